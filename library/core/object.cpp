@@ -1,0 +1,115 @@
+// The object model: plain library objects, reference-counted bodies and the handles over them.
+#include "wyinternal.h"
+
+// ---- WYPendrelClass -------------------------------------------------------------------------
+
+WYPendrelClass::WYPendrelClass() = default;
+
+WYPendrelClass::WYPendrelClass(const WYPendrelSession* session)
+    : Session(const_cast<WYPendrelSession*>(session)) {}
+
+WYPendrelClass::WYPendrelClass(const WYPendrelClass& other) : Session(other.Session) {}
+
+WYPendrelClass& WYPendrelClass::operator=(const WYPendrelClass& other) {
+    Session = other.Session;
+    return *this;
+}
+
+WYPendrelClass::~WYPendrelClass() {
+    // Still in a list: leave the node there without an object; the list drops such nodes.
+    if (ElementLink) ElementLink->Object = nullptr;
+}
+
+unsigned long WYPendrelClass::Close() { return 0; }
+
+const char* WYPendrelClass::GetClassName() const { return WYGetClassName(GetClassID(), 0); }
+
+WYPendrelSession* WYPendrelClass::GetSession() const { return Session; }
+
+int WYPendrelClass::IsBody() const { return 0; }
+
+int WYPendrelClass::IsOnHeap() const {
+    // Only blocks of the allocator are looked at; for them the word in front is the magic.
+    const void* self = dynamic_cast<const void*>(this);
+    if (!wy::IsLibraryBlock(self)) return 0;
+    return *(reinterpret_cast<const std::uint32_t*>(self) - 1) == 9457 ? 1 : 0;
+}
+
+void WYPendrelClass::SetSession(const WYPendrelSession* session) {
+    Session = const_cast<WYPendrelSession*>(session);
+}
+
+void* WYPendrelClass::operator new(std::size_t size) {
+    if (size > 0xFFFFFFFFu) wy::Throw(WYERR_NO_MEMORY);
+    return WYNew(static_cast<unsigned int>(size));
+}
+
+void WYPendrelClass::operator delete(void* p) { WYDelete(p); }
+
+// ---- WYBody ---------------------------------------------------------------------------------
+
+WYBody::WYBody(const WYPendrelSession* session) : WYPendrelClass(session) {}
+
+int WYBody::IsBody() const { return 1; }
+
+// ---- WYSmartPtr -----------------------------------------------------------------------------
+
+namespace {
+
+// Drops one reference; true when that deleted the body.
+bool release(WYBody* body) {
+    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+    if (--body->RefCount == 0) {
+        delete body;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+WYSmartPtr::WYSmartPtr() = default;
+
+WYSmartPtr::WYSmartPtr(WYBody* body) : Body(body) {
+    if (Body) ++Body->RefCount;
+}
+
+WYSmartPtr::WYSmartPtr(const WYSmartPtr& other) : Body(other.Body) {
+    if (Body) ++Body->RefCount;
+}
+
+WYSmartPtr::~WYSmartPtr() {
+    try {
+        WYSmartPtr::DeleteBody();
+    } catch (...) {
+        // A destructor cannot report the failed check; the handle is null either way.
+    }
+}
+
+WYSmartPtr& WYSmartPtr::operator=(const WYSmartPtr& other) {
+    if (&other == this) return *this;
+    return *this = other.Body;
+}
+
+WYSmartPtr& WYSmartPtr::operator=(WYBody* body) {
+    // The new reference is taken before the old one is dropped, so assigning the body the
+    // handle already holds leaves the count as it was.
+    if (body) ++body->RefCount;
+    WYBody* old = Body;
+    Body = body;
+    if (old) release(old);
+    return *this;
+}
+
+int WYSmartPtr::DeleteBody() {
+    if (!Body) return 0;
+    WYBody* old = Body;
+    Body = nullptr;
+    return release(old) ? 1 : 0;
+}
+
+const char* WYSmartPtr::GetClassName() const { return WYGetClassName(GetClassID(), 0); }
+
+WYPendrelSession* WYSmartPtr::GetSession() const { return Body ? Body->GetSession() : nullptr; }
+
+int WYSmartPtr::IsNull() const { return Body == nullptr ? 1 : 0; }

@@ -1,0 +1,249 @@
+// Object lists: a list owns library objects through nodes on the C heap; every object knows
+// its node, so finding or removing it needs no search.
+#include "wyinternal.h"
+
+#include <new>
+
+namespace {
+constexpr const char* kModule = "objlist";
+}
+
+// ---- WYElement ------------------------------------------------------------------------------
+
+WYElement::WYElement(WYPendrelClass* object, unsigned long key)
+    : Object(object), Key(static_cast<std::uint32_t>(key)) {
+    if (object) object->ElementLink = this;
+}
+
+WYElement::~WYElement() {
+    if (Object) Object->ElementLink = nullptr;
+}
+
+// ---- WYObjectList ---------------------------------------------------------------------------
+
+WYObjectList::WYObjectList() = default;
+
+WYObjectList::~WYObjectList() {
+    try {
+        DeleteAllObjects();
+    } catch (...) {
+        // A destructor cannot report a failed close; what could be freed has been freed.
+    }
+}
+
+WYCLASSID WYObjectList::GetClassID() const { return WYCLASSID_WYOBJECTLIST; }
+
+void WYObjectList::CheckInvariant() const {
+    WY_ASSERT_TEXT((Count && First && Last) || (Count == 0 && First == nullptr && Last == nullptr),
+                   "(Count && First && Last) || (Count == 0 && First == 0 && Last == 0)", kModule);
+}
+
+unsigned long WYObjectList::CheckObject(const WYPendrelClass* object) const {
+    if (!object) return WYERR_NULL_POINTER;
+    if (object->ElementLink) return WYERR_ALREADY_IN_LIST;
+    if (!object->IsOnHeap()) return WYERR_NOT_ON_HEAP;
+    return 0;
+}
+
+unsigned long WYObjectList::GetElement(const WYPendrelClass* object, WYElement** element) const {
+    if (!object || !element) return WYERR_NULL_POINTER;
+    WYElement* node = object->ElementLink;
+    if (!node || node->ObjectList != this) return WYERR_NOT_IN_LIST;
+    *element = node;
+    return 0;
+}
+
+void WYObjectList::AddElement(WYElement* element) {
+    WY_ASSERT_TEXT(element != nullptr, "element", kModule);
+    CheckInvariant();
+    element->Next = nullptr;
+    element->Previous = Last;
+    if (Last)
+        Last->Next = element;
+    else
+        First = element;
+    Last = element;
+    ++Count;
+    element->ObjectList = this;
+}
+
+void WYObjectList::InsertElementBefore(WYElement* element, WYElement* before) {
+    WY_ASSERT_TEXT(element != nullptr && before != nullptr && before->ObjectList == this,
+                   "element && element->ObjectList == this", kModule);
+    CheckInvariant();
+    element->Next = before;
+    element->Previous = before->Previous;
+    if (before->Previous)
+        before->Previous->Next = element;
+    else {
+        WY_ASSERT_TEXT(First == before, "First == p", kModule);
+        First = element;
+    }
+    before->Previous = element;
+    ++Count;
+    element->ObjectList = this;
+}
+
+void WYObjectList::DeleteElement(WYElement* element) {
+    WY_ASSERT_TEXT(element != nullptr && element->ObjectList == this, "element && element->ObjectList == this",
+                   kModule);
+    CheckInvariant();
+    if (element->Next)
+        element->Next->Previous = element->Previous;
+    else
+        Last = element->Previous;
+    if (element->Previous)
+        element->Previous->Next = element->Next;
+    else
+        First = element->Next;
+    --Count;
+    delete element;
+    CheckInvariant();
+}
+
+void WYObjectList::DisposeObject(WYPendrelClass* object) {
+    if (object->IsBody()) {
+        auto* body = static_cast<WYBody*>(object);
+        if (body->RefCount != 0) {
+            // Handles still hold the body: close it and leave it to them.
+            ++body->RefCount;
+            body->Close();
+            WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", kModule);
+            if (--body->RefCount == 0) delete object;
+            return;
+        }
+    }
+    delete object;
+}
+
+unsigned long WYObjectList::AddObject(WYPendrelClass* object) {
+    unsigned long status = CheckObject(object);
+    if (status) return WYCheckStatus(status);
+    auto* element = new (std::nothrow) WYElement(object);
+    if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
+    AddElement(element);
+    return 0;
+}
+
+void WYObjectList::DeleteAllObjects() {
+    while (Last) {
+        WYElement* element = Last;
+        WYPendrelClass* object = element->Object;
+        DeleteElement(element);
+        if (object) DisposeObject(object);
+    }
+    WY_ASSERT_TEXT(Count == 0 && First == nullptr, "Count == 0 && First == 0", kModule);
+}
+
+unsigned long WYObjectList::RemoveObject(WYPendrelClass* object) {
+    WYElement* element = nullptr;
+    unsigned long status = GetElement(object, &element);
+    if (status) return WYCheckStatus(status);
+    DeleteElement(element);
+    return 0;
+}
+
+unsigned long WYObjectList::DeleteObject(WYPendrelClass* object) {
+    unsigned long status = RemoveObject(object);
+    if (status) return status;
+    DisposeObject(object);
+    return 0;
+}
+
+WYPendrelClass* WYObjectList::GetFirst() const { return First ? First->Object : nullptr; }
+
+WYPendrelClass* WYObjectList::GetLast() const { return Last ? Last->Object : nullptr; }
+
+WYPendrelClass* WYObjectList::GetNext(const WYPendrelClass* object) const {
+    if (!object) return GetFirst();
+    WYElement* element = nullptr;
+    if (GetElement(object, &element) || !element->Next) return nullptr;
+    return element->Next->Object;
+}
+
+WYPendrelClass* WYObjectList::GetPrevious(const WYPendrelClass* object) const {
+    if (!object) return GetLast();
+    WYElement* element = nullptr;
+    if (GetElement(object, &element) || !element->Previous) return nullptr;
+    return element->Previous->Object;
+}
+
+// ---- WYSortedObjectList ---------------------------------------------------------------------
+
+WYSortedObjectList::WYSortedObjectList() = default;
+
+WYSortedObjectList::~WYSortedObjectList() = default;
+
+WYCLASSID WYSortedObjectList::GetClassID() const { return WYCLASSID_WYSORTEDOBJECTLIST; }
+
+unsigned long WYSortedObjectList::AddObject(WYPendrelClass*) {
+    return WYCheckStatus(WYERR_SORTED_LIST_NEEDS_KEY);
+}
+
+unsigned long WYSortedObjectList::InsertObject(WYPendrelClass* object, unsigned long key) {
+    unsigned long status = CheckObject(object);
+    if (status) return WYCheckStatus(status);
+    auto* element = new (std::nothrow) WYElement(object, key);
+    if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
+    const std::uint32_t k = element->Key;
+    if (!Last || k >= Last->Key) {
+        AddElement(element);
+        return 0;
+    }
+    WYElement* p = First;
+    while (p && p->Key < k) p = p->Next;
+    InsertElementBefore(element, p);
+    return 0;
+}
+
+WYElement* WYSortedObjectList::FindElement(std::uint32_t key) const {
+    if (!Last || key > Last->Key) return nullptr;
+    for (WYElement* p = First; p; p = p->Next) {
+        if (p->Key == key) return p;
+        if (p->Key > key) break;
+    }
+    return nullptr;
+}
+
+WYPendrelClass* WYSortedObjectList::FindObject(unsigned long key) const {
+    WYElement* element = FindElement(static_cast<std::uint32_t>(key));
+    return element ? element->Object : nullptr;
+}
+
+unsigned long WYSortedObjectList::DeleteObject(unsigned long key) {
+    WYElement* element = FindElement(static_cast<std::uint32_t>(key));
+    if (!element) return WYWARN_NOT_FOUND;
+    WYPendrelClass* object = element->Object;
+    DeleteElement(element);
+    if (object) DisposeObject(object);
+    return 0;
+}
+
+unsigned long WYSortedObjectList::RemoveObject(unsigned long key) {
+    WYElement* element = FindElement(static_cast<std::uint32_t>(key));
+    if (!element) return WYWARN_NOT_FOUND;
+    DeleteElement(element);
+    return 0;
+}
+
+unsigned long WYSortedObjectList::GetKey(WYPendrelClass* object, unsigned long* key) const {
+    if (!key) return WYCheckStatus(WYERR_NULL_POINTER);
+    WYElement* element = nullptr;
+    unsigned long status = GetElement(object, &element);
+    if (status) return WYCheckStatus(status);
+    *key = element->Key;
+    return 0;
+}
+
+unsigned long WYSortedObjectList::SetKey(WYPendrelClass* object, unsigned long key) {
+    WYElement* element = nullptr;
+    unsigned long status = GetElement(object, &element);
+    if (status) return WYCheckStatus(status);
+    const std::uint32_t k = static_cast<std::uint32_t>(key);
+    if ((element->Previous && element->Previous->Key > k) || (element->Next && element->Next->Key < k))
+        return WYCheckStatus(WYERR_OUT_OF_RANGE);
+    element->Key = k;
+    return 0;
+}
+
+unsigned long WYSortedObjectList::GetLastKey() const { return Last ? Last->Key : 0; }

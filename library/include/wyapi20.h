@@ -1,0 +1,8 @@
+// wyapi20.h - the whole public interface of the library.
+#ifndef WYAPI20_H
+#define WYAPI20_H
+
+#include "wycommon.h"
+#include "wysession.h"
+
+#endif

@@ -1,0 +1,19 @@
+/*
+ * npendrel.h - C interface of the engine runtime.
+ *
+ * Every function that can fail returns a 16-bit STATUS: 0 is success. Callers compare
+ * (status & 0x3FFF) with the codes below; the engine may set the two bits above them.
+ * Handles are 32-bit integers taken from the engine's handle tables (0 is "no handle");
+ * view collection handles are 16-bit. Text passes in the engine character set (UTF-8).
+ *
+ * The declarations are grouped by service in the npendrel_*.h headers included here.
+ */
+#ifndef NPENDREL_H
+#define NPENDREL_H
+
+#include "npendrel_types.h"
+#include "npendrel_status.h"
+#include "npendrel_core.h"
+#include "npendrel_text.h"
+
+#endif

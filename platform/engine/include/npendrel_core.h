@@ -1,0 +1,60 @@
+/* npendrel_core.h - start and stop, memory, stored structures, configuration, messages. */
+#ifndef NPENDREL_CORE_H
+#define NPENDREL_CORE_H
+
+#include "npendrel_types.h"
+
+NP_EXTERN_C_BEGIN
+
+/* ---- Start and stop ---------------------------------------------------------------
+ * The engine finds its configuration file "PENDREL.INI": the path given to
+ * EngInitStartFromConfig, else the environment variable PENDREL_INI, else ./PENDREL.INI.
+ * None found: ERR_NO_INI (421). Starts nest: each start needs one stop. */
+NPAPI STATUS EngInitStart(int argc, char** argv);
+NPAPI STATUS EngInitStartFromConfig(const char* iniPath);
+NPAPI STATUS EngInitStop(void);
+/* Further threads: only while the engine is started. */
+NPAPI STATUS EngInitThreadStart(void);
+NPAPI STATUS EngInitThreadStop(void);
+
+/* ---- Memory ------------------------------------------------------------------------
+ * Movable blocks behind 32-bit handles. Locks nest; a locked block never moves. A bad or
+ * freed handle gives ERR_BAD_HANDLE (EngMemLock gives a null address). */
+NPAPI STATUS EngMemAlloc(WORD type, DWORD size, MEMHANDLE* handle);
+NPAPI void* EngMemLock(MEMHANDLE handle);
+NPAPI STATUS EngMemUnlock(MEMHANDLE handle);
+NPAPI STATUS EngMemFree(MEMHANDLE handle);
+/* Keeps the first min(old, new) bytes; a locked block may shrink but not grow (ERR_LOCKED). */
+NPAPI STATUS EngMemRealloc(MEMHANDLE handle, DWORD size);
+NPAPI STATUS EngMemGetSize(MEMHANDLE handle, DWORD* size);
+
+/* ---- Stored (canonical) structures --------------------------------------------------
+ * Stored form is little-endian and packed. EngOdsRead converts count structures from the
+ * stored form at *cursor into memory form and advances *cursor; EngOdsWrite the reverse.
+ * ODSLength gives the stored length of one structure, 0 for an unknown type. */
+#define _WORD 0
+#define _DWORD 1
+#define _IDTABLE_HEADER 31
+NPAPI WORD ODSLength(WORD type);
+NPAPI void EngOdsRead(void** cursor, WORD type, void* dest, WORD count);
+NPAPI void EngOdsWrite(void** cursor, WORD type, const void* src, WORD count);
+/* Memory-form length of one structure, 0 for an unknown type. */
+NPAPI WORD ODSMemoryLength(WORD type);
+
+/* ---- Configuration ------------------------------------------------------------------
+ * Entries of the [Pendrel] section of the configuration file; names compare without case.
+ * EngEnvGetString copies at most size-1 bytes and a terminator; TRUE when the entry exists.
+ * Setting an entry rewrites the file through a new file renamed over the old one. */
+NPAPI BOOL EngEnvGetString(const char* name, char* buffer, WORD size);
+NPAPI int32_t EngEnvGetInt(const char* name);
+NPAPI STATUS EngEnvSetString(const char* name, const char* value);
+NPAPI STATUS EngEnvSetInt(const char* name, int32_t value);
+
+/* ---- Messages -----------------------------------------------------------------------
+ * Copies the text of string number code (a status masked with 0x3FFF, or another string
+ * number such as 1093) and returns its length, 0 when there is no such string. */
+NPAPI WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size);
+
+NP_EXTERN_C_END
+
+#endif

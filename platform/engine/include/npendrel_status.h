@@ -1,0 +1,61 @@
+/*
+ * npendrel_status.h - engine status codes.
+ *
+ * Compare (status & 0x3FFF) with these codes. Codes are grouped by service; every code the
+ * engine returns has a message text (EngMiscLoadString). docs/engine.md lists them.
+ */
+#ifndef NPENDREL_STATUS_H
+#define NPENDREL_STATUS_H
+
+#define ERR_MASK 0x3FFFu
+#define ERR(s) ((STATUS)((s) & ERR_MASK))
+
+/* Runtime core: memory, handles, arguments, start-up. */
+#define ERR_MEMORY            0x0101 /* insufficient memory */
+#define ERR_BAD_HANDLE        0x0102 /* invalid or freed handle */
+#define ERR_NOEXIST           0x0103 /* file does not exist */
+#define ERR_BAD_PARAM         0x0104 /* invalid argument */
+#define ERR_LOCKED            0x0105 /* memory block is locked and cannot move */
+#define ERR_ODS_TYPE          0x0106 /* unknown stored structure type */
+#define ERR_NOT_STARTED       0x0107 /* engine has not been started */
+#define ERR_HANDLE_KIND       0x0108 /* handle of another kind */
+#define ERR_TOO_BIG           0x0109 /* value or block too large */
+#define ERR_IO                0x010A /* file read or write failed */
+#define ERR_INI_WRITE         0x010B /* configuration file could not be written */
+#define ERR_NOT_SUPPORTED     0x010C /* operation not supported by this engine */
+#define ERR_BAD_PATH          0x010D /* path leaves its allowed directory or is malformed */
+#define ERR_CORRUPT           0x010E /* stored data is corrupt */
+#define ERR_NO_INI            421    /* configuration file not found */
+
+/* Databases, notes and items. */
+#define ERR_REMOTE_COMPACT    0x0220 /* cannot compact a remote database */
+#define ERR_ITEM_NOT_FOUND    0x0222 /* no such item */
+#define ERR_NOTE_DELETED      0x0225 /* note has been deleted */
+#define ERR_NOTE_NOT_FOUND    0x0227 /* note not found */
+#define ERR_DB_IN_USE         0x0229 /* database is in use */
+#define ERR_SUMMARY_TOO_BIG   0x0231 /* value too large for a summary item */
+#define ERR_NO_MODIFIED_NOTES 0x023C /* no notes of that class / none modified */
+#define ERR_SPECIAL_ID        0x0242 /* no special note of that class */
+#define ERR_NOTE_NOT_OPENABLE 0x0246 /* note cannot be opened */
+#define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
+
+/* Design, views, ACLs, queues. */
+#define ERR_NOT_FOUND         0x0404 /* entry not found */
+#define ERR_NUMBER_TEXT       0x0405 /* text is not a number */
+#define ERR_ACL_NO_ENTRY      0x0424 /* no such ACL entry */
+#define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
+
+/* Formulas. */
+#define ERR_FORMULA_COMPILE   0x0501 /* formula has a syntax error */
+
+/* Ports and servers. */
+#define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */
+
+/* Full-text index. */
+#define ERR_FT_NOT_INDEXED    0x0F02 /* database is not full-text indexed */
+#define ERR_FT_NO_MATCH       0x0F22 /* full-text search found nothing */
+
+/* Text services. */
+#define ERR_TEXT_NOT_FOUND    0x1005 /* text not found */
+
+#endif

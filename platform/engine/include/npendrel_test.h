@@ -1,0 +1,43 @@
+/*
+ * npendrel_test.h - controls of the engine for test programs only.
+ *
+ * Tests pin the clock and the time zone, choose the current user, make a chosen call of an
+ * engine function fail, and count calls. Nothing here is used by the library.
+ */
+#ifndef NPENDREL_TEST_H
+#define NPENDREL_TEST_H
+
+#include "npendrel_types.h"
+
+NP_EXTERN_C_BEGIN
+
+/* Clock: a fixed instant (seconds since 1970-01-01 UTC plus hundredths); it stays there
+ * until changed or advanced. EngTestUseRealClock goes back to the system clock. */
+NPAPI void EngTestSetClock(int64_t unixSeconds, int32_t hundredths);
+NPAPI void EngTestAdvanceClock(int64_t hundredths);
+NPAPI void EngTestUseRealClock(void);
+
+/* Time zone of the machine: the engine's zone number and daylight-saving rule
+ * (docs/engine.md). EngTestUseDefaultZone goes back to the configured zone. */
+NPAPI void EngTestSetZone(int32_t zone, int32_t dstRule);
+NPAPI void EngTestUseDefaultZone(void);
+
+/* Current user name (canonical or abbreviated); null goes back to the configured user. */
+NPAPI void EngTestSetUser(const char* name);
+
+/* Makes the nth call (1 = the next one) of the named engine function, counted from now,
+ * fail with the given status. Several failures may be pending at once. */
+NPAPI void EngTestFailCall(const char* function, uint32_t nth, STATUS status);
+NPAPI void EngTestClearFailures(void);
+
+/* Number of calls of the named function since the last reset. */
+NPAPI uint32_t EngTestCallCount(const char* function);
+NPAPI void EngTestResetCounts(void);
+
+/* Number of live handles of every kind, and of memory handles alone (leak checks). */
+NPAPI uint32_t EngTestLiveHandles(void);
+NPAPI uint32_t EngTestLiveMemHandles(void);
+
+NP_EXTERN_C_END
+
+#endif

@@ -1,0 +1,127 @@
+// Internal interface shared by the engine's modules: the engine lock, call accounting and
+// injected failures, the handle table, memory blocks, the engine's start state and helpers.
+#pragma once
+
+#include "npendrel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// One engine-wide lock around each call (recursive: engine functions may call each other).
+std::recursive_mutex& engineMutex();
+
+// Entry of an exported function: takes the engine lock, counts the call and tells whether a
+// test asked this call to fail.
+class CallScope {
+public:
+    explicit CallScope(const char* function);
+    STATUS injected() const { return injected_; }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    STATUS injected_ = 0;
+};
+
+}  // namespace eng
+
+// Use at the top of every exported function that returns a STATUS.
+#define ENG_ENTRY(fn)                      \
+    ::eng::CallScope eng_scope_(fn);       \
+    if (eng_scope_.injected() != 0) return eng_scope_.injected()
+// Use in exported functions that cannot report a status (counted, never failed).
+#define ENG_ENTRY_NOFAIL(fn) ::eng::CallScope eng_scope_(fn)
+
+namespace eng {
+
+// ---- Handle table -----------------------------------------------------------------------
+// Every engine object lives behind a 32-bit handle: the low 24 bits index a slot, the high
+// 8 bits are the slot's generation, so a stale handle is refused instead of reaching a new
+// object in the same slot.
+enum class Kind : uint8_t {
+    None = 0,
+    Memory,
+    Database,
+    Note,
+    Queue,
+    StatusLine,
+    ComputeContext,
+    CertifierContext,
+    FullTextSearch,
+    Other,
+};
+
+class Object {
+public:
+    virtual ~Object() = default;
+};
+
+DHANDLE addHandle(Kind kind, std::unique_ptr<Object> object);
+// The object behind a handle of the given kind, or null.
+Object* findHandle(DHANDLE handle, Kind kind);
+template <class T>
+T* find(DHANDLE handle, Kind kind) {
+    return static_cast<T*>(findHandle(handle, kind));
+}
+Kind handleKind(DHANDLE handle);
+// Removes the handle and destroys its object; false when the handle is not valid.
+bool removeHandle(DHANDLE handle);
+// Takes the object out of the table without destroying it.
+std::unique_ptr<Object> releaseHandle(DHANDLE handle, Kind kind);
+uint32_t liveHandles(Kind kind);  // Kind::None counts all
+void clearHandles();
+
+// ---- Memory blocks ----------------------------------------------------------------------
+struct MemBlock : Object {
+    uint8_t* data = nullptr;
+    DWORD size = 0;
+    WORD type = 0;
+    uint32_t locks = 0;
+    ~MemBlock() override;
+};
+
+MemBlock* findMem(MEMHANDLE handle);
+// Allocates a block holding a copy of the bytes (zero-filled when bytes is null).
+STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
+STATUS reallocMem(MemBlock* block, DWORD size);
+
+// ---- Engine state -----------------------------------------------------------------------
+struct State {
+    int starts = 0;          // EngInitStart calls not yet matched by EngInitStop
+    int threadStarts = 0;    // EngInitThreadStart calls not yet matched
+    std::string iniPath;     // absolute path of the configuration file
+    std::string iniDir;      // its folder
+    std::string dataDir;     // absolute data directory, without a trailing '/'
+};
+State& state();
+bool started();
+
+// Functions run at the last EngInitStop (modules close what they keep open), newest first.
+void addShutdownHook(std::function<void()> hook);
+
+// Configuration entries (valid while started).
+bool envGet(const std::string& name, std::string* value);
+STATUS envSet(const std::string& name, const std::string& value);
+
+// Test controls consulted by the modules.
+bool testClockSet();
+int64_t testClockHundredths();  // hundredths since 1970-01-01 UTC
+bool testZoneSet();
+int32_t testZone();
+int32_t testDstRule();
+bool testUserSet();
+const std::string& testUser();
+
+// Copies text into a caller's buffer of the given size (terminator included); returns the
+// number of bytes copied without the terminator.
+size_t copyText(const std::string& text, char* buffer, size_t size);
+
+// Text of a numbered engine string (status code or other string number), or null.
+const char* messageText(WORD code);
+
+}  // namespace eng

@@ -1,0 +1,322 @@
+// Engine start and stop, the configuration file and its entries.
+#include "engine.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+// The configuration file, kept line by line so that a rewrite keeps what it does not know.
+struct IniFile {
+    std::vector<std::string> lines;
+    bool loaded = false;
+};
+
+IniFile& ini() {
+    static IniFile f;
+    return f;
+}
+
+std::vector<std::function<void()>>& hooks() {
+    static std::vector<std::function<void()>> h;
+    return h;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool isSection(const std::string& line, std::string* name) {
+    std::string t = trim(line);
+    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return false;
+    *name = trim(t.substr(1, t.size() - 2));
+    return true;
+}
+
+// Calls f(index, name, value) for each entry line of the [Pendrel] section; stops when f
+// returns true. Lines before any section header count as part of it.
+template <class F>
+void forEachEntry(F f) {
+    IniFile& file = ini();
+    bool inSection = true;
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        std::string section;
+        if (isSection(file.lines[i], &section)) {
+            inSection = strcasecmp(section.c_str(), "Pendrel") == 0;
+            continue;
+        }
+        if (!inSection) continue;
+        const std::string& line = file.lines[i];
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = trim(line.substr(0, eq));
+        if (name.empty() || name[0] == ';' || name[0] == '#') continue;
+        std::string value = line.substr(eq + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+        if (f(i, name, value)) return;
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string absolutePath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    if (!path.empty() && path[0] == '/') return path;
+    if (::getcwd(buf, sizeof buf)) return std::string(buf) + "/" + path;
+    return path;
+}
+
+std::string dirName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+STATUS loadIni(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return ERR_NO_INI;
+    IniFile& file = ini();
+    file.lines.clear();
+    char buf[4096];
+    std::string line;
+    while (std::fgets(buf, sizeof buf, f)) {
+        line += buf;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            file.lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) file.lines.push_back(line);
+    std::fclose(f);
+    file.loaded = true;
+    return NOERROR;
+}
+
+// Writes the file through a new file in the same folder, renamed over the old one, so that a
+// failure leaves the old file whole.
+STATUS saveIni() {
+    const std::string& path = state().iniPath;
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return ERR_INI_WRITE;
+    std::string text;
+    for (const std::string& l : ini().lines) {
+        text += l;
+        text += '\n';
+    }
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return ERR_INI_WRITE;
+    }
+    return NOERROR;
+}
+
+STATUS startFrom(const std::string& path) {
+    State& s = state();
+    if (s.starts > 0) {
+        ++s.starts;  // already running: a further start only counts
+        return NOERROR;
+    }
+    if (path.empty() || !fileExists(path)) return ERR_NO_INI;
+    std::string abs = absolutePath(path);
+    STATUS st = loadIni(abs);
+    if (st) return st;
+    s.iniPath = abs;
+    s.iniDir = dirName(abs);
+    std::string dir;
+    if (!envGet("Directory", &dir) || trim(dir).empty()) {
+        dir = s.iniDir;
+    } else {
+        dir = trim(dir);
+        if (dir[0] != '/') dir = s.iniDir + "/" + dir;
+    }
+    dir = absolutePath(dir);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    s.dataDir = dir;
+    s.starts = 1;
+    return NOERROR;
+}
+
+}  // namespace
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool started() { return state().starts > 0; }
+
+void addShutdownHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+
+bool envGet(const std::string& name, std::string* value) {
+    bool found = false;
+    forEachEntry([&](size_t, const std::string& n, const std::string& v) {
+        if (strcasecmp(n.c_str(), name.c_str()) != 0) return false;
+        *value = v;
+        found = true;
+        return true;
+    });
+    return found;
+}
+
+STATUS envSet(const std::string& name, const std::string& value) {
+    if (!started()) return ERR_NOT_STARTED;
+    if (name.empty() || name.find_first_of("=\r\n[]") != std::string::npos ||
+        value.find_first_of("\r\n") != std::string::npos)
+        return ERR_BAD_PARAM;
+    IniFile& file = ini();
+    std::vector<std::string> before = file.lines;
+    bool replaced = false;
+    forEachEntry([&](size_t i, const std::string& n, const std::string&) {
+        if (strcasecmp(n.c_str(), name.c_str()) != 0) return false;
+        file.lines[i] = n + "=" + value;
+        replaced = true;
+        return true;
+    });
+    if (!replaced) {
+        // Append at the end of the [Pendrel] section (or of the file when it has none).
+        size_t insertAt = file.lines.size();
+        bool inSection = true, sawSection = false;
+        size_t lastEntry = std::string::npos;
+        for (size_t i = 0; i < file.lines.size(); ++i) {
+            std::string section;
+            if (isSection(file.lines[i], &section)) {
+                if (inSection && sawSection) break;
+                inSection = strcasecmp(section.c_str(), "Pendrel") == 0;
+                sawSection = sawSection || inSection;
+                if (inSection) lastEntry = i;
+                continue;
+            }
+            if (inSection && !trim(file.lines[i]).empty()) lastEntry = i;
+        }
+        if (lastEntry != std::string::npos) insertAt = lastEntry + 1;
+        if (!sawSection && file.lines.empty()) {
+            file.lines.push_back("[Pendrel]");
+            insertAt = file.lines.size();
+        }
+        file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), name + "=" + value);
+    }
+    STATUS st = saveIni();
+    if (st) file.lines = std::move(before);
+    return st;
+}
+
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngInitStart(int argc, char** argv) {
+    ENG_ENTRY("EngInitStart");
+    (void)argc;
+    (void)argv;
+    if (eng::started()) return eng::startFrom({});
+    const char* env = std::getenv("PENDREL_INI");
+    std::string path = env && *env ? env : "PENDREL.INI";
+    return eng::startFrom(path);
+}
+
+STATUS EngInitStartFromConfig(const char* iniPath) {
+    ENG_ENTRY("EngInitStartFromConfig");
+    if (eng::started()) return eng::startFrom({});
+    if (!iniPath || !*iniPath) return ERR_NO_INI;
+    return eng::startFrom(iniPath);
+}
+
+STATUS EngInitStop(void) {
+    ENG_ENTRY("EngInitStop");
+    eng::State& s = eng::state();
+    if (s.starts == 0) return ERR_NOT_STARTED;
+    if (--s.starts > 0) return NOERROR;
+    auto& h = eng::hooks();
+    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
+    eng::clearHandles();
+    s.threadStarts = 0;
+    eng::ini().lines.clear();
+    eng::ini().loaded = false;
+    return NOERROR;
+}
+
+STATUS EngInitThreadStart(void) {
+    ENG_ENTRY("EngInitThreadStart");
+    if (!eng::started()) return ERR_NOT_STARTED;
+    ++eng::state().threadStarts;
+    return NOERROR;
+}
+
+STATUS EngInitThreadStop(void) {
+    ENG_ENTRY("EngInitThreadStop");
+    eng::State& s = eng::state();
+    if (s.threadStarts == 0) return ERR_NOT_STARTED;
+    --s.threadStarts;
+    return NOERROR;
+}
+
+BOOL EngEnvGetString(const char* name, char* buffer, WORD size) {
+    ENG_ENTRY_NOFAIL("EngEnvGetString");
+    if (buffer && size) buffer[0] = 0;
+    if (!name || !*name || !eng::started()) return FALSE;
+    std::string value;
+    if (!eng::envGet(name, &value)) return FALSE;
+    eng::copyText(value, buffer, size);
+    return TRUE;
+}
+
+int32_t EngEnvGetInt(const char* name) {
+    ENG_ENTRY_NOFAIL("EngEnvGetInt");
+    if (!name || !*name || !eng::started()) return 0;
+    std::string value;
+    if (!eng::envGet(name, &value)) return 0;
+    errno = 0;
+    std::string t = value.substr(value.find_first_not_of(" \t") == std::string::npos ? value.size() : value.find_first_not_of(" \t"));
+    bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    long long v = std::strtoll(t.c_str(), nullptr, hex ? 16 : 10);
+    if (errno || v < INT32_MIN || v > INT32_MAX) return 0;
+    return static_cast<int32_t>(v);
+}
+
+STATUS EngEnvSetString(const char* name, const char* value) {
+    ENG_ENTRY("EngEnvSetString");
+    if (!name || !*name) return ERR_BAD_PARAM;
+    return eng::envSet(name, value ? value : "");
+}
+
+STATUS EngEnvSetInt(const char* name, int32_t value) {
+    ENG_ENTRY("EngEnvSetInt");
+    if (!name || !*name) return ERR_BAD_PARAM;
+    return eng::envSet(name, std::to_string(value));
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+// The library allocator: block list, foreign blocks, the final sweep, thread safety.
+#include "testbodies.h"
+#include "wyinternal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+class AllocatesInDestructor : public WYPendrelClass {
+public:
+    explicit AllocatesInDestructor(unsigned long* seen) : seen_(seen) {}
+    ~AllocatesInDestructor() override {
+        try {
+            delete new Plain();
+        } catch (unsigned long status) {
+            *seen_ = status;
+        }
+    }
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYPENDRELCLASS; }
+
+private:
+    unsigned long* seen_;
+};
+
+}  // namespace
+
+TEST(Allocator, DeleteOfNullDoesNothingAndForeignBlocksAreRefused) {
+    WYDelete(nullptr);
+    auto* mine = new Plain();
+    std::uint32_t before = wy::AllocatorBlockCount();
+    void* foreign = std::malloc(64);
+    try {
+        WYDelete(foreign);
+        FAIL() << "expected 0xC000002C";
+    } catch (unsigned long status) {
+        EXPECT_EQ(status, 0xC000002CUL);
+    }
+    std::free(foreign);
+    EXPECT_EQ(wy::AllocatorBlockCount(), before);
+    delete mine;
+    EXPECT_EQ(wy::AllocatorBlockCount(), before - 1);
+}
+
+TEST(Allocator, BlocksLeaveTheListFromHeadMiddleAndOldestEnd) {
+    std::vector<int> order;
+    Plain* p[5];
+    for (int i = 0; i < 5; ++i) p[i] = new Plain(i, &order);
+    delete p[4];  // head
+    delete p[2];  // middle
+    delete p[0];  // oldest
+    order.clear();
+    EXPECT_EQ(WYDeleteAllObjects(), 2);
+    EXPECT_EQ(order, (std::vector<int>{3, 1}));  // newest first
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+}
+
+TEST(Allocator, SweepOfAnEmptyListTakesNothing) { EXPECT_EQ(WYDeleteAllObjects(), 0); }
+
+TEST(Allocator, AllocationDuringTheSweepIsRefused) {
+    unsigned long seen = 0;
+    new AllocatesInDestructor(&seen);
+    EXPECT_EQ(WYDeleteAllObjects(), 1);
+    EXPECT_EQ(seen, 0xC000002BUL);
+    delete new Plain();  // allowed again afterwards
+}
+
+TEST(Allocator, HeldBodySurvivesTheSweepAndTheLockLivesUntilItIsFreed) {
+    WYMemoryInit();
+    int closes = 0, deaths = 0;
+    CountingHandle handle(new CountingBody(&closes, &deaths));
+    new Plain();
+    EXPECT_EQ(WYDeleteAllObjects(), 2);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_TRUE(handle.body()->closed);
+    WYMemoryTerm();
+    EXPECT_EQ(wy::AllocatorBlockCount(), 1u);
+    EXPECT_TRUE(wy::AllocatorLockExists());
+    EXPECT_EQ(WYDeleteAllObjects(), 0);  // the body is no longer in the list
+    EXPECT_EQ(handle.DeleteBody(), 1);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+    EXPECT_FALSE(wy::AllocatorLockExists());
+}
+
+TEST(Allocator, CountsStayExactUnderConcurrentUse) {
+    WYMemoryInit();
+    auto work = [] {
+        for (int i = 0; i < 20000; ++i) {
+            auto* a = new Plain(i);
+            auto* b = new Plain(i);
+            delete a;
+            delete b;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+    EXPECT_EQ(WYDeleteAllObjects(), 0);
+}

@@ -1,0 +1,127 @@
+// Object lists and sorted object lists.
+#include "testbodies.h"
+
+#include <gtest/gtest.h>
+
+TEST(ObjectList, RefusesNullStackAndDuplicateObjects) {
+    WYObjectList list;
+    Plain local;
+    auto* p = new Plain(1);
+    EXPECT_EQ(list.AddObject(nullptr), 0xC0000017UL);
+    EXPECT_EQ(list.AddObject(&local), 0xC0000016UL);
+    EXPECT_EQ(list.AddObject(p), 0u);
+    EXPECT_EQ(list.AddObject(p), 0xC0000015UL);
+    EXPECT_EQ(list.GetCount(), 1u);
+}
+
+TEST(ObjectList, RefusalsAreThrownInThrowAllMode) {
+    WYObjectList list;
+    WYSetThrowAllErrors(1);
+    EXPECT_THROW(list.AddObject(nullptr), unsigned long);
+    WYSetThrowAllErrors(0);
+}
+
+TEST(ObjectList, RemoveFromAnotherListChangesNeither) {
+    WYObjectList a, b;
+    auto* p = new Plain(1);
+    ASSERT_EQ(a.AddObject(p), 0u);
+    EXPECT_EQ(b.RemoveObject(p), 0xC0000013UL);
+    EXPECT_EQ(a.GetCount(), 1u);
+    EXPECT_EQ(b.GetCount(), 0u);
+    EXPECT_EQ(a.RemoveObject(p), 0u);
+    EXPECT_EQ(b.AddObject(p), 0u);  // free to join another list now
+}
+
+TEST(ObjectList, NavigationFromEitherEnd) {
+    WYObjectList list;
+    EXPECT_EQ(list.GetNext(nullptr), nullptr);
+    EXPECT_EQ(list.GetPrevious(nullptr), nullptr);
+    Plain* p[3];
+    for (int i = 0; i < 3; ++i) list.AddObject(p[i] = new Plain(i));
+    EXPECT_EQ(list.GetNext(nullptr), p[0]);
+    EXPECT_EQ(list.GetPrevious(nullptr), p[2]);
+    EXPECT_EQ(list.GetNext(p[0]), p[1]);
+    EXPECT_EQ(list.GetNext(p[2]), nullptr);
+    EXPECT_EQ(list.GetPrevious(p[1]), p[0]);
+    Plain outsider;
+    EXPECT_EQ(list.GetNext(&outsider), nullptr);
+}
+
+TEST(ObjectList, DeleteAllClosesHeldBodiesAndDeletesTheRestNewestFirst) {
+    std::vector<int> order;
+    int closes = 0, deaths = 0;
+    CountingHandle held;
+    {
+        WYObjectList list;
+        list.AddObject(new Plain(1, &order));
+        auto* body = new CountingBody(&closes, &deaths);
+        held = CountingHandle(body);
+        list.AddObject(body);
+        list.AddObject(new Plain(2, &order));
+        list.DeleteAllObjects();
+        EXPECT_EQ(list.GetCount(), 0u);
+        EXPECT_EQ(order, (std::vector<int>{2, 1}));
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_TRUE(held.body()->closed);  // still usable through the handle
+    held.DeleteBody();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(ObjectList, AnObjectDestroyedWhileListedLeavesAnEmptyNode) {
+    WYObjectList list;
+    auto* p = new Plain(1);
+    auto* q = new Plain(2);
+    list.AddObject(p);
+    list.AddObject(q);
+    delete p;
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.GetFirst(), nullptr);
+    EXPECT_EQ(list.RemoveObject(q), 0u);
+    list.DeleteAllObjects();
+    EXPECT_EQ(list.GetCount(), 0u);
+    delete q;
+}
+
+TEST(SortedObjectList, KeepsKeyOrderWithTheRuleForEqualKeys) {
+    WYSortedObjectList list;
+    EXPECT_EQ(list.AddObject(new Plain(0)), 0xC0000014UL);
+    unsigned long keys[] = {5, 3, 5, 9, 3};
+    Plain* p[5];
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(list.InsertObject(p[i] = new Plain(i), keys[i]), 0u);
+    std::vector<int> ids;
+    for (WYPendrelClass* o = list.GetFirst(); o; o = list.GetNext(o)) ids.push_back(static_cast<Plain*>(o)->id());
+    EXPECT_EQ(ids, (std::vector<int>{4, 1, 0, 2, 3}));
+    EXPECT_EQ(list.GetLastKey(), 9u);
+    EXPECT_EQ(list.FindObject(5), p[0]);
+    EXPECT_EQ(list.FindObject(10), nullptr);
+    EXPECT_EQ(list.FindObject(4), nullptr);
+}
+
+TEST(SortedObjectList, KeysAndRemovalByKey) {
+    WYSortedObjectList list;
+    auto* a = new Plain(1);
+    auto* b = new Plain(2);
+    auto* c = new Plain(3);
+    list.InsertObject(a, 10);
+    list.InsertObject(b, 20);
+    list.InsertObject(c, 30);
+    unsigned long key = 0;
+    EXPECT_EQ(list.GetKey(b, &key), 0u);
+    EXPECT_EQ(key, 20u);
+    EXPECT_EQ(list.GetKey(b, nullptr), 0xC0000017UL);
+    EXPECT_EQ(list.SetKey(b, 31), 0xC000001AUL);
+    EXPECT_EQ(list.SetKey(b, 9), 0xC000001AUL);
+    EXPECT_EQ(list.GetKey(b, &key), 0u);
+    EXPECT_EQ(key, 20u);
+    EXPECT_EQ(list.SetKey(b, 30), 0u);
+    EXPECT_EQ(list.DeleteObject(99UL), 0xD00000FAUL);
+    EXPECT_EQ(list.RemoveObject(10UL), 0u);
+    EXPECT_EQ(list.GetCount(), 2u);
+    delete a;
+    EXPECT_EQ(list.DeleteObject(30UL), 0u);  // b, the first node with key 30
+    EXPECT_EQ(list.GetFirst(), c);
+    Plain outsider;
+    EXPECT_EQ(list.GetKey(&outsider, &key), 0xC0000013UL);
+}

@@ -1,0 +1,100 @@
+// Status words, the throw-all switch, message texts and assertions.
+#include "wycommon.h"
+#include "wysession.h"
+#include "wytest.h"
+#include "npendrel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text(unsigned long status, unsigned long size = 512) {
+    std::vector<char> buf(size + 1, 'x');
+    unsigned long n = WYGetErrorMessageText(status, buf.data(), size);
+    EXPECT_EQ(n, std::strlen(buf.data()));
+    return buf.data();
+}
+
+}  // namespace
+
+TEST(Status, ErrorTest) {
+    struct Case {
+        unsigned long status;
+        bool error;
+    } cases[] = {{0, false},          {0x0103, true},      {0xFFFF, true},       {0xC0000019, true},
+                 {0xD00000FA, false}, {0xD00000FB, false}, {0x00010000, false}, {0xC00000F9, true}};
+    for (const auto& c : cases) EXPECT_EQ(WYIsError(c.status), c.error) << std::hex << c.status;
+}
+
+TEST(Status, CheckStatusThrowsErrorsOnlyWithTheSwitchOn) {
+    EXPECT_EQ(WYCheckStatus(0x0103), 0x0103UL);
+    EXPECT_EQ(WYCheckStatus(0xC0000019), 0xC0000019UL);
+    WYSetThrowAllErrors(5);
+    EXPECT_EQ(WYGetThrowAllErrors(), 1);
+    EXPECT_EQ(WYCheckStatus(0xD00000FA), 0xD00000FAUL);
+    EXPECT_EQ(WYCheckStatus(0), 0UL);
+    EXPECT_THROW(WYCheckStatus(0x0103), unsigned long);
+    EXPECT_THROW(WYCheckStatus(0xC0000019), unsigned long);
+    WYSetThrowAllErrors(0);
+}
+
+TEST(Status, LibraryMessagesAtTheBoundaries) {
+    EXPECT_EQ(text(0), "");
+    EXPECT_EQ(text(0xC0000001), "Assertion failed");
+    EXPECT_EQ(text(0xC00000F9), "Specified 'By Form Used' search is invalid");
+    EXPECT_EQ(text(0xD0000113), "The list of Java code files is empty");
+    EXPECT_EQ(text(0xD0000106), "The input tab stop is already in the tab array ");
+    EXPECT_EQ(text(0xC00000BC), "Cannot initialize rich text;  item may be truncated");
+    EXPECT_EQ(text(0xC0000114), "(no error message available)");   // index 276
+    EXPECT_EQ(text(0xC0000000), "(no error message available)");   // index 0
+    char small[10];
+    EXPECT_EQ(WYGetErrorMessageText(0xC0000028, small, sizeof small), 9UL);
+    EXPECT_STREQ(small, "Insuffici");
+}
+
+TEST(Status, EngineStatusesBeforeAndAfterTheLibraryStarts) {
+    const std::string noIni = "The PENDREL.INI file cannot be found on the search path (PATH)";
+    EXPECT_EQ(text(421), noIni);
+    EXPECT_EQ(text(421 | 0x4000), noIni);
+    EXPECT_EQ(text(421 | 0xC000), noIni);
+    EXPECT_EQ(text(0x0222), "(no error message available)");
+    wytest::TestEnv env;
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    ASSERT_EQ(WYStartLibrary(200), 0UL);
+    EXPECT_EQ(text(0x0222 | 0x8000), "Note item not found");
+    EXPECT_EQ(text(0x3FFE), "(no error message available)");  // engine has no text for it
+    EXPECT_EQ(WYStopLibrary(), 0UL);
+    EngInitStop();
+}
+
+TEST(Status, BufferChecksAlwaysThrow) {
+    char buf[8];
+    struct Case {
+        char* buffer;
+        unsigned long size;
+        unsigned long expected;
+    } cases[] = {{nullptr, 8, 0xC0000017}, {buf, 0, 0xC000001A}, {buf, 0x10000, 0xC000001A}};
+    for (const auto& c : cases) {
+        try {
+            WYGetErrorMessageText(0xC0000003, c.buffer, c.size);
+            ADD_FAILURE() << "no exception for size " << c.size;
+        } catch (unsigned long status) {
+            EXPECT_EQ(status, c.expected);
+        }
+    }
+}
+
+TEST(Status, AssertionsThrowAndKeepTheirText) {
+    try {
+        WYAssert(0, "count == 3", "objlist", 77);
+        FAIL();
+    } catch (unsigned long status) {
+        EXPECT_EQ(status, 0xC0000001UL);
+    }
+    EXPECT_EQ(text(0xC0000001), "Assertion failed in file objlist at line 77.\n\nExpression: count == 3\n\n");
+    WYAssert(1, "fine", "objlist", 78);  // no effect
+}

@@ -1,0 +1,118 @@
+// Engine start and stop, configuration discovery and entries, message strings.
+#include "npendrel.h"
+#include "npendrel_test.h"
+#include "wytest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(EngineInit, MissingConfigurationIs421) {
+    wytest::TempDir dir;
+    EXPECT_EQ(EngInitStartFromConfig(dir.file("none.ini").c_str()), ERR_NO_INI);
+    EXPECT_EQ(EngInitStartFromConfig(nullptr), ERR_NO_INI);
+    ::setenv("PENDREL_INI", dir.file("none.ini").c_str(), 1);
+    EXPECT_EQ(EngInitStart(0, nullptr), ERR_NO_INI);
+    ::unsetenv("PENDREL_INI");
+}
+
+TEST(EngineInit, DiscoveryThroughTheEnvironmentAndTheWorkingFolder) {
+    wytest::TestEnv env({{"Marker", "from-env"}});
+    ::setenv("PENDREL_INI", env.iniPath().c_str(), 1);
+    ASSERT_EQ(EngInitStart(0, nullptr), 0);
+    char buf[64];
+    EXPECT_TRUE(EngEnvGetString("Marker", buf, sizeof buf));
+    EXPECT_STREQ(buf, "from-env");
+    EXPECT_EQ(EngInitStop(), 0);
+    ::unsetenv("PENDREL_INI");
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(env.dir().c_str()), 0);
+    EXPECT_EQ(EngInitStart(0, nullptr), 0);
+    EXPECT_TRUE(EngEnvGetString("marker", buf, sizeof buf));  // names ignore case
+    EXPECT_EQ(EngInitStop(), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST(EngineInit, StartsNestAndThreadStartsNeedAStartedEngine) {
+    wytest::TestEnv env;
+    EXPECT_EQ(EngInitThreadStart(), ERR_NOT_STARTED);
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    ASSERT_EQ(EngInitStart(0, nullptr), 0);  // started again: counts only
+    EXPECT_EQ(EngInitThreadStart(), 0);
+    EXPECT_EQ(EngInitThreadStop(), 0);
+    EXPECT_EQ(EngInitStop(), 0);
+    EXPECT_EQ(EngEnvGetInt("Missing"), 0);  // still started
+    EXPECT_EQ(EngInitStop(), 0);
+    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+}
+
+TEST(EngineInit, LastStopInvalidatesHandles) {
+    wytest::TestEnv env;
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    MEMHANDLE h;
+    ASSERT_EQ(EngMemAlloc(0, 8, &h), 0);
+    EngInitStop();
+    EXPECT_EQ(EngMemLock(h), nullptr);
+}
+
+TEST(EngineEnv, GetAndSetEntriesAreWrittenBackWhole) {
+    wytest::TestEnv env({{"Number", "42"}, {"Hex", "0x10"}, {"Negative", "-7"}, {"Text", "a=b c"}});
+    wytest::writeFile(env.iniPath(), wytest::readFile(env.iniPath()) + "[Other]\nNumber=99\n");
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EXPECT_EQ(EngEnvGetInt("Number"), 42);
+    EXPECT_EQ(EngEnvGetInt("Hex"), 16);
+    EXPECT_EQ(EngEnvGetInt("Negative"), -7);
+    EXPECT_EQ(EngEnvGetInt("Text"), 0);
+    char buf[5];
+    EXPECT_TRUE(EngEnvGetString("Text", buf, sizeof buf));
+    EXPECT_STREQ(buf, "a=b ");  // cut to the buffer
+    EXPECT_FALSE(EngEnvGetString("Absent", buf, sizeof buf));
+    EXPECT_STREQ(buf, "");
+
+    EXPECT_EQ(EngEnvSetString("Text", "changed"), 0);
+    EXPECT_EQ(EngEnvSetInt("Fresh", 12), 0);
+    EXPECT_EQ(EngEnvSetString("Bad\nName", "x") & ERR_MASK, ERR_BAD_PARAM);
+    EXPECT_EQ(EngEnvSetString("Name", "two\nlines") & ERR_MASK, ERR_BAD_PARAM);
+    EngInitStop();
+
+    std::string text = wytest::readFile(env.iniPath());
+    EXPECT_NE(text.find("Text=changed\n"), std::string::npos);
+    EXPECT_NE(text.find("Fresh=12\n"), std::string::npos);
+    EXPECT_LT(text.find("Fresh=12"), text.find("[Other]"));  // stays in its section
+    EXPECT_NE(text.find("[Other]\nNumber=99"), std::string::npos);
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EXPECT_EQ(EngEnvGetInt("Fresh"), 12);
+    EngInitStop();
+}
+
+TEST(EngineEnv, AFailedWriteLeavesTheOldFile) {
+    wytest::TestEnv env({{"Keep", "1"}});
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    // The new file cannot be made: a folder stands where it would be written.
+    std::string blocker = env.iniPath() + ".tmp" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
+    EXPECT_EQ(EngEnvSetString("Keep", "2") & ERR_MASK, ERR_INI_WRITE);
+    char buf[8];
+    EngEnvGetString("Keep", buf, sizeof buf);
+    EXPECT_STREQ(buf, "1");
+    rmdir(blocker.c_str());
+    EngInitStop();
+    EXPECT_NE(wytest::readFile(env.iniPath()).find("Keep=1"), std::string::npos);
+}
+
+TEST(EngineMessages, StringsByNumber) {
+    char buf[256];
+    EXPECT_EQ(EngMiscLoadString(0, 1093, buf, sizeof buf), 9);
+    EXPECT_STREQ(buf, "-Default-");
+    EXPECT_GT(EngMiscLoadString(0, ERR_ITEM_NOT_FOUND, buf, sizeof buf), 0);
+    EXPECT_EQ(EngMiscLoadString(0, 0x3FFE, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "");
+    char small[4];
+    EXPECT_EQ(EngMiscLoadString(0, 1093, small, sizeof small), 3);
+    EXPECT_STREQ(small, "-De");
+}

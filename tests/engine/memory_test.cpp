@@ -1,0 +1,99 @@
+// Engine memory handles and stored structures.
+#include "npendrel.h"
+#include "npendrel_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(EngineMemory, AllocateLockWriteReallocFree) {
+    MEMHANDLE h = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, 16, &h), 0);
+    ASSERT_NE(h, NULLHANDLE);
+    auto* p = static_cast<char*>(EngMemLock(h));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "0123456789abcdef", 16);
+    EXPECT_EQ(EngMemUnlock(h), 0);
+    ASSERT_EQ(EngMemRealloc(h, 4096), 0);
+    DWORD size = 0;
+    EXPECT_EQ(EngMemGetSize(h, &size), 0);
+    EXPECT_EQ(size, 4096u);
+    p = static_cast<char*>(EngMemLock(h));
+    EXPECT_EQ(std::memcmp(p, "0123456789abcdef", 16), 0);
+    EXPECT_EQ(p[100], 0);  // grown bytes are zero
+    EngMemUnlock(h);
+    EXPECT_EQ(EngMemFree(h), 0);
+    EXPECT_EQ(EngTestLiveMemHandles(), 0u);
+}
+
+TEST(EngineMemory, LocksNestAndALockedBlockNeverMoves) {
+    MEMHANDLE h;
+    ASSERT_EQ(EngMemAlloc(0, 8, &h), 0);
+    void* a = EngMemLock(h);
+    void* b = EngMemLock(h);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(EngMemRealloc(h, 1 << 20) & ERR_MASK, ERR_LOCKED);
+    EXPECT_EQ(EngMemRealloc(h, 4), 0);  // shrinking keeps the address
+    EXPECT_EQ(EngMemLock(h), a);
+    EXPECT_EQ(EngMemUnlock(h), 0);
+    EXPECT_EQ(EngMemUnlock(h), 0);
+    EXPECT_EQ(EngMemUnlock(h), 0);
+    EXPECT_EQ(EngMemUnlock(h) & ERR_MASK, ERR_BAD_PARAM);  // not locked any more
+    EXPECT_EQ(EngMemRealloc(h, 1 << 20), 0);
+    EXPECT_EQ(EngMemFree(h), 0);
+}
+
+TEST(EngineMemory, BadAndFreedHandlesGiveAStatus) {
+    MEMHANDLE h;
+    ASSERT_EQ(EngMemAlloc(0, 8, &h), 0);
+    ASSERT_EQ(EngMemFree(h), 0);
+    DWORD size;
+    for (MEMHANDLE bad : {h, MEMHANDLE{0}, MEMHANDLE{0x7FFFFFFF}}) {
+        EXPECT_EQ(EngMemLock(bad), nullptr);
+        EXPECT_EQ(EngMemUnlock(bad) & ERR_MASK, ERR_BAD_HANDLE);
+        EXPECT_EQ(EngMemFree(bad) & ERR_MASK, ERR_BAD_HANDLE);
+        EXPECT_EQ(EngMemRealloc(bad, 4) & ERR_MASK, ERR_BAD_HANDLE);
+        EXPECT_EQ(EngMemGetSize(bad, &size) & ERR_MASK, ERR_BAD_HANDLE);
+    }
+    // A new block in the freed slot does not answer to the old handle.
+    MEMHANDLE again;
+    ASSERT_EQ(EngMemAlloc(0, 8, &again), 0);
+    EXPECT_NE(again, h);
+    EXPECT_EQ(EngMemLock(h), nullptr);
+    EngMemFree(again);
+}
+
+TEST(EngineMemory, AllocationFailureCanBeInjected) {
+    EngTestFailCall("EngMemAlloc", 2, ERR_MEMORY);
+    MEMHANDLE a = 0, b = 0;
+    EXPECT_EQ(EngMemAlloc(0, 8, &a), 0);
+    EXPECT_EQ(EngMemAlloc(0, 8, &b), ERR_MEMORY);
+    EXPECT_EQ(EngTestCallCount("EngMemAlloc"), 2u);
+    EngMemFree(a);
+}
+
+TEST(EngineOds, LengthsAndCursorMovement) {
+    EXPECT_EQ(ODSLength(_WORD), 2);
+    EXPECT_EQ(ODSLength(_DWORD), 4);
+    EXPECT_EQ(ODSLength(_IDTABLE_HEADER), 10);
+    EXPECT_EQ(ODSLength(9999), 0);
+    unsigned char stored[] = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xEE};
+    void* cursor = stored;
+    WORD w = 0;
+    DWORD d = 0;
+    EngOdsRead(&cursor, _WORD, &w, 1);
+    EngOdsRead(&cursor, _DWORD, &d, 1);
+    EXPECT_EQ(w, 0x1234);
+    EXPECT_EQ(d, 0x12345678u);
+    EXPECT_EQ(cursor, static_cast<void*>(stored + 6));
+    unsigned char out[6] = {};
+    cursor = out;
+    WORD words[3] = {1, 0x0203, 0xFFFF};
+    EngOdsWrite(&cursor, _WORD, words, 3);
+    EXPECT_EQ(cursor, static_cast<void*>(out + 6));
+    EXPECT_EQ(out[2], 0x03);
+    EXPECT_EQ(out[3], 0x02);
+    void* before = cursor;
+    EngOdsWrite(&cursor, 9999, words, 1);  // unknown type: nothing happens
+    EXPECT_EQ(cursor, before);
+}
