@@ -125,3 +125,20 @@ size_t copyText(const std::string& text, char* buffer, size_t size);
 const char* messageText(WORD code);
 
 }  // namespace eng
+
+namespace eng {
+
+// ---- Time values used inside the engine ------------------------------------------------------
+// A TIMEDATE holds hundredths of a second since midnight UTC in Innards[0] and the Julian day
+// number in the low 24 bits of Innards[1]; the top byte of Innards[1] carries the zone and
+// daylight-saving mark (0 for values the engine stamps itself, which are UTC).
+constexpr int64_t kUnixEpochJulianDay = 2440588;  // 1970-01-01
+constexpr int64_t kHundredthsPerDay = 8640000;
+
+// Current time in hundredths since 1970-01-01 UTC (the test clock when set).
+int64_t nowHundredths();
+TIMEDATE timedateFromHundredths(int64_t hundredthsSinceEpoch);
+int64_t timedateToHundredths(const TIMEDATE& td);
+inline TIMEDATE nowTimedate() { return timedateFromHundredths(nowHundredths()); }
+
+}  // namespace eng
