@@ -431,8 +431,7 @@ TEST_F(EngineTime, CompareAndDifferenceRules) {
     TIMEDATE day = parts(kDay20240701, -1);
     TIMEDATE morning = parts(-1, 9 * 360000);
     TIMEDATE thirteen = parts(-1, 13 * 360000);
-    TIME f = fields(9000, 1, 1, 0, 0, 0, 0, kUtc);
-    const long farAway = (static_cast<long>(EngTimeDayNumber(&f)) - kDay20240701) * 86400 - 12 * 3600;
+    const long farAway = (5008243L - kDay20240701) * 86400 - 12 * 3600;  // 9000-01-01 is day 5008243
     struct Case {
         const char* name;
         TIMEDATE a, b;
