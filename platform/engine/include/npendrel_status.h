@@ -51,6 +51,17 @@
 /* Ports and servers. */
 #define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */
 
+/* Dates, times and numbers. */
+#define ERR_TIME_INVALID      0x0C01 /* invalid date or time */
+#define ERR_TIME_RANGE        0x0C02 /* date outside the years 1 to 9999 */
+#define ERR_TIME_TEXT         0x0C03 /* text is not a date or time */
+#define ERR_TIME_FORMAT       0x0C04 /* invalid date/time format */
+#define ERR_TIME_ZONE         0x0C05 /* invalid time zone */
+#define ERR_TIME_NO_PART      0x0C06 /* the value lacks the date or time needed */
+#define ERR_NUMBER_FORMAT     0x0C07 /* invalid number format */
+#define ERR_NUMBER_RANGE      0x0C08 /* number out of range */
+#define ERR_RESULT_TOO_LONG   0x0C09 /* result does not fit in the buffer */
+
 /* Full-text index. */
 #define ERR_FT_NOT_INDEXED    0x0F02 /* database is not full-text indexed */
 #define ERR_FT_NO_MATCH       0x0F22 /* full-text search found nothing */

@@ -17,8 +17,9 @@ NPAPI void EngTestSetClock(int64_t unixSeconds, int32_t hundredths);
 NPAPI void EngTestAdvanceClock(int64_t hundredths);
 NPAPI void EngTestUseRealClock(void);
 
-/* Time zone of the machine: the engine's zone number and daylight-saving rule
- * (docs/engine.md). EngTestUseDefaultZone goes back to the configured zone. */
+/* Time zone of the machine: an engine zone number; a nonzero dstRule (TZRULE_EU, _US, _AU)
+ * replaces its daylight-saving rule (docs/engine.md). EngTestUseDefaultZone goes back to the
+ * configured zone (the "TimeZone" entry). */
 NPAPI void EngTestSetZone(int32_t zone, int32_t dstRule);
 NPAPI void EngTestUseDefaultZone(void);
 

@@ -1,0 +1,176 @@
+// Engine numbers as text: each style and attribute, international separators, reading back
+// with the position where reading stopped.
+#include "npendrel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+INTLFORMAT usSettings() {
+    INTLFORMAT s;
+    EXPECT_EQ(EngIntlGetSettings(&s, sizeof s), 0);
+    return s;
+}
+
+// 1.234,50 € style: suffix with a space, no leading zero.
+INTLFORMAT europeanSettings() {
+    INTLFORMAT s = usSettings();
+    s.Flags = INTL_CURRENCY_SUFFIX | INTL_CURRENCY_SPACE | INTL_DATE_DMY;
+    std::memset(s.CurrencyString, 0, sizeof s.CurrencyString);
+    std::strcpy(s.CurrencyString, "\xE2\x82\xAC");  // the euro sign in UTF-8
+    std::strcpy(s.ThousandString, ".");
+    std::strcpy(s.DecimalString, ",");
+    return s;
+}
+
+NFMT format(BYTE style, BYTE digits, BYTE attributes = 0) { return NFMT{digits, style, attributes, 0}; }
+
+std::string show(double v, const NFMT* f, const INTLFORMAT* intl = nullptr, WORD size = 40) {
+    char buf[64];
+    WORD len = 0;
+    STATUS s = EngTextFromNumber(intl, f, &v, buf, size, &len);
+    if (s != 0) return "status " + std::to_string(s);
+    EXPECT_EQ(std::strlen(buf), len);
+    return std::string(buf, len);
+}
+
+}  // namespace
+
+TEST(EngineNumber, TextInEachStyle) {
+    INTLFORMAT eu = europeanSettings();
+    const NFMT general = format(NFMT_GENERAL, 8);
+    const NFMT fixed2 = format(NFMT_FIXED, 2);
+    const NFMT fixed2p = format(NFMT_FIXED, 2, NATTR_PUNCTUATED);
+    const NFMT fixedAll = format(NFMT_FIXED, 2, NATTR_PUNCTUATED | NATTR_PARENS);
+    const NFMT fixed20 = format(NFMT_FIXED, 20);
+    const NFMT sci3 = format(NFMT_SCIENTIFIC, 3);
+    const NFMT sci2 = format(NFMT_SCIENTIFIC, 2);
+    const NFMT money = format(NFMT_CURRENCY, 2, NATTR_PUNCTUATED);
+    const NFMT moneyParens = format(NFMT_CURRENCY, 2, NATTR_PUNCTUATED | NATTR_PARENS);
+    const NFMT percent = format(NFMT_FIXED, 1, NATTR_PERCENT);
+    struct Case {
+        double value;
+        const NFMT* format;
+        const INTLFORMAT* intl;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1234.5, nullptr, nullptr, "1234.5"},
+        {0.1 + 0.2, nullptr, nullptr, "0.3"},
+        {-0.0, nullptr, nullptr, "0"},
+        {1e20, &general, nullptr, "1E+20"},
+        {1e-7, &general, nullptr, "1E-07"},
+        {123456789012345678.0, nullptr, nullptr, "1.23456789012346E+17"},
+        {1234.567, &fixed2, nullptr, "1234.57"},
+        {1234567.891, &fixed2p, nullptr, "1,234,567.89"},
+        {-1234.5, &fixedAll, nullptr, "(1,234.50)"},
+        {-0.001, &fixed2, nullptr, "0.00"},  // rounds to zero: no sign
+        {1.0 / 3, &fixed20, nullptr, "0.333333333333333"},  // at most 15 digits
+        {12346, &sci3, nullptr, "1.235E+04"},
+        {-0.00012345, &sci2, nullptr, "-1.23E-04"},
+        {1234.5, &money, nullptr, "$1,234.50"},
+        {-1234.5, &money, nullptr, "-$1,234.50"},
+        {-1234.5, &moneyParens, nullptr, "($1,234.50)"},
+        {1234.5, &money, &eu, "1.234,50 \xE2\x82\xAC"},
+        {0.256, &percent, nullptr, "25.6%"},
+        {0.5, &fixed2, &eu, ",50"},  // no leading zero in these settings
+        {0.5, &fixed2, nullptr, "0.50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(show(c.value, c.format, c.intl), c.expected) << c.expected;
+}
+
+TEST(EngineNumber, TextRefusals) {
+    const NFMT bad = format(4, 2);
+    const NFMT fixed2 = format(NFMT_FIXED, 2);
+    EXPECT_EQ(show(1, &bad), "status " + std::to_string(ERR_NUMBER_FORMAT));
+    EXPECT_EQ(show(std::nan(""), nullptr), "status " + std::to_string(ERR_NUMBER_RANGE));
+    EXPECT_EQ(show(std::numeric_limits<double>::infinity(), nullptr), "status " + std::to_string(ERR_NUMBER_RANGE));
+    EXPECT_EQ(show(1e300, &fixed2), "status " + std::to_string(ERR_RESULT_TOO_LONG));  // 40-byte buffer
+    EXPECT_EQ(show(1234.5, nullptr, nullptr, 6), "status " + std::to_string(ERR_RESULT_TOO_LONG));
+    EXPECT_EQ(show(1234.5, nullptr, nullptr, 7), "1234.5");
+}
+
+TEST(EngineNumber, ReadingStopsWhereTheNumberEnds) {
+    INTLFORMAT eu = europeanSettings();
+    struct Case {
+        const char* text;
+        const INTLFORMAT* intl;
+        double value;
+        size_t stop;  // bytes read
+    };
+    const Case cases[] = {
+        {"123", nullptr, 123, 3},
+        {"  -12.5  ", nullptr, -12.5, 9},
+        {"+.5", nullptr, 0.5, 3},
+        {"1,234,567.25", nullptr, 1234567.25, 12},
+        {"1,23", nullptr, 1, 1},        // not a group of three: the comma is left
+        {"12abc", nullptr, 12, 2},      // trailing letters are left for the caller
+        {"12 abc", nullptr, 12, 3},
+        {"1.5e3", nullptr, 1500, 5},
+        {"1.5e", nullptr, 1.5, 3},
+        {"$1,234.50", nullptr, 1234.5, 9},
+        {"-$3", nullptr, -3, 3},
+        {"$-3", nullptr, -3, 3},
+        {"(12.5)", nullptr, -12.5, 6},
+        {"12%", nullptr, 0.12, 3},
+        {"1e-400", nullptr, 0, 6},
+        {"1.234,5 \xE2\x82\xAC", &eu, 1234.5, 11},
+        {"0.5", &eu, 0, 1},  // the point is not this decimal separator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* p = c.text;
+        double v = -99;
+        ASSERT_EQ(EngTextToNumber(c.intl, nullptr, &p, static_cast<WORD>(std::strlen(c.text)), &v), 0);
+        EXPECT_DOUBLE_EQ(v, c.value);
+        EXPECT_EQ(static_cast<size_t>(p - c.text), c.stop);
+    }
+    struct Refusal {
+        const char* text;
+        STATUS status;
+    };
+    const Refusal refusals[] = {
+        {"abc", ERR_NUMBER_TEXT}, {"", ERR_NUMBER_TEXT},      {"-", ERR_NUMBER_TEXT},
+        {"(12", ERR_NUMBER_TEXT}, {"$", ERR_NUMBER_TEXT},     {"1e999", ERR_NUMBER_RANGE},
+    };
+    for (const Refusal& r : refusals) {
+        const char* p = r.text;
+        double v = 7;
+        EXPECT_EQ(EngTextToNumber(nullptr, nullptr, &p, static_cast<WORD>(std::strlen(r.text)), &v), r.status)
+            << r.text;
+        EXPECT_EQ(p, r.text);
+        EXPECT_EQ(v, 7);
+    }
+    // The length given bounds the reading.
+    const char* digits = "12345";
+    const char* p = digits;
+    double v = 0;
+    ASSERT_EQ(EngTextToNumber(nullptr, nullptr, &p, 3, &v), 0);
+    EXPECT_EQ(v, 123);
+    EXPECT_EQ(p, digits + 3);
+}
+
+TEST(EngineNumber, FormattedTextReadsBack) {
+    INTLFORMAT eu = europeanSettings();
+    const NFMT formats[] = {format(NFMT_GENERAL, 0), format(NFMT_FIXED, 3, NATTR_PUNCTUATED | NATTR_PARENS),
+                            format(NFMT_SCIENTIFIC, 6), format(NFMT_CURRENCY, 2, NATTR_PUNCTUATED),
+                            format(NFMT_FIXED, 4, NATTR_PERCENT)};
+    for (const INTLFORMAT* intl : {static_cast<const INTLFORMAT*>(nullptr), static_cast<const INTLFORMAT*>(&eu)}) {
+        for (const NFMT& f : formats) {
+            for (double value : {0.0, -1234.5, 0.25, 98765.25}) {
+                std::string text = show(value, &f, intl);
+                SCOPED_TRACE(text);
+                const char* p = text.c_str();
+                double back = 0;
+                ASSERT_EQ(EngTextToNumber(intl, nullptr, &p, static_cast<WORD>(text.size()), &back), 0);
+                EXPECT_EQ(*p, 0);
+                EXPECT_NEAR(back, value, std::fabs(value) * 1e-6 + 1e-9);
+            }
+        }
+    }
+}
