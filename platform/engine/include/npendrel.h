@@ -16,5 +16,6 @@
 #include "npendrel_core.h"
 #include "npendrel_text.h"
 #include "npendrel_time.h"
+#include "npendrel_formula.h"
 
 #endif

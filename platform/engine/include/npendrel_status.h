@@ -47,6 +47,27 @@
 
 /* Formulas. */
 #define ERR_FORMULA_COMPILE   0x0501 /* formula has a syntax error */
+/* Specific compile errors (the "compile error" out value of EngFormulaCompile). */
+#define ERR_FORMULA_SYNTAX           0x0502 /* unexpected text */
+#define ERR_FORMULA_UNTERMINATED     0x0503 /* text or date without its closing mark */
+#define ERR_FORMULA_UNKNOWN_FUNCTION 0x0504 /* no such @function */
+#define ERR_FORMULA_ARG_COUNT        0x0505 /* wrong number of arguments */
+#define ERR_FORMULA_BAD_NUMBER       0x0506 /* number literal out of range */
+#define ERR_FORMULA_BAD_DATE         0x0507 /* invalid date or time literal */
+#define ERR_FORMULA_BAD_ESCAPE       0x0508 /* invalid escape in a text literal */
+#define ERR_FORMULA_NESTING          0x0509 /* nested too deeply */
+#define ERR_FORMULA_NAME_EXPECTED    0x050A /* a field name is required here */
+#define ERR_FORMULA_UNKNOWN_BUILTIN  0x050B /* no such @@n@@ reference */
+#define ERR_FORMULA_END              0x050C /* formula ends too early */
+/* Formula code and evaluation. */
+#define ERR_FORMULA_TOO_LARGE        0x0510 /* formula text or code too large */
+#define ERR_FORMULA_BAD_CODE         0x0520 /* compiled formula is invalid or corrupt */
+#define ERR_FORMULA_TYPE             0x0521 /* wrong data type for an operator or @function */
+#define ERR_FORMULA_DIVIDE_ZERO      0x0522 /* division by zero */
+#define ERR_FORMULA_LIMIT            0x0523 /* list or text too large */
+#define ERR_FORMULA_BUDGET           0x0524 /* evaluation exceeded its work limit */
+#define ERR_FORMULA_BAD_ARG          0x0525 /* invalid argument of an @function */
+#define ERR_FORMULA_OVERFLOW         0x0526 /* number out of range */
 
 /* Ports and servers. */
 #define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */

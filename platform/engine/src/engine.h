@@ -86,6 +86,9 @@ struct MemBlock : Object {
 };
 
 MemBlock* findMem(MEMHANDLE handle);
+// The block whose bytes (or whose end) hold the address, or null; *available gets the bytes from
+// the address to the block's end.
+MemBlock* findMemContaining(const void* address, size_t* available);
 // Allocates a block holding a copy of the bytes (zero-filled when bytes is null).
 STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
 STATUS reallocMem(MemBlock* block, DWORD size);
