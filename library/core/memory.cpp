@@ -169,7 +169,12 @@ int WYDeleteAllObjects() {
         auto* body = object->IsBody() ? static_cast<WYBody*>(object) : nullptr;
         if (body && body->RefCount != 0) {
             ++body->RefCount;
-            body->Close();
+            try {
+                body->Close();
+            } catch (...) {
+                --body->RefCount;  // a failed close leaves the count as it was
+                throw;
+            }
             WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "memory");
             --body->RefCount;
             if (body->RefCount > 0) {

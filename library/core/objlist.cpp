@@ -107,7 +107,12 @@ void WYObjectList::DisposeObject(WYPendrelClass* object) {
         if (body->RefCount != 0) {
             // Handles still hold the body: close it and leave it to them.
             ++body->RefCount;
-            body->Close();
+            try {
+                body->Close();
+            } catch (...) {
+                --body->RefCount;  // a failed close leaves the count as it was
+                throw;
+            }
             WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", kModule);
             if (--body->RefCount == 0) delete object;
             return;

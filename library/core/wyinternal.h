@@ -35,6 +35,9 @@ bool IsLibraryBlock(const void* p);
 unsigned long StartLibrary(unsigned long version);
 unsigned long StopLibrary();
 
+// Throws 0xC000000B when the library is not started.
+void RequireStarted();
+
 }  // namespace wy
 
 // Assertion with the expression's text and the module name (source file without extension).

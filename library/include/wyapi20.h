@@ -3,6 +3,10 @@
 #define WYAPI20_H
 
 #include "wycommon.h"
+#include "wystring.h"
+#include "wyutil.h"
+#include "wyitem.h"
+#include "wytext.h"
 #include "wysession.h"
 
 #endif

@@ -1,8 +1,13 @@
-// wysession.h - library start and stop.
+// wysession.h - library start and stop, and the session through which a program uses the
+// library and the engine.
 #ifndef WYSESSION_H
 #define WYSESSION_H
 
 #include "wycommon.h"
+#include "wystring.h"
+
+// Interface version of this header; Init passes it to the library.
+#define WYAPI_VERSION 200UL
 
 // Interface version of this library.
 WYAPI unsigned long WYGetAPILibraryVersion();
@@ -13,5 +18,64 @@ WYAPI int WYIsPendrelInitialized();
 // (last stop: the final sweep; 0xD00000FB when it found objects).
 WYAPI unsigned long WYStartLibrary(unsigned long version);
 WYAPI unsigned long WYStopLibrary();
+
+class WYServerAddin;
+
+// A session: Init starts the library and the engine for the program (InitThread for a further
+// thread while another session keeps the library started); Term ends it and deletes the
+// objects the session created. The last session to end stops the library.
+class WYAPI WYPendrelSession : public WYPendrelClass {
+public:
+    WYPendrelSession();
+    ~WYPendrelSession() override;
+
+    // Sessions live on the C heap, outside the library allocator and its final sweep.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    WYCLASSID GetClassID() const override;
+
+    unsigned long Init(int argc, char** argv) { return Initialize(WYAPI_VERSION, argc, argv, nullptr); }
+    unsigned long Init(const char* iniPath) { return Initialize(WYAPI_VERSION, 0, nullptr, iniPath); }
+    unsigned long InitThread();
+    // Never throws. With reportLeftovers 0, leftovers found by the last library stop are not
+    // reported.
+    unsigned long Term(int reportLeftovers);
+    unsigned long TermThread();
+
+    // The flags that opening a database takes when asked for the session's flags (0x20000).
+    unsigned long GetDatabaseOpenFlags() const;
+    unsigned long SetDatabaseOpenFlags(unsigned long flags);
+
+    // Puts an object the session created on the heap into the session's list; Term deletes it.
+    unsigned long AddObjectToList(WYPendrelClass* object);
+
+protected:
+    // The start behind Init, with the interface version the program was compiled with.
+    unsigned long Initialize(unsigned long version, int argc, char** argv, const char* iniPath);
+    // The test every session operation makes first: 0 when the session has been started by
+    // Initialize or InitThread, else 0xC000000B.
+    unsigned long CheckInitialized() const;
+    // The same test for operations that give a value: throws 0xC000000B.
+    void RequireInitialized() const;
+
+private:
+    WYPendrelSession(const WYPendrelSession&) = delete;
+    WYPendrelSession& operator=(const WYPendrelSession&) = delete;
+
+    static constexpr std::uint16_t kInitialized = 0x0001;
+    static constexpr std::uint16_t kThreadInitialized = 0x0002;
+    static constexpr std::int32_t kMailProgramUnknown = 9999;
+
+    std::uint32_t DatabaseOpenFlags = 0;
+    char* DataDirectory = nullptr;  // C heap, read on first use
+    std::uint16_t Flags = 0;
+    std::int32_t MailProgram = kMailProgramUnknown;
+    [[maybe_unused]] std::uint16_t EngineVersion = 0;  // 0: not read yet
+    WYString PortName;
+    WYObjectList Objects;              // objects the session created on the heap
+    WYServerAddin* ServerAddin = nullptr;  // the caller's add-in, not owned
+    char* UserName = nullptr;          // C heap, read on first use
+};
 
 #endif

@@ -89,5 +89,6 @@
 
 /* Text services. */
 #define ERR_TEXT_NOT_FOUND    0x1005 /* text not found */
+#define ERR_TEXT_END          0x1006 /* no character left in the text */
 
 #endif

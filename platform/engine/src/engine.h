@@ -127,6 +127,9 @@ size_t copyText(const std::string& text, char* buffer, size_t size);
 // Text of a numbered engine string (status code or other string number), or null.
 const char* messageText(WORD code);
 
+// True for the engine's character-set information (or null, which stands for it).
+bool knownCharset(const CHARSETINFO* cs);
+
 }  // namespace eng
 
 namespace eng {

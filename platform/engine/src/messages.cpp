@@ -77,6 +77,7 @@ constexpr Text kTexts[] = {
     {ERR_FT_NOT_INDEXED, "Database is not full text indexed"},
     {ERR_FT_NO_MATCH, "No documents found"},
     {ERR_TEXT_NOT_FOUND, "Text not found"},
+    {ERR_TEXT_END, "The text holds no further character"},
 };
 
 constexpr bool sorted() {

@@ -1,0 +1,32 @@
+// wyutil.h - small utilities: a scratch byte buffer on the C heap and the file name of a path.
+#ifndef WYUTIL_H
+#define WYUTIL_H
+
+#include "wycommon.h"
+#include "wystring.h"
+
+// Owns one block of C-heap memory; the owner reads Buffer and Size directly.
+class WYAPI WYByteBuffer {
+public:
+    // Throws 0xC000001A for a size of 0 and 0xC0000028 when memory runs out.
+    explicit WYByteBuffer(unsigned long size);
+    ~WYByteBuffer();
+    // Frees the block; safe to repeat.
+    void Free();
+    // A block of the new size; with keep nonzero the first min(old, new) bytes are kept. A failed
+    // allocation leaves the old block in place. Returns the current block.
+    char* Resize(unsigned long size, int keep);
+
+    char* Buffer = nullptr;
+    std::uint32_t Size = 0;
+
+private:
+    WYByteBuffer(const WYByteBuffer&) = delete;
+    WYByteBuffer& operator=(const WYByteBuffer&) = delete;
+};
+
+// The last component of a path (separators: backslash, slash, colon); empty when the path ends
+// with a separator or its last component is "." or "..".
+WYAPI WYString WYGetFileNameFromPath(const WYString& path);
+
+#endif

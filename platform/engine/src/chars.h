@@ -1,0 +1,49 @@
+// Characters of the engine's character set (UTF-8): decoding, encoding, classes, case and
+// accents. Shared by the translation and text services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace eng {
+namespace chars {
+
+// One decoded character. An invalid byte is a character of length 1 that is not valid; its
+// code is the byte value.
+struct Char {
+    uint32_t code = 0;
+    unsigned length = 0;  // 0: nothing to decode (no byte available)
+    bool valid = false;
+};
+
+// Decodes the character at p with at most `available` bytes readable. Never reads a byte
+// after a byte that cannot continue the sequence (so a zero byte stops it).
+Char decode(const unsigned char* p, size_t available);
+
+// Writes the UTF-8 form of code into out (4 bytes of room) and returns its length.
+unsigned encode(uint32_t code, unsigned char* out);
+
+// Case and accents; characters without a mapping are returned unchanged.
+uint32_t toUpper(uint32_t code);
+uint32_t toLower(uint32_t code);
+uint32_t removeAccent(uint32_t code);
+
+enum Class : unsigned {
+    kAlpha = 1u << 0,
+    kDigit = 1u << 1,
+    kArith = 1u << 2,
+    kControl = 1u << 3,
+    kLower = 1u << 4,
+    kPunct = 1u << 5,
+    kSpace = 1u << 6,
+    kUpper = 1u << 7,
+};
+
+// The classes of a valid character (an invalid one has none).
+unsigned classesOf(const Char& c);
+
+// Letters and digits make words.
+inline bool isWordChar(const Char& c) { return (classesOf(c) & (kAlpha | kDigit)) != 0; }
+
+}  // namespace chars
+}  // namespace eng
