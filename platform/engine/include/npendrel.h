@@ -15,5 +15,6 @@
 #include "npendrel_status.h"
 #include "npendrel_core.h"
 #include "npendrel_text.h"
+#include "npendrel_db.h"
 
 #endif
