@@ -326,6 +326,7 @@ TEST_F(EngineNotes, DeleteByIdTableIsAllOrNothing) {
 TEST(EngineCrash, KilledWhileSavingLeavesWholeNotes) {
     wytest::TestEnv env;
     ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EngTestSetClock(EngineStorage::kClock, 0);  // the saving process inherits the pinned clock
     constexpr int kNotes = 6, kParts = 24;
     const std::string filler(1500, 'z');
     auto partText = [&](int gen, int part) { return std::to_string(gen) + "-" + std::to_string(part) + filler; };

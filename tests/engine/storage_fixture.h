@@ -13,9 +13,11 @@
 #include <vector>
 
 class EngineStorage : public ::testing::Test {
-protected:
+public:
     // 2024-03-01 12:00:00 UTC
     static constexpr int64_t kClock = 1709294400;
+
+protected:
 
     explicit EngineStorage(wytest::TestEnv::Entries entries = {}) : env_(entries) {}
 

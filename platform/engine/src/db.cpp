@@ -547,6 +547,7 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     if (::stat(path.absolute.c_str(), &sb) == 0) {
         if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
         if (!overwrite) return ERR_DB_EXISTS;
+        if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
         if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
         // Only a database (sound or damaged) is replaced, never some other file.
         if (eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
@@ -585,7 +586,7 @@ STATUS EngDbDelete(const char* netPath) {
     struct stat sb;
     if (::stat(path.absolute.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
-    if (eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
+    if (!S_ISREG(sb.st_mode) || eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
     if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
     if (::unlink(path.absolute.c_str()) != 0) return ERR_IO;
     ::unlink((path.absolute + "-wal").c_str());
