@@ -17,5 +17,6 @@
 #include "npendrel_text.h"
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
+#include "npendrel_db.h"
 
 #endif

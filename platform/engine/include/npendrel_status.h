@@ -37,6 +37,11 @@
 #define ERR_NO_MODIFIED_NOTES 0x023C /* no notes of that class / none modified */
 #define ERR_SPECIAL_ID        0x0242 /* no special note of that class */
 #define ERR_NOTE_NOT_OPENABLE 0x0246 /* note cannot be opened */
+#define ERR_DB_EXISTS         0x0250 /* database file already exists */
+#define ERR_DB_NEWER          0x0251 /* database was made by a newer engine */
+#define ERR_OBJECT_NOT_FOUND  0x0252 /* no such database object */
+#define ERR_PATH_TOO_LONG     0x0253 /* path name is too long */
+#define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */
@@ -71,6 +76,7 @@
 
 /* Ports and servers. */
 #define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */
+#define ERR_SERVER_NOT_FOUND  0x0A26 /* no such server */
 
 /* Dates, times and numbers. */
 #define ERR_TIME_INVALID      0x0C01 /* invalid date or time */

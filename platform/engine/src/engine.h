@@ -80,6 +80,7 @@ void clearHandles();
 struct MemBlock : Object {
     uint8_t* data = nullptr;
     DWORD size = 0;
+    size_t capacity = 0;  // bytes allocated; blocks that grow step by step grow geometrically
     WORD type = 0;
     uint32_t locks = 0;
     ~MemBlock() override;

@@ -22,6 +22,7 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     else
         std::memset(block->data, 0, size ? size : 1);
     block->size = size;
+    block->capacity = size ? size : 1;
     block->type = type;
     DHANDLE h = addHandle(Kind::Memory, std::move(block));
     if (h == NULLHANDLE) return ERR_MEMORY;
@@ -35,10 +36,15 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
         return NOERROR;
     }
     if (block->locks) return ERR_LOCKED;
-    auto* grown = static_cast<uint8_t*>(std::realloc(block->data, size));
-    if (!grown) return ERR_MEMORY;
-    std::memset(grown + block->size, 0, size - block->size);
-    block->data = grown;
+    if (size > block->capacity) {
+        size_t want = block->capacity + block->capacity / 2;
+        if (want < size) want = size;
+        auto* grown = static_cast<uint8_t*>(std::realloc(block->data, want));
+        if (!grown) return ERR_MEMORY;
+        block->data = grown;
+        block->capacity = want;
+    }
+    std::memset(block->data + block->size, 0, size - block->size);
     block->size = size;
     return NOERROR;
 }

@@ -21,7 +21,7 @@ struct OdsType {
 constexpr OdsType kTypes[] = {
     {_WORD, 2},
     {_DWORD, 4},
-    {_IDTABLE_HEADER, 10},  // DWORD step, WORD reserved, WORD runs, WORD flags
+    {_IDTABLE_HEADER, 22},  // IDTABLE_HEADER: step, reserved, runs, flags, count, all runs, scan
 };
 
 constexpr bool sorted() {

@@ -1,0 +1,511 @@
+// Note records: creation in memory, open, update (one transaction each), deletion into
+// deletion stubs, header members, identity lookups, special notes and modified-note queries.
+#include "storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+namespace {
+
+constexpr NOTEID kSpecialMask = 0xFFFF0000u;
+
+// One row of the notes table, without its items.
+struct NoteRow {
+    NOTEID id = 0;
+    UNIVERSALNOTEID unid{};
+    DWORD seq = 0;
+    int64_t seqTime = 0;
+    WORD noteClass = 0;
+    int64_t modified = 0;
+    int64_t added = 0;
+    bool deleted = false;
+    WORD privileges = 0;
+    WORD flags = 0;
+};
+
+STATUS readRow(Stmt& q, NoteRow* row) {
+    row->id = static_cast<NOTEID>(q.integer(0));
+    size_t size = 0;
+    const uint8_t* unid = q.blob(1, &size);
+    if (!unid || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
+    std::memcpy(&row->unid, unid, sizeof row->unid);
+    row->seq = static_cast<DWORD>(q.integer(2));
+    row->seqTime = q.integer(3);
+    row->noteClass = static_cast<WORD>(q.integer(4));
+    row->modified = q.integer(5);
+    row->added = q.integer(6);
+    row->deleted = q.integer(7) != 0;
+    row->privileges = static_cast<WORD>(q.integer(8));
+    row->flags = static_cast<WORD>(q.integer(9));
+    return NOERROR;
+}
+
+STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
+    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+                 " FROM notes WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, id);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    return readRow(q, row);
+}
+
+STATUS rowByUnid(DbFile& file, const UNIVERSALNOTEID& unid, NoteRow* row) {
+    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+                 " FROM notes WHERE unid = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, &unid, sizeof unid);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    return readRow(q, row);
+}
+
+ORIGINATORID oidOf(const NoteRow& row) {
+    ORIGINATORID oid{};
+    oid.File = row.unid.File;
+    oid.Note = row.unid.Note;
+    oid.Sequence = row.seq;
+    oid.SequenceTime = timedateFromHundredths(row.seqTime);
+    return oid;
+}
+
+ORIGINATORID newOid(int64_t now) {
+    ORIGINATORID oid{};
+    uint64_t r = randomBits();
+    oid.File.Innards[0] = static_cast<DWORD>(r);
+    oid.File.Innards[1] = static_cast<DWORD>(r >> 32);
+    oid.Note = timedateFromHundredths(now);  // bytes 8-15 of the universal ID: its creation time
+    oid.Sequence = 0;
+    oid.SequenceTime = oid.Note;
+    return oid;
+}
+
+void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) {
+    if (oid) *oid = oidOf(row);
+    if (modified) *modified = timedateFromHundredths(row.modified);
+    if (noteClass) *noteClass = row.noteClass;
+}
+
+STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
+    // The special note of a class carries the default bit in its class; when several do, the
+    // one saved last is the special one.
+    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND deleted = 0 ORDER BY modified DESC LIMIT 1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_SPECIAL_ID;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    *id = static_cast<NOTEID>(q.integer(0));
+    return NOERROR;
+}
+
+STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>* out) {
+    Stmt q(*db.file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags, items"
+                     " FROM notes WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, id);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    NoteRow row;
+    if (STATUS st = readRow(q, &row)) return st;
+    if (row.deleted) return ERR_NOTE_NOT_OPENABLE;
+    auto note = std::make_unique<Note>();
+    note->db = handle;
+    note->id = row.id;
+    note->oid = oidOf(row);
+    note->noteClass = row.noteClass;
+    note->privileges = row.privileges;
+    note->flags = row.flags;
+    note->modified = row.modified;
+    note->added = row.added;
+    size_t size = 0;
+    const uint8_t* items = q.blob(10, &size);
+    if (STATUS st = decodeItems(*note, items, size)) return st;
+    *out = std::move(note);
+    return NOERROR;
+}
+
+// Writes a note's row in one transaction: a crash leaves the note as before or as after.
+STATUS storeNote(Note& note) {
+    STATUS st;
+    Database* db = findDatabase(note.db, &st);
+    if (!db) return st;
+    for (const Item& item : note.items) {
+        const uint8_t* value = itemValue(item);
+        if (!value) return ERR_CORRUPT;
+        if ((st = checkValue(value, item.length))) return st;
+    }
+    std::string items;
+    if ((st = encodeItems(note, &items))) return st;
+    std::string title;
+    bool hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &title);
+    DbFile& file = *db->file;
+    Transaction tx(file);
+    if ((st = tx.status())) return st;
+    int64_t stamp;
+    if ((st = nextStamp(file, &stamp))) return st;
+    UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+    NoteRow existing;
+    NOTEID id = note.id;
+    bool exists;
+    if (id == 0) {
+        // A new note; one that brings the universal ID of a stored note replaces it.
+        st = rowByUnid(file, unid, &existing);
+        if (st && st != ERR_NOTE_NOT_FOUND) return st;
+        exists = st == NOERROR;
+        if (exists) {
+            id = existing.id;
+        } else {
+            Stmt q(file, "SELECT coalesce(max(id), 0) + 1 FROM notes");
+            if ((st = q.status())) return st;
+            if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
+            id = static_cast<NOTEID>(q.integer(0));
+            if (id & NOTEID_DELETED_MASK) return ERR_TOO_BIG;
+        }
+    } else {
+        if ((st = rowById(file, id, &existing))) return st;
+        if (existing.deleted) return ERR_NOTE_DELETED;
+        // The ID and the universal ID must name the same note: a note moved to another
+        // database with its old ID never overwrites a stranger there.
+        if (std::memcmp(&existing.unid, &unid, sizeof unid) != 0) return ERR_BAD_PARAM;
+        exists = true;
+    }
+    DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
+    int64_t added = exists && !existing.deleted ? existing.added : stamp;
+    {
+        Stmt q(file,
+               "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+               " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)"
+               " ON CONFLICT(id) DO UPDATE SET unid = excluded.unid, seq = excluded.seq,"
+               " seq_time = excluded.seq_time, class = excluded.class, modified = excluded.modified,"
+               " added = excluded.added, deleted = 0, privileges = excluded.privileges, flags = excluded.flags,"
+               " title = excluded.title, items = excluded.items");
+        if ((st = q.status())) return st;
+        q.bind(1, id).bind(2, &unid, sizeof unid).bind(3, seq).bind(4, stamp).bind(5, note.noteClass);
+        q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
+        if (hasTitle)
+            q.bindText(9, title);
+        else
+            q.bindNull(9);
+        q.bind(10, items.data(), items.size());
+        if ((st = q.run())) return st;
+    }
+    if ((st = tx.commit())) return st;
+    note.id = id;
+    note.oid.Sequence = seq;
+    note.oid.SequenceTime = timedateFromHundredths(stamp);
+    note.modified = stamp;
+    note.added = added;
+    return NOERROR;
+}
+
+// Turns a stored note into a deletion stub: its items go, its identity and class stay.
+STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
+    NoteRow row;
+    STATUS st = rowById(file, id, &row);
+    if (st == ERR_NOTE_NOT_FOUND && !missingIsError) return NOERROR;
+    if (st) return st;
+    if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
+    Stmt q(file, "UPDATE notes SET deleted = 1, items = NULL, title = NULL, modified = ?2, seq = seq + 1,"
+                 " seq_time = ?2 WHERE id = ?1");
+    if ((st = q.status())) return st;
+    q.bind(1, id).bind(2, stamp);
+    return q.run();
+}
+
+}  // namespace
+
+Note::~Note() { freeItems(*this); }
+
+Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
+
+}  // namespace eng
+
+using eng::Database;
+using eng::Note;
+
+extern "C" {
+
+STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
+    ENG_ENTRY("EngNoteCreate");
+    if (note) *note = NULLHANDLE;
+    STATUS st;
+    if (!eng::findDatabase(db, &st)) return st;
+    if (!note) return ERR_BAD_PARAM;
+    auto n = std::make_unique<Note>();
+    n->db = db;
+    n->modified = eng::nowHundredths();
+    n->oid = eng::newOid(n->modified);
+    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
+    if (h == NULLHANDLE) return ERR_MEMORY;
+    *note = h;
+    return NOERROR;
+}
+
+STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
+    ENG_ENTRY("EngNoteOpen");
+    (void)flags;  // summary-only and response-information opens read the whole note
+    if (note) *note = NULLHANDLE;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!note) return ERR_BAD_PARAM;
+    if ((id & eng::kSpecialMask) == eng::kSpecialMask) {
+        if ((st = eng::specialNoteId(*d->file, static_cast<WORD>(id), &id))) return st;
+    } else if (id & NOTEID_DELETED_MASK) {
+        return ERR_NOTE_NOT_OPENABLE;
+    }
+    std::unique_ptr<Note> n;
+    if ((st = eng::loadNote(*d, db, id, &n))) return st;
+    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
+    if (h == NULLHANDLE) return ERR_MEMORY;
+    *note = h;
+    return NOERROR;
+}
+
+STATUS EngNoteClose(NOTEHANDLE note) {
+    ENG_ENTRY("EngNoteClose");
+    if (!eng::findNote(note)) return ERR_BAD_HANDLE;
+    eng::removeHandle(note);
+    return NOERROR;
+}
+
+STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
+    ENG_ENTRY("EngNoteUpdate");
+    (void)flags;  // UPDATE_OPTION and the caller's flags: every update is stored at once
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    return eng::storeNote(*n);
+}
+
+STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
+    ENG_ENTRY("EngNoteDelete");
+    (void)flags;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (id & NOTEID_DELETED_MASK) return ERR_NOTE_DELETED;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    int64_t stamp;
+    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d->file, id, stamp, true))) return st;
+    return tx.commit();
+}
+
+STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
+    ENG_ENTRY("EngNoteDuplicate");
+    if (copy) *copy = NULLHANDLE;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!copy) return ERR_BAD_PARAM;
+    auto c = std::make_unique<Note>();
+    c->db = n->db;
+    c->id = n->id;
+    c->oid = n->oid;
+    c->noteClass = n->noteClass;
+    c->privileges = n->privileges;
+    c->flags = n->flags;
+    c->modified = n->modified;
+    c->added = n->added;
+    for (const eng::Item& item : n->items) {
+        const uint8_t* value = eng::itemValue(item);
+        if (!value) return ERR_CORRUPT;
+        STATUS st = eng::appendItem(*c, item.name, item.flags, value, item.length);
+        if (st) return st;
+    }
+    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
+    if (h == NULLHANDLE) return ERR_MEMORY;
+    *copy = h;
+    return NOERROR;
+}
+
+STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
+    ENG_ENTRY("EngNoteReadHeader");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!value) return ERR_BAD_PARAM;
+    TIMEDATE td;
+    switch (member) {
+    case NOTE_MEMBER_DB:
+        std::memcpy(value, &n->db, sizeof n->db);
+        return NOERROR;
+    case NOTE_MEMBER_ID:
+        std::memcpy(value, &n->id, sizeof n->id);
+        return NOERROR;
+    case NOTE_MEMBER_OID:
+        std::memcpy(value, &n->oid, sizeof n->oid);
+        return NOERROR;
+    case NOTE_MEMBER_CLASS:
+        std::memcpy(value, &n->noteClass, sizeof n->noteClass);
+        return NOERROR;
+    case NOTE_MEMBER_MODIFIED:
+    case NOTE_MEMBER_ACCESSED:
+        td = eng::timedateFromHundredths(n->modified);
+        std::memcpy(value, &td, sizeof td);
+        return NOERROR;
+    case NOTE_MEMBER_PRIVILEGES:
+        std::memcpy(value, &n->privileges, sizeof n->privileges);
+        return NOERROR;
+    case NOTE_MEMBER_FLAGS:
+        std::memcpy(value, &n->flags, sizeof n->flags);
+        return NOERROR;
+    case NOTE_MEMBER_ADDED:
+        td = n->added ? eng::timedateFromHundredths(n->added) : TIMEDATE{{0, 0}};
+        std::memcpy(value, &td, sizeof td);
+        return NOERROR;
+    default:
+        return ERR_BAD_PARAM;
+    }
+}
+
+STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
+    ENG_ENTRY("EngNoteWriteHeader");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!value && member != NOTE_MEMBER_ID) return ERR_BAD_PARAM;
+    STATUS st;
+    switch (member) {
+    case NOTE_MEMBER_DB: {
+        DBHANDLE db;
+        std::memcpy(&db, value, sizeof db);
+        if (!eng::findDatabase(db, &st)) return st;
+        n->db = db;
+        return NOERROR;
+    }
+    case NOTE_MEMBER_ID:
+        // A null value makes the note new: its first update gives it an ID.
+        if (value)
+            std::memcpy(&n->id, value, sizeof n->id);
+        else
+            n->id = 0;
+        return NOERROR;
+    case NOTE_MEMBER_OID:
+        std::memcpy(&n->oid, value, sizeof n->oid);
+        return NOERROR;
+    case NOTE_MEMBER_CLASS: {
+        WORD c;
+        std::memcpy(&c, value, sizeof c);
+        if ((c & NOTE_CLASS_ALL) == 0) return ERR_BAD_PARAM;
+        n->noteClass = c;
+        return NOERROR;
+    }
+    case NOTE_MEMBER_PRIVILEGES:
+        std::memcpy(&n->privileges, value, sizeof n->privileges);
+        return NOERROR;
+    case NOTE_MEMBER_FLAGS:
+        std::memcpy(&n->flags, value, sizeof n->flags);
+        return NOERROR;
+    default:
+        return ERR_BAD_PARAM;
+    }
+}
+
+STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) {
+    ENG_ENTRY("EngNoteGetInfoById");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::NoteRow row;
+    if ((st = eng::rowById(*d->file, id & ~NOTEID_DELETED_MASK, &row))) return st;
+    eng::fillInfo(row, oid, modified, noteClass);
+    return row.deleted ? ERR_NOTE_DELETED : NOERROR;
+}
+
+STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id, ORIGINATORID* oid,
+                            TIMEDATE* modified, WORD* noteClass) {
+    ENG_ENTRY("EngNoteGetInfoByUnid");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!unid) return ERR_BAD_PARAM;
+    eng::NoteRow row;
+    if ((st = eng::rowByUnid(*d->file, *unid, &row))) return st;
+    if (id) *id = row.id;
+    eng::fillInfo(row, oid, modified, noteClass);
+    return row.deleted ? ERR_NOTE_DELETED : NOERROR;
+}
+
+STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) {
+    ENG_ENTRY("EngDbNewOriginatorId");
+    STATUS st;
+    if (!eng::findDatabase(db, &st)) return st;
+    if (!oid) return ERR_BAD_PARAM;
+    *oid = eng::newOid(eng::nowHundredths());
+    return NOERROR;
+}
+
+STATUS EngDbGetSpecialNoteId(DBHANDLE db, WORD classWithDefault, NOTEID* id) {
+    ENG_ENTRY("EngDbGetSpecialNoteId");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!id || (classWithDefault & NOTE_CLASS_ALL) == 0) return ERR_BAD_PARAM;
+    return eng::specialNoteId(*d->file, classWithDefault, id);
+}
+
+STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIMEDATE* until, DHANDLE* table) {
+    ENG_ENTRY("EngDbGetModifiedNoteIds");
+    if (table) *table = NULLHANDLE;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!table) return ERR_BAD_PARAM;
+    eng::DbFile& file = *d->file;
+    // Under the write lock, so that no change can slip in between the query and the end time.
+    eng::Transaction tx(file);
+    if ((st = tx.status())) return st;
+    std::vector<DWORD> ids;
+    {
+        eng::Stmt q(file, "SELECT id, class, deleted FROM notes WHERE modified >= ?1");
+        if ((st = q.status())) return st;
+        q.bind(1, eng::sinceBound(since));
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            auto noteClass = static_cast<WORD>(q.integer(1));
+            if ((noteClass & classMask & NOTE_CLASS_ALL) == 0) continue;
+            auto id = static_cast<DWORD>(q.integer(0));
+            if (q.integer(2) != 0) {
+                if (!(classMask & NOTE_CLASS_WITH_STUBS)) continue;
+                id |= NOTEID_DELETED_MASK;
+            }
+            ids.push_back(id);
+        }
+        if (rc != SQLITE_DONE) return eng::sqlStatus(rc);
+    }
+    int64_t end;
+    if ((st = eng::nextStamp(file, &end))) return st;
+    if ((st = tx.commit())) return st;
+    if (until) *until = eng::timedateFromHundredths(end);
+    if (ids.empty()) return ERR_NO_MODIFIED_NOTES;
+    std::sort(ids.begin(), ids.end());
+    return eng::newIdTable(ids, table);
+}
+
+STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
+    ENG_ENTRY("EngDbDeleteByIdTable");
+    (void)flags;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    std::vector<DWORD> ids;
+    if ((st = eng::idTableIds(table, &ids))) return st;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    int64_t stamp;
+    if ((st = eng::nextStamp(*d->file, &stamp))) return st;
+    for (DWORD id : ids) {
+        if (id & NOTEID_DELETED_MASK) continue;  // already a deletion stub
+        NOTEID noteId = id;
+        eng::NoteRow row;
+        // Every listed note must exist; nothing is deleted otherwise.
+        if ((st = eng::rowById(*d->file, noteId, &row))) return st;
+        if ((st = eng::stubNote(*d->file, noteId, stamp, false))) return st;
+    }
+    return tx.commit();
+}
+
+}  // extern "C"

@@ -1,0 +1,231 @@
+// Network paths, the data directory and the resolution of paths to files: every path that
+// comes from outside is resolved here, and none may leave the data directory or a server's
+// directory.
+#include "storage.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace eng {
+namespace {
+
+constexpr size_t kMaxPort = NET_PORT_SIZE - 1;
+constexpr size_t kMaxPath = NET_PATH_SIZE - 1;
+
+bool hasSeparatorMark(const std::string& s) { return s.find("!!") != std::string::npos; }
+
+bool endsWithBang(const std::string& s) { return !s.empty() && s.back() == '!'; }
+
+std::string trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// The folder name of a server: its common name ("Mail1" for "CN=Mail1/O=Acme" or
+// "Mail1/Acme"). Empty when the name cannot name a folder.
+std::string serverFolder(const std::string& server) {
+    std::string name = trimmed(server);
+    if (name.size() > 3 && strncasecmp(name.c_str(), "CN=", 3) == 0) name = name.substr(3);
+    size_t slash = name.find('/');
+    if (slash != std::string::npos) name = name.substr(0, slash);
+    name = trimmed(name);
+    if (name.empty() || name == "." || name == "..") return {};
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return {};
+    return name;
+}
+
+// Normalises a '/'-separated path lexically: no empty or "." parts; ".." removes the part
+// before it. False when ".." would climb above the start.
+bool normalise(const std::string& path, std::vector<std::string>* parts) {
+    parts->clear();
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part == "..") {
+            if (parts->empty()) return false;
+            parts->pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts->push_back(part);
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const std::string& p : parts) {
+        if (!s.empty()) s += '/';
+        s += p;
+    }
+    return s;
+}
+
+bool isInside(const std::string& path, const std::string& root) {
+    if (path == root) return true;
+    if (root == "/") return true;
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+std::string realOrSame(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    return path;
+}
+
+// A symbolic link may not lead out of the root: the deepest part of the path that exists
+// must resolve inside the root's real path.
+bool staysInside(const std::string& absolute, const std::string& root) {
+    std::string realRoot = realOrSame(root);
+    std::string probe = absolute;
+    for (;;) {
+        char buf[PATH_MAX];
+        if (::realpath(probe.c_str(), buf)) return isInside(buf, realRoot);
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        size_t slash = probe.rfind('/');
+        if (slash == std::string::npos || probe.size() <= root.size()) return true;
+        probe = probe.substr(0, slash);
+        if (probe.empty()) return true;
+    }
+}
+
+STATUS serversRoot(std::string* root) {
+    std::string dir;
+    if (!envGet("ServersDirectory", &dir) || trimmed(dir).empty()) return ERR_SERVER_NOT_FOUND;
+    dir = trimmed(dir);
+    if (dir[0] != '/') dir = state().iniDir + "/" + dir;
+    std::vector<std::string> parts;
+    if (!normalise(dir.substr(1), &parts)) return ERR_BAD_PATH;
+    *root = "/" + join(parts);
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* server, std::string* file) {
+    if (netPath.size() > kMaxPath) return ERR_PATH_TOO_LONG;
+    std::string p, s, f;
+    size_t first = netPath.find("!!");
+    if (first == std::string::npos) {
+        f = netPath;
+    } else {
+        std::string a = netPath.substr(0, first);
+        std::string rest = netPath.substr(first + 2);
+        size_t second = rest.find("!!");
+        if (second == std::string::npos) {
+            s = a;
+            f = rest;
+        } else {
+            p = a;
+            s = rest.substr(0, second);
+            f = rest.substr(second + 2);
+        }
+        if (s.empty() || hasSeparatorMark(f)) return ERR_BAD_PATH;
+    }
+    if (p.size() > kMaxPort) return ERR_PATH_TOO_LONG;
+    if (port) *port = p;
+    if (server) *server = s;
+    if (file) *file = f;
+    return NOERROR;
+}
+
+STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
+    if (!started()) return ERR_NOT_STARTED;
+    if (!netPath || !out) return ERR_BAD_PARAM;
+    ResolvedPath r;
+    std::string file;
+    STATUS st = splitNetPath(netPath, &r.port, &r.server, &file);
+    if (st) return st;
+    if (r.server.empty()) {
+        r.base = state().dataDir;
+    } else {
+        std::string folder = serverFolder(r.server);
+        if (folder.empty()) return ERR_BAD_PATH;
+        std::string root;
+        st = serversRoot(&root);
+        if (st) return st;
+        r.base = root + "/" + folder;
+        struct stat sb;
+        if (::stat(r.base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
+    }
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    std::vector<std::string> parts;
+    if (!file.empty() && file[0] == '/') {
+        if (!normalise(file.substr(1), &parts)) return ERR_BAD_PATH;
+        std::string absolute = "/" + join(parts);
+        if (!isInside(absolute, r.base)) return ERR_BAD_PATH;
+        r.relative = absolute.size() > r.base.size() ? absolute.substr(r.base.size() + (r.base == "/" ? 0 : 1)) : "";
+    } else {
+        if (!normalise(file, &parts)) return ERR_BAD_PATH;
+        r.relative = join(parts);
+    }
+    r.absolute = r.relative.empty() ? r.base : (r.base == "/" ? "/" : r.base + "/") + r.relative;
+    if (!staysInside(r.absolute, r.base)) return ERR_BAD_PATH;
+    *out = std::move(r);
+    return NOERROR;
+}
+
+std::string canonicalNetPath(const ResolvedPath& path) {
+    if (path.server.empty()) return path.relative;
+    return path.server + "!!" + path.relative;
+}
+
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngFileBuildNetPath(const char* port, const char* server, const char* path, char* netPath) {
+    ENG_ENTRY("EngFileBuildNetPath");
+    if (!netPath) return ERR_BAD_PARAM;
+    netPath[0] = 0;
+    std::string p = port ? port : "", s = server ? server : "", f = path ? path : "";
+    if (p.size() > eng::kMaxPort || s.size() > eng::kMaxPath || f.size() > eng::kMaxPath) return ERR_PATH_TOO_LONG;
+    if (eng::hasSeparatorMark(p) || eng::hasSeparatorMark(s) || eng::hasSeparatorMark(f)) return ERR_BAD_PATH;
+    std::string net;
+    if (s.empty()) {
+        net = f;  // the port only goes with a server
+    } else {
+        if (eng::endsWithBang(s) || eng::endsWithBang(p)) return ERR_BAD_PATH;
+        net = p.empty() ? s + "!!" + f : p + "!!" + s + "!!" + f;
+    }
+    if (net.size() > eng::kMaxPath) return ERR_PATH_TOO_LONG;
+    eng::copyText(net, netPath, NET_PATH_SIZE);
+    return NOERROR;
+}
+
+STATUS EngFileSplitNetPath(const char* netPath, char* port, char* server, char* path) {
+    ENG_ENTRY("EngFileSplitNetPath");
+    if (port) port[0] = 0;
+    if (server) server[0] = 0;
+    if (path) path[0] = 0;
+    if (!netPath) return ERR_BAD_PARAM;
+    std::string p, s, f;
+    STATUS st = eng::splitNetPath(netPath, &p, &s, &f);
+    if (st) return st;
+    if (port) eng::copyText(p, port, NET_PORT_SIZE);
+    if (server) eng::copyText(s, server, NET_PATH_SIZE);
+    if (path) eng::copyText(f, path, NET_PATH_SIZE);
+    return NOERROR;
+}
+
+WORD EngFileGetDataDirectory(char* buffer) {
+    ENG_ENTRY_NOFAIL("EngFileGetDataDirectory");
+    if (!buffer) return 0;
+    buffer[0] = 0;
+    if (!eng::started()) return 0;
+    const std::string& dir = eng::state().dataDir;
+    if (dir.size() > eng::kMaxPath) return 0;  // a cut path would name another folder
+    return static_cast<WORD>(eng::copyText(dir, buffer, NET_PATH_SIZE));
+}
+
+}  // extern "C"

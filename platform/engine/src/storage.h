@@ -1,0 +1,156 @@
+// Internal interface of the storage modules: path resolution, database files on SQLite, open
+// databases and notes, items and ID tables.
+#pragma once
+
+#include "engine.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+// ---- Paths (paths.cpp) --------------------------------------------------------------------
+// A network path taken apart and resolved inside the data directory or a server's directory.
+struct ResolvedPath {
+    std::string port;      // as given
+    std::string server;    // as given; empty for a local path
+    std::string base;      // absolute root: the data directory or the server's directory
+    std::string relative;  // normalised path below base, '/'-separated; empty for base itself
+    std::string absolute;  // base + "/" + relative (or base)
+};
+
+STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* server, std::string* file);
+// Resolves a network path. Refuses (ERR_BAD_PATH) a file part that leaves its root through
+// "..", an absolute path or a symbolic link, and server names that cannot name a folder;
+// ERR_SERVER_NOT_FOUND when the server has no folder.
+STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
+// The network path naming a resolved path: "server!!relative" or "relative".
+std::string canonicalNetPath(const ResolvedPath& path);
+
+// ---- Database files (db.cpp) ---------------------------------------------------------------
+// Maps an SQLite result code to an engine status.
+STATUS sqlStatus(int rc);
+
+// One open SQLite file, shared by every handle of the process that opened it.
+class DbFile {
+public:
+    ~DbFile();
+    sqlite3* sql = nullptr;
+    std::string path;  // absolute path of the file
+    // A prepared statement kept for the life of the file (sql must be a literal).
+    sqlite3_stmt* statement(const char* sqlText, int* rc);
+
+private:
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+// A prepared statement in use; reset when it goes.
+class Stmt {
+public:
+    Stmt(DbFile& file, const char* sqlText) : st_(file.statement(sqlText, &rc_)) {}
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
+    Stmt& bind(int index, int64_t value);
+    Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
+    Stmt& bindText(int index, const std::string& text);
+    Stmt& bindNull(int index);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    STATUS run();  // steps once, expecting no row
+    int64_t integer(int column) const { return sqlite3_column_int64(st_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
+    const uint8_t* blob(int column, size_t* size) const;
+    std::string text(int column) const;
+
+private:
+    int rc_ = SQLITE_OK;  // before st_: the constructor sets it while preparing
+    sqlite3_stmt* st_;
+};
+
+// A write transaction (BEGIN IMMEDIATE); rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(DbFile& file);
+    ~Transaction();
+    STATUS status() const { return status_; }
+    STATUS commit();
+
+private:
+    DbFile& file_;
+    STATUS status_;
+    bool open_ = false;
+};
+
+// An open database or directory behind a database handle.
+struct Database : Object {
+    bool directory = false;
+    ResolvedPath path;
+    WORD options = 0;
+    std::shared_ptr<DbFile> file;  // null for a directory
+};
+
+// The database behind a handle; ERR_BAD_HANDLE when none, ERR_DIRECTORY for a directory
+// when a database is needed.
+Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = false);
+
+// Time stamps: hundredths of a second since 1970-01-01 UTC.
+// The next change stamp of a database: now, but always later than every stamp it holds, so
+// that changes stay ordered and a query's end time never equals a later change.
+STATUS nextStamp(DbFile& file, int64_t* stamp);
+// The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
+int64_t sinceBound(const TIMEDATE& since);
+
+// Random 64-bit values for universal and replica IDs.
+uint64_t randomBits();
+
+// ---- Notes and items (note.cpp, item.cpp) --------------------------------------------------
+struct Item {
+    std::string name;
+    WORD flags = 0;
+    WORD slot = 0;           // block of the item's block ID {note handle, slot}
+    MEMHANDLE value = 0;     // the value's memory block (offset 0), type word first
+    DWORD length = 0;        // value length, type word included
+};
+
+struct Note : Object {
+    ~Note() override;
+    DBHANDLE db = 0;
+    NOTEID id = 0;
+    ORIGINATORID oid{};
+    WORD noteClass = NOTE_CLASS_DOCUMENT;
+    WORD privileges = 0;
+    WORD flags = 0;
+    int64_t modified = 0;  // stamps, hundredths since 1970
+    int64_t added = 0;
+    std::vector<Item> items;
+    WORD nextSlot = 1;
+};
+
+Note* findNote(NOTEHANDLE handle);
+
+// The value bytes of an item (null when its memory is gone or shorter than the length).
+const uint8_t* itemValue(const Item& item);
+// Appends an item with a copy of the value bytes (type word included).
+STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length);
+// Serialised items of a note, and back (ERR_CORRUPT for malformed bytes).
+STATUS encodeItems(const Note& note, std::string* bytes);
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size);
+// Checks the stored layout of a value whose type the engine knows (text lists).
+STATUS checkValue(const uint8_t* value, DWORD length);
+// The text of "$TITLE" (list entries joined with "|"), or false when there is none.
+bool titleText(const Note& note, std::string* title);
+// Frees the value memory of every item.
+void freeItems(Note& note);
+
+// ---- ID tables (idtable.cpp) ---------------------------------------------------------------
+// A new ID table holding the given IDs (ascending, without duplicates).
+STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
+// The IDs of a table, ascending.
+STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
+
+}  // namespace eng

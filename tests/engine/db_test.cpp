@@ -1,0 +1,227 @@
+// Database files: creation, opening, paths, replica lookup, deletion, and damaged files.
+#include "storage_fixture.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs SQL on a database file directly (fixtures that the engine would never write).
+void sqlExec(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+int64_t sqlInt(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    int64_t v = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+bool exists(const std::string& path) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0;
+}
+
+}  // namespace
+
+using EngineDb = EngineStorage;
+
+TEST_F(EngineDb, CreateOpenAndPaths) {
+    ASSERT_EQ(EngDbCreate("mail/jdoe.qsf", 0, FALSE, 0, 0, 0), 0);  // makes the folder
+    DBHANDLE db = openDb("mail/jdoe.qsf");
+    WORD kind = 0;
+    EXPECT_EQ(EngDbGetPathKind(db, &kind), 0);
+    EXPECT_EQ(kind, DB_KIND_DATABASE);
+    char canonical[NET_PATH_SIZE], expanded[NET_PATH_SIZE];
+    ASSERT_EQ(EngDbGetPath(db, canonical, expanded), 0);
+    EXPECT_STREQ(canonical, "mail/jdoe.qsf");
+    EXPECT_EQ(std::string(expanded), env_.file("mail/jdoe.qsf"));
+    EXPECT_EQ(EngDbGetPath(db, nullptr, nullptr), 0);
+
+    // Open again through the absolute path: a second handle on the same database.
+    DBHANDLE again = openDb(env_.file("mail/jdoe.qsf"));
+    EXPECT_NE(again, db);
+    NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "hello"}});
+    EXPECT_EQ(text(open(again, id), "Subject"), "hello");
+
+    TIMEDATE data{}, design{};
+    DBHANDLE ex;
+    ASSERT_EQ(EngDbOpenEx("mail/jdoe.qsf", 0x80, 0, nullptr, &ex, &data, &design), 0);
+    dbs_.push_back(ex);
+    EXPECT_EQ(data, engineTime(kClock, 1));  // saved in the same hundredth as the icon note: one later
+    EXPECT_EQ(design, engineTime(kClock));   // the icon note made with the database
+
+    // The folder itself opens as a directory, which a database handle's caller can tell.
+    DBHANDLE dir = openDb("mail");
+    EXPECT_EQ(EngDbGetPathKind(dir, &kind), 0);
+    EXPECT_EQ(kind, DB_KIND_DIRECTORY);
+    NOTEHANDLE n;
+    EXPECT_EQ(EngNoteOpen(dir, NOTEID_ICON, 0, &n), ERR_DIRECTORY);
+
+    EXPECT_EQ(EngDbClose(db), 0);
+    dbs_.erase(dbs_.begin());
+    EXPECT_EQ(EngDbClose(db), ERR_BAD_HANDLE);
+    EXPECT_EQ(EngDbGetPathKind(db, &kind), ERR_BAD_HANDLE);
+}
+
+TEST_F(EngineDb, CreateRefusesAnExistingFileUnlessOverwriting) {
+    DBHANDLE db = makeDb("a.qsf");
+    saveNote(db, NOTE_CLASS_DOCUMENT);
+    EXPECT_EQ(EngDbCreate("a.qsf", 0, FALSE, 0, 0, 0), ERR_DB_EXISTS);
+    EXPECT_EQ(EngDbCreate("a.qsf", 0, TRUE, 0, 0, 0), ERR_DB_IN_USE);  // still open
+    EngDbClose(db);
+    dbs_.clear();
+    ASSERT_EQ(EngDbCreate("a.qsf", 0, TRUE, DB_CREATE_SIZE_LIMIT, 0, 1 << 20), 0);
+    db = openDb("a.qsf");
+    DHANDLE table;
+    TIMEDATE until;
+    TIMEDATE min{{0, 0}};
+    EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, min, &until, &table), ERR_NO_MODIFIED_NOTES);
+
+    // Overwriting never replaces a file that is not a database; a folder is no file.
+    wytest::writeFile(env_.file("notes.txt"), "keep me");
+    EXPECT_EQ(EngDbCreate("notes.txt", 0, TRUE, 0, 0, 0), ERR_NOT_A_DATABASE);
+    EXPECT_EQ(wytest::readFile(env_.file("notes.txt")), "keep me");
+    ASSERT_EQ(::mkdir(env_.file("folder").c_str(), 0755), 0);
+    EXPECT_EQ(EngDbCreate("folder", 0, TRUE, 0, 0, 0), ERR_DIRECTORY);
+    EXPECT_EQ(EngDbCreate("", 0, TRUE, 0, 0, 0), ERR_DIRECTORY);
+}
+
+TEST_F(EngineDb, MissingFilesAreErrNoexist) {
+    DBHANDLE db = 123;
+    EXPECT_EQ(EngDbOpen("none.qsf", &db) & ERR_MASK, ERR_NOEXIST);
+    EXPECT_EQ(db, NULLHANDLE);
+    EXPECT_EQ(EngDbOpenEx("sub/none.qsf", 4, 0, nullptr, &db, nullptr, nullptr) & ERR_MASK, ERR_NOEXIST);
+    EXPECT_EQ(EngDbDelete("none.qsf") & ERR_MASK, ERR_NOEXIST);
+}
+
+TEST_F(EngineDb, DeleteRemovesOnlyClosedDatabases) {
+    DBHANDLE db = makeDb("gone.qsf");
+    EXPECT_EQ(EngDbDelete("gone.qsf"), ERR_DB_IN_USE);
+    EngDbClose(db);
+    dbs_.clear();
+    EXPECT_EQ(EngDbDelete("gone.qsf"), 0);
+    EXPECT_FALSE(exists(env_.file("gone.qsf")));
+    EXPECT_FALSE(exists(env_.file("gone.qsf-wal")));
+    EXPECT_EQ(EngDbOpen("gone.qsf", &db), ERR_NOEXIST);
+
+    wytest::writeFile(env_.file("plain.txt"), "text");
+    EXPECT_EQ(EngDbDelete("plain.txt"), ERR_NOT_A_DATABASE);
+    EXPECT_TRUE(exists(env_.file("plain.txt")));
+    EXPECT_EQ(EngDbDelete(""), ERR_DIRECTORY);
+}
+
+TEST_F(EngineDb, FindByReplicaIdSearchesTheDirectoryTree) {
+    makeDb("one.qsf");
+    makeDb("sub/deeper/two.qsf");
+    wytest::writeFile(env_.file("sub/junk.qsf"), "not a database");
+    int64_t replica = sqlInt(env_.file("sub/deeper/two.qsf"), "SELECT value FROM meta WHERE key = 'replica_id'");
+    ASSERT_NE(replica, -1);
+    EXPECT_NE(replica, sqlInt(env_.file("one.qsf"), "SELECT value FROM meta WHERE key = 'replica_id'"));
+    TIMEDATE id{{static_cast<DWORD>(replica), static_cast<DWORD>(replica >> 32)}};
+
+    char dataDir[NET_PATH_SIZE], found[NET_PATH_SIZE];
+    EngFileGetDataDirectory(dataDir);
+    DBHANDLE dir = openDb(dataDir);
+    ASSERT_EQ(EngDbFindByReplicaId(dir, &id, found, sizeof found), 0);
+    EXPECT_STREQ(found, "sub/deeper/two.qsf");
+    // From a subfolder the path is still relative to the data directory.
+    DBHANDLE sub = openDb("sub");
+    ASSERT_EQ(EngDbFindByReplicaId(sub, &id, found, sizeof found), 0);
+    EXPECT_STREQ(found, "sub/deeper/two.qsf");
+
+    TIMEDATE none{{1, 2}};
+    EXPECT_EQ(EngDbFindByReplicaId(dir, &none, found, sizeof found), ERR_NOEXIST);
+    EXPECT_EQ(EngDbFindByReplicaId(dbs_.front(), &id, found, sizeof found), ERR_BAD_PARAM);  // not a directory
+}
+
+TEST_F(EngineDb, DamagedAndForeignFilesGiveAStatus) {
+    // A database with enough notes to span many pages, to be damaged below.
+    DBHANDLE db = makeDb("big.qsf");
+    std::string filler(3000, 'x');
+    for (int i = 0; i < 120; ++i) saveNote(db, NOTE_CLASS_DOCUMENT, {{"Body", filler + std::to_string(i)}});
+    EngDbClose(db);
+    dbs_.clear();
+    std::string big = wytest::readFile(env_.file("big.qsf"));
+    ASSERT_GT(big.size(), 100000u);
+
+    wytest::writeFile(env_.file("empty.qsf"), "");
+    wytest::writeFile(env_.file("text.qsf"), "This is a text file, not a database.\n");
+    wytest::writeFile(env_.file("truncated.qsf"), big.substr(0, big.size() / 2));
+    wytest::writeFile(env_.file("header.qsf"), big.substr(0, 60));
+    sqlExec(env_.file("foreign.qsf"), "CREATE TABLE t(x)");
+    wytest::writeFile(env_.file("newer.qsf"), big);
+    sqlExec(env_.file("newer.qsf"), "UPDATE meta SET value = 99 WHERE key = 'schema_version'");
+    wytest::writeFile(env_.file("nometa.qsf"), big);
+    sqlExec(env_.file("nometa.qsf"), "DROP TABLE meta");
+
+    struct Case {
+        const char* file;
+        STATUS status;
+    };
+    const Case cases[] = {
+        {"empty.qsf", ERR_NOT_A_DATABASE}, {"text.qsf", ERR_NOT_A_DATABASE}, {"header.qsf", ERR_NOT_A_DATABASE},
+        {"foreign.qsf", ERR_NOT_A_DATABASE}, {"truncated.qsf", ERR_CORRUPT}, {"newer.qsf", ERR_DB_NEWER},
+        {"nometa.qsf", ERR_CORRUPT},
+    };
+    for (const Case& c : cases) {
+        DBHANDLE h = 1;
+        EXPECT_EQ(EngDbOpen(c.file, &h), c.status) << c.file;
+        EXPECT_EQ(h, NULLHANDLE) << c.file;
+    }
+
+    // Garbage over pages in the middle: the file opens, and the notes it damaged give
+    // ERR_CORRUPT when they are read, never a crash.
+    std::string garbled = big;
+    for (size_t i = big.size() / 3; i < big.size() / 3 + 40000; ++i) garbled[i] = static_cast<char>(0xA5);
+    wytest::writeFile(env_.file("garbled.qsf"), garbled);
+    DBHANDLE g = NULLHANDLE;
+    STATUS st = EngDbOpen("garbled.qsf", &g);
+    ASSERT_TRUE(st == 0 || st == ERR_CORRUPT) << st;
+    if (st == 0) {
+        dbs_.push_back(g);
+        int corrupt = 0;
+        for (NOTEID id = 1; id <= 121; ++id) {
+            NOTEHANDLE n;
+            STATUS s = EngNoteOpen(g, id, 0, &n);
+            EXPECT_TRUE(s == 0 || s == ERR_CORRUPT) << s;
+            if (s == 0) EngNoteClose(n);
+            corrupt += s == ERR_CORRUPT;
+        }
+        DHANDLE table = 0;
+        TIMEDATE until, min{{0, 0}};
+        STATUS q = EngDbGetModifiedNoteIds(g, NOTE_CLASS_ALL, min, &until, &table);
+        EXPECT_TRUE(q == 0 || q == ERR_CORRUPT) << q;
+        if (table) EngIdTableDestroy(table);
+        EXPECT_TRUE(corrupt > 0 || q == ERR_CORRUPT);
+    }
+}
+
+TEST_F(EngineDb, AStoredItemsBlobThatLiesIsRefused) {
+    DBHANDLE db = makeDb("lies.qsf");
+    NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "fine"}});
+    NOTEID other = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "also fine"}});
+    EngDbClose(db);
+    dbs_.clear();
+    // One item whose value length runs past the end of the blob.
+    sqlExec(env_.file("lies.qsf"), "UPDATE notes SET items = x'01000000040007000000FF005375626A6563740005'"
+                                   " WHERE id = " + std::to_string(id));
+    db = openDb("lies.qsf");
+    NOTEHANDLE n;
+    EXPECT_EQ(EngNoteOpen(db, id, 0, &n), ERR_CORRUPT);
+    EXPECT_EQ(text(open(db, other), "Subject"), "also fine");
+}

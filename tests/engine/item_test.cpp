@@ -1,0 +1,198 @@
+// Items of a note: lookup, block IDs and value memory, text and text lists, stored layouts
+// that lie.
+#include "storage_fixture.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+std::string valueBytes(BLOCKID value, DWORD length) {
+    auto* p = static_cast<const char*>(EngMemLock(value.pool));
+    std::string bytes = p ? std::string(p + value.block, length) : std::string();
+    EngMemUnlock(value.pool);
+    return bytes;
+}
+
+// Stored items in the engine's layout: DWORD count, then {WORD flags, WORD name length,
+// DWORD value length, name, value} per item.
+std::string storedItems(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::string s;
+    auto word = [&](unsigned v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
+    word(static_cast<unsigned>(items.size()));
+    word(0);
+    for (const auto& it : items) {
+        word(ITEM_SUMMARY);
+        word(static_cast<unsigned>(it.first.size()));
+        word(static_cast<unsigned>(it.second.size()));
+        word(0);
+        s += it.first + it.second;
+    }
+    return s;
+}
+
+std::string textValue(const std::string& t) { return std::string("\x00\x05", 2) + t; }
+
+}  // namespace
+
+class EngineItems : public EngineStorage {
+protected:
+    // Writes the items of a stored note directly (layouts the engine's calls never write).
+    void storeItems(NOTEID id, const std::string& blob) {
+        EngDbClose(db_);
+        dbs_.clear();
+        sqlite3* s = nullptr;
+        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &s), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(s, "UPDATE notes SET items = ?1 WHERE id = ?2", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_blob(st, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, id);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(s);
+        db_ = openDb("test.qsf");
+    }
+    void SetUp() override {
+        EngineStorage::SetUp();
+        db_ = makeDb();
+    }
+    DBHANDLE db_ = 0;
+};
+
+TEST_F(EngineItems, FindGivesBlocksAndValuesInEngineMemory) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "Hello"}, {"Body", "text"}, {"Extra", "e"}});
+    NOTEHANDLE n = open(db_, id);
+    BLOCKID item{}, value{};
+    WORD type = 0;
+    DWORD length = 0;
+    ASSERT_EQ(EngItemFind(n, "subject", 7, &item, &type, &value, &length), 0);  // any case
+    EXPECT_EQ(type, TYPE_TEXT);
+    EXPECT_EQ(length, 7u);
+    EXPECT_EQ(valueBytes(value, length), textValue("Hello"));
+    EXPECT_NE(item.pool, 0u);
+    EXPECT_NE(item.block, 0);
+
+    BLOCKID first{};
+    ASSERT_EQ(EngItemFind(n, nullptr, 0, &first, nullptr, nullptr, nullptr), 0);  // the first item
+    EXPECT_EQ(first.block, item.block);
+    EXPECT_EQ(EngItemFind(n, "Subject", 7, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(EngItemFind(n, "Missing", 7, &item, &type, &value, &length), ERR_ITEM_NOT_FOUND);
+    EXPECT_EQ(EngItemFind(n, "Subjectx", 7, nullptr, nullptr, nullptr, nullptr), 0);  // the length counts
+
+    // Adding and deleting other items, and saving, leave the block and the value in place.
+    BLOCKID body{}, bodyValue{};
+    ASSERT_EQ(EngItemFind(n, "Body", 4, &body, nullptr, &bodyValue, &length), 0);
+    void* held = EngMemLock(bodyValue.pool);  // a caller may keep a value locked meanwhile
+    ASSERT_EQ(EngItemSetText(n, "New", "n", TEXT_NUL_TERMINATED), 0);
+    ASSERT_EQ(EngItemDeleteByName(n, "Subject", 7), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    BLOCKID again{}, againValue{};
+    ASSERT_EQ(EngItemFind(n, "Body", 4, &again, nullptr, &againValue, &length), 0);
+    EXPECT_EQ(again.pool, body.pool);
+    EXPECT_EQ(again.block, body.block);
+    EXPECT_EQ(againValue.pool, bodyValue.pool);
+    EXPECT_EQ(EngMemLock(againValue.pool), held);
+    EngMemUnlock(againValue.pool);
+    EngMemUnlock(bodyValue.pool);
+    EXPECT_EQ(valueBytes(againValue, length), textValue("text"));
+
+    // Stored order: after the first item goes, the next one is first, also when read back.
+    ASSERT_EQ(EngItemFind(n, nullptr, 0, &first, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(first.block, body.block);
+    NOTEHANDLE reread = open(db_, id);
+    ASSERT_EQ(EngItemFind(reread, nullptr, 0, nullptr, nullptr, &value, &length), 0);
+    EXPECT_EQ(valueBytes(value, length), textValue("text"));
+    EXPECT_EQ(text(reread, "New"), "n");
+    EXPECT_EQ(EngItemFind(reread, "Subject", 7, nullptr, nullptr, nullptr, nullptr), ERR_ITEM_NOT_FOUND);
+}
+
+TEST_F(EngineItems, ItemsOfOneNameAndTheirReplacement) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    storeItems(id, storedItems({{"A", textValue("one")}, {"B", textValue("b")}, {"a", textValue("two")}}));
+    NOTEHANDLE n = open(db_, id);
+    EXPECT_EQ(text(n, "A"), "one");  // the first of the name
+    ASSERT_EQ(EngItemSetText(n, "A", "three", 3), 0);  // explicit length: "thr"
+    EXPECT_EQ(text(n, "a"), "thr");
+    ASSERT_EQ(EngItemDeleteByName(n, "A", 1), 0);  // the first and only one now
+    EXPECT_EQ(EngItemFind(n, "A", 1, nullptr, nullptr, nullptr, nullptr), ERR_ITEM_NOT_FOUND);
+    EXPECT_EQ(EngItemDeleteByName(n, "A", 1), ERR_ITEM_NOT_FOUND);
+
+    NOTEHANDLE fresh = open(db_, id);
+    ASSERT_EQ(EngItemDeleteByName(fresh, "a", 1), 0);  // every item of the name
+    EXPECT_EQ(EngItemFind(fresh, "A", 1, nullptr, nullptr, nullptr, nullptr), ERR_ITEM_NOT_FOUND);
+    EXPECT_EQ(text(fresh, "B"), "b");
+
+    EXPECT_EQ(EngItemSetText(fresh, nullptr, "x", TEXT_NUL_TERMINATED), ERR_BAD_PARAM);
+    EXPECT_EQ(EngItemSetText(fresh, std::string(256, 'n').c_str(), "x", TEXT_NUL_TERMINATED), ERR_TOO_BIG);
+    EXPECT_EQ(EngItemSetText(fresh, "T", std::string(70000, 't').c_str(), TEXT_NUL_TERMINATED), ERR_TOO_BIG);
+    EXPECT_EQ(EngItemSetText(0, "T", "x", TEXT_NUL_TERMINATED), ERR_BAD_HANDLE);
+}
+
+TEST_F(EngineItems, TextListsAndTextBuffers) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    std::string list = std::string("\x01\x05\x03\x00\x02\x00\x00\x00\x05\x00", 10) + "ab" + "\xC3\xA9t\xC3\xA9";
+    storeItems(id, storedItems({{"List", list}, {"Text", textValue("caf\xC3\xA9")}, {"Num", std::string("\x00\x03", 2) + std::string(8, '\0')}}));
+    NOTEHANDLE n = open(db_, id);
+    EXPECT_EQ(EngItemGetTextListCount(n, "List"), 3);
+    EXPECT_EQ(EngItemGetTextListCount(n, "Text"), 1);
+    EXPECT_EQ(EngItemGetTextListCount(n, "Num"), 0);
+    EXPECT_EQ(EngItemGetTextListCount(n, "Missing"), 0);
+    char buf[16];
+    struct Case {
+        const char* name;
+        WORD index;
+        WORD size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"List", 0, 16, "ab"},     {"List", 1, 16, ""},  {"List", 2, 16, "\xC3\xA9t\xC3\xA9"},
+        {"List", 3, 16, ""},       {"Text", 0, 16, "caf\xC3\xA9"},
+        {"List", 2, 5, "\xC3\xA9t"},  // cut before a character that does not fit
+        {"Text", 0, 5, "caf"},
+    };
+    for (const Case& c : cases) {
+        WORD len = EngItemGetTextListEntry(n, c.name, c.index, buf, c.size);
+        EXPECT_EQ(std::string(buf, len), c.text) << c.name << c.index;
+        EXPECT_EQ(buf[len], 0);
+    }
+    EXPECT_EQ(text(n, "List"), "ab;;\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(text(n, "Num"), "");
+    WORD cut = EngItemGetText(n, "List", buf, 3);
+    EXPECT_EQ(std::string(buf, cut), "ab");
+}
+
+TEST_F(EngineItems, TextListsWhoseCountsLieAreRefused) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Keep", "k"}});
+    const std::string lies[] = {
+        std::string("\x01\x05\x09\x00\x01\x00", 6) + "a",          // count beyond the value
+        std::string("\x01\x05\x01\x00\x30\x00", 6) + "abc",        // length beyond the value
+        std::string("\x01\x05", 2),                                 // no count at all
+    };
+    for (const std::string& bad : lies) {
+        storeItems(id, storedItems({{"Keep", textValue("k")}, {"List", bad}}));
+        NOTEHANDLE n = open(db_, id);  // the note opens; its good items read as ever
+        EXPECT_EQ(text(n, "Keep"), "k");
+        EXPECT_EQ(EngItemGetTextListCount(n, "List"), 0);
+        char buf[8];
+        EXPECT_EQ(EngItemGetTextListEntry(n, "List", 0, buf, sizeof buf), 0);
+        EXPECT_EQ(EngItemGetText(n, "List", buf, sizeof buf), 0);
+        // Such a value is never stored again: the save is refused and the stored note stays.
+        ASSERT_EQ(EngItemSetText(n, "Keep", "changed", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), ERR_CORRUPT);
+        EXPECT_EQ(text(open(db_, id), "Keep"), "k");
+    }
+}
+
+TEST_F(EngineItems, ValueMemoryGoesWithTheNote) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"A", "a"}, {"B", "b"}});
+    uint32_t before = EngTestLiveMemHandles();
+    NOTEHANDLE n;
+    ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 2);
+    NOTEHANDLE copy;
+    ASSERT_EQ(EngNoteDuplicate(n, &copy), 0);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 4);
+    EngNoteClose(copy);
+    EngNoteClose(n);
+    EXPECT_EQ(EngTestLiveMemHandles(), before);
+    EXPECT_EQ(EngNoteClose(n), ERR_BAD_HANDLE);
+}

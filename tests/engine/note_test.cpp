@@ -1,0 +1,404 @@
+// Note records: identity and header, updates, deletion stubs, special notes, design lookups,
+// modified-note queries, and what a crash leaves behind.
+#include "storage_fixture.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TIMEDATE kMin{{0, 0}};
+
+NOTEID readId(NOTEHANDLE n) {
+    NOTEID id = 99;
+    EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_ID, &id), 0);
+    return id;
+}
+
+ORIGINATORID readOid(NOTEHANDLE n) {
+    ORIGINATORID oid{};
+    EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_OID, &oid), 0);
+    return oid;
+}
+
+}  // namespace
+
+using EngineNotes = EngineStorage;
+
+TEST_F(EngineNotes, IdsOriginatorIdsAndTimesOfUpdates) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n;
+    ASSERT_EQ(EngNoteCreate(db, &n), 0);
+    notes_.push_back(n);
+    EXPECT_EQ(readId(n), 0u);
+    WORD cls = 0;
+    EXPECT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_CLASS, &cls), 0);
+    EXPECT_EQ(cls, NOTE_CLASS_DOCUMENT);
+    ORIGINATORID oid = readOid(n);
+    EXPECT_EQ(oid.Note, engineTime(kClock));  // bytes 8-15 of the universal ID: creation time
+
+    EngTestAdvanceClock(100);
+    ASSERT_EQ(EngNoteUpdate(n, UPDATE_OPTION), 0);
+    NOTEID id = readId(n);
+    EXPECT_NE(id, 0u);
+    ORIGINATORID first = readOid(n);
+    EXPECT_EQ(first.Sequence, 1u);
+    EXPECT_EQ(first.SequenceTime, engineTime(kClock + 1));
+    TIMEDATE modified, added;
+    EngNoteReadHeader(n, NOTE_MEMBER_MODIFIED, &modified);
+    EngNoteReadHeader(n, NOTE_MEMBER_ADDED, &added);
+    EXPECT_EQ(modified, engineTime(kClock + 1));
+    EXPECT_EQ(added, engineTime(kClock + 1));
+
+    EngTestAdvanceClock(500);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    ORIGINATORID second = readOid(n);
+    EXPECT_EQ(readId(n), id);
+    EXPECT_EQ(second.Sequence, 2u);
+    EXPECT_EQ(second.SequenceTime, engineTime(kClock + 6));
+    EXPECT_TRUE(second.File == oid.File && second.Note == oid.Note);  // same universal ID
+
+    // What the database reports matches the open note.
+    ORIGINATORID stored{};
+    WORD storedClass = 0;
+    ASSERT_EQ(EngNoteGetInfoById(db, id, &stored, &modified, &storedClass), 0);
+    EXPECT_EQ(stored.Sequence, 2u);
+    EXPECT_EQ(modified, engineTime(kClock + 6));
+    EXPECT_EQ(storedClass, NOTE_CLASS_DOCUMENT);
+    NOTEID byUnid = 0;
+    UNIVERSALNOTEID unid{oid.File, oid.Note};
+    ASSERT_EQ(EngNoteGetInfoByUnid(db, &unid, &byUnid, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(byUnid, id);
+    EXPECT_EQ(EngNoteGetInfoById(db, id + 100, nullptr, nullptr, nullptr), ERR_NOTE_NOT_FOUND);
+
+    // A second save in the same hundredth still moves the time on: changes stay ordered.
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    EXPECT_EQ(readOid(n).SequenceTime, engineTime(kClock + 6, 1));
+}
+
+TEST_F(EngineNotes, HeaderMembersAndCopies) {
+    DBHANDLE db = makeDb("a.qsf");
+    DBHANDLE other = makeDb("b.qsf");
+    NOTEID id = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}, {"Extra", "x"}});
+    NOTEHANDLE n = open(db, id);
+    WORD privileges = 0x0101, flags = 0x0002, value = 0;
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_PRIVILEGES, &privileges), 0);
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_FLAGS, &flags), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    NOTEHANDLE again = open(db, id);
+    EXPECT_EQ(EngNoteReadHeader(again, NOTE_MEMBER_PRIVILEGES, &value), 0);
+    EXPECT_EQ(value, privileges);
+    EXPECT_EQ(EngNoteReadHeader(again, NOTE_MEMBER_FLAGS, &value), 0);
+    EXPECT_EQ(value, flags);
+    DBHANDLE owner = 0;
+    EXPECT_EQ(EngNoteReadHeader(again, NOTE_MEMBER_DB, &owner), 0);
+    EXPECT_EQ(owner, db);
+
+    // A copy into another database: duplicate, fresh originator ID, no note ID, new database.
+    NOTEHANDLE copy;
+    ASSERT_EQ(EngNoteDuplicate(n, &copy), 0);
+    notes_.push_back(copy);
+    ORIGINATORID fresh;
+    ASSERT_EQ(EngDbNewOriginatorId(other, &fresh), 0);
+    EXPECT_EQ(EngNoteWriteHeader(copy, NOTE_MEMBER_OID, &fresh), 0);
+    EXPECT_EQ(EngNoteWriteHeader(copy, NOTE_MEMBER_ID, nullptr), 0);
+    EXPECT_EQ(EngNoteWriteHeader(copy, NOTE_MEMBER_DB, &other), 0);
+    ASSERT_EQ(EngNoteUpdate(copy, 0), 0);
+    NOTEID copyId = readId(copy);
+    NOTEHANDLE stored = open(other, copyId);
+    EXPECT_EQ(text(stored, "$TITLE"), "Memo");
+    EXPECT_EQ(text(stored, "Extra"), "x");
+    EXPECT_EQ(readOid(stored).File.Innards[0], fresh.File.Innards[0]);
+    EXPECT_EQ(EngNoteReadHeader(stored, NOTE_MEMBER_CLASS, &value), 0);
+    EXPECT_EQ(value, NOTE_CLASS_FORM);
+
+    // Moved with its old ID, a note never overwrites the note of that ID there; without an
+    // ID, a note that brings a stored universal ID replaces that note.
+    NOTEHANDLE moved;
+    ASSERT_EQ(EngNoteDuplicate(n, &moved), 0);
+    notes_.push_back(moved);
+    EXPECT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_DB, &other), 0);
+    ASSERT_EQ(readId(moved), copyId);  // the same ID is taken in the other database
+    EXPECT_EQ(EngNoteUpdate(moved, 0), ERR_BAD_PARAM);
+    EXPECT_EQ(text(open(other, copyId), "$TITLE"), "Memo");
+    NOTEHANDLE replacement;
+    ASSERT_EQ(EngNoteDuplicate(stored, &replacement), 0);
+    notes_.push_back(replacement);
+    EngItemSetText(replacement, "Extra", "replaced", TEXT_NUL_TERMINATED);
+    EXPECT_EQ(EngNoteWriteHeader(replacement, NOTE_MEMBER_ID, nullptr), 0);
+    ASSERT_EQ(EngNoteUpdate(replacement, 0), 0);
+    EXPECT_EQ(readId(replacement), copyId);
+    EXPECT_EQ(text(open(other, copyId), "Extra"), "replaced");
+
+    // Refused members and values.
+    WORD none = 0;
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &none), ERR_BAD_PARAM);
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_MODIFIED, &none), ERR_BAD_PARAM);
+    EXPECT_EQ(EngNoteReadHeader(n, 42, &value), ERR_BAD_PARAM);
+    DBHANDLE bogus = 0x12345;
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_DB, &bogus), ERR_BAD_HANDLE);
+    EXPECT_EQ(EngNoteReadHeader(0, NOTE_MEMBER_ID, &value), ERR_BAD_HANDLE);
+}
+
+TEST_F(EngineNotes, DeletionLeavesAStubFoundByIdAndByUnid) {
+    DBHANDLE db = makeDb();
+    NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "bye"}});
+    NOTEHANDLE held = open(db, id);
+    ORIGINATORID before = readOid(held);
+    EngTestAdvanceClock(200);
+    ASSERT_EQ(EngNoteDelete(db, id, UPDATE_OPTION), 0);
+
+    ORIGINATORID oid{};
+    TIMEDATE modified{};
+    WORD cls = 0;
+    EXPECT_EQ(EngNoteGetInfoById(db, id, &oid, &modified, &cls), ERR_NOTE_DELETED);
+    EXPECT_EQ(cls, NOTE_CLASS_DOCUMENT);
+    EXPECT_EQ(oid.Sequence, before.Sequence + 1);
+    EXPECT_EQ(modified, engineTime(kClock + 2));
+    EXPECT_EQ(EngNoteGetInfoById(db, id | NOTEID_DELETED_MASK, nullptr, nullptr, &cls), ERR_NOTE_DELETED);
+    UNIVERSALNOTEID unid{before.File, before.Note};
+    NOTEID found = 0;
+    EXPECT_EQ(EngNoteGetInfoByUnid(db, &unid, &found, nullptr, nullptr, nullptr), ERR_NOTE_DELETED);
+    EXPECT_EQ(found, id);
+
+    NOTEHANDLE n;
+    EXPECT_EQ(EngNoteOpen(db, id, 0, &n), ERR_NOTE_NOT_OPENABLE);
+    EXPECT_EQ(EngNoteOpen(db, id | NOTEID_DELETED_MASK, 0, &n), ERR_NOTE_NOT_OPENABLE);
+    EXPECT_EQ(EngNoteDelete(db, id, 0), ERR_NOTE_DELETED);
+    EXPECT_EQ(EngNoteUpdate(held, 0), ERR_NOTE_DELETED);  // a handle still open cannot bring it back
+    EXPECT_EQ(EngNoteDelete(db, id + 50, 0), ERR_NOTE_NOT_FOUND);
+    EXPECT_EQ(EngNoteOpen(db, id + 50, 0, &n), ERR_NOTE_NOT_FOUND);
+}
+
+TEST_F(EngineNotes, SpecialNotesCarryTheDefaultBit) {
+    DBHANDLE db = makeDb();
+    // Every database has its icon note.
+    NOTEID icon = 0;
+    ASSERT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_ICON, &icon), 0);
+    NOTEHANDLE n = open(db, NOTEID_ICON);
+    EXPECT_EQ(readId(n), icon);
+    WORD cls = 0;
+    EngNoteReadHeader(n, NOTE_MEMBER_CLASS, &cls);
+    EXPECT_EQ(cls, NOTE_CLASS_DEFAULT | NOTE_CLASS_ICON);
+    ASSERT_EQ(EngItemSetText(n, "$TITLE", "My database", TEXT_NUL_TERMINATED), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    EXPECT_EQ(text(open(db, NOTEID_ICON), "$TITLE"), "My database");
+
+    NOTEID id;
+    EXPECT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, &id), ERR_SPECIAL_ID);
+    EXPECT_EQ(EngNoteOpen(db, NOTEID_SPECIAL | NOTE_CLASS_FORM, 0, &n), ERR_SPECIAL_ID);
+    saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Plain"}});
+    NOTEID first = saveNote(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, {{"$TITLE", "First"}});
+    ASSERT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, &id), 0);
+    EXPECT_EQ(id, first);
+    // When two notes carry the bit, the one saved last is the special one; without it, the other.
+    EngTestAdvanceClock(1);
+    NOTEID second = saveNote(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, {{"$TITLE", "Second"}});
+    ASSERT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, &id), 0);
+    EXPECT_EQ(id, second);
+    EXPECT_EQ(text(open(db, NOTEID_SPECIAL | NOTE_CLASS_FORM), "$TITLE"), "Second");
+    ASSERT_EQ(EngNoteDelete(db, second, 0), 0);
+    ASSERT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, &id), 0);
+    EXPECT_EQ(id, first);
+}
+
+TEST_F(EngineNotes, DesignLookupByNameAndAliases) {
+    DBHANDLE db = makeDb();
+    NOTEID memo = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo|M"}});
+    NOTEID view = saveNote(db, NOTE_CLASS_VIEW);
+    {
+        // A "$TITLE" text list: the first entry holds name and alias, the others more aliases.
+        // The list is written over a text value of the same length, in the value's memory.
+        const unsigned char list[] = {0x01, 0x05, 2,   0,   14,  0,   5,   0,   'M', 'a', 'i', 'n', ' ', 'V',
+                                      'i',  'e',  'w', ' ', '|', ' ', 'M', 'V', 'O', 't', 'h', 'e', 'r'};
+        NOTEHANDLE n = open(db, view);
+        ASSERT_EQ(EngItemSetText(n, "$TITLE", std::string(sizeof list - 2, '-').c_str(), TEXT_NUL_TERMINATED), 0);
+        BLOCKID value;
+        ASSERT_EQ(EngItemFind(n, "$TITLE", 6, nullptr, nullptr, &value, nullptr), 0);
+        std::memcpy(static_cast<char*>(EngMemLock(value.pool)) + value.block, list, sizeof list);
+        EngMemUnlock(value.pool);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    }
+    NOTEID mine = saveNote(db, NOTE_CLASS_PRIVATE | NOTE_CLASS_VIEW, {{"$TITLE", "Mine"}});
+    NOTEID agent = saveNote(db, NOTE_CLASS_AGENT, {{"$TITLE", "(Hidden) | Tidy"}});
+    NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"$TITLE", "Memo"}});
+    (void)doc;
+
+    struct Case {
+        const char* name;
+        WORD cls;
+        bool priv;
+        NOTEID id;
+    };
+    const Case cases[] = {
+        {"Memo", NOTE_CLASS_FORM, false, memo},   {"memo", NOTE_CLASS_FORM, false, memo},
+        {" m ", NOTE_CLASS_FORM, false, memo},    {"Memo", NOTE_CLASS_VIEW, false, 0},
+        {"Mine", NOTE_CLASS_VIEW, false, 0},      {"Mine", NOTE_CLASS_VIEW, true, mine},
+        {"mine", NOTE_CLASS_PRIVATE | NOTE_CLASS_VIEW, true, mine},
+        {"TIDY", NOTE_CLASS_AGENT, false, agent}, {"(hidden)", NOTE_CLASS_AGENT, false, agent},
+        {"Hidden", NOTE_CLASS_AGENT, false, 0},   {"Memo|M", NOTE_CLASS_FORM, false, 0},
+        {"main view", NOTE_CLASS_VIEW, false, view}, {"MV", NOTE_CLASS_VIEW, false, view},
+        {"Other", NOTE_CLASS_VIEW, false, view},
+    };
+    for (const Case& c : cases) {
+        NOTEID id = 77;
+        STATUS st = c.priv ? EngDesignFindPrivate(db, c.name, c.cls, &id) : EngDesignFindShared(db, c.name, c.cls, &id);
+        if (c.id) {
+            EXPECT_EQ(st, 0) << c.name;
+            EXPECT_EQ(id, c.id) << c.name;
+        } else {
+            EXPECT_EQ(st & ERR_MASK, ERR_NOT_FOUND) << c.name;
+        }
+    }
+    // A deleted design note is found no more.
+    ASSERT_EQ(EngNoteDelete(db, memo, 0), 0);
+    NOTEID id;
+    EXPECT_EQ(EngDesignFindShared(db, "Memo", NOTE_CLASS_FORM, &id), ERR_NOT_FOUND);
+}
+
+TEST_F(EngineNotes, ModifiedNotesSinceATime) {
+    DBHANDLE db = makeDb();
+    NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT);
+    NOTEID b = saveNote(db, NOTE_CLASS_DOCUMENT);
+    NOTEID form = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "F"}});
+    DHANDLE table;
+    TIMEDATE until{};
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, kMin, &until, &table), 0);
+    EXPECT_EQ(ids(table), (std::vector<DWORD>{a, b}));
+    EngIdTableDestroy(table);
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_ALL, kMin, nullptr, &table), 0);
+    EXPECT_EQ(IDEntries(table), 4u);  // with the icon note
+    EngIdTableDestroy(table);
+
+    // Nothing since: 572, and the end time for next time.
+    TIMEDATE next{};
+    EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_ALL, until, &next, &table), ERR_NO_MODIFIED_NOTES);
+    EXPECT_EQ(table, NULLHANDLE);
+    EXPECT_EQ(next, until);
+
+    // A change in the same hundredth as the query is still found next time (the clock is pinned).
+    NOTEHANDLE n = open(db, b);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    ASSERT_EQ(EngNoteDelete(db, a, 0), 0);
+    NOTEID c = saveNote(db, NOTE_CLASS_DOCUMENT);
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, until, &next, &table), 0);
+    EXPECT_EQ(ids(table), (std::vector<DWORD>{b, c}));  // the stub only when asked for
+    EngIdTableDestroy(table);
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_WITH_STUBS | NOTE_CLASS_DOCUMENT, until, nullptr, &table), 0);
+    EXPECT_EQ(ids(table), (std::vector<DWORD>{b, c, a | NOTEID_DELETED_MASK}));
+    EngIdTableDestroy(table);
+    EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_FORM, until, nullptr, &table), ERR_NO_MODIFIED_NOTES);
+    EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_FORM, next, nullptr, &table), ERR_NO_MODIFIED_NOTES);
+
+    // A date-only or wildcard start counts from that day's start or lists everything.
+    TIMEDATE dateOnly{{0xFFFFFFFFu, engineTime(kClock).Innards[1]}}, wildcard{{0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (TIMEDATE since : {dateOnly, wildcard}) {
+        ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_FORM, since, nullptr, &table), 0);
+        EXPECT_EQ(ids(table), (std::vector<DWORD>{form}));
+        EngIdTableDestroy(table);
+    }
+}
+
+TEST_F(EngineNotes, DeleteByIdTableIsAllOrNothing) {
+    DBHANDLE db = makeDb();
+    NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT), b = saveNote(db, NOTE_CLASS_DOCUMENT);
+    NOTEID keep = saveNote(db, NOTE_CLASS_DOCUMENT);
+    DHANDLE table;
+    ASSERT_EQ(EngIdTableCreate(4, &table), 0);
+    EngIdTableInsert(table, a, nullptr);
+    EngIdTableInsert(table, b, nullptr);
+    EngIdTableInsert(table, 999, nullptr);
+    EXPECT_EQ(EngDbDeleteByIdTable(db, table, 0), ERR_NOTE_NOT_FOUND);
+    EXPECT_EQ(EngNoteGetInfoById(db, a, nullptr, nullptr, nullptr), 0);  // nothing was deleted
+    EngIdTableDelete(table, 999, nullptr);
+    EngIdTableInsert(table, keep | NOTEID_DELETED_MASK, nullptr);  // stub marks are passed over
+    EXPECT_EQ(EngDbDeleteByIdTable(db, table, 0), 0);
+    EXPECT_EQ(EngNoteGetInfoById(db, a, nullptr, nullptr, nullptr), ERR_NOTE_DELETED);
+    EXPECT_EQ(EngNoteGetInfoById(db, b, nullptr, nullptr, nullptr), ERR_NOTE_DELETED);
+    EXPECT_EQ(EngNoteGetInfoById(db, keep, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(EngDbDeleteByIdTable(db, table, 0), 0);  // deleting stubs again changes nothing
+    EngIdTableDestroy(table);
+}
+
+// A process killed while it saves notes leaves a database that opens, with every note whole:
+// all its items from one save.
+TEST(EngineCrash, KilledWhileSavingLeavesWholeNotes) {
+    wytest::TestEnv env;
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EngTestSetClock(EngineStorage::kClock, 0);  // the saving process inherits the pinned clock
+    constexpr int kNotes = 6, kParts = 24;
+    const std::string filler(1500, 'z');
+    auto partText = [&](int gen, int part) { return std::to_string(gen) + "-" + std::to_string(part) + filler; };
+    std::vector<NOTEID> ids;
+    {
+        ASSERT_EQ(EngDbCreate("crash.qsf", 0, FALSE, 0, 0, 0), 0);
+        DBHANDLE db;
+        ASSERT_EQ(EngDbOpen("crash.qsf", &db), 0);
+        for (int k = 0; k < kNotes; ++k) {
+            NOTEHANDLE n;
+            ASSERT_EQ(EngNoteCreate(db, &n), 0);
+            EngItemSetText(n, "Gen", "0", TEXT_NUL_TERMINATED);
+            for (int p = 0; p < kParts; ++p)
+                EngItemSetText(n, ("Part" + std::to_string(p)).c_str(), partText(0, p).c_str(), TEXT_NUL_TERMINATED);
+            ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+            ids.push_back(readId(n));
+            EngNoteClose(n);
+        }
+        EngDbClose(db);
+    }
+    for (int round = 0; round < 3; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            DBHANDLE db;
+            if (EngDbOpen("crash.qsf", &db)) ::_exit(2);
+            for (int gen = 1;; ++gen) {
+                NOTEHANDLE n;
+                if (EngNoteOpen(db, ids[static_cast<size_t>(gen % kNotes)], 0, &n)) ::_exit(3);
+                EngItemSetText(n, "Gen", std::to_string(gen).c_str(), TEXT_NUL_TERMINATED);
+                for (int p = 0; p < kParts; ++p)
+                    EngItemSetText(n, ("Part" + std::to_string(p)).c_str(), partText(gen, p).c_str(),
+                                   TEXT_NUL_TERMINATED);
+                if (EngNoteUpdate(n, 0)) ::_exit(4);
+                EngNoteClose(n);
+                if (::write(fds[1], "s", 1) != 1) ::_exit(5);
+            }
+        }
+        ::close(fds[1]);
+        char buf[40];
+        size_t got = 0;
+        while (got < sizeof buf) {
+            ssize_t r = ::read(fds[0], buf, sizeof buf - got);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(fds[0]);
+        ASSERT_EQ(got, sizeof buf) << "the saving process stopped early, status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        DBHANDLE db;
+        ASSERT_EQ(EngDbOpen("crash.qsf", &db), 0);
+        for (NOTEID id : ids) {
+            NOTEHANDLE n;
+            ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0);
+            char gen[32];
+            WORD len = EngItemGetText(n, "Gen", gen, sizeof gen);
+            int g = std::stoi(std::string(gen, len));
+            for (int p = 0; p < kParts; ++p) {
+                char value[2048];
+                WORD vlen = EngItemGetText(n, ("Part" + std::to_string(p)).c_str(), value, sizeof value);
+                ASSERT_EQ(std::string(value, vlen), partText(g, p)) << "note " << id << " part " << p;
+            }
+            EngNoteClose(n);
+        }
+        EngDbClose(db);
+    }
+    EngInitStop();
+}
