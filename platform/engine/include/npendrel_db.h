@@ -103,7 +103,8 @@ NPAPI STATUS EngDbDelete(const char* netPath);
 #define NOTE_MEMBER_PARENT 10     /* NOTEID of the parent document, 0 when none (read) */
 #define NOTE_MEMBER_RESPONSE_COUNT 11 /* DWORD: number of direct responses (read) */
 #define NOTE_MEMBER_RESPONSES 12  /* DHANDLE: ID table of the direct responses, owned by the
-                                   * note (freed when it closes); NULLHANDLE when none (read) */
+                                   * note (gone when it closes or is updated); NULLHANDLE
+                                   * when none (read) */
 #define NOTE_MEMBER_ADDED 13      /* TIMEDATE (read) */
 
 NPAPI STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note);
