@@ -21,6 +21,8 @@ WYAPI unsigned long WYStartLibrary(unsigned long version);
 WYAPI unsigned long WYStopLibrary();
 
 class WYServerAddin;
+class WYDatetime;
+class WYInternational;
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
@@ -50,6 +52,11 @@ public:
 
     // Puts an object the session created on the heap into the session's list; Term deletes it.
     unsigned long AddObjectToList(WYPendrelClass* object);
+
+    // The engine's current date and time, in the machine's zone (include wydtime.h).
+    WYDatetime GetCurrentDatetime() const;
+    // A copy of the engine's international settings (include wyinter.h).
+    WYInternational GetInternational() const;
 
     // ---- Environment, names, ports and servers ----------------------------------------
     // Configuration entries: the text (empty when absent) and the signed 32-bit value (0 when
