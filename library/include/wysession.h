@@ -5,6 +5,7 @@
 
 #include "wycommon.h"
 #include "wystring.h"
+#include "wytext.h"
 
 // Interface version of this header; Init passes it to the library.
 #define WYAPI_VERSION 200UL
@@ -20,6 +21,8 @@ WYAPI unsigned long WYStartLibrary(unsigned long version);
 WYAPI unsigned long WYStopLibrary();
 
 class WYServerAddin;
+class WYDatetime;
+class WYInternational;
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
@@ -50,6 +53,57 @@ public:
     // Puts an object the session created on the heap into the session's list; Term deletes it.
     unsigned long AddObjectToList(WYPendrelClass* object);
 
+    // The engine's current date and time, in the machine's zone (include wydtime.h).
+    WYDatetime GetCurrentDatetime() const;
+    // A copy of the engine's international settings (include wyinter.h).
+    WYInternational GetInternational() const;
+
+    // ---- Environment, names, ports and servers ----------------------------------------
+    // Configuration entries: the text (empty when absent) and the signed 32-bit value (0 when
+    // absent) of an entry, and setting one (0xC0000025 for an empty name).
+    WYString GetEnvironmentString(const WYString& name) const;
+    long GetEnvironmentValue(const WYString& name) const;
+    unsigned long SetEnvironmentString(const WYString& name, const WYString& value) const;
+    unsigned long SetEnvironmentValue(const WYString& name, long value) const;
+    // Hierarchical names in abbreviated ("Alice/Sales/Acme") and canonical
+    // ("CN=Alice/OU=Sales/O=Acme") form; result is untouched when the engine fails.
+    unsigned long AbbreviateName(const WYString& name, WYString* result) const;
+    unsigned long CanonicalizeName(const WYString& name, WYString* result) const;
+    // The current user's canonical name, kept until Term once the engine knows one.
+    WYString GetUserName() { return GetUserNameText(); }
+    WYString GetUserNameA() { return GetUserNameText(); }
+    // The engine's data directory, kept until Term.
+    WYString GetDataDirectory();
+    // The build number of the local engine (kept once read) or of a server.
+    unsigned long GetPendrelVersion(unsigned short* version, const WYString& server);
+    // The ports the configuration enables ("Ports" and its continuation entries).
+    WYText GetPorts();
+    // The port that network paths to servers use; empty for none.
+    WYString GetPort() const {
+        RequireInitialized();
+        return PortName;
+    }
+    // Chooses the port (one of GetPorts(), else engine status 2597) or, when empty, none.
+    unsigned long SetPort(const WYString& port) { return SetPortName(port); }
+    unsigned long SetPortA(const WYString& port) { return SetPortName(port); }
+    // The known servers' canonical names.
+    unsigned long GetServerNames(WYText* names) const;
+    // 1 when the server answers, else 0.
+    int IsServerAvailable(const WYString& server) const;
+    // Sends a console command to a server; reply receives its answer (empty on failure).
+    unsigned long ExecuteServer(const WYString& server, const WYString& command, WYString* reply) const;
+
+private:
+    WYString GetUserNameText();
+    unsigned long SetPortName(const WYString& port);
+    // The network path of a database on a server (or locally for an empty server) into a
+    // buffer of 256 bytes; the engine's status as it is, without the throw-all rule.
+    unsigned long ConstructNetPathname(const WYString& path, const WYString& server, char* buffer) const;
+    // Ports that the current Location switches off.
+    void RemoveDisabledPorts(WYText* ports);
+    friend struct WYSessionTestAccess;
+    // ---- End of environment, names, ports and servers --------------------------------
+
 protected:
     // The start behind Init, with the interface version the program was compiled with.
     unsigned long Initialize(unsigned long version, int argc, char** argv, const char* iniPath);
@@ -71,7 +125,7 @@ private:
     char* DataDirectory = nullptr;  // C heap, read on first use
     std::uint16_t Flags = 0;
     std::int32_t MailProgram = kMailProgramUnknown;
-    [[maybe_unused]] std::uint16_t EngineVersion = 0;  // 0: not read yet
+    std::uint16_t EngineVersion = 0;   // local engine build, 0: not read yet
     WYString PortName;
     WYObjectList Objects;              // objects the session created on the heap
     WYServerAddin* ServerAddin = nullptr;  // the caller's add-in, not owned

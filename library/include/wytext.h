@@ -38,6 +38,7 @@ protected:
 
 private:
     friend class WYString;
+    friend class WYPendrelSession;
     // Makes out a free-standing value of the given engine texts; status.
     static unsigned long MakeList(const std::vector<std::string>& texts, WYText* out);
 };

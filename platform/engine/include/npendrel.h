@@ -19,5 +19,6 @@
 #include "npendrel_formula.h"
 #include "npendrel_db.h"
 #include "npendrel_item.h"
+#include "npendrel_name.h"
 
 #endif

@@ -76,9 +76,11 @@
 #define ERR_FORMULA_BAD_ARG          0x0525 /* invalid argument of an @function */
 #define ERR_FORMULA_OVERFLOW         0x0526 /* number out of range */
 
-/* Ports and servers. */
+/* Names, ports and servers. */
 #define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */
 #define ERR_SERVER_NOT_FOUND  0x0A26 /* no such server */
+#define ERR_SERVER_NOT_RESPONDING 0x0A27 /* server is not responding */
+#define ERR_NAME_INVALID      0x0A28 /* name cannot be converted */
 
 /* Dates, times and numbers. */
 #define ERR_TIME_INVALID      0x0C01 /* invalid date or time */

@@ -21,7 +21,6 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
 // upgraded on open (version 2 added the refs table).
 constexpr int64_t kSchemaVersion = 2;
-constexpr WORD kBuildVersion = 400;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 

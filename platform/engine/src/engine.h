@@ -98,6 +98,9 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
 STATUS reallocMem(MemBlock* block, DWORD size);
 
 // ---- Engine state -----------------------------------------------------------------------
+// Build number of this engine (EngDbGetBuildVersion, a server's "show server").
+constexpr WORD kBuildVersion = 400;
+
 struct State {
     int starts = 0;          // EngInitStart calls not yet matched by EngInitStop
     int threadStarts = 0;    // EngInitThreadStart calls not yet matched

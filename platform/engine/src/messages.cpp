@@ -73,6 +73,8 @@ constexpr Text kTexts[] = {
     {ERR_FORMULA_OVERFLOW, "Number is out of range in formula"},
     {ERR_PORT_DISABLED, "Port is not enabled"},
     {ERR_SERVER_NOT_FOUND, "Server not found"},
+    {ERR_SERVER_NOT_RESPONDING, "Server is not responding"},
+    {ERR_NAME_INVALID, "Invalid name"},
     {ERR_TIME_INVALID, "Invalid date or time"},
     {ERR_TIME_RANGE, "Date is out of range"},
     {ERR_TIME_TEXT, "Unable to interpret the date or time"},

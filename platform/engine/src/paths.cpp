@@ -27,20 +27,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The folder name of a server: its common name ("Mail1" for "CN=Mail1/O=Acme" or
-// "Mail1/Acme"). Empty when the name cannot name a folder.
-std::string serverFolder(const std::string& server) {
-    std::string name = trimmed(server);
-    if (name.size() > 3 && strncasecmp(name.c_str(), "CN=", 3) == 0) name = name.substr(3);
-    size_t slash = name.find('/');
-    if (slash != std::string::npos) name = name.substr(0, slash);
-    name = trimmed(name);
-    if (name.empty() || name == "." || name == "..") return {};
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return {};
-    return name;
-}
-
 // Normalises a '/'-separated path lexically: no empty or "." parts; ".." removes the part
 // before it. False when ".." would climb above the start.
 bool normalise(const std::string& path, std::vector<std::string>* parts) {
@@ -98,6 +84,20 @@ bool staysInside(const std::string& absolute, const std::string& root) {
     }
 }
 
+}  // namespace
+
+std::string serverFolder(const std::string& server) {
+    std::string name = trimmed(server);
+    if (name.size() > 3 && strncasecmp(name.c_str(), "CN=", 3) == 0) name = name.substr(3);
+    size_t slash = name.find('/');
+    if (slash != std::string::npos) name = name.substr(0, slash);
+    name = trimmed(name);
+    if (name.empty() || name == "." || name == "..") return {};
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return {};
+    return name;
+}
+
 STATUS serversRoot(std::string* root) {
     std::string dir;
     if (!envGet("ServersDirectory", &dir) || trimmed(dir).empty()) return ERR_SERVER_NOT_FOUND;
@@ -109,7 +109,18 @@ STATUS serversRoot(std::string* root) {
     return NOERROR;
 }
 
-}  // namespace
+STATUS serverDirectory(const std::string& server, std::string* dir) {
+    std::string folder = serverFolder(server);
+    if (folder.empty()) return ERR_BAD_PATH;
+    std::string root;
+    STATUS st = serversRoot(&root);
+    if (st) return st;
+    std::string base = root + "/" + folder;
+    struct stat sb;
+    if (::stat(base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
+    *dir = base;
+    return NOERROR;
+}
 
 STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* server, std::string* file) {
     if (netPath.size() > kMaxPath) return ERR_PATH_TOO_LONG;
@@ -148,14 +159,8 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
     if (r.server.empty()) {
         r.base = state().dataDir;
     } else {
-        std::string folder = serverFolder(r.server);
-        if (folder.empty()) return ERR_BAD_PATH;
-        std::string root;
-        st = serversRoot(&root);
+        st = serverDirectory(r.server, &r.base);
         if (st) return st;
-        r.base = root + "/" + folder;
-        struct stat sb;
-        if (::stat(r.base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
     }
     for (char& c : file)
         if (c == '\\') c = '/';

@@ -1,0 +1,50 @@
+/*
+ * npendrel_name.h - user and server names, the current user, and the simulated servers.
+ *
+ * A hierarchical name has a canonical form ("CN=Alice Smith/OU=Sales/O=Acme/C=US") and an
+ * abbreviated form ("Alice Smith/Sales/Acme/US"); a flat name ("Alice Smith") has only one.
+ * Servers are the folders of the configuration entry ServersDirectory; docs/engine.md
+ * ("Names and servers") gives the rules for names, server folders and console commands.
+ */
+#ifndef NPENDREL_NAME_H
+#define NPENDREL_NAME_H
+
+#include "npendrel_types.h"
+
+NP_EXTERN_C_BEGIN
+
+#define MAXUSERNAME 255 /* bytes of a name without its terminator */
+
+/* Name conversions. flags and context are reserved (0 and null). The result goes to buffer
+ * (size bytes, terminator included) and its length, without the terminator, to *length
+ * when length is not null. A name that cannot be converted gives ERR_NAME_INVALID and the
+ * buffer holds the input unchanged (empty when even that does not fit); a result that does
+ * not fit gives ERR_RESULT_TOO_LONG, also with the input in the buffer. Flat names pass
+ * through unchanged. */
+NPAPI STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size,
+                               WORD* length);
+NPAPI STATUS EngNameCanonicalize(DWORD flags, const char* context, const char* name, char* buffer, WORD size,
+                                 WORD* length);
+
+/* The current user's name in canonical form (buffer of MAXUSERNAME + 1 bytes): the user a
+ * test chose, else the configuration entry UserName. Empty when neither is set. */
+NPAPI STATUS EngNameGetUserName(char* buffer);
+
+/* The simulated servers as a new memory block (the caller frees it): a text list
+ * {WORD count, WORD lengths[count], texts without terminators}, canonical names in byte
+ * order. The port (may be null) plays no part. No ServersDirectory or no such folder gives an
+ * empty list. */
+NPAPI STATUS EngNameListServers(const char* port, MEMHANDLE* list);
+
+/* 0 when the server is reachable: its folder exists and holds no "server.down" marker.
+ * Else ERR_SERVER_NOT_FOUND or ERR_SERVER_NOT_RESPONDING. latency (may be null) receives
+ * the round trip in milliseconds (0 for a simulated server); reserved must be null. */
+NPAPI STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserved);
+
+/* Runs a console command on a reachable server. The reply is a new memory block holding
+ * terminated text (the caller frees it), or 0 when the command gives no reply. */
+NPAPI STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply);
+
+NP_EXTERN_C_END
+
+#endif

@@ -1,0 +1,199 @@
+// Names: the canonical and abbreviated forms of hierarchical names, and the current user.
+//
+// A hierarchical name is a common name, up to four organisational units, an organisation and
+// an optional country, written either with labels ("CN=Alice/OU=Sales/O=Acme/C=US") or
+// without ("Alice/Sales/Acme/US"). docs/engine.md ("Names and servers") gives the rules.
+#include "names.h"
+
+#include <cctype>
+#include <vector>
+
+namespace eng {
+namespace {
+
+enum Rank { kCommon = 0, kUnit = 1, kOrganisation = 2, kCountry = 3 };
+const char* const kLabels[] = {"CN", "OU", "O", "C"};
+constexpr size_t kMaxUnits = 4;
+
+struct Component {
+    Rank rank;
+    std::string value;
+};
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool labelRank(const std::string& label, Rank* rank) {
+    std::string upper;
+    for (char c : label) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (int r = kCommon; r <= kCountry; ++r) {
+        if (upper == kLabels[r]) {
+            *rank = static_cast<Rank>(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isCountryCode(const std::string& s) {
+    return s.size() == 2 && std::isalpha(static_cast<unsigned char>(s[0])) && std::isalpha(static_cast<unsigned char>(s[1]));
+}
+
+// Labelled components must come in the order CN, OU..., O, C; units and a country need an
+// organisation.
+bool validOrder(const std::vector<Component>& parts) {
+    size_t units = 0;
+    bool organisation = false;
+    int last = -1;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Rank r = parts[i].rank;
+        if (r < last) return false;
+        if (r == kCommon && i != 0) return false;
+        if (r == kUnit && ++units > kMaxUnits) return false;
+        if ((r == kOrganisation || r == kCountry) && r == last) return false;
+        if (r == kOrganisation) organisation = true;
+        last = r;
+    }
+    return organisation || (parts.size() == 1 && parts[0].rank == kCommon);
+}
+
+// Takes a name apart. *flat is set for a name of one component without label, which both
+// forms give back unchanged (trimmed).
+STATUS parse(const std::string& name, std::vector<Component>* parts, bool* flat, std::string* trimmedName) {
+    parts->clear();
+    *flat = false;
+    std::string t = trim(name);
+    if (t.empty() || t.size() > MAXUSERNAME) return ERR_NAME_INVALID;
+    for (unsigned char c : t)
+        if (c < 0x20 || c == 0x7F) return ERR_NAME_INVALID;
+    std::vector<std::string> pieces;
+    size_t i = 0;
+    for (;;) {
+        size_t j = t.find('/', i);
+        std::string piece = trim(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (piece.empty()) return ERR_NAME_INVALID;
+        pieces.push_back(piece);
+        if (j == std::string::npos) break;
+        i = j + 1;
+    }
+    size_t labelled = 0;
+    for (const std::string& p : pieces)
+        if (p.find('=') != std::string::npos) ++labelled;
+    if (labelled == 0 && pieces.size() == 1) {
+        *flat = true;
+        *trimmedName = t;
+        return NOERROR;
+    }
+    if (labelled == pieces.size()) {
+        for (const std::string& p : pieces) {
+            size_t eq = p.find('=');
+            Component c;
+            c.value = trim(p.substr(eq + 1));
+            if (!labelRank(trim(p.substr(0, eq)), &c.rank) || c.value.empty() || c.value.find('=') != std::string::npos)
+                return ERR_NAME_INVALID;
+            parts->push_back(c);
+        }
+        return validOrder(*parts) ? NOERROR : ERR_NAME_INVALID;
+    }
+    if (labelled != 0) return ERR_NAME_INVALID;  // labelled and unlabelled components mixed
+    // Without labels: the first is the common name; the last is the country when it has two
+    // letters and the name three or more components, the organisation before it (or the last
+    // one otherwise); the ones between are units.
+    const size_t n = pieces.size();
+    const bool country = n >= 3 && isCountryCode(pieces[n - 1]);
+    const size_t organisation = country ? n - 2 : n - 1;
+    if (organisation - 1 > kMaxUnits) return ERR_NAME_INVALID;
+    for (size_t k = 0; k < n; ++k) {
+        Rank r = k == 0 ? kCommon : k < organisation ? kUnit : k == organisation ? kOrganisation : kCountry;
+        parts->push_back(Component{r, pieces[k]});
+    }
+    return NOERROR;
+}
+
+STATUS convert(const std::string& name, bool canonical, std::string* out) {
+    std::vector<Component> parts;
+    bool flat = false;
+    std::string flatName;
+    STATUS st = parse(name, &parts, &flat, &flatName);
+    if (st) return st;
+    if (flat) {
+        *out = flatName;
+        return NOERROR;
+    }
+    std::string s;
+    for (const Component& c : parts) {
+        if (!s.empty()) s += '/';
+        if (canonical) {
+            s += kLabels[c.rank];
+            s += '=';
+        }
+        s += c.value;
+    }
+    *out = s;
+    return NOERROR;
+}
+
+// The exported conversions: the result, or the input when there is none, goes to the buffer.
+STATUS convertInto(bool canonical, DWORD flags, const char* context, const char* name, char* buffer, WORD size,
+                   WORD* length) {
+    if (length) *length = 0;
+    if (!buffer || size == 0) return ERR_BAD_PARAM;
+    buffer[0] = 0;
+    if (!name) return ERR_BAD_PARAM;
+    std::string result;
+    STATUS st = (flags != 0 || context != nullptr) ? ERR_BAD_PARAM : convert(name, canonical, &result);
+    if (st == NOERROR && result.size() >= size) st = ERR_RESULT_TOO_LONG;
+    if (st != NOERROR) result = name;
+    // A cut name would be another name: nothing is better than part of one.
+    if (result.size() >= size) return st;
+    size_t n = copyText(result, buffer, size);
+    if (length) *length = static_cast<WORD>(n);
+    return st;
+}
+
+}  // namespace
+
+STATUS canonicalName(const std::string& name, std::string* out) { return convert(name, true, out); }
+
+STATUS abbreviatedName(const std::string& name, std::string* out) { return convert(name, false, out); }
+
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) {
+    ENG_ENTRY("EngNameAbbreviate");
+    return eng::convertInto(false, flags, context, name, buffer, size, length);
+}
+
+STATUS EngNameCanonicalize(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) {
+    ENG_ENTRY("EngNameCanonicalize");
+    return eng::convertInto(true, flags, context, name, buffer, size, length);
+}
+
+STATUS EngNameGetUserName(char* buffer) {
+    ENG_ENTRY("EngNameGetUserName");
+    if (!buffer) return ERR_BAD_PARAM;
+    buffer[0] = 0;
+    if (!eng::started()) return ERR_NOT_STARTED;
+    std::string name;
+    if (eng::testUserSet()) {
+        name = eng::testUser();
+    } else if (!eng::envGet("UserName", &name)) {
+        return NOERROR;  // no user yet
+    }
+    name = eng::trim(name);
+    if (name.empty()) return NOERROR;
+    std::string canonical;
+    STATUS st = eng::canonicalName(name, &canonical);
+    if (st == NOERROR && canonical.size() > MAXUSERNAME) st = ERR_RESULT_TOO_LONG;
+    const std::string& text = st ? name : canonical;
+    if (text.size() <= MAXUSERNAME) eng::copyText(text, buffer, MAXUSERNAME + 1);
+    return st;
+}
+
+}  // extern "C"
