@@ -1,5 +1,6 @@
 // Cost of the engine's storage calls as a database grows: a modified-note query must cost
-// what the changed notes cost, not what the database holds.
+// what the changed notes cost, not what the database holds, and so must reading a note's
+// responses.
 #include "npendrel.h"
 #include "npendrel_test.h"
 
@@ -90,6 +91,53 @@ void OpenAndReadNote(benchmark::State& state) {
     }
 }
 BENCHMARK(OpenAndReadNote)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+constexpr int kParents = 100;
+
+// A database of notes, each a response ("$REF") of one of kParents parents, made once per size.
+DBHANDLE responsesOf(int notes) {
+    static std::map<int, DBHANDLE> made;
+    databaseOf(1000);  // starts the engine
+    auto it = made.find(notes);
+    if (it != made.end()) return it->second;
+    std::string name = "responses" + std::to_string(notes) + ".qsf";
+    DBHANDLE db = 0;
+    if (EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0) || EngDbOpen(name.c_str(), &db)) std::abort();
+    std::vector<UNIVERSALNOTEID> parents;
+    for (int i = 0; i < notes; ++i) {
+        NOTEHANDLE n;
+        EngNoteCreate(db, &n);
+        if (i >= kParents) {
+            std::string ref(2, '\0');
+            ref[0] = 1;
+            ref.append(reinterpret_cast<const char*>(&parents[static_cast<size_t>(i % kParents)]), 16);
+            if (EngItemAppend(n, ITEM_SUMMARY, "$REF", 4, TYPE_NOTE_REFS, ref.data(), 18)) std::abort();
+        }
+        if (EngNoteUpdate(n, 0)) std::abort();
+        if (i < kParents) {
+            ORIGINATORID oid;
+            EngNoteReadHeader(n, NOTE_MEMBER_OID, &oid);
+            parents.push_back(UNIVERSALNOTEID{oid.File, oid.Note});
+        }
+        EngNoteClose(n);
+    }
+    return made[notes] = db;
+}
+
+void OpenWithResponses(benchmark::State& state) {
+    int notes = static_cast<int>(state.range(0));
+    DBHANDLE db = responsesOf(notes);
+    for (auto _ : state) {
+        NOTEHANDLE n;
+        if (EngNoteOpen(db, 2, OPEN_RESPONSE_INFO | 1, &n)) std::abort();  // note 1 is the icon note
+        DWORD count = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_RESPONSE_COUNT, &count);
+        if (count != static_cast<DWORD>((notes - 1) / kParents)) std::abort();
+        EngNoteClose(n);
+    }
+    state.SetLabel(std::to_string((notes - 1) / kParents) + " responses, " + std::to_string(notes) + " notes");
+}
+BENCHMARK(OpenWithResponses)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
 #include "npendrel_db.h"
+#include "npendrel_item.h"
 #include "npendrel_name.h"
 
 #endif

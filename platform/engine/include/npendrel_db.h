@@ -1,6 +1,6 @@
 /*
- * npendrel_db.h - network paths, databases, note records, items, ID tables and database
- * objects.
+ * npendrel_db.h - network paths, databases, note records, ID tables and database objects.
+ * Items of notes and text lists: npendrel_item.h.
  *
  * A database is one file (".qsf", templates ".qtf") under the data directory or under a
  * simulated server's directory; docs/engine.md describes the file layout, the path rules and
@@ -81,6 +81,12 @@ NPAPI STATUS EngDbDelete(const char* netPath);
 #define NOTEID_SPECIAL 0xFFFF0000u
 #define NOTEID_ICON (NOTEID_SPECIAL | NOTE_CLASS_ICON)
 
+/* Open flag of EngNoteOpen: read the note's response information (header members 10 to 12)
+ * from the database at the open. Without it they are read the first time one is asked for;
+ * EngNoteUpdate of the note makes the next read fetch them again. Other open flags are
+ * accepted and change nothing. */
+#define OPEN_RESPONSE_INFO 0x1000
+
 /* Update and delete option: the caller's database was opened for updates. */
 #define UPDATE_OPTION 0x0004
 
@@ -91,8 +97,14 @@ NPAPI STATUS EngDbDelete(const char* netPath);
 #define NOTE_MEMBER_CLASS 3       /* WORD (read, write) */
 #define NOTE_MEMBER_MODIFIED 4    /* TIMEDATE (read) */
 #define NOTE_MEMBER_PRIVILEGES 5  /* WORD (read, write) */
+#define NOTE_MEMBER_FIRST_ITEM 6  /* BLOCKID of the first item, {0, 0} when none (read) */
 #define NOTE_MEMBER_FLAGS 7       /* WORD (read, write) */
 #define NOTE_MEMBER_ACCESSED 8    /* TIMEDATE (read) */
+#define NOTE_MEMBER_PARENT 10     /* NOTEID of the parent document, 0 when none (read) */
+#define NOTE_MEMBER_RESPONSE_COUNT 11 /* DWORD: number of direct responses (read) */
+#define NOTE_MEMBER_RESPONSES 12  /* DHANDLE: ID table of the direct responses, owned by the
+                                   * note (gone when it closes or is updated); NULLHANDLE
+                                   * when none (read) */
 #define NOTE_MEMBER_ADDED 13      /* TIMEDATE (read) */
 
 NPAPI STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note);
@@ -117,28 +129,6 @@ NPAPI STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags);
 /* Design notes by "$TITLE" name or alias, without regard to case. Not found: ERR_NOT_FOUND. */
 NPAPI STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id);
 NPAPI STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id);
-
-/* ---- Items ---------------------------------------------------------------------------
- * A note's items keep their stored order; several may share a name (names compare without
- * regard to ASCII case). An item is addressed by a block ID that stays valid while the note
- * is open; its value (type word first) is at EngMemLock(value.pool) + value.block. */
-#define TYPE_TEXT 0x0500
-#define TYPE_TEXT_LIST 0x0501
-#define ITEM_SUMMARY 0x0004
-#define TEXT_NUL_TERMINATED 0xFFFF
-
-/* A null name (or length 0) finds the first item. Missing: ERR_ITEM_NOT_FOUND. Every
- * output may be null. */
-NPAPI STATUS EngItemFind(NOTEHANDLE note, const char* name, WORD nameLength, BLOCKID* item, WORD* type,
-                         BLOCKID* value, DWORD* valueLength);
-/* Text of an item (a text list's entries joined with ";"), terminated; returns its length. */
-NPAPI WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size);
-/* Replaces every item of the name by one text item; length TEXT_NUL_TERMINATED for a
- * terminated text. */
-NPAPI STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length);
-NPAPI STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength);
-NPAPI WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name);
-NPAPI WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size);
 
 /* ---- ID tables -----------------------------------------------------------------------
  * An ID table is an engine memory handle (lockable, freeable with EngMemFree) whose bytes

@@ -25,6 +25,7 @@
 #define ERR_NOT_SUPPORTED     0x010C /* operation not supported by this engine */
 #define ERR_BAD_PATH          0x010D /* path leaves its allowed directory or is malformed */
 #define ERR_CORRUPT           0x010E /* stored data is corrupt */
+#define ERR_MEM_OWNED         0x010F /* memory block belongs to a note and cannot be freed or resized */
 #define ERR_NO_INI            421    /* configuration file not found */
 
 /* Databases, notes and items. */
@@ -34,6 +35,7 @@
 #define ERR_NOTE_NOT_FOUND    0x0227 /* note not found */
 #define ERR_DB_IN_USE         0x0229 /* database is in use */
 #define ERR_SUMMARY_TOO_BIG   0x0231 /* value too large for a summary item */
+#define ERR_LIST_INDEX        0x0232 /* text list entry index out of range */
 #define ERR_NO_MODIFIED_NOTES 0x023C /* no notes of that class / none modified */
 #define ERR_SPECIAL_ID        0x0242 /* no special note of that class */
 #define ERR_NOTE_NOT_OPENABLE 0x0246 /* note cannot be opened */

@@ -18,9 +18,9 @@ namespace {
 
 // "PNDB": marks an SQLite file as one of the engine's databases.
 constexpr int32_t kApplicationId = 0x504E4442;
-// Version of the schema below; a file of a later version is refused, an earlier one would be
-// upgraded on open.
-constexpr int64_t kSchemaVersion = 1;
+// Version of the schema below; a file of a later version is refused, an earlier one is
+// upgraded on open (version 2 added the refs table).
+constexpr int64_t kSchemaVersion = 2;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -46,7 +46,15 @@ const char* const kSchema =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " class INTEGER NOT NULL,"
     " privileges INTEGER NOT NULL,"
-    " data BLOB NOT NULL);";
+    " data BLOB NOT NULL);"
+    "CREATE TABLE refs("                 // parents of live notes that are responses (response.cpp)
+    " id INTEGER PRIMARY KEY,"           // the response's note ID
+    " parent BLOB NOT NULL);"            // the universal ID its first "$REF" names
+    "CREATE INDEX refs_by_parent ON refs(parent);";
+
+// Brings a file of schema version 1 to version 2: the parent index, filled from the stored
+// notes. Done once, in one transaction (a second process finds the work done).
+STATUS upgradeFrom1(DbFile& file);
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
     static std::map<std::string, std::weak_ptr<DbFile>> files;
@@ -147,6 +155,7 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     }
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
+    if (version == 1 && (st = upgradeFrom1(*file))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
@@ -168,6 +177,37 @@ STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size
     if (STATUS st = q.status()) return st;
     q.bindText(1, key).bind(2, bytes, size);
     return q.run();
+}
+
+STATUS upgradeFrom1(DbFile& file) {
+    Transaction tx(file);
+    STATUS st = tx.status();
+    if (st) return st;
+    {
+        Stmt q(file, "SELECT value FROM meta WHERE key = 'schema_version'");
+        if ((st = q.status())) return st;
+        if (q.step() == SQLITE_ROW && q.integer(0) >= 2) return NOERROR;
+    }
+    if ((st = exec(file.sql, "CREATE TABLE refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
+                             "CREATE INDEX refs_by_parent ON refs(parent);")))
+        return st;
+    std::vector<std::pair<NOTEID, UNIVERSALNOTEID>> parents;
+    {
+        Stmt q(file, "SELECT id, items FROM notes WHERE deleted = 0");
+        if ((st = q.status())) return st;
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* items = q.blob(1, &size);
+            UNIVERSALNOTEID parent;
+            if (storedParent(items, size, &parent)) parents.emplace_back(static_cast<NOTEID>(q.integer(0)), parent);
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    for (const auto& p : parents)
+        if ((st = indexParent(file, p.first, &p.second))) return st;
+    if ((st = setMeta(file, "schema_version", 2))) return st;
+    return tx.commit();
 }
 
 // Writes the schema, the database's identity and its icon note into a new, empty file.

@@ -83,6 +83,9 @@ struct MemBlock : Object {
     size_t capacity = 0;  // bytes allocated; blocks that grow step by step grow geometrically
     WORD type = 0;
     uint32_t locks = 0;
+    // Held by a note (an item's value, a response table): the note frees it, callers may lock
+    // and read it but neither free nor resize it.
+    bool owned = false;
     ~MemBlock() override;
 };
 

@@ -310,6 +310,7 @@ STATUS EngIdTableDestroy(DHANDLE table) {
     ENG_ENTRY("EngIdTableDestroy");
     MemBlock* b;
     if (STATUS st = eng::tableOf(table, &b)) return st;
+    if (b->owned) return ERR_MEM_OWNED;
     eng::removeHandle(table);
     return NOERROR;
 }
@@ -319,6 +320,7 @@ STATUS EngIdTableInsert(DHANDLE table, DWORD id, BOOL* inserted) {
     if (inserted) *inserted = FALSE;
     MemBlock* b;
     if (STATUS st = eng::tableOf(table, &b)) return st;
+    if (b->owned) return ERR_MEM_OWNED;
     bool done = false;
     STATUS st = eng::insertId(b, id, &done);
     if (inserted) *inserted = done ? TRUE : FALSE;
@@ -330,6 +332,7 @@ STATUS EngIdTableDelete(DHANDLE table, DWORD id, BOOL* deleted) {
     if (deleted) *deleted = FALSE;
     MemBlock* b;
     if (STATUS st = eng::tableOf(table, &b)) return st;
+    if (b->owned) return ERR_MEM_OWNED;
     bool done = false;
     STATUS st = eng::deleteId(b, id, &done);
     if (deleted) *deleted = done ? TRUE : FALSE;
@@ -340,6 +343,7 @@ STATUS EngIdTableDeleteAll(DHANDLE table) {
     ENG_ENTRY("EngIdTableDeleteAll");
     MemBlock* b;
     if (STATUS st = eng::tableOf(table, &b)) return st;
+    if (b->owned) return ERR_MEM_OWNED;
     return eng::rebuild(b, {});
 }
 
@@ -348,6 +352,7 @@ STATUS EngIdTableInsertTable(DHANDLE table, DHANDLE other) {
     MemBlock *a, *b;
     STATUS st;
     if ((st = eng::tableOf(table, &a)) || (st = eng::tableOf(other, &b))) return st;
+    if (a->owned) return ERR_MEM_OWNED;
     std::vector<DWORD> x = eng::decode(a), y = eng::decode(b), both;
     both.reserve(x.size() + y.size());
     std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
@@ -360,6 +365,7 @@ STATUS EngIdTableDeleteTable(DHANDLE table, DHANDLE other) {
     MemBlock *a, *b;
     STATUS st;
     if ((st = eng::tableOf(table, &a)) || (st = eng::tableOf(other, &b))) return st;
+    if (a->owned) return ERR_MEM_OWNED;
     std::vector<DWORD> x = eng::decode(a), y = eng::decode(b), rest;
     std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(rest));
     if (rest.size() == x.size()) return NOERROR;

@@ -1,8 +1,9 @@
 // Items of an open note: kept in stored order, each value in its own engine memory block so
-// that adding, deleting or resizing one item never moves another; their stored form; the
-// text calls.
+// that adding, deleting or resizing one item never moves another; their stored form and value
+// layouts; the text calls.
 #include "storage.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace eng {
@@ -11,25 +12,15 @@ namespace {
 constexpr WORD kValueMemoryType = 0x4000;
 constexpr size_t kMaxName = 255;
 constexpr DWORD kMaxTextValue = 0xFFFF;
-
-bool sameName(const std::string& a, const char* b, size_t length) {
-    if (a.size() != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+// First DWORD of the stored form that carries change stamps (the older form starts with the
+// item count, which can never be this large).
+constexpr DWORD kStampedForm = 0xFFFFFFFEu;
 
 Item* firstNamed(Note& note, const char* name, size_t length) {
     for (Item& item : note.items)
         if (sameName(item.name, name, length)) return &item;
     return nullptr;
 }
-
-WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 
 void putWord(std::string& s, WORD w) {
     s += static_cast<char>(w & 0xFF);
@@ -40,8 +31,6 @@ void putDword(std::string& s, DWORD d) {
     putWord(s, static_cast<WORD>(d & 0xFFFF));
     putWord(s, static_cast<WORD>(d >> 16));
 }
-
-DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
 
 struct TextEntry {
     const char* text;
@@ -89,15 +78,22 @@ WORD copyCut(const char* text, size_t length, char* buffer, WORD size) {
     return static_cast<WORD>(n);
 }
 
+// Position of the live item with an order key in note.items, or items.size().
+size_t positionOf(const Note& note, uint64_t order) {
+    auto it = std::lower_bound(note.items.begin(), note.items.end(), order,
+                               [](const Item& i, uint64_t o) { return i.order < o; });
+    if (it == note.items.end() || it->order != order) return note.items.size();
+    return static_cast<size_t>(it - note.items.begin());
+}
+
+// A slot for a new item: never one a live item holds; deleted items' slots are used again only
+// after the 16-bit slot numbers have gone round once.
 WORD newSlot(Note& note) {
     for (;;) {
         WORD slot = note.nextSlot++;
         if (note.nextSlot == 0) note.nextSlot = 1;
         if (slot == 0) continue;
-        bool used = false;
-        for (const Item& item : note.items)
-            if (item.slot == slot) used = true;
-        if (!used) return slot;
+        if (!findItem(note, slot)) return slot;
     }
 }
 
@@ -111,12 +107,102 @@ STATUS textValue(const char* text, WORD length, std::string* value) {
     return NOERROR;
 }
 
+STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
+    Item item;
+    item.name = name;
+    item.flags = flags;
+    item.slot = newSlot(note);
+    item.order = note.nextOrder++;
+    item.value = value;
+    item.length = length;
+    item.modified = nowHundredths();
+    if (MemBlock* block = findMem(value)) block->owned = true;
+    note.slotOrder[item.slot] = item.order;
+    note.items.push_back(std::move(item));
+    if (added) *added = &note.items.back();
+    return NOERROR;
+}
+
+// Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
+// each (stamp -1 when the form has none); false when the bytes do not add up.
+template <class Visit>
+bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
+    if (size == 0) return true;  // no items at all
+    if (!bytes || size < 4) return false;
+    size_t at = 4;
+    DWORD count = readDword(bytes);
+    bool stamped = count == kStampedForm;
+    if (stamped) {
+        if (size < 8) return false;
+        count = readDword(bytes + 4);
+        at = 8;
+    }
+    size_t fixed = stamped ? 16 : 8;
+    for (DWORD i = 0; i < count; ++i) {
+        if (size - at < fixed) return false;
+        WORD flags = readWord(bytes + at);
+        WORD nameLength = readWord(bytes + at + 2);
+        DWORD valueLength = readDword(bytes + at + 4);
+        int64_t stamp = -1;
+        if (stamped) stamp = static_cast<int64_t>(readDword(bytes + at + 8) | (uint64_t(readDword(bytes + at + 12)) << 32));
+        at += fixed;
+        if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
+            size - at - nameLength < valueLength)
+            return false;
+        const char* name = reinterpret_cast<const char*>(bytes + at);
+        at += nameLength;
+        if (!visit(name, nameLength, flags, bytes + at, valueLength, stamp)) return false;
+        at += valueLength;
+    }
+    return at == size;
+}
+
+// The parent named by a "$REF" value {type 4, WORD count, UNIVERSALNOTEID[count]}.
+bool refParent(const uint8_t* value, DWORD length, UNIVERSALNOTEID* parent) {
+    if (length < 4 + sizeof(UNIVERSALNOTEID) || readWord(value) != TYPE_NOTE_REFS || readWord(value + 2) == 0)
+        return false;
+    std::memcpy(parent, value + 4, sizeof *parent);
+    return true;
+}
+
+}  // namespace
+
+WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
+
+bool sameName(const std::string& a, const char* b, size_t length) {
+    if (a.size() != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 STATUS checkName(const char* name, size_t length) {
     if (!name || length == 0) return ERR_BAD_PARAM;
     return length > kMaxName ? ERR_TOO_BIG : NOERROR;
 }
 
-}  // namespace
+Item* findItem(Note& note, WORD slot) {
+    auto it = note.slotOrder.find(slot);
+    if (it == note.slotOrder.end()) return nullptr;
+    size_t at = positionOf(note, it->second);
+    if (at == note.items.size() || note.items[at].slot != slot) return nullptr;
+    return &note.items[at];
+}
+
+STATUS itemOf(BLOCKID block, Note** note, Item** item) {
+    Note* n = findNote(block.pool);
+    if (!n) return ERR_BAD_HANDLE;
+    *note = n;
+    if (n->slotOrder.find(block.block) == n->slotOrder.end()) return ERR_BAD_PARAM;
+    *item = findItem(*n, block.block);
+    return *item ? NOERROR : ERR_ITEM_NOT_FOUND;
+}
 
 const uint8_t* itemValue(const Item& item) {
     MemBlock* block = findMem(item.value);
@@ -124,67 +210,136 @@ const uint8_t* itemValue(const Item& item) {
     return block->data;
 }
 
-STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length) {
-    if (STATUS st = checkName(name.data(), name.size())) return st;
+STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length, Item** added) {
     if (!value || length < 2) return ERR_BAD_PARAM;
-    if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
     MEMHANDLE h;
     if (STATUS st = newMem(kValueMemoryType, value, length, &h)) return st;
-    Item item;
-    item.name = name;
-    item.flags = flags;
-    item.slot = newSlot(note);
-    item.value = h;
-    item.length = length;
-    note.items.push_back(std::move(item));
-    return NOERROR;
+    STATUS st = adoptItem(note, name, flags, h, length, added);
+    if (st) removeHandle(h);
+    return st;
 }
 
-// Stored form: DWORD item count, then per item WORD flags, WORD name length, DWORD value
-// length, the name, the value (type word first); little-endian.
-STATUS encodeItems(const Note& note, std::string* bytes) {
+STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
+    if (STATUS st = checkName(name.data(), name.size())) return st;
+    MemBlock* block = findMem(value);
+    if (!block || length < 2 || block->size < length) return ERR_BAD_PARAM;
+    if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
+    return addItem(note, name, flags, value, length, added);
+}
+
+void replaceValue(Item& item, MEMHANDLE value, DWORD length) {
+    removeHandle(item.value);
+    if (MemBlock* block = findMem(value)) block->owned = true;
+    item.value = value;
+    item.length = length;
+    item.changed = true;
+    item.modified = nowHundredths();
+}
+
+void removeItem(Note& note, size_t index) {
+    removeHandle(note.items[index].value);
+    note.items.erase(note.items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// Stored form: DWORD 0xFFFFFFFE, DWORD item count, then per item WORD flags, WORD name length,
+// DWORD value length, 64-bit change stamp, the name, the value (type word first);
+// little-endian. The older form without stamps (DWORD count, then WORD flags, WORD name
+// length, DWORD value length, name, value) is still read.
+STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes) {
     bytes->clear();
+    if (note.items.empty()) return NOERROR;
+    putDword(*bytes, kStampedForm);
     putDword(*bytes, static_cast<DWORD>(note.items.size()));
-    for (const Item& item : note.items) {
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        const Item& item = note.items[i];
         const uint8_t* value = itemValue(item);
         if (!value) return ERR_CORRUPT;
         putWord(*bytes, item.flags);
         putWord(*bytes, static_cast<WORD>(item.name.size()));
         putDword(*bytes, item.length);
+        auto stamp = static_cast<uint64_t>(stamps[i]);
+        putDword(*bytes, static_cast<DWORD>(stamp));
+        putDword(*bytes, static_cast<DWORD>(stamp >> 32));
         bytes->append(item.name);
         bytes->append(reinterpret_cast<const char*>(value), item.length);
     }
     return NOERROR;
 }
 
-STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size) {
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
-    if (size == 0) return NOERROR;  // no items at all
-    if (!bytes || size < 4) return ERR_CORRUPT;
-    DWORD count = readDword(bytes);
-    size_t at = 4;
-    for (DWORD i = 0; i < count; ++i) {
-        if (size - at < 8) return ERR_CORRUPT;
-        WORD flags = readWord(bytes + at);
-        WORD nameLength = readWord(bytes + at + 2);
-        DWORD valueLength = readDword(bytes + at + 4);
-        at += 8;
-        if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
-            size - at - nameLength < valueLength)
-            return ERR_CORRUPT;
-        std::string name(reinterpret_cast<const char*>(bytes + at), nameLength);
-        at += nameLength;
-        if (STATUS st = appendItem(note, name, flags, bytes + at, valueLength)) return st;
-        at += valueLength;
+    STATUS st = NOERROR;
+    bool ok = walkStored(bytes, size,
+                         [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
+                             int64_t stamp) {
+                             Item* item = nullptr;
+                             st = appendItem(note, std::string(name, nameLength), flags, value, length, &item);
+                             if (st) return false;
+                             item->modified = stamp < 0 ? fallbackStamp : stamp;
+                             item->savedHash = itemHash(*item);
+                             item->changed = false;
+                             return true;
+                         });
+    if (st) return st;
+    return ok ? NOERROR : ERR_CORRUPT;
+}
+
+bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
+    bool found = false;
+    walkStored(bytes, size, [&](const char* name, WORD nameLength, WORD, const uint8_t* value, DWORD length, int64_t) {
+        if (nameLength != 4 || !sameName("$REF", name, 4)) return true;
+        found = refParent(value, length, parent);
+        return false;  // the first "$REF" decides
+    });
+    return found;
+}
+
+bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
+    for (const Item& item : note.items) {
+        if (!sameName(item.name, "$REF", 4)) continue;
+        const uint8_t* value = itemValue(item);
+        return value && refParent(value, item.length, parent);
     }
-    return at == size ? NOERROR : ERR_CORRUPT;
+    return false;
+}
+
+uint64_t itemHash(const Item& item) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+    auto mix = [&h](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
+    mix(static_cast<uint8_t>(item.flags));
+    mix(static_cast<uint8_t>(item.flags >> 8));
+    if (const uint8_t* value = itemValue(item))
+        for (DWORD i = 0; i < item.length; ++i) mix(value[i]);
+    return h;
 }
 
 STATUS checkValue(const uint8_t* value, DWORD length) {
     if (!value || length < 2) return ERR_CORRUPT;
     std::vector<TextEntry> entries;
-    if (readWord(value) == TYPE_TEXT_LIST && !textListEntries(value, length, &entries)) return ERR_CORRUPT;
-    return NOERROR;
+    uint64_t need = 0;
+    switch (readWord(value)) {
+    case TYPE_TEXT_LIST:
+        return textListEntries(value, length, &entries) ? NOERROR : ERR_CORRUPT;
+    case TYPE_NUMBER:
+    case TYPE_TIME:
+        return length == 2 || length == 10 ? NOERROR : ERR_CORRUPT;
+    case TYPE_NUMBER_RANGE:
+    case TYPE_TIME_RANGE:
+        if (length < 6) return ERR_CORRUPT;
+        need = 6 + 8 * uint64_t(readWord(value + 2)) + 16 * uint64_t(readWord(value + 4));
+        break;
+    case TYPE_NOTE_REFS:
+        if (length < 4) return ERR_CORRUPT;
+        need = 4 + sizeof(UNIVERSALNOTEID) * uint64_t(readWord(value + 2));
+        break;
+    case TYPE_LINK_LIST:
+        if (length < 4) return ERR_CORRUPT;
+        need = 4 + sizeof(NOTELINK) * uint64_t(readWord(value + 2));
+        break;
+    default:
+        return NOERROR;
+    }
+    return need <= length ? NOERROR : ERR_CORRUPT;
 }
 
 bool titleText(const Note& note, std::string* title) {
@@ -205,6 +360,7 @@ bool titleText(const Note& note, std::string* title) {
 void freeItems(Note& note) {
     for (const Item& item : note.items) removeHandle(item.value);
     note.items.clear();
+    note.slotOrder.clear();
 }
 
 }  // namespace eng
@@ -213,26 +369,6 @@ using eng::Item;
 using eng::Note;
 
 extern "C" {
-
-STATUS EngItemFind(NOTEHANDLE note, const char* name, WORD nameLength, BLOCKID* item, WORD* type, BLOCKID* value,
-                   DWORD* valueLength) {
-    ENG_ENTRY("EngItemFind");
-    Note* n = eng::findNote(note);
-    if (!n) return ERR_BAD_HANDLE;
-    Item* found = nullptr;
-    if (!name || nameLength == 0)
-        found = n->items.empty() ? nullptr : &n->items.front();
-    else
-        found = eng::firstNamed(*n, name, nameLength);
-    if (!found) return ERR_ITEM_NOT_FOUND;
-    const uint8_t* bytes = eng::itemValue(*found);
-    if (!bytes) return ERR_CORRUPT;
-    if (item) *item = BLOCKID{note, found->slot};
-    if (type) *type = eng::readWord(bytes);
-    if (value) *value = BLOCKID{found->value, 0};
-    if (valueLength) *valueLength = found->length;
-    return NOERROR;
-}
 
 WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) {
     ENG_ENTRY_NOFAIL("EngItemGetText");
@@ -259,23 +395,19 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     if (st) return st;
     std::string value;
     if ((st = eng::textValue(text, length, &value))) return st;
+    auto size = static_cast<DWORD>(value.size());
+    // A text too large for the summary is stored without the summary flag.
+    bool summaryFits = size <= ITEM_MAX_SUMMARY_VALUE;
     Item* first = eng::firstNamed(*n, name, nameLength);
-    if (!first) return eng::appendItem(*n, name, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size()));
+    if (!first) return eng::appendItem(*n, name, summaryFits ? ITEM_SUMMARY : 0, value.data(), size);
     // The first item of the name takes the new value in its place; the others go.
     MEMHANDLE h;
-    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), static_cast<DWORD>(value.size()), &h))) return st;
-    eng::removeHandle(first->value);
-    first->value = h;
-    first->length = static_cast<DWORD>(value.size());
+    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), size, &h))) return st;
+    eng::replaceValue(*first, h, size);
+    if (!summaryFits) first->flags &= static_cast<WORD>(~ITEM_SUMMARY);
     WORD keep = first->slot;
-    for (auto it = n->items.begin(); it != n->items.end();) {
-        if (it->slot != keep && eng::sameName(it->name, name, nameLength)) {
-            eng::removeHandle(it->value);
-            it = n->items.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (size_t i = n->items.size(); i-- > 0;)
+        if (n->items[i].slot != keep && eng::sameName(n->items[i].name, name, nameLength)) eng::removeItem(*n, i);
     return NOERROR;
 }
 
@@ -285,13 +417,10 @@ STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) {
     if (!n) return ERR_BAD_HANDLE;
     if (!name || nameLength == 0) return ERR_BAD_PARAM;
     bool deleted = false;
-    for (auto it = n->items.begin(); it != n->items.end();) {
-        if (eng::sameName(it->name, name, nameLength)) {
-            eng::removeHandle(it->value);
-            it = n->items.erase(it);
+    for (size_t i = n->items.size(); i-- > 0;) {
+        if (eng::sameName(n->items[i].name, name, nameLength)) {
+            eng::removeItem(*n, i);
             deleted = true;
-        } else {
-            ++it;
         }
     }
     return deleted ? NOERROR : ERR_ITEM_NOT_FOUND;

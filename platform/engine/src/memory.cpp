@@ -77,7 +77,9 @@ STATUS EngMemUnlock(MEMHANDLE handle) {
 
 STATUS EngMemFree(MEMHANDLE handle) {
     ENG_ENTRY("EngMemFree");
-    if (!eng::findMem(handle)) return ERR_BAD_HANDLE;
+    eng::MemBlock* block = eng::findMem(handle);
+    if (!block) return ERR_BAD_HANDLE;
+    if (block->owned) return ERR_MEM_OWNED;
     eng::removeHandle(handle);
     return NOERROR;
 }
@@ -86,6 +88,7 @@ STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) {
     ENG_ENTRY("EngMemRealloc");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
+    if (block->owned) return ERR_MEM_OWNED;
     return eng::reallocMem(block, size);
 }
 

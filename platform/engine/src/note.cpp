@@ -124,7 +124,7 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     note->added = row.added;
     size_t size = 0;
     const uint8_t* items = q.blob(10, &size);
-    if (STATUS st = decodeItems(*note, items, size)) return st;
+    if (STATUS st = decodeItems(*note, items, size, row.modified)) return st;
     *out = std::move(note);
     return NOERROR;
 }
@@ -134,13 +134,16 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
+    std::vector<uint64_t> hashes;
+    hashes.reserve(note.items.size());
     for (const Item& item : note.items) {
         const uint8_t* value = itemValue(item);
         if (!value) return ERR_CORRUPT;
         if ((st = checkValue(value, item.length))) return st;
+        hashes.push_back(itemHash(item));
     }
-    std::string items;
-    if ((st = encodeItems(note, &items))) return st;
+    UNIVERSALNOTEID parent;
+    bool isResponse = noteParent(note, &parent);
     std::string title;
     bool hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &title);
     DbFile& file = *db->file;
@@ -148,6 +151,16 @@ STATUS storeNote(Note& note) {
     if ((st = tx.status())) return st;
     int64_t stamp;
     if ((st = nextStamp(file, &stamp))) return st;
+    // Items changed since they were read (given a new value, or written in place) take the
+    // update's stamp as their change time.
+    std::vector<int64_t> stamps;
+    stamps.reserve(note.items.size());
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        const Item& item = note.items[i];
+        stamps.push_back(item.changed || hashes[i] != item.savedHash ? stamp : item.modified);
+    }
+    std::string items;
+    if ((st = encodeItems(note, stamps, &items))) return st;
     UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     NoteRow existing;
     NOTEID id = note.id;
@@ -194,7 +207,15 @@ STATUS storeNote(Note& note) {
         q.bind(10, items.data(), items.size());
         if ((st = q.run())) return st;
     }
+    if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     if ((st = tx.commit())) return st;
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        Item& item = note.items[i];
+        item.modified = stamps[i];
+        item.savedHash = hashes[i];
+        item.changed = false;
+    }
+    forgetResponses(note);
     note.id = id;
     note.oid.Sequence = seq;
     note.oid.SequenceTime = timedateFromHundredths(stamp);
@@ -214,12 +235,16 @@ STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
                  " seq_time = ?2 WHERE id = ?1");
     if ((st = q.status())) return st;
     q.bind(1, id).bind(2, stamp);
-    return q.run();
+    if ((st = q.run())) return st;
+    return indexParent(file, id, nullptr);
 }
 
 }  // namespace
 
-Note::~Note() { freeItems(*this); }
+Note::~Note() {
+    freeItems(*this);
+    forgetResponses(*this);
+}
 
 Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
 
@@ -248,7 +273,6 @@ STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
 
 STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
     ENG_ENTRY("EngNoteOpen");
-    (void)flags;  // summary-only and response-information opens read the whole note
     if (note) *note = NULLHANDLE;
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -261,6 +285,8 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
     }
     std::unique_ptr<Note> n;
     if ((st = eng::loadNote(*d, db, id, &n))) return st;
+    // Every open reads the whole note; the response information is read now when asked for.
+    if ((flags & OPEN_RESPONSE_INFO) && (st = eng::readResponses(*n))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
@@ -314,8 +340,12 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
     for (const eng::Item& item : n->items) {
         const uint8_t* value = eng::itemValue(item);
         if (!value) return ERR_CORRUPT;
-        STATUS st = eng::appendItem(*c, item.name, item.flags, value, item.length);
+        eng::Item* added = nullptr;
+        STATUS st = eng::appendItem(*c, item.name, item.flags, value, item.length, &added);
         if (st) return st;
+        added->modified = item.modified;
+        added->savedHash = item.savedHash;
+        added->changed = item.changed;
     }
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
@@ -329,6 +359,7 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
     if (!n) return ERR_BAD_HANDLE;
     if (!value) return ERR_BAD_PARAM;
     TIMEDATE td;
+    STATUS st;
     switch (member) {
     case NOTE_MEMBER_DB:
         std::memcpy(value, &n->db, sizeof n->db);
@@ -353,6 +384,24 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
     case NOTE_MEMBER_FLAGS:
         std::memcpy(value, &n->flags, sizeof n->flags);
         return NOERROR;
+    case NOTE_MEMBER_FIRST_ITEM: {
+        BLOCKID first{0, 0};
+        if (!n->items.empty()) first = BLOCKID{note, n->items.front().slot};
+        std::memcpy(value, &first, sizeof first);
+        return NOERROR;
+    }
+    case NOTE_MEMBER_PARENT:
+        if ((st = eng::readResponses(*n))) return st;
+        std::memcpy(value, &n->parent, sizeof n->parent);
+        return NOERROR;
+    case NOTE_MEMBER_RESPONSE_COUNT:
+        if ((st = eng::readResponses(*n))) return st;
+        std::memcpy(value, &n->responseCount, sizeof n->responseCount);
+        return NOERROR;
+    case NOTE_MEMBER_RESPONSES:
+        if ((st = eng::readResponses(*n))) return st;
+        std::memcpy(value, &n->responses, sizeof n->responses);
+        return NOERROR;
     case NOTE_MEMBER_ADDED:
         td = n->added ? eng::timedateFromHundredths(n->added) : TIMEDATE{{0, 0}};
         std::memcpy(value, &td, sizeof td);
@@ -374,6 +423,7 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
         std::memcpy(&db, value, sizeof db);
         if (!eng::findDatabase(db, &st)) return st;
         n->db = db;
+        eng::forgetResponses(*n);
         return NOERROR;
     }
     case NOTE_MEMBER_ID:
@@ -382,9 +432,11 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
             std::memcpy(&n->id, value, sizeof n->id);
         else
             n->id = 0;
+        eng::forgetResponses(*n);
         return NOERROR;
     case NOTE_MEMBER_OID:
         std::memcpy(&n->oid, value, sizeof n->oid);
+        eng::forgetResponses(*n);
         return NOERROR;
     case NOTE_MEMBER_CLASS: {
         WORD c;

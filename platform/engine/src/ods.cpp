@@ -21,6 +21,7 @@ struct OdsType {
 constexpr OdsType kTypes[] = {
     {_WORD, 2},
     {_DWORD, 4},
+    {_OBJECT_DESCRIPTOR, 6},  // WORD object type, DWORD object ID
     {_IDTABLE_HEADER, 22},  // IDTABLE_HEADER: step, reserved, runs, flags, count, all runs, scan
 };
 

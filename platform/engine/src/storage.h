@@ -118,13 +118,17 @@ int64_t sinceBound(const TIMEDATE& since);
 // Random 64-bit values for universal and replica IDs.
 uint64_t randomBits();
 
-// ---- Notes and items (note.cpp, item.cpp) --------------------------------------------------
+// ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
 struct Item {
     std::string name;
     WORD flags = 0;
     WORD slot = 0;           // block of the item's block ID {note handle, slot}
     MEMHANDLE value = 0;     // the value's memory block (offset 0), type word first
     DWORD length = 0;        // value length, type word included
+    uint64_t order = 0;      // place in stored order: ascending along the note's items
+    int64_t modified = 0;    // stamp of the update that last stored a change of the item
+    uint64_t savedHash = 0;  // hash of flags and value as last read or stored
+    bool changed = true;     // added or given a new value since then
 };
 
 struct Note : Object {
@@ -137,25 +141,77 @@ struct Note : Object {
     WORD flags = 0;
     int64_t modified = 0;  // stamps, hundredths since 1970
     int64_t added = 0;
-    std::vector<Item> items;
+    std::vector<Item> items;  // stored order (ascending order keys)
     WORD nextSlot = 1;
+    uint64_t nextOrder = 1;
+    // Order key of every slot handed out while the note is open, deleted items' included, so
+    // that a walk can go on after the item it stands on was deleted.
+    std::unordered_map<WORD, uint64_t> slotOrder;
+    // Response information (header members 10 to 12), read from the database on demand.
+    bool responsesRead = false;
+    NOTEID parent = 0;
+    DWORD responseCount = 0;
+    MEMHANDLE responses = 0;  // ID table owned by the note, or 0
 };
 
 Note* findNote(NOTEHANDLE handle);
 
+WORD readWord(const uint8_t* p);
+DWORD readDword(const uint8_t* p);
+// Item names compare without regard to ASCII case.
+bool sameName(const std::string& a, const char* b, size_t length);
+// Refuses a missing or empty name (ERR_BAD_PARAM) and one longer than 255 bytes (ERR_TOO_BIG).
+STATUS checkName(const char* name, size_t length);
+// The live item of a slot, or null.
+Item* findItem(Note& note, WORD slot);
+// The note and live item of an item block ID; ERR_BAD_HANDLE for a note handle that is not
+// open, ERR_BAD_PARAM for a block of another note, ERR_ITEM_NOT_FOUND for a deleted item.
+STATUS itemOf(BLOCKID block, Note** note, Item** item);
+
 // The value bytes of an item (null when its memory is gone or shorter than the length).
 const uint8_t* itemValue(const Item& item);
-// Appends an item with a copy of the value bytes (type word included).
-STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length);
-// Serialised items of a note, and back (ERR_CORRUPT for malformed bytes).
-STATUS encodeItems(const Note& note, std::string* bytes);
-STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size);
-// Checks the stored layout of a value whose type the engine knows (text lists).
+// Appends an item with a copy of the value bytes (type word included); *added (may be null)
+// receives the new item.
+STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length,
+                  Item** added = nullptr);
+// Appends an item whose value is the memory block given (taken over by the note).
+STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length,
+                 Item** added = nullptr);
+// Gives an item a new value block (taken over), freeing the old one.
+void replaceValue(Item& item, MEMHANDLE value, DWORD length);
+// Deletes the item at a position of note.items, with its value memory.
+void removeItem(Note& note, size_t index);
+// Serialised items of a note with their change stamps, and back (ERR_CORRUPT for malformed
+// bytes; items stored without stamps take fallbackStamp).
+STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes);
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp);
+// The parent universal ID named by the first "$REF" item of serialised items; false when
+// there is none (or it is malformed).
+bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
+// The parent universal ID named by the note's first "$REF" item.
+bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
+// Hash of an item's flags and value, to tell whether it changed since it was read.
+uint64_t itemHash(const Item& item);
+// Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
+// references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
 // The text of "$TITLE" (list entries joined with "|"), or false when there is none.
 bool titleText(const Note& note, std::string* title);
 // Frees the value memory of every item.
 void freeItems(Note& note);
+
+// Response information (response.cpp): reads members 10 to 12 of an open note when not read
+// yet; forgets them (freeing the table) so that the next read asks the database again.
+STATUS readResponses(Note& note);
+void forgetResponses(Note& note);
+// Keeps the parent index of a stored note (inside the caller's transaction): parent null for
+// a note that is no response or is deleted.
+STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
+
+// ---- Database objects (object.cpp) ---------------------------------------------------------
+// Copies an object into a database (the same or another) under a new ID.
+STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
+STATUS freeObject(DbFile& file, DWORD id);
 
 // ---- ID tables (idtable.cpp) ---------------------------------------------------------------
 // A new ID table holding the given IDs (ascending, without duplicates).

@@ -1,0 +1,212 @@
+// Item calls: walks in stored order, queries, appends (copied or taken-over values), copies
+// between notes, deletion, resizing and change times.
+#include "storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+namespace {
+
+// Fills the outputs of a found item.
+STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLOCKID* value, DWORD* valueLength) {
+    const uint8_t* bytes = itemValue(found);
+    if (!bytes) return ERR_CORRUPT;
+    if (item) *item = BLOCKID{note, found.slot};
+    if (type) *type = readWord(bytes);
+    if (value) *value = BLOCKID{found.value, 0};
+    if (valueLength) *valueLength = found.length;
+    return NOERROR;
+}
+
+bool nameMatches(const Item& item, const char* name, WORD length) {
+    return !name || length == 0 || sameName(item.name, name, length);
+}
+
+// The note behind a handle and its live item of a block ID.
+STATUS itemIn(NOTEHANDLE note, BLOCKID block, Note** n, Item** item) {
+    if (!findNote(note)) return ERR_BAD_HANDLE;
+    if (block.pool != note) return ERR_BAD_PARAM;
+    return itemOf(block, n, item);
+}
+
+// Checks a value about to become an item's: its length, the summary rule and its layout.
+STATUS checkNewValue(WORD flags, const uint8_t* value, DWORD length) {
+    if (length < 2) return ERR_BAD_PARAM;
+    if (length > ITEM_MAX_VALUE) return ERR_TOO_BIG;
+    if ((flags & ITEM_SUMMARY) && length > ITEM_MAX_SUMMARY_VALUE) return ERR_SUMMARY_TOO_BIG;
+    return checkValue(value, length);
+}
+
+}  // namespace
+}  // namespace eng
+
+using eng::Item;
+using eng::Note;
+
+extern "C" {
+
+STATUS EngItemFind(NOTEHANDLE note, const char* name, WORD nameLength, BLOCKID* item, WORD* type, BLOCKID* value,
+                   DWORD* valueLength) {
+    ENG_ENTRY("EngItemFind");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    for (const Item& it : n->items)
+        if (eng::nameMatches(it, name, nameLength)) return eng::report(note, it, item, type, value, valueLength);
+    return ERR_ITEM_NOT_FOUND;
+}
+
+STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD nameLength, BLOCKID* item,
+                       WORD* type, BLOCKID* value, DWORD* valueLength) {
+    ENG_ENTRY("EngItemFindNext");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (previous.pool != note) return ERR_BAD_PARAM;
+    // The previous item's place in stored order, whether it is still there or was deleted.
+    auto at = n->slotOrder.find(previous.block);
+    if (at == n->slotOrder.end()) return ERR_BAD_PARAM;
+    auto it = std::upper_bound(n->items.begin(), n->items.end(), at->second,
+                               [](uint64_t order, const Item& i) { return order < i.order; });
+    for (; it != n->items.end(); ++it)
+        if (eng::nameMatches(*it, name, nameLength)) return eng::report(note, *it, item, type, value, valueLength);
+    return ERR_ITEM_NOT_FOUND;
+}
+
+STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WORD* nameLength, WORD* flags,
+                    WORD* type, BLOCKID* value, DWORD* valueLength) {
+    ENG_ENTRY("EngItemQuery");
+    Note* n;
+    Item* it;
+    if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
+    if (!eng::itemValue(*it)) return ERR_CORRUPT;
+    if (name && nameSize > 0 && it->name.size() >= nameSize) return ERR_RESULT_TOO_LONG;
+    if (name && nameSize > 0) {
+        std::memcpy(name, it->name.data(), it->name.size());
+        name[it->name.size()] = 0;
+    }
+    if (nameLength) *nameLength = static_cast<WORD>(it->name.size());
+    if (flags) *flags = it->flags;
+    return eng::report(note, *it, nullptr, type, value, valueLength);
+}
+
+STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) {
+    ENG_ENTRY("EngItemGetModifiedTime");
+    (void)flags;  // reserved
+    Note* n;
+    Item* it;
+    if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
+    if (!modified) return ERR_BAD_PARAM;
+    // A change not stored yet (a new value, or bytes written in place) is dated now.
+    bool unsaved = it->changed || eng::itemHash(*it) != it->savedHash;
+    *modified = unsaved ? eng::nowTimedate() : eng::timedateFromHundredths(it->modified);
+    return NOERROR;
+}
+
+STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                     DWORD valueLength) {
+    ENG_ENTRY("EngItemAppend");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (STATUS st = eng::checkName(name, nameLength)) return st;
+    if (!value && valueLength) return ERR_BAD_PARAM;
+    if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
+    std::string bytes;
+    bytes.reserve(valueLength + 2);
+    bytes += static_cast<char>(type & 0xFF);
+    bytes += static_cast<char>(type >> 8);
+    if (valueLength) bytes.append(static_cast<const char*>(value), valueLength);
+    auto length = static_cast<DWORD>(bytes.size());
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (STATUS st = eng::checkNewValue(flags, data, length)) return st;
+    return eng::appendItem(*n, std::string(name, nameLength), flags, data, length);
+}
+
+STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,
+                            DWORD valueLength, BLOCKID* item) {
+    ENG_ENTRY("EngItemAppendByBlock");
+    if (item) *item = BLOCKID{0, 0};
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (STATUS st = eng::checkName(name, nameLength)) return st;
+    eng::MemBlock* block = eng::findMem(value.pool);
+    if (!block) return ERR_BAD_HANDLE;
+    if (uint64_t(value.block) + valueLength > block->size) return ERR_BAD_PARAM;
+    const uint8_t* bytes = block->data + value.block;
+    if (STATUS st = eng::checkNewValue(flags, bytes, valueLength)) return st;
+    Item* added = nullptr;
+    STATUS st;
+    std::string itemName(name, nameLength);
+    if (!block->owned && value.block == 0) {
+        // A free block becomes the value: cut to the value's length (in place), then taken over.
+        eng::reallocMem(block, valueLength);
+        st = eng::adoptItem(*n, itemName, flags, value.pool, valueLength, &added);
+    } else {
+        // Another item's value (or part of a block) is copied; its owner keeps it.
+        st = eng::appendItem(*n, itemName, flags, bytes, valueLength, &added);
+    }
+    if (st) return st;
+    if (item) *item = BLOCKID{note, added->slot};
+    return NOERROR;
+}
+
+STATUS EngItemCopy(NOTEHANDLE note, BLOCKID source) {
+    ENG_ENTRY("EngItemCopy");
+    Note* target = eng::findNote(note);
+    if (!target) return ERR_BAD_HANDLE;
+    Note* from;
+    Item* it;
+    if (STATUS st = eng::itemOf(source, &from, &it)) return st;
+    const uint8_t* bytes = eng::itemValue(*it);
+    if (!bytes) return ERR_CORRUPT;
+    std::string value(reinterpret_cast<const char*>(bytes), it->length);
+    std::string name = it->name;
+    WORD flags = it->flags;
+    STATUS st = eng::checkNewValue(flags, bytes, it->length);
+    if (st) return st;
+    // An object value names a database object: the copy gets its own copy of the object, in
+    // the target note's database.
+    eng::Database* to = nullptr;
+    DWORD copied = 0;
+    if (eng::readWord(bytes) == TYPE_OBJECT && it->length >= 8) {
+        eng::Database* db = eng::findDatabase(from->db, &st);
+        if (!db) return st;
+        if (!(to = eng::findDatabase(target->db, &st))) return st;
+        DWORD objectId = eng::readDword(bytes + 4);
+        if ((st = eng::copyObject(*db->file, objectId, *to->file, &copied))) return st;
+        std::memcpy(&value[4], &copied, sizeof copied);
+    }
+    st = eng::appendItem(*target, name, flags, value.data(), static_cast<DWORD>(value.size()));
+    if (st && to) eng::freeObject(*to->file, copied);
+    return st;
+}
+
+STATUS EngItemDeleteByBlock(NOTEHANDLE note, BLOCKID item) {
+    ENG_ENTRY("EngItemDeleteByBlock");
+    Note* n;
+    Item* it;
+    if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
+    eng::removeItem(*n, static_cast<size_t>(it - n->items.data()));
+    return NOERROR;
+}
+
+STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) {
+    ENG_ENTRY("EngItemReallocValue");
+    Note* n;
+    Item* it;
+    if (STATUS st = eng::itemOf(item, &n, &it)) return st;
+    if (size < 2) return ERR_BAD_PARAM;
+    if (size > ITEM_MAX_VALUE) return ERR_TOO_BIG;
+    if ((it->flags & ITEM_SUMMARY) && size > ITEM_MAX_SUMMARY_VALUE) return ERR_SUMMARY_TOO_BIG;
+    eng::MemBlock* block = eng::findMem(it->value);
+    if (!block || block->size < it->length) return ERR_CORRUPT;
+    // The block is cut to the value first, so that every byte it gains is zero.
+    eng::reallocMem(block, it->length);
+    if (STATUS st = eng::reallocMem(block, size)) return st;
+    it->length = size;
+    it->changed = true;
+    it->modified = eng::nowHundredths();
+    if (value) *value = BLOCKID{it->value, 0};
+    return NOERROR;
+}
+
+}  // extern "C"
