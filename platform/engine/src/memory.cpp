@@ -3,10 +3,47 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace eng {
 
-MemBlock::~MemBlock() { std::free(data); }
+namespace {
+
+// Start address of every live block's bytes, so that a block can be found from an address
+// into it without scanning the handle table.
+std::map<uintptr_t, MemBlock*>& addressIndex() {
+    static std::map<uintptr_t, MemBlock*> index;
+    return index;
+}
+
+}  // namespace
+
+MemBlock::~MemBlock() {
+    addressIndex().erase(reinterpret_cast<uintptr_t>(data));
+    std::free(data);
+}
+
+MemBlock* findMemContaining(const void* address, size_t* available) {
+    // A block that holds the address wins over one that merely ends there: blocks never
+    // overlap, so only the block starting at or below the address and the one before it
+    // (which may end exactly there, for an empty tail) can qualify.
+    auto p = reinterpret_cast<uintptr_t>(address);
+    auto& index = addressIndex();
+    auto it = index.upper_bound(p);
+    MemBlock* atEnd = nullptr;
+    for (int step = 0; step < 2 && it != index.begin(); ++step) {
+        --it;
+        MemBlock* block = it->second;
+        uintptr_t start = it->first;
+        if (p - start < block->size) {
+            *available = static_cast<size_t>(block->size - (p - start));
+            return block;
+        }
+        if (p - start == block->size && !atEnd) atEnd = block;
+    }
+    if (atEnd) *available = 0;
+    return atEnd;
+}
 
 MemBlock* findMem(MEMHANDLE handle) { return find<MemBlock>(handle, Kind::Memory); }
 
@@ -24,6 +61,8 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     block->size = size;
     block->capacity = size ? size : 1;
     block->type = type;
+    MemBlock* raw = block.get();
+    addressIndex()[reinterpret_cast<uintptr_t>(raw->data)] = raw;
     DHANDLE h = addHandle(Kind::Memory, std::move(block));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;
@@ -41,7 +80,9 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
         if (want < size) want = size;
         auto* grown = static_cast<uint8_t*>(std::realloc(block->data, want));
         if (!grown) return ERR_MEMORY;
+        addressIndex().erase(reinterpret_cast<uintptr_t>(block->data));
         block->data = grown;
+        addressIndex()[reinterpret_cast<uintptr_t>(grown)] = block;
         block->capacity = want;
     }
     std::memset(block->data + block->size, 0, size - block->size);

@@ -148,24 +148,6 @@ bool removeHandle(DHANDLE handle) {
     return true;
 }
 
-MemBlock* findMemContaining(const void* address, size_t* available) {
-    // A block that holds the address wins over one that merely ends there.
-    auto p = reinterpret_cast<uintptr_t>(address);
-    MemBlock* atEnd = nullptr;
-    for (Slot& s : table().slots) {
-        if (s.kind != Kind::Memory) continue;
-        auto* block = static_cast<MemBlock*>(s.object.get());
-        auto start = reinterpret_cast<uintptr_t>(block->data);
-        if (p >= start && p - start < block->size) {
-            *available = static_cast<size_t>(block->size - (p - start));
-            return block;
-        }
-        if (p >= start && p - start == block->size) atEnd = block;
-    }
-    if (atEnd) *available = 0;
-    return atEnd;
-}
-
 uint32_t liveHandles(Kind kind) {
     Table& t = table();
     if (kind == Kind::None) return t.live;
