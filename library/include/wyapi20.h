@@ -11,5 +11,9 @@
 #include "wyitem.h"
 #include "wytext.h"
 #include "wysession.h"
+#include "wydatabase.h"
+#include "wyidtable.h"
+#include "wydesflags.h"
+#include "wystorage.h"
 
 #endif

@@ -6,6 +6,7 @@
 #include "wycommon.h"
 #include "wystring.h"
 #include "wytext.h"
+#include "npendrel_types.h"
 
 // Interface version of this header; Init passes it to the library.
 #define WYAPI_VERSION 200UL
@@ -23,6 +24,8 @@ WYAPI unsigned long WYStopLibrary();
 class WYServerAddin;
 class WYDatetime;
 class WYInternational;
+class WYDatabase;
+class WYDatabaseBody;
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
@@ -53,6 +56,20 @@ public:
     // Puts an object the session created on the heap into the session's list; Term deletes it.
     unsigned long AddObjectToList(WYPendrelClass* object);
 
+    // ---- Databases ---------------------------------------------------------------------------
+    // Each makes database refer to a new database body that the session's list keeps. By path
+    // on a server (empty server: local) and by replica ID (searched in the server's or the
+    // local data directory) the database is not opened. Over an engine database handle that
+    // the program opened, the database is open at once and the library owns the handle.
+    unsigned long GetDatabase(const WYString& path, WYDatabase* database, const WYString& server);
+    unsigned long GetDatabase(const char* path, WYDatabase* database, const WYString& server) {
+        return GetDatabase(WYString(path), database, server);
+    }
+    unsigned long GetDatabase(TIMEDATE replicaID, WYDatabase* database, const WYString& server);
+    unsigned long GetDatabase(DBHANDLE handle, WYDatabase* database);
+    // Database bodies build their network paths with the session's port.
+    friend class WYDatabaseBody;
+    // ---- end of databases --------------------------------------------------------------------
     // The engine's current date and time, in the machine's zone (include wydtime.h).
     WYDatetime GetCurrentDatetime() const;
     // A copy of the engine's international settings (include wyinter.h).
