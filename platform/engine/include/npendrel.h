@@ -18,5 +18,6 @@
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
 #include "npendrel_db.h"
+#include "npendrel_sec.h"
 
 #endif

@@ -117,6 +117,8 @@ struct Item {
     DWORD length = 0;        // value length, type word included
 };
 
+struct SealState;  // the seal of a decrypted note (security.h)
+
 struct Note : Object {
     ~Note() override;
     DBHANDLE db = 0;
@@ -129,6 +131,7 @@ struct Note : Object {
     int64_t added = 0;
     std::vector<Item> items;
     WORD nextSlot = 1;
+    std::shared_ptr<SealState> seal;  // set while the note is decrypted
 };
 
 Note* findNote(NOTEHANDLE handle);
