@@ -20,5 +20,6 @@
 #include "npendrel_db.h"
 #include "npendrel_item.h"
 #include "npendrel_name.h"
+#include "npendrel_sec.h"
 
 #endif

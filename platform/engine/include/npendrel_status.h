@@ -101,4 +101,20 @@
 #define ERR_TEXT_NOT_FOUND    0x1005 /* text not found */
 #define ERR_TEXT_END          0x1006 /* no character left in the text */
 
+/* Security: ID files, passwords, signing and encryption. */
+#define ERR_SEC_NO_PASSWORD   0x1728 /* no password was supplied for the ID file */
+#define ERR_SEC_NO_ID_FILE    0x1901 /* no ID file is configured or it cannot be found */
+#define ERR_SEC_BAD_ID_FILE   0x1902 /* file is not an ID file or is damaged */
+#define ERR_SEC_NOT_SIGNED    0x1903 /* note is not signed */
+#define ERR_SEC_MODIFIED      0x1904 /* note changed since it was signed */
+#define ERR_SEC_UNTRUSTED     0x1905 /* signer's key is not the key of the signer's ID */
+#define ERR_SEC_NOT_ENCRYPTED 0x1906 /* note is not encrypted */
+#define ERR_SEC_NO_KEY        0x1907 /* none of the note's encryption keys is the user's */
+#define ERR_SEC_WRONG_PASSWORD 0x1908 /* wrong password */
+#define ERR_SEC_TAMPERED      0x1909 /* encrypted data was modified or damaged */
+#define ERR_SEC_KEY_NOT_FOUND 0x190A /* no encryption key of that name in the ID file */
+#define ERR_SEC_NO_RECIPIENTS 0x190B /* no encryption keys to encrypt with */
+#define ERR_SEC_KEY_EXISTS    0x190C /* encryption key of that name exists */
+#define ERR_SEC_CRYPTO        0x190D /* cryptographic operation failed */
+
 #endif

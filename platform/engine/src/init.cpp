@@ -1,5 +1,6 @@
 // Engine start and stop, the configuration file and its entries.
 #include "engine.h"
+#include "security.h"
 
 #include <cerrno>
 #include <climits>
@@ -166,6 +167,8 @@ STATUS startFrom(const std::string& path) {
     dir = absolutePath(dir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     s.dataDir = dir;
+    // The user's ID file is made on the first start when the configuration asks for one.
+    if ((st = sec::createUserIdAtStart())) return st;
     s.starts = 1;
     return NOERROR;
 }

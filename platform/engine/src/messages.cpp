@@ -88,6 +88,20 @@ constexpr Text kTexts[] = {
     {ERR_FT_NO_MATCH, "No documents found"},
     {ERR_TEXT_NOT_FOUND, "Text not found"},
     {ERR_TEXT_END, "The text holds no further character"},
+    {ERR_SEC_NO_PASSWORD, "No password was supplied for the ID file"},
+    {ERR_SEC_NO_ID_FILE, "No ID file is configured or the ID file cannot be found"},
+    {ERR_SEC_BAD_ID_FILE, "The file is not an ID file or is damaged"},
+    {ERR_SEC_NOT_SIGNED, "The document is not signed"},
+    {ERR_SEC_MODIFIED, "The document has been modified or damaged since it was signed"},
+    {ERR_SEC_UNTRUSTED, "The signature was not made with the key of the signer's ID"},
+    {ERR_SEC_NOT_ENCRYPTED, "The document is not encrypted"},
+    {ERR_SEC_NO_KEY, "You do not have any of the keys needed to decrypt this document"},
+    {ERR_SEC_WRONG_PASSWORD, "Wrong password"},
+    {ERR_SEC_TAMPERED, "The encrypted data has been modified or damaged"},
+    {ERR_SEC_KEY_NOT_FOUND, "Your ID file has no encryption key of that name"},
+    {ERR_SEC_NO_RECIPIENTS, "No encryption keys were given to encrypt with"},
+    {ERR_SEC_KEY_EXISTS, "An encryption key of that name already exists"},
+    {ERR_SEC_CRYPTO, "A cryptographic operation failed"},
 };
 
 constexpr bool sorted() {

@@ -1,5 +1,6 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
+#include "security.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -305,7 +306,7 @@ STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
     (void)flags;  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
-    return eng::storeNote(*n);
+    return eng::storeWithSeal(*n, eng::storeNote);
 }
 
 STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
@@ -337,6 +338,7 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
     c->flags = n->flags;
     c->modified = n->modified;
     c->added = n->added;
+    c->seal = n->seal;
     for (const eng::Item& item : n->items) {
         const uint8_t* value = eng::itemValue(item);
         if (!value) return ERR_CORRUPT;

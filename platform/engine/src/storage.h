@@ -131,6 +131,8 @@ struct Item {
     bool changed = true;     // added or given a new value since then
 };
 
+struct SealState;  // the seal of a decrypted note (security.h)
+
 struct Note : Object {
     ~Note() override;
     DBHANDLE db = 0;
@@ -152,6 +154,7 @@ struct Note : Object {
     NOTEID parent = 0;
     DWORD responseCount = 0;
     MEMHANDLE responses = 0;  // ID table owned by the note, or 0
+    std::shared_ptr<SealState> seal;  // set while the note is decrypted
 };
 
 Note* findNote(NOTEHANDLE handle);

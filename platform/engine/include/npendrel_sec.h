@@ -1,0 +1,118 @@
+/*
+ * npendrel_sec.h - the user's ID file, signing and encryption of notes, the password prompt
+ * and the engine's signal handlers.
+ *
+ * The user's ID file (configuration entry KeyFileName, relative to the data directory) holds
+ * the user's canonical name, an Ed25519 signing key pair, an X25519 key pair for encryption
+ * to the user and the user's named secret encryption keys; a password, when set, protects the
+ * private keys. docs/engine.md ("Signing and encryption") gives the file and item layouts.
+ */
+#ifndef NPENDREL_SEC_H
+#define NPENDREL_SEC_H
+
+#include "npendrel_types.h"
+
+NP_EXTERN_C_BEGIN
+
+/* Names (users, certifiers, secret keys) are at most 255 bytes: 256-byte buffers suffice. */
+#define SEC_NAME_SIZE 256
+
+/* ---- Signal handlers -------------------------------------------------------------------
+ * EngMiscSetSignalHandler installs the handler of a signal and returns the one installed
+ * before (null when none); a null handler removes it. Handlers are process-wide and stay
+ * across engine starts. Cast a handler of the signal's own type to ENG_SIGNAL_PROC.
+ *   SIGNAL_PASSWORD: ENG_PASSWORD_PROC, called when a key of the password-protected ID file
+ *     is first needed. It hands the password to KFMSetPasswordFromPrompt with the context it
+ *     was given and returns 0 once a password was accepted; any other answer means that no
+ *     password was supplied (ERR_SEC_NO_PASSWORD).
+ *   SIGNAL_BUSY: ENG_BUSY_PROC; kept, never called by this engine (it never waits long).
+ * Signals 0 to 15 can be set; others return null and store nothing. */
+#define SIGNAL_BUSY 4
+#define SIGNAL_PASSWORD 9
+#define SIGNAL_COUNT 16
+typedef void (*ENG_SIGNAL_PROC)(void);
+typedef STATUS (*ENG_PASSWORD_PROC)(void* context);
+typedef STATUS (*ENG_BUSY_PROC)(WORD state);
+NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler);
+
+/* Gives the engine the password of the ID file for the context of a password signal
+ * (length bytes, no terminator needed). 0: accepted, the ID file is open; ERR_SEC_WRONG_PASSWORD
+ * (0x1908): refused, ask again; ERR_BAD_PARAM: the context is not the one of a pending
+ * request. Looked up by name by programs that prompt for the password. */
+NPAPI STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length);
+
+/* ---- ID files --------------------------------------------------------------------------
+ * EngSecGetIdFileInfo reads the public part of an ID file (no password needed). path:
+ * relative to the data directory, or absolute. Selectors 1 to 6 give a DWORD 0 or 1
+ * (size at least 4); 7 gives the canonical user name, terminated when it fits; *length (may
+ * be null) receives the value's length (4, or the name's length without terminator).
+ * A missing file: ERR_NOEXIST; not an ID file or damaged: ERR_SEC_BAD_ID_FILE. */
+#define IDFILE_NORTH_AMERICAN 1
+#define IDFILE_HIERARCHICAL 2
+#define IDFILE_SAFE_COPY 3
+#define IDFILE_CERTIFIER 4
+#define IDFILE_CLIENT_TYPE_2 5 /* client type 2 */
+#define IDFILE_CLIENT_TYPE_0 6 /* client type 0 */
+#define IDFILE_USER_NAME 7
+NPAPI STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length);
+
+/* Sets, changes or (newPassword null or empty) removes the password of an ID file; path
+ * null or empty names the user's ID file. oldPassword is checked when the file has a
+ * password (ERR_SEC_WRONG_PASSWORD). The file is rewritten whole (mode 0600). */
+NPAPI STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char* newPassword);
+
+/* Adds a new secret encryption key of that name (1 to 255 bytes; names compare without
+ * ASCII case) with fresh random bytes to the user's ID file. ERR_SEC_KEY_EXISTS when the
+ * name is taken. Asks for the password of a locked ID file. */
+NPAPI STATUS EngSecAddSecretKey(const char* name);
+
+/* ---- Signing and encryption of notes ----------------------------------------------------
+ * Item flags: ITEM_SIGN marks the items a signature covers, ITEM_SEAL the items that
+ * encryption seals. */
+#define ITEM_SIGN 0x0001
+#define ITEM_SEAL 0x0002
+/* Item types of the security items: "$Signature", "$Seal" and the value of a sealed item. */
+#define TYPE_SIGNATURE 0x0008
+#define TYPE_SEAL 0x0009
+#define TYPE_SEALED 0x000A
+
+/* Signs the note in memory with the user's ID: replaces its "$Signature" item. */
+NPAPI STATUS EngNoteAddSignature(NOTEHANDLE note);
+/* Removes the note's "$Signature" items (0 also when there is none). */
+NPAPI STATUS EngNoteUnsign(NOTEHANDLE note);
+/* Checks the signature against the note's signed items. flags: 0. when, signer and verifier
+ * (SEC_NAME_SIZE bytes) may be null. ERR_SEC_NOT_SIGNED, ERR_SEC_MODIFIED (a signed item or
+ * the signature changed), ERR_SEC_UNTRUSTED (the signer is the user but the key is not the
+ * user's). */
+NPAPI STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier);
+/* Signed: the note has a "$Signature" item; encrypted: it has a "$Seal" item. Either output
+ * may be null. */
+NPAPI STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted);
+/* The first name of "$UpdatedBy", else of "From", into a SEC_NAME_SIZE buffer; none:
+ * ERR_ITEM_NOT_FOUND (0x222). flags: 0. */
+NPAPI STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags);
+
+/* The decryption key of a decrypted note: names the note and its seal; valid while the note
+ * is open. The key's bytes never leave the engine. */
+typedef struct {
+    NOTEHANDLE Note;
+    BYTE Seal[16];
+} DECRYPTION_KEY;
+
+/* Encryption flag of EngNoteCopyEncrypted: also encrypt for the user's own public key. */
+#define ENCRYPT_WITH_USER_PUBLIC_KEY 0x0001
+
+/* Makes an encrypted copy of the note in memory: the items flagged ITEM_SEAL are sealed under
+ * a fresh note key, which is wrapped for every name of the note's "SecretEncryptionKeys"
+ * (keys of the user's ID file) and, with ENCRYPT_WITH_USER_PUBLIC_KEY, for the user. */
+NPAPI STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy);
+/* Decrypts the note in memory with a key of the user's ID file. flags: 0; key may be null.
+ * ERR_SEC_NOT_ENCRYPTED, ERR_SEC_NO_KEY (none of the note's keys is the user's),
+ * ERR_SEC_TAMPERED (a sealed value or wrapped key fails its check; nothing is changed).
+ * A decrypted note stays encrypted in the database: EngNoteUpdate seals its ITEM_SEAL items
+ * again while it has its "$Seal" item. */
+NPAPI STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key);
+
+NP_EXTERN_C_END
+
+#endif

@@ -1,0 +1,733 @@
+// ID files: the user's ID file made on start, read and opened (asking the password signal
+// handler for the password of a protected file), ID file information, passwords and secret
+// keys; the engine's signal handlers.
+#include "security.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace sec {
+namespace {
+
+constexpr uint8_t kMagic[4] = {'P', 'N', 'I', 'D'};
+constexpr WORD kFormatVersion = 1;
+constexpr size_t kMaxFileSize = 1u << 20;
+constexpr size_t kChecksumSize = 32;
+constexpr size_t kMaxName = 255;
+
+// Header flags.
+constexpr WORD kProtected = 0x0001;
+constexpr WORD kHierarchical = 0x0002;
+constexpr WORD kNorthAmerican = 0x0004;
+constexpr WORD kSafeCopy = 0x0008;
+constexpr WORD kCertifier = 0x0010;
+constexpr WORD kClientType0 = 0x0020;
+constexpr WORD kClientType2 = 0x0040;
+
+// Key derivation from a password.
+constexpr uint8_t kKdfNone = 0;
+constexpr uint8_t kKdfScrypt = 1;
+constexpr uint8_t kScryptLogN = 15;  // N = 32768: 32 MiB and some 100 ms per attempt
+constexpr uint8_t kScryptR = 8;
+constexpr uint8_t kScryptP = 1;
+
+// Bytes being built; wiped when they go, since they may hold private keys.
+class Writer {
+public:
+    ~Writer() { crypto::wipe(b_.data(), b_.size()); }
+    void byte(uint8_t v) { b_.push_back(v); }
+    void word(WORD v) {
+        byte(static_cast<uint8_t>(v));
+        byte(static_cast<uint8_t>(v >> 8));
+    }
+    void dword(DWORD v) {
+        word(static_cast<WORD>(v));
+        word(static_cast<WORD>(v >> 16));
+    }
+    void bytes(const void* p, size_t n) {
+        auto* c = static_cast<const uint8_t*>(p);
+        b_.insert(b_.end(), c, c + n);
+    }
+    std::vector<uint8_t>& buffer() { return b_; }
+
+private:
+    std::vector<uint8_t> b_;
+};
+
+// Reads fields off a byte range; a read past the end turns ok off and gives zeros.
+class Reader {
+public:
+    Reader(const uint8_t* p, size_t n) : p_(p), left_(n) {}
+    bool ok() const { return ok_; }
+    size_t left() const { return left_; }
+    const uint8_t* take(size_t n) {
+        if (!ok_ || n > left_) {
+            ok_ = false;
+            return nullptr;
+        }
+        const uint8_t* at = p_;
+        p_ += n;
+        left_ -= n;
+        return at;
+    }
+    uint8_t byte() {
+        const uint8_t* at = take(1);
+        return at ? at[0] : 0;
+    }
+    WORD word() {
+        const uint8_t* at = take(2);
+        return at ? static_cast<WORD>(at[0] | (at[1] << 8)) : 0;
+    }
+    DWORD dword() {
+        DWORD lo = word();
+        return lo | (static_cast<DWORD>(word()) << 16);
+    }
+    void bytes(void* out, size_t n) {
+        const uint8_t* at = take(n);
+        if (at)
+            std::memcpy(out, at, n);
+        else
+            std::memset(out, 0, n);
+    }
+
+private:
+    const uint8_t* p_;
+    size_t left_;
+    bool ok_ = true;
+};
+
+// How a key store is protected: the derivation parameters and the key derived from the
+// password (empty without a password).
+struct Protection {
+    uint8_t kdf = kKdfNone;
+    uint8_t logN = 0, r = 0, p = 0;
+    uint8_t salt[crypto::kSaltSize] = {};
+    crypto::Secret key;
+};
+
+// An ID file as read: its public part and its key store as stored.
+struct IdImage {
+    IdPublic pub;
+    TIMEDATE created{};
+    Protection protection;  // parameters only; key empty
+    uint8_t nonce[crypto::kNonceSize] = {};
+    uint8_t tag[crypto::kTagSize] = {};
+    std::vector<uint8_t> head;  // the bytes before the store: associated data of the store's cipher
+    crypto::Secret store;
+};
+
+bool isProtected(const IdImage& image) { return image.protection.kdf != kKdfNone; }
+
+// Whether two paths name the same file.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The canonical form of a user name: "Ann Lee/Sales/Acme" becomes
+// "CN=Ann Lee/OU=Sales/O=Acme"; a name that already has "=" parts or a flat name keeps its
+// form (parts trimmed). The certifier is the part after the common name, or the flat name.
+void canonicalName(const std::string& given, std::string* name, std::string* certifier) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    for (;;) {
+        size_t slash = given.find('/', at);
+        parts.push_back(trim(given.substr(at, slash == std::string::npos ? std::string::npos : slash - at)));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    bool typed = false;
+    for (const std::string& p : parts)
+        if (p.find('=') != std::string::npos) typed = true;
+    if (!typed && parts.size() > 1) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const char* prefix = i == 0 ? "CN=" : i + 1 == parts.size() ? "O=" : "OU=";
+            parts[i] = prefix + parts[i];
+        }
+    }
+    name->clear();
+    certifier->clear();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) *name += '/';
+        *name += parts[i];
+        if (i > 1) *certifier += '/';
+        if (i > 0) *certifier += parts[i];
+    }
+    if (parts.size() == 1) *certifier = *name;
+}
+
+// True while the engine's first start makes the user's ID file.
+bool g_starting = false;
+
+STATUS resolveIdPath(const std::string& given, std::string* path) {
+    std::string p = trim(given);
+    if (p.empty()) return ERR_BAD_PARAM;
+    if (p[0] == '/') {
+        *path = p;
+        return NOERROR;
+    }
+    if (!started() && !g_starting) return ERR_NOT_STARTED;
+    *path = state().dataDir + "/" + p;
+    return NOERROR;
+}
+
+STATUS userIdPath(std::string* path) {
+    std::string name;
+    if (!envGet("KeyFileName", &name) || trim(name).empty()) return ERR_SEC_NO_ID_FILE;
+    return resolveIdPath(name, path);
+}
+
+// ---- Store and file layout -----------------------------------------------------------
+
+void encodeStore(const IdKeys& keys, Writer& w) {
+    w.bytes(keys.signSeed.data(), crypto::kKeySize);
+    w.bytes(keys.sealPrivate.data(), crypto::kKeySize);
+    w.word(static_cast<WORD>(keys.secretKeys.size()));
+    for (const SecretKey& k : keys.secretKeys) {
+        w.byte(static_cast<uint8_t>(k.name.size()));
+        w.bytes(k.name.data(), k.name.size());
+        w.bytes(k.key.data(), crypto::kKeySize);
+    }
+}
+
+// The whole file: header, protection, the store (sealed under the protection's key when it
+// has one) and a SHA-256 checksum of everything before it.
+STATUS encodeIdFile(const IdPublic& pub, const TIMEDATE& created, const IdKeys& keys, const Protection& prot,
+                    Writer& out) {
+    bool protect = prot.kdf != kKdfNone;
+    if (protect && prot.key.size() != crypto::kKeySize) return ERR_BAD_PARAM;
+    Writer store;
+    encodeStore(keys, store);
+    const std::vector<uint8_t>& plain = store.buffer();
+    WORD flags = static_cast<WORD>((pub.flags & ~kProtected) | (protect ? kProtected : 0));
+    out.bytes(kMagic, sizeof kMagic);
+    out.word(kFormatVersion);
+    out.word(flags);
+    out.byte(static_cast<uint8_t>(pub.name.size()));
+    out.byte(static_cast<uint8_t>(pub.certifier.size()));
+    out.bytes(pub.signPublic, crypto::kKeySize);
+    out.bytes(pub.sealPublic, crypto::kKeySize);
+    out.dword(created.Innards[0]);
+    out.dword(created.Innards[1]);
+    out.bytes(pub.name.data(), pub.name.size());
+    out.bytes(pub.certifier.data(), pub.certifier.size());
+    out.byte(prot.kdf);
+    out.byte(prot.logN);
+    out.byte(prot.r);
+    out.byte(prot.p);
+    out.bytes(prot.salt, sizeof prot.salt);
+    uint8_t nonce[crypto::kNonceSize] = {};
+    if (protect && !crypto::randomBytes(nonce, sizeof nonce)) return ERR_SEC_CRYPTO;
+    out.bytes(nonce, sizeof nonce);
+    out.dword(static_cast<DWORD>(plain.size()));
+    std::vector<uint8_t>& b = out.buffer();
+    size_t headSize = b.size();
+    uint8_t tag[crypto::kTagSize] = {};
+    b.resize(headSize + plain.size());
+    if (protect) {
+        if (!crypto::aeadSeal(prot.key.data(), nonce, b.data(), headSize, plain.data(), plain.size(),
+                              b.data() + headSize, tag))
+            return ERR_SEC_CRYPTO;
+    } else {
+        std::memcpy(b.data() + headSize, plain.data(), plain.size());
+    }
+    out.bytes(tag, sizeof tag);
+    uint8_t sum[kChecksumSize];
+    crypto::sha256(b.data(), b.size(), sum);
+    out.bytes(sum, sizeof sum);
+    return NOERROR;
+}
+
+STATUS decodeIdFile(const uint8_t* data, size_t size, IdImage* image) {
+    if (size < kChecksumSize) return ERR_SEC_BAD_ID_FILE;
+    uint8_t sum[kChecksumSize];
+    crypto::sha256(data, size - kChecksumSize, sum);
+    if (!crypto::equal(sum, data + size - kChecksumSize, kChecksumSize)) return ERR_SEC_BAD_ID_FILE;
+    Reader r(data, size - kChecksumSize);
+    const uint8_t* magic = r.take(sizeof kMagic);
+    if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return ERR_SEC_BAD_ID_FILE;
+    if (r.word() != kFormatVersion) return ERR_SEC_BAD_ID_FILE;
+    IdPublic& pub = image->pub;
+    pub.flags = r.word();
+    size_t nameSize = r.byte(), certSize = r.byte();
+    r.bytes(pub.signPublic, crypto::kKeySize);
+    r.bytes(pub.sealPublic, crypto::kKeySize);
+    image->created.Innards[0] = r.dword();
+    image->created.Innards[1] = r.dword();
+    const uint8_t* name = r.take(nameSize);
+    const uint8_t* cert = r.take(certSize);
+    Protection& prot = image->protection;
+    prot.kdf = r.byte();
+    prot.logN = r.byte();
+    prot.r = r.byte();
+    prot.p = r.byte();
+    r.bytes(prot.salt, sizeof prot.salt);
+    r.bytes(image->nonce, sizeof image->nonce);
+    DWORD storeSize = r.dword();
+    if (!r.ok() || nameSize == 0) return ERR_SEC_BAD_ID_FILE;
+    size_t headSize = size - kChecksumSize - r.left();
+    const uint8_t* store = r.take(storeSize);
+    r.bytes(image->tag, sizeof image->tag);
+    if (!r.ok() || r.left() != 0) return ERR_SEC_BAD_ID_FILE;
+    // Only the one derivation, with costs inside bounds that a crafted file cannot abuse.
+    // scrypt needs 128 * N * r bytes: at most 128 MiB.
+    bool kdfValid = prot.kdf == kKdfNone ||
+                    (prot.kdf == kKdfScrypt && prot.logN >= 10 && prot.logN <= 20 && prot.r >= 1 &&
+                     (uint32_t(prot.r) << prot.logN) <= (1u << 20) && prot.p >= 1 && prot.p <= 4);
+    if (!kdfValid || ((pub.flags & kProtected) != 0) != (prot.kdf != kKdfNone)) return ERR_SEC_BAD_ID_FILE;
+    pub.name.assign(reinterpret_cast<const char*>(name), nameSize);
+    pub.certifier.assign(reinterpret_cast<const char*>(cert), certSize);
+    sealKeyId(pub.sealPublic, pub.sealKeyId);
+    image->head.assign(data, data + headSize);
+    image->store = crypto::Secret(store, storeSize);
+    return NOERROR;
+}
+
+// Opens the key store with the key derived from the password (null for an unprotected file)
+// and checks that its private keys belong to the file's public keys.
+STATUS openStore(const IdImage& image, const uint8_t* key, IdKeys* keys) {
+    crypto::Secret plain(image.store.size());
+    if (isProtected(image)) {
+        if (!key) return ERR_SEC_WRONG_PASSWORD;
+        if (!crypto::aeadOpen(key, image.nonce, image.head.data(), image.head.size(), image.store.data(),
+                              image.store.size(), image.tag, plain.data()))
+            return ERR_SEC_WRONG_PASSWORD;
+    } else if (!image.store.empty()) {
+        std::memcpy(plain.data(), image.store.data(), image.store.size());
+    }
+    Reader r(plain.data(), plain.size());
+    IdKeys out;
+    out.signSeed = crypto::Secret(crypto::kKeySize);
+    out.sealPrivate = crypto::Secret(crypto::kKeySize);
+    r.bytes(out.signSeed.data(), crypto::kKeySize);
+    r.bytes(out.sealPrivate.data(), crypto::kKeySize);
+    WORD count = r.word();
+    for (WORD i = 0; i < count && r.ok(); ++i) {
+        SecretKey k;
+        size_t n = r.byte();
+        const uint8_t* name = r.take(n);
+        const uint8_t* bytes = r.take(crypto::kKeySize);
+        if (!r.ok() || n == 0) break;
+        k.name.assign(reinterpret_cast<const char*>(name), n);
+        k.key = crypto::Secret(bytes, crypto::kKeySize);
+        secretKeyId(bytes, k.id);
+        out.secretKeys.push_back(std::move(k));
+    }
+    if (!r.ok() || r.left() != 0) return ERR_SEC_BAD_ID_FILE;
+    uint8_t signPublic[crypto::kKeySize], sealPublic[crypto::kKeySize];
+    if (!crypto::signPublicOf(out.signSeed.data(), signPublic) ||
+        !crypto::agreePublicOf(out.sealPrivate.data(), sealPublic) ||
+        std::memcmp(signPublic, image.pub.signPublic, crypto::kKeySize) != 0 ||
+        std::memcmp(sealPublic, image.pub.sealPublic, crypto::kKeySize) != 0)
+        return ERR_SEC_BAD_ID_FILE;
+    *keys = std::move(out);
+    return NOERROR;
+}
+
+// Derives the key of a password for the file's parameters and opens its store.
+STATUS tryPassword(const IdImage& image, const char* password, size_t length, IdKeys* keys, Protection* prot) {
+    Protection p;
+    p.kdf = image.protection.kdf;
+    p.logN = image.protection.logN;
+    p.r = image.protection.r;
+    p.p = image.protection.p;
+    std::memcpy(p.salt, image.protection.salt, sizeof p.salt);
+    p.key = crypto::Secret(crypto::kKeySize);
+    if (!crypto::scrypt(password, length, p.salt, p.logN, p.r, p.p, p.key.data())) return ERR_SEC_CRYPTO;
+    if (STATUS st = openStore(image, p.key.data(), keys)) return st;
+    *prot = std::move(p);
+    return NOERROR;
+}
+
+// A new protection for a password (none for a null or empty password).
+STATUS newProtection(const char* password, Protection* prot) {
+    *prot = Protection{};
+    if (!password || !*password) return NOERROR;
+    prot->kdf = kKdfScrypt;
+    prot->logN = kScryptLogN;
+    prot->r = kScryptR;
+    prot->p = kScryptP;
+    prot->key = crypto::Secret(crypto::kKeySize);
+    if (!crypto::randomBytes(prot->salt, sizeof prot->salt) ||
+        !crypto::scrypt(password, std::strlen(password), prot->salt, prot->logN, prot->r, prot->p, prot->key.data()))
+        return ERR_SEC_CRYPTO;
+    return NOERROR;
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+STATUS readFile(const std::string& path, crypto::Secret* out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
+    struct stat sb;
+    if (::fstat(fd, &sb) != 0) {
+        ::close(fd);
+        return ERR_IO;
+    }
+    if (!S_ISREG(sb.st_mode) || sb.st_size <= 0 || static_cast<uint64_t>(sb.st_size) > kMaxFileSize) {
+        ::close(fd);
+        return ERR_SEC_BAD_ID_FILE;
+    }
+    crypto::Secret bytes(static_cast<size_t>(sb.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got != bytes.size()) return ERR_IO;
+    *out = std::move(bytes);
+    return NOERROR;
+}
+
+STATUS readIdFile(const std::string& path, IdImage* image) {
+    crypto::Secret bytes;
+    if (STATUS st = readFile(path, &bytes)) return st;
+    return decodeIdFile(bytes.data(), bytes.size(), image);
+}
+
+// Writes a file readable by its owner only: through a new file in the same folder, then
+// moved into place (replace) or linked under the name when it does not exist yet.
+STATUS writeIdFile(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()),
+                  static_cast<unsigned>(randomBits()));
+    std::string temp = path + suffix;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return ERR_IO;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    STATUS st = ok ? NOERROR : ERR_IO;
+    if (!st) {
+        if (replace) {
+            if (::rename(temp.c_str(), path.c_str()) != 0) st = ERR_IO;
+        } else if (::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+            st = ERR_IO;  // EEXIST: another start made the file meanwhile; that one stands
+        }
+    }
+    ::unlink(temp.c_str());
+    return st;
+}
+
+// ---- The user's ID --------------------------------------------------------------------
+
+struct PasswordRequest {
+    const IdImage* image = nullptr;
+    bool accepted = false;
+    IdKeys keys;
+    Protection protection;
+};
+
+struct UserId {
+    bool loaded = false;
+    std::string path;
+    IdImage image;
+    bool unlocked = false;
+    IdKeys keys;
+    Protection protection;  // with the derived key while unlocked, to write the file again
+};
+
+UserId& user() {
+    static UserId u;
+    return u;
+}
+
+PasswordRequest*& pending() {
+    static PasswordRequest* p = nullptr;
+    return p;
+}
+
+ENG_SIGNAL_PROC* signals() {
+    static ENG_SIGNAL_PROC handlers[SIGNAL_COUNT] = {};
+    return handlers;
+}
+
+void forgetUser() {
+    user() = UserId{};  // wipes the keys it held
+    pending() = nullptr;
+}
+
+void registerStopHook() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    addShutdownHook(forgetUser);
+}
+
+// Asks the password handler for the password of the user's protected ID file.
+STATUS askPassword(UserId& u) {
+    auto handler = reinterpret_cast<ENG_PASSWORD_PROC>(signals()[SIGNAL_PASSWORD]);
+    if (!handler || pending()) return ERR_SEC_NO_PASSWORD;  // no one to ask, or asked already
+    PasswordRequest request;
+    request.image = &u.image;
+    pending() = &request;
+    STATUS answer = handler(&request);
+    pending() = nullptr;
+    if (!request.accepted) return ERR(answer) == ERR_SEC_WRONG_PASSWORD ? ERR_SEC_WRONG_PASSWORD : ERR_SEC_NO_PASSWORD;
+    u.keys = std::move(request.keys);
+    u.protection = std::move(request.protection);
+    u.unlocked = true;
+    return NOERROR;
+}
+
+// Writes the user's ID file again with these keys and keeps them.
+STATUS rewriteUser(UserId& u, IdKeys keys) {
+    Writer w;
+    if (STATUS st = encodeIdFile(u.image.pub, u.image.created, keys, u.protection, w)) return st;
+    IdImage image;
+    if (STATUS st = decodeIdFile(w.buffer().data(), w.buffer().size(), &image)) return st;
+    if (STATUS st = writeIdFile(u.path, w.buffer(), true)) return st;
+    u.image = std::move(image);
+    u.keys = std::move(keys);
+    return NOERROR;
+}
+
+}  // namespace
+
+const SecretKey* IdKeys::byName(const std::string& name) const {
+    for (const SecretKey& k : secretKeys)
+        if (sameName(k.name, name)) return &k;
+    return nullptr;
+}
+
+const SecretKey* IdKeys::byId(const uint8_t id[kKeyIdSize]) const {
+    for (const SecretKey& k : secretKeys)
+        if (std::memcmp(k.id, id, kKeyIdSize) == 0) return &k;
+    return nullptr;
+}
+
+void secretKeyId(const uint8_t key[crypto::kKeySize], uint8_t id[kKeyIdSize]) {
+    uint8_t buf[4 + crypto::kKeySize] = {'P', 'N', 'S', 'K'};
+    std::memcpy(buf + 4, key, crypto::kKeySize);
+    uint8_t digest[32];
+    crypto::sha256(buf, sizeof buf, digest);
+    crypto::wipe(buf, sizeof buf);
+    std::memcpy(id, digest, kKeyIdSize);
+}
+
+void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]) {
+    uint8_t buf[4 + crypto::kKeySize] = {'P', 'N', 'B', 'K'};
+    std::memcpy(buf + 4, publicKey, crypto::kKeySize);
+    uint8_t digest[32];
+    crypto::sha256(buf, sizeof buf, digest);
+    std::memcpy(id, digest, kKeyIdSize);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+STATUS createUserIdAtStart() {
+    registerStopHook();
+    forgetUser();
+    std::string path;
+    g_starting = true;
+    STATUS configured = userIdPath(&path);
+    g_starting = false;
+    if (configured) return NOERROR;  // no ID file configured
+    std::string userName;
+    if (!envGet("UserName", &userName) || trim(userName).empty()) return NOERROR;
+    struct stat sb;
+    if (::lstat(path.c_str(), &sb) == 0) return NOERROR;  // there already: read when needed
+    if (errno != ENOENT) return ERR_IO;
+    IdPublic pub;
+    canonicalName(trim(userName), &pub.name, &pub.certifier);
+    if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
+    pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
+    IdKeys keys;
+    keys.signSeed = crypto::Secret(crypto::kKeySize);
+    keys.sealPrivate = crypto::Secret(crypto::kKeySize);
+    if (!crypto::signKeyPair(keys.signSeed.data(), pub.signPublic) ||
+        !crypto::agreeKeyPair(keys.sealPrivate.data(), pub.sealPublic))
+        return ERR_SEC_CRYPTO;
+    Writer w;
+    if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, Protection{}, w)) return st;
+    return writeIdFile(path, w.buffer(), false);
+}
+
+STATUS userPublic(const IdPublic** out) {
+    UserId& u = user();
+    if (!u.loaded) {
+        std::string path;
+        if (STATUS st = userIdPath(&path)) return st;
+        IdImage image;
+        STATUS st = readIdFile(path, &image);
+        if (st) return st == ERR_NOEXIST ? ERR_SEC_NO_ID_FILE : st;
+        u.path = path;
+        u.image = std::move(image);
+        u.loaded = true;
+    }
+    *out = &u.image.pub;
+    return NOERROR;
+}
+
+STATUS userKeys(const IdPublic** pub, const IdKeys** keys) {
+    if (STATUS st = userPublic(pub)) return st;
+    UserId& u = user();
+    if (!u.unlocked) {
+        if (isProtected(u.image)) {
+            if (STATUS st = askPassword(u)) return st;
+        } else {
+            if (STATUS st = openStore(u.image, nullptr, &u.keys)) return st;
+            u.protection = Protection{};
+            u.unlocked = true;
+        }
+    }
+    *keys = &u.keys;
+    return NOERROR;
+}
+
+STATUS unlockForOpen() {
+    std::string path;
+    if (userIdPath(&path)) return NOERROR;
+    if (user().unlocked) return NOERROR;
+    const IdPublic* pub;
+    const IdKeys* keys;
+    STATUS st = userKeys(&pub, &keys);
+    return st == ERR_SEC_NO_ID_FILE ? NOERROR : st;  // a configured file that is missing: nothing to open
+}
+
+}  // namespace sec
+}  // namespace eng
+
+extern "C" {
+
+ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler) {
+    ENG_ENTRY_NOFAIL("EngMiscSetSignalHandler");
+    if (signal >= SIGNAL_COUNT) return nullptr;
+    ENG_SIGNAL_PROC previous = eng::sec::signals()[signal];
+    eng::sec::signals()[signal] = handler;
+    return previous;
+}
+
+STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length) {
+    ENG_ENTRY("KFMSetPasswordFromPrompt");
+    auto* request = static_cast<eng::sec::PasswordRequest*>(context);
+    if (!request || request != eng::sec::pending()) return ERR_BAD_PARAM;
+    if (!password && length) return ERR_BAD_PARAM;
+    eng::sec::IdKeys keys;
+    eng::sec::Protection prot;
+    STATUS st = eng::sec::tryPassword(*request->image, password ? password : "", length, &keys, &prot);
+    if (st) return st;
+    request->keys = std::move(keys);
+    request->protection = std::move(prot);
+    request->accepted = true;
+    return NOERROR;
+}
+
+STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length) {
+    ENG_ENTRY("EngSecGetIdFileInfo");
+    if (length) *length = 0;
+    if (!path) return ERR_BAD_PARAM;
+    std::string file;
+    STATUS st = eng::sec::resolveIdPath(path, &file);
+    if (st) return st;
+    if (selector < IDFILE_NORTH_AMERICAN || selector > IDFILE_USER_NAME || !buffer) return ERR_BAD_PARAM;
+    eng::sec::IdImage image;
+    if ((st = eng::sec::readIdFile(file, &image))) return st;
+    const eng::sec::IdPublic& pub = image.pub;
+    if (selector == IDFILE_USER_NAME) {
+        if (pub.name.size() >= size) return ERR_RESULT_TOO_LONG;
+        eng::copyText(pub.name, static_cast<char*>(buffer), size);
+        if (length) *length = static_cast<WORD>(pub.name.size());
+        return NOERROR;
+    }
+    if (size < sizeof(DWORD)) return ERR_BAD_PARAM;
+    WORD bit = 0;
+    switch (selector) {
+    case IDFILE_NORTH_AMERICAN: bit = eng::sec::kNorthAmerican; break;
+    case IDFILE_HIERARCHICAL: bit = eng::sec::kHierarchical; break;
+    case IDFILE_SAFE_COPY: bit = eng::sec::kSafeCopy; break;
+    case IDFILE_CERTIFIER: bit = eng::sec::kCertifier; break;
+    case IDFILE_CLIENT_TYPE_2: bit = eng::sec::kClientType2; break;
+    default: bit = eng::sec::kClientType0; break;
+    }
+    DWORD value = (pub.flags & bit) ? 1 : 0;
+    std::memcpy(buffer, &value, sizeof value);
+    if (length) *length = sizeof value;
+    return NOERROR;
+}
+
+STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char* newPassword) {
+    ENG_ENTRY("EngSecSetIdPassword");
+    std::string file;
+    STATUS st = path && *path ? eng::sec::resolveIdPath(path, &file) : eng::sec::userIdPath(&file);
+    if (st) return st;
+    eng::sec::IdImage image;
+    if ((st = eng::sec::readIdFile(file, &image))) return st;
+    eng::sec::IdKeys keys;
+    if (eng::sec::isProtected(image)) {
+        eng::sec::Protection old;
+        const char* pw = oldPassword ? oldPassword : "";
+        if ((st = eng::sec::tryPassword(image, pw, std::strlen(pw), &keys, &old))) return st;
+    } else if ((st = eng::sec::openStore(image, nullptr, &keys))) {
+        return st;
+    }
+    eng::sec::Protection prot;
+    if ((st = eng::sec::newProtection(newPassword, &prot))) return st;
+    eng::sec::Writer w;
+    if ((st = eng::sec::encodeIdFile(image.pub, image.created, keys, prot, w))) return st;
+    eng::sec::IdImage written;
+    if ((st = eng::sec::decodeIdFile(w.buffer().data(), w.buffer().size(), &written))) return st;
+    eng::sec::UserId& u = eng::sec::user();
+    bool usersFile = u.loaded && eng::sec::sameFile(file, u.path);  // asked before the file is replaced
+    if ((st = eng::sec::writeIdFile(file, w.buffer(), true))) return st;
+    if (usersFile) {
+        u.image = std::move(written);
+        if (u.unlocked) u.protection = std::move(prot);
+    }
+    return NOERROR;
+}
+
+STATUS EngSecAddSecretKey(const char* name) {
+    ENG_ENTRY("EngSecAddSecretKey");
+    if (!name) return ERR_BAD_PARAM;
+    std::string keyName = eng::sec::trim(name);
+    if (keyName.empty() || keyName.size() > eng::sec::kMaxName) return ERR_BAD_PARAM;
+    const eng::sec::IdPublic* pub;
+    const eng::sec::IdKeys* current;
+    STATUS st = eng::sec::userKeys(&pub, &current);
+    if (st) return st;
+    if (current->byName(keyName)) return ERR_SEC_KEY_EXISTS;
+    if (current->secretKeys.size() >= 0xFFFF) return ERR_TOO_BIG;
+    eng::sec::IdKeys keys = *current;
+    eng::sec::SecretKey k;
+    k.name = keyName;
+    k.key = eng::crypto::Secret(eng::crypto::kKeySize);
+    if (!eng::crypto::randomBytes(k.key.data(), k.key.size())) return ERR_SEC_CRYPTO;
+    eng::sec::secretKeyId(k.key.data(), k.id);
+    keys.secretKeys.push_back(std::move(k));
+    return eng::sec::rewriteUser(eng::sec::user(), std::move(keys));
+}
+
+}  // extern "C"

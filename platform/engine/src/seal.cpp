@@ -1,0 +1,501 @@
+// Encryption of notes: the items flagged ITEM_SEAL are sealed with AES-256-GCM under a fresh
+// note key; the "$Seal" item holds that key wrapped for each secret key and public key that
+// may open it. Decryption happens in memory only; a decrypted note is sealed again whenever it
+// is stored.
+#include "security.h"
+
+#include <cstring>
+
+namespace eng {
+namespace sec {
+namespace {
+
+constexpr WORD kValueMemoryType = 0x4000;
+constexpr uint8_t kSealVersion = 1;
+constexpr uint8_t kCipherAesGcm = 1;
+constexpr uint8_t kWrapSecretKey = 1;
+constexpr uint8_t kWrapPublicKey = 2;
+constexpr char kSealItem[] = "$Seal";
+constexpr char kSignatureItem[] = "$Signature";
+constexpr char kKeysItem[] = "SecretEncryptionKeys";
+// A sealed value: type word, nonce, the sealed bytes of the clear value, tag.
+constexpr size_t kSealedOverhead = 2 + crypto::kNonceSize + crypto::kTagSize;
+
+
+void putWord(std::vector<uint8_t>& b, WORD w) {
+    b.push_back(static_cast<uint8_t>(w));
+    b.push_back(static_cast<uint8_t>(w >> 8));
+}
+
+void putBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
+    auto* c = static_cast<const uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+}
+
+// One wrapping of the note key.
+struct Wrapped {
+    uint8_t kind = 0;
+    std::string name;                      // the secret key's name, or the recipient's name
+    uint8_t keyId[kKeyIdSize] = {};        // the secret key's fingerprint, or the recipient's key's
+    uint8_t ephemeral[crypto::kKeySize] = {};  // public keys only
+    uint8_t nonce[crypto::kNonceSize] = {};
+    uint8_t wrapped[crypto::kKeySize] = {};
+    uint8_t tag[crypto::kTagSize] = {};
+};
+
+struct SealInfo {
+    uint8_t sealId[kSealIdSize] = {};
+    std::vector<Wrapped> entries;
+};
+
+bool isSecurityItem(const std::string& name) {
+    return sameName(name, kSealItem) || sameName(name, kSignatureItem) || sameName(name, kKeysItem);
+}
+
+const Item* firstItem(const Note& note, const char* name) {
+    for (const Item& item : note.items)
+        if (sameName(item.name, name)) return &item;
+    return nullptr;
+}
+
+WORD typeOf(const Item& item) {
+    const uint8_t* v = itemValue(item);
+    return v ? readWord(v) : 0;
+}
+
+void encodeSeal(const SealInfo& info, std::vector<uint8_t>* out) {
+    out->clear();
+    putWord(*out, TYPE_SEAL);
+    out->push_back(kSealVersion);
+    out->push_back(kCipherAesGcm);
+    putBytes(*out, info.sealId, kSealIdSize);
+    putWord(*out, static_cast<WORD>(info.entries.size()));
+    for (const Wrapped& w : info.entries) {
+        out->push_back(w.kind);
+        out->push_back(static_cast<uint8_t>(w.name.size()));
+        putBytes(*out, w.name.data(), w.name.size());
+        putBytes(*out, w.keyId, kKeyIdSize);
+        if (w.kind == kWrapPublicKey) putBytes(*out, w.ephemeral, crypto::kKeySize);
+        putBytes(*out, w.nonce, crypto::kNonceSize);
+        putBytes(*out, w.wrapped, crypto::kKeySize);
+        putBytes(*out, w.tag, crypto::kTagSize);
+    }
+}
+
+// Reads the note's "$Seal" item; *present is false when it has none. A malformed one:
+// ERR_SEC_TAMPERED.
+STATUS parseSeal(const Note& note, SealInfo* info, bool* present) {
+    *present = false;
+    const Item* item = firstItem(note, kSealItem);
+    if (!item) return NOERROR;
+    *present = true;
+    const uint8_t* v = itemValue(*item);
+    size_t n = item->length;
+    if (!v || n < 22 || readWord(v) != TYPE_SEAL || v[2] != kSealVersion || v[3] != kCipherAesGcm)
+        return ERR_SEC_TAMPERED;
+    std::memcpy(info->sealId, v + 4, kSealIdSize);
+    WORD count = readWord(v + 20);
+    size_t at = 22;
+    for (WORD i = 0; i < count; ++i) {
+        Wrapped w;
+        if (n - at < 2) return ERR_SEC_TAMPERED;
+        w.kind = v[at];
+        size_t nameSize = v[at + 1];
+        at += 2;
+        if (w.kind != kWrapSecretKey && w.kind != kWrapPublicKey) return ERR_SEC_TAMPERED;
+        size_t rest = kKeyIdSize + (w.kind == kWrapPublicKey ? crypto::kKeySize : 0) + crypto::kNonceSize +
+                      crypto::kKeySize + crypto::kTagSize;
+        if (n - at < nameSize + rest) return ERR_SEC_TAMPERED;
+        w.name.assign(reinterpret_cast<const char*>(v + at), nameSize);
+        at += nameSize;
+        std::memcpy(w.keyId, v + at, kKeyIdSize);
+        at += kKeyIdSize;
+        if (w.kind == kWrapPublicKey) {
+            std::memcpy(w.ephemeral, v + at, crypto::kKeySize);
+            at += crypto::kKeySize;
+        }
+        std::memcpy(w.nonce, v + at, crypto::kNonceSize);
+        at += crypto::kNonceSize;
+        std::memcpy(w.wrapped, v + at, crypto::kKeySize);
+        at += crypto::kKeySize;
+        std::memcpy(w.tag, v + at, crypto::kTagSize);
+        at += crypto::kTagSize;
+        info->entries.push_back(std::move(w));
+    }
+    return at == n ? NOERROR : ERR_SEC_TAMPERED;
+}
+
+// Associated data of a wrapping: the seal, the kind, the key it is for (and the ephemeral key).
+std::vector<uint8_t> wrapAad(const uint8_t sealId[kSealIdSize], const Wrapped& w) {
+    std::vector<uint8_t> aad;
+    putBytes(aad, sealId, kSealIdSize);
+    aad.push_back(w.kind);
+    putBytes(aad, w.keyId, kKeyIdSize);
+    if (w.kind == kWrapPublicKey) putBytes(aad, w.ephemeral, crypto::kKeySize);
+    return aad;
+}
+
+// The key that wraps the note key for a public key: HKDF over the X25519 agreement.
+bool publicWrapKey(const uint8_t shared[crypto::kKeySize], const uint8_t sealId[kSealIdSize],
+                   const uint8_t ephemeral[crypto::kKeySize], const uint8_t recipient[crypto::kKeySize],
+                   uint8_t out[crypto::kKeySize]) {
+    std::vector<uint8_t> info = {'P', 'N', 'S', 'E', 'A', 'L', '1'};
+    putBytes(info, ephemeral, crypto::kKeySize);
+    putBytes(info, recipient, crypto::kKeySize);
+    return crypto::hkdf(shared, crypto::kKeySize, sealId, kSealIdSize, info.data(), info.size(), out);
+}
+
+STATUS wrapForSecret(const SealInfo& info, const SecretKey& key, const crypto::Secret& noteKey, Wrapped* w) {
+    w->kind = kWrapSecretKey;
+    w->name = key.name;
+    std::memcpy(w->keyId, key.id, kKeyIdSize);
+    std::vector<uint8_t> aad = wrapAad(info.sealId, *w);
+    if (!crypto::randomBytes(w->nonce, crypto::kNonceSize) ||
+        !crypto::aeadSeal(key.key.data(), w->nonce, aad.data(), aad.size(), noteKey.data(), crypto::kKeySize,
+                          w->wrapped, w->tag))
+        return ERR_SEC_CRYPTO;
+    return NOERROR;
+}
+
+STATUS wrapForPublic(const SealInfo& info, const IdPublic& recipient, const crypto::Secret& noteKey, Wrapped* w) {
+    w->kind = kWrapPublicKey;
+    w->name = recipient.name;
+    std::memcpy(w->keyId, recipient.sealKeyId, kKeyIdSize);
+    crypto::Secret ephemeralPrivate(crypto::kKeySize), shared(crypto::kKeySize), wrapKey(crypto::kKeySize);
+    if (!crypto::agreeKeyPair(ephemeralPrivate.data(), w->ephemeral) ||
+        !crypto::agree(ephemeralPrivate.data(), recipient.sealPublic, shared.data()) ||
+        !publicWrapKey(shared.data(), info.sealId, w->ephemeral, recipient.sealPublic, wrapKey.data()))
+        return ERR_SEC_CRYPTO;
+    std::vector<uint8_t> aad = wrapAad(info.sealId, *w);
+    if (!crypto::randomBytes(w->nonce, crypto::kNonceSize) ||
+        !crypto::aeadSeal(wrapKey.data(), w->nonce, aad.data(), aad.size(), noteKey.data(), crypto::kKeySize,
+                          w->wrapped, w->tag))
+        return ERR_SEC_CRYPTO;
+    return NOERROR;
+}
+
+// Opens the note key with the first wrapping the user holds a key for.
+STATUS unwrap(const SealInfo& info, const IdPublic& pub, const IdKeys& keys, crypto::Secret* noteKey) {
+    for (const Wrapped& w : info.entries) {
+        crypto::Secret wrapKey(crypto::kKeySize);
+        if (w.kind == kWrapSecretKey) {
+            const SecretKey* k = keys.byId(w.keyId);
+            if (!k) continue;
+            std::memcpy(wrapKey.data(), k->key.data(), crypto::kKeySize);
+        } else {
+            if (std::memcmp(w.keyId, pub.sealKeyId, kKeyIdSize) != 0) continue;
+            crypto::Secret shared(crypto::kKeySize);
+            if (!crypto::agree(keys.sealPrivate.data(), w.ephemeral, shared.data()) ||
+                !publicWrapKey(shared.data(), info.sealId, w.ephemeral, pub.sealPublic, wrapKey.data()))
+                return ERR_SEC_TAMPERED;
+        }
+        std::vector<uint8_t> aad = wrapAad(info.sealId, w);
+        crypto::Secret key(crypto::kKeySize);
+        if (!crypto::aeadOpen(wrapKey.data(), w.nonce, aad.data(), aad.size(), w.wrapped, crypto::kKeySize, w.tag,
+                              key.data()))
+            return ERR_SEC_TAMPERED;
+        *noteKey = std::move(key);
+        return NOERROR;
+    }
+    return ERR_SEC_NO_KEY;
+}
+
+// The note key of the note's seal: the one kept since its decryption, else unwrapped with
+// the user's keys.
+STATUS noteKeyOf(const Note& note, const SealInfo& info, crypto::Secret* key) {
+    if (note.seal && std::memcmp(note.seal->sealId, info.sealId, kSealIdSize) == 0) {
+        *key = note.seal->noteKey;
+        return NOERROR;
+    }
+    const IdPublic* pub;
+    const IdKeys* keys;
+    if (STATUS st = userKeys(&pub, &keys)) return st;
+    return unwrap(info, *pub, *keys, key);
+}
+
+// Associated data of a sealed value: the seal and the item's name.
+std::vector<uint8_t> valueAad(const uint8_t sealId[kSealIdSize], const std::string& name) {
+    std::vector<uint8_t> aad;
+    putBytes(aad, sealId, kSealIdSize);
+    putBytes(aad, name.data(), name.size());
+    return aad;
+}
+
+STATUS sealValue(const uint8_t sealId[kSealIdSize], const crypto::Secret& key, const std::string& name,
+                 const uint8_t* clear, DWORD length, std::vector<uint8_t>* out) {
+    if (length > MAXDWORD - kSealedOverhead) return ERR_TOO_BIG;
+    out->assign(kSealedOverhead + length, 0);
+    uint8_t* p = out->data();
+    p[0] = static_cast<uint8_t>(TYPE_SEALED);
+    p[1] = static_cast<uint8_t>(TYPE_SEALED >> 8);
+    std::vector<uint8_t> aad = valueAad(sealId, name);
+    if (!crypto::randomBytes(p + 2, crypto::kNonceSize) ||
+        !crypto::aeadSeal(key.data(), p + 2, aad.data(), aad.size(), clear, length, p + 2 + crypto::kNonceSize,
+                          p + 2 + crypto::kNonceSize + length))
+        return ERR_SEC_CRYPTO;
+    return NOERROR;
+}
+
+STATUS openValue(const uint8_t sealId[kSealIdSize], const crypto::Secret& key, const Item& item,
+                 crypto::Secret* clear) {
+    const uint8_t* v = itemValue(item);
+    if (!v || item.length < kSealedOverhead + 2) return ERR_SEC_TAMPERED;
+    size_t n = item.length - kSealedOverhead;
+    crypto::Secret out(n);
+    std::vector<uint8_t> aad = valueAad(sealId, item.name);
+    if (!crypto::aeadOpen(key.data(), v + 2, aad.data(), aad.size(), v + 2 + crypto::kNonceSize, n,
+                          v + 2 + crypto::kNonceSize + n, out.data()))
+        return ERR_SEC_TAMPERED;
+    *clear = std::move(out);
+    return NOERROR;
+}
+
+// A copy of the note's header fields, without items.
+std::unique_ptr<Note> headerCopy(const Note& n) {
+    auto c = std::make_unique<Note>();
+    c->db = n.db;
+    c->id = n.id;
+    c->oid = n.oid;
+    c->noteClass = n.noteClass;
+    c->privileges = n.privileges;
+    c->flags = n.flags;
+    c->modified = n.modified;
+    c->added = n.added;
+    return c;
+}
+
+}  // namespace
+
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<std::string>* texts) {
+    texts->clear();
+    if (!value || length < 2) return false;
+    WORD type = readWord(value);
+    if (type == TYPE_TEXT) {
+        texts->emplace_back(reinterpret_cast<const char*>(value + 2), length - 2);
+        return true;
+    }
+    if (type != TYPE_TEXT_LIST || length < 4) return false;
+    WORD count = readWord(value + 2);
+    size_t at = 4 + 2 * static_cast<size_t>(count);
+    if (at > length) return false;
+    for (WORD i = 0; i < count; ++i) {
+        WORD n = readWord(value + 4 + 2 * i);
+        if (at + n > length) return false;
+        texts->emplace_back(reinterpret_cast<const char*>(value + at), n);
+        at += n;
+    }
+    return true;
+}
+
+STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vector<crypto::Secret>* values) {
+    values->clear();
+    SealInfo info;
+    crypto::Secret key;
+    bool haveKey = false;
+    for (const Item* item : items) {
+        const uint8_t* v = itemValue(*item);
+        if (!v) return ERR_CORRUPT;
+        if (readWord(v) != TYPE_SEALED) {
+            values->emplace_back(v, item->length);
+            continue;
+        }
+        if (!haveKey) {
+            bool present;
+            if (STATUS st = parseSeal(note, &info, &present)) return st;
+            if (!present) return ERR_SEC_TAMPERED;
+            if (STATUS st = noteKeyOf(note, info, &key)) return st;
+            haveKey = true;
+        }
+        crypto::Secret clear;
+        if (STATUS st = openValue(info.sealId, key, *item, &clear)) return st;
+        values->push_back(std::move(clear));
+    }
+    return NOERROR;
+}
+
+STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
+    MEMHANDLE h;
+    if (STATUS st = newMem(kValueMemoryType, bytes, length, &h)) return st;
+    removeHandle(item.value);
+    item.value = h;
+    item.length = length;
+    return NOERROR;
+}
+
+void removeItems(Note& note, const char* name) {
+    for (auto it = note.items.begin(); it != note.items.end();) {
+        if (sameName(it->name, name)) {
+            removeHandle(it->value);
+            it = note.items.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool hasItem(const Note& note, const char* name) { return firstItem(note, name) != nullptr; }
+
+}  // namespace sec
+
+STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
+    using namespace sec;
+    // Items to seal: flagged ITEM_SEAL and holding a clear value.
+    bool anySealed = false, anyToSeal = false;
+    for (const Item& item : note.items) {
+        WORD type = typeOf(item);
+        if (type == TYPE_SEALED) anySealed = true;
+        if ((item.flags & ITEM_SEAL) && type != TYPE_SEALED && !isSecurityItem(item.name)) anyToSeal = true;
+    }
+    SealInfo info;
+    bool present;
+    STATUS st = parseSeal(note, &info, &present);
+    if (!present) {
+        // Sealed values without their seal could never be opened again: refuse to store them.
+        return anySealed ? ERR_SEC_TAMPERED : store(note);
+    }
+    if (!anyToSeal) return store(note);
+    if (st) return st;
+    crypto::Secret key;
+    if ((st = noteKeyOf(note, info, &key))) return st;
+    std::unique_ptr<Note> sealed = headerCopy(note);
+    std::vector<uint8_t> bytes;
+    for (const Item& item : note.items) {
+        const uint8_t* v = itemValue(item);
+        if (!v) return ERR_CORRUPT;
+        if ((item.flags & ITEM_SEAL) && readWord(v) != TYPE_SEALED && !isSecurityItem(item.name)) {
+            if ((st = sealValue(info.sealId, key, item.name, v, item.length, &bytes)) ||
+                (st = appendItem(*sealed, item.name, item.flags, bytes.data(), static_cast<DWORD>(bytes.size()))))
+                return st;
+        } else if ((st = appendItem(*sealed, item.name, item.flags, v, item.length))) {
+            return st;
+        }
+    }
+    if ((st = store(*sealed))) return st;
+    note.id = sealed->id;
+    note.oid = sealed->oid;
+    note.modified = sealed->modified;
+    note.added = sealed->added;
+    return NOERROR;
+}
+
+}  // namespace eng
+
+using eng::Item;
+using eng::Note;
+
+extern "C" {
+
+STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
+    ENG_ENTRY("EngNoteCopyEncrypted");
+    using namespace eng::sec;
+    if (copy) *copy = NULLHANDLE;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!copy || (flags & ~ENCRYPT_WITH_USER_PUBLIC_KEY)) return ERR_BAD_PARAM;
+    // The secret keys named in the note, each once.
+    std::vector<std::string> names;
+    if (const Item* keysItem = firstItem(*n, kKeysItem)) {
+        std::vector<std::string> texts;
+        valueTexts(eng::itemValue(*keysItem), keysItem->length, &texts);
+        for (const std::string& t : texts) {
+            std::string name = t;
+            size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
+            name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+            bool seen = name.empty();
+            for (const std::string& m : names) seen = seen || sameName(m, name);
+            if (!seen) names.push_back(name);
+        }
+    }
+    bool forUser = (flags & ENCRYPT_WITH_USER_PUBLIC_KEY) != 0;
+    if (names.empty() && !forUser) return ERR_SEC_NO_RECIPIENTS;
+    const IdPublic* pub = nullptr;
+    const IdKeys* keys = nullptr;
+    STATUS st = names.empty() ? userPublic(&pub) : userKeys(&pub, &keys);
+    if (st) return st;
+    std::vector<const SecretKey*> secretKeys;
+    for (const std::string& name : names) {
+        const SecretKey* k = keys->byName(name);
+        if (!k) return ERR_SEC_KEY_NOT_FOUND;
+        secretKeys.push_back(k);
+    }
+    // The clear values of the note's items (an encrypted note is opened first).
+    std::vector<const Item*> items;
+    for (const Item& item : n->items)
+        if (!sameName(item.name, kSealItem)) items.push_back(&item);
+    std::vector<eng::crypto::Secret> values;
+    if ((st = clearValues(*n, items, &values))) return st;
+    SealInfo info;
+    eng::crypto::Secret noteKey(eng::crypto::kKeySize);
+    if (!eng::crypto::randomBytes(info.sealId, eng::kSealIdSize) ||
+        !eng::crypto::randomBytes(noteKey.data(), noteKey.size()))
+        return ERR_SEC_CRYPTO;
+    for (const SecretKey* k : secretKeys) {
+        Wrapped w;
+        if ((st = wrapForSecret(info, *k, noteKey, &w))) return st;
+        info.entries.push_back(std::move(w));
+    }
+    if (forUser) {
+        Wrapped w;
+        if ((st = wrapForPublic(info, *pub, noteKey, &w))) return st;
+        info.entries.push_back(std::move(w));
+    }
+    std::unique_ptr<Note> c = headerCopy(*n);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = *items[i];
+        const eng::crypto::Secret& clear = values[i];
+        // A value sealed before stays sealed, whatever its flags say now.
+        bool seal = ((item.flags & ITEM_SEAL) || typeOf(item) == TYPE_SEALED) && !isSecurityItem(item.name);
+        if (seal) {
+            if ((st = sealValue(info.sealId, noteKey, item.name, clear.data(), static_cast<DWORD>(clear.size()),
+                                &bytes)) ||
+                (st = eng::appendItem(*c, item.name, item.flags, bytes.data(), static_cast<DWORD>(bytes.size()))))
+                return st;
+        } else if ((st = eng::appendItem(*c, item.name, item.flags, clear.data(), static_cast<DWORD>(clear.size())))) {
+            return st;
+        }
+    }
+    encodeSeal(info, &bytes);
+    if ((st = eng::appendItem(*c, kSealItem, 0, bytes.data(), static_cast<DWORD>(bytes.size())))) return st;
+    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
+    if (h == NULLHANDLE) return ERR_MEMORY;
+    *copy = h;
+    return NOERROR;
+}
+
+STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) {
+    ENG_ENTRY("EngNoteDecrypt");
+    using namespace eng::sec;
+    if (key) std::memset(key, 0, sizeof *key);
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (flags != 0) return ERR_BAD_PARAM;
+    SealInfo info;
+    bool present;
+    STATUS st = parseSeal(*n, &info, &present);
+    if (!present) return ERR_SEC_NOT_ENCRYPTED;
+    if (st) return st;
+    eng::crypto::Secret noteKey;
+    if ((st = noteKeyOf(*n, info, &noteKey))) return st;
+    // Every sealed value is opened before any is replaced: a failure changes nothing.
+    std::vector<std::pair<Item*, eng::crypto::Secret>> opened;
+    for (Item& item : n->items) {
+        if (typeOf(item) != TYPE_SEALED) continue;
+        eng::crypto::Secret clear;
+        if ((st = openValue(info.sealId, noteKey, item, &clear))) return st;
+        opened.emplace_back(&item, std::move(clear));
+    }
+    for (auto& o : opened)
+        if ((st = replaceValue(*o.first, o.second.data(), static_cast<DWORD>(o.second.size())))) return st;
+    auto seal = std::make_shared<eng::SealState>();
+    std::memcpy(seal->sealId, info.sealId, eng::kSealIdSize);
+    seal->noteKey = std::move(noteKey);
+    n->seal = std::move(seal);
+    if (key) {
+        key->Note = note;
+        std::memcpy(key->Seal, info.sealId, sizeof key->Seal);
+    }
+    return NOERROR;
+}
+
+}  // extern "C"

@@ -1,0 +1,86 @@
+// Internal interface of the security modules: the user's ID file (idfile.cpp), signing
+// (sign.cpp) and sealing (seal.cpp), and the hooks the storage modules call.
+#pragma once
+
+#include "crypto.h"
+#include "storage.h"
+
+#include <string>
+#include <vector>
+
+namespace eng {
+
+constexpr size_t kSealIdSize = 16;
+constexpr size_t kKeyIdSize = 16;
+
+// The seal of a decrypted note: which seal it opened and that seal's note key. Never changed
+// once made, so a note and its duplicates share it.
+struct SealState {
+    uint8_t sealId[kSealIdSize] = {};
+    crypto::Secret noteKey;
+};
+
+namespace sec {
+
+// A named secret encryption key of an ID file.
+struct SecretKey {
+    std::string name;
+    uint8_t id[kKeyIdSize] = {};  // fingerprint of the key's bytes
+    crypto::Secret key;
+};
+
+// The part of an ID file that anyone who can read the file may read.
+struct IdPublic {
+    std::string name;       // canonical user name
+    std::string certifier;  // the name that vouches for the user (verifier of signatures)
+    WORD flags = 0;
+    uint8_t signPublic[crypto::kKeySize] = {};
+    uint8_t sealPublic[crypto::kKeySize] = {};
+    uint8_t sealKeyId[kKeyIdSize] = {};  // fingerprint of sealPublic
+};
+
+// The private keys of an ID file.
+struct IdKeys {
+    crypto::Secret signSeed;
+    crypto::Secret sealPrivate;
+    std::vector<SecretKey> secretKeys;
+    const SecretKey* byName(const std::string& name) const;
+    const SecretKey* byId(const uint8_t id[kKeyIdSize]) const;
+};
+
+// Fingerprints: of a secret key's bytes, of a sealing public key.
+void secretKeyId(const uint8_t key[crypto::kKeySize], uint8_t id[kKeyIdSize]);
+void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]);
+// Names compare without ASCII case.
+bool sameName(const std::string& a, const std::string& b);
+
+// Engine start: creates the user's ID file when KeyFileName names a file that does not exist
+// and UserName is set.
+STATUS createUserIdAtStart();
+// The public part of the user's ID file (ERR_SEC_NO_ID_FILE when none is configured or found).
+STATUS userPublic(const IdPublic** out);
+// The user's private keys; asks the password handler once when the file is protected.
+STATUS userKeys(const IdPublic** pub, const IdKeys** keys);
+// Opening a database needs the user's ID open: asks for the password of a protected ID file
+// that is still locked. Nothing to do when no ID file is configured.
+STATUS unlockForOpen();
+
+// ---- Note helpers (seal.cpp) ------------------------------------------------------------
+// The entries of a text or text-list value; false for other types and malformed lists.
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<std::string>* texts);
+// Clear values of the given items (sealed values opened with the note's key, which may need
+// the user's keys). values[i] belongs to items[i].
+STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vector<crypto::Secret>* values);
+// Replaces an item's value by a copy of the bytes (same slot).
+STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length);
+// Removes every item of the name.
+void removeItems(Note& note, const char* name);
+bool hasItem(const Note& note, const char* name);
+
+}  // namespace sec
+
+// EngNoteUpdate: stores the note through store, sealing its ITEM_SEAL items first when it is
+// encrypted; the note in memory keeps its clear values.
+STATUS storeWithSeal(Note& note, STATUS (*store)(Note&));
+
+}  // namespace eng

@@ -1,0 +1,235 @@
+// Signing of notes: an Ed25519 signature of the user's ID over the note's ITEM_SIGN items,
+// kept in the "$Signature" item; verification, removal, the security query and the author.
+#include "security.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+namespace sec {
+namespace {
+
+constexpr char kSignatureItem[] = "$Signature";
+constexpr char kSealItem[] = "$Seal";
+constexpr uint8_t kSignatureVersion = 1;
+constexpr uint8_t kEd25519 = 1;
+// type, version, algorithm, public key, time, signature, name length, certifier length
+constexpr size_t kFixedSize = 2 + 1 + 1 + crypto::kKeySize + 8 + crypto::kSignatureSize + 1 + 1;
+
+struct Signature {
+    uint8_t publicKey[crypto::kKeySize] = {};
+    TIMEDATE when{};
+    uint8_t signature[crypto::kSignatureSize] = {};
+    std::string name;
+    std::string certifier;
+};
+
+void putWord(std::vector<uint8_t>& b, WORD w) {
+    b.push_back(static_cast<uint8_t>(w));
+    b.push_back(static_cast<uint8_t>(w >> 8));
+}
+
+void putDword(std::vector<uint8_t>& b, DWORD d) {
+    putWord(b, static_cast<WORD>(d));
+    putWord(b, static_cast<WORD>(d >> 16));
+}
+
+void putBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
+    auto* c = static_cast<const uint8_t*>(p);
+    b.insert(b.end(), c, c + n);
+}
+
+DWORD readDword(const uint8_t* p) {
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+
+const Item* firstItem(const Note& note, const char* name) {
+    for (const Item& item : note.items)
+        if (sameName(item.name, name)) return &item;
+    return nullptr;
+}
+
+void encodeSignature(const Signature& s, std::vector<uint8_t>* out) {
+    out->clear();
+    putWord(*out, TYPE_SIGNATURE);
+    out->push_back(kSignatureVersion);
+    out->push_back(kEd25519);
+    putBytes(*out, s.publicKey, sizeof s.publicKey);
+    putDword(*out, s.when.Innards[0]);
+    putDword(*out, s.when.Innards[1]);
+    putBytes(*out, s.signature, sizeof s.signature);
+    out->push_back(static_cast<uint8_t>(s.name.size()));
+    out->push_back(static_cast<uint8_t>(s.certifier.size()));
+    putBytes(*out, s.name.data(), s.name.size());
+    putBytes(*out, s.certifier.data(), s.certifier.size());
+}
+
+bool parseSignature(const Item& item, Signature* s) {
+    const uint8_t* v = itemValue(item);
+    size_t n = item.length;
+    if (!v || n < kFixedSize || v[0] != static_cast<uint8_t>(TYPE_SIGNATURE) || v[1] != 0 ||
+        v[2] != kSignatureVersion || v[3] != kEd25519)
+        return false;
+    size_t at = 4;
+    std::memcpy(s->publicKey, v + at, sizeof s->publicKey);
+    at += sizeof s->publicKey;
+    s->when.Innards[0] = readDword(v + at);
+    s->when.Innards[1] = readDword(v + at + 4);
+    at += 8;
+    std::memcpy(s->signature, v + at, sizeof s->signature);
+    at += sizeof s->signature;
+    size_t nameSize = v[at], certSize = v[at + 1];
+    at += 2;
+    if (nameSize == 0 || n - at != nameSize + certSize) return false;
+    s->name.assign(reinterpret_cast<const char*>(v + at), nameSize);
+    s->certifier.assign(reinterpret_cast<const char*>(v + at + nameSize), certSize);
+    return true;
+}
+
+std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+// The bytes a signature covers: a context tag, the signature's own fields and the signed
+// items (ITEM_SIGN, security items aside) by name without case (items of one name in stored
+// order), each with its clear value.
+STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
+    std::vector<const Item*> items;
+    for (const Item& item : note.items)
+        if ((item.flags & ITEM_SIGN) && !sameName(item.name, kSignatureItem) && !sameName(item.name, kSealItem))
+            items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item* a, const Item* b) { return lower(a->name) < lower(b->name); });
+    std::vector<crypto::Secret> values;
+    if (STATUS st = clearValues(note, items, &values)) return st;
+    std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', 1};
+    putBytes(m, s.publicKey, sizeof s.publicKey);
+    putDword(m, s.when.Innards[0]);
+    putDword(m, s.when.Innards[1]);
+    m.push_back(static_cast<uint8_t>(s.name.size()));
+    m.push_back(static_cast<uint8_t>(s.certifier.size()));
+    putBytes(m, s.name.data(), s.name.size());
+    putBytes(m, s.certifier.data(), s.certifier.size());
+    putDword(m, static_cast<DWORD>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        putWord(m, static_cast<WORD>(items[i]->name.size()));
+        putBytes(m, items[i]->name.data(), items[i]->name.size());
+        putDword(m, static_cast<DWORD>(values[i].size()));
+        putBytes(m, values[i].data(), values[i].size());
+    }
+    *message = crypto::Secret(m.data(), m.size());
+    crypto::wipe(m.data(), m.size());
+    return NOERROR;
+}
+
+// Copies a name into a caller's SEC_NAME_SIZE buffer, cut at a character boundary.
+WORD copyName(const std::string& text, char* buffer) {
+    size_t n = std::min(text.size(), static_cast<size_t>(SEC_NAME_SIZE - 1));
+    if (n < text.size())
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    return static_cast<WORD>(n);
+}
+
+}  // namespace
+}  // namespace sec
+}  // namespace eng
+
+using eng::Item;
+using eng::Note;
+
+extern "C" {
+
+STATUS EngNoteAddSignature(NOTEHANDLE note) {
+    ENG_ENTRY("EngNoteAddSignature");
+    using namespace eng::sec;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    const IdPublic* pub;
+    const IdKeys* keys;
+    STATUS st = userKeys(&pub, &keys);
+    if (st) return st;
+    Signature s;
+    std::memcpy(s.publicKey, pub->signPublic, sizeof s.publicKey);
+    s.when = eng::nowTimedate();
+    s.name = pub->name;
+    s.certifier = pub->certifier;
+    eng::crypto::Secret message;
+    if ((st = signedMessage(*n, s, &message))) return st;
+    if (!eng::crypto::sign(keys->signSeed.data(), message.data(), message.size(), s.signature)) return ERR_SEC_CRYPTO;
+    std::vector<uint8_t> bytes;
+    encodeSignature(s, &bytes);
+    removeItems(*n, kSignatureItem);
+    return eng::appendItem(*n, kSignatureItem, 0, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+STATUS EngNoteUnsign(NOTEHANDLE note) {
+    ENG_ENTRY("EngNoteUnsign");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    eng::sec::removeItems(*n, eng::sec::kSignatureItem);
+    return NOERROR;
+}
+
+STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier) {
+    ENG_ENTRY("EngNoteVerifySignature");
+    using namespace eng::sec;
+    if (signer) signer[0] = 0;
+    if (verifier) verifier[0] = 0;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (flags != 0) return ERR_BAD_PARAM;
+    const Item* item = firstItem(*n, kSignatureItem);
+    if (!item) return ERR_SEC_NOT_SIGNED;
+    Signature s;
+    if (!parseSignature(*item, &s)) return ERR_SEC_MODIFIED;
+    eng::crypto::Secret message;
+    STATUS st = signedMessage(*n, s, &message);
+    if (st) return st;
+    if (!eng::crypto::verify(s.publicKey, message.data(), message.size(), s.signature)) return ERR_SEC_MODIFIED;
+    // A signature in the user's name must be made with the user's own key.
+    const IdPublic* pub;
+    if (userPublic(&pub) == NOERROR && sameName(pub->name, s.name) &&
+        std::memcmp(pub->signPublic, s.publicKey, sizeof s.publicKey) != 0)
+        return ERR_SEC_UNTRUSTED;
+    if (when) *when = s.when;
+    if (signer) copyName(s.name, signer);
+    if (verifier) copyName(s.certifier, verifier);
+    return NOERROR;
+}
+
+STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted) {
+    ENG_ENTRY("EngNoteQuerySecurity");
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (isSigned) *isSigned = eng::sec::hasItem(*n, eng::sec::kSignatureItem) ? TRUE : FALSE;
+    if (isEncrypted) *isEncrypted = eng::sec::hasItem(*n, eng::sec::kSealItem) ? TRUE : FALSE;
+    return NOERROR;
+}
+
+STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags) {
+    ENG_ENTRY("EngNoteGetAuthor");
+    if (length) *length = 0;
+    if (buffer) buffer[0] = 0;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!buffer || flags != 0) return ERR_BAD_PARAM;
+    for (const char* name : {"$UpdatedBy", "From"}) {
+        const Item* item = eng::sec::firstItem(*n, name);
+        std::vector<std::string> texts;
+        if (!item || !eng::sec::valueTexts(eng::itemValue(*item), item->length, &texts) || texts.empty() ||
+            texts.front().empty())
+            continue;
+        WORD copied = eng::sec::copyName(texts.front(), buffer);
+        if (length) *length = copied;
+        return NOERROR;
+    }
+    return ERR_ITEM_NOT_FOUND;
+}
+
+}  // extern "C"
