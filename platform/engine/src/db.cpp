@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one would be
 // upgraded on open.
-constexpr int64_t kSchemaVersion = 1;
+constexpr int64_t kSchemaVersion = 2;
 constexpr WORD kBuildVersion = 400;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
@@ -47,7 +47,19 @@ const char* const kSchema =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " class INTEGER NOT NULL,"
     " privileges INTEGER NOT NULL,"
-    " data BLOB NOT NULL);";
+    " data BLOB NOT NULL);"
+    // Added in version 2.
+    "CREATE TABLE unread("
+    " user TEXT PRIMARY KEY COLLATE NOCASE,"  // canonical user name
+    " ids BLOB NOT NULL,"                     // unread note IDs, ascending DWORDs
+    " seen INTEGER NOT NULL) WITHOUT ROWID;"; // documents added at or after this stamp are unread
+
+// What each version adds to the one before (index 0: from 1 to 2).
+const char* const kUpgrades[] = {
+    "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
+    " seen INTEGER NOT NULL) WITHOUT ROWID;",
+};
+static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
     static std::map<std::string, std::weak_ptr<DbFile>> files;
@@ -125,6 +137,19 @@ STATUS connect(const std::string& path, int flags, sqlite3** out) {
     return NOERROR;
 }
 
+STATUS setMeta(DbFile& file, const char* key, int64_t value);
+
+// Brings a file of an earlier schema version up to this one, in one transaction.
+STATUS upgrade(DbFile& file, int64_t version) {
+    Transaction tx(file);
+    STATUS st = tx.status();
+    if (st) return st;
+    for (int64_t v = version; v < kSchemaVersion; ++v)
+        if ((st = exec(file.sql, kUpgrades[v - 1]))) return st;
+    if ((st = setMeta(file, "schema_version", kSchemaVersion))) return st;
+    return tx.commit();
+}
+
 STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (auto f = liveFile(path)) {
         *out = f;
@@ -148,6 +173,7 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     }
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
+    if (version < kSchemaVersion && (st = upgrade(*file, version))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
@@ -423,6 +449,10 @@ STATUS Transaction::commit() {
     if (rc != SQLITE_OK) return sqlStatus(rc);  // still open: the destructor rolls back
     open_ = false;
     return NOERROR;
+}
+
+STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
+    return openFile(absolutePath, out);
 }
 
 Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {

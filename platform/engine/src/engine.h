@@ -83,6 +83,7 @@ struct MemBlock : Object {
     size_t capacity = 0;  // bytes allocated; blocks that grow step by step grow geometrically
     WORD type = 0;
     uint32_t locks = 0;
+    uint64_t serial = 0;  // never the same for two blocks of the process (a handle may be reused)
     ~MemBlock() override;
 };
 

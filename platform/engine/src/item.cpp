@@ -12,7 +12,7 @@ constexpr WORD kValueMemoryType = 0x4000;
 constexpr size_t kMaxName = 255;
 constexpr DWORD kMaxTextValue = 0xFFFF;
 
-bool sameName(const std::string& a, const char* b, size_t length) {
+bool sameName(std::string_view a, const char* b, size_t length) {
     if (a.size() != length) return false;
     for (size_t i = 0; i < length; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -157,11 +157,13 @@ STATUS encodeItems(const Note& note, std::string* bytes) {
     return NOERROR;
 }
 
-STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size) {
-    freeItems(note);
+STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
+    items->clear();
     if (size == 0) return NOERROR;  // no items at all
     if (!bytes || size < 4) return ERR_CORRUPT;
     DWORD count = readDword(bytes);
+    if (count > (size - 4) / 10) return ERR_CORRUPT;  // every item takes 10 bytes at least
+    items->reserve(count);
     size_t at = 4;
     for (DWORD i = 0; i < count; ++i) {
         if (size - at < 8) return ERR_CORRUPT;
@@ -172,12 +174,27 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size) {
         if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
             size - at - nameLength < valueLength)
             return ERR_CORRUPT;
-        std::string name(reinterpret_cast<const char*>(bytes + at), nameLength);
+        ItemRef ref;
+        ref.name = std::string_view(reinterpret_cast<const char*>(bytes + at), nameLength);
+        ref.flags = flags;
         at += nameLength;
-        if (STATUS st = appendItem(note, name, flags, bytes + at, valueLength)) return st;
+        ref.value = bytes + at;
+        ref.length = valueLength;
+        items->push_back(ref);
         at += valueLength;
     }
     return at == size ? NOERROR : ERR_CORRUPT;
+}
+
+bool sameItemName(std::string_view a, std::string_view b) { return sameName(a, b.data(), b.size()); }
+
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size) {
+    freeItems(note);
+    std::vector<ItemRef> refs;
+    if (STATUS st = parseItems(bytes, size, &refs)) return st;
+    for (const ItemRef& ref : refs)
+        if (STATUS st = appendItem(note, std::string(ref.name), ref.flags, ref.value, ref.length)) return st;
+    return NOERROR;
 }
 
 STATUS checkValue(const uint8_t* value, DWORD length) {
@@ -205,6 +222,38 @@ bool titleText(const Note& note, std::string* title) {
 void freeItems(Note& note) {
     for (const Item& item : note.items) removeHandle(item.value);
     note.items.clear();
+}
+
+STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {
+    return newMem(kValueMemoryType, bytes, length, handle);
+}
+
+void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length) {
+    Item* first = nullptr;
+    for (auto it = note.items.begin(); it != note.items.end();) {
+        if (!sameName(it->name, name.data(), name.size())) {
+            ++it;
+        } else if (!first) {
+            first = &*it;
+            ++it;
+        } else {
+            removeHandle(it->value);
+            it = note.items.erase(it);
+        }
+    }
+    if (first) {
+        removeHandle(first->value);
+        first->value = value;
+        first->length = length;
+        return;
+    }
+    Item item;
+    item.name = name;
+    item.flags = ITEM_SUMMARY;
+    item.slot = newSlot(note);
+    item.value = value;
+    item.length = length;
+    note.items.push_back(std::move(item));
 }
 
 }  // namespace eng
@@ -259,23 +308,10 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     if (st) return st;
     std::string value;
     if ((st = eng::textValue(text, length, &value))) return st;
-    Item* first = eng::firstNamed(*n, name, nameLength);
-    if (!first) return eng::appendItem(*n, name, ITEM_SUMMARY, value.data(), static_cast<DWORD>(value.size()));
-    // The first item of the name takes the new value in its place; the others go.
+    if (!eng::firstNamed(*n, name, nameLength) && n->items.size() >= 0xFFFE) return ERR_TOO_BIG;
     MEMHANDLE h;
-    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), static_cast<DWORD>(value.size()), &h))) return st;
-    eng::removeHandle(first->value);
-    first->value = h;
-    first->length = static_cast<DWORD>(value.size());
-    WORD keep = first->slot;
-    for (auto it = n->items.begin(); it != n->items.end();) {
-        if (it->slot != keep && eng::sameName(it->name, name, nameLength)) {
-            eng::removeHandle(it->value);
-            it = n->items.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    if ((st = eng::newItemValue(value.data(), static_cast<DWORD>(value.size()), &h))) return st;
+    eng::putItemValue(*n, std::string(name, nameLength), h, static_cast<DWORD>(value.size()));
     return NOERROR;
 }
 

@@ -24,6 +24,8 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     block->size = size;
     block->capacity = size ? size : 1;
     block->type = type;
+    static uint64_t serials = 0;
+    block->serial = ++serials;
     DHANDLE h = addHandle(Kind::Memory, std::move(block));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;
