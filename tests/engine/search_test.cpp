@@ -135,6 +135,32 @@ TEST_F(EngineSearch, TheCallbackCanEndTheSearch) {
     EXPECT_TRUE(until == since);
 }
 
+TEST_F(EngineSearch, TheCallbackMayUseTheDatabase) {
+    struct Nested {
+        DBHANDLE db;
+        std::vector<std::string> inner;
+    } nested{db_, {}};
+    auto callback = [](void* context, const SEARCH_MATCH* m, const void*) -> STATUS {
+        auto* n = static_cast<Nested*>(context);
+        NOTEHANDLE note = NULLHANDLE;
+        if (STATUS st = EngNoteOpen(n->db, m->NoteID, 0, &note)) return st;
+        EngItemSetText(note, "Seen", "yes", TEXT_NUL_TERMINATED);
+        STATUS st = EngNoteUpdate(note, 0);
+        EngNoteClose(note);
+        if (st) return st;
+        Visits inner;
+        if ((st = EngDbSearch(n->db, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, nullptr, collect, &inner, nullptr)))
+            return st;
+        n->inner.push_back(inner.seen);
+        return NOERROR;
+    };
+    ASSERT_EQ(EngDbSearch(db_, 0, nullptr, 0, NOTE_CLASS_DOCUMENT, nullptr, callback, &nested, nullptr), 0);
+    EXPECT_EQ(nested.inner, (std::vector<std::string>{"2m 3m 5m", "2m 3m 5m", "2m 3m 5m"}));
+    Visits seen;
+    ASSERT_EQ(search(seen, "SELECT Seen = \"yes\""), 0);
+    EXPECT_EQ(seen.seen, "2m 3m 5m");
+}
+
 TEST_F(EngineSearch, FailuresEndTheSearchWithTheirStatus) {
     TIMEDATE until{{1, 1}};
     Visits v;
