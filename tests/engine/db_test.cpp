@@ -1,35 +1,11 @@
 // Database files: creation, opening, paths, replica lookup, deletion, and damaged files.
 #include "storage_fixture.h"
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Runs SQL on a database file directly (fixtures that the engine would never write).
-void sqlExec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
-int64_t sqlInt(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* st = nullptr;
-    int64_t v = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return v;
-}
 
 bool exists(const std::string& path) {
     struct stat sb;

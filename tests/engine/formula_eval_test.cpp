@@ -88,7 +88,7 @@ TEST(FormulaEvaluate, FunctionsOnTextsAndLists) {
         {"@Trim(\"   \")", "\"\""},
         {"@Text(1.5) : @Text(1 / 3) : @Text(1e20) : @Text(-0)", "\"1.5\" : \"0.333333333333333\" : \"1e+20\" : \"0\""},
         {"@Text([2026-12-31 10:00:00.50]) : @Text([2026-12-31]) : @Text([07:05])",
-         "\"2026-12-31 10:00:00\" : \"2026-12-31\" : \"07:05:00\""},
+         "\"12/31/2026 10:00:00 AM\" : \"12/31/2026\" : \"07:05:00 AM\""},
         {"@Text(\"x\")", "\"x\""},
         {"@TextToNumber(\" 42 \" : \"-1.5e2\" : \"+3\")", "42 : -150 : 3"},
         {"@Left(\"Hello\"; 2) : @Left(\"Hello\"; \"l\") : @Left(\"abc\"; \"z\")", "\"He\" : \"He\" : \"\""},
@@ -122,6 +122,24 @@ TEST(FormulaEvaluate, DatesAndTimes) {
         {"[2026-01-01] = [2026-01-01 00:00]", "1"},  // a missing part counts as zero
         {"[1/1/1900] < [2026-01-01]", "1"},
     });
+}
+
+TEST(FormulaEvaluate, DatesFollowTheTimeModule) {
+    // One calendar with the time calls: Julian before the 1752 reform, zones from the machine.
+    EngTestSetClock(1774740600, 0);  // 2026-03-28 23:30 UTC: already Sunday in Central Europe
+    EngTestSetZone(-10100, 0);       // one hour east, European daylight-saving rule
+    expectValues({
+        {"@Today", "[2026-03-29]"},
+        {"@Text(@Now)", "\"03/29/2026 12:30:00 AM\""},
+        {"@Date(2026; 3; 29; 12; 0; 0)", "[2026-03-29 10:00:00]"},       // noon summer time is 10:00 UTC
+        {"@Adjust(@Date(2026; 3; 28; 12; 0; 0); 0; 0; 1; 0; 0; 0)", "[2026-03-29 10:00:00]"},  // wall clock kept
+        {"@Date(@Date(2026; 3; 29; 0; 30; 0))", "[2026-03-29]"},         // the value's own day
+        {"[1752-09-02] + 86400", "[1752-09-14]"},
+        {"[1700-02-29] < [1700-03-01]", "1"},                            // a Julian leap day
+        {"[2026-01-01] = [2026-01-01 10:00]", "1"},                      // a missing part matches anything
+        {"@IsMember([10:00]; [2026-01-01 10:00] : [11:00])", "1"},
+    });
+    EXPECT_EQ(evaluateText("[1752-09-05]").status, ERR_FORMULA_COMPILE);  // a day the reform dropped
 }
 
 TEST(FormulaEvaluate, NoteFunctionsWithoutANote) {
@@ -233,7 +251,7 @@ TEST(FormulaEvaluate, ResultsUseTheItemLayouts) {
     }
 }
 
-TEST(FormulaEvaluate, ContextOwnsACopyAndNoteHandlesAwaitTheNoteStorage) {
+TEST(FormulaEvaluate, ContextOwnsACopyAndRefusesBadNoteHandles) {
     ftest::Compiled code("SELECT @All");
     DHANDLE ctx;
     ASSERT_EQ(EngFormulaStartCompute(0, EngMemLock(code.code), &ctx), 0);
@@ -261,6 +279,12 @@ TEST(FormulaEvaluate, ContextOwnsACopyAndNoteHandlesAwaitTheNoteStorage) {
 
 namespace {
 
+TIMEDATE day(int64_t y, int64_t m, int64_t d, int64_t hundredths) {
+    int64_t n = 0;
+    EXPECT_TRUE(eng::ftime::dayOf(y, m, d, &n));
+    return eng::ftime::literal(n, hundredths);
+}
+
 class FakeNote : public f::FormulaContext {
 public:
     std::map<std::string, f::Value> items;  // by lower-case name
@@ -284,11 +308,11 @@ public:
         return 0;
     }
     bool created(TIMEDATE* t) override {
-        *t = eng::fdate::make(eng::fdate::dayFromYmd(2025, 6, 1), 360000);
+        *t = day(2025, 6, 1, 360000);
         return true;
     }
     bool modified(TIMEDATE* t) override {
-        *t = eng::fdate::make(eng::fdate::dayFromYmd(2025, 7, 2), 0);
+        *t = day(2025, 7, 2, 0);
         return true;
     }
     bool unid(UNIVERSALNOTEID* id) override {

@@ -76,9 +76,9 @@ inline std::string render(const eng::formula::Value& v) {
         for (const auto& r : v.numberRanges) parts.push_back(renderNumber(r.first) + "~" + renderNumber(r.second));
         break;
     case ValueType::Time:
-        for (const auto& t : v.times) parts.push_back("[" + eng::fdate::format(t, true) + "]");
+        for (const auto& t : v.times) parts.push_back("[" + eng::ftime::literalText(t, true) + "]");
         for (const auto& r : v.timeRanges)
-            parts.push_back("[" + eng::fdate::format(r.Lower, true) + "]~[" + eng::fdate::format(r.Upper, true) + "]");
+            parts.push_back("[" + eng::ftime::literalText(r.Lower, true) + "]~[" + eng::ftime::literalText(r.Upper, true) + "]");
         break;
     }
     if (parts.empty()) return "(empty)";

@@ -156,7 +156,7 @@ TEST_F(EngineResponses, DatabasesWithoutTheParentIndexAreUpgraded) {
     // The database as the first schema left it: no refs table, version 1.
     sqlite3* s = nullptr;
     ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &s), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(s, "DROP TABLE refs; UPDATE meta SET value = 1 WHERE key = 'schema_version'", nullptr,
+    ASSERT_EQ(sqlite3_exec(s, "DROP TABLE refs; DROP TABLE unread; UPDATE meta SET value = 1 WHERE key = 'schema_version'", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(s);
@@ -169,7 +169,7 @@ TEST_F(EngineResponses, DatabasesWithoutTheParentIndexAreUpgraded) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(s, "SELECT value FROM meta WHERE key = 'schema_version'", -1, &st, nullptr);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
     sqlite3_finalize(st);
     sqlite3_close(s);
 }

@@ -161,6 +161,84 @@ NPAPI BOOL EngIdTableScan(DHANDLE table, BOOL first, DWORD* id);
 NPAPI STATUS EngIdTableCopy(DHANDLE table, DHANDLE* copy);
 NPAPI DWORD IDEntries(DHANDLE table);
 
+/* ---- Searches -------------------------------------------------------------------------
+ * EngDbSearch visits the notes of a database, or (SEARCH_FILETYPE) the database files of a
+ * directory, and calls the callback once for each with a match record and a summary buffer
+ * (docs/engine.md, "Searches"). A nonzero status from the callback ends the search and is its
+ * result. until (may be null) receives the time to pass as since next time.
+ *
+ * Note search: the notes whose class has a bit of classMask, changed at or after since (null:
+ * all), in note ID order; the formula's code (a memory handle holding compiled code, or 0 for
+ * "every note matches") is evaluated on each; the record says whether it matched. The notes
+ * are not changed: FIELD assignments and @DeleteDocument are only reported.
+ * Directory search: db is a directory handle, classMask a file-type word (SEARCH_FILE_...);
+ * the summary of each database holds the text items "$Path" (its path relative to the data or
+ * server directory) and "$Info" (its information buffer). */
+#define SEARCH_SUMMARY 0x0001  /* note search: a summary buffer for each matching note */
+#define SEARCH_STUBS 0x0002    /* note search: deletion stubs too (never matching) */
+#define SEARCH_FILETYPE 0x0004 /* directory search */
+
+#define SEARCH_FILE_ALL 2           /* databases and templates */
+#define SEARCH_FILE_DATABASES 4     /* databases (any name but ".qtf") */
+#define SEARCH_FILE_TEMPLATES 5     /* templates (".qtf") */
+#define SEARCH_FILE_SUBFOLDERS 0x2000 /* also the folders below (16 levels) */
+
+/* Match flags of a match record. */
+#define SEARCH_MATCH_MATCHES 0x01  /* the note satisfies the formula */
+#define SEARCH_MATCH_STUB 0x02     /* a deletion stub (NoteID has bit 31) */
+#define SEARCH_MATCH_DELETE 0x04   /* the formula asked for the note to be deleted */
+#define SEARCH_MATCH_MODIFIED 0x08 /* the formula assigned fields (not stored) */
+#define SEARCH_MATCH_FAILED 0x10   /* the formula failed on this note; Status says why */
+
+#pragma pack(push, 1)
+typedef struct {
+    TIMEDATE Added;         /*  0: first saved in this database */
+    TIMEDATE Modified;      /*  8: last change (for a stub: the deletion) */
+    NOTEID NoteID;          /* 16 */
+    UNIVERSALNOTEID Unid;   /* 20 */
+    DWORD Sequence;         /* 36 */
+    TIMEDATE SequenceTime;  /* 40 */
+    WORD NoteClass;         /* 48 */
+    BYTE MatchFlags;        /* 50: SEARCH_MATCH_... */
+    BYTE Reserved1;         /* 51 */
+    WORD Privileges;        /* 52 */
+    WORD Flags;             /* 54 */
+    DWORD SummaryLength;    /* 56: bytes of the summary buffer, 0 when none is given */
+    STATUS Status;          /* 60: with SEARCH_MATCH_FAILED, the formula's failure */
+    WORD Reserved2;         /* 62 */
+} SEARCH_MATCH;
+#pragma pack(pop)
+
+typedef STATUS (*DBSEARCHPROC)(void* context, const SEARCH_MATCH* match, const void* summary);
+
+NPAPI STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD searchFlags, WORD classMask,
+                         const TIMEDATE* since, DBSEARCHPROC callback, void* context, TIMEDATE* until);
+
+/* A summary buffer is WORD total length (this word included), WORD item count n, n pairs
+ * {WORD name length, WORD value length}, then each item's name and value (type word first).
+ * Finds the first item of the name (without regard to ASCII case): value points behind the
+ * value's type word, length counts the bytes there, type is the type word. Outputs may be null;
+ * FALSE when there is no such item or the buffer does not hold together. */
+NPAPI BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length,
+                                  WORD* type);
+
+/* ---- Unread tables ----------------------------------------------------------------------
+ * Each database keeps one unread table per user (the note IDs of the documents the user has
+ * not read), keyed by the user's canonical name (userName is nameLength bytes, canonical or
+ * abbreviated). Documents saved for the first time after a table was written count as unread.
+ * EngDbGetUnreadTable gives a new ID table (the caller frees it); for a user without a table
+ * it makes one with every document unread when create is TRUE, else it gives table 0 and
+ * NOERROR. EngDbSetUnreadTable stores unread; with an earlier table (the caller's table
+ * before its changes) only the caller's changes are applied to the stored table, so that
+ * changes made meanwhile stay. It then rewrites unread (and earlier) in place with the stored
+ * result. EngDbUpdateUnreadTable brings a table in step with the database: documents added and
+ * deleted since the engine gave it out, and changes stored since, keeping the caller's own
+ * changes. Tables passed in must not be locked (ERR_LOCKED). */
+NPAPI STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL create, DHANDLE* table);
+NPAPI STATUS EngDbSetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL flag, DHANDLE earlier,
+                                 DHANDLE unread);
+NPAPI STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table);
+
 /* ---- Database objects -----------------------------------------------------------------
  * Blocks of bytes kept in a database outside any note, zero-filled when allocated. Object
  * IDs are never reused, so a freed object stays unreadable (ERR_OBJECT_NOT_FOUND). */

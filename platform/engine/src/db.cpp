@@ -20,8 +20,8 @@ namespace {
 // "PNDB": marks an SQLite file as one of the engine's databases.
 constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
-// upgraded on open (version 2 added the refs table).
-constexpr int64_t kSchemaVersion = 2;
+// upgraded on open (version 2 added the refs table, version 3 the unread table).
+constexpr int64_t kSchemaVersion = 3;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -51,11 +51,20 @@ const char* const kSchema =
     "CREATE TABLE refs("                 // parents of live notes that are responses (response.cpp)
     " id INTEGER PRIMARY KEY,"           // the response's note ID
     " parent BLOB NOT NULL);"            // the universal ID its first "$REF" names
-    "CREATE INDEX refs_by_parent ON refs(parent);";
+    "CREATE INDEX refs_by_parent ON refs(parent);"
+    "CREATE TABLE unread("
+    " user TEXT PRIMARY KEY COLLATE NOCASE,"  // canonical user name
+    " ids BLOB NOT NULL,"                     // unread note IDs, ascending DWORDs
+    " seen INTEGER NOT NULL) WITHOUT ROWID;"; // documents added at or after this stamp are unread
 
-// Brings a file of schema version 1 to version 2: the parent index, filled from the stored
-// notes. Done once, in one transaction (a second process finds the work done).
-STATUS upgradeFrom1(DbFile& file);
+// Version 2: the parent index, filled from the stored notes.
+STATUS addRefs(DbFile& file);
+// Version 3: per-user unread tables.
+STATUS addUnread(DbFile& file);
+
+// What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread};
+static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
     static std::map<std::string, std::weak_ptr<DbFile>> files;
@@ -133,6 +142,28 @@ STATUS connect(const std::string& path, int flags, sqlite3** out) {
     return NOERROR;
 }
 
+STATUS setMeta(DbFile& file, const char* key, int64_t value);
+
+// Brings a file of an earlier schema version up to this one, in one transaction. The version
+// is read again inside it: another process may have done the work meanwhile.
+STATUS upgrade(DbFile& file) {
+    Transaction tx(file);
+    STATUS st = tx.status();
+    if (st) return st;
+    int64_t version = 0;
+    {
+        Stmt q(file, "SELECT value FROM meta WHERE key = 'schema_version'");
+        if ((st = q.status())) return st;
+        if (q.step() == SQLITE_ROW) version = q.integer(0);
+    }
+    if (version >= kSchemaVersion) return NOERROR;
+    if (version <= 0) return ERR_CORRUPT;
+    for (int64_t v = version; v < kSchemaVersion; ++v)
+        if ((st = kUpgrades[v - 1](file))) return st;
+    if ((st = setMeta(file, "schema_version", kSchemaVersion))) return st;
+    return tx.commit();
+}
+
 STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (auto f = liveFile(path)) {
         *out = f;
@@ -156,7 +187,7 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     }
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
-    if (version == 1 && (st = upgradeFrom1(*file))) return st;
+    if (version < kSchemaVersion && (st = upgrade(*file))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
@@ -180,18 +211,11 @@ STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size
     return q.run();
 }
 
-STATUS upgradeFrom1(DbFile& file) {
-    Transaction tx(file);
-    STATUS st = tx.status();
+STATUS addRefs(DbFile& file) {
+    STATUS st = exec(file.sql, "CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
+                               "CREATE INDEX IF NOT EXISTS refs_by_parent ON refs(parent);"
+                               "DELETE FROM refs;");
     if (st) return st;
-    {
-        Stmt q(file, "SELECT value FROM meta WHERE key = 'schema_version'");
-        if ((st = q.status())) return st;
-        if (q.step() == SQLITE_ROW && q.integer(0) >= 2) return NOERROR;
-    }
-    if ((st = exec(file.sql, "CREATE TABLE refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
-                             "CREATE INDEX refs_by_parent ON refs(parent);")))
-        return st;
     std::vector<std::pair<NOTEID, UNIVERSALNOTEID>> parents;
     {
         Stmt q(file, "SELECT id, items FROM notes WHERE deleted = 0");
@@ -207,8 +231,13 @@ STATUS upgradeFrom1(DbFile& file) {
     }
     for (const auto& p : parents)
         if ((st = indexParent(file, p.first, &p.second))) return st;
-    if ((st = setMeta(file, "schema_version", 2))) return st;
-    return tx.commit();
+    return NOERROR;
+}
+
+STATUS addUnread(DbFile& file) {
+    return exec(file.sql,
+                "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
+                " seen INTEGER NOT NULL) WITHOUT ROWID;");
 }
 
 // Writes the schema, the database's identity and its icon note into a new, empty file.
@@ -465,6 +494,10 @@ STATUS Transaction::commit() {
     if (rc != SQLITE_OK) return sqlStatus(rc);  // still open: the destructor rolls back
     open_ = false;
     return NOERROR;
+}
+
+STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
+    return openFile(absolutePath, out);
 }
 
 Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {

@@ -86,6 +86,7 @@ struct MemBlock : Object {
     // Held by a note (an item's value, a response table): the note frees it, callers may lock
     // and read it but neither free nor resize it.
     bool owned = false;
+    uint64_t serial = 0;  // never the same for two blocks of the process (a handle may be reused)
     ~MemBlock() override;
 };
 

@@ -77,6 +77,9 @@ public:
     virtual bool isResponse() = 0;
     // The current user: the test user when set, else the configuration's "UserName".
     virtual std::string userName();
+    // Called once after an evaluation that succeeded: a context that keeps field assignments
+    // aside writes them into its note here. A failure makes the evaluation fail.
+    virtual STATUS commit() { return NOERROR; }
 };
 
 // The context of an evaluation without a note: no items at first; fields that the formula
@@ -94,8 +97,9 @@ private:
     std::map<std::string, Value> items_;
 };
 
-// Hook for evaluation on a note: makes the context of the note behind a note handle. The note
-// storage provides it; until then every nonzero note handle is refused with ERR_BAD_HANDLE.
+// The context of the open note behind a note handle (formula_note.cpp): items are read from the
+// note, field assignments are written into it (in memory) by commit(). ERR_BAD_HANDLE when the
+// handle is not an open note.
 STATUS makeNoteContext(NOTEHANDLE note, std::unique_ptr<FormulaContext>* out);
 
 // ---- Syntax tree ----------------------------------------------------------------------------
@@ -249,38 +253,46 @@ bool isPlainName(std::string_view name);
 }  // namespace formula
 
 // ---- Dates of the formula language ----------------------------------------------------------
-// Plain proleptic-Gregorian day arithmetic on the UTC encoding of TIMEDATE (Innards[0] hundredths
-// since midnight, Innards[1] Julian day in the low 24 bits, zone mark in the top byte; a whole
-// word of 0xFFFFFFFF is a wildcard part). Kept apart so that it can move to the time service.
-namespace fdate {
+// Thin layer over the engine's time module (timecalc), so that formulas, the time calls and the
+// text of dates share one calendar, one set of zones and one comparison.
+namespace ftime {
 
 constexpr DWORD kWild = 0xFFFFFFFFu;
-constexpr int64_t kMinDay = 1721426;  // 0001-01-01
-constexpr int64_t kMaxDay = 5373484;  // 9999-12-31
-
-int64_t dayFromYmd(int64_t year, int64_t month, int64_t day);
-void ymdFromDay(int64_t julianDay, int64_t* year, int64_t* month, int64_t* day);
-int daysInMonth(int64_t year, int64_t month);
-bool validYmd(int64_t year, int64_t month, int64_t day);
 
 inline bool wildDate(const TIMEDATE& t) { return t.Innards[1] == kWild; }
 inline bool wildTime(const TIMEDATE& t) { return t.Innards[0] == kWild; }
-inline int64_t julianDay(const TIMEDATE& t) { return t.Innards[1] & 0xFFFFFF; }
-inline DWORD zoneMark(const TIMEDATE& t) { return t.Innards[1] & 0xFF000000u; }
 
-// Hundredths since the start of Julian day 0; a wildcard part counts as 0.
-int64_t instant(const TIMEDATE& t);
-// Compares two times by their instants: -1, 0, 1.
+// Day number of a date of the years 1 to 9999; false when the date does not exist.
+bool dayOf(int64_t year, int64_t month, int64_t day, int64_t* dayNumber);
+// A literal's value: day number and hundredths (either may be kWild), UTC without zone mark.
+TIMEDATE literal(int64_t dayNumber, int64_t hundredths);
+// Whether a value may stand in compiled code as a literal: a valid part or two, no zone mark,
+// years 1 to 9999.
+bool validLiteral(const TIMEDATE& t);
+// The literal notation of a value in UTC: "YYYY-MM-DD", "hh:mm:ss[.hh]" or both (hundredths only
+// when not zero and asked for).
+std::string literalText(const TIMEDATE& t, bool hundredths);
+
+// The time module's comparison (-1, 0, 1; a missing part matches anything) and difference.
 int compare(const TIMEDATE& a, const TIMEDATE& b);
-// `t` moved by hundredths, keeping wildcard parts wildcard (a time-only value wraps within the
-// day, a date-only value moves by whole days). False when the date leaves years 1 to 9999.
-bool addHundredths(const TIMEDATE& t, int64_t hundredths, TIMEDATE* out);
-// `t` moved by calendar months (day clamped to the month's last day) and days.
-bool addMonthsDays(const TIMEDATE& t, int64_t months, int64_t days, TIMEDATE* out);
-TIMEDATE make(int64_t julianDay, int64_t hundredths);  // either part may be kWild
+int64_t differenceHundredths(const TIMEDATE& a, const TIMEDATE& b);
+// Moves a value by hundredths: elapsed time for a date and time, wrapping within the day for a
+// time alone, whole days (rounded down) for a date alone. ERR_FORMULA_OVERFLOW outside the years.
+STATUS shift(const TIMEDATE& t, int64_t hundredths, TIMEDATE* out);
+// @Adjust: the time module's rules; a date alone takes only the date units, a time alone only the
+// time units. ERR_FORMULA_OVERFLOW outside the years 1 to 9999.
+STATUS adjust(const TIMEDATE& t, int64_t years, int64_t months, int64_t days, int64_t hours, int64_t minutes,
+              int64_t seconds, TIMEDATE* out);
+// The engine clock in the machine's zone (EngTimeNow), and its date there (a date alone).
 TIMEDATE now();
-// "YYYY-MM-DD", "hh:mm:ss" or "YYYY-MM-DD hh:mm:ss" (hundredths with `hundredths`).
-std::string format(const TIMEDATE& t, bool hundredths);
+TIMEDATE today();
+// A date alone (the day of the value's own wall clock), or a date and time read in the machine's
+// zone; ERR_FORMULA_BAD_ARG for a date that does not exist.
+STATUS dateOf(const TIMEDATE& t, TIMEDATE* out);
+STATUS dateTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second,
+                TIMEDATE* out);
+// ConvertTIMEDATEToText with the engine's settings and format.
+STATUS text(const TIMEDATE& t, std::string* out);
 
-}  // namespace fdate
+}  // namespace ftime
 }  // namespace eng

@@ -202,14 +202,23 @@ STATUS EngFormulaEvaluate(DHANDLE context, NOTEHANDLE note, MEMHANDLE* result, D
         EvalResult r;
         STATUS st = evaluate(cc->program, *ctx, &r);
         if (st != NOERROR) return st;
+        MEMHANDLE block = NULLHANDLE;
+        DWORD blockLength = 0;
         if (r.hasValue) {
             std::vector<uint8_t> bytes;
             st = encodeValue(r.value, &bytes);
             if (st != NOERROR) return st;
-            st = eng::newMem(0, bytes.data(), static_cast<DWORD>(bytes.size()), result);
+            st = eng::newMem(0, bytes.data(), static_cast<DWORD>(bytes.size()), &block);
             if (st != NOERROR) return st;
-            *resultLength = static_cast<DWORD>(bytes.size());
+            blockLength = static_cast<DWORD>(bytes.size());
         }
+        // Field assignments reach the note only when everything else succeeded.
+        if (r.modified && (st = ctx->commit()) != NOERROR) {
+            if (block) eng::removeHandle(block);
+            return st;
+        }
+        *result = block;
+        *resultLength = blockLength;
         if (matches) *matches = r.matches ? TRUE : FALSE;
         if (shouldDelete) *shouldDelete = r.shouldDelete ? TRUE : FALSE;
         if (modified) *modified = r.modified ? TRUE : FALSE;

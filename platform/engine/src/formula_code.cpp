@@ -104,15 +104,7 @@ void encodeNode(const Node& n, std::vector<uint8_t>& out) {
     }
 }
 
-bool validLiteralTime(const TIMEDATE& t) {
-    bool wd = fdate::wildDate(t), wt = fdate::wildTime(t);
-    if (wd && wt) return false;
-    if (!wd && (fdate::zoneMark(t) != 0 || fdate::julianDay(t) < fdate::kMinDay ||
-                fdate::julianDay(t) > fdate::kMaxDay))
-        return false;
-    if (!wt && t.Innards[0] >= static_cast<DWORD>(kHundredthsPerDay)) return false;
-    return true;
-}
+bool validLiteralTime(const TIMEDATE& t) { return ftime::validLiteral(t); }
 
 bool decodeNode(Reader& r, size_t depth, std::unique_ptr<Node>* out) {
     if (depth > kMaxNesting) return false;
@@ -410,7 +402,7 @@ void printNode(const Node& n, std::string& out) {
     case NodeKind::Text: printText(n.text, out); break;
     case NodeKind::Time:
         out += '[';
-        out += fdate::format(n.time, true);
+        out += ftime::literalText(n.time, true);
         out += ']';
         break;
     case NodeKind::Name: out += n.text; break;

@@ -56,9 +56,7 @@ bool parseDatePart(std::string_view s, int64_t* julianDay) {
         if (!digits(s, &at, 1, 2, &b) || at >= s.size() || s[at] != '-') return false;
         ++at;
         if (!digits(s, &at, 1, 2, &c) || at != s.size()) return false;
-        if (!fdate::validYmd(a, b, c)) return false;
-        *julianDay = fdate::dayFromYmd(a, b, c);
-        return true;
+        return ftime::dayOf(a, b, c, julianDay);
     }
     if (at > 2 || at >= s.size() || s[at] != '/') return false;  // MM/DD/YYYY
     ++at;
@@ -66,9 +64,7 @@ bool parseDatePart(std::string_view s, int64_t* julianDay) {
     ++at;
     size_t start = at;
     if (!digits(s, &at, 4, 4, &c) || at != s.size() || at - start != 4) return false;
-    if (!fdate::validYmd(c, a, b)) return false;
-    *julianDay = fdate::dayFromYmd(c, a, b);
-    return true;
+    return ftime::dayOf(c, a, b, julianDay);
 }
 
 bool parseTimePart(std::string_view s, int64_t* hundredths) {
@@ -95,7 +91,7 @@ bool parseDateLiteral(std::string_view s, TIMEDATE* out) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     if (s.empty()) return false;
-    int64_t day = fdate::kWild, time = fdate::kWild;
+    int64_t day = ftime::kWild, time = ftime::kWild;
     size_t space = s.find(' ');
     if (space != std::string_view::npos) {
         std::string_view d = s.substr(0, space), t = s.substr(space);
@@ -106,7 +102,7 @@ bool parseDateLiteral(std::string_view s, TIMEDATE* out) {
     } else if (!parseDatePart(s, &day)) {
         return false;
     }
-    *out = fdate::make(day, time);
+    *out = ftime::literal(day, time);
     return true;
 }
 

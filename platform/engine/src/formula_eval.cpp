@@ -105,8 +105,6 @@ bool textToNumber(const std::string& s, double* out) {
     return res.ec == std::errc() && res.ptr == s.data() + e && std::isfinite(*out);
 }
 
-int64_t timeKey(const TIMEDATE& t) { return fdate::instant(t); }
-
 // ---- Evaluator ------------------------------------------------------------------------------
 
 // Reads go to the note; writes stay in this evaluation (column formulas of a view never change
@@ -300,7 +298,7 @@ private:
                 }
                 c = x < y ? -1 : (x > y ? 1 : 0);
             } else {
-                c = fdate::compare(a.times[at(i, na)], b.times[at(i, nb)]);
+                c = ftime::compare(a.times[at(i, na)], b.times[at(i, nb)]);
             }
             bool hit = false;
             switch (op) {
@@ -335,7 +333,8 @@ private:
     TIMEDATE shift(const TIMEDATE& t, double seconds) {
         if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) fail(ERR_FORMULA_OVERFLOW);
         TIMEDATE r;
-        if (!fdate::addHundredths(t, std::llround(seconds * 100), &r)) fail(ERR_FORMULA_OVERFLOW);
+        STATUS st = ftime::shift(t, std::llround(seconds * 100), &r);
+        if (st != NOERROR) fail(st);
         return r;
     }
 
@@ -390,7 +389,7 @@ private:
                 r.type = ValueType::Number;
                 for (size_t i = 0; i < n; ++i)
                     r.numbers.push_back(
-                        static_cast<double>(fdate::instant(a.times[at(i, na)]) - fdate::instant(b.times[at(i, nb)])) /
+                        static_cast<double>(ftime::differenceHundredths(a.times[at(i, na)], b.times[at(i, nb)])) /
                         100.0);
                 return r;
             }
@@ -468,12 +467,8 @@ private:
             bool known = n.fn == Fn::Created ? ctx_.created(&t) : ctx_.modified(&t);
             return known ? Value::time(t) : Value::text(std::string());
         }
-        case Fn::Now: return Value::time(fdate::now());
-        case Fn::Today: {
-            TIMEDATE t = fdate::now();
-            t.Innards[0] = fdate::kWild;
-            return Value::time(t);
-        }
+        case Fn::Now: return Value::time(ftime::now());
+        case Fn::Today: return Value::time(ftime::today());
         case Fn::Date: return date(n);
         case Fn::Adjust: return adjust(n);
         case Fn::DocumentUniqueID: {
@@ -522,7 +517,12 @@ private:
         if (v.type == ValueType::Number)
             for (double d : v.numbers) r.texts.push_back(numberText(d));
         else
-            for (const TIMEDATE& t : v.times) r.texts.push_back(fdate::format(t, false));
+            for (const TIMEDATE& t : v.times) {
+                std::string s;
+                STATUS st = ftime::text(t, &s);
+                if (st != NOERROR) fail(st);
+                r.texts.push_back(std::move(s));
+            }
         return r;
     }
 
@@ -563,7 +563,7 @@ private:
         switch (a.type) {
         case ValueType::Text: return a.texts[i] == b.texts[j];
         case ValueType::Number: return a.numbers[i] == b.numbers[j];
-        case ValueType::Time: return fdate::compare(a.times[i], b.times[j]) == 0;
+        case ValueType::Time: return ftime::compare(a.times[i], b.times[j]) == 0;
         }
         return false;
     }
@@ -596,10 +596,13 @@ private:
             return flag(true);
         }
         case ValueType::Time: {
-            std::unordered_set<int64_t> set;
-            for (const auto& t : b.times) set.insert(timeKey(t));
-            for (const auto& t : a.times)
-                if (!set.count(timeKey(t))) return flag(false);
+            // A missing part matches anything, so times are compared pair by pair.
+            charge(static_cast<uint64_t>(a.times.size()) * b.times.size());
+            for (size_t i = 0; i < a.times.size(); ++i) {
+                bool found = false;
+                for (size_t j = 0; j < b.times.size() && !found; ++j) found = equal(a, i, b, j);
+                if (!found) return flag(false);
+            }
             return flag(true);
         }
         }
@@ -612,19 +615,22 @@ private:
             Value v = evalFlat(*k[0]);
             if (v.type != ValueType::Time) fail(ERR_FORMULA_TYPE);
             for (TIMEDATE& t : v.times) {
-                if (fdate::wildDate(t)) fail(ERR_FORMULA_BAD_ARG);
-                t.Innards[0] = fdate::kWild;
+                STATUS st = ftime::dateOf(t, &t);
+                if (st != NOERROR) fail(st);
             }
             return v;
         }
         int64_t y = intArg(*k[0], 1, 9999), m = intArg(*k[1], 1, 12), d = intArg(*k[2], 1, 31);
-        if (!fdate::validYmd(y, m, d)) fail(ERR_FORMULA_BAD_ARG);
-        int64_t time = fdate::kWild;
         if (k.size() == 6) {
             int64_t h = intArg(*k[3], 0, 23), mi = intArg(*k[4], 0, 59), s = intArg(*k[5], 0, 59);
-            time = ((h * 60 + mi) * 60 + s) * 100;
+            TIMEDATE t;
+            STATUS st = ftime::dateTime(y, m, d, h, mi, s, &t);
+            if (st != NOERROR) fail(st);
+            return Value::time(t);
         }
-        return Value::time(fdate::make(fdate::dayFromYmd(y, m, d), time));
+        int64_t day;
+        if (!ftime::dayOf(y, m, d, &day)) fail(ERR_FORMULA_BAD_ARG);
+        return Value::time(ftime::literal(day, ftime::kWild));
     }
 
     // @Adjust(times; years; months; days; hours; minutes; seconds) for each element.
@@ -636,13 +642,9 @@ private:
         int64_t years = intArg(*k[1], -kBig, kBig), months = intArg(*k[2], -kBig, kBig);
         int64_t days = intArg(*k[3], -kBig, kBig), hours = intArg(*k[4], -kBig, kBig);
         int64_t minutes = intArg(*k[5], -kBig, kBig), seconds = intArg(*k[6], -kBig, kBig);
-        int64_t hundredths = ((hours * 60 + minutes) * 60 + seconds) * 100;
         for (TIMEDATE& t : v.times) {
-            TIMEDATE moved;
-            if (!fdate::addMonthsDays(t, years * 12 + months, days, &moved)) fail(ERR_FORMULA_OVERFLOW);
-            if (!fdate::wildTime(moved) && !fdate::addHundredths(moved, hundredths, &moved))
-                fail(ERR_FORMULA_OVERFLOW);
-            t = moved;
+            STATUS st = ftime::adjust(t, years, months, days, hours, minutes, seconds, &t);
+            if (st != NOERROR) fail(st);
         }
         return v;
     }

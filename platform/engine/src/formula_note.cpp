@@ -1,17 +1,149 @@
-// Evaluation of formulas on a note: the context that reads and writes the note's items.
-#include "formula.h"
+// Evaluation of formulas on notes: reading items in place, keeping field assignments aside, and
+// writing them into an open note once the evaluation has succeeded.
+#include "formula_note.h"
+
+#include <cstring>
 
 namespace eng {
 namespace formula {
 
-// HOOK: the note storage plugs in here. It should make a FormulaContext over the open note behind
-// the handle (items by name without ASCII case, values through valueFromItem, assignments as item
-// writes, created and modified times, universal ID, response flag). Until then no note handle is
-// valid for a formula.
+namespace {
+
+WORD typeOf(const ItemRef& item) { return static_cast<WORD>(item.value[0] | (item.value[1] << 8)); }
+
+// The context of an open note: its items as they are, assignments written into it at commit.
+class OpenNoteContext : public ItemsContext {
+public:
+    explicit OpenNoteContext(Note& note) : note_(note) {
+        for (const Item& item : note.items) {
+            ItemRef ref;
+            ref.name = item.name;
+            ref.flags = item.flags;
+            ref.value = itemValue(item);  // null when the value memory is gone: read as corrupt
+            ref.length = item.length;
+            refs_.push_back(ref);
+        }
+        reset(&refs_, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, note.modified);
+    }
+
+    // Every value is encoded and given its memory before the note changes, so that a failure
+    // leaves the note as it was.
+    STATUS commit() override {
+        std::vector<MEMHANDLE> blocks;
+        std::vector<DWORD> lengths;
+        auto release = [&] {
+            for (MEMHANDLE h : blocks) removeHandle(h);
+        };
+        for (const Written& w : written_) {
+            if (w.name.empty() || w.name.size() > 255) {
+                release();
+                return ERR_TOO_BIG;
+            }
+            std::vector<uint8_t> bytes;
+            STATUS st = encodeValue(w.value, &bytes);
+            MEMHANDLE h = NULLHANDLE;
+            if (st == NOERROR) st = newItemValue(bytes.data(), static_cast<DWORD>(bytes.size()), &h);
+            if (st != NOERROR) {
+                release();
+                return st;
+            }
+            blocks.push_back(h);
+            lengths.push_back(static_cast<DWORD>(bytes.size()));
+        }
+        if (note_.items.size() + written_.size() > 0xFFFE) {
+            release();
+            return ERR_TOO_BIG;
+        }
+        for (size_t i = 0; i < written_.size(); ++i) putItemValue(note_, written_[i].name, blocks[i], lengths[i]);
+        written_.clear();
+        return NOERROR;
+    }
+
+private:
+    Note& note_;
+    std::vector<ItemRef> refs_;
+};
+
+}  // namespace
+
+void ItemsContext::reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified) {
+    items_ = items;
+    unid_ = unid;
+    modified_ = modified;
+    written_.clear();
+}
+
+const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) const {
+    for (const Written& w : written_)
+        if (sameName(w.name, name)) return &w;
+    return nullptr;
+}
+
+const ItemRef* ItemsContext::findItem(std::string_view name) const {
+    if (!items_) return nullptr;
+    for (const ItemRef& item : *items_)
+        if (sameItemName(item.name, name)) return &item;
+    return nullptr;
+}
+
+STATUS ItemsContext::getItem(const std::string& name, Value* value) {
+    if (const Written* w = findWritten(name)) {
+        *value = w->value;
+        return NOERROR;
+    }
+    const ItemRef* item = findItem(name);
+    if (!item) return ERR_ITEM_NOT_FOUND;
+    if (!item->value || item->length < 2) return ERR_CORRUPT;
+    STATUS st = valueFromItem(typeOf(*item), item->value + 2, item->length - 2, value);
+    if (st == ERR_FORMULA_TYPE) {
+        *value = Value::text(std::string());
+        return NOERROR;
+    }
+    return st;
+}
+
+STATUS ItemsContext::setItem(const std::string& name, const Value& value) {
+    for (Written& w : written_) {
+        if (sameName(w.name, name)) {
+            w.value = value;
+            return NOERROR;
+        }
+    }
+    written_.push_back({name, value});
+    return NOERROR;
+}
+
+bool ItemsContext::created(TIMEDATE* when) {
+    *when = unid_.Note;
+    return true;
+}
+
+bool ItemsContext::modified(TIMEDATE* when) {
+    *when = timedateFromHundredths(modified_);
+    return true;
+}
+
+bool ItemsContext::unid(UNIVERSALNOTEID* id) {
+    *id = unid_;
+    return true;
+}
+
+bool ItemsContext::isResponse() { return findWritten("$REF") || findItem("$REF"); }
+
+std::string ItemsContext::userName() {
+    if (!userKnown_) {
+        user_ = FormulaContext::userName();
+        userKnown_ = true;
+    }
+    return user_;
+}
+
 STATUS makeNoteContext(NOTEHANDLE note, std::unique_ptr<FormulaContext>* out) {
-    (void)note;
     out->reset();
-    return ERR_BAD_HANDLE;
+    Note* n = findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    *out = std::make_unique<OpenNoteContext>(*n);
+    return NOERROR;
 }
 
 }  // namespace formula

@@ -1,131 +1,79 @@
-// Dates of the formula language: proleptic-Gregorian Julian-day arithmetic on the UTC encoding
-// of TIMEDATE. Kept in one file so that it can be switched to the engine's time service.
+// Dates of the formula language on the engine's time module: one calendar (Julian up to 1752,
+// Gregorian after), the machine's zone for @Now, @Today and @Date, the month-end rules of
+// EngTimeAdjust and the text of ConvertTIMEDATEToText.
 #include "formula.h"
+#include "timecalc.h"
 
 #include <cstdio>
 
 namespace eng {
-namespace fdate {
+namespace ftime {
+
+namespace tc = timecalc;
 
 namespace {
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
+int64_t firstDay() {
+    static const int64_t day = [] {
+        int64_t d = 0;
+        tc::civilToDay(tc::kMinYear, 1, 1, &d);
+        return d;
+    }();
+    return day;
 }
 
-bool dayInRange(int64_t day) { return day >= kMinDay && day <= kMaxDay; }
+int64_t lastDay() {
+    static const int64_t day = [] {
+        int64_t d = 0;
+        tc::civilToDay(tc::kMaxYear, 12, 31, &d);
+        return d;
+    }();
+    return day;
+}
+
+// Range failures of the time module are the formula's overflow.
+STATUS overflowed(STATUS st) { return st == ERR_TIME_RANGE ? ERR_FORMULA_OVERFLOW : st; }
+
+int64_t nowUtc() { return nowHundredths() + kUnixEpochJulianDay * tc::kDay; }
 
 }  // namespace
 
-int64_t dayFromYmd(int64_t year, int64_t month, int64_t day) {
-    int64_t a = (14 - month) / 12;
-    int64_t y = year + 4800 - a;
-    int64_t m = month + 12 * a - 3;
-    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+bool dayOf(int64_t year, int64_t month, int64_t day, int64_t* dayNumber) {
+    if (year < tc::kMinYear || year > tc::kMaxYear) return false;
+    return tc::civilToDay(year, month, day, dayNumber);
 }
 
-void ymdFromDay(int64_t julianDay, int64_t* year, int64_t* month, int64_t* day) {
-    int64_t a = julianDay + 32044;
-    int64_t b = (4 * a + 3) / 146097;
-    int64_t c = a - 146097 * b / 4;
-    int64_t d = (4 * c + 3) / 1461;
-    int64_t e = c - 1461 * d / 4;
-    int64_t m = (5 * e + 2) / 153;
-    *day = e - (153 * m + 2) / 5 + 1;
-    *month = m + 3 - 12 * (m / 10);
-    *year = 100 * b + d - 4800 + m / 10;
-}
-
-int daysInMonth(int64_t year, int64_t month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
-    return kDays[month - 1];
-}
-
-bool validYmd(int64_t year, int64_t month, int64_t day) {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= daysInMonth(year, month);
-}
-
-int64_t instant(const TIMEDATE& t) {
-    int64_t day = wildDate(t) ? 0 : julianDay(t);
-    int64_t time = wildTime(t) ? 0 : static_cast<int64_t>(t.Innards[0]);
-    return day * kHundredthsPerDay + time;
-}
-
-int compare(const TIMEDATE& a, const TIMEDATE& b) {
-    int64_t x = instant(a), y = instant(b);
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
-TIMEDATE make(int64_t julianDay, int64_t hundredths) {
+TIMEDATE literal(int64_t dayNumber, int64_t hundredths) {
     TIMEDATE t;
     t.Innards[0] = hundredths == kWild ? kWild : static_cast<DWORD>(hundredths);
-    t.Innards[1] = julianDay == kWild ? kWild : static_cast<DWORD>(julianDay & 0xFFFFFF);
+    t.Innards[1] = dayNumber == kWild ? kWild : static_cast<DWORD>(dayNumber & 0xFFFFFF);
     return t;
 }
 
-bool addHundredths(const TIMEDATE& t, int64_t hundredths, TIMEDATE* out) {
-    *out = t;
-    if (wildDate(t) && wildTime(t)) return true;
-    if (wildDate(t)) {
-        int64_t time = static_cast<int64_t>(t.Innards[0]) + hundredths;
-        time -= floorDiv(time, kHundredthsPerDay) * kHundredthsPerDay;
-        out->Innards[0] = static_cast<DWORD>(time);
-        return true;
-    }
-    int64_t day, time;
-    if (wildTime(t)) {
-        day = julianDay(t) + floorDiv(hundredths, kHundredthsPerDay);
-        time = kWild;
-    } else {
-        int64_t at = instant(t) + hundredths;
-        day = floorDiv(at, kHundredthsPerDay);
-        time = at - day * kHundredthsPerDay;
-    }
-    if (!dayInRange(day)) return false;
-    *out = make(day, time);
-    out->Innards[1] |= zoneMark(t);
+bool validLiteral(const TIMEDATE& t) {
+    bool wd = wildDate(t), wt = wildTime(t);
+    if (wd && wt) return false;
+    if (!wd && ((t.Innards[1] & 0xFF000000u) != 0 || tc::dayPart(t) < firstDay() || tc::dayPart(t) > lastDay()))
+        return false;
+    if (!wt && t.Innards[0] >= static_cast<DWORD>(tc::kDay)) return false;
     return true;
 }
 
-bool addMonthsDays(const TIMEDATE& t, int64_t months, int64_t days, TIMEDATE* out) {
-    *out = t;
-    if (wildDate(t)) return true;
-    int64_t y, m, d;
-    ymdFromDay(julianDay(t), &y, &m, &d);
-    int64_t total = y * 12 + (m - 1) + months;
-    int64_t ny = floorDiv(total, 12);
-    int64_t nm = total - ny * 12 + 1;
-    if (ny < 1 || ny > 9999) return false;
-    int dim = daysInMonth(ny, nm);
-    if (d > dim) d = dim;
-    int64_t day = dayFromYmd(ny, nm, d) + days;
-    if (!dayInRange(day)) return false;
-    out->Innards[1] = static_cast<DWORD>(day) | zoneMark(t);
-    return true;
-}
-
-TIMEDATE now() { return nowTimedate(); }
-
-std::string format(const TIMEDATE& t, bool hundredths) {
+std::string literalText(const TIMEDATE& t, bool hundredths) {
     char buf[64];
     std::string s;
     if (!wildDate(t)) {
-        int64_t y, m, d;
-        ymdFromDay(julianDay(t), &y, &m, &d);
-        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y),
-                      static_cast<long long>(m), static_cast<long long>(d));
+        int64_t y;
+        int m, d;
+        tc::dayToCivil(tc::dayPart(t), &y, &m, &d);
+        std::snprintf(buf, sizeof buf, "%04lld-%02d-%02d", static_cast<long long>(y), m, d);
         s = buf;
     }
     if (!wildTime(t)) {
         int64_t h = t.Innards[0];
         if (!s.empty()) s += ' ';
-        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(h / 360000),
-                      static_cast<long long>(h / 6000 % 60), static_cast<long long>(h / 100 % 60));
+        std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(h / tc::kHour),
+                      static_cast<long long>(h / tc::kMinute % 60), static_cast<long long>(h / 100 % 60));
         s += buf;
         if (hundredths && h % 100 != 0) {
             std::snprintf(buf, sizeof buf, ".%02lld", static_cast<long long>(h % 100));
@@ -135,5 +83,66 @@ std::string format(const TIMEDATE& t, bool hundredths) {
     return s;
 }
 
-}  // namespace fdate
+int compare(const TIMEDATE& a, const TIMEDATE& b) { return tc::compare(a, b); }
+
+int64_t differenceHundredths(const TIMEDATE& a, const TIMEDATE& b) { return tc::differenceHundredths(a, b); }
+
+STATUS shift(const TIMEDATE& t, int64_t hundredths, TIMEDATE* out) {
+    TIMEDATE r = t;
+    STATUS st = NOERROR;
+    if (wildDate(t) && wildTime(t)) {
+        // nothing to move
+    } else if (wildTime(t)) {
+        int64_t days = tc::floorDiv(hundredths, tc::kDay);
+        st = tc::adjust(&r, 0, 0, 0, days, 0, 0);
+    } else {
+        st = tc::addTicks(&r, hundredths);
+    }
+    if (st != NOERROR) return overflowed(st);
+    *out = r;
+    return NOERROR;
+}
+
+STATUS adjust(const TIMEDATE& t, int64_t years, int64_t months, int64_t days, int64_t hours, int64_t minutes,
+              int64_t seconds, TIMEDATE* out) {
+    TIMEDATE r = t;
+    if (wildDate(t)) years = months = days = 0;
+    if (wildTime(t)) hours = minutes = seconds = 0;
+    STATUS st = tc::adjust(&r, seconds, minutes, hours, days, months, years);
+    if (st != NOERROR) return overflowed(st);
+    *out = r;
+    return NOERROR;
+}
+
+TIMEDATE now() {
+    TIMEDATE t;
+    if (!tc::makeTimedate(nowUtc(), tc::machineZone(), &t)) t = nowTimedate();
+    return t;
+}
+
+TIMEDATE today() {
+    int64_t utc = nowUtc();
+    tc::Zone zone = tc::machineZone();
+    return literal(tc::floorDiv(utc + tc::offsetAt(zone, utc), tc::kDay), kWild);
+}
+
+STATUS dateOf(const TIMEDATE& t, TIMEDATE* out) {
+    if (wildDate(t) || !tc::validTimedate(t)) return ERR_FORMULA_BAD_ARG;
+    *out = literal(tc::wallDay(t), kWild);
+    return NOERROR;
+}
+
+STATUS dateTime(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second,
+                TIMEDATE* out) {
+    int64_t dayNumber;
+    if (!dayOf(year, month, day, &dayNumber)) return ERR_FORMULA_BAD_ARG;
+    tc::Zone zone = tc::machineZone();
+    int64_t local = dayNumber * tc::kDay + hour * tc::kHour + minute * tc::kMinute + second * 100;
+    if (!tc::makeTimedate(tc::localToUtc(local, zone, 0), zone, out)) return ERR_FORMULA_OVERFLOW;
+    return NOERROR;
+}
+
+STATUS text(const TIMEDATE& t, std::string* out) { return tc::timedateText(nullptr, nullptr, t, out); }
+
+}  // namespace ftime
 }  // namespace eng

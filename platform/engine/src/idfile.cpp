@@ -1,6 +1,7 @@
 // ID files: the user's ID file made on start, read and opened (asking the password signal
 // handler for the password of a protected file), ID file information, passwords and secret
 // keys; the engine's signal handlers.
+#include "names.h"
 #include "security.h"
 
 #include <cerrno>
@@ -137,36 +138,12 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The canonical form of a user name: "Ann Lee/Sales/Acme" becomes
-// "CN=Ann Lee/OU=Sales/O=Acme"; a name that already has "=" parts or a flat name keeps its
-// form (parts trimmed). The certifier is the part after the common name, or the flat name.
-void canonicalName(const std::string& given, std::string* name, std::string* certifier) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    for (;;) {
-        size_t slash = given.find('/', at);
-        parts.push_back(trim(given.substr(at, slash == std::string::npos ? std::string::npos : slash - at)));
-        if (slash == std::string::npos) break;
-        at = slash + 1;
-    }
-    bool typed = false;
-    for (const std::string& p : parts)
-        if (p.find('=') != std::string::npos) typed = true;
-    if (!typed && parts.size() > 1) {
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const char* prefix = i == 0 ? "CN=" : i + 1 == parts.size() ? "O=" : "OU=";
-            parts[i] = prefix + parts[i];
-        }
-    }
-    name->clear();
-    certifier->clear();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) *name += '/';
-        *name += parts[i];
-        if (i > 1) *certifier += '/';
-        if (i > 0) *certifier += parts[i];
-    }
-    if (parts.size() == 1) *certifier = *name;
+// The user's canonical name (the name as given when it is not a valid hierarchical name) and
+// its certifier: the part after the common name, or the flat name itself.
+void userIdentity(const std::string& given, std::string* name, std::string* certifier) {
+    if (canonicalName(given, name) != NOERROR) *name = given;
+    size_t slash = name->find('/');
+    *certifier = slash == std::string::npos ? *name : name->substr(slash + 1);
 }
 
 // True while the engine's first start makes the user's ID file.
@@ -561,7 +538,7 @@ STATUS createUserIdAtStart() {
     if (::lstat(path.c_str(), &sb) == 0) return NOERROR;  // there already: read when needed
     if (errno != ENOENT) return ERR_IO;
     IdPublic pub;
-    canonicalName(trim(userName), &pub.name, &pub.certifier);
+    userIdentity(trim(userName), &pub.name, &pub.certifier);
     if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
     pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
     IdKeys keys;

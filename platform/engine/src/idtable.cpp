@@ -293,6 +293,12 @@ STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids) {
     return NOERROR;
 }
 
+STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids) {
+    MemBlock* b;
+    if (STATUS st = tableOf(table, &b)) return st;
+    return rebuild(b, ids);
+}
+
 }  // namespace eng
 
 using eng::MemBlock;

@@ -313,6 +313,32 @@ uint64_t itemHash(const Item& item) {
     return h;
 }
 
+bool sameItemName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
+    items->clear();
+    bool ok = walkStored(bytes, size,
+                         [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length, int64_t) {
+                             ItemRef ref;
+                             ref.name = std::string_view(name, nameLength);
+                             ref.flags = flags;
+                             ref.value = value;
+                             ref.length = length;
+                             items->push_back(ref);
+                             return true;
+                         });
+    return ok ? NOERROR : ERR_CORRUPT;
+}
+
 STATUS checkValue(const uint8_t* value, DWORD length) {
     if (!value || length < 2) return ERR_CORRUPT;
     std::vector<TextEntry> entries;
@@ -361,6 +387,24 @@ void freeItems(Note& note) {
     for (const Item& item : note.items) removeHandle(item.value);
     note.items.clear();
     note.slotOrder.clear();
+}
+
+STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {
+    return newMem(kValueMemoryType, bytes, length, handle);
+}
+
+void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length) {
+    // The first item of the name takes the new value in its place; the others go.
+    Item* first = firstNamed(note, name.data(), name.size());
+    if (!first) {
+        bool summaryFits = length <= ITEM_MAX_SUMMARY_VALUE;
+        if (adoptItem(note, name, summaryFits ? ITEM_SUMMARY : 0, value, length) != NOERROR) removeHandle(value);
+        return;
+    }
+    replaceValue(*first, value, length);
+    WORD keep = first->slot;
+    for (size_t i = note.items.size(); i-- > 0;)
+        if (note.items[i].slot != keep && sameName(note.items[i].name, name.data(), name.size())) removeItem(note, i);
 }
 
 }  // namespace eng

@@ -63,6 +63,8 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     block->type = type;
     MemBlock* raw = block.get();
     addressIndex()[reinterpret_cast<uintptr_t>(raw->data)] = raw;
+    static uint64_t serials = 0;
+    block->serial = ++serials;
     DHANDLE h = addHandle(Kind::Memory, std::move(block));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;

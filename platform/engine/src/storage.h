@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -104,6 +106,10 @@ struct Database : Object {
     std::shared_ptr<DbFile> file;  // null for a directory
 };
 
+// Opens (or shares) the connection to an engine database file, checking its header and schema
+// as EngDbOpen does.
+STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out);
+
 // The database behind a handle; ERR_BAD_HANDLE when none, ERR_DIRECTORY for a directory
 // when a database is needed.
 Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = false);
@@ -197,11 +203,30 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
 uint64_t itemHash(const Item& item);
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
+
+// An item seen in place, in a note's serialised items or an open note: nothing is copied.
+struct ItemRef {
+    std::string_view name;
+    WORD flags = 0;
+    const uint8_t* value = nullptr;  // type word first
+    DWORD length = 0;                // value length, type word included
+};
+// The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
+// point into the bytes.
+STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
+// Names compare without regard to ASCII case.
+bool sameItemName(std::string_view a, std::string_view b);
 STATUS checkValue(const uint8_t* value, DWORD length);
 // The text of "$TITLE" (list entries joined with "|"), or false when there is none.
 bool titleText(const Note& note, std::string* title);
 // Frees the value memory of every item.
 void freeItems(Note& note);
+// A new value block of the kind items keep their values in.
+STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle);
+// Gives the items of a name one value (the block is taken over): the first item of the name keeps
+// its place, slot and flags and the others go; without one a summary item is appended. The
+// caller checks the item count (at most 0xFFFE).
+void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length);
 
 // Response information (response.cpp): reads members 10 to 12 of an open note when not read
 // yet; forgets them (freeing the table) so that the next read asks the database again.
@@ -221,5 +246,8 @@ STATUS freeObject(DbFile& file, DWORD id);
 STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
 // The IDs of a table, ascending.
 STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
+// Replaces the IDs of a table in place (ascending, without duplicates); ERR_LOCKED when a
+// locked table would have to grow.
+STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids);
 
 }  // namespace eng

@@ -65,11 +65,91 @@ bool moveDay(int64_t day, int64_t days, int64_t months, int64_t years, int64_t* 
     return true;
 }
 
-constexpr long kLongLimit = 1L << 40;  // beyond any adjustment within the years 1 to 9999
+constexpr int64_t kLongLimit = int64_t(1) << 40;  // beyond any adjustment within the years 1 to 9999
 
-bool tooLarge(long v) { return v > kLongLimit || v < -kLongLimit; }
+bool tooLarge(int64_t v) { return v > kLongLimit || v < -kLongLimit; }
 
 }  // namespace
+
+namespace eng {
+namespace timecalc {
+
+STATUS adjust(TIMEDATE* td, int64_t seconds, int64_t minutes, int64_t hours, int64_t days, int64_t months,
+              int64_t years) {
+    if (!validTimedate(*td)) return ERR_TIME_INVALID;
+    bool dateUnits = days != 0 || months != 0 || years != 0;
+    bool timeUnits = seconds != 0 || minutes != 0 || hours != 0;
+    if (!dateUnits && !timeUnits) return NOERROR;
+    if ((dateUnits && !hasDate(*td)) || (timeUnits && !hasTime(*td))) return ERR_TIME_NO_PART;
+    if (tooLarge(seconds) || tooLarge(minutes) || tooLarge(hours) || tooLarge(days) || tooLarge(months) ||
+        tooLarge(years))
+        return ERR_TIME_RANGE;
+    int64_t elapsed = (hours * 3600 + minutes * 60 + seconds) * 100;
+    if (!hasDate(*td)) {
+        if (hasTime(*td)) {
+            int64_t h = (td->Innards[0] + elapsed) % kDay;
+            td->Innards[0] = static_cast<DWORD>(h < 0 ? h + kDay : h);
+        }
+        return NOERROR;
+    }
+    if (!hasTime(*td)) {
+        int64_t day;
+        if (!moveDay(dayPart(*td), days, months, years, &day)) return ERR_TIME_RANGE;
+        td->Innards[1] = static_cast<DWORD>(day) | (td->Innards[1] & 0xFF000000u);
+        return NOERROR;
+    }
+    Zone zone = zoneOf(*td);
+    int64_t utc = instantOf(*td);
+    if (dateUnits) {
+        bool dst = dstInEffect(zone, utc);
+        int64_t local = utc + offsetAt(zone, utc);
+        int64_t day = floorDiv(local, kDay);
+        if (!moveDay(day, days, months, years, &day)) return ERR_TIME_RANGE;
+        utc = localToUtc(day * kDay + (local - floorDiv(local, kDay) * kDay), zone, dst ? 1 : 0);
+    }
+    utc += elapsed;
+    if (!yearInRange(civilAt(utc, zone).year)) return ERR_TIME_RANGE;
+    TIMEDATE result;
+    if (!makeTimedate(utc, zone, &result)) return ERR_TIME_RANGE;
+    *td = result;
+    return NOERROR;
+}
+
+STATUS addTicks(TIMEDATE* td, int64_t hundredths) {
+    if (!validTimedate(*td)) return ERR_TIME_INVALID;
+    if (hundredths == 0) return NOERROR;
+    if (!hasTime(*td)) return ERR_TIME_NO_PART;
+    if (tooLarge(hundredths)) return ERR_TIME_RANGE;
+    if (!hasDate(*td)) {
+        int64_t h = (td->Innards[0] + hundredths) % kDay;
+        td->Innards[0] = static_cast<DWORD>(h < 0 ? h + kDay : h);
+        return NOERROR;
+    }
+    Zone zone = zoneOf(*td);
+    int64_t utc = instantOf(*td) + hundredths;
+    if (!yearInRange(civilAt(utc, zone).year)) return ERR_TIME_RANGE;
+    TIMEDATE result;
+    if (!makeTimedate(utc, zone, &result)) return ERR_TIME_RANGE;
+    *td = result;
+    return NOERROR;
+}
+
+int64_t differenceHundredths(const TIMEDATE& a, const TIMEDATE& b) {
+    bool dates = hasDate(a) && hasDate(b);
+    bool times = hasTime(a) && hasTime(b);
+    if (dates && times) return instantOf(a) - instantOf(b);
+    if (times) return wallTime(a) - wallTime(b);
+    if (dates) return (wallDay(a) - wallDay(b)) * kDay;
+    return 0;
+}
+
+int compare(const TIMEDATE& a, const TIMEDATE& b) {
+    int64_t d = differenceHundredths(a, b);
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+}  // namespace timecalc
+}  // namespace eng
 
 extern "C" {
 
@@ -161,94 +241,25 @@ int32_t EngTimeDayNumber(const TIME* t) {
 STATUS EngTimeAdjust(TIMEDATE* td, long seconds, long minutes, long hours, long days, long months, long years) {
     ENG_ENTRY("EngTimeAdjust");
     if (!td) return ERR_BAD_PARAM;
-    if (!validTimedate(*td)) return ERR_TIME_INVALID;
-    bool dateUnits = days != 0 || months != 0 || years != 0;
-    bool timeUnits = seconds != 0 || minutes != 0 || hours != 0;
-    if (!dateUnits && !timeUnits) return NOERROR;
-    if ((dateUnits && !hasDate(*td)) || (timeUnits && !hasTime(*td))) return ERR_TIME_NO_PART;
-    if (tooLarge(seconds) || tooLarge(minutes) || tooLarge(hours) || tooLarge(days) || tooLarge(months) ||
-        tooLarge(years))
-        return ERR_TIME_RANGE;
-    int64_t elapsed = (static_cast<int64_t>(hours) * 3600 + static_cast<int64_t>(minutes) * 60 + seconds) * 100;
-    if (!hasDate(*td)) {
-        if (hasTime(*td)) {
-            int64_t h = (td->Innards[0] + elapsed) % kDay;
-            td->Innards[0] = static_cast<DWORD>(h < 0 ? h + kDay : h);
-        }
-        return NOERROR;
-    }
-    if (!hasTime(*td)) {
-        int64_t day;
-        if (!moveDay(dayPart(*td), days, months, years, &day)) return ERR_TIME_RANGE;
-        td->Innards[1] = static_cast<DWORD>(day) | (td->Innards[1] & 0xFF000000u);
-        return NOERROR;
-    }
-    Zone zone = zoneOf(*td);
-    int64_t utc = instantOf(*td);
-    if (dateUnits) {
-        bool dst = dstInEffect(zone, utc);
-        int64_t local = utc + offsetAt(zone, utc);
-        int64_t day = floorDiv(local, kDay);
-        if (!moveDay(day, days, months, years, &day)) return ERR_TIME_RANGE;
-        utc = localToUtc(day * kDay + (local - floorDiv(local, kDay) * kDay), zone, dst ? 1 : 0);
-    }
-    utc += elapsed;
-    if (!yearInRange(civilAt(utc, zone).year)) return ERR_TIME_RANGE;
-    TIMEDATE result;
-    if (!makeTimedate(utc, zone, &result)) return ERR_TIME_RANGE;
-    *td = result;
-    return NOERROR;
+    return adjust(td, seconds, minutes, hours, days, months, years);
 }
 
 STATUS EngTimeAddTicks(TIMEDATE* td, long hundredths) {
     ENG_ENTRY("EngTimeAddTicks");
     if (!td) return ERR_BAD_PARAM;
-    if (!validTimedate(*td)) return ERR_TIME_INVALID;
-    if (hundredths == 0) return NOERROR;
-    if (!hasTime(*td)) return ERR_TIME_NO_PART;
-    if (tooLarge(hundredths)) return ERR_TIME_RANGE;
-    if (!hasDate(*td)) {
-        int64_t h = (td->Innards[0] + static_cast<int64_t>(hundredths)) % kDay;
-        td->Innards[0] = static_cast<DWORD>(h < 0 ? h + kDay : h);
-        return NOERROR;
-    }
-    Zone zone = zoneOf(*td);
-    int64_t utc = instantOf(*td) + hundredths;
-    if (!yearInRange(civilAt(utc, zone).year)) return ERR_TIME_RANGE;
-    TIMEDATE result;
-    if (!makeTimedate(utc, zone, &result)) return ERR_TIME_RANGE;
-    *td = result;
-    return NOERROR;
+    return addTicks(td, hundredths);
 }
 
 long EngTimeDifference(const TIMEDATE* a, const TIMEDATE* b) {
     ENG_ENTRY_NOFAIL("EngTimeDifference");
     if (!a || !b) return 0;
-    bool dates = hasDate(*a) && hasDate(*b);
-    bool times = hasTime(*a) && hasTime(*b);
-    if (dates && times) return static_cast<long>((instantOf(*a) - instantOf(*b)) / 100);
-    if (times) return static_cast<long>((wallTime(*a) - wallTime(*b)) / 100);
-    if (dates) return static_cast<long>((wallDay(*a) - wallDay(*b)) * 86400);
-    return 0;
+    return static_cast<long>(differenceHundredths(*a, *b) / 100);
 }
 
 int EngTimeCompare(const TIMEDATE* a, const TIMEDATE* b) {
     ENG_ENTRY_NOFAIL("EngTimeCompare");
     if (!a || !b) return 0;
-    bool dates = hasDate(*a) && hasDate(*b);
-    bool times = hasTime(*a) && hasTime(*b);
-    int64_t x = 0, y = 0;
-    if (dates && times) {
-        x = instantOf(*a);
-        y = instantOf(*b);
-    } else if (times) {
-        x = wallTime(*a);
-        y = wallTime(*b);
-    } else if (dates) {
-        x = wallDay(*a);
-        y = wallDay(*b);
-    }
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return compare(*a, *b);
 }
 
 }  // extern "C"

@@ -85,6 +85,18 @@ std::string settingText(const char (&field)[N]) {
     return std::string(field, n);
 }
 
+// ---- Operations shared by the exported time calls and the formula language ----------------
+// EngTimeAdjust and EngTimeAddTicks (the value is unchanged on failure).
+STATUS adjust(TIMEDATE* td, int64_t seconds, int64_t minutes, int64_t hours, int64_t days, int64_t months,
+              int64_t years);
+STATUS addTicks(TIMEDATE* td, int64_t hundredths);
+// EngTimeCompare: -1, 0 or 1; a missing part matches anything.
+int compare(const TIMEDATE& a, const TIMEDATE& b);
+// EngTimeDifference in hundredths (a - b), by the same rules as compare.
+int64_t differenceHundredths(const TIMEDATE& a, const TIMEDATE& b);
+// ConvertTIMEDATEToText without the caller's buffer; intl and format may be null.
+STATUS timedateText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE& td, std::string* out);
+
 // Copies a text result with its terminator into a caller's buffer of size bytes and stores its
 // length: ERR_RESULT_TOO_LONG when it does not fit.
 STATUS deliverText(const std::string& text, char* buffer, WORD size, WORD* length);

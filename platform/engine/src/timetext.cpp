@@ -376,6 +376,16 @@ STATUS parseTimedate(const Settings& s, Reader& r, TIMEDATE* td) {
 
 }  // namespace
 
+namespace eng {
+namespace timecalc {
+
+STATUS timedateText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE& td, std::string* out) {
+    return formatTimedate(readSettings(intl), format ? *format : kDefaultFormat, td, out);
+}
+
+}  // namespace timecalc
+}  // namespace eng
+
 extern "C" {
 
 STATUS ConvertTIMEDATEToText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE* td, char* buffer, WORD size,
@@ -383,7 +393,7 @@ STATUS ConvertTIMEDATEToText(const INTLFORMAT* intl, const TFMT* format, const T
     ENG_ENTRY("ConvertTIMEDATEToText");
     if (!td || !buffer || size == 0) return ERR_BAD_PARAM;
     std::string text;
-    STATUS status = formatTimedate(readSettings(intl), format ? *format : kDefaultFormat, *td, &text);
+    STATUS status = timedateText(intl, format, *td, &text);
     if (status != NOERROR) return status;
     return deliverText(text, buffer, size, length);
 }

@@ -1,0 +1,88 @@
+// Formula search against a plain read of the same notes, at the engine's interface: a search
+// over N documents (default 100,000) selecting one in ten by three field comparisons, beside
+// opening and closing every one of them. Prints both times, their ratio (target: search at
+// most 1.5 times the read) and documents searched per second.
+//   bench_engine_search [documents]
+#include "search_workload.h"
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct Count {
+    int matches = 0;
+};
+
+STATUS countMatches(void* context, const SEARCH_MATCH* match, const void*) {
+    if (match->MatchFlags & SEARCH_MATCH_MATCHES) ++static_cast<Count*>(context)->matches;
+    return NOERROR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace searchbench;
+    int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (documents <= 0) {
+        std::fprintf(stderr, "usage: %s [documents]\n", argv[0]);
+        return 2;
+    }
+    char pattern[] = "/tmp/wybench-search-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::string dir = pattern;
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    DBHANDLE db = NULLHANDLE;
+    check("EngDbCreate", EngDbCreate("search.qsf", 0, FALSE, 0, 0, 0));
+    check("EngDbOpen", EngDbOpen("search.qsf", &db));
+
+    auto start = std::chrono::steady_clock::now();
+    fill(db, documents);
+    std::printf("documents: %d (made in %.1f s)\n", documents, secondsSince(start));
+
+    std::vector<NOTEID> ids;
+    {
+        DHANDLE table = NULLHANDLE;
+        TIMEDATE until;
+        check("EngDbGetModifiedNoteIds",
+              EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table));
+        DWORD id;
+        for (BOOL more = EngIdTableScan(table, TRUE, &id); more; more = EngIdTableScan(table, FALSE, &id))
+            ids.push_back(id);
+        EngIdTableDestroy(table);
+    }
+
+    const int rounds = 3;
+    double read = fastest(rounds, [&] {
+        for (NOTEID id : ids) {
+            NOTEHANDLE n = NULLHANDLE;
+            check("EngNoteOpen", EngNoteOpen(db, id, 0, &n));
+            EngNoteClose(n);
+        }
+    });
+    MEMHANDLE code = compile(kSelection);
+    Count count;
+    double search = fastest(rounds, [&] {
+        count = Count();
+        TIMEDATE until;
+        check("EngDbSearch", EngDbSearch(db, code, nullptr, SEARCH_SUMMARY, NOTE_CLASS_DOCUMENT, nullptr, countMatches,
+                                         &count, &until));
+    });
+    EngMemFree(code);
+    if (count.matches != expectedMatches(documents)) {
+        std::fprintf(stderr, "search found %d documents, expected %d\n", count.matches, expectedMatches(documents));
+        return 1;
+    }
+
+    std::printf("plain read (open and close each note): %.3f s\n", read);
+    std::printf("formula search (%s): %.3f s, %d matches\n", kSelection, search, count.matches);
+    std::printf("search / read: %.2f (target at most 1.5)\n", search / read);
+    std::printf("documents searched per second: %.0f\n", documents / search);
+
+    EngDbClose(db);
+    EngInitStop();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

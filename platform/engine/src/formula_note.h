@@ -1,0 +1,45 @@
+// Formula contexts over notes: one over items seen in place (a note's serialised items during a
+// search, or an open note), with field assignments kept aside where later reads see them.
+#pragma once
+
+#include "formula.h"
+#include "storage.h"
+
+namespace eng {
+namespace formula {
+
+class ItemsContext : public FormulaContext {
+public:
+    // Points the context at a note's items and identity; assignments of the previous note go.
+    // The items must stay in place while the context reads them.
+    void reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified);
+
+    // Items of a type the language does not handle (rich text and others) read as the empty text.
+    STATUS getItem(const std::string& name, Value* value) override;
+    STATUS setItem(const std::string& name, const Value& value) override;
+    bool created(TIMEDATE* when) override;   // bytes 8-15 of the universal ID
+    bool modified(TIMEDATE* when) override;
+    bool unid(UNIVERSALNOTEID* id) override;
+    bool isResponse() override;  // the note has a "$REF" item
+    std::string userName() override;
+
+protected:
+    struct Written {
+        std::string name;
+        Value value;
+    };
+    const Written* findWritten(std::string_view name) const;
+    const ItemRef* findItem(std::string_view name) const;
+
+    const std::vector<ItemRef>* items_ = nullptr;
+    UNIVERSALNOTEID unid_{};
+    int64_t modified_ = 0;  // stamp, hundredths since 1970
+    std::vector<Written> written_;  // in the order first assigned
+
+private:
+    bool userKnown_ = false;
+    std::string user_;
+};
+
+}  // namespace formula
+}  // namespace eng

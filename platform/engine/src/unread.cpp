@@ -1,0 +1,342 @@
+// Unread tables: per database and user, the note IDs of the documents the user has not read,
+// stored in the database file (table `unread`, keyed by the canonical user name). Documents first
+// saved after a table was written count as unread; deleted ones drop out. Tables handed to
+// callers are remembered (with the content the engine gave them) so that an update can bring
+// them in step with the database while keeping the caller's own changes.
+#include "names.h"
+#include "storage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+
+namespace eng {
+namespace {
+
+constexpr size_t kMaxUserName = 255;
+
+using Ids = std::vector<DWORD>;
+
+Ids intersect(const Ids& a, const Ids& b) {
+    Ids r;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r));
+    return r;
+}
+
+Ids unite(const Ids& a, const Ids& b) {
+    Ids r;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r));
+    return r;
+}
+
+Ids subtract(const Ids& a, const Ids& b) {
+    Ids r;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r));
+    return r;
+}
+
+// base, changed locally into mine; theirs is what the database holds now: the database's
+// state with the local changes (IDs read and IDs made unread since base) applied.
+Ids merge(const Ids& theirs, const Ids& base, const Ids& mine) {
+    return unite(subtract(theirs, subtract(base, mine)), subtract(mine, base));
+}
+
+std::string trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The canonical form of a user name ("Ann Lee/Sales/Acme" becomes "CN=Ann Lee/OU=Sales/O=Acme");
+// a name that is not a valid hierarchical name stays as given, without blanks around it. Tables
+// are looked up without regard to ASCII case.
+std::string canonicalUser(std::string_view name) {
+    std::string given = trimmed(name);
+    std::string out;
+    return canonicalName(given, &out) == NOERROR ? out : given;
+}
+
+STATUS userOf(const char* name, WORD length, std::string* user) {
+    if (!name) return ERR_BAD_PARAM;
+    size_t n = 0;
+    while (n < length && name[n] != 0) ++n;
+    *user = canonicalUser(std::string_view(name, n));
+    if (user->empty() || user->size() > kMaxUserName) return ERR_BAD_PARAM;
+    return NOERROR;
+}
+
+// ---- Stored tables ---------------------------------------------------------------------------
+
+struct Documents {
+    Ids live;     // every document that is not deleted, ascending
+    int64_t seen;  // the stamp from which a document saved now would be new
+};
+
+struct Stored {
+    bool exists = false;
+    Ids ids;
+    int64_t seen = 0;
+};
+
+STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSince) {
+    docs->live.clear();
+    if (addedSince) addedSince->clear();
+    {
+        Stmt q(file, "SELECT id, added FROM notes WHERE deleted = 0 AND (class & 32767) = 1 ORDER BY id");
+        if (STATUS st = q.status()) return st;
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            auto id = static_cast<DWORD>(q.integer(0));
+            docs->live.push_back(id);
+            if (addedSince && q.integer(1) >= seen) addedSince->push_back(id);
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    // Every later save is stamped after every stamp held now (nextStamp).
+    Stmt q(file, "SELECT coalesce(max(modified), -1) FROM notes");
+    if (STATUS st = q.status()) return st;
+    if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
+    docs->seen = q.integer(0) + 1;
+    return NOERROR;
+}
+
+STATUS readStored(DbFile& file, const std::string& user, Stored* out) {
+    *out = Stored();
+    Stmt q(file, "SELECT ids, seen FROM unread WHERE user = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, user);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    size_t size = 0;
+    const uint8_t* bytes = q.blob(0, &size);
+    if (size % 4 != 0 || (size && !bytes)) return ERR_CORRUPT;
+    out->ids.resize(size / 4);
+    if (size) std::memcpy(out->ids.data(), bytes, size);
+    for (size_t i = 1; i < out->ids.size(); ++i)
+        if (out->ids[i] <= out->ids[i - 1]) return ERR_CORRUPT;
+    out->seen = q.integer(1);
+    out->exists = true;
+    return NOERROR;
+}
+
+// What the database holds for a user now: the stored IDs that are still documents, and the
+// documents added since the table was written.
+STATUS current(DbFile& file, const std::string& user, Stored* now, Documents* docs) {
+    if (STATUS st = readStored(file, user, now)) return st;
+    Ids added;
+    if (STATUS st = readDocuments(file, now->exists ? now->seen : 0, docs, now->exists ? &added : nullptr))
+        return st;
+    if (now->exists) now->ids = unite(intersect(now->ids, docs->live), added);
+    return NOERROR;
+}
+
+STATUS store(DbFile& file, const std::string& user, const Ids& ids, int64_t seen) {
+    Stmt q(file, "INSERT OR REPLACE INTO unread(user, ids, seen) VALUES(?1, ?2, ?3)");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, user).bind(2, ids.empty() ? "" : static_cast<const void*>(ids.data()), ids.size() * 4).bind(3, seen);
+    return q.run();
+}
+
+// ---- Tables given out --------------------------------------------------------------------------
+
+struct Given {
+    uint64_t serial = 0;  // of the table's memory block
+    std::string file;     // absolute path of the database
+    std::string user;
+    Ids base;  // what the engine last put into the table
+};
+
+std::map<DHANDLE, Given>& given() {
+    static std::map<DHANDLE, Given> tables;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        addShutdownHook([] { given().clear(); });
+    }
+    return tables;
+}
+
+void remember(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {
+    auto& g = given();
+    for (auto it = g.begin(); it != g.end();) {  // forget tables that are gone
+        MemBlock* b = findMem(it->first);
+        it = (!b || b->serial != it->second.serial) ? g.erase(it) : std::next(it);
+    }
+    MemBlock* b = findMem(table);
+    if (b) g[table] = Given{b->serial, file.path, user, base};
+}
+
+const Given* recall(DHANDLE table, const DbFile& file) {
+    auto& g = given();
+    auto it = g.find(table);
+    MemBlock* b = findMem(table);
+    if (it == g.end() || !b || b->serial != it->second.serial || it->second.file != file.path) return nullptr;
+    return &it->second;
+}
+
+// A caller's table: its IDs, refused when locked (the engine rewrites it in place).
+STATUS callerTable(DHANDLE table, Ids* ids) {
+    if (STATUS st = idTableIds(table, ids)) return st;
+    return findMem(table)->locks ? ERR_LOCKED : NOERROR;
+}
+
+// Rewrites tables in place; every table is put back as it was when a later step fails.
+class Rewrite {
+public:
+    ~Rewrite() {
+        if (!done_)
+            for (const Saved& s : saved_) {
+                MemBlock* b = findMem(s.table);
+                if (!b) continue;
+                // The block never shrinks its capacity and is not locked: this cannot fail.
+                reallocMem(b, static_cast<DWORD>(s.bytes.size()));
+                std::memcpy(b->data, s.bytes.data(), s.bytes.size());
+            }
+    }
+    STATUS set(DHANDLE table, const Ids& ids) {
+        MemBlock* b = findMem(table);
+        if (!b) return ERR_BAD_HANDLE;
+        saved_.push_back({table, std::vector<uint8_t>(b->data, b->data + b->size)});
+        return setIdTableIds(table, ids);
+    }
+    void keep() { done_ = true; }
+
+private:
+    struct Saved {
+        DHANDLE table;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Saved> saved_;
+    bool done_ = false;
+};
+
+template <class F>
+STATUS guarded(F f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return ERR_MEMORY;
+    } catch (const std::length_error&) {
+        return ERR_MEMORY;
+    }
+}
+
+}  // namespace
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL create, DHANDLE* table) {
+    ENG_ENTRY("EngDbGetUnreadTable");
+    if (table) *table = NULLHANDLE;
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!table) return ERR_BAD_PARAM;
+    return eng::guarded([&]() -> STATUS {
+        std::string user;
+        STATUS s = eng::userOf(userName, nameLength, &user);
+        if (s) return s;
+        eng::DbFile& file = *d->file;
+        eng::Transaction tx(file);
+        if ((s = tx.status())) return s;
+        eng::Stored now;
+        eng::Documents docs;
+        if ((s = eng::current(file, user, &now, &docs))) return s;
+        if (!now.exists) {
+            if (!create) return tx.commit();  // no table, and none asked for
+            // A new table: every document is unread.
+            now.ids = docs.live;
+            if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
+        }
+        DHANDLE h;
+        if ((s = eng::newIdTable(now.ids, &h))) return s;
+        if ((s = tx.commit())) {
+            eng::removeHandle(h);
+            return s;
+        }
+        eng::remember(h, file, user, now.ids);
+        *table = h;
+        return NOERROR;
+    });
+}
+
+STATUS EngDbSetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL flag, DHANDLE earlier,
+                           DHANDLE unread) {
+    ENG_ENTRY("EngDbSetUnreadTable");
+    (void)flag;  // every table is written at once
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    return eng::guarded([&]() -> STATUS {
+        eng::Ids mine, before;
+        STATUS s = eng::callerTable(unread, &mine);
+        if (s) return s;
+        if (earlier != NULLHANDLE && (s = eng::callerTable(earlier, &before))) return s;
+        std::string user;
+        if ((s = eng::userOf(userName, nameLength, &user))) return s;
+        eng::DbFile& file = *d->file;
+        eng::Transaction tx(file);
+        if ((s = tx.status())) return s;
+        eng::Stored now;
+        eng::Documents docs;
+        if ((s = eng::current(file, user, &now, &docs))) return s;
+        // With the table as the caller had it before, only the caller's changes are applied, so
+        // that changes stored meanwhile stay; otherwise the caller's table is stored as it is.
+        eng::Ids result = (now.exists && earlier != NULLHANDLE) ? eng::merge(now.ids, before, mine) : mine;
+        result = eng::intersect(result, docs.live);
+        if ((s = eng::store(file, user, result, docs.seen))) return s;
+        eng::Rewrite rewrite;
+        if ((s = rewrite.set(unread, result))) return s;
+        if (earlier != NULLHANDLE && earlier != unread && (s = rewrite.set(earlier, result))) return s;
+        if ((s = tx.commit())) return s;
+        rewrite.keep();
+        eng::remember(unread, file, user, result);
+        if (earlier != NULLHANDLE) eng::remember(earlier, file, user, result);
+        return NOERROR;
+    });
+}
+
+STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) {
+    ENG_ENTRY("EngDbUpdateUnreadTable");
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    return eng::guarded([&]() -> STATUS {
+        eng::Ids mine;
+        STATUS s = eng::callerTable(table, &mine);
+        if (s) return s;
+        eng::DbFile& file = *d->file;
+        eng::Transaction tx(file);
+        if ((s = tx.status())) return s;
+        const eng::Given* g = eng::recall(table, file);
+        eng::Stored now;
+        eng::Documents docs;
+        eng::Ids result;
+        if (g) {
+            if ((s = eng::current(file, g->user, &now, &docs))) return s;
+        } else if ((s = eng::readDocuments(file, 0, &docs, nullptr))) {
+            return s;
+        }
+        // A table the engine gave out for a user follows what is stored for that user, keeping
+        // the caller's changes; any other table only loses the documents deleted since.
+        if (g && now.exists)
+            result = eng::intersect(eng::merge(now.ids, g->base, mine), docs.live);
+        else
+            result = eng::intersect(mine, docs.live);
+        eng::Rewrite rewrite;
+        if ((s = rewrite.set(table, result))) return s;
+        if ((s = tx.commit())) return s;
+        rewrite.keep();
+        if (g && now.exists) {
+            std::string user = g->user;
+            eng::remember(table, file, user, now.ids);
+        }
+        return NOERROR;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,149 @@
+// Unread tables: kept per database and user, new documents unread, deleted ones dropped,
+// concurrent changes merged, and refused arguments.
+#include "storage_fixture.h"
+
+namespace {
+
+class EngineUnread : public EngineStorage {
+protected:
+    void SetUp() override {
+        EngineStorage::SetUp();
+        db_ = makeDb();
+        for (int i = 0; i < 3; ++i) saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "doc"}});  // 2, 3, 4
+        saveNote(db_, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}});                                  // 5: no document
+    }
+    void TearDown() override {
+        for (DHANDLE t : tables_) EngIdTableDestroy(t);
+        EngineStorage::TearDown();
+    }
+
+    // The user's table (0 when none), freed at the end of the test.
+    DHANDLE get(const std::string& user, BOOL create = FALSE, STATUS expected = 0) {
+        DHANDLE t = NULLHANDLE;
+        EXPECT_EQ(EngDbGetUnreadTable(db_, user.data(), static_cast<WORD>(user.size()), create, &t), expected);
+        if (t) tables_.push_back(t);
+        return t;
+    }
+    DHANDLE copy(DHANDLE t) {
+        DHANDLE c = NULLHANDLE;
+        EXPECT_EQ(EngIdTableCopy(t, &c), 0);
+        tables_.push_back(c);
+        return c;
+    }
+    STATUS set(const std::string& user, DHANDLE earlier, DHANDLE unread) {
+        return EngDbSetUnreadTable(db_, user.data(), static_cast<WORD>(user.size()), FALSE, earlier, unread);
+    }
+
+    DBHANDLE db_ = 0;
+    std::vector<DHANDLE> tables_;
+};
+
+using Ids = std::vector<DWORD>;
+
+}  // namespace
+
+TEST_F(EngineUnread, EachUserHasATableInTheDatabase) {
+    EXPECT_EQ(get("CN=Ann Lee/O=Acme"), NULLHANDLE);  // none yet, none made
+    DHANDLE ann = get("CN=Ann Lee/O=Acme", TRUE);
+    ASSERT_NE(ann, NULLHANDLE);
+    EXPECT_EQ(ids(ann), (Ids{2, 3, 4}));  // a new table: every document unread
+    DHANDLE before = copy(ann);
+    ASSERT_EQ(EngIdTableDelete(ann, 3, nullptr), 0);
+    ASSERT_EQ(set("CN=Ann Lee/O=Acme", before, ann), 0);
+    EXPECT_EQ(ids(before), (Ids{2, 4}));  // both tables now hold what is stored
+
+    EXPECT_EQ(ids(get("CN=Bob Ray/O=Acme", TRUE)), (Ids{2, 3, 4}));
+    // The name's other forms find the same table, also after the database is opened again.
+    EngDbClose(db_);
+    dbs_.clear();
+    db_ = openDb("test.qsf");
+    for (const char* name : {"CN=Ann Lee/O=Acme", "Ann Lee/Acme", " ann lee / acme ", "cn=ann lee/o=acme"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ids(get(name)), (Ids{2, 4}));
+    }
+    EXPECT_EQ(get("Ann Lee/Sales/Acme"), NULLHANDLE);  // CN=Ann Lee/OU=Sales/O=Acme is someone else
+}
+
+TEST_F(EngineUnread, NewDocumentsAreUnreadAndDeletedOnesGo) {
+    DHANDLE ann = get("Ann Lee/Acme", TRUE);
+    EngTestAdvanceClock(100);
+    NOTEID fresh = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "new"}});  // 6
+    saveNote(db_, NOTE_CLASS_VIEW, {{"$TITLE", "All"}});                       // 7: no document
+    ASSERT_EQ(EngNoteDelete(db_, 2, 0), 0);
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{3, 4, fresh}));
+    // A table given out earlier catches up the same way.
+    ASSERT_EQ(EngDbUpdateUnreadTable(db_, ann), 0);
+    EXPECT_EQ(ids(ann), (Ids{3, 4, fresh}));
+    // A table the engine did not give out only loses what was deleted.
+    DHANDLE own = NULLHANDLE;
+    ASSERT_EQ(EngIdTableCreate(4, &own), 0);
+    tables_.push_back(own);
+    for (DWORD id : {2u, 5u, 999u}) EngIdTableInsert(own, id, nullptr);
+    ASSERT_EQ(EngDbUpdateUnreadTable(db_, own), 0);
+    EXPECT_EQ(ids(own), Ids{});
+}
+
+TEST_F(EngineUnread, ChangesMadeMeanwhileAreKept) {
+    // Two callers hold Ann's table; each marks one document read.
+    DHANDLE one = get("Ann Lee/Acme", TRUE), two = get("Ann Lee/Acme");
+    DHANDLE oneBefore = copy(one), twoBefore = copy(two);
+    EngIdTableDelete(one, 2, nullptr);
+    EngIdTableDelete(two, 4, nullptr);
+    EngIdTableInsert(two, 9, nullptr);  // no such document: never stored
+    ASSERT_EQ(set("Ann Lee/Acme", oneBefore, one), 0);
+    ASSERT_EQ(set("Ann Lee/Acme", twoBefore, two), 0);
+    EXPECT_EQ(ids(two), (Ids{3}));
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{3}));
+
+    // An update keeps the caller's own changes not stored yet and takes in the others.
+    DHANDLE three = get("Ann Lee/Acme");
+    ASSERT_EQ(EngIdTableInsert(three, 2, nullptr), 0);   // marked unread again, not stored
+    DHANDLE four = get("Ann Lee/Acme");
+    DHANDLE fourBefore = copy(four);
+    EngIdTableDelete(four, 3, nullptr);
+    ASSERT_EQ(set("Ann Lee/Acme", fourBefore, four), 0);  // 3 read, stored
+    EngTestAdvanceClock(100);
+    NOTEID fresh = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    ASSERT_EQ(EngDbUpdateUnreadTable(db_, three), 0);
+    EXPECT_EQ(ids(three), (Ids{2, fresh}));
+
+    // Without the earlier table the caller's table is stored as it is.
+    ASSERT_EQ(set("Ann Lee/Acme", NULLHANDLE, three), 0);
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{2, fresh}));
+}
+
+TEST_F(EngineUnread, RefusedArgumentsChangeNothing) {
+    DHANDLE ann = get("Ann Lee/Acme", TRUE);
+    DHANDLE before = copy(ann);
+    EngIdTableDelete(ann, 2, nullptr);
+    MEMHANDLE plain = 0;
+    ASSERT_EQ(EngMemAlloc(0, 32, &plain), 0);
+    EXPECT_EQ(set("Ann Lee/Acme", before, plain), ERR_HANDLE_KIND);
+    EXPECT_EQ(set("Ann Lee/Acme", plain, ann), ERR_HANDLE_KIND);
+    EXPECT_EQ(set("", before, ann), ERR_BAD_PARAM);
+    EXPECT_EQ(set(std::string(300, 'x'), before, ann), ERR_BAD_PARAM);
+    EXPECT_EQ(EngDbSetUnreadTable(0x1234, "Ann", 3, FALSE, before, ann), ERR_BAD_HANDLE);
+    get("", TRUE, ERR_BAD_PARAM);
+    EXPECT_EQ(EngDbGetUnreadTable(db_, "Ann", 3, TRUE, nullptr), ERR_BAD_PARAM);
+    EngMemLock(ann);  // the engine rewrites the tables in place: a locked one is refused
+    EXPECT_EQ(set("Ann Lee/Acme", before, ann), ERR_LOCKED);
+    EXPECT_EQ(EngDbUpdateUnreadTable(db_, ann), ERR_LOCKED);
+    EngMemUnlock(ann);
+    EngTestFailCall("EngDbSetUnreadTable", 1, ERR_IO);
+    EXPECT_EQ(set("Ann Lee/Acme", before, ann), ERR_IO);
+    EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{2, 3, 4}));
+    EXPECT_EQ(ids(ann), (Ids{3, 4}));
+    EngMemFree(plain);
+}
+
+TEST_F(EngineStorage, DatabasesOfTheFirstSchemaGainUnreadTables) {
+    ASSERT_EQ(EngDbCreate("old.qsf", 0, FALSE, 0, 0, 0), 0);
+    sqlExec(env_.file("old.qsf"),
+            "DROP TABLE unread; DROP TABLE refs; UPDATE meta SET value = 1 WHERE key = 'schema_version'");
+    DBHANDLE db = openDb("old.qsf");
+    DHANDLE t = NULLHANDLE;
+    EXPECT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &t), 0);
+    EXPECT_EQ(ids(t), std::vector<DWORD>{});
+    EngIdTableDestroy(t);
+    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 3);
+}
