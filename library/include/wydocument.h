@@ -13,6 +13,13 @@ public:
     WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYDocumentBody() override;
     WYCLASSID GetClassID() const override;
+    // A document whose database closes with it is kept by its handle when it closes.
+    int IsKeptOnClose() const override { return CloseDatabase != 0; }
+
+private:
+    friend class WYDocument;
+    std::int32_t CloseDatabase = 0;
+    std::uint32_t FTScore = 0;
 };
 
 // The handle of a document. A WYDocument accepts only document classes (else 0xC000003D,
@@ -32,14 +39,23 @@ public:
     unsigned long GetFTSearchScore() const;
 
 protected:
+    friend class WYDatabase;
     friend class WYDocumentArray;
+    friend class WYPendrelSession;
     WYDocument(WYDatabaseBody* db, unsigned long noteID, unsigned long score);
+    // Null empties the handle; a body of another class throws 0xC000003D.
+    WYDocument& operator=(WYDocumentBody* body);
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
     void SetFTSearchScore(unsigned long score) { FTScore = static_cast<std::uint32_t>(score); }
 
 private:
+    // Sets the handle's close-database setting and its body's.
+    void SetCloseDatabase(int on);
+    // Writes the form name as the "Form" text item (summary, replacing it); status.
+    unsigned long SetFormNote(const WYString& form);
+
     std::int32_t CloseDatabase = 0;
     std::uint32_t FTScore = 0;
 };

@@ -33,6 +33,7 @@ public:
     unsigned long Insert(unsigned long index, const double& number);
     unsigned long Insert(unsigned long index, const WYNumbers& other);
     unsigned long Insert(unsigned long index, const WYNumbersElement& element);
+    // Appended numbers go after the numbers (and before range pairs a stored value holds).
     unsigned long Append(const double& number);
     unsigned long Append(const WYNumbers& other);
     unsigned long Append(const WYNumbersElement& element);
@@ -90,6 +91,9 @@ public:
     unsigned long GetText(WYString* text, WYNumberFormat* format, WYInternational* intl, const WYString& separator);
     // The number of an element (a range gives its lower bound); throws its failures.
     double GetEntry(unsigned long index);
+    // The elements before the stored ranges (all of them when there is none): where appended
+    // numbers go. Throws its failures.
+    unsigned long GetNumberCount();
 };
 
 #endif

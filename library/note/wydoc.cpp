@@ -2,6 +2,7 @@
 // document note.
 #include "wynoteint.h"
 #include "wydocument.h"
+#include "wytext.h"
 
 // ---- WYDocumentBody -----------------------------------------------------------------------------
 
@@ -49,7 +50,37 @@ WYDocument& WYDocument::operator=(const WYNote& note) {
     return *this;
 }
 
+WYDocument& WYDocument::operator=(WYDocumentBody* body) {
+    if (!body) {
+        CloseDatabase = 0;
+        FTScore = 0;
+        WYNote::operator=(static_cast<WYNoteBody*>(nullptr));
+        return *this;
+    }
+    if (body->GetClassID() != WYCLASSID_WYDOCUMENTBODY) wy::Throw(WYERR_NOTE_TYPE);
+    CloseDatabase = body->CloseDatabase;
+    FTScore = body->FTScore;
+    WYNote::operator=(static_cast<WYNoteBody*>(body));
+    return *this;
+}
+
 WYCLASSID WYDocument::GetClassID() const { return WYCLASSID_WYDOCUMENT; }
+
+void WYDocument::SetCloseDatabase(int on) {
+    CloseDatabase = on ? 1 : 0;
+    if (GetBody()) static_cast<WYDocumentBody*>(GetNoteBody())->CloseDatabase = CloseDatabase;
+}
+
+unsigned long WYDocument::SetFormNote(const WYString& form) {
+    if (!GetBody()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    WYNoteBody* body = GetNoteBody();
+    if (!body->IsOpen()) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    WYText value;
+    const unsigned long status = value.SetValue(form);
+    if (status) return status;
+    return body->CreateItem(WYString(reinterpret_cast<const int*>("Form")), value, WYITEMFLAG_SUMMARY,
+                            WYITEMOPTION_REPLACE_EXISTING, nullptr);
+}
 
 unsigned long WYDocument::GetFTSearchScore() const {
     if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);

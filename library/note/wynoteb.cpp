@@ -266,14 +266,18 @@ unsigned long WYNoteBody::Sign() {
     unsigned long status = FlushItemBodies();
     if (status) return WYCheckStatus(status);
     if (SignsAsData()) {
-        // Signed single values are stored as lists, the form the signature covers.
+        // Signed single values are stored as lists, the form the signature covers; they keep
+        // that form when the save settles the values after signing.
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
             auto* body = static_cast<WYItemBody*>(p);
             const WORD type = body->GetTypeWord();
-            if (!(body->GetFlags() & ITEM_SIGN) || (type != TYPE_TEXT && type != TYPE_NUMBER && type != TYPE_TIME))
-                continue;
-            status = body->ToRangeType();
-            if (status) return WYCheckStatus(status);
+            if (!(body->GetFlags() & ITEM_SIGN)) continue;
+            if (type == TYPE_TEXT || type == TYPE_NUMBER || type == TYPE_TIME) {
+                status = body->ToRangeType();
+                if (status) return WYCheckStatus(status);
+            }
+            const WORD now = body->GetTypeWord();
+            if (now == TYPE_TEXT_LIST || now == TYPE_NUMBER_RANGE || now == TYPE_TIME_RANGE) body->SetExpandOnSave(1);
         }
     }
     const STATUS signedStatus = EngNoteAddSignature(NoteHandle);

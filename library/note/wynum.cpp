@@ -65,6 +65,13 @@ double WYNumbersBody::GetEntry(unsigned long index) {
     return toDouble(image.ranges[index - image.singles.size()].data());
 }
 
+unsigned long WYNumbersBody::GetNumberCount() {
+    wy::RangeImage image;
+    const unsigned long status = ReadRangeImage(&image);
+    if (status) wy::Throw(status);
+    return image.singles.size();
+}
+
 unsigned long WYNumbersBody::SetEntry(unsigned long index, const double& number) {
     unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
@@ -251,11 +258,39 @@ unsigned long WYNumbers::Insert(unsigned long index, const WYNumbersElement& ele
     return Insert(index, number);
 }
 
-unsigned long WYNumbers::Append(const double& number) { return Insert(GetCount(), number); }
+namespace {
 
-unsigned long WYNumbers::Append(const WYNumbers& other) { return Insert(GetCount(), other); }
+// Where appended numbers go; a status when the stored counts do not fit.
+unsigned long appendIndex(WYNumbersBody* body, unsigned long* index) {
+    *index = 0;
+    if (!body) return 0;
+    try {
+        *index = body->GetNumberCount();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
 
-unsigned long WYNumbers::Append(const WYNumbersElement& element) { return Insert(GetCount(), element); }
+}  // namespace
+
+unsigned long WYNumbers::Append(const double& number) {
+    unsigned long index;
+    const unsigned long status = appendIndex(GetNumbersBody(), &index);
+    return status ? status : Insert(index, number);
+}
+
+unsigned long WYNumbers::Append(const WYNumbers& other) {
+    unsigned long index;
+    const unsigned long status = appendIndex(GetNumbersBody(), &index);
+    return status ? status : Insert(index, other);
+}
+
+unsigned long WYNumbers::Append(const WYNumbersElement& element) {
+    unsigned long index;
+    const unsigned long status = appendIndex(GetNumbersBody(), &index);
+    return status ? status : Insert(index, element);
+}
 
 WYNumbers& WYNumbers::operator<<(const double& number) {
     const unsigned long status = Append(number);
