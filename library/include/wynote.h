@@ -256,6 +256,8 @@ protected:
 
 private:
     unsigned long CheckNoteType();
+    // Drops the body's registration in the handle's ID table, if any.
+    void ForgetInIDTable(WYNoteBody* body);
     // Reads originator ID, modified time and class by note ID; true for a deletion stub.
     bool ReadInfoById(WYDatabaseBody* db, unsigned long noteID);
     // The forwarding checks: 0, 0xC000001E or 0xC000003B.

@@ -160,6 +160,14 @@ void WYNote::SetIDTable(WYIDTable* table) {
     }
 }
 
+void WYNote::ForgetInIDTable(WYNoteBody* body) {
+    if (!IDTable) return;
+    try {
+        IDTable->RemoveNoteBody(body);  // a table closed with its database has nothing to forget
+    } catch (unsigned long) {
+    }
+}
+
 unsigned long WYNote::CheckNoteType() {
     try {
         ValidateNoteType(Class);
@@ -234,7 +242,7 @@ NOTEHANDLE WYNote::GetNoteHandle() {
     WYNoteBody* body = GetNoteBody();
     const NOTEHANDLE note = body->GetNoteHandle();
     body->HandOverNoteHandle();
-    if (IDTable) IDTable->RemoveNoteBody(body);
+    ForgetInIDTable(body);
     Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
     return note;
 }
@@ -365,7 +373,7 @@ unsigned long WYNote::Close() {
         }
         result = body->Close();
     }
-    if (IDTable) IDTable->RemoveNoteBody(body);
+    ForgetInIDTable(body);
     if (drop || !body->IsKeptOnClose()) {
         DeleteBody();
         if (drop) Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);

@@ -196,7 +196,7 @@ void WYNoteBody::HandOverNoteHandle() {
     const unsigned long status = FlushItemBodies();
     if (status) wy::Throw(status);
     HandedOver = 1;
-    WYNoteBody::Close();
+    Close();
     wy::SetDatabase(&Database, nullptr);
     AttachmentCount = 0;
     OLEObjectCount = 0;

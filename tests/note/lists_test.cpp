@@ -249,3 +249,55 @@ TEST_F(Lists, StoredCountsThatLieAreRefused) {
     ASSERT_EQ(dates.SetValue(WYDatetime(TIMEDATE{{5, 2460000}})), 0UL);
     EXPECT_EQ(dates.GetCount(), 1UL);
 }
+
+// Every kind of value written through its typed handle reads back the same after a save and a
+// reopen.
+TEST_F(Lists, EveryItemTypeRoundTrips) {
+    const TIMEDATE d0{{100, 2460000}};
+    NOTELINK link;
+    std::memset(&link, 'k', sizeof link);
+    TestNote note = create();
+    WYText texts;
+    WYNumbers numbers;
+    WYDatetimes times;
+    WYLinks links;
+    ASSERT_EQ(note.CreateItem(text("T"), &texts, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    ASSERT_EQ(note.CreateItem(text("N"), &numbers, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    ASSERT_EQ(note.CreateItem(text("D"), &times, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    ASSERT_EQ(note.CreateItem(text("$Links"), &links, 0, WYITEMOPTION_REPLACE_EXISTING), 0xC0000019UL);
+    const std::string raw = std::string("\x02\x00", 2) + "code";
+    ASSERT_EQ(note.CreateItem(text("Raw"), 0x600, const_cast<char*>(raw.data()), raw.size(), 0,
+                              WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    texts << text("a") << text("b\nc");
+    numbers << 1.5 << -2.0;
+    times << WYDatetime(d0);
+    ASSERT_EQ(links.SetValue(link), 0UL);
+    ASSERT_EQ(note.CreateItem(text("$Links"), links, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    const NOTEID id = note.GetNoteID();
+    ASSERT_EQ(note.Close(), 0UL);
+
+    TestNote again = open(id);
+    WYText t;
+    WYNumbers n;
+    WYDatetimes d;
+    WYItem l, r;
+    ASSERT_EQ(again.GetItem(text("T"), &t), 0UL);
+    ASSERT_EQ(again.GetItem(text("N"), &n), 0UL);
+    ASSERT_EQ(again.GetItem(text("D"), &d), 0UL);
+    ASSERT_EQ(again.GetItem(text("$Links"), &l), 0UL);
+    ASSERT_EQ(again.GetItem(text("Raw"), &r), 0UL);
+    ASSERT_EQ(t.GetCount(), 2UL);
+    EXPECT_EQ(bytesOf(t[1]), "b\nc");
+    ASSERT_EQ(n.GetCount(), 2UL);
+    EXPECT_EQ(static_cast<double>(n[1]), -2.0);
+    ASSERT_EQ(d.GetCount(), 1UL);
+    EXPECT_TRUE(static_cast<WYDatetime>(d[0]) == WYDatetime(d0));
+    EXPECT_EQ(valueOf(d), word(TYPE_TIME) + timedateBytes(100, 2460000));  // one date/time is stored plain
+    const NOTELINK first = WYLinks(l)[0];
+    EXPECT_EQ(std::memcmp(&first, &link, sizeof link), 0);
+    EXPECT_EQ(r.GetType(), 0x600UL);
+    EXPECT_EQ(valueOf(r), word(0x600) + raw);
+    EXPECT_EQ(again.GetItemCount(), 5UL);
+}
