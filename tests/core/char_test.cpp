@@ -1,6 +1,7 @@
 // Characters of strings (reading, classes, changes through a shared body) and comparison.
 #include "wyapi20.h"
 #include "wytest.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,7 @@ const int* E(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
 
 std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
-unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 class Chars : public ::testing::Test {
 protected:

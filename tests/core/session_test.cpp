@@ -7,6 +7,7 @@
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,7 @@
 
 namespace {
 
-unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 // A body whose first Close throws, as a close in throw-all mode may.
 class FailingCloseBody : public WYBody {

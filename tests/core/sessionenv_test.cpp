@@ -5,6 +5,7 @@
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,7 @@ struct WYSessionTestAccess {
 
 namespace {
 
-unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 std::string text(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 

@@ -4,6 +4,7 @@
 #include "wyapi20.h"
 #include "wytest.h"
 #include "npendrel.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,7 @@ const int* E(const std::string& bytes) { return reinterpret_cast<const int*>(byt
 
 std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
-unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 std::vector<std::string> elements(const WYText& t) {
     std::vector<std::string> out;

@@ -2,6 +2,7 @@
 // elements, deleting, finding, and the null list.
 #include "wyapi20.h"
 #include "wytest.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ std::vector<std::string> elements(const WYText& t) {
     return out;
 }
 
-unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 using Texts = std::vector<std::string>;
 

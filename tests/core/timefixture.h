@@ -6,6 +6,7 @@
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
+#include "wylibtest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,7 @@ namespace timetest {
 // 2024-07-01 12:00:00 UTC.
 constexpr std::int64_t kClock = 1719835200;
 
-inline unsigned long thrown(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::thrown;
 
 inline std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
