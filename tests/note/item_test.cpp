@@ -43,20 +43,20 @@ TEST_F(Items, FreeStandingBytesStayInsideTheValue) {
     EXPECT_TRUE(item.IsType(0xFFFFFFFF));
     EXPECT_FALSE(item.IsNoteItem());
     EXPECT_EQ(bytesOf(item.GetName()), "");
-    EXPECT_EQ(thrownBy([&] { item.GetLastModified(); }), 0xC0000048UL);
+    EXPECT_EQ(thrown([&] { item.GetLastModified(); }), 0xC0000048UL);
 }
 
 TEST_F(Items, NullItemsReportThatTheyAreNull) {
     WYItem item;
     char buffer[4];
     EXPECT_EQ(item.Read(0, 2, buffer), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { item.GetType(); }), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { item.IsType(0xFFFFFFFF); }), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { item.GetName(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { item.GetType(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { item.IsType(0xFFFFFFFF); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { item.GetName(); }), 0xC000001EUL);
     EXPECT_FALSE(item.IsNoteItem());
     EXPECT_TRUE(item.GetNote().IsNull());
     ThrowAll all;
-    EXPECT_EQ(thrownBy([&] { item.Write(0, 2, buffer); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { item.Write(0, 2, buffer); }), 0xC000001EUL);
 }
 
 TEST_F(Items, AValueOfANoteRecordIsNotWrittenByteWise) {

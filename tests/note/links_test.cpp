@@ -39,14 +39,14 @@ TEST_F(Links, ChangesKeepTheOrderAndNeverEmptyTheList) {
         ASSERT_EQ(links.Insert(0, link('a')), 0UL);
         EXPECT_EQ(marks(links), "abc");
         EXPECT_EQ(links.Insert(4, link('x')), 0xC0000019UL);
-        EXPECT_EQ(thrownBy([&] { links[3]; }), 0xC0000019UL);
+        EXPECT_EQ(thrown([&] { links[3]; }), 0xC0000019UL);
 
         WYLinks more;
         more << link('d') << link('e');
         ASSERT_EQ(links.Append(more), 0UL);
         EXPECT_EQ(marks(links), "abcde");
         EXPECT_EQ(links.Append(WYLinks()), 0xC0000019UL);
-        EXPECT_EQ(thrownBy([&] { links << WYLinks(); }), 0xC0000019UL);
+        EXPECT_EQ(thrown([&] { links << WYLinks(); }), 0xC0000019UL);
 
         unsigned long rising[] = {1, 3};
         unsigned long falling[] = {3, 1};
@@ -60,7 +60,7 @@ TEST_F(Links, ChangesKeepTheOrderAndNeverEmptyTheList) {
         ASSERT_EQ(links.Delete(0, 1), 0UL);
         EXPECT_EQ(marks(links), "ce");
         EXPECT_EQ(WYLinks().Delete(0, 1), 0xC000001EUL);
-        EXPECT_EQ(thrownBy([] { WYLinks()[0]; }), 0xC000001EUL);
+        EXPECT_EQ(thrown([] { WYLinks()[0]; }), 0xC000001EUL);
     }
     // Every value the changes built has been freed with the lists.
     EXPECT_EQ(EngTestLiveMemHandles(), blocks);
@@ -74,10 +74,10 @@ TEST_F(Links, OnlyNoteLinkItemsAreTaken) {
     ASSERT_EQ(note.GetItem(text("Text"), &notLinks), 0UL);
     EXPECT_TRUE(note.HasLinks());
     EXPECT_EQ(marks(WYLinks(links)), "ab");
-    EXPECT_EQ(thrownBy([&] { WYLinks bad(notLinks); }), 0xC0000021UL);
-    EXPECT_EQ(thrownBy([] { WYLinks bad{WYItem()}; }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { WYLinks bad(notLinks); }), 0xC0000021UL);
+    EXPECT_EQ(thrown([] { WYLinks bad{WYItem()}; }), 0xC000001EUL);
     WYLinks list(links);
-    EXPECT_EQ(thrownBy([&] { list = notLinks; }), 0xC0000021UL);
+    EXPECT_EQ(thrown([&] { list = notLinks; }), 0xC0000021UL);
     list = WYItem();
     EXPECT_TRUE(list.IsNull());
 }
@@ -116,8 +116,8 @@ TEST_F(Links, StoredCountsThatLieAreRefused) {
     WYItem item;
     ASSERT_EQ(note.GetItem(text("$Links"), &item), 0UL);
     WYLinks links(item);
-    EXPECT_EQ(thrownBy([&] { links.GetCount(); }), 0xC0000024UL);
-    EXPECT_EQ(thrownBy([&] { links[2]; }), 0xC0000024UL);
+    EXPECT_EQ(thrown([&] { links.GetCount(); }), 0xC0000024UL);
+    EXPECT_EQ(thrown([&] { links[2]; }), 0xC0000024UL);
     EXPECT_EQ(links.Append(link('b')), 0xC0000024UL);
     ASSERT_EQ(links.SetValue(link('c')), 0UL);
     EXPECT_EQ(marks(links), "c");

@@ -79,15 +79,15 @@ TEST_F(Lists, NumbersKeepTheirLayout) {
               word(TYPE_NUMBER_RANGE) + rangeHeader(3, 0) + doubleBytes(1) + doubleBytes(3.5) + doubleBytes(4));
     WYNumbersElement stale = numbers[2];
     ASSERT_EQ(numbers.Delete(0, 2), 0UL);
-    EXPECT_EQ(thrownBy([&] { stale = 9.0; }), 0xC000001AUL);
-    EXPECT_EQ(thrownBy([&] { numbers[1]; }), 0xC000001BUL);
+    EXPECT_EQ(thrown([&] { stale = 9.0; }), 0xC000001AUL);
+    EXPECT_EQ(thrown([&] { numbers[1]; }), 0xC000001BUL);
     ASSERT_EQ(numbers.Delete(0, 1), 0UL);
     EXPECT_EQ(valueOf(numbers), word(TYPE_NUMBER_RANGE) + rangeHeader(0, 0));
     EXPECT_EQ(numbers.GetCount(), 0UL);
     WYString none;
     EXPECT_EQ(WYNumbers().GetText(&none, text(";")), 0xC000001EUL);
     EXPECT_EQ(numbers.GetText(nullptr, text(";")), 0xC0000017UL);
-    EXPECT_EQ(thrownBy([] { WYNumbers()[0]; }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYNumbers()[0]; }), 0xC000001EUL);
 
     numbers << 1.0 << 2.5;
     WYString joined, one, two;
@@ -107,7 +107,7 @@ TEST_F(Lists, NumberListsKeepStoredRanges) {
     ASSERT_EQ(note.GetItem(text("N"), &numbers), 0UL);
     ASSERT_EQ(numbers.GetCount(), 2UL);
     EXPECT_EQ(static_cast<double>(numbers[1]), 10.0);
-    EXPECT_EQ(thrownBy([&] { numbers[1] = 1.0; }), 0xC0000019UL);
+    EXPECT_EQ(thrown([&] { numbers[1] = 1.0; }), 0xC0000019UL);
     EXPECT_EQ(numbers.Insert(2, 1.0), 0xC0000019UL);
     EXPECT_EQ(valueOf(numbers), stored);
     ASSERT_EQ(numbers.Append(6.0), 0UL);
@@ -173,8 +173,8 @@ TEST_F(Lists, DatetimeListsPlaceSinglesBeforeRanges) {
         const unsigned long status = c.isRange ? list.Insert(c.index, WYDatetimeRange(r0)) : list.Insert(c.index, WYDatetime(d0));
         EXPECT_EQ(status, c.status) << c.index;
     }
-    EXPECT_EQ(thrownBy([&] { list[0] = WYDatetimeRange(r0); }), 0xC000004AUL);
-    EXPECT_EQ(thrownBy([&] { list[2] = WYDatetime(d0); }), 0xC000004BUL);
+    EXPECT_EQ(thrown([&] { list[0] = WYDatetimeRange(r0); }), 0xC000004AUL);
+    EXPECT_EQ(thrown([&] { list[2] = WYDatetime(d0); }), 0xC000004BUL);
     EXPECT_EQ(list.Insert(0, WYDatetime()), 0xC000001FUL);
     WYDatetimes ranges;
     ranges << WYDatetimeRange(r0);
@@ -237,13 +237,13 @@ TEST_F(Lists, StoredCountsThatLieAreRefused) {
     WYDatetimes dates;
     ASSERT_EQ(note.GetItem(text("T"), &dates), 0UL);
     const std::string before = valueOf(list);
-    EXPECT_EQ(thrownBy([&] { list.GetCount(); }), 0xC0000024UL);
+    EXPECT_EQ(thrown([&] { list.GetCount(); }), 0xC0000024UL);
     EXPECT_EQ(list.Insert(0, 2.0), 0xC0000024UL);
     EXPECT_EQ(list.Delete(0, 1), 0xC0000024UL);
     EXPECT_EQ(valueOf(list), before);
-    EXPECT_EQ(thrownBy([&] { dates[0]; }), 0xC0000024UL);
+    EXPECT_EQ(thrown([&] { dates[0]; }), 0xC0000024UL);
     EXPECT_EQ(dates.Append(WYDatetime(TIMEDATE{{5, 2460000}})), 0xC0000024UL);
-    EXPECT_EQ(thrownBy([&] { dates.GetDatetimeRangeCount(); }), 0xC0000024UL);
+    EXPECT_EQ(thrown([&] { dates.GetDatetimeRangeCount(); }), 0xC0000024UL);
     ASSERT_EQ(list.DeleteAll(), 0UL);
     EXPECT_EQ(valueOf(list), word(TYPE_NUMBER));
     ASSERT_EQ(dates.SetValue(WYDatetime(TIMEDATE{{5, 2460000}})), 0UL);

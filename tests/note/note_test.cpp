@@ -22,8 +22,8 @@ TEST_F(Notes, HandlesWithoutBodies) {
     EXPECT_EQ(null.Open(0), 0xC000001EUL);
     EXPECT_EQ(null.Close(), 0xD00000FCUL);
     EXPECT_EQ(null.Save(0), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { null.GetNoteID(); }), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { null.HasItem(text("X")); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { null.GetNoteID(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { null.HasItem(text("X")); }), 0xC000001EUL);
 
     const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, word(TYPE_TEXT) + "s"}});
     TestNote identified;
@@ -34,10 +34,10 @@ TEST_F(Notes, HandlesWithoutBodies) {
     EXPECT_FALSE(identified.IsDeleted());
     WYText item;
     EXPECT_EQ(identified.GetItem(text("Subject"), &item), 0xC000003BUL);
-    EXPECT_EQ(thrownBy([&] { identified.GetItemCount(); }), 0xC000003BUL);
+    EXPECT_EQ(thrown([&] { identified.GetItemCount(); }), 0xC000003BUL);
     {
         ThrowAll all;
-        EXPECT_EQ(thrownBy([&] { identified.Save(0); }), 0xC000003BUL);
+        EXPECT_EQ(thrown([&] { identified.Save(0); }), 0xC000003BUL);
     }
     EngTestResetCounts();
     EXPECT_EQ(identified.Open(0x10000), 0xC0000019UL);
@@ -155,7 +155,7 @@ TEST_F(Notes, DeletionStubsAreNotNull) {
     EXPECT_FALSE(stub.IsNull());
     EXPECT_TRUE(stub.IsDeleted());
     EXPECT_EQ(stub.Open(0), ERR_NOTE_NOT_OPENABLE);
-    EXPECT_EQ(thrownBy([&] { TestNote().Assign(dbBody(), 999UL); }), ERR_NOTE_NOT_FOUND);
+    EXPECT_EQ(thrown([&] { TestNote().Assign(dbBody(), 999UL); }), ERR_NOTE_NOT_FOUND);
 }
 
 TEST_F(Notes, HandingTheEngineNoteOverLeavesTheHandleNull) {
@@ -168,7 +168,7 @@ TEST_F(Notes, HandingTheEngineNoteOverLeavesTheHandleNull) {
     EXPECT_EQ(note.Open(0), 0xC000001EUL);
     EXPECT_EQ(EngItemGetTextListCount(handle, "A"), 2);  // the change went with it
     EXPECT_EQ(EngNoteClose(handle), 0);
-    EXPECT_EQ(thrownBy([&] { WYNote().GetNoteHandle(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { WYNote().GetNoteHandle(); }), 0xC000001EUL);
 }
 
 TEST_F(Notes, DesignTitlesGiveNameAndAlias) {
@@ -196,20 +196,20 @@ TEST_F(Notes, DerivedHandlesTakeOnlyTheirClasses) {
     const NOTEID docID = store(NOTE_CLASS_DOCUMENT, {});
     TestNote view = open(viewID);
     WYDocument document;
-    EXPECT_EQ(thrownBy([&] { document = static_cast<WYNote&>(view); }), 0xC000003DUL);
+    EXPECT_EQ(thrown([&] { document = static_cast<WYNote&>(view); }), 0xC000003DUL);
     TestNote closedView;
     closedView.Assign(dbBody(), static_cast<unsigned long>(viewID));
-    EXPECT_EQ(thrownBy([&] { document = static_cast<WYNote&>(closedView); }), 0UL);  // no body: accepted
+    EXPECT_EQ(thrown([&] { document = static_cast<WYNote&>(closedView); }), 0UL);  // no body: accepted
 
     WYViewFolder folder;
-    EXPECT_EQ(thrownBy([&] { folder = WYViewFolder(); }), 0UL);
+    EXPECT_EQ(thrown([&] { folder = WYViewFolder(); }), 0UL);
     WYForm form;
-    EXPECT_EQ(thrownBy([&] { WYDocument d(static_cast<WYNote&>(view), 0); }), 0xC000003DUL);
+    EXPECT_EQ(thrown([&] { WYDocument d(static_cast<WYNote&>(view), 0); }), 0xC000003DUL);
     TestNote doc = open(docID);
-    EXPECT_EQ(thrownBy([&] { WYDocument d(static_cast<WYNote&>(doc), 7); }), 0UL);
+    EXPECT_EQ(thrown([&] { WYDocument d(static_cast<WYNote&>(doc), 7); }), 0UL);
     WYDocument scored(static_cast<WYNote&>(doc), 7);
     EXPECT_EQ(scored.GetFTSearchScore(), 7UL);
-    EXPECT_EQ(thrownBy([] { WYDocument().GetFTSearchScore(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYDocument().GetFTSearchScore(); }), 0xC000001EUL);
 }
 
 // The design flags record reads and writes "$Flags" through the note body; a form whose flags

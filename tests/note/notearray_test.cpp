@@ -26,8 +26,8 @@ TEST_F(NoteArrays, AddingAndRemovingAreChecked) {
     EXPECT_EQ(array.GetCount(), 2UL);
     EXPECT_EQ(array.GetNoteID(0), a);  // lowest first
     EXPECT_TRUE(array.Contains(static_cast<unsigned long>(b)));
-    EXPECT_EQ(thrownBy([&] { array.GetNoteID(2); }), 0xC000001BUL);
-    EXPECT_EQ(thrownBy([&] { array.Contains(0UL); }), 0xC0000019UL);
+    EXPECT_EQ(thrown([&] { array.GetNoteID(2); }), 0xC000001BUL);
+    EXPECT_EQ(thrown([&] { array.Contains(0UL); }), 0xC0000019UL);
 
     EXPECT_EQ(array.Add(0UL), 0xC0000019UL);
     EXPECT_EQ(array.Add(WYNote()), 0xC000001EUL);  // a null note has no note ID to give
@@ -72,11 +72,11 @@ TEST_F(NoteArrays, AMemberOpenedThroughTheArrayIsFoundAgain) {
     WYNote second = array[0];
     EXPECT_TRUE(second.IsOpen());
     EXPECT_EQ(second.GetBody(), first.GetBody());
-    EXPECT_EQ(thrownBy([&] { array[1]; }), 0xC000001BUL);
+    EXPECT_EQ(thrown([&] { array[1]; }), 0xC000001BUL);
     ASSERT_EQ(first.Close(), 0UL);  // unregistered from the array
     WYNote third = array[0];
     EXPECT_FALSE(third.IsOpen());
-    EXPECT_EQ(thrownBy([] { WYNoteArray()[0]; }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYNoteArray()[0]; }), 0xC000001EUL);
 }
 
 TEST_F(NoteArrays, TypedArraysTakeTheirKindOnly) {
@@ -89,7 +89,7 @@ TEST_F(NoteArrays, TypedArraysTakeTheirKindOnly) {
     WYForm first = forms[0];
     EXPECT_EQ(first.Open(0), 0UL);
     EXPECT_EQ(first.GetBody()->GetClassID(), WYCLASSID_WYFORMBODY);
-    EXPECT_EQ(thrownBy([&] { forms[1]; }), 0xC000003DUL);
+    EXPECT_EQ(thrown([&] { forms[1]; }), 0xC000003DUL);
     WYViewFolderArray views;
     static_cast<WYNoteArray&>(views) = forms;
     EXPECT_EQ(views[1].Open(0), 0UL);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "wyapi20.h"
+#include "wylibtest.h"
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
@@ -16,15 +17,8 @@
 #include <utility>
 #include <vector>
 
-// The status an operation throws, or 0 when it throws nothing.
-inline unsigned long thrownBy(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
+using wytest::bytesOf;
+using wytest::thrown;
 
 // Turns the throw-all switch on for the scope.
 class ThrowAll {
@@ -34,8 +28,6 @@ public:
 };
 
 inline std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
-
-inline std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
 inline WYString text(const std::string& s) {
     return WYString(reinterpret_cast<const int*>(s.data()), static_cast<unsigned long>(s.size()));

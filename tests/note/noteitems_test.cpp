@@ -87,7 +87,7 @@ TEST_F(NoteItems, HandlesOfOneItemShareItsBody) {
     EXPECT_EQ(note.GetItem(text("Missing"), &any), ERR_ITEM_NOT_FOUND);
     EXPECT_EQ(note.GetItemType(text("Missing")), 0x80000000UL);
     EXPECT_EQ(note.GetItemType(text("Subject")), 0x501UL);
-    EXPECT_EQ(thrownBy([&] { WYNumbers wrong(any); }), 0xC0000042UL);
+    EXPECT_EQ(thrown([&] { WYNumbers wrong(any); }), 0xC0000042UL);
 }
 
 // Values made from bytes of a plain type get the typed body that typed handles read.
@@ -175,21 +175,21 @@ TEST_F(NoteItems, AnItemArrayIsASnapshot) {
     EXPECT_TRUE(all[1].IsDeleted());
     EXPECT_EQ(bytesOf(all[2].GetName()), "R2");
     EXPECT_EQ(note.GetItemCount(), 2UL);
-    EXPECT_EQ(thrownBy([&] { all[3]; }), 0xC000001BUL);
+    EXPECT_EQ(thrown([&] { all[3]; }), 0xC000001BUL);
 
     WYItemArray texts, numbers;
     EXPECT_EQ(note.GetItems(&texts, 0x501), 0UL);
     EXPECT_EQ(texts.GetCount(), 2UL);  // plain text and text list alike
     EXPECT_EQ(note.GetItems(&numbers, 0x300), 0xD00000FAUL);
     EXPECT_EQ(numbers.GetCount(), 0UL);
-    EXPECT_EQ(thrownBy([&] { numbers[0]; }), 0xC000001BUL);
+    EXPECT_EQ(thrown([&] { numbers[0]; }), 0xC000001BUL);
     EXPECT_EQ(note.GetItems(nullptr, 0x501), 0xC0000019UL);
 
     // The note record's close closes its arrays: a count is never taken for a status.
     ASSERT_EQ(note.Close(), 0UL);
-    EXPECT_EQ(thrownBy([&] { all.GetCount(); }), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([&] { all[0]; }), 0xC000001EUL);
-    EXPECT_EQ(thrownBy([] { WYItemArray().GetCount(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { all.GetCount(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { all[0]; }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYItemArray().GetCount(); }), 0xC000001EUL);
 }
 
 TEST_F(NoteItems, CopyingAnItem) {
