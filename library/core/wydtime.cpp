@@ -6,6 +6,7 @@
 // that the TIMEDATE, the fields and the text always agree whatever the machine's zone.
 #include "wyinternal.h"
 #include "wydtime.h"
+#include "wydatetimes.h"
 #include "wysession.h"
 #include "npendrel.h"
 
@@ -575,7 +576,17 @@ WYDatetimeRange::WYDatetimeRange(const WYDatetime& dt) {
     AssignEnd(dt, &Pair.Upper, &EndDefined);
 }
 
+WYDatetimeRange::WYDatetimeRange(const WYDatetimesElement& element) : WYDatetimeRange() {
+    *this = element.GetDatetimeRange();
+}
+
 WYDatetimeRange::~WYDatetimeRange() = default;
+
+WYDatetimeRange& WYDatetimeRange::operator=(const WYDatetimesElement& element) {
+    // The element is read first: a failure leaves the range as it was.
+    const WYDatetimeRange range = element.GetDatetimeRange();
+    return *this = range;
+}
 
 WYDatetimeRange& WYDatetimeRange::operator=(const WYDatetimeRange& other) {
     if (&other == this) return *this;

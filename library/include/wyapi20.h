@@ -10,10 +10,18 @@
 #include "wynumber.h"
 #include "wyitem.h"
 #include "wytext.h"
+#include "wynumbers.h"
+#include "wydatetimes.h"
+#include "wylinks.h"
 #include "wysession.h"
 #include "wydatabase.h"
 #include "wyidtable.h"
 #include "wydesflags.h"
 #include "wystorage.h"
+#include "wynote.h"
+#include "wydocument.h"
+#include "wyview.h"
+#include "wyform.h"
+#include "wyagent.h"
 
 #endif

@@ -170,6 +170,8 @@ private:
 
 // A begin and an end TIMEDATE, each defined or not; an undefined one is normally the
 // all-wildcard value. The range is null while its begin is not defined.
+class WYDatetimesElement;
+
 class WYAPI WYDatetimeRange : public WYPendrelClass {
 public:
     WYDatetimeRange();
@@ -179,12 +181,16 @@ public:
     // Both ends from a value with a date or a time; from any other value (null, minimum,
     // maximum, all wildcard) a range with neither end defined.
     WYDatetimeRange(const WYDatetime& dt);
+    // The element's range: both ends of a range element, the begin alone of a single
+    // date/time (include wydatetimes.h).
+    WYDatetimeRange(const WYDatetimesElement& element);
     ~WYDatetimeRange() override;
 
     WYDatetimeRange& operator=(const WYDatetimeRange& other);
     // As the constructor, except that the minimum, maximum and all-wildcard values are kept as
     // both ends (still undefined).
     WYDatetimeRange& operator=(const WYDatetime& dt);
+    WYDatetimeRange& operator=(const WYDatetimesElement& element);
 
     WYCLASSID GetClassID() const override;
 
@@ -212,6 +218,7 @@ public:
     operator WYString() const;
 
 private:
+    friend class WYDatetimesBody;
     unsigned long GetText(WYString* text, WYDatetimeFormat* format, WYInternational* intl) const;
     static void AssignEnd(const WYDatetime& dt, TIMEDATE* td, std::int32_t* defined);
 

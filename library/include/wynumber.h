@@ -50,6 +50,7 @@ public:
     unsigned long GetText(const WYNumberFormat& format, const WYInternational& settings, WYString* text) const;
 
 private:
+    friend class WYNumbersBody;
     unsigned long ConvertString(const WYString& text);
     unsigned long GetText(WYString* text, WYNumberFormat* format, WYInternational* settings) const;
 

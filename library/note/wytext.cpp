@@ -1,149 +1,126 @@
 // Text values: one text (type 0x500) or a list of texts (0x501), changed element by element.
 // A list value is the type word, a WORD entry count, the entries' WORD lengths and then the
-// texts without terminators; a newline inside a stored text is a NUL byte. Free-standing
-// values are changed in place in the body's own engine memory.
-#include "wyinternal.h"
+// texts without terminators; a newline inside a stored text is a NUL byte. Lists are read and
+// changed through the engine's list calls (prefix flag 1: the value starts with its type
+// word): a free-standing value in place in the body's own engine memory, the value of an item
+// of a note record in a copy that then replaces it.
+#include "wynoteint.h"
 #include "wysession.h"
 #include "wytext.h"
-#include "npendrel.h"
-
-#include <cstring>
-#include <string>
 
 namespace {
 
 constexpr const char* kModule = "wytext";
-constexpr unsigned long kItemNoValue = 0xC0000040UL;  // "Item is uninitialized, possibly because ..."
-constexpr std::size_t kListHeader = 4;               // type word and entry count
+constexpr WORD kListHeader = 4;  // type word and entry count
 
-WORD readWord(const unsigned char* p) {
-    WORD w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-void writeWord(unsigned char* p, WORD w) { std::memcpy(p, &w, sizeof w); }
-
-// Checks that the stored count and lengths of a list value fit its size; gives the count.
-bool checkList(const unsigned char* value, std::size_t size, WORD* count) {
-    if (size < kListHeader) return false;
-    const WORD n = readWord(value + 2);
-    const std::size_t textsAt = kListHeader + 2u * n;
-    if (textsAt > size) return false;
-    std::size_t total = 0;
-    for (WORD i = 0; i < n; ++i) total += readWord(value + kListHeader + 2u * i);
-    if (textsAt + total > size) return false;
-    *count = n;
-    return true;
-}
-
-// Byte offset of the text of entry index in a checked list value.
-std::size_t entryOffset(const unsigned char* value, WORD index) {
-    std::size_t offset = kListHeader + 2u * readWord(value + 2);
-    for (WORD i = 0; i < index; ++i) offset += readWord(value + kListHeader + 2u * i);
-    return offset;
-}
-
-void newlinesToNul(unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] == '\n') p[i] = 0;
-}
-
-// Keeps a value locked while it lives.
-class ValueLock {
-public:
-    explicit ValueLock(WYItemBody* body) : body_(body), value_(static_cast<unsigned char*>(body->LockValue())) {}
-    ~ValueLock() { body_->UnlockValue(0); }
-    ValueLock(const ValueLock&) = delete;
-    ValueLock& operator=(const ValueLock&) = delete;
-    unsigned char* get() const { return value_; }
-
-private:
-    WYItemBody* body_;
-    unsigned char* value_;
-};
+// The engine's status of a list call as a library status.
+unsigned long listFailure(STATUS status) { return status; }
 
 }  // namespace
 
 // ---- WYTextBody --------------------------------------------------------------------------------
 
 WYTextBody::WYTextBody(const void* value, unsigned short type, unsigned short length) {
-    WY_ASSERT_TEXT(type == WYQSF_TYPE_TEXT || type == WYQSF_TYPE_TEXT_LIST,
-                   "qsftype == TYPE_TEXT || qsftype == TYPE_TEXT_LIST", kModule);
+    WY_ASSERT_TEXT(type == TYPE_TEXT || type == TYPE_TEXT_LIST, "qsftype == TYPE_TEXT || qsftype == TYPE_TEXT_LIST",
+                   kModule);
     WY_ASSERT_TEXT(length == 0 || value != nullptr, "value", kModule);
-    AllocValue(type, length + 2UL);
+    if (length + 2UL > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
+    MakeOwnedValue(type, value, length + 2UL);
     if (length == 0) {
         Count = 0;
-        return;
-    }
-    ValueLock lock(this);
-    std::memcpy(lock.get() + 2, value, length);
-    if (type == WYQSF_TYPE_TEXT) {
+    } else if (type == TYPE_TEXT) {
         Count = 1;
-        return;
+    } else {
+        // The list is counted in the body's own copy, which lies in engine memory.
+        const wy::ValueLock lock(this);
+        if (EngListGetSize(lock.get(), TRUE) == 0) wy::Throw(WYERR_CORRUPT);
+        Count = EngListGetCount(lock.get(), TRUE);
     }
-    WORD count = 0;
-    if (!checkList(lock.get(), ValueSize, &count)) wy::Throw(WYERR_CORRUPT);
-    Count = count;
 }
 
-WYTextBody::~WYTextBody() = default;
+WYTextBody::WYTextBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size)
+    : WYItemBody(note, item, type, flags, value, size) {}
+
+WYTextBody::~WYTextBody() {
+    try {
+        WYItemBody::Close();
+    } catch (...) {
+        // A destructor cannot report a failed check.
+    }
+}
 
 WYCLASSID WYTextBody::GetClassID() const { return WYCLASSID_WYTEXTBODY; }
-
-unsigned long WYTextBody::CheckValue() const {
-    if (!WYIsPendrelInitialized()) return WYERR_NOT_INITIALIZED;
-    if (!HasValue()) return kItemNoValue;
-    return 0;
-}
 
 unsigned long WYTextBody::GetCount() {
     if (Count < 0) {
         wy::RequireStarted();
         if (!HasValue() || ValueSize <= 2) {
             Count = 0;
-        } else if (ItemType == WYQSF_TYPE_TEXT) {
+        } else if (ItemType == TYPE_TEXT) {
             Count = 1;
         } else {
-            ValueLock lock(this);
-            WORD count = 0;
-            Count = checkList(lock.get(), ValueSize, &count) ? count : 0;
+            const wy::ValueLock lock(this);
+            Count = EngListGetCount(lock.get(), TRUE);  // 0 for a list whose counts do not fit
         }
     }
     return static_cast<unsigned long>(Count);
 }
 
-unsigned long WYTextBody::ToRangeType() {
-    if (ItemType == WYQSF_TYPE_TEXT_LIST && ValueSize < kListHeader) {
-        // A list value without even its count is an empty list.
-        const unsigned long status = SetValueSize(kListHeader);
-        if (status) return status;
-        ValueLock lock(this);
-        writeWord(lock.get() + 2, 0);
-        Count = 0;
+WYString WYTextBody::GetEntry(unsigned long index) {
+    std::string bytes;
+    {
+        const wy::ValueLock lock(this);
+        const unsigned char* v = lock.get();
+        if (ItemType == TYPE_TEXT) {
+            bytes.assign(reinterpret_cast<const char*>(v) + 2, ValueSize - 2);
+        } else {
+            WY_ASSERT_TEXT(ItemType == TYPE_TEXT_LIST, "qsftype==TYPE_TEXT_LIST", kModule);
+            // An element kept while its list shrank refers past the end.
+            if (index >= GetCount()) wy::Throw(WYERR_SUBSCRIPT);
+            char* text = nullptr;
+            WORD length = 0;
+            const STATUS status = EngListGetEntry(lock.get(), TRUE, static_cast<WORD>(index), &text, &length);
+            if (status != NOERROR) wy::Throw(status);
+            bytes.assign(text, length);
+        }
+    }
+    // NUL bytes read back as newlines.
+    return wy::EngineString(bytes.data(), bytes.size());
+}
+
+unsigned long WYTextBody::TakeWorkList(MEMHANDLE* handle, WORD* size) {
+    if (Note) {
+        const wy::ValueLock lock(this);
+        const WORD listSize = EngListGetSize(lock.get(), TRUE);
+        if (listSize == 0) return WYERR_CORRUPT;
+        const STATUS status = EngListCopyToHandle(lock.get(), TRUE, handle);
+        if (status != NOERROR) return listFailure(status);
+        *size = listSize;
         return 0;
     }
-    if (ItemType != WYQSF_TYPE_TEXT) return 0;
-    std::string text;
-    {
-        ValueLock lock(this);
-        text.assign(reinterpret_cast<const char*>(lock.get()) + 2, ValueSize - 2);
+    if (!(State & kOwnsValue) || Value.block != 0) {
+        // A value the body does not own is copied into memory of its own first.
+        BLOCKID copy = {0, 0};
+        const unsigned long status = CopyValueToBlock(&copy);
+        if (status) return status;
+        AdoptValue(copy.pool, ItemType, ValueSize);
     }
-    const WORD entries = text.empty() ? 0 : 1;
-    const unsigned long size = kListHeader + (entries ? 2 + text.size() : 0);
-    if (size > MAXWORD) return ERR_TOO_BIG;
-    const unsigned long status = SetValueSize(size);
-    if (status) return status;
-    ValueLock lock(this);
-    unsigned char* v = lock.get();
-    writeWord(v, WYQSF_TYPE_TEXT_LIST);
-    writeWord(v + 2, entries);
-    if (entries) {
-        writeWord(v + kListHeader, static_cast<WORD>(text.size()));
-        std::memcpy(v + kListHeader + 2, text.data(), text.size());
+    UnlockValue(1);  // the engine grows only unlocked blocks
+    *handle = Value.pool;
+    *size = static_cast<WORD>(ValueSize);
+    return 0;
+}
+
+unsigned long WYTextBody::SettleWorkList(MEMHANDLE handle, WORD size, unsigned long count) {
+    if (Note) {
+        const unsigned long status = ReplaceValue(BLOCKID{handle, 0}, size);
+        if (status) return status;
+    } else {
+        ValueSize = size;
     }
-    ItemType = WYQSF_TYPE_TEXT_LIST;
-    Count = entries;
+    ItemType = TYPE_TEXT_LIST;
+    Count = static_cast<std::int32_t>(count);
+    SetDirty(1);
     return 0;
 }
 
@@ -151,38 +128,80 @@ unsigned long WYTextBody::Insert(unsigned long index, const WYString& text) {
     unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
     if (index > GetCount()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
+    const std::string bytes = wy::StoredText(text);
+    if (bytes.size() > MAXWORD) return WYCheckStatus(ERR_TOO_BIG);
     status = ToRangeType();
     if (status) return WYCheckStatus(status);
-    const std::size_t length = text.GetBufLength();
-    const std::size_t oldSize = ValueSize;
-    WORD count = 0;
-    std::size_t offset = 0;
-    {
-        ValueLock lock(this);
-        if (!checkList(lock.get(), oldSize, &count)) return WYCheckStatus(WYERR_CORRUPT);
-        if (index > count) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-        offset = entryOffset(lock.get(), static_cast<WORD>(index));
-    }
-    const std::size_t newSize = oldSize + 2 + length;
-    if (newSize > MAXWORD || count == MAXWORD) return WYCheckStatus(ERR_TOO_BIG);
-    status = SetValueSize(newSize);
+    MEMHANDLE list = NULLHANDLE;
+    WORD size = 0;
+    status = TakeWorkList(&list, &size);
     if (status) return WYCheckStatus(status);
-    ValueLock lock(this);
-    unsigned char* v = lock.get();
-    const std::size_t textsAt = kListHeader + 2u * count;
-    const std::size_t lengthAt = kListHeader + 2u * index;
-    // Texts behind the entry move by its length and its length word; the texts before it and
-    // the lengths behind it move by the length word.
-    std::memmove(v + offset + 2 + length, v + offset, oldSize - offset);
-    std::memmove(v + textsAt + 2, v + textsAt, offset - textsAt);
-    std::memmove(v + lengthAt + 2, v + lengthAt, textsAt - lengthAt);
-    writeWord(v + lengthAt, static_cast<WORD>(length));
-    std::memcpy(v + offset + 2, text.GetBuf(), length);
-    newlinesToNul(v + offset + 2, length);
-    writeWord(v + 2, static_cast<WORD>(count + 1));
-    Count = count + 1;
-    SetDirty(1);
-    return 0;
+    const unsigned long count = GetCount();
+    const STATUS inserted = EngListInsertEntry(list, TRUE, &size, static_cast<WORD>(index), bytes.data(),
+                                               static_cast<WORD>(bytes.size()));
+    if (inserted != NOERROR) {
+        if (Note) EngMemFree(list);
+        return WYCheckStatus(inserted);
+    }
+    return WYCheckStatus(SettleWorkList(list, size, count + 1));
+}
+
+unsigned long WYTextBody::Insert(unsigned long index, WYTextBody* other) {
+    unsigned long status = CheckValue();
+    if (status) return WYCheckStatus(status);
+    if (index > GetCount()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
+    if (!other) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (!other->HasValue()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    // The other's entries are taken first, so that a list may be inserted into itself.
+    std::vector<std::string> entries;
+    try {
+        const unsigned long otherCount = other->GetCount();
+        if (otherCount == 0) return 0;
+        if (GetCount() == 0) {
+            status = SetValue(other);
+            if (status) return status;
+            SetDirty(1);
+            return 0;
+        }
+        const wy::ValueLock lock(other);
+        if (other->ItemType == TYPE_TEXT) {
+            entries.emplace_back(reinterpret_cast<const char*>(lock.get()) + 2, other->ValueSize - 2);
+        } else {
+            for (unsigned long j = 0; j < otherCount; ++j) {
+                char* text = nullptr;
+                WORD length = 0;
+                const STATUS got = EngListGetEntry(lock.get(), TRUE, static_cast<WORD>(j), &text, &length);
+                if (got != NOERROR) return WYCheckStatus(got);
+                entries.emplace_back(text, length);
+            }
+        }
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    status = ToRangeType();
+    if (status) return WYCheckStatus(status);
+    MEMHANDLE list = NULLHANDLE;
+    WORD size = 0;
+    status = TakeWorkList(&list, &size);
+    if (status) return WYCheckStatus(status);
+    unsigned long count = GetCount();
+    STATUS failed = NOERROR;
+    for (std::size_t j = 0; j < entries.size() && failed == NOERROR; ++j) {
+        // Entries are copied as stored.
+        failed = EngListInsertEntry(list, TRUE, &size, static_cast<WORD>(index + j), entries[j].data(),
+                                    static_cast<WORD>(entries[j].size()));
+        if (failed == NOERROR) ++count;
+    }
+    if (failed != NOERROR) {
+        if (Note) {
+            EngMemFree(list);
+        } else if (count != GetCount()) {
+            // What the free-standing value took stays.
+            SettleWorkList(list, size, count);
+        }
+        return WYCheckStatus(failed);
+    }
+    return WYCheckStatus(SettleWorkList(list, size, count));
 }
 
 unsigned long WYTextBody::Delete(unsigned long index, unsigned long count) {
@@ -191,47 +210,46 @@ unsigned long WYTextBody::Delete(unsigned long index, unsigned long count) {
     if (count == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     const unsigned long have = GetCount();
     if (index >= have || count > have - index) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (ItemType == WYQSF_TYPE_TEXT) {
+    if (ItemType == TYPE_TEXT) {
         status = SetValueSize(2);
         if (status == 0) {
             Count = 0;
             SetDirty(1);
         }
-        return WYCheckStatus(status);
+        return status;
     }
-    std::size_t newSize;
-    WORD entries = 0;
-    {
-        ValueLock lock(this);
-        unsigned char* v = lock.get();
-        const std::size_t oldSize = ValueSize;
-        if (!checkList(v, oldSize, &entries) || index + count > entries) return WYCheckStatus(WYERR_CORRUPT);
-        const std::size_t lengthAt = kListHeader + 2u * index;
-        const std::size_t offset = entryOffset(v, static_cast<WORD>(index));
-        const std::size_t offsetEnd = entryOffset(v, static_cast<WORD>(index + count));
-        const std::size_t removedLengths = 2u * count;
-        // The lengths behind the run and the texts before it move down over the run's
-        // lengths; the texts behind the run move down over both.
-        std::memmove(v + lengthAt, v + lengthAt + removedLengths, offset - lengthAt - removedLengths);
-        std::memmove(v + offset - removedLengths, v + offsetEnd, oldSize - offsetEnd);
-        newSize = oldSize - removedLengths - (offsetEnd - offset);
-        entries = static_cast<WORD>(entries - count);
-        writeWord(v + 2, entries);
-    }
-    status = SetValueSize(newSize);
+    MEMHANDLE list = NULLHANDLE;
+    WORD size = 0;
+    status = TakeWorkList(&list, &size);
     if (status) return WYCheckStatus(status);
-    Count = entries;
-    SetDirty(1);
-    return 0;
+    unsigned long remaining = have;
+    STATUS failed = NOERROR;
+    if (count == have) {
+        failed = EngListDeleteAll(list, TRUE, &size);
+        if (failed == NOERROR) remaining = 0;
+    } else {
+        for (unsigned long i = 0; i < count && failed == NOERROR; ++i) {
+            failed = EngListDeleteEntry(list, TRUE, &size, static_cast<WORD>(index));
+            if (failed == NOERROR) --remaining;
+        }
+    }
+    if (failed != NOERROR) {
+        if (Note)
+            EngMemFree(list);
+        else if (remaining != have)
+            SettleWorkList(list, size, remaining);
+        return WYCheckStatus(failed);
+    }
+    return WYCheckStatus(SettleWorkList(list, size, remaining));
 }
 
 unsigned long WYTextBody::SetEntry(unsigned long index, const WYString& text) {
     const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
-    // A single text is replaced whole, also when it is empty.
-    if (ItemType == WYQSF_TYPE_TEXT && index == 0) return SetValue(text);
+    // A single text is replaced whole, also when it is empty (element 0 of an empty text).
+    if (ItemType == TYPE_TEXT && index == 0) return SetValue(text);
     if (index >= GetCount()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (ItemType == WYQSF_TYPE_TEXT) return SetValue(text);
+    if (ItemType == TYPE_TEXT) return SetValue(text);
     const unsigned long inserted = Insert(index, text);
     if (inserted) return inserted;
     return Delete(index + 1, 1);
@@ -240,15 +258,16 @@ unsigned long WYTextBody::SetEntry(unsigned long index, const WYString& text) {
 unsigned long WYTextBody::SetValue(const WYString& text) {
     unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
-    const std::size_t length = text.GetBufLength();
-    status = SetValueSize(length + 2);
-    if (status) return WYCheckStatus(status);
-    ValueLock lock(this);
-    writeWord(lock.get(), WYQSF_TYPE_TEXT);
-    std::memcpy(lock.get() + 2, text.GetBuf(), length);
-    newlinesToNul(lock.get() + 2, length);
-    Count = length ? 1 : 0;
-    ItemType = WYQSF_TYPE_TEXT;
+    const std::string bytes = wy::StoredText(text);
+    status = SetValueSize(bytes.size() + 2);
+    if (status) return status;
+    {
+        const wy::ValueLock lock(this);
+        wy::WriteWord(lock.get(), TYPE_TEXT);
+        if (!bytes.empty()) std::memcpy(lock.get() + 2, bytes.data(), bytes.size());
+    }
+    Count = bytes.empty() ? 0 : 1;
+    ItemType = TYPE_TEXT;
     SetDirty(1);
     return 0;
 }
@@ -258,34 +277,83 @@ unsigned long WYTextBody::FindEntry(const WYString& text, unsigned long* index) 
     if (status) return WYCheckStatus(status);
     if (!index) return WYCheckStatus(WYERR_NULL_POINTER);
     if (text.IsNull()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    const unsigned long count = GetCount();
-    for (unsigned long i = 0; i < count; ++i) {
-        if (WYStringCompare(GetEntry(i), text, 0) == 0) {
-            *index = i;
-            return 0;
+    try {
+        const unsigned long count = GetCount();
+        for (unsigned long i = 0; i < count; ++i) {
+            if (WYStringCompare(GetEntry(i), text, 0) == 0) {
+                *index = i;
+                return 0;
+            }
         }
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
     }
     return WYWARN_NOT_FOUND;
 }
 
-WYString WYTextBody::GetEntry(unsigned long index) {
-    std::string bytes;
-    {
-        ValueLock lock(this);
-        const unsigned char* v = lock.get();
-        if (ItemType == WYQSF_TYPE_TEXT) {
-            bytes.assign(reinterpret_cast<const char*>(v) + 2, ValueSize - 2);
-        } else {
-            WY_ASSERT_TEXT(ItemType == WYQSF_TYPE_TEXT_LIST, "qsftype==TYPE_TEXT_LIST", kModule);
-            WORD count = 0;
-            if (!checkList(v, ValueSize, &count)) wy::Throw(WYERR_CORRUPT);
-            if (index >= count) wy::Throw(WYERR_SUBSCRIPT);
-            const std::size_t offset = entryOffset(v, static_cast<WORD>(index));
-            bytes.assign(reinterpret_cast<const char*>(v) + offset, readWord(v + kListHeader + 2u * index));
-        }
+unsigned long WYTextBody::ToRangeType() {
+    if (ItemType == TYPE_TEXT_LIST && ValueSize < kListHeader) {
+        // A list value without even its count is an empty list.
+        const unsigned long status = SetValueSize(kListHeader);
+        if (status) return status;
+        const wy::ValueLock lock(this);
+        wy::WriteWord(lock.get() + 2, 0);
+        Count = 0;
+        return 0;
     }
-    // NUL bytes read back as newlines.
-    return WYString(reinterpret_cast<const int*>(bytes.data()), bytes.size());
+    if (ItemType != TYPE_TEXT) return 0;
+    WY_ASSERT_TEXT(ValueSize >= 2, "value_size >= sizeof(WORD)", kModule);
+    const std::uint32_t length = ValueSize - 2;
+    if (length + 2u + kListHeader > ITEM_MAX_VALUE) return WYCheckStatus(ERR_TOO_BIG);
+    MEMHANDLE list = NULLHANDLE;
+    void* address = nullptr;
+    WORD size = 0;
+    const WORD entries = length ? 1 : 0;
+    STATUS status = EngListCreate(entries, static_cast<WORD>(length), TRUE, &list, &address, &size);
+    if (status != NOERROR) return WYCheckStatus(status);
+    if (entries) {
+        const wy::ValueLock lock(this);
+        status = EngListSetEntry(address, TRUE, 0, reinterpret_cast<const char*>(lock.get()) + 2,
+                                 static_cast<WORD>(length));
+    }
+    EngMemUnlock(list);
+    if (status != NOERROR) {
+        EngMemFree(list);
+        return WYCheckStatus(status);
+    }
+    UnlockValue(1);
+    if (Note) {
+        const unsigned long replaced = ReplaceValue(BLOCKID{list, 0}, size);
+        if (replaced) return replaced;
+    } else {
+        AdoptValue(list, TYPE_TEXT_LIST, size);
+    }
+    ItemType = TYPE_TEXT_LIST;
+    Count = entries;
+    return 0;
+}
+
+unsigned long WYTextBody::ToPlainType() {
+    if (ItemType != TYPE_TEXT_LIST || !HasValue()) return 0;
+    WORD length = 0;
+    {
+        const wy::ValueLock lock(this);
+        unsigned char* v = lock.get();
+        // A list whose counts do not fit its value is left as it is stored.
+        if (ValueSize < kListHeader || EngListGetSize(v, TRUE) == 0) return 0;
+        const WORD count = EngListGetCount(v, TRUE);
+        if (count > 1) return 0;
+        if (count == 1) {
+            char* text = nullptr;
+            const STATUS status = EngListGetEntry(v, TRUE, 0, &text, &length);
+            if (status != NOERROR) return WYCheckStatus(status);
+            std::memmove(v + 2, text, length);
+        }
+        wy::WriteWord(v, TYPE_TEXT);
+    }
+    ItemType = TYPE_TEXT;
+    Count = length ? 1 : 0;
+    return SetValueSize(length + 2UL);
 }
 
 // ---- WYText ------------------------------------------------------------------------------------
@@ -294,10 +362,23 @@ WYText::WYText() = default;
 
 WYText::WYText(const WYText& other) : WYItem(other) {}
 
+WYText::WYText(const WYItem& item) : WYItem() {
+    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
+    if (body && body->GetClassID() != WYCLASSID_WYTEXTBODY) wy::Throw(WYERR_ITEM_TYPE);
+    WYItem::operator=(item);
+}
+
 WYText::~WYText() = default;
 
 WYText& WYText::operator=(const WYText& other) {
     if (&other != this) WYItem::operator=(other);
+    return *this;
+}
+
+WYText& WYText::operator=(const WYItem& item) {
+    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
+    if (body && body->GetClassID() != WYCLASSID_WYTEXTBODY) wy::Throw(WYERR_ITEM_TYPE);
+    if (&item != this) WYItem::operator=(item);
     return *this;
 }
 
@@ -317,13 +398,31 @@ WYTextElement WYText::operator[](unsigned long index) const {
     }
     if (index != 0) wy::Throw(WYERR_SUBSCRIPT);
     // An element of an empty value of its own, not attached to this list.
-    auto* empty = new WYTextBody(nullptr, WYQSF_TYPE_TEXT, 0);
+    auto* empty = new WYTextBody(nullptr, TYPE_TEXT, 0);
     try {
         return WYTextElement(empty, 0);
     } catch (...) {
         delete empty;
         throw;
     }
+}
+
+unsigned long WYText::GetText(WYString* text, const WYString& separator) const {
+    if (!text) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    WYTextBody* body = GetTextBody();
+    if (!body) {
+        *text = WYString("");
+        return 0;
+    }
+    try {
+        std::vector<WYString> texts;
+        const unsigned long count = body->GetCount();
+        for (unsigned long i = 0; i < count; ++i) texts.push_back(body->GetEntry(i));
+        *text = wy::JoinTexts(texts, separator);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
 }
 
 unsigned long WYText::FindEntry(const WYString& text, unsigned long* index) const {
@@ -337,10 +436,45 @@ unsigned long WYText::Insert(unsigned long index, const WYString& text) {
     return SetValue(text);
 }
 
+unsigned long WYText::Insert(unsigned long index, const WYText& other) {
+    if (Body) {
+        if (!other.Body) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+        return GetTextBody()->Insert(index, other.GetTextBody());
+    }
+    if (index != 0) return WYCheckStatus(WYERR_OUT_OF_RANGE);
+    return SetValue(other);
+}
+
+unsigned long WYText::Insert(unsigned long index, const WYTextElement& element) {
+    WYString text;
+    try {
+        text = static_cast<WYString>(element);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return Insert(index, text);
+}
+
 unsigned long WYText::Append(const WYString& text) { return Insert(GetCount(), text); }
+
+unsigned long WYText::Append(const WYText& other) { return Insert(GetCount(), other); }
+
+unsigned long WYText::Append(const WYTextElement& element) { return Insert(GetCount(), element); }
 
 WYText& WYText::operator<<(const WYString& text) {
     const unsigned long status = Insert(GetCount(), text);
+    if (status) wy::Throw(status);
+    return *this;
+}
+
+WYText& WYText::operator<<(const WYText& other) {
+    const unsigned long status = Insert(GetCount(), other);
+    if (status) wy::Throw(status);
+    return *this;
+}
+
+WYText& WYText::operator<<(const WYTextElement& element) {
+    const unsigned long status = Append(element);
     if (status) wy::Throw(status);
     return *this;
 }
@@ -350,15 +484,57 @@ unsigned long WYText::Delete(unsigned long index, unsigned long count) {
     return GetTextBody()->Delete(index, count);
 }
 
+unsigned long WYText::DeleteAll() {
+    if (!Body) return 0;
+    return GetTextBody()->DeleteAll();
+}
+
 unsigned long WYText::SetValue(const WYString& text) {
     if (Body) return GetTextBody()->SetValue(text);
     if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    const std::size_t length = text.GetBufLength();
-    if (length + 2 > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    std::string bytes(text.GetBuf(), length);
-    newlinesToNul(reinterpret_cast<unsigned char*>(&bytes[0]), length);
-    Assign(nullptr, new WYTextBody(bytes.data(), WYQSF_TYPE_TEXT, static_cast<unsigned short>(length)));
+    const std::string bytes = wy::StoredText(text);
+    if (bytes.size() + 2 > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    try {
+        Assign(nullptr, new WYTextBody(bytes.data(), TYPE_TEXT, static_cast<unsigned short>(bytes.size())));
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
     return 0;
+}
+
+unsigned long WYText::SetValue(const WYText& other) {
+    if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
+    if (!other.Body) {
+        // The handle lets its value go; an item it was bound to keeps its value.
+        Assign(nullptr, nullptr);
+        return 0;
+    }
+    WYTextBody* source = other.GetTextBody();
+    if (!source->HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
+    if (Body) return GetTextBody()->WYItemBody::SetValue(source);
+    try {
+        std::string bytes;
+        {
+            const wy::ValueLock lock(source);
+            bytes.assign(reinterpret_cast<const char*>(lock.get()) + 2, source->GetValueSize() - 2);
+        }
+        auto* body = new WYTextBody(bytes.data(), source->GetTypeWord(), static_cast<unsigned short>(bytes.size()));
+        body->SetDirty(1);
+        Assign(nullptr, body);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+unsigned long WYText::SetValue(const WYTextElement& element) {
+    WYString text;
+    try {
+        text = static_cast<WYString>(element);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return SetValue(text);
 }
 
 unsigned long WYText::MakeList(const std::vector<std::string>& texts, WYText* out) {
@@ -366,9 +542,10 @@ unsigned long WYText::MakeList(const std::vector<std::string>& texts, WYText* ou
     if (texts.size() == 1 && !texts[0].empty()) {
         // One text is kept as a single value, as appending it to an empty list would.
         std::string value = texts[0];
-        newlinesToNul(reinterpret_cast<unsigned char*>(&value[0]), value.size());
+        for (char& c : value)
+            if (c == '\n') c = 0;
         if (value.size() + 2 > MAXWORD) return ERR_TOO_BIG;
-        list.Assign(nullptr, new WYTextBody(value.data(), WYQSF_TYPE_TEXT, static_cast<unsigned short>(value.size())));
+        list.Assign(nullptr, new WYTextBody(value.data(), TYPE_TEXT, static_cast<unsigned short>(value.size())));
         *out = list;
         return 0;
     }
@@ -377,16 +554,15 @@ unsigned long WYText::MakeList(const std::vector<std::string>& texts, WYText* ou
     if (texts.size() > MAXWORD || total + 2 > MAXWORD) return ERR_TOO_BIG;
     std::string value(total, '\0');
     auto* v = reinterpret_cast<unsigned char*>(&value[0]);
-    writeWord(v, static_cast<WORD>(texts.size()));
+    wy::WriteWord(v, static_cast<WORD>(texts.size()));
     std::size_t at = 2 + 2 * texts.size();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::size_t n = texts[i].size();
-        writeWord(v + 2 + 2 * i, static_cast<WORD>(n));
-        if (n) std::memcpy(v + at, texts[i].data(), n);
-        newlinesToNul(v + at, n);
+        wy::WriteWord(v + 2 + 2 * i, static_cast<WORD>(n));
+        for (std::size_t k = 0; k < n; ++k) v[at + k] = texts[i][k] == '\n' ? 0 : static_cast<unsigned char>(texts[i][k]);
         at += n;
     }
-    list.Assign(nullptr, new WYTextBody(value.data(), WYQSF_TYPE_TEXT_LIST, static_cast<unsigned short>(total)));
+    list.Assign(nullptr, new WYTextBody(value.data(), TYPE_TEXT_LIST, static_cast<unsigned short>(total)));
     *out = list;
     return 0;
 }

@@ -1,0 +1,402 @@
+// wynote.h - note records: the handle of a note record of a database (a document or a design
+// element), the body behind an open note record with the bodies of its items, and note arrays
+// (sets of note records of one database over an ID table).
+#ifndef WYNOTE_H
+#define WYNOTE_H
+
+#include "wycommon.h"
+#include "wydatabase.h"
+#include "wyitem.h"
+#include "wystring.h"
+#include "npendrel_db.h"
+
+#include <vector>
+
+class WYAgent;
+class WYDatetime;
+class WYDocument;
+class WYForm;
+class WYIDTable;
+class WYSharedField;
+class WYSubform;
+class WYViewFolder;
+
+#define WYERR_DIFFERENT_DATABASE 0xC0000031UL  // "Specified note(s) and note array must be in the same database"
+#define WYERR_FT_RESULT 0xC0000047UL           // "This operation cannot be performed on the result of a full-text search"
+#define WYERR_EMPTY_COLLECTION 0xC0000056UL    // "Empty array, view/folder, or navigator passed to function"
+
+// The body of an open note record. It owns the engine note handle, caches the header, keeps
+// one item body per item of the note record and the bodies of the item arrays handed out for
+// it, and lives in its database body's object list. Constructors report their result through
+// wyerror; the creator deletes a body whose status is not 0.
+class WYAPI WYNoteBody : public WYBody {
+public:
+    // A new note record of the class in the open database.
+    WYNoteBody(WYDatabaseBody* db, unsigned short noteClass, unsigned long* wyerror);
+    // A body over an engine note that the caller has opened; the body takes it over.
+    WYNoteBody(NOTEHANDLE hnote, WYDatabaseBody* db, unsigned long* wyerror);
+    ~WYNoteBody() override;
+
+    // Releases the item bodies and closes the engine note; 0xD00000FC when not open.
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    // The design name's alias and name from "$TITLE" (thrown failures).
+    virtual WYString GetAlias();
+    // True for bodies that their handle keeps when the note record closes.
+    virtual int IsKeptOnClose() const { return 0; }
+    virtual WYString GetName();
+    virtual int IsModified();
+    // Reopens the note record by its note ID; 0xD00000FD when it is open.
+    virtual unsigned long Open(unsigned long flags);
+    virtual unsigned long Save(unsigned short flags);
+
+    int IsOpen() const { return NoteHandle != NULLHANDLE; }
+    // The engine note handle; 0xC000003B (thrown) when closed.
+    NOTEHANDLE GetNoteHandle() const;
+    unsigned long GetOpenFlags() const;
+    NOTEID GetNoteID() const { return NoteID; }
+    // The class, whole for 0x8008 and 0x8004, else without bit 0x8000.
+    unsigned short GetNoteType() const;
+    const ORIGINATORID* GetOriginatorID() const { return &OID; }
+    const TIMEDATE* GetLastModifiedTimedate() const { return &LastModified; }
+    WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
+    // Writes the class into the open note record.
+    void SetNoteClass(unsigned short noteClass);
+    // Set by the database body on a view or folder it has just created.
+    void SetDeleteAtClose(int on) { DeleteAtClose = on ? 1 : 0; }
+    int GetDeleteAtClose() const { return DeleteAtClose; }
+    // Flushes the items and gives the engine note to the caller; the body ends up empty.
+    void HandOverNoteHandle();
+    // True when the note record is a deletion stub in its database (thrown failures).
+    int IsDeleted();
+    // Name and alias from "$TITLE"; status.
+    unsigned long GetTitleNameAndAlias(WYString* name, WYString* alias);
+    // The note record carries a signature (thrown failures).
+    int IsSigned();
+    // Signatures of this class cover the items' data: documents, shared fields, forms
+    // without "$ECLObject".
+    int SignsAsData();
+    // Signs the note record in memory with the user's ID; status.
+    unsigned long Sign();
+
+    // ---- Items of the note record -------------------------------------------------------
+    unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
+    unsigned long CreateItem(const WYString& name, unsigned long type, const void* value, unsigned long length,
+                             unsigned short flags, WYITEMOPTION option, WYItem* result);
+    unsigned long CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result);
+    unsigned long CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,
+                             WYItem* result);
+    unsigned long GetItem(const WYString& name, WYItem* item);
+    int HasItem(const WYString& name);
+    unsigned long GetItemType(const WYString& name);
+    unsigned long GetItemCount();
+    unsigned long GetItems(WYItemArray* array, unsigned long type);
+    unsigned long DeleteItem(const WYString& name) { return DeleteItem(name, 0); }
+    // With acceptMissing, a name no item has is not an error.
+    unsigned long DeleteItem(const WYString& name, int acceptMissing);
+    unsigned long DeleteItem(WYItem* item);
+    unsigned long DeleteAllItems();
+    unsigned long RenameItem(const WYString& oldName, const WYString& newName);
+    unsigned long RenameItem(WYItem& item, const WYString& newName);
+    int HasLinks();
+
+    // Services of the item machinery.
+    WYItemBody* FindItemBody(const char* name, WORD length) const;
+    WYItemBody* FindNoteLinkItemBody() const;
+    WYItemBody* FindTypedItemBody(const char* name, WORD length, WORD type) const;
+    unsigned long BindItem(BLOCKID item, WYItem* handle);
+    WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    WYItemBody* MakeNewItemBody(unsigned long libraryType, BLOCKID item, WORD type, WORD flags, BLOCKID value,
+                                DWORD size);
+    WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+    unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags);
+    unsigned long AddItemBody(WYItemBody* body);
+    unsigned long RemoveItemBody(WYItemBody* body);
+    unsigned long LoadItemBodies();
+    unsigned long ResyncItemBodies();
+    unsigned long FlushItemBodies();
+    void ReleaseItemBodies();
+    unsigned long GetFirstItem(BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value, DWORD* size) const;
+    unsigned long GetNextItem(BLOCKID previous, BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value,
+                              DWORD* size) const;
+    unsigned long FindUnboundItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
+                                  DWORD* size) const;
+    // The last item of the name (the one just appended); engine status.
+    unsigned long FindLastItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
+                               DWORD* size) const;
+    unsigned long CopyValueBlock(BLOCKID source, DWORD size, BLOCKID* copy) const;
+    // The item kind and engine type a typed item handle class asks for; either may be null.
+    static void GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigned short* type);
+    unsigned long AddArrayBody(WYItemArrayBody* array);
+    const WYObjectList& GetItemBodies() const { return ItemBodies; }
+    unsigned long GetAttachmentCount() const { return AttachmentCount; }
+    WYItemBody* GetFontTableBody() const { return FontTable; }
+
+protected:
+    // The common start of both constructors.
+    void Setup(WYDatabaseBody* db);
+    // Reads note ID, originator ID and modified time from the open note.
+    void ReadIdentity();
+    // 0 when open, else the status for operations on a closed note record.
+    unsigned long CheckOpen() const { return NoteHandle ? 0 : 0xC000003BUL; }
+    void MarkModified() { Modified = 1; }
+    // The body-level deletion of one listed body (engine item, segments, list); status.
+    unsigned long DeleteItemBody(WYItemBody* body);
+    // The further stored items (segments) of a composite item's name that follow it.
+    std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
+    unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
+    // The validity and existing-name rules shared by the creation forms; status.
+    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
+
+    std::uint32_t AttachmentCount = 0;
+    std::uint32_t OLEObjectCount = 0;
+    WYDatabase Database;
+    std::int32_t DeleteAtClose = 0;
+    std::int32_t Modified = 0;
+    std::int32_t HandedOver = 0;
+    WYItemBody* FontTable = nullptr;
+    WYObjectList ItemBodies;
+    TIMEDATE LastModified = {};
+    std::int32_t Decrypted = 0;
+    NOTEHANDLE NoteHandle = NULLHANDLE;
+    NOTEID NoteID = 0;
+    std::uint16_t Class = 0;
+    WYObjectList ArrayBodies;
+    std::uint32_t OpenFlags = 0;
+    ORIGINATORID OID = {};
+    std::int32_t Signed = 0;
+
+private:
+    WYNoteBody(const WYNoteBody&) = delete;
+    WYNoteBody& operator=(const WYNoteBody&) = delete;
+};
+
+class WYItemArray;
+
+// The handle of a note record. Besides the body it caches the note record's database, note
+// ID (bit 31: a deletion stub), class, originator ID and modified time, so that it answers
+// identity questions while closed and opens the note record on the first Open.
+class WYAPI WYNote : public WYSmartPtr {
+public:
+    WYNote();
+    WYNote(const WYNote& other);
+    ~WYNote();
+    WYNote& operator=(const WYNote& other);
+
+    WYCLASSID GetClassID() const override;
+    // Null: class 0 and bit 31 of the note ID clear.
+    int IsNull() const override;
+    virtual unsigned long Close();
+    virtual unsigned long Open(unsigned long openFlags);
+
+    int IsOpen() const;
+    WYDatabase GetDatabase() const { return Database; }
+    NOTEID GetNoteID() const;
+    unsigned short GetNoteType() const;
+    const ORIGINATORID* GetOriginatorID() const;
+    const UNIVERSALNOTEID* GetUniversalID() const;
+    WYDatetime GetLastModified() const;
+    int IsDeleted() const;
+    // Gives the engine note to the caller, who closes it; the handle becomes null.
+    NOTEHANDLE GetNoteHandle();
+
+    // Forwarded to the open note record's body: 0xC000001E for a handle that names no note
+    // record, 0xC000003B for one without a body (thrown by operations that give a value).
+    unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
+    unsigned long CreateItem(const WYString& name, unsigned long type, void* value, unsigned long length,
+                             unsigned short flags, WYITEMOPTION option, WYItem* result);
+    unsigned long CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result);
+    unsigned long CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,
+                             WYItem* result);
+    unsigned long DeleteAllItems();
+    unsigned long DeleteItem(const WYString& name);
+    unsigned long DeleteItem(WYItem* item);
+    unsigned long RenameItem(const WYString& oldName, const WYString& newName);
+    unsigned long RenameItem(WYItem& item, const WYString& newName);
+    unsigned long GetItem(const WYString& name, WYItem* item);
+    unsigned long GetItems(WYItemArray* array, unsigned long type);
+    unsigned long GetItemCount();
+    unsigned long GetItemType(const WYString& name);
+    int HasItem(const WYString& name);
+    int HasLinks();
+    WYString GetName();
+    WYString GetAlias();
+    int IsModified();
+    unsigned long Save(unsigned short flags);
+
+protected:
+    friend class WYItemArrayBody;
+    friend class WYItemBody;
+    friend class WYNoteArray;
+    friend class WYNoteBody;
+
+    WYNote(WYDatabaseBody* db, unsigned long noteID);
+    WYNote& operator=(WYNoteBody* body);
+    void Assign(WYDatabaseBody* db, unsigned long noteID);
+    void Assign(WYDatabaseBody* db, const UNIVERSALNOTEID* unid);
+    // Wraps an engine note that the caller has opened (the body takes it over).
+    void AssignNoteHandle(WYDatabaseBody* db, NOTEHANDLE noteHandle);
+    void SetIDTable(WYIDTable* table);
+    WYIDTable* GetIDTable() const { return IDTable; }
+    int IsDeletionStub() const { return (NoteID & NOTEID_DELETED_MASK) != 0; }
+    WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
+    WYNoteBody* GetNoteBody() const { return static_cast<WYNoteBody*>(Body); }
+
+    virtual unsigned long CreateNoteBody(unsigned long openFlags, unsigned long viewFlags, int useViewFlags);
+    virtual unsigned long CreateNoteBody(unsigned long openFlags);
+    // The class rules of derived handles; they throw 0xC000003D.
+    virtual void ValidateNoteType(unsigned short noteClass);
+    virtual void ValidateNoteType(const WYNoteBody* body);
+    virtual void ValidateNoteType(const WYNote& note);
+    // Makes and takes the body of the note record open under noteHandle; status.
+    unsigned long CreateNoteBody(WYDatabaseBody* db, unsigned short noteClass, NOTEHANDLE noteHandle,
+                                 unsigned long viewFlags, int useViewFlags);
+    // True when the form note's "$Flags" text holds "U" (thrown 0xC0000024 when unreadable).
+    static int IsSubform(NOTEHANDLE noteHandle);
+
+private:
+    unsigned long CheckNoteType();
+    // Drops the body's registration in the handle's ID table, if any.
+    void ForgetInIDTable(WYNoteBody* body);
+    // Reads originator ID, modified time and class by note ID; true for a deletion stub.
+    bool ReadInfoById(WYDatabaseBody* db, unsigned long noteID);
+    // The forwarding checks: 0, 0xC000001E or 0xC000003B.
+    unsigned long CheckBody() const;
+    WYNoteBody* RequireBody() const;
+    void Reset();
+
+    WYDatabase Database;
+    WYIDTable* IDTable = nullptr;  // counted reference
+    NOTEID NoteID = 0;
+    TIMEDATE Modified = {};
+    std::uint16_t Class = 0;
+    ORIGINATORID OID = {};
+};
+
+// A set of note records of one database: a handle over a WYIDTable body.
+class WYAPI WYNoteArray : public WYSmartPtr {
+public:
+    WYNoteArray();
+    explicit WYNoteArray(const WYDatabase& db);
+    WYNoteArray(const WYNoteArray& other);
+    virtual ~WYNoteArray();
+    WYNoteArray& operator=(const WYNoteArray& other);
+
+    WYCLASSID GetClassID() const override;
+    WYPendrelSession* GetSession() const override;
+
+    // The ID-table forms take an engine ID table (DHANDLE); they are named apart from
+    // Add(noteID) so that a 32-bit note ID never meets the table overload.
+    virtual unsigned long AddIDTable(DHANDLE idtable);
+    virtual unsigned long Add(const WYNoteArray& other);
+    virtual unsigned long Add(unsigned long noteID);
+    virtual unsigned long Add(const WYNote& note);
+    virtual unsigned long Copy(WYNoteArray* target) const;
+    virtual int Contains(unsigned long noteID) const;
+    virtual int Contains(const WYNote& note) const;
+    virtual unsigned long RemoveIDTable(DHANDLE idtable);
+    virtual unsigned long Remove(const WYNoteArray& other);
+    virtual unsigned long Remove(unsigned long noteID);
+    virtual unsigned long Remove(const WYNote& note);
+    virtual unsigned long RemoveAll();
+
+    unsigned long GetCount() const;
+    unsigned long GetNoteID(unsigned long index) const;
+    WYNote operator[](unsigned long index) const;
+    WYDatabase GetDatabase() const { return Database; }
+
+protected:
+    friend class WYDatabaseBody;
+    DHANDLE GetIDTable() const;
+    WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
+    WYIDTable* GetTable() const;
+    void CreateWYIDTable(DHANDLE idtable);
+    void Assign(WYDatabaseBody* db, WYIDTable* table, unsigned short noteClass);
+    // Fills note with the member at index (its handle type's checks apply).
+    void GetNote(unsigned long index, WYNote* note) const;
+    // 0 when the array can change, else its status.
+    unsigned long CheckChangeable() const;
+    int IsFTResult() const;
+
+    WYDatabase Database;
+    std::uint16_t NoteClass = 0;
+};
+
+class WYAPI WYAgentArray : public WYNoteArray {
+public:
+    WYAgentArray() = default;
+    WYAgentArray(const WYAgentArray& other) : WYNoteArray(other) {}
+    WYAgentArray& operator=(const WYAgentArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYAgent operator[](unsigned long index) const;
+};
+
+class WYAPI WYDocumentArray : public WYNoteArray {
+public:
+    WYDocumentArray() = default;
+    WYDocumentArray(const WYDocumentArray& other) : WYNoteArray(other) {}
+    WYDocumentArray& operator=(const WYDocumentArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYDocument operator[](unsigned long index) const;
+    // True when the array holds the result of a full-text search.
+    int IsFTSearch() const;
+
+private:
+    unsigned long GetFTSearchScore(unsigned long index) const;
+};
+
+class WYAPI WYFormArray : public WYNoteArray {
+public:
+    WYFormArray() = default;
+    WYFormArray(const WYFormArray& other) : WYNoteArray(other) {}
+    WYFormArray& operator=(const WYFormArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYForm operator[](unsigned long index) const;
+};
+
+class WYAPI WYViewFolderArray : public WYNoteArray {
+public:
+    WYViewFolderArray() = default;
+    WYViewFolderArray(const WYViewFolderArray& other) : WYNoteArray(other) {}
+    WYViewFolderArray& operator=(const WYViewFolderArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYViewFolder operator[](unsigned long index) const;
+};
+
+class WYAPI WYSharedFieldArray : public WYNoteArray {
+public:
+    WYSharedFieldArray() = default;
+    WYSharedFieldArray(const WYSharedFieldArray& other) : WYNoteArray(other) {}
+    WYSharedFieldArray& operator=(const WYSharedFieldArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYSharedField operator[](unsigned long index) const;
+};
+
+class WYAPI WYSubformArray : public WYNoteArray {
+public:
+    WYSubformArray() = default;
+    WYSubformArray(const WYSubformArray& other) : WYNoteArray(other) {}
+    WYSubformArray& operator=(const WYSubformArray& other) {
+        WYNoteArray::operator=(other);
+        return *this;
+    }
+    WYCLASSID GetClassID() const override;
+    WYSubform operator[](unsigned long index) const;
+};
+
+#endif

@@ -1,0 +1,456 @@
+// Note handles: identity cached from the engine (by note ID, universal ID or an opened engine
+// note), lazy opening with the choice of body class from the note class and "$Flags",
+// closing, handing the engine note over, and the forwarding of every other operation to the
+// open note record's body.
+#include "wynoteint.h"
+#include "wyagent.h"
+#include "wydocument.h"
+#include "wydtime.h"
+#include "wyform.h"
+#include "wyidtable.h"
+#include "wynote.h"
+#include "wyview.h"
+
+namespace {
+
+constexpr const char* kModule = "wynote";
+
+// True when one of the letters occurs in the note's "$Flags" text.
+bool flagsHaveLetter(NOTEHANDLE note, const char* letters) {
+    char flags[32];
+    const WORD length = EngItemGetText(note, "$Flags", flags, sizeof flags);
+    if (length == 0) return false;
+    const char* cursor = flags;
+    return EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset()) == NOERROR;
+}
+
+}  // namespace
+
+// ---- Construction and assignment --------------------------------------------------------------
+
+WYNote::WYNote() = default;
+
+WYNote::WYNote(const WYNote& other)
+    : WYSmartPtr(other),
+      Database(other.Database),
+      NoteID(other.NoteID),
+      Modified(other.Modified),
+      Class(other.Class),
+      OID(other.OID) {
+    SetIDTable(other.IDTable);
+}
+
+WYNote::WYNote(WYDatabaseBody* db, unsigned long noteID) {
+    if (!db) return;
+    const bool deleted = ReadInfoById(db, noteID);
+    wy::SetDatabase(&Database, db);
+    NoteID = static_cast<NOTEID>(noteID) | (deleted ? NOTEID_DELETED_MASK : 0);
+}
+
+WYNote::~WYNote() {
+    try {
+        SetIDTable(nullptr);
+    } catch (...) {
+        // A destructor cannot report a failed check.
+    }
+}
+
+WYNote& WYNote::operator=(const WYNote& other) {
+    if (&other == this) return *this;
+    ValidateNoteType(other);
+    WYSmartPtr::operator=(other);
+    SetIDTable(nullptr);
+    Database = other.Database;
+    NoteID = other.NoteID;
+    Class = other.Class;
+    Modified = other.Modified;
+    OID = other.OID;
+    return *this;
+}
+
+WYNote& WYNote::operator=(WYNoteBody* body) {
+    if (!body) {
+        Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
+        return *this;
+    }
+    ValidateNoteType(body);
+    SetIDTable(nullptr);
+    NoteID = body->GetNoteID();
+    wy::SetDatabase(&Database, body->GetDatabaseBody());
+    Class = body->GetNoteType();
+    Modified = *body->GetLastModifiedTimedate();
+    OID = *body->GetOriginatorID();
+    WYSmartPtr::operator=(body);
+    return *this;
+}
+
+void WYNote::Reset() {
+    DeleteBody();
+    Class = 0;
+    wy::SetDatabase(&Database, nullptr);
+    NoteID = 0;
+    Modified = TIMEDATE{};
+    OID = ORIGINATORID{};
+    SetIDTable(nullptr);
+}
+
+bool WYNote::ReadInfoById(WYDatabaseBody* db, unsigned long noteID) {
+    const STATUS status = EngNoteGetInfoById(db->GetDatabaseHandle(), static_cast<NOTEID>(noteID) & ~NOTEID_DELETED_MASK,
+                                             &OID, &Modified, &Class);
+    if ((status & ERR_MASK) == ERR_NOTE_DELETED) return true;
+    if (status != NOERROR) wy::Throw(status);
+    return false;
+}
+
+void WYNote::Assign(WYDatabaseBody* db, unsigned long noteID) {
+    Reset();
+    if (!db) return;
+    const bool deleted = ReadInfoById(db, noteID);
+    const unsigned long status = CheckNoteType();
+    if (status) {
+        Class = 0;
+        wy::Throw(status);
+    }
+    wy::SetDatabase(&Database, db);
+    NoteID = static_cast<NOTEID>(noteID) | (deleted ? NOTEID_DELETED_MASK : 0);
+}
+
+void WYNote::Assign(WYDatabaseBody* db, const UNIVERSALNOTEID* unid) {
+    Reset();
+    if (!db) return;
+    if (!unid) wy::Throw(WYERR_NULL_POINTER);
+    const STATUS status = EngNoteGetInfoByUnid(db->GetDatabaseHandle(), unid, &NoteID, &OID, &Modified, &Class);
+    if ((status & ERR_MASK) == ERR_NOTE_DELETED)
+        NoteID |= NOTEID_DELETED_MASK;
+    else if (status != NOERROR)
+        wy::Throw(status);
+    const unsigned long checked = CheckNoteType();
+    if (checked) {
+        Class = 0;
+        NoteID = 0;
+        wy::Throw(checked);
+    }
+    wy::SetDatabase(&Database, db);
+}
+
+void WYNote::AssignNoteHandle(WYDatabaseBody* db, NOTEHANDLE noteHandle) {
+    Reset();
+    WY_ASSERT(db, kModule);
+    WORD cls = 0;
+    const STATUS read = EngNoteReadHeader(noteHandle, NOTE_MEMBER_CLASS, &cls);
+    if (read != NOERROR) wy::Throw(read);
+    ValidateNoteType(cls);
+    const unsigned long status = CreateNoteBody(db, cls, noteHandle, 0, 0);
+    if (status) wy::Throw(status);
+    wy::SetDatabase(&Database, db);
+    Class = cls;
+    EngNoteReadHeader(noteHandle, NOTE_MEMBER_ID, &NoteID);
+    EngNoteReadHeader(noteHandle, NOTE_MEMBER_OID, &OID);
+    EngNoteReadHeader(noteHandle, NOTE_MEMBER_MODIFIED, &Modified);
+}
+
+void WYNote::SetIDTable(WYIDTable* table) {
+    if (table == IDTable) return;
+    if (table) ++table->RefCount;
+    WYIDTable* old = IDTable;
+    IDTable = table;
+    if (old) {
+        WY_ASSERT_TEXT(old->RefCount > 0, "RefCount > 0", "wycommon");
+        if (--old->RefCount == 0) delete old;
+    }
+}
+
+void WYNote::ForgetInIDTable(WYNoteBody* body) {
+    if (!IDTable) return;
+    try {
+        IDTable->RemoveNoteBody(body);  // a table closed with its database has nothing to forget
+    } catch (unsigned long) {
+    }
+}
+
+unsigned long WYNote::CheckNoteType() {
+    try {
+        ValidateNoteType(Class);
+    } catch (unsigned long thrown) {
+        return thrown;
+    }
+    return 0;
+}
+
+void WYNote::ValidateNoteType(unsigned short) {}
+
+void WYNote::ValidateNoteType(const WYNoteBody*) {}
+
+void WYNote::ValidateNoteType(const WYNote&) {}
+
+WYCLASSID WYNote::GetClassID() const { return WYCLASSID_WYNOTE; }
+
+// ---- Identity and state -------------------------------------------------------------------------
+
+int WYNote::IsNull() const { return Class == 0 && !IsDeletionStub() ? 1 : 0; }
+
+int WYNote::IsOpen() const { return Body && GetNoteBody()->IsOpen() ? 1 : 0; }
+
+NOTEID WYNote::GetNoteID() const {
+    if (Body) return GetNoteBody()->GetNoteID();
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return NoteID;
+}
+
+unsigned short WYNote::GetNoteType() const {
+    if (Body) return GetNoteBody()->GetNoteType();
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    if (Class == 0x8008 || Class == 0x8004) return Class;
+    return static_cast<unsigned short>(Class & 0x7FFF);
+}
+
+const ORIGINATORID* WYNote::GetOriginatorID() const {
+    if (Body) return GetNoteBody()->GetOriginatorID();
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return &OID;
+}
+
+const UNIVERSALNOTEID* WYNote::GetUniversalID() const {
+    return reinterpret_cast<const UNIVERSALNOTEID*>(GetOriginatorID());
+}
+
+WYDatetime WYNote::GetLastModified() const {
+    if (Body) return WYDatetime(*GetNoteBody()->GetLastModifiedTimedate());
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return WYDatetime(Modified);
+}
+
+int WYNote::IsDeleted() const {
+    if (Body) return GetNoteBody()->IsDeleted();
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    if (IsDeletionStub()) return 1;
+    WYDatabaseBody* db = GetDatabaseBody();
+    if (!db || !db->IsOpen()) wy::Throw(WYERR_DATABASE_NOT_OPEN);
+    WORD cls = 0;
+    const STATUS status = EngNoteGetInfoById(db->GetDatabaseHandle(), NoteID, nullptr, nullptr, &cls);
+    if (status == NOERROR) return 0;
+    if ((status & ERR_MASK) == ERR_NOTE_DELETED) {
+        const_cast<WYNote*>(this)->NoteID |= NOTEID_DELETED_MASK;
+        return 1;
+    }
+    wy::Throw(status);
+}
+
+NOTEHANDLE WYNote::GetNoteHandle() {
+    if (Class == 0) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!Body) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    WYNoteBody* body = GetNoteBody();
+    const NOTEHANDLE note = body->GetNoteHandle();
+    body->HandOverNoteHandle();
+    ForgetInIDTable(body);
+    Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
+    return note;
+}
+
+// ---- Opening and closing --------------------------------------------------------------------------
+
+unsigned long WYNote::Open(unsigned long openFlags) {
+    if (Body) return GetNoteBody()->Open(openFlags);
+    return CreateNoteBody(openFlags);
+}
+
+unsigned long WYNote::CreateNoteBody(unsigned long openFlags) { return CreateNoteBody(openFlags, 0, 0); }
+
+unsigned long WYNote::CreateNoteBody(unsigned long openFlags, unsigned long viewFlags, int useViewFlags) {
+    if (Body) return 0;
+    if (IsNull()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    WYDatabaseBody* db = GetDatabaseBody();
+    if (!db || !db->IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
+    if (openFlags > 0xFFFF) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long checked = CheckNoteType();
+    if (checked) return WYCheckStatus(checked);
+    WY_ASSERT_TEXT(NoteID != 0, "NoteID", kModule);
+    NOTEHANDLE note = NULLHANDLE;
+    const STATUS status = EngNoteOpen(db->GetDatabaseHandle(), NoteID, static_cast<WORD>(openFlags), &note);
+    if (status != NOERROR) return WYCheckStatus(status & 0xFFFFu);
+    WORD cls = 0;
+    EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
+    if ((cls & 0x7FFF) != (Class & 0x7FFF)) {
+        EngNoteClose(note);
+        return WYCheckStatus(WYERR_NOTE_TYPE);
+    }
+    return WYCheckStatus(CreateNoteBody(db, cls, note, viewFlags, useViewFlags));
+}
+
+unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClass, NOTEHANDLE noteHandle,
+                                     unsigned long viewFlags, int useViewFlags) {
+    WYNoteBody* body = nullptr;
+    unsigned long status = 0;
+    try {
+        if (noteClass & 0x103) {
+            body = new WYDocumentBody(db, noteHandle, &status);
+        } else if (noteClass & NOTE_CLASS_VIEW) {
+            if (!flagsHaveLetter(noteHandle, "G"))
+                body = new WYViewFolderBody(db, noteHandle, &status, 2, useViewFlags ? viewFlags : 0);
+            else
+                body = new WYNoteBody(noteHandle, db, &status);
+        } else if (noteClass & NOTE_CLASS_AGENT) {
+            if (!flagsHaveLetter(noteHandle, "XstO"))
+                body = new WYAgentBody(db, noteHandle, &status);
+            else
+                body = new WYNoteBody(noteHandle, db, &status);
+        } else if (noteClass & NOTE_CLASS_FORM) {
+            if (IsSubform(noteHandle))
+                body = new WYSubformBody(db, noteHandle, &status);
+            else
+                body = new WYFormBody(db, noteHandle, &status);
+        } else if (noteClass & NOTE_CLASS_SHARED_FIELD) {
+            body = new WYSharedFieldBody(db, noteHandle, &status);
+        } else {
+            body = new WYNoteBody(noteHandle, db, &status);
+        }
+    } catch (unsigned long thrown) {
+        // No body took the engine note over.
+        EngNoteClose(noteHandle);
+        return thrown;
+    }
+    if (status) {
+        delete body;  // closes the engine note
+        return status;
+    }
+    WYSmartPtr::operator=(body);
+    if (IDTable) return IDTable->AddNoteBody(body, body->GetNoteID());
+    return 0;
+}
+
+// A "$Flags" list is searched entry by entry, so that its counts and lengths never pass for
+// letters.
+int WYNote::IsSubform(NOTEHANDLE noteHandle) {
+    WORD type = 0;
+    BLOCKID value = {0, 0};
+    DWORD size = 0;
+    const STATUS status = EngItemFind(noteHandle, "$Flags", 6, nullptr, &type, &value, &size);
+    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+    if (status != NOERROR || (type != TYPE_TEXT && type != TYPE_TEXT_LIST)) wy::Throw(WYERR_CORRUPT);
+    if (size == 2) return 0;
+    std::vector<WYString> texts;
+    {
+        const wy::MemLock lock(value.pool);
+        if (!lock.get()) wy::Throw(WYERR_CORRUPT);
+        const unsigned char* v = lock.get() + value.block;
+        if (type == TYPE_TEXT) {
+            texts.push_back(wy::EngineString(reinterpret_cast<const char*>(v) + 2, size - 2));
+        } else {
+            const WORD count = EngListGetCount(v, TRUE);
+            for (WORD i = 0; i < count; ++i) {
+                char* text = nullptr;
+                WORD length = 0;
+                if (EngListGetEntry(const_cast<unsigned char*>(v), TRUE, i, &text, &length) != NOERROR)
+                    wy::Throw(WYERR_CORRUPT);
+                texts.push_back(wy::EngineString(text, length));
+            }
+        }
+    }
+    for (const WYString& text : texts) {
+        unsigned long position = 0;
+        if (text.FindChar(WYString("U"), 0, &position) != WYWARN_NOT_FOUND) return 1;
+    }
+    return 0;
+}
+
+unsigned long WYNote::Close() {
+    if (!Body) {
+        SetIDTable(nullptr);
+        return WYWARN_NOT_OPEN;
+    }
+    WYNoteBody* body = GetNoteBody();
+    unsigned long result = WYWARN_NOT_OPEN;
+    bool drop = false;
+    if (body->IsOpen()) {
+        const NOTEHANDLE note = body->GetNoteHandle();
+        EngNoteReadHeader(note, NOTE_MEMBER_ID, &NoteID);
+        if (NoteID == 0 || body->GetDeleteAtClose()) {
+            drop = true;
+        } else {
+            EngNoteReadHeader(note, NOTE_MEMBER_OID, &OID);
+            EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &Class);
+            EngNoteReadHeader(note, NOTE_MEMBER_MODIFIED, &Modified);
+        }
+        result = body->Close();
+    }
+    ForgetInIDTable(body);
+    if (drop || !body->IsKeptOnClose()) {
+        DeleteBody();
+        if (drop) Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
+    }
+    SetIDTable(nullptr);
+    return result;
+}
+
+// ---- Forwarding -----------------------------------------------------------------------------------
+
+unsigned long WYNote::CheckBody() const {
+    if (Class == 0) return WYERR_OBJECT_NOT_INITIALIZED;
+    if (!Body) return WYERR_NOTE_NOT_OPEN;
+    return 0;
+}
+
+WYNoteBody* WYNote::RequireBody() const {
+    const unsigned long status = CheckBody();
+    if (status) wy::Throw(status);
+    return GetNoteBody();
+}
+
+#define WY_FORWARD_STATUS(call)                               \
+    do {                                                      \
+        const unsigned long checked = CheckBody();            \
+        if (checked) return WYCheckStatus(checked);           \
+        return GetNoteBody()->call;                           \
+    } while (0)
+
+unsigned long WYNote::CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option) {
+    WY_FORWARD_STATUS(CreateItem(name, item, flags, option));
+}
+
+unsigned long WYNote::CreateItem(const WYString& name, unsigned long type, void* value, unsigned long length,
+                                 unsigned short flags, WYITEMOPTION option, WYItem* result) {
+    WY_FORWARD_STATUS(CreateItem(name, type, value, length, flags, option, result));
+}
+
+unsigned long WYNote::CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result) {
+    WY_FORWARD_STATUS(CreateItem(item, option, result));
+}
+
+unsigned long WYNote::CreateItem(const WYString& name, const WYItem& item, unsigned short flags, WYITEMOPTION option,
+                                 WYItem* result) {
+    WY_FORWARD_STATUS(CreateItem(name, item, flags, option, result));
+}
+
+unsigned long WYNote::DeleteAllItems() { WY_FORWARD_STATUS(DeleteAllItems()); }
+
+unsigned long WYNote::DeleteItem(const WYString& name) { WY_FORWARD_STATUS(DeleteItem(name)); }
+
+unsigned long WYNote::DeleteItem(WYItem* item) { WY_FORWARD_STATUS(DeleteItem(item)); }
+
+unsigned long WYNote::RenameItem(const WYString& oldName, const WYString& newName) {
+    WY_FORWARD_STATUS(RenameItem(oldName, newName));
+}
+
+unsigned long WYNote::RenameItem(WYItem& item, const WYString& newName) { WY_FORWARD_STATUS(RenameItem(item, newName)); }
+
+unsigned long WYNote::GetItem(const WYString& name, WYItem* item) { WY_FORWARD_STATUS(GetItem(name, item)); }
+
+unsigned long WYNote::GetItems(WYItemArray* array, unsigned long type) { WY_FORWARD_STATUS(GetItems(array, type)); }
+
+unsigned long WYNote::Save(unsigned short flags) { WY_FORWARD_STATUS(Save(flags)); }
+
+#undef WY_FORWARD_STATUS
+
+unsigned long WYNote::GetItemCount() { return RequireBody()->GetItemCount(); }
+
+unsigned long WYNote::GetItemType(const WYString& name) { return RequireBody()->GetItemType(name); }
+
+int WYNote::HasItem(const WYString& name) { return RequireBody()->HasItem(name); }
+
+int WYNote::HasLinks() { return RequireBody()->HasLinks(); }
+
+WYString WYNote::GetName() { return RequireBody()->GetName(); }
+
+WYString WYNote::GetAlias() { return RequireBody()->GetAlias(); }
+
+int WYNote::IsModified() { return RequireBody()->IsModified(); }

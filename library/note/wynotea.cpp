@@ -1,0 +1,299 @@
+// Note arrays: sets of note records of one database over an engine ID table wrapped in a
+// WYIDTable body (kept in the database body's object list). Members are handed out as note
+// handles that carry the array's table, so that a member opened through the array is found
+// again, open, at the same position.
+#include "wynoteint.h"
+#include "wyagent.h"
+#include "wydocument.h"
+#include "wyform.h"
+#include "wyidtable.h"
+#include "wynote.h"
+#include "wyview.h"
+
+namespace {
+
+constexpr const char* kModule = "wynotea";
+constexpr WYCLASSID kFullTextResult = WYCLASSID_WYFTARRAYBODY;
+
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+WYNoteArray::WYNoteArray() = default;
+
+WYNoteArray::WYNoteArray(const WYDatabase& db) {
+    if (!db.GetDatabaseBody()) wy::Throw(WYERR_UNINITIALIZED_ARGUMENT);
+    DHANDLE table = NULLHANDLE;
+    const STATUS status = EngIdTableCreate(4, &table);
+    if (status != NOERROR) wy::Throw(status);
+    Database = db;
+    CreateWYIDTable(table);
+}
+
+WYNoteArray::WYNoteArray(const WYNoteArray& other)
+    : WYSmartPtr(other), Database(other.Database), NoteClass(other.NoteClass) {}
+
+WYNoteArray::~WYNoteArray() = default;
+
+WYNoteArray& WYNoteArray::operator=(const WYNoteArray& other) {
+    if (&other == this) return *this;
+    WYSmartPtr::operator=(other);
+    Database = other.Database;
+    NoteClass = other.NoteClass;
+    return *this;
+}
+
+WYCLASSID WYNoteArray::GetClassID() const { return WYCLASSID_WYNOTEARRAY; }
+
+WYPendrelSession* WYNoteArray::GetSession() const { return Database.GetSession(); }
+
+void WYNoteArray::CreateWYIDTable(DHANDLE idtable) {
+    WYDatabaseBody* db = GetDatabaseBody();
+    WY_ASSERT_TEXT(idtable != NULLHANDLE && db != nullptr, "idtable && db", kModule);
+    WYIDTable* table = nullptr;
+    try {
+        table = new WYIDTable(idtable);
+    } catch (...) {
+        EngIdTableDestroy(idtable);
+        throw;
+    }
+    unsigned long status;
+    try {
+        status = db->AddChildObject(table);
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    if (status) {
+        delete table;
+        wy::Throw(status);
+    }
+    WYSmartPtr::operator=(table);
+}
+
+void WYNoteArray::Assign(WYDatabaseBody* db, WYIDTable* table, unsigned short noteClass) {
+    wy::SetDatabase(&Database, db);
+    NoteClass = noteClass;
+    if (!db || table) {
+        WYSmartPtr::operator=(table);
+        return;
+    }
+    DHANDLE created = NULLHANDLE;
+    const STATUS status = EngIdTableCreate(4, &created);
+    if (status != NOERROR) {
+        WYSmartPtr::operator=(static_cast<WYBody*>(nullptr));
+        wy::Throw(status);
+    }
+    CreateWYIDTable(created);
+}
+
+// ---- Queries ----------------------------------------------------------------------------------
+
+WYIDTable* WYNoteArray::GetTable() const { return static_cast<WYIDTable*>(Body); }
+
+int WYNoteArray::IsFTResult() const { return Body && Body->GetClassID() == kFullTextResult ? 1 : 0; }
+
+unsigned long WYNoteArray::GetCount() const { return Body ? GetTable()->GetCount() : 0; }
+
+unsigned long WYNoteArray::GetNoteID(unsigned long index) const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return GetTable()->GetNoteID(index);
+}
+
+DHANDLE WYNoteArray::GetIDTable() const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return GetTable()->GetIDTableHandle();
+}
+
+int WYNoteArray::Contains(unsigned long noteID) const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    if (noteID == 0) wy::Throw(WYERR_INVALID_PARAMETER);
+    return GetTable()->IsPresent(noteID);
+}
+
+int WYNoteArray::Contains(const WYNote& note) const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    const NOTEID id = note.GetNoteID();
+    if (id != 0) return GetTable()->IsPresent(id);
+    if (note.IsNull()) wy::Throw(WYERR_UNINITIALIZED_ARGUMENT);
+    return 0;
+}
+
+void WYNoteArray::GetNote(unsigned long index, WYNote* note) const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!note) wy::Throw(WYERR_NULL_POINTER);
+    const unsigned long id = GetNoteID(index);
+    WYIDTable* table = GetTable();
+    if (WYBody* open = table->FindNoteBody(id))
+        *note = static_cast<WYNoteBody*>(open);
+    else
+        note->Assign(GetDatabaseBody(), id);
+    note->SetIDTable(table);
+}
+
+WYNote WYNoteArray::operator[](unsigned long index) const {
+    WYNote note;
+    GetNote(index, &note);
+    return note;
+}
+
+// ---- Changes ----------------------------------------------------------------------------------
+
+unsigned long WYNoteArray::CheckChangeable() const {
+    if (!Body) return WYERR_OBJECT_NOT_INITIALIZED;
+    if (IsFTResult()) return WYERR_FT_RESULT;
+    return 0;
+}
+
+unsigned long WYNoteArray::AddIDTable(DHANDLE idtable) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!idtable) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (IDEntries(idtable) == 0) return WYCheckStatus(WYERR_EMPTY_COLLECTION);
+    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
+    return GetTable()->InsertTable(idtable);
+}
+
+unsigned long WYNoteArray::Add(unsigned long noteID) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (noteID == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
+    return GetTable()->Insert(noteID);
+}
+
+unsigned long WYNoteArray::Add(const WYNote& note) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    NOTEID id;
+    try {
+        id = note.GetNoteID();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (id == 0) return WYCheckStatus(note.IsNull() ? WYERR_UNINITIALIZED_ARGUMENT : WYERR_NOTE_NOT_SAVED);
+    if (note.GetDatabase().GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return Add(static_cast<unsigned long>(id));
+}
+
+unsigned long WYNoteArray::Add(const WYNoteArray& other) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!other.Body) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (other.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return AddIDTable(other.GetIDTable());
+}
+
+unsigned long WYNoteArray::RemoveIDTable(DHANDLE idtable) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!idtable) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (IDEntries(idtable) == 0) return WYCheckStatus(WYERR_EMPTY_COLLECTION);
+    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
+    return GetTable()->DeleteTable(idtable);
+}
+
+unsigned long WYNoteArray::Remove(unsigned long noteID) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (noteID == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
+    return GetTable()->Delete(noteID);
+}
+
+// A note record of another database is refused as Add refuses it: its note ID would name
+// another note record here.
+unsigned long WYNoteArray::Remove(const WYNote& note) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    NOTEID id;
+    try {
+        id = note.GetNoteID();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (id == 0) return note.IsNull() ? WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT) : 0;
+    if (note.GetDatabase().GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return Remove(static_cast<unsigned long>(id));
+}
+
+unsigned long WYNoteArray::Remove(const WYNoteArray& other) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!other.Body) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (other.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return RemoveIDTable(other.GetIDTable());
+}
+
+unsigned long WYNoteArray::RemoveAll() {
+    const unsigned long status = CheckChangeable();
+    if (status) return WYCheckStatus(status);
+    return GetTable()->DeleteAll();
+}
+
+unsigned long WYNoteArray::Copy(WYNoteArray* target) const {
+    if (!target) return WYCheckStatus(WYERR_NULL_POINTER);
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    DHANDLE copy = NULLHANDLE;
+    const STATUS status = EngIdTableCopy(GetIDTable(), &copy);
+    if (status != NOERROR) return WYCheckStatus(status);
+    target->Database = Database;
+    target->NoteClass = NoteClass;
+    try {
+        target->CreateWYIDTable(copy);
+    } catch (unsigned long thrown) {
+        target->Assign(nullptr, nullptr, 0);
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+// ---- Typed arrays -----------------------------------------------------------------------------
+
+WYCLASSID WYAgentArray::GetClassID() const { return WYCLASSID_WYAGENTARRAY; }
+
+WYAgent WYAgentArray::operator[](unsigned long index) const {
+    WYAgent agent;
+    GetNote(index, &agent);
+    return agent;
+}
+
+WYCLASSID WYDocumentArray::GetClassID() const { return WYCLASSID_WYDOCUMENTARRAY; }
+
+int WYDocumentArray::IsFTSearch() const { return IsFTResult(); }
+
+// Scores come with the full-text result body; a plain array scores 0.
+unsigned long WYDocumentArray::GetFTSearchScore(unsigned long) const {
+    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return 0;
+}
+
+WYDocument WYDocumentArray::operator[](unsigned long index) const {
+    WYDocument document;
+    GetNote(index, &document);
+    document.SetFTSearchScore(GetFTSearchScore(index));
+    return document;
+}
+
+WYCLASSID WYFormArray::GetClassID() const { return WYCLASSID_WYFORMARRAY; }
+
+WYForm WYFormArray::operator[](unsigned long index) const {
+    WYForm form;
+    GetNote(index, &form);
+    return form;
+}
+
+WYCLASSID WYViewFolderArray::GetClassID() const { return WYCLASSID_WYVIEWFOLDERARRAY; }
+
+WYViewFolder WYViewFolderArray::operator[](unsigned long index) const {
+    WYViewFolder view;
+    GetNote(index, &view);
+    return view;
+}
+
+WYCLASSID WYSharedFieldArray::GetClassID() const { return WYCLASSID_WYSHAREDFIELDARRAY; }
+
+WYSharedField WYSharedFieldArray::operator[](unsigned long index) const {
+    WYSharedField field;
+    GetNote(index, &field);
+    return field;
+}
+
+WYCLASSID WYSubformArray::GetClassID() const { return WYCLASSID_WYSUBFORMARRAY; }
+
+WYSubform WYSubformArray::operator[](unsigned long index) const {
+    WYSubform subform;
+    GetNote(index, &subform);
+    return subform;
+}

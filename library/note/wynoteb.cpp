@@ -1,0 +1,331 @@
+// The note body: construction over a new or an opened engine note, opening again, closing,
+// saving (with the signature renewed and every value settled in its stored form), the
+// modified test, handing the engine note to a caller, and the header and title queries.
+#include "wynoteint.h"
+#include "wydatabase.h"
+#include "wynote.h"
+#include "wytext.h"
+
+namespace {
+
+constexpr const char* kModule = "wynoteb";
+constexpr unsigned short kAcceptedClasses = 0x1F9F;
+
+}  // namespace
+
+// ---- Construction ---------------------------------------------------------------------------
+
+void WYNoteBody::Setup(WYDatabaseBody* db) {
+    if (db) SetSession(db->GetSession());
+    wy::SetDatabase(&Database, db);
+}
+
+void WYNoteBody::ReadIdentity() {
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_ID, &NoteID);
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_OID, &OID);
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_MODIFIED, &LastModified);
+}
+
+WYNoteBody::WYNoteBody(WYDatabaseBody* db, unsigned short noteClass, unsigned long* wyerror) {
+    WY_ASSERT(wyerror, kModule);
+    *wyerror = 0;
+    try {
+        Setup(db);
+        if (!(noteClass & 0x7FFF & kAcceptedClasses)) {
+            *wyerror = WYERR_INVALID_PARAMETER;
+            return;
+        }
+        WY_ASSERT(db, kModule);
+        NOTEHANDLE note = NULLHANDLE;
+        const STATUS status = EngNoteCreate(db->GetDatabaseHandle(), &note);
+        if (status != NOERROR) {
+            *wyerror = status;
+            return;
+        }
+        NoteHandle = note;
+        Class = noteClass;
+        const STATUS written = EngNoteWriteHeader(NoteHandle, NOTE_MEMBER_CLASS, &Class);
+        if (written != NOERROR) {
+            *wyerror = written;
+            return;
+        }
+        ReadIdentity();
+        *wyerror = db->AddChildObject(this);
+    } catch (unsigned long thrown) {
+        *wyerror = thrown;
+    }
+}
+
+WYNoteBody::WYNoteBody(NOTEHANDLE hnote, WYDatabaseBody* db, unsigned long* wyerror) {
+    WY_ASSERT(wyerror, kModule);
+    *wyerror = 0;
+    try {
+        Setup(db);
+        WY_ASSERT(hnote, kModule);
+        NoteHandle = hnote;
+        EngNoteReadHeader(NoteHandle, NOTE_MEMBER_CLASS, &Class);
+        ReadIdentity();
+        // The item bodies take references on this body while it is made.
+        ++RefCount;
+        unsigned long status;
+        try {
+            status = LoadItemBodies();
+        } catch (unsigned long thrown) {
+            status = thrown;
+        }
+        WY_ASSERT_TEXT(RefCount > 0, "RefCount > 0", "wycommon");
+        --RefCount;
+        if (status) {
+            *wyerror = status;
+            return;
+        }
+        WY_ASSERT(db, kModule);
+        *wyerror = db->AddChildObject(this);
+    } catch (unsigned long thrown) {
+        *wyerror = thrown;
+    }
+}
+
+WYNoteBody::~WYNoteBody() {
+    // The item bodies let go of their references to this body while it closes.
+    ++RefCount;
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report a failed close; the library side is closed either way.
+    }
+    --RefCount;
+}
+
+WYCLASSID WYNoteBody::GetClassID() const { return WYCLASSID_WYNOTEBODY; }
+
+// ---- Open, close, save ------------------------------------------------------------------------
+
+unsigned long WYNoteBody::Open(unsigned long flags) {
+    if (NoteHandle) return WYWARN_ALREADY_OPEN;
+    WYDatabaseBody* db = GetDatabaseBody();
+    if (!db || !db->IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
+    if (flags > 0xFFFF) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    NOTEHANDLE note = NULLHANDLE;
+    const STATUS status = EngNoteOpen(db->GetDatabaseHandle(), NoteID, static_cast<WORD>(flags), &note);
+    if (status != NOERROR) return WYCheckStatus(status & 0xFFFFu);
+    NoteHandle = note;
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_CLASS, &Class);
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_OID, &OID);
+    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_MODIFIED, &LastModified);
+    OpenFlags = static_cast<std::uint32_t>(flags);
+    unsigned long loaded;
+    try {
+        loaded = LoadItemBodies();
+    } catch (unsigned long thrown) {
+        loaded = thrown;
+    }
+    if (loaded) return WYCheckStatus(loaded);
+    Signed = IsSigned();
+    return 0;
+}
+
+unsigned long WYNoteBody::Close() {
+    if (!NoteHandle) return WYWARN_NOT_OPEN;
+    const NOTEHANDLE note = NoteHandle;
+    NoteHandle = NULLHANDLE;
+    ReleaseItemBodies();
+    AttachmentCount = 0;
+    OLEObjectCount = 0;
+    Signed = 0;
+    Decrypted = 0;
+    Modified = 0;
+    FontTable = nullptr;
+    OpenFlags = 0;
+    if (HandedOver) return 0;
+    const STATUS status = EngNoteClose(note);
+    if (status != NOERROR) {
+        DeleteAtClose = 0;
+        return WYCheckStatus(status & 0xFFFFu);
+    }
+    if (DeleteAtClose) {
+        WYDatabaseBody* db = GetDatabaseBody();
+        if (db && db->IsOpen()) EngNoteDelete(db->GetDatabaseHandle(), NoteID, 0);
+        DeleteAtClose = 0;
+    }
+    return 0;
+}
+
+unsigned long WYNoteBody::Save(unsigned short flags) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    unsigned long status;
+    try {
+        WYDatabaseBody* db = GetDatabaseBody();
+        WORD engineFlags = flags;
+        if (db && db->IsOpen() && db->GetUpdateOptionFlag()) engineFlags |= UPDATE_OPTION;
+        if (!Signed) Signed = IsSigned();
+        const int asData = Signed ? SignsAsData() : 0;
+        status = Signed && asData ? Sign() : FlushItemBodies();
+        if (status) return WYCheckStatus(status);
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+            status = static_cast<WYItemBody*>(p)->PrepareForSave();
+            if (status) return WYCheckStatus(status);
+        }
+        if (Signed && !asData) {
+            status = Sign();
+            if (status) return WYCheckStatus(status);
+        }
+        const STATUS updated = EngNoteUpdate(NoteHandle, engineFlags);
+        if (updated != NOERROR) return WYCheckStatus(updated & 0xFFFFu);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    ReadIdentity();
+    DeleteAtClose = 0;
+    Modified = 0;
+    return 0;
+}
+
+int WYNoteBody::IsModified() {
+    if (Modified) return 1;
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        if (static_cast<WYItemBody*>(p)->IsDirty()) {
+            Modified = 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void WYNoteBody::HandOverNoteHandle() {
+    const unsigned long status = FlushItemBodies();
+    if (status) wy::Throw(status);
+    HandedOver = 1;
+    Close();
+    wy::SetDatabase(&Database, nullptr);
+    AttachmentCount = 0;
+    OLEObjectCount = 0;
+    DeleteAtClose = 0;
+    Modified = 0;
+    HandedOver = 0;
+    Decrypted = 0;
+    Signed = 0;
+    NoteHandle = NULLHANDLE;
+    NoteID = 0;
+    Class = 0;
+    OpenFlags = 0;
+}
+
+// ---- Header and state -------------------------------------------------------------------------
+
+NOTEHANDLE WYNoteBody::GetNoteHandle() const {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    return NoteHandle;
+}
+
+unsigned long WYNoteBody::GetOpenFlags() const {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    return OpenFlags;
+}
+
+unsigned short WYNoteBody::GetNoteType() const {
+    if (Class == 0x8008 || Class == 0x8004) return Class;
+    return static_cast<unsigned short>(Class & 0x7FFF);
+}
+
+void WYNoteBody::SetNoteClass(unsigned short noteClass) {
+    WY_ASSERT_TEXT(NoteHandle != NULLHANDLE, "NoteHandle", kModule);
+    const STATUS status = EngNoteWriteHeader(NoteHandle, NOTE_MEMBER_CLASS, &noteClass);
+    if (status != NOERROR) wy::Throw(status);
+    Class = noteClass;
+}
+
+int WYNoteBody::IsDeleted() {
+    WYDatabaseBody* db = GetDatabaseBody();
+    if (!db || !db->IsOpen()) wy::Throw(WYERR_DATABASE_NOT_OPEN);
+    WORD cls = 0;
+    const STATUS status = EngNoteGetInfoById(db->GetDatabaseHandle(), NoteID, nullptr, nullptr, &cls);
+    if ((status & ERR_MASK) == ERR_NOTE_DELETED) return 1;
+    if (status != NOERROR) wy::Throw(status);
+    return 0;
+}
+
+// ---- Signatures ----------------------------------------------------------------------------------
+
+int WYNoteBody::IsSigned() {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    BOOL isSigned = FALSE;
+    const STATUS status = EngNoteQuerySecurity(NoteHandle, &isSigned, nullptr);
+    if (status != NOERROR) wy::Throw(status);
+    return isSigned ? 1 : 0;
+}
+
+int WYNoteBody::SignsAsData() {
+    if (Class & 0x503) return 1;
+    if (!(Class & NOTE_CLASS_FORM)) return 0;
+    return EngItemFind(NoteHandle, "$ECLObject", 10, nullptr, nullptr, nullptr, nullptr) == NOERROR ? 0 : 1;
+}
+
+unsigned long WYNoteBody::Sign() {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    unsigned long status = FlushItemBodies();
+    if (status) return WYCheckStatus(status);
+    if (SignsAsData()) {
+        // Signed single values are stored as lists, the form the signature covers; they keep
+        // that form when the save settles the values after signing.
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+            auto* body = static_cast<WYItemBody*>(p);
+            const WORD type = body->GetTypeWord();
+            if (!(body->GetFlags() & ITEM_SIGN)) continue;
+            if (type == TYPE_TEXT || type == TYPE_NUMBER || type == TYPE_TIME) {
+                status = body->ToRangeType();
+                if (status) return WYCheckStatus(status);
+            }
+            const WORD now = body->GetTypeWord();
+            if (now == TYPE_TEXT_LIST || now == TYPE_NUMBER_RANGE || now == TYPE_TIME_RANGE) body->SetExpandOnSave(1);
+        }
+    }
+    const STATUS signedStatus = EngNoteAddSignature(NoteHandle);
+    if (signedStatus != NOERROR) return WYCheckStatus(signedStatus);
+    Signed = 1;
+    Modified = 1;
+    return ResyncItemBodies();
+}
+
+// ---- Title ---------------------------------------------------------------------------------------
+
+unsigned long WYNoteBody::GetTitleNameAndAlias(WYString* name, WYString* alias) {
+    if (!name && !alias) return WYCheckStatus(WYERR_NULL_POINTER);
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    WYString first("");
+    WYString rest("");
+    if (GetClassID() != WYCLASSID_WYDOCUMENTBODY && GetItemType(WYString("$TITLE")) == WYITEMTYPE_TEXT) {
+        WYText title;
+        unsigned long status = GetItem(WYString("$TITLE"), &title);
+        if (status) return status;
+        // A single text reads as no title; the title is a list.
+        if (title.GetCount() > 0 && static_cast<WYItemBody*>(title.GetBody())->GetTypeWord() == TYPE_TEXT_LIST) {
+            WYText parts;
+            status = WYString(title[0]).Parse(WYString("|"), &parts, 3);
+            if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
+            first = parts[0];
+            if (parts.GetCount() > 1) rest = parts[1];
+            for (unsigned long i = 1; i < title.GetCount(); ++i) {
+                if (rest.GetBufLength()) rest << WYString("|");
+                rest << WYString(title[i]);
+            }
+        }
+    }
+    if (name) *name = first;
+    if (alias) *alias = rest;
+    return 0;
+}
+
+WYString WYNoteBody::GetName() {
+    WYString name;
+    wy::ThrowAllScope throwing;
+    GetTitleNameAndAlias(&name, nullptr);
+    return name;
+}
+
+WYString WYNoteBody::GetAlias() {
+    WYString alias;
+    wy::ThrowAllScope throwing;
+    GetTitleNameAndAlias(nullptr, &alias);
+    return alias;
+}

@@ -1,0 +1,933 @@
+// Items of a note record: the note body's list of item bodies (one per item, shared by every
+// handle of the item), creating items in four forms with the item options, the factories that
+// pick a body class from the item type, finding, deleting and renaming items, loading the
+// bodies at open, re-synchronising them after the engine rewrote the note record, and writing
+// changed bodies back before a save.
+//
+// Composite items (type 1: rich text, "$Fonts", "$ACTIONS", "$OLEOBJINFO") get plain item
+// bodies here; the stored items that follow the first item of a composite name (its
+// segments) are found in the note record when the item is deleted or renamed.
+#include "wynoteint.h"
+#include "wydatetimes.h"
+#include "wynote.h"
+#include "wynumbers.h"
+#include "wytext.h"
+
+namespace {
+
+constexpr const char* kModule = "wynoteb";
+constexpr unsigned long kNoBody = 0xC0000003UL;  // "No match found": no listed body yet
+
+bool validOption(WYITEMOPTION option) {
+    return option == WYITEMOPTION_ADD_ANOTHER || option == WYITEMOPTION_REPLACE_EXISTING ||
+           option == WYITEMOPTION_FAIL_IF_PRESENT;
+}
+
+bool sameBlock(BLOCKID a, BLOCKID b) { return a.pool == b.pool && a.block == b.block; }
+
+bool nameIs(const char* name, WORD length, const char* literal) {
+    const std::size_t n = std::strlen(literal);
+    return length == n && std::memcmp(name, literal, n) == 0;
+}
+
+// The body class a typed handle class binds to; 0 for a plain WYItem (any body).
+WYCLASSID bodyClassOf(WYCLASSID handleClass) {
+    switch (handleClass) {
+    case WYCLASSID_WYTEXT:
+        return WYCLASSID_WYTEXTBODY;
+    case WYCLASSID_WYNUMBERS:
+        return WYCLASSID_WYNUMBERSBODY;
+    case WYCLASSID_WYDATETIMES:
+        return WYCLASSID_WYDATETIMESBODY;
+    case WYCLASSID_WYLINKS:
+        return WYCLASSID_WYITEMBODY;
+    case WYCLASSID_WYRICHTEXT:
+        return WYCLASSID_WYRICHTEXTBODY;
+    case WYCLASSID_WYFONTTABLE:
+        return WYCLASSID_WYFONTTABLEBODY;
+    case WYCLASSID_WYACTIONS:
+        return WYCLASSID_WYACTIONSBODY;
+    case WYCLASSID_WYOLEOBJECT:
+        return WYCLASSID_WYOLEOBJECTBODY;
+    case WYCLASSID_WYATTACHMENT:
+        return WYCLASSID_WYATTACHMENTBODY;
+    default:
+        return static_cast<WYCLASSID>(0);
+    }
+}
+
+// The item's name bytes (engine text) through the engine.
+STATUS queryName(NOTEHANDLE note, BLOCKID item, char* name, WORD* length) {
+    return EngItemQuery(note, item, name, ITEM_NAME_SIZE, length, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---- Walking the note record's items ------------------------------------------------------------
+
+unsigned long WYNoteBody::GetFirstItem(BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value, DWORD* size) const {
+    STATUS status = EngItemFind(NoteHandle, nullptr, 0, item, nullptr, nullptr, nullptr);
+    if (status != NOERROR) return status;
+    status = EngItemQuery(NoteHandle, *item, nullptr, 0, nullptr, flags, type, value, size);
+    return status;
+}
+
+unsigned long WYNoteBody::GetNextItem(BLOCKID previous, BLOCKID* item, WORD* type, WORD* flags, BLOCKID* value,
+                                      DWORD* size) const {
+    STATUS status = EngItemFindNext(NoteHandle, previous, nullptr, 0, item, nullptr, nullptr, nullptr);
+    if (status != NOERROR) return status;
+    status = EngItemQuery(NoteHandle, *item, nullptr, 0, nullptr, flags, type, value, size);
+    return status;
+}
+
+unsigned long WYNoteBody::FindUnboundItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
+                                          DWORD* size) const {
+    BLOCKID found = {0, 0};
+    STATUS status = EngItemFind(NoteHandle, name, length, &found, type, value, size);
+    for (;;) {
+        if (status != NOERROR) return WYCheckStatus(status);
+        bool bound = false;
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
+            bound = static_cast<WYItemBody*>(p)->IsSameItem(found.pool, found.block) != 0;
+        if (!bound) break;
+        status = EngItemFindNext(NoteHandle, found, name, length, &found, type, value, size);
+    }
+    *item = found;
+    return 0;
+}
+
+unsigned long WYNoteBody::FindLastItem(const char* name, WORD length, BLOCKID* item, WORD* type, BLOCKID* value,
+                                       DWORD* size) const {
+    BLOCKID found = {0, 0};
+    WORD foundType = 0;
+    BLOCKID foundValue = {0, 0};
+    DWORD foundSize = 0;
+    STATUS status = EngItemFind(NoteHandle, name, length, &found, &foundType, &foundValue, &foundSize);
+    if (status != NOERROR) return status;
+    for (;;) {
+        BLOCKID next = {0, 0};
+        WORD nextType = 0;
+        BLOCKID nextValue = {0, 0};
+        DWORD nextSize = 0;
+        status = EngItemFindNext(NoteHandle, found, name, length, &next, &nextType, &nextValue, &nextSize);
+        if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) break;
+        if (status != NOERROR) return status;
+        found = next;
+        foundType = nextType;
+        foundValue = nextValue;
+        foundSize = nextSize;
+    }
+    *item = found;
+    if (type) *type = foundType;
+    if (value) *value = foundValue;
+    if (size) *size = foundSize;
+    return 0;
+}
+
+std::vector<BLOCKID> WYNoteBody::GetSegments(const WYItemBody* body) const {
+    std::vector<BLOCKID> segments;
+    if (body->GetTypeWord() != TYPE_COMPOSITE || !NoteHandle ||
+        nameIs(body->GetNameBytes(), body->GetNameLength(), "$OLEOBJINFO"))
+        return segments;
+    BLOCKID at = body->GetItemBlockID();
+    BLOCKID next = {0, 0};
+    WORD type = 0;
+    while (EngItemFindNext(NoteHandle, at, body->GetNameBytes(), body->GetNameLength(), &next, &type, nullptr,
+                           nullptr) == NOERROR) {
+        bool bound = false;
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
+            bound = static_cast<WYItemBody*>(p)->IsSameItem(next.pool, next.block) != 0;
+        if (type == TYPE_COMPOSITE && !bound) segments.push_back(next);
+        at = next;
+    }
+    return segments;
+}
+
+unsigned long WYNoteBody::CopyValueBlock(BLOCKID source, DWORD size, BLOCKID* copy) const {
+    WY_ASSERT_TEXT(size > 0 && copy != nullptr, "size > 0 && dest", kModule);
+    MEMHANDLE handle = NULLHANDLE;
+    const STATUS status = EngMemAlloc(0, size, &handle);
+    if (status != NOERROR) return status;
+    {
+        const wy::MemLock target(handle);
+        const wy::MemLock from(source.pool);
+        if (!from.get()) {
+            EngMemFree(handle);
+            return WYERR_ITEM_NO_VALUE;
+        }
+        std::memcpy(target.get(), from.get() + source.block, size);
+    }
+    *copy = BLOCKID{handle, 0};
+    return 0;
+}
+
+void WYNoteBody::GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigned short* type) {
+    unsigned long k = 0;
+    unsigned short t = 0;
+    switch (cls) {
+    case WYCLASSID_WYACTIONS:
+        k = WYITEMTYPE_ACTIONS;
+        t = TYPE_COMPOSITE;
+        break;
+    case WYCLASSID_WYDATETIMES:
+        k = WYITEMTYPE_DATETIMES;
+        t = TYPE_TIME_RANGE;
+        break;
+    case WYCLASSID_WYFONTTABLE:
+        k = WYITEMTYPE_FONTTABLE;
+        t = TYPE_COMPOSITE;
+        break;
+    case WYCLASSID_WYLINKS:
+        k = WYITEMTYPE_NOTELINKS;
+        t = TYPE_LINK_LIST;
+        break;
+    case WYCLASSID_WYNUMBERS:
+        k = WYITEMTYPE_NUMBERS;
+        t = TYPE_NUMBER_RANGE;
+        break;
+    case WYCLASSID_WYOLEOBJECT:
+        k = WYITEMTYPE_OLEOBJECT;
+        t = TYPE_COMPOSITE;
+        break;
+    case WYCLASSID_WYRICHTEXT:
+        k = WYITEMTYPE_COMPOSITE;
+        t = TYPE_COMPOSITE;
+        break;
+    case WYCLASSID_WYTEXT:
+        k = WYITEMTYPE_TEXT;
+        t = TYPE_TEXT_LIST;
+        break;
+    default:
+        break;
+    }
+    if (kind) *kind = k;
+    if (type) *type = t;
+}
+
+// ---- The list of item bodies ------------------------------------------------------------------
+
+unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
+    unsigned long status;
+    try {
+        status = ItemBodies.AddObject(body);
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    if (status) {
+        if (body->RefCount == 0) delete body;
+        return status;
+    }
+    ++body->RefCount;
+    if (body->GetClassID() == WYCLASSID_WYATTACHMENTBODY) ++AttachmentCount;
+    if (body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY) ++OLEObjectCount;
+    return 0;
+}
+
+unsigned long WYNoteBody::RemoveItemBody(WYItemBody* body) {
+    WY_ASSERT_TEXT(body != nullptr, "item", kModule);
+    if (body == FontTable) FontTable = nullptr;
+    body->Close();
+    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+    --body->RefCount;
+    if (body->GetClassID() == WYCLASSID_WYATTACHMENTBODY && AttachmentCount) --AttachmentCount;
+    if (body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY && OLEObjectCount) --OLEObjectCount;
+    return ItemBodies.DeleteObject(body);
+}
+
+unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
+    try {
+        return ArrayBodies.AddObject(array);
+    } catch (unsigned long thrown) {
+        return thrown;
+    }
+}
+
+void WYNoteBody::ReleaseItemBodies() {
+    ++RefCount;
+    try {
+        ArrayBodies.DeleteAllObjects();
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+            auto* body = static_cast<WYItemBody*>(p);
+            WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+            --body->RefCount;
+        }
+        // Bodies that handles still hold are closed and stay with them; the others go.
+        ItemBodies.DeleteAllObjects();
+    } catch (...) {
+        --RefCount;
+        throw;
+    }
+    --RefCount;
+    FontTable = nullptr;
+}
+
+// ---- Factories ------------------------------------------------------------------------------------
+
+WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
+    char name[ITEM_NAME_SIZE];
+    WORD length = 0;
+    const STATUS status = queryName(NoteHandle, item, name, &length);
+    if (status != NOERROR) wy::Throw(status);
+    auto* body = new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
+    if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
+    return body;
+}
+
+WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    WYItemBody* body;
+    switch (WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY)) {
+    case WYITEMTYPE_TEXT:
+        body = new WYTextBody(this, item, type, flags, value, size);
+        break;
+    case WYITEMTYPE_NUMBERS:
+        body = new WYNumbersBody(this, item, type, flags, value, size);
+        break;
+    case WYITEMTYPE_DATETIMES:
+        body = new WYDatetimesBody(this, item, type, flags, value, size);
+        break;
+    case WYITEMTYPE_COMPOSITE:
+        body = MakeCompositeItemBody(item, flags, value, size);
+        break;
+    default:
+        body = new WYItemBody(this, item, type, flags, value, size);
+        break;
+    }
+    const unsigned long status = AddItemBody(body);
+    if (status) wy::Throw(status);
+    return body;
+}
+
+// The body class follows the type word of the stored item, so that an item made from bytes of
+// a plain type (0x300, 0x400, 0x500) gets the number, date/time or text body that typed
+// handles bind to later.
+WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    return MakeItemBody(item, type, flags, value, size);
+}
+
+unsigned long WYNoteBody::LoadItemBodies() {
+    BLOCKID item = {0, 0};
+    WORD type = 0;
+    WORD flags = 0;
+    BLOCKID value = {0, 0};
+    DWORD size = 0;
+    unsigned long status = GetFirstItem(&item, &type, &flags, &value, &size);
+    while (status == 0) {
+        if (type == TYPE_COMPOSITE) {
+            char name[ITEM_NAME_SIZE];
+            WORD length = 0;
+            const STATUS named = queryName(NoteHandle, item, name, &length);
+            if (named != NOERROR) return named;
+            // Further items of a composite name are segments of its first item.
+            if (!FindTypedItemBody(name, length, TYPE_COMPOSITE) || nameIs(name, length, "$OLEOBJINFO")) {
+                const unsigned long added = AddItemBody(MakeCompositeItemBody(item, flags, value, size));
+                if (added) return added;
+            }
+        } else {
+            MakeItemBody(item, type, flags, value, size);
+        }
+        status = GetNextItem(item, &item, &type, &flags, &value, &size);
+    }
+    return (status & ERR_MASK) == ERR_ITEM_NOT_FOUND ? 0 : status;
+}
+
+// Bodies are paired with the items first by item block, then by name, so that several items
+// of one name keep their own bodies; a body whose item is gone is closed and unlisted.
+unsigned long WYNoteBody::ResyncItemBodies() {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    try {
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p))
+            static_cast<WYItemBody*>(p)->SetUnmatched(1);
+        WYItemBody* oldFontTable = FontTable;
+        FontTable = nullptr;
+        BLOCKID item = {0, 0};
+        WORD type = 0;
+        WORD flags = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        unsigned long status = GetFirstItem(&item, &type, &flags, &value, &size);
+        while (status == 0) {
+            char name[ITEM_NAME_SIZE];
+            WORD length = 0;
+            const STATUS named = queryName(NoteHandle, item, name, &length);
+            if (named != NOERROR) return WYCheckStatus(named);
+            WYItemBody* body = nullptr;
+            WYItemBody* matchedByName = nullptr;
+            for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
+                auto* b = static_cast<WYItemBody*>(p);
+                if (b->IsUnmatched() && b->IsSameItem(item.pool, item.block)) body = b;
+            }
+            for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
+                auto* b = static_cast<WYItemBody*>(p);
+                if (b->GetNameLength() != length || std::memcmp(b->GetNameBytes(), name, length) != 0) continue;
+                if (b->IsUnmatched())
+                    body = b;
+                else if (!matchedByName)
+                    matchedByName = b;
+            }
+            if (!body) {
+                // A further segment of a composite item already matched, or a new item.
+                if (!(matchedByName && type == TYPE_COMPOSITE && matchedByName->GetTypeWord() == TYPE_COMPOSITE &&
+                      !nameIs(name, length, "$OLEOBJINFO")))
+                    MakeItemBody(item, type, flags, value, size);
+            } else {
+                body->SetUnmatched(0);
+                const BLOCKID held = body->GetItemBlockID();
+                const bool same = sameBlock(held, item) && body->HasValue() &&
+                                  sameBlock(body->GetValueBlockID(), value) && body->GetValueSize() == size;
+                if (!same) {
+                    if (body->GetTypeWord() == type ||
+                        WYIsItemOfHandleClass(body->GetClassID(), type, value, size, name, length)) {
+                        body->Reattach(item, type, flags, value, size);
+                    } else {
+                        const unsigned long removed = RemoveItemBody(body);
+                        if (removed) return WYCheckStatus(removed);
+                        MakeItemBody(item, type, flags, value, size);
+                    }
+                }
+                if (type == TYPE_COMPOSITE && nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
+            }
+            status = GetNextItem(item, &item, &type, &flags, &value, &size);
+        }
+        if ((status & ERR_MASK) != ERR_ITEM_NOT_FOUND) return WYCheckStatus(status);
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
+            auto* body = static_cast<WYItemBody*>(p);
+            p = ItemBodies.GetNext(p);
+            if (!body->IsUnmatched()) continue;
+            const unsigned long removed = RemoveItemBody(body);
+            if (removed) return WYCheckStatus(removed);
+        }
+        if (!FontTable && oldFontTable) FontTable = FindTypedItemBody("$Fonts", 6, TYPE_COMPOSITE);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+unsigned long WYNoteBody::FlushItemBodies() {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body == FontTable || !body->IsDirty()) continue;
+        const unsigned long status = body->Flush(nullptr);
+        if (status) return WYCheckStatus(status);
+    }
+    if (FontTable && FontTable->IsDirty()) {
+        const unsigned long status = FontTable->Flush(nullptr);
+        if (status) return WYCheckStatus(status);
+    }
+    return 0;
+}
+
+// ---- Finding ----------------------------------------------------------------------------------------
+
+// Names compare byte for byte (an exact comparison).
+WYItemBody* WYNoteBody::FindItemBody(const char* name, WORD length) const {
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetNameLength() == length && std::memcmp(body->GetNameBytes(), name, length) == 0) return body;
+    }
+    return nullptr;
+}
+
+WYItemBody* WYNoteBody::FindNoteLinkItemBody() const {
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetTypeWord() == TYPE_LINK_LIST) return body;
+    }
+    return nullptr;
+}
+
+WYItemBody* WYNoteBody::FindTypedItemBody(const char* name, WORD length, WORD type) const {
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetTypeWord() == type && body->GetNameLength() == length &&
+            std::memcmp(body->GetNameBytes(), name, length) == 0)
+            return body;
+    }
+    return nullptr;
+}
+
+unsigned long WYNoteBody::BindItem(BLOCKID item, WYItem* handle) {
+    WYItemBody* body = nullptr;
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
+        auto* b = static_cast<WYItemBody*>(p);
+        if (b->IsSameItem(item.pool, item.block)) body = b;
+    }
+    if (!body) return kNoBody;
+    if (!handle) return 0;
+    const WYCLASSID cls = handle->GetClassID();
+    if (cls != WYCLASSID_WYITEM) {
+        // A typed handle binds only to the body class it reads (its library type alone would
+        // let a text handle take a plain body).
+        unsigned long kind = 0;
+        GetItemTypeForClass(cls, &kind, nullptr);
+        const unsigned long mine = WYItemTypeFromQSFType(body->GetTypeWord(), body->GetFlags(), body->GetClassID());
+        if (kind != mine || body->GetClassID() != bodyClassOf(cls)) return WYERR_INVALID_PARAMETER;
+    }
+    handle->Assign(this, body);
+    return 0;
+}
+
+int WYNoteBody::HasItem(const WYString& name) {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) wy::Throw(WYERR_NULL_STRING);
+    return EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), nullptr, nullptr, nullptr,
+                       nullptr) == NOERROR
+               ? 1
+               : 0;
+}
+
+unsigned long WYNoteBody::GetItemType(const WYString& name) {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) wy::Throw(WYERR_NULL_STRING);
+    const WYItemBody* body = FindItemBody(name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
+    if (!body) return WYITEMTYPE_NONE;
+    return WYItemTypeFromQSFType(body->GetTypeWord(), body->GetFlags(), body->GetClassID());
+}
+
+unsigned long WYNoteBody::GetItemCount() {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    return ItemBodies.GetCount();
+}
+
+int WYNoteBody::HasLinks() {
+    if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    return FindNoteLinkItemBody() ? 1 : 0;
+}
+
+unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
+    if (!item) return WYCheckStatus(WYERR_NULL_POINTER);
+    try {
+        BLOCKID block = {0, 0};
+        WORD type = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        STATUS status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &type,
+                                    &value, &size);
+        if (status != NOERROR) return WYCheckStatus(status);
+        char stored[ITEM_NAME_SIZE];
+        WORD length = 0;
+        WORD flags = 0;
+        status = EngItemQuery(NoteHandle, block, stored, sizeof stored, &length, &flags, nullptr, nullptr, nullptr);
+        if (status != NOERROR) return WYCheckStatus(status);
+        if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, stored, length))
+            return WYCheckStatus(WYERR_ITEM_TYPE);
+        const unsigned long bound = BindItem(block, item);
+        if (bound == 0) return 0;
+        if (bound != kNoBody) return WYCheckStatus(bound);
+        WYItemBody* body = MakeItemBody(block, type, flags, value, size);
+        const unsigned long rebound = BindItem(block, item);
+        if (rebound) return WYCheckStatus(rebound == kNoBody ? WYERR_ITEM_TYPE : rebound);
+        (void)body;
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+// ---- Creating ----------------------------------------------------------------------------------------
+
+unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD flags) {
+    const char* bytes = nullptr;
+    DWORD length = 0;
+    const unsigned char emptyRange[4] = {0, 0, 0, 0};
+    MEMHANDLE list = NULLHANDLE;
+    switch (type) {
+    case TYPE_NUMBER_RANGE:
+    case TYPE_TIME_RANGE:
+        bytes = reinterpret_cast<const char*>(emptyRange);
+        length = sizeof emptyRange;
+        break;
+    case TYPE_NUMBER:
+    case TYPE_TIME:
+    case TYPE_TEXT:
+        break;
+    case TYPE_TEXT_LIST: {
+        void* address = nullptr;
+        WORD size = 0;
+        const STATUS status = EngListCreate(0, 0, FALSE, &list, &address, &size);
+        if (status != NOERROR) return WYCheckStatus(status);
+        bytes = static_cast<const char*>(address);
+        length = size;
+        break;
+    }
+    case TYPE_COMPOSITE:
+        // An empty composite value is written by the rich-text records, which this library
+        // does not build yet.
+        return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+    default:
+        return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    }
+    const STATUS status = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), type,
+                                       bytes, length);
+    if (list) {
+        EngMemUnlock(list);
+        EngMemFree(list);
+    }
+    return WYCheckStatus(status);
+}
+
+unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType) {
+    if (!HasItem(name)) return 0;
+    if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYERR_ITEM_EXISTS;
+    if (option == WYITEMOPTION_REPLACE_EXISTING) return DeleteItem(name, 0);
+    if (libraryType == WYITEMTYPE_COMPOSITE) return WYERR_ITEM_EXISTS;
+    return 0;
+}
+
+unsigned long WYNoteBody::CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
+    if (!item) return WYCheckStatus(WYERR_NULL_POINTER);
+    unsigned long kind = 0;
+    unsigned short type = 0;
+    GetItemTypeForClass(item->GetClassID(), &kind, &type);
+    if (!validOption(option) || kind == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    try {
+        unsigned long status = ApplyOption(name, option, kind);
+        if (status) return WYCheckStatus(status);
+        status = CreateEmptyItem(name, type, flags);
+        if (status) return status;
+        BLOCKID block = {0, 0};
+        WORD stored = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &value, &size);
+        if (status) return WYCheckStatus(status);
+        item->Assign(this, MakeNewItemBody(kind, block, stored, flags, value, size));
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    Modified = 1;
+    return 0;
+}
+
+unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, const void* value, unsigned long length,
+                                     unsigned short flags, WYITEMOPTION option, WYItem* result) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
+    if (!validOption(option) || type > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (length > ITEM_MAX_VALUE - 2 || (length && !value)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long libraryType =
+        WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
+    if (result && result->GetClassID() != WYCLASSID_WYITEM) {
+        unsigned long kind = 0;
+        GetItemTypeForClass(result->GetClassID(), &kind, nullptr);
+        if (kind == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        // A plain type counts as its list type: a plain text suits a WYText.
+        if (kind != libraryType) return WYCheckStatus(WYERR_ITEM_TYPE);
+    }
+    try {
+        unsigned long status = ApplyOption(name, option, libraryType);
+        if (status) return WYCheckStatus(status);
+        const STATUS appended = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
+                                             static_cast<WORD>(type), value, static_cast<DWORD>(length));
+        if (appended != NOERROR) return WYCheckStatus(appended);
+        BLOCKID block = {0, 0};
+        WORD stored = 0;
+        BLOCKID valueBlock = {0, 0};
+        DWORD size = 0;
+        status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock, &size);
+        if (status) return WYCheckStatus(status);
+        WYItemBody* body = MakeNewItemBody(libraryType, block, stored, flags, valueBlock, size);
+        if (result) result->Assign(this, body);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    Modified = 1;
+    return 0;
+}
+
+unsigned long WYNoteBody::CreateItem(const WYItem& item, WYITEMOPTION option, WYItem* result) {
+    WYItemBody* source = static_cast<WYItemBody*>(item.GetBody());
+    if (!source) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (!source->GetNoteBody()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const WYString name = wy::EngineString(source->GetNameBytes(), source->GetNameLength());
+    return CreateItem(name, item, source->GetFlags(), option, result);
+}
+
+unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, unsigned short flags,
+                                     WYITEMOPTION option, WYItem* result) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
+    WYItemBody* source = static_cast<WYItemBody*>(item.GetBody());
+    if (!source) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (!validOption(option) || !source->IsOpen() || source->IsDeleted() || !source->HasValue())
+        return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    // The source is held while the items of the name may be deleted.
+    const WYItem hold(item);
+    const char* bytes = name.GetBuf();
+    const WORD length = static_cast<WORD>(name.GetBufLength());
+    try {
+        unsigned long status;
+        if (source->IsDirty()) {
+            status = source->Flush(nullptr);
+            if (status) return WYCheckStatus(status);
+        }
+        if (result) {
+            const WYCLASSID cls = result->GetClassID();
+            if (cls != WYCLASSID_WYITEM) {
+                const WYCLASSID wanted = bodyClassOf(cls);
+                if (wanted == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+                if (cls == WYCLASSID_WYOLEOBJECT || source->GetClassID() != wanted) return WYCheckStatus(WYERR_ITEM_TYPE);
+            }
+        }
+        const unsigned long libraryType =
+            WYItemTypeFromQSFType(source->GetTypeWord(), source->GetFlags(), source->GetClassID());
+        if (HasItem(name)) {
+            if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYCheckStatus(WYERR_ITEM_EXISTS);
+            if (option == WYITEMOPTION_REPLACE_EXISTING) {
+                // An item does not replace itself.
+                if (source->GetNoteBody() == this &&
+                    WYStringCompare(wy::EngineString(source->GetNameBytes(), source->GetNameLength()), name, 0) == 0)
+                    return WYCheckStatus(WYERR_INVALID_PARAMETER);
+                status = DeleteItem(name, 0);
+                if (status) return status;
+            } else if (libraryType == WYITEMTYPE_COMPOSITE) {
+                return WYCheckStatus(WYERR_ITEM_EXISTS);
+            }
+        }
+        if (libraryType == WYITEMTYPE_COMPOSITE && source->GetTypeWord() == TYPE_COMPOSITE) {
+            // The first item, then the source's further segments, in order.
+            std::vector<BLOCKID> segments;
+            if (WYNoteBody* owner = source->GetNoteBody()) segments = owner->GetSegments(source);
+            BLOCKID copy = {0, 0};
+            status = source->CopyValueToBlock(&copy);
+            if (status) return WYCheckStatus(status);
+            STATUS appended = WYAppendItemByBlockID(NoteHandle, flags, bytes, length, copy, source->GetValueSize(), nullptr);
+            if (appended != NOERROR) {
+                EngMemFree(copy.pool);
+                return WYCheckStatus(appended);
+            }
+            for (const BLOCKID& segment : segments) {
+                BLOCKID segmentValue = {0, 0};
+                DWORD segmentSize = 0;
+                appended = EngItemQuery(source->GetNoteBody()->NoteHandle, segment, nullptr, 0, nullptr, nullptr,
+                                        nullptr, &segmentValue, &segmentSize);
+                if (appended != NOERROR) return WYCheckStatus(appended);
+                status = CopyValueBlock(segmentValue, segmentSize, &copy);
+                if (status) return WYCheckStatus(status);
+                appended = WYAppendItemByBlockID(NoteHandle, flags, bytes, length, copy, segmentSize, nullptr);
+                if (appended != NOERROR) {
+                    EngMemFree(copy.pool);
+                    return WYCheckStatus(appended);
+                }
+            }
+        } else {
+            STATUS appended;
+            {
+                const wy::ValueLock lock(source);
+                appended = WYAppendItem(NoteHandle, flags, bytes, length, source->GetTypeWord(), lock.get() + 2,
+                                        source->GetValueSize() - 2);
+            }
+            if (appended != NOERROR) return WYCheckStatus(appended);
+        }
+        BLOCKID block = {0, 0};
+        WORD stored = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        if (libraryType == WYITEMTYPE_COMPOSITE) {
+            const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
+            if (found != NOERROR) return WYCheckStatus(found);
+        } else {
+            status = FindLastItem(bytes, length, &block, &stored, &value, &size);
+            if (status) return WYCheckStatus(status);
+        }
+        WYItemBody* body = MakeItemBody(block, stored, flags, value, size);
+        if (result) result->Assign(this, body);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    Modified = 1;
+    return 0;
+}
+
+// ---- Deleting ----------------------------------------------------------------------------------------
+
+unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
+    const std::vector<BLOCKID> segments = GetSegments(body);
+    body->UnlockValue(1);
+    STATUS status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    if (status != NOERROR) return status;
+    body->ClearItemBlock();
+    for (const BLOCKID& segment : segments) {
+        status = EngItemDeleteByBlock(NoteHandle, segment);
+        if (status != NOERROR) return status;
+    }
+    if (body == FontTable) FontTable = nullptr;
+    Modified = 1;
+    return 0;
+}
+
+unsigned long WYNoteBody::DeleteItem(WYItem* item) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    WYItemBody* body = item ? static_cast<WYItemBody*>(item->GetBody()) : nullptr;
+    if (!body || body->GetNoteBody() != this || !body->IsOpen() || body->IsDeleted())
+        return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    // The handle given may be the last one: the body lives until it is unlisted.
+    ++body->RefCount;
+    unsigned long status = DeleteItemBody(body);
+    if (status == 0) status = RemoveItemBody(body);
+    if (status == 0) {
+        body->SetDeleted();
+        item->Assign(nullptr, nullptr);
+    }
+    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+    if (--body->RefCount == 0) delete body;
+    return WYCheckStatus(status);
+}
+
+unsigned long WYNoteBody::DeleteItem(const WYString& name, int acceptMissing) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (name.IsNull()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    unsigned long deleted = 0;
+    try {
+        for (;;) {
+            BLOCKID block = {0, 0};
+            WORD type = 0;
+            BLOCKID value = {0, 0};
+            DWORD size = 0;
+            const STATUS found = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block,
+                                             &type, &value, &size);
+            if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND)
+                return deleted || acceptMissing ? 0 : WYCheckStatus(found);
+            if (found != NOERROR) return WYCheckStatus(found);
+            WYItem held;
+            unsigned long status = BindItem(block, &held);
+            if (status == kNoBody) {
+                // An item without a body (left by a failed creation) gets one to go with.
+                WORD flags = 0;
+                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+                held.Assign(this, MakeItemBody(block, type, flags, value, size));
+                status = 0;
+            }
+            if (status) return WYCheckStatus(status);
+            status = DeleteItem(&held);
+            if (status) return status;
+            ++deleted;
+        }
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+}
+
+unsigned long WYNoteBody::DeleteAllItems() {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
+        auto* body = static_cast<WYItemBody*>(p);
+        p = ItemBodies.GetNext(p);
+        ++body->RefCount;
+        unsigned long status = DeleteItemBody(body);
+        if (status == 0) status = RemoveItemBody(body);
+        if (status == 0) body->SetDeleted();
+        WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+        if (--body->RefCount == 0) delete body;
+        if (status) return WYCheckStatus(status);
+    }
+    Modified = 1;
+    FontTable = nullptr;
+    return 0;
+}
+
+// ---- Renaming ----------------------------------------------------------------------------------------
+
+// The item is appended under the new name before the old one goes, so that a failure never
+// loses the value.
+unsigned long WYNoteBody::RenameItemBody(WYItemBody* body, const WYString& newName) {
+    unsigned long status = body->Flush(&newName);
+    if (status) return status;
+    const char* bytes = newName.GetBuf();
+    const WORD length = static_cast<WORD>(newName.GetBufLength());
+    const std::vector<BLOCKID> segments = GetSegments(body);
+    BLOCKID copy = {0, 0};
+    status = body->CopyValueToBlock(&copy);
+    if (status) return status;
+    BLOCKID item = {0, 0};
+    STATUS engine = WYAppendItemByBlockID(NoteHandle, body->GetFlags(), bytes, length, copy, body->GetValueSize(), &item);
+    if (engine != NOERROR) {
+        EngMemFree(copy.pool);
+        return engine;
+    }
+    body->UnlockValue(1);
+    engine = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    if (engine != NOERROR) {
+        EngItemDeleteByBlock(NoteHandle, item);
+        return engine;
+    }
+    WORD type = 0;
+    WORD flags = 0;
+    BLOCKID value = {0, 0};
+    DWORD size = 0;
+    engine = EngItemQuery(NoteHandle, item, nullptr, 0, nullptr, &flags, &type, &value, &size);
+    if (engine != NOERROR) return engine;
+    body->Reattach(item, type, body->GetFlags(), value, size);
+    for (const BLOCKID& segment : segments) {
+        WORD segmentFlags = 0;
+        BLOCKID segmentValue = {0, 0};
+        DWORD segmentSize = 0;
+        engine = EngItemQuery(NoteHandle, segment, nullptr, 0, nullptr, &segmentFlags, nullptr, &segmentValue,
+                              &segmentSize);
+        if (engine == NOERROR) {
+            BLOCKID segmentCopy = {0, 0};
+            status = CopyValueBlock(segmentValue, segmentSize, &segmentCopy);
+            if (status) return status;
+            engine = WYAppendItemByBlockID(NoteHandle, segmentFlags, bytes, length, segmentCopy, segmentSize, nullptr);
+            if (engine != NOERROR) EngMemFree(segmentCopy.pool);
+        }
+        if (engine == NOERROR) engine = EngItemDeleteByBlock(NoteHandle, segment);
+        if (engine != NOERROR) return engine;
+    }
+    body->SetName(newName);
+    body->SetDirty(1);
+    Modified = 1;
+    return 0;
+}
+
+unsigned long WYNoteBody::RenameItem(const WYString& oldName, const WYString& newName) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (oldName.IsNull() || newName.IsNull()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    try {
+        if (HasItem(newName)) return WYCheckStatus(WYERR_ITEM_EXISTS);
+        const char* bytes = oldName.GetBuf();
+        const WORD length = static_cast<WORD>(oldName.GetBufLength());
+        BLOCKID block = {0, 0};
+        WORD type = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+        if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return WYWARN_NOT_FOUND;
+        while (found == NOERROR) {
+            WYItem held;
+            unsigned long status = BindItem(block, &held);
+            if (status == kNoBody) {
+                WORD flags = 0;
+                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+                held.Assign(this, MakeItemBody(block, type, flags, value, size));
+                status = 0;
+            }
+            if (status) return WYCheckStatus(status);
+            status = RenameItemBody(static_cast<WYItemBody*>(held.GetBody()), newName);
+            if (status) return WYCheckStatus(status);
+            found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+        }
+        if ((found & ERR_MASK) != ERR_ITEM_NOT_FOUND) return WYCheckStatus(found);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+unsigned long WYNoteBody::RenameItem(WYItem& item, const WYString& newName) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
+    if (!body || !body->GetNoteBody() || newName.IsNull()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (body->GetNoteBody() != this || !body->IsOpen() || body->IsDeleted()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    try {
+        if (HasItem(newName)) return WYCheckStatus(WYERR_ITEM_EXISTS);
+        return WYCheckStatus(RenameItemBody(body, newName));
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+}

@@ -1,0 +1,96 @@
+// Helpers shared by the note and item modules (not part of the public interface).
+#pragma once
+
+#include "wyinternal.h"
+#include "wydatabase.h"
+#include "wyitem.h"
+#include "wysession.h"
+#include "npendrel.h"
+
+#include <array>
+#include <initializer_list>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace wy {
+
+inline WORD ReadWord(const void* p) {
+    WORD w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline void WriteWord(void* p, WORD w) { std::memcpy(p, &w, sizeof w); }
+
+// Keeps an item body's value locked while it lives.
+class ValueLock {
+public:
+    explicit ValueLock(WYItemBody* body) : body_(body), value_(static_cast<unsigned char*>(body->LockValue())) {}
+    ~ValueLock() { body_->UnlockValue(0); }
+    ValueLock(const ValueLock&) = delete;
+    ValueLock& operator=(const ValueLock&) = delete;
+    unsigned char* get() const { return value_; }
+
+private:
+    WYItemBody* body_;
+    unsigned char* value_;
+};
+
+// Keeps an engine memory block locked while it lives.
+class MemLock {
+public:
+    explicit MemLock(MEMHANDLE handle) : handle_(handle), address_(static_cast<unsigned char*>(EngMemLock(handle))) {}
+    ~MemLock() {
+        if (address_) EngMemUnlock(handle_);
+    }
+    MemLock(const MemLock&) = delete;
+    MemLock& operator=(const MemLock&) = delete;
+    unsigned char* get() const { return address_; }
+
+private:
+    MEMHANDLE handle_;
+    unsigned char* address_;
+};
+
+// The elements of a number or date/time value: the single entries (8 bytes each) and the
+// range pairs (16 bytes each), in stored order.
+struct RangeImage {
+    std::vector<std::array<unsigned char, 8>> singles;
+    std::vector<std::array<unsigned char, 16>> ranges;
+    unsigned long count() const { return static_cast<unsigned long>(singles.size() + ranges.size()); }
+};
+
+// Engine text bytes with every newline turned into NUL (the stored form of a text).
+std::string StoredText(const WYString& text);
+
+// Makes a database handle share a database body (null empties it).
+inline void SetDatabase(WYDatabase* database, WYDatabaseBody* body) {
+    static_cast<WYSmartPtr&>(*database) = static_cast<WYBody*>(body);
+}
+
+// The class rules of derived note handles: each failure throws 0xC000003D whatever the
+// throw-all switch says.
+inline void RequireNoteClass(unsigned short noteClass, unsigned short bits) {
+    if (!(noteClass & bits)) Throw(0xC000003DUL);
+}
+inline void RequireBodyClass(const WYBody* body, WYCLASSID bodyClass) {
+    if (body && body->GetClassID() != bodyClass) Throw(0xC000003DUL);
+}
+inline void RequireSourceClass(const WYSmartPtr& source, std::initializer_list<WYCLASSID> handleClasses,
+                               WYCLASSID bodyClass) {
+    bool known = false;
+    for (WYCLASSID c : handleClasses) known = known || source.GetClassID() == c;
+    if (!known) Throw(0xC000003DUL);
+    RequireBodyClass(source.GetBody(), bodyClass);
+}
+
+// A WYString of engine text.
+inline WYString EngineString(const char* text, std::size_t length) {
+    return WYString(reinterpret_cast<const int*>(text), static_cast<unsigned long>(length));
+}
+
+// Joins the texts with the separator between neighbours.
+WYString JoinTexts(const std::vector<WYString>& texts, const WYString& separator);
+
+}  // namespace wy

@@ -1,0 +1,168 @@
+// Shared set-up of the note tests: a started session over a private data directory with one
+// open database, helpers that store note records through the engine (so that tests can make
+// values the library would not write), and a note handle that reaches the protected set-up.
+#pragma once
+
+#include "wyapi20.h"
+#include "wylibtest.h"
+#include "wytest.h"
+#include "npendrel.h"
+#include "npendrel_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using wytest::bytesOf;
+using wytest::thrown;
+
+// Turns the throw-all switch on for the scope.
+class ThrowAll {
+public:
+    ThrowAll() { WYSetThrowAllErrors(1); }
+    ~ThrowAll() { WYSetThrowAllErrors(0); }
+};
+
+inline std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
+
+inline WYString text(const std::string& s) {
+    return WYString(reinterpret_cast<const int*>(s.data()), static_cast<unsigned long>(s.size()));
+}
+
+inline std::string doubleBytes(double d) {
+    std::string b(8, '\0');
+    std::memcpy(&b[0], &d, 8);
+    return b;
+}
+
+inline std::string timedateBytes(DWORD time, DWORD date) {
+    TIMEDATE td{{time, date}};
+    return std::string(reinterpret_cast<const char*>(&td), sizeof td);
+}
+
+// A text list value after its type word: {count, lengths, texts}.
+inline std::string listBytes(const std::vector<std::string>& texts) {
+    std::string b = word(static_cast<unsigned>(texts.size()));
+    for (const auto& t : texts) b += word(static_cast<unsigned>(t.size()));
+    for (const auto& t : texts) b += t;
+    return b;
+}
+
+// A note handle that opens up the protected set-up for the tests.
+class TestNote : public WYNote {
+public:
+    TestNote() = default;
+    TestNote(const WYNote& other) : WYNote(other) {}
+    using WYNote::Assign;
+    using WYNote::AssignNoteHandle;
+    using WYNote::GetNoteBody;
+    void Take(WYNoteBody* body) { WYNote::operator=(body); }
+};
+
+// Raw item bytes: name, flags and the whole value (type word first).
+struct RawItem {
+    std::string name;
+    WORD flags;
+    std::string value;
+};
+
+class NoteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(session_.Init(env_.iniPath().c_str()), 0UL);
+        EngTestSetClock(1709294400, 0);
+        ASSERT_EQ(EngDbCreate("notes.qsf", 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
+        ASSERT_EQ(db_.Open(openFlags()), 0UL);
+    }
+    void TearDown() override {
+        WYSetThrowAllErrors(0);
+        EngTestClearFailures();
+        db_ = WYDatabase();
+        session_.Term(0);
+    }
+    virtual unsigned long openFlags() const { return 0; }
+
+    WYDatabaseBody* dbBody() const { return db_.GetDatabaseBody(); }
+    DBHANDLE dbHandle() const { return dbBody()->GetDatabaseHandle(); }
+
+    // Stores a note record of the class with the items (through the engine); its note ID.
+    NOTEID store(WORD noteClass, const std::vector<RawItem>& items) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteCreate(dbHandle(), &n), 0);
+        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
+        for (const RawItem& item : items) {
+            const WORD type = static_cast<WORD>(uint8_t(item.value[0]) | (uint8_t(item.value[1]) << 8));
+            EXPECT_EQ(EngItemAppend(n, item.flags, item.name.data(), static_cast<WORD>(item.name.size()), type,
+                                    item.value.data() + 2, static_cast<DWORD>(item.value.size() - 2)),
+                      0)
+                << item.name;
+        }
+        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        EXPECT_EQ(EngNoteClose(n), 0);
+        return id;
+    }
+
+    // A handle of the stored note record, opened.
+    TestNote open(NOTEID id) {
+        TestNote note;
+        note.Assign(dbBody(), static_cast<unsigned long>(id));
+        EXPECT_EQ(note.Open(0), 0UL);
+        return note;
+    }
+
+    // A new, unsaved note record of the class.
+    TestNote create(unsigned short noteClass = NOTE_CLASS_DOCUMENT) {
+        unsigned long status = 0;
+        auto* body = new WYNoteBody(dbBody(), noteClass, &status);
+        EXPECT_EQ(status, 0UL);
+        TestNote note;
+        note.Take(body);
+        return note;
+    }
+
+    // The stored items of a note record, read through the engine: name and whole value.
+    std::vector<std::pair<std::string, std::string>> storedItems(NOTEID id) {
+        std::vector<std::pair<std::string, std::string>> items;
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(dbHandle(), id, 0, &n), 0);
+        BLOCKID item{}, value{};
+        DWORD length = 0;
+        for (STATUS st = EngItemFind(n, nullptr, 0, &item, nullptr, &value, &length); st == 0;
+             st = EngItemFindNext(n, item, nullptr, 0, &item, nullptr, &value, &length)) {
+            char name[ITEM_NAME_SIZE];
+            WORD nameLength = 0;
+            EngItemQuery(n, item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+            auto* p = static_cast<const char*>(EngMemLock(value.pool));
+            items.emplace_back(std::string(name, nameLength), std::string(p + value.block, length));
+            EngMemUnlock(value.pool);
+        }
+        EngNoteClose(n);
+        return items;
+    }
+
+    // The stored value of the first item of the name ("" when there is none).
+    std::string storedValue(NOTEID id, const std::string& name) {
+        for (const auto& item : storedItems(id))
+            if (item.first == name) return item.second;
+        return std::string();
+    }
+
+    // The whole value of an item through the library.
+    static std::string valueOf(const WYItem& item) {
+        std::string bytes(item.GetValueSize(), '\0');
+        EXPECT_EQ(item.Read(0, item.GetValueSize(), &bytes[0]), 0UL);
+        return bytes;
+    }
+
+    // The user's ID file, for the tests that sign.
+    wytest::TestEnv env_{{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}};
+    WYPendrelSession session_;
+    WYDatabase db_;
+};

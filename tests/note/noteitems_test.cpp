@@ -1,0 +1,246 @@
+// Items of a note record: creation with the item options and the summary flag, one body per
+// item, typed handles and the bodies they bind to, deleting, renaming, item arrays, copying and
+// re-synchronising after the engine rewrote the note record.
+#include "notefixture.h"
+
+namespace {
+
+using NoteItems = NoteTest;
+
+std::vector<std::string> namesOf(const std::vector<std::pair<std::string, std::string>>& items) {
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(item.first);
+    return names;
+}
+
+// The engine's flags of the first stored item of the name.
+WORD storedFlags(NOTEHANDLE n, const char* name) {
+    BLOCKID item{};
+    EXPECT_EQ(EngItemFind(n, name, static_cast<WORD>(std::strlen(name)), &item, nullptr, nullptr, nullptr), 0);
+    WORD flags = 0;
+    EngItemQuery(n, item, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
+    return flags;
+}
+
+}  // namespace
+
+TEST_F(NoteItems, CreatingFollowsTheItemOptions) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Tags", 0, word(TYPE_TEXT) + "a"}, {"Tags", 0, word(TYPE_TEXT) + "b"},
+                                                  {"Body", 0, word(TYPE_TEXT) + "x"}});
+    TestNote note = open(id);
+    WYText tags;
+    ASSERT_EQ(note.CreateItem(text("Tags"), &tags, WYITEMFLAG_SUMMARY_IF_POSSIBLE, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    EXPECT_EQ(tags.GetCount(), 0UL);
+    EXPECT_EQ(tags.GetFlags(), WYITEMFLAG_SUMMARY_IF_POSSIBLE);
+    // Both old items went; the new one is an empty list with the engine's summary flag.
+    EXPECT_EQ(storedFlags(note.GetNoteBody()->GetNoteHandle(), "Tags"), ITEM_SUMMARY);
+    tags << text("one");
+    EXPECT_EQ(note.GetItemCount(), 2UL);
+
+    WYText other;
+    EXPECT_EQ(note.CreateItem(text("Tags"), &other, 0, WYITEMOPTION_FAIL_IF_PRESENT), 0xC0000041UL);
+    EXPECT_EQ(note.CreateItem(text("Tags"), &other, 0, 0), 0xC0000019UL);
+    WYItem plain;
+    EXPECT_EQ(note.CreateItem(text("Plain"), &plain, 0, WYITEMOPTION_ADD_ANOTHER), 0xC0000019UL);
+    EXPECT_EQ(note.CreateItem(WYString(), &other, 0, WYITEMOPTION_ADD_ANOTHER), 0xC0000025UL);
+    EXPECT_EQ(note.CreateItem(text("Tags"), static_cast<WYItem*>(nullptr), 0, WYITEMOPTION_ADD_ANOTHER), 0xC0000017UL);
+
+    // Another item of the name: the new body stands for the last one.
+    ASSERT_EQ(note.CreateItem(text("Tags"), &other, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    other << text("two");
+    EXPECT_NE(other.GetBody(), tags.GetBody());
+    ASSERT_EQ(note.Save(0), 0UL);
+    EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Body", "Tags", "Tags"}));
+    EXPECT_EQ(storedItems(id)[1].second, word(TYPE_TEXT) + "one");
+    EXPECT_EQ(storedItems(id)[2].second, word(TYPE_TEXT) + "two");
+}
+
+TEST_F(NoteItems, TheSummaryFlagIsLeftOffWhenTheEngineRefusesIt) {
+    TestNote note = create();
+    const std::string big(40000, 'x');
+    ASSERT_EQ(note.CreateItem(text("Big"), TYPE_TEXT, const_cast<char*>(big.data()), big.size(),
+                              WYITEMFLAG_SUMMARY_IF_POSSIBLE, WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    ASSERT_EQ(note.CreateItem(text("Small"), TYPE_TEXT, const_cast<char*>("s"), 1, WYITEMFLAG_SUMMARY_IF_POSSIBLE,
+                              WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    const NOTEHANDLE n = note.GetNoteBody()->GetNoteHandle();
+    EXPECT_EQ(storedFlags(n, "Big"), 0);
+    EXPECT_EQ(storedFlags(n, "Small"), ITEM_SUMMARY);
+}
+
+TEST_F(NoteItems, HandlesOfOneItemShareItsBody) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, word(TYPE_TEXT) + "hello"}});
+    TestNote note = open(id);
+    WYText first, second;
+    ASSERT_EQ(note.GetItem(text("Subject"), &first), 0UL);
+    ASSERT_EQ(note.GetItem(text("subject"), &second), 0UL);  // the engine's names ignore case
+    EXPECT_EQ(first.GetBody(), second.GetBody());
+    first[0] = text("changed");
+    EXPECT_EQ(bytesOf(second[0]), "changed");
+
+    WYNumbers numbers;
+    EXPECT_EQ(note.GetItem(text("Subject"), &numbers), 0xC0000042UL);
+    WYItem any;
+    EXPECT_EQ(note.GetItem(text("Subject"), &any), 0UL);
+    EXPECT_EQ(any.GetType(), 0x501UL);
+    EXPECT_EQ(note.GetItem(text("Missing"), &any), ERR_ITEM_NOT_FOUND);
+    EXPECT_EQ(note.GetItemType(text("Missing")), 0x80000000UL);
+    EXPECT_EQ(note.GetItemType(text("Subject")), 0x501UL);
+    EXPECT_EQ(thrown([&] { WYNumbers wrong(any); }), 0xC0000042UL);
+}
+
+// Values made from bytes of a plain type get the typed body that typed handles read.
+TEST_F(NoteItems, ItemsMadeFromBytesBindToTheirTypedHandles) {
+    TestNote note = create();
+    const std::string number = doubleBytes(2.5);
+    ASSERT_EQ(note.CreateItem(text("N"), TYPE_NUMBER, const_cast<char*>(number.data()), 8, 0,
+                              WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    WYText asText;
+    ASSERT_EQ(note.CreateItem(text("T"), TYPE_TEXT, const_cast<char*>("plain"), 5, 0, WYITEMOPTION_REPLACE_EXISTING,
+                              &asText),
+              0UL);
+    EXPECT_EQ(bytesOf(asText[0]), "plain");
+    WYNumbers numbers;
+    ASSERT_EQ(note.GetItem(text("N"), &numbers), 0UL);
+    EXPECT_EQ(static_cast<double>(numbers[0]), 2.5);
+    numbers << 3.0;
+    EXPECT_EQ(numbers.GetCount(), 2UL);
+    WYDatetimes times;
+    EXPECT_EQ(note.CreateItem(text("D"), TYPE_TEXT, const_cast<char*>("x"), 1, 0, WYITEMOPTION_REPLACE_EXISTING,
+                              &times),
+              0xC0000042UL);
+    EXPECT_FALSE(note.HasItem(text("D")));
+}
+
+TEST_F(NoteItems, DeletingAnItemDetachesEveryHandle) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", 0, word(TYPE_TEXT) + "a"}, {"B", 0, word(TYPE_TEXT) + "b"},
+                                                  {"B", 0, word(TYPE_TEXT) + "b2"}});
+    TestNote note = open(id);
+    WYText a, kept;
+    ASSERT_EQ(note.GetItem(text("A"), &a), 0UL);
+    kept = a;
+    ASSERT_EQ(note.DeleteItem(&a), 0UL);
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_TRUE(kept.IsDeleted());
+    char buffer[2];
+    EXPECT_EQ(kept.Read(0, 2, buffer), 0xC0000040UL);
+    EXPECT_EQ(note.DeleteItem(&kept), 0xC0000019UL);
+    EXPECT_EQ(note.DeleteItem(text("A")), ERR_ITEM_NOT_FOUND);
+    EXPECT_EQ(note.DeleteItem(text("B")), 0UL);  // every item of the name
+    EXPECT_EQ(note.GetItemCount(), 0UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    EXPECT_TRUE(storedItems(id).empty());
+}
+
+TEST_F(NoteItems, RenamingKeepsTheValueAndTheHandles) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Old", 4, word(TYPE_TEXT) + "v1"}, {"Old", 4, word(TYPE_TEXT) + "v2"},
+                                                  {"Other", 0, word(TYPE_TEXT) + "o"}});
+    TestNote note = open(id);
+    WYText held;
+    ASSERT_EQ(note.GetItem(text("Old"), &held), 0UL);
+    EXPECT_EQ(note.RenameItem(text("Missing"), text("X")), 0xD00000FAUL);
+    EXPECT_EQ(note.RenameItem(text("Old"), text("Other")), 0xC0000041UL);
+    ASSERT_EQ(note.RenameItem(text("Old"), text("New")), 0UL);
+    EXPECT_EQ(bytesOf(held.GetName()), "New");
+    EXPECT_EQ(bytesOf(held[0]), "v1");
+    held << text("more");
+    ASSERT_EQ(note.RenameItem(held, text("Newer")), 0UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    const auto items = storedItems(id);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].first, "Other");
+    EXPECT_EQ(items[1], std::make_pair(std::string("New"), word(TYPE_TEXT) + "v2"));
+    EXPECT_EQ(items[2], std::make_pair(std::string("Newer"), word(TYPE_TEXT_LIST) + listBytes({"v1", "more"})));
+}
+
+// An item array is a snapshot: renaming and deleting during a walk over it leave its entries
+// in place, deleted ones marked.
+TEST_F(NoteItems, AnItemArrayIsASnapshot) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"T1", 0, word(TYPE_TEXT) + "x"},
+                                                  {"N", 0, word(TYPE_NUMBER) + doubleBytes(1)},
+                                                  {"T2", 0, word(TYPE_TEXT_LIST) + listBytes({"a", "b"})}});
+    TestNote note = open(id);
+    WYItemArray all;
+    ASSERT_EQ(note.GetItems(&all, 0xFFFFFFFF), 0UL);
+    ASSERT_EQ(all.GetCount(), 3UL);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYItem item = all[i];
+        if (item.GetType() == 0x301UL)
+            EXPECT_EQ(note.DeleteItem(&item), 0UL);
+        else
+            EXPECT_EQ(note.RenameItem(item, text("R" + std::to_string(i))), 0UL);
+    }
+    EXPECT_TRUE(all[1].IsDeleted());
+    EXPECT_EQ(bytesOf(all[2].GetName()), "R2");
+    EXPECT_EQ(note.GetItemCount(), 2UL);
+    EXPECT_EQ(thrown([&] { all[3]; }), 0xC000001BUL);
+
+    WYItemArray texts, numbers;
+    EXPECT_EQ(note.GetItems(&texts, 0x501), 0UL);
+    EXPECT_EQ(texts.GetCount(), 2UL);  // plain text and text list alike
+    EXPECT_EQ(note.GetItems(&numbers, 0x300), 0xD00000FAUL);
+    EXPECT_EQ(numbers.GetCount(), 0UL);
+    EXPECT_EQ(thrown([&] { numbers[0]; }), 0xC000001BUL);
+    EXPECT_EQ(note.GetItems(nullptr, 0x501), 0xC0000019UL);
+
+    // The note record's close closes its arrays: a count is never taken for a status.
+    ASSERT_EQ(note.Close(), 0UL);
+    EXPECT_EQ(thrown([&] { all.GetCount(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { all[0]; }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYItemArray().GetCount(); }), 0xC000001EUL);
+}
+
+TEST_F(NoteItems, CopyingAnItem) {
+    const NOTEID from = store(NOTE_CLASS_DOCUMENT, {{"When", 0, word(TYPE_TIME) + timedateBytes(100, 2460000)}});
+    TestNote source = open(from);
+    TestNote target = create();
+    WYDatetimes copy;
+    WYItem when;
+    ASSERT_EQ(source.GetItem(text("When"), &when), 0UL);
+    ASSERT_EQ(target.CreateItem(text("Copied"), when, 0, WYITEMOPTION_REPLACE_EXISTING, &copy), 0UL);
+    EXPECT_EQ(valueOf(copy), word(TYPE_TIME) + timedateBytes(100, 2460000));
+    WYText wrong;
+    EXPECT_EQ(target.CreateItem(text("Again"), when, 0, WYITEMOPTION_REPLACE_EXISTING, &wrong), 0xC0000042UL);
+    // An item does not replace itself, and nothing is deleted for trying.
+    EXPECT_EQ(source.CreateItem(when, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0xC0000019UL);
+    EXPECT_TRUE(source.HasItem(text("When")));
+    EXPECT_EQ(target.CreateItem(when, WYITEMOPTION_ADD_ANOTHER, nullptr), 0UL);  // under its own name
+    EXPECT_TRUE(target.HasItem(text("When")));
+    EXPECT_EQ(target.CreateItem(text("X"), WYItem(), 0, WYITEMOPTION_ADD_ANOTHER, nullptr), 0xC000001FUL);
+
+    // A free-standing value is written into the note record the same way.
+    WYText value;
+    value << text("first") << text("second");
+    ASSERT_EQ(target.CreateItem(text("List"), value, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    WYText read;
+    ASSERT_EQ(target.GetItem(text("List"), &read), 0UL);
+    EXPECT_EQ(read.GetCount(), 2UL);
+}
+
+// Signing rewrites the note record in the engine; the bodies are paired with the items again
+// and the handles that refer to them go on working.
+TEST_F(NoteItems, HandlesSurviveASignatureAndASave) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", ITEM_SIGN, word(TYPE_TEXT) + "a"},
+                                                  {"A", ITEM_SIGN, word(TYPE_TEXT) + "second"},
+                                                  {"Count", ITEM_SIGN, word(TYPE_NUMBER) + doubleBytes(7)}});
+    TestNote note = open(id);
+    WYText a1, a2;
+    WYItemArray all;
+    ASSERT_EQ(note.GetItems(&all, 0x501), 0UL);
+    a1 = all[0];
+    a2 = all[1];
+    WYNumbers count;
+    ASSERT_EQ(note.GetItem(text("Count"), &count), 0UL);
+    ASSERT_EQ(note.GetNoteBody()->Sign(), 0UL);
+    EXPECT_EQ(bytesOf(a1[0]), "a");
+    EXPECT_EQ(bytesOf(a2[0]), "second");
+    EXPECT_EQ(static_cast<double>(count[0]), 7.0);
+    a2 << text("third");
+    count << 8.0;
+    ASSERT_EQ(note.Save(0), 0UL);  // signed again
+    EXPECT_EQ(EngNoteVerifySignature(note.GetNoteBody()->GetNoteHandle(), 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(bytesOf(a2[1]), "third");
+    EXPECT_EQ(note.GetItemCount(), 4UL);  // with "$Signature"
+}
