@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,18 @@ int32_t testZone();
 int32_t testDstRule();
 bool testUserSet();
 const std::string& testUser();
+
+// Runs f and turns an allocation failure inside it into ERR_MEMORY.
+template <class F>
+STATUS guarded(F f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return ERR_MEMORY;
+    } catch (const std::length_error&) {
+        return ERR_MEMORY;
+    }
+}
 
 // Copies text into a caller's buffer of the given size (terminator included); returns the
 // number of bytes copied without the terminator.

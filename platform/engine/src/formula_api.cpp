@@ -32,17 +32,6 @@ STATUS codeOf(MEMHANDLE handle, MemBlock** block, Code* code) {
     return parseCode((*block)->data, (*block)->size, code);
 }
 
-template <class F>
-STATUS guarded(F f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
-    }
-}
-
 }  // namespace
 }  // namespace eng
 

@@ -486,7 +486,7 @@ STATUS rewriteUser(UserId& u, IdKeys keys) {
 
 const SecretKey* IdKeys::byName(const std::string& name) const {
     for (const SecretKey& k : secretKeys)
-        if (sameName(k.name, name)) return &k;
+        if (sameItemName(k.name, name)) return &k;
     return nullptr;
 }
 
@@ -511,17 +511,6 @@ void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]
     uint8_t digest[32];
     crypto::sha256(buf, sizeof buf, digest);
     std::memcpy(id, digest, kKeyIdSize);
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 STATUS createUserIdAtStart() {

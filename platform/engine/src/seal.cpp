@@ -49,12 +49,12 @@ struct SealInfo {
 };
 
 bool isSecurityItem(const std::string& name) {
-    return sameName(name, kSealItem) || sameName(name, kSignatureItem) || sameName(name, kKeysItem);
+    return sameItemName(name, kSealItem) || sameItemName(name, kSignatureItem) || sameItemName(name, kKeysItem);
 }
 
 const Item* firstItem(const Note& note, const char* name) {
     for (const Item& item : note.items)
-        if (sameName(item.name, name)) return &item;
+        if (sameItemName(item.name, name)) return &item;
     return nullptr;
 }
 
@@ -324,7 +324,7 @@ STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
 
 void removeItems(Note& note, const char* name) {
     for (auto it = note.items.begin(); it != note.items.end();) {
-        if (sameName(it->name, name)) {
+        if (sameItemName(it->name, name)) {
             removeHandle(it->value);
             it = note.items.erase(it);
         } else {
@@ -402,7 +402,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
             size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
             name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
             bool seen = name.empty();
-            for (const std::string& m : names) seen = seen || sameName(m, name);
+            for (const std::string& m : names) seen = seen || eng::sameItemName(m, name);
             if (!seen) names.push_back(name);
         }
     }
@@ -421,7 +421,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
     // The clear values of the note's items (an encrypted note is opened first).
     std::vector<const Item*> items;
     for (const Item& item : n->items)
-        if (!sameName(item.name, kSealItem)) items.push_back(&item);
+        if (!eng::sameItemName(item.name, kSealItem)) items.push_back(&item);
     std::vector<eng::crypto::Secret> values;
     if ((st = clearValues(*n, items, &values))) return st;
     SealInfo info;

@@ -51,8 +51,6 @@ struct IdKeys {
 // Fingerprints: of a secret key's bytes, of a sealing public key.
 void secretKeyId(const uint8_t key[crypto::kKeySize], uint8_t id[kKeyIdSize]);
 void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]);
-// Names compare without ASCII case.
-bool sameName(const std::string& a, const std::string& b);
 
 // Engine start: creates the user's ID file when KeyFileName names a file that does not exist
 // and UserName is set.

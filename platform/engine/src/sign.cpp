@@ -46,7 +46,7 @@ DWORD readDword(const uint8_t* p) {
 
 const Item* firstItem(const Note& note, const char* name) {
     for (const Item& item : note.items)
-        if (sameName(item.name, name)) return &item;
+        if (sameItemName(item.name, name)) return &item;
     return nullptr;
 }
 
@@ -100,7 +100,7 @@ std::string lower(const std::string& s) {
 STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
     std::vector<const Item*> items;
     for (const Item& item : note.items)
-        if ((item.flags & ITEM_SIGN) && !sameName(item.name, kSignatureItem) && !sameName(item.name, kSealItem))
+        if ((item.flags & ITEM_SIGN) && !sameItemName(item.name, kSignatureItem) && !sameItemName(item.name, kSealItem))
             items.push_back(&item);
     std::stable_sort(items.begin(), items.end(),
                      [](const Item* a, const Item* b) { return lower(a->name) < lower(b->name); });
@@ -194,7 +194,7 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     if (!eng::crypto::verify(s.publicKey, message.data(), message.size(), s.signature)) return ERR_SEC_MODIFIED;
     // A signature in the user's name must be made with the user's own key.
     const IdPublic* pub;
-    if (userPublic(&pub) == NOERROR && sameName(pub->name, s.name) &&
+    if (userPublic(&pub) == NOERROR && eng::sameItemName(pub->name, s.name) &&
         std::memcmp(pub->signPublic, s.publicKey, sizeof s.publicKey) != 0)
         return ERR_SEC_UNTRUSTED;
     if (when) *when = s.when;

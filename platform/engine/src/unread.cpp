@@ -213,17 +213,6 @@ private:
     bool done_ = false;
 };
 
-template <class F>
-STATUS guarded(F f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
-    }
-}
-
 }  // namespace
 }  // namespace eng
 
