@@ -1,6 +1,6 @@
-// The formula-search workload shared by the search benchmarks (engine level now, library level
-// later): a database of documents with a few fields, a selection formula of three field
-// comparisons that picks one document in ten, and a clock for timing.
+// The formula-search workload shared by the search benchmarks (engine and library level): a
+// database of documents with a few fields, a selection formula of three field comparisons that
+// picks one document in ten, and a clock for timing.
 #pragma once
 
 #include "npendrel.h"

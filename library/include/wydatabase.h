@@ -9,6 +9,11 @@
 
 class WYACL;
 class WYDatabase;
+class WYDatetime;
+class WYFormula;
+class WYIDTable;
+class WYNoteArray;
+class WYSearchOptions;
 
 // Database open flags: bits that Open accepts, the update option (note saves and deletes in
 // the database pass the engine's update option) and the request for the session's flags.
@@ -62,6 +67,26 @@ public:
     // The ACL object handed out by GetACL lets go of the body with this.
     void DetachACL();
 
+    // ---- Searches, modified notes and unread lists ----
+    // Runs a compiled selection formula over the note records of options' classes (default
+    // options without options) and hands back those that match within the options' window of
+    // modification dates, at most their maximum. 0xD00000FA with an empty array when nothing
+    // matched; an engine failure is returned as it is (the array is then unchanged).
+    unsigned long Search(const WYFormula& formula, WYNoteArray* array, WYSearchOptions* options);
+    // The note records of the class mask changed at or after since; until (may be null)
+    // receives the time to pass as since next time. 0xD00000FA with an empty array when none.
+    unsigned long GetModifiedPendrel(const WYDatetime& since, WYNoteArray* array, unsigned short noteClass,
+                                     WYDatetime* until);
+    // A user's unread table (userName null: the session's user); with create, a user without
+    // one gets a table with every document unread. 0xD00000FA with an empty array when none.
+    unsigned long GetUnreadList(WYNoteArray* array, const WYString* userName, int create);
+    // Stores a user's unread table; with earlier (the table as it was read), only the
+    // caller's changes are applied. Both arrays are read again afterwards.
+    unsigned long SetUnreadList(WYNoteArray* unread, WYNoteArray* earlier, const WYString* userName, int flag);
+    // Brings an unread table in step with the database.
+    unsigned long UpdateUnreadList(WYNoteArray* array);
+    // ---- end of searches, modified notes and unread lists ----
+
 private:
     friend class WYDatabase;
 
@@ -70,6 +95,16 @@ private:
 
     WYDatabaseBody(const WYDatabaseBody&) = delete;
     WYDatabaseBody& operator=(const WYDatabaseBody&) = delete;
+
+    // ---- Searches, modified notes and unread lists ----
+    // Wraps an engine ID table in a child object and gives it to array with the note-class
+    // value; the table is destroyed when that fails. Status.
+    unsigned long HandOutIDTable(DHANDLE table, WYNoteArray* array, unsigned short noteClass);
+    // Gives array an empty table of this database; status.
+    unsigned long HandOutEmpty(WYNoteArray* array, unsigned short noteClass);
+    // The canonical form of the user name, or the session's user name; status.
+    unsigned long MakeUserName(const WYString* userName, char* buffer, WORD* length);
+    // ---- end of searches, modified notes and unread lists ----
 
     // Sets everything but the owner name and the title to the state of a body without a path.
     void Reset();
@@ -124,6 +159,24 @@ public:
     WYString GetPort() const;
     WYString GetOwnerName() const;
     unsigned long GetACL(WYACL* acl);
+
+    // ---- Searches, modified notes and unread lists ----
+    unsigned long Search(const WYFormula& formula, WYNoteArray* array, WYSearchOptions* options = nullptr);
+    // Documents (class 1) unless a class mask is given; the text forms parse since as a date
+    // (a text that does not parse is thrown).
+    unsigned long GetModifiedPendrel(const WYDatetime& since, WYNoteArray* array, unsigned short noteClass,
+                                     WYDatetime* until = nullptr);
+    unsigned long GetModifiedPendrel(const WYDatetime& since, WYNoteArray* array, WYDatetime* until = nullptr);
+    unsigned long GetModifiedPendrel(const WYString& since, WYNoteArray* array, unsigned short noteClass,
+                                     WYDatetime* until = nullptr);
+    unsigned long GetModifiedPendrel(const WYString& since, WYNoteArray* array, WYDatetime* until = nullptr);
+    // Without a user name: the session's user.
+    unsigned long GetUnreadList(WYNoteArray* array, int create);
+    unsigned long GetUnreadList(WYNoteArray* array, const WYString& userName, int create);
+    unsigned long SetUnreadList(WYNoteArray* unread, WYNoteArray* earlier, int flag);
+    unsigned long SetUnreadList(WYNoteArray* unread, WYNoteArray* earlier, const WYString& userName, int flag);
+    unsigned long UpdateUnreadList(WYNoteArray* array);
+    // ---- end of searches, modified notes and unread lists ----
 
     // The body, for the library's own families; null without one.
     WYDatabaseBody* GetDatabaseBody() const { return static_cast<WYDatabaseBody*>(Body); }

@@ -246,6 +246,7 @@ public:
 protected:
     friend class WYNoteBody;
     friend class WYItemArray;
+    friend class WYFormulaBody;  // gives a formula's result to the item
     WYItem(WYNoteBody* note, WYItemBody* body);
     WYItem& operator=(WYItemBody* body);
     // Shares the given body (null detaches the handle).

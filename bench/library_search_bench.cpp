@@ -1,0 +1,85 @@
+// Formula search against a plain read of the same notes, through the library: WYDatabase::Search
+// with WYSearchOptions (a begin date and the document class) over N documents (default 100,000)
+// selecting one in ten by three field comparisons, beside opening and closing every one of them
+// as note handles of the array that lists them. Prints both times, their ratio (target: search
+// at most 1.5 times the read) and documents searched per second.
+//   bench_library_search [documents]
+#include "search_workload.h"
+#include "wyapi20.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+void require(const char* what, unsigned long status) {
+    if (status != 0) {
+        std::fprintf(stderr, "%s failed: status 0x%08lX\n", what, status);
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace searchbench;
+    const int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (documents <= 0) {
+        std::fprintf(stderr, "usage: %s [documents]\n", argv[0]);
+        return 2;
+    }
+    char pattern[] = "/tmp/wybench-libsearch-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string dir = pattern;
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
+
+    auto* session = new WYPendrelSession;
+    require("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
+    {
+        check("EngDbCreate", EngDbCreate("search.qsf", 0, FALSE, 0, 0, 0));
+        DBHANDLE db = NULLHANDLE;
+        check("EngDbOpen", EngDbOpen("search.qsf", &db));
+        const auto start = std::chrono::steady_clock::now();
+        fill(db, documents);
+        EngDbClose(db);
+        std::printf("documents: %d (made in %.1f s)\n", documents, secondsSince(start));
+
+        WYDatabase database;
+        require("GetDatabase", session->GetDatabase("search.qsf", &database, ""));
+        require("Open", database.Open(0));
+        WYNoteArray all;
+        require("GetModifiedPendrel", database.GetModifiedPendrel(WYDatetime(WYDATETIMESPECIAL_MINIMUM), &all));
+        const unsigned long count = all.GetCount();
+
+        const int rounds = 3;
+        const double read = fastest(rounds, [&] {
+            for (unsigned long i = 0; i < count; ++i) {
+                WYNote note = all[i];
+                require("WYNote::Open", note.Open(0));
+                note.Close();
+            }
+        });
+
+        const WYFormula formula(kSelection);
+        WYSearchOptions options;
+        require("SetBeginDate", options.SetBeginDate(WYDatetime(WYDATETIMESPECIAL_MINIMUM)));
+        require("SetNoteType", options.SetNoteType(1));
+        WYNoteArray found;
+        const double search = fastest(rounds, [&] { require("Search", database.Search(formula, &found, &options)); });
+        const int matches = static_cast<int>(found.GetCount());
+        if (matches != expectedMatches(documents)) {
+            std::fprintf(stderr, "search found %d documents, expected %d\n", matches, expectedMatches(documents));
+            return 1;
+        }
+
+        std::printf("plain read through the library (open and close each note of the array): %.3f s\n", read);
+        std::printf("formula search through the library (%s): %.3f s, %d matches\n", kSelection, search, matches);
+        std::printf("search / read: %.2f (target at most 1.5)\n", search / read);
+        std::printf("documents searched per second: %.0f\n", documents / search);
+        database.Close();
+    }
+    session->Term(0);
+    delete session;
+    std::filesystem::remove_all(dir);
+    return 0;
+}
