@@ -22,9 +22,12 @@ class CallScope {
 public:
     explicit CallScope(const char* function);
     STATUS injected() const { return injected_; }
+    // Records the flags word the call received, for EngTestLastFlags.
+    void recordFlags(WORD flags);
 
 private:
     std::unique_lock<std::recursive_mutex> lock_;
+    const char* function_;
     STATUS injected_ = 0;
 };
 

@@ -303,7 +303,7 @@ STATUS EngNoteClose(NOTEHANDLE note) {
 
 STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
     ENG_ENTRY("EngNoteUpdate");
-    (void)flags;  // UPDATE_OPTION and the caller's flags: every update is stored at once
+    eng_scope_.recordFlags(flags);  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     return eng::storeWithSeal(*n, eng::storeNote);
@@ -311,7 +311,7 @@ STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
 
 STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
     ENG_ENTRY("EngNoteDelete");
-    (void)flags;
+    eng_scope_.recordFlags(flags);
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
@@ -541,7 +541,7 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
 
 STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
     ENG_ENTRY("EngDbDeleteByIdTable");
-    (void)flags;
+    eng_scope_.recordFlags(flags);
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;

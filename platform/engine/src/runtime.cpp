@@ -24,6 +24,7 @@ struct PendingFailure {
 struct Accounting {
     std::map<std::string, uint32_t, std::less<>> counts;
     std::vector<PendingFailure> failures;
+    std::map<std::string, WORD, std::less<>> flags;  // last flags word of the recording calls
 };
 
 Accounting& accounting() {
@@ -48,7 +49,7 @@ TestControls& controls() {
 
 }  // namespace
 
-CallScope::CallScope(const char* function) : lock_(engineMutex()) {
+CallScope::CallScope(const char* function) : lock_(engineMutex()), function_(function) {
     Accounting& a = accounting();
     auto it = a.counts.find(std::string_view(function));
     if (it == a.counts.end()) it = a.counts.emplace(function, 0).first;
@@ -61,6 +62,15 @@ CallScope::CallScope(const char* function) : lock_(engineMutex()) {
             return;
         }
     }
+}
+
+void CallScope::recordFlags(WORD flags) {
+    Accounting& a = accounting();
+    auto it = a.flags.find(std::string_view(function_));
+    if (it == a.flags.end())
+        a.flags.emplace(function_, flags);
+    else
+        it->second = flags;
 }
 
 // ---- Handle table -----------------------------------------------------------------------
@@ -266,6 +276,15 @@ void EngTestResetCounts(void) {
         f.atCall -= done;
     }
     a.counts.clear();
+    a.flags.clear();
+}
+
+uint32_t EngTestLastFlags(const char* function) {
+    if (!function) return 0xFFFFFFFFu;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::Accounting& a = eng::accounting();
+    auto it = a.flags.find(std::string_view(function));
+    return it == a.flags.end() ? 0xFFFFFFFFu : it->second;
 }
 
 uint32_t EngTestLiveHandles(void) {
