@@ -73,11 +73,25 @@ ORIGINATORID oidOf(const NoteRow& row) {
     return oid;
 }
 
+// The file part of a new universal ID: a random 32-bit prefix drawn once per process, then a
+// counter from a random start, both stored most significant byte first. Universal IDs made
+// one after the other thus sort together, so the index of universal IDs grows at its end
+// instead of at random places (one page written per new note, not one read and written at
+// random); the prefix and start keep processes apart, the creation time does the rest.
+TIMEDATE newFilePart() {
+    static const uint64_t prefix = randomBits() & 0xFFFFFFFF00000000ull;
+    static uint32_t counter = static_cast<uint32_t>(randomBits());
+    const uint64_t value = prefix | counter++;
+    BYTE bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (56 - 8 * i));
+    TIMEDATE file;
+    std::memcpy(&file, bytes, sizeof file);
+    return file;
+}
+
 ORIGINATORID newOid(int64_t now) {
     ORIGINATORID oid{};
-    uint64_t r = randomBits();
-    oid.File.Innards[0] = static_cast<DWORD>(r);
-    oid.File.Innards[1] = static_cast<DWORD>(r >> 32);
+    oid.File = newFilePart();
     oid.Note = timedateFromHundredths(now);  // bytes 8-15 of the universal ID: its creation time
     oid.Sequence = 0;
     oid.SequenceTime = oid.Note;
@@ -93,7 +107,9 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
     // The special note of a class carries the default bit in its class; when several do, the
     // one saved last is the special one.
-    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND deleted = 0 ORDER BY modified DESC LIMIT 1");
+    // The term "class >= 32768" lets the partial index of special notes serve the query.
+    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
+                 " ORDER BY modified DESC LIMIT 1");
     if (STATUS st = q.status()) return st;
     q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
     int rc = q.step();
