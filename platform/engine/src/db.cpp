@@ -488,19 +488,21 @@ std::string Stmt::text(int column) const {
     return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, column)));
 }
 
+// The transaction statements are prepared once per file, like the others: a note's save
+// does not parse them again.
 Transaction::Transaction(DbFile& file) : file_(file) {
-    status_ = sqlStatus(sqlite3_exec(file.sql, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
     open_ = status_ == NOERROR;
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(file_.sql, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) Stmt(file_, "ROLLBACK").run();
 }
 
 STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_BAD_PARAM;
-    int rc = sqlite3_exec(file_.sql, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlStatus(rc);  // still open: the destructor rolls back
+    const STATUS st = Stmt(file_, "COMMIT").run();
+    if (st) return st;  // still open: the destructor rolls back
     open_ = false;
     return NOERROR;
 }

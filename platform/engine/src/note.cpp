@@ -181,22 +181,14 @@ STATUS storeNote(Note& note) {
     UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     NoteRow existing;
     NOTEID id = note.id;
-    bool exists;
-    if (id == 0) {
+    bool exists = false;
+    if (id == 0 && !note.freshUnid) {
         // A new note; one that brings the universal ID of a stored note replaces it.
         st = rowByUnid(file, unid, &existing);
         if (st && st != ERR_NOTE_NOT_FOUND) return st;
         exists = st == NOERROR;
-        if (exists) {
-            id = existing.id;
-        } else {
-            Stmt q(file, "SELECT coalesce(max(id), 0) + 1 FROM notes");
-            if ((st = q.status())) return st;
-            if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-            id = static_cast<NOTEID>(q.integer(0));
-            if (id & NOTEID_DELETED_MASK) return ERR_TOO_BIG;
-        }
-    } else {
+        if (exists) id = existing.id;
+    } else if (id != 0) {
         if ((st = rowById(file, id, &existing))) return st;
         if (existing.deleted) return ERR_NOTE_DELETED;
         // The ID and the universal ID must name the same note: a note moved to another
@@ -206,14 +198,30 @@ STATUS storeNote(Note& note) {
     }
     DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
     int64_t added = exists && !existing.deleted ? existing.added : stamp;
-    {
+    if (!exists) {
+        // A new row: SQLite gives it the next ID (one above the highest, since rows are never
+        // removed: deletion stubs keep theirs).
         Stmt q(file,
-               "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-               " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)"
-               " ON CONFLICT(id) DO UPDATE SET unid = excluded.unid, seq = excluded.seq,"
-               " seq_time = excluded.seq_time, class = excluded.class, modified = excluded.modified,"
-               " added = excluded.added, deleted = 0, privileges = excluded.privileges, flags = excluded.flags,"
-               " title = excluded.title, items = excluded.items");
+               "INSERT INTO notes(unid, seq, seq_time, class, modified, added, deleted, privileges, flags, title,"
+               " items) VALUES(?1, ?2, ?3, ?4, ?3, ?5, 0, ?6, ?7, ?8, ?9)");
+        if ((st = q.status())) return st;
+        q.bind(1, &unid, sizeof unid).bind(2, seq).bind(3, stamp).bind(4, note.noteClass);
+        q.bind(5, added).bind(6, note.privileges).bind(7, note.flags);
+        if (hasTitle)
+            q.bindText(8, title);
+        else
+            q.bindNull(8);
+        q.bind(9, items.data(), items.size());
+        if ((st = q.run())) return st;
+        const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
+        if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
+        id = static_cast<NOTEID>(rowid);
+        // A new ID has no parent entry yet.
+        if (isResponse && (st = indexParent(file, id, &parent))) return st;
+    } else {
+        Stmt q(file,
+               "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
+               " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1");
         if ((st = q.status())) return st;
         q.bind(1, id).bind(2, &unid, sizeof unid).bind(3, seq).bind(4, stamp).bind(5, note.noteClass);
         q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
@@ -223,8 +231,8 @@ STATUS storeNote(Note& note) {
             q.bindNull(9);
         q.bind(10, items.data(), items.size());
         if ((st = q.run())) return st;
+        if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     }
-    if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     if ((st = tx.commit())) return st;
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
@@ -233,6 +241,7 @@ STATUS storeNote(Note& note) {
         item.changed = false;
     }
     forgetResponses(note);
+    note.freshUnid = false;
     note.id = id;
     note.oid.Sequence = seq;
     note.oid.SequenceTime = timedateFromHundredths(stamp);
@@ -282,6 +291,7 @@ STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
     n->db = db;
     n->modified = eng::nowHundredths();
     n->oid = eng::newOid(n->modified);
+    n->freshUnid = true;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
@@ -454,6 +464,7 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
         return NOERROR;
     case NOTE_MEMBER_OID:
         std::memcpy(&n->oid, value, sizeof n->oid);
+        n->freshUnid = false;
         eng::forgetResponses(*n);
         return NOERROR;
     case NOTE_MEMBER_CLASS: {
