@@ -1,7 +1,8 @@
 // Storage through the library against raw SQLite: writing 50,000 documents of ten text items
 // (about 1 KB each) with WYDatabase::CreateDocument, item creation and Save, reopening and
 // reading every item of every document; then the same bytes with plain SQLite calls, one row
-// per note holding the items as a blob. Both sides commit each note on its own (WAL,
+// per note holding the items as a blob, read back row by row with each item found by name and
+// its text copied out. Both sides commit each note on its own (WAL,
 // synchronous=NORMAL, as the engine stores notes). Prints both times with their ratio, the
 // memory in use while the library writes, and the cost of a modified-since query at two
 // database sizes.
@@ -34,6 +35,15 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the process (user and system), in seconds: steadier than the wall clock,
+// which also counts waits for the disk.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 [[noreturn]] void fail(const char* what, unsigned long status) {
@@ -69,14 +79,16 @@ void fillValue(int n, int i, char* out) {
 const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "Topic",
                                     "Status",  "Owner", "Region", "Comment", "Summary"};
 
-// The bytes the raw side stores for a note: per item a WORD name length, the name, the WORD
-// type and the value, as the items sit in a note.
+// The bytes the raw side stores for a note: per item a WORD name length, a WORD value length,
+// the name, the WORD type and the value, as the items sit in a note.
 std::string rawNote(int n) {
     std::string blob;
     char value[kValueBytes + 1];
     for (int i = 0; i < kItems; ++i) {
         const auto nameLength = static_cast<uint16_t>(std::strlen(kNames[i]));
+        const uint16_t valueLength = kValueBytes;
         blob.append(reinterpret_cast<const char*>(&nameLength), 2);
+        blob.append(reinterpret_cast<const char*>(&valueLength), 2);
         blob.append(kNames[i], nameLength);
         const uint16_t type = TYPE_TEXT;
         blob.append(reinterpret_cast<const char*>(&type), 2);
@@ -86,9 +98,34 @@ std::string rawNote(int n) {
     return blob;
 }
 
+// Reads every item of a raw note as a program would: finds each by name and copies its text
+// out. The total length of the texts.
+unsigned long readRawItems(const unsigned char* blob, size_t size) {
+    unsigned long total = 0;
+    for (const char* name : kNames) {
+        const size_t wanted = std::strlen(name);
+        for (size_t at = 0; at + 4 <= size;) {
+            uint16_t nameLength, valueLength;
+            std::memcpy(&nameLength, blob + at, 2);
+            std::memcpy(&valueLength, blob + at + 2, 2);
+            const size_t next = at + 4 + nameLength + 2 + valueLength;
+            if (next > size) break;
+            if (nameLength == wanted && std::memcmp(blob + at + 4, name, wanted) == 0) {
+                const std::string text(reinterpret_cast<const char*>(blob + at + 4 + nameLength + 2), valueLength);
+                total += static_cast<unsigned long>(text.size());
+                break;
+            }
+            at = next;
+        }
+    }
+    return total;
+}
+
 struct Times {
     double write = 0;
     double read = 0;
+    double cpuWrite = 0;
+    double cpuRead = 0;
     double modifiedSince = 0;  // microseconds
 };
 
@@ -109,6 +146,7 @@ Times runLibrary(WYPendrelSession& session, int notes) {
     int next = 0;
     std::printf("memory while the library writes (resident / peak):\n");
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     double paused = 0;
     for (int n = 1; n <= notes; ++n) {
         WYDocument doc;
@@ -122,15 +160,19 @@ Times runLibrary(WYPendrelSession& session, int notes) {
         doc.Close();
         if (next < 3 && n == checkpoints[next]) {
             const auto pause = Clock::now();
-            std::printf("  after %6d notes: %7ld KiB / %7ld KiB\n", n, residentKiB(), peakKiB());
+            std::printf("  after %6d notes: %7ld KiB / %7ld KiB (SQLite %lld KiB, engine handles %u)\n", n,
+                        residentKiB(), peakKiB(), static_cast<long long>(sqlite3_memory_used() / 1024),
+                        EngTestLiveHandles());
             ++next;
             paused += secondsSince(pause);
         }
     }
     times.write = secondsSince(start) - paused;
     check("Close", db.Close());
+    times.cpuWrite = cpuSeconds() - cpuStart;
 
     const auto readStart = Clock::now();
+    const double cpuReadStart = cpuSeconds();
     check("Open again", db.Open(0));
     WYDocumentArray all;
     check("GetDocuments", db.GetDocuments(&all));
@@ -149,6 +191,7 @@ Times runLibrary(WYPendrelSession& session, int notes) {
         doc.Close();
     }
     times.read = secondsSince(readStart);
+    times.cpuRead = cpuSeconds() - cpuReadStart;
     if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("bytes read", bytes);
 
     times.modifiedSince = modifiedSince(db);
@@ -178,6 +221,7 @@ Times runSqlite(const std::string& path, int notes) {
     for (int n = 1; n <= notes; ++n) blobs.push_back(rawNote(n));
 
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     sqlite3_stmt* insert = nullptr;
     sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO notes(id, items) VALUES(?, ?)", -1, &insert, nullptr), db, "prepare");
     for (int n = 1; n <= notes; ++n) {
@@ -190,8 +234,10 @@ Times runSqlite(const std::string& path, int notes) {
     sqlite3_finalize(insert);
     sqlite3_close(db);
     times.write = secondsSince(start);
+    times.cpuWrite = cpuSeconds() - cpuStart;
 
     const auto readStart = Clock::now();
+    const double cpuReadStart = cpuSeconds();
     sqliteCheck(sqlite3_open(path.c_str(), &db), db, "reopen");
     sqlite3_stmt* select = nullptr;
     sqliteCheck(sqlite3_prepare_v2(db, "SELECT items FROM notes WHERE id = ?", -1, &select, nullptr), db, "prepare");
@@ -199,13 +245,15 @@ Times runSqlite(const std::string& path, int notes) {
     for (int n = 1; n <= notes; ++n) {
         sqlite3_bind_int64(select, 1, n);
         if (sqlite3_step(select) != SQLITE_ROW) sqliteCheck(SQLITE_ERROR, db, "select");
-        bytes += static_cast<unsigned long>(sqlite3_column_bytes(select, 0));
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
+        bytes += readRawItems(blob, static_cast<size_t>(sqlite3_column_bytes(select, 0)));
         sqlite3_reset(select);
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
     times.read = secondsSince(readStart);
-    if (bytes != blobs.size() * blobs[0].size()) fail("raw bytes read", bytes);
+    times.cpuRead = cpuSeconds() - cpuReadStart;
+    if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("raw bytes read", bytes);
     return times;
 }
 
@@ -271,11 +319,14 @@ int main(int argc, char** argv) {
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
     const std::string only = argc > 2 ? argv[2] : "";
-    const Times library = only == "sqlite" ? Times{1, 1, 0} : runLibrary(session, notes);
-    const Times raw = only == "library" ? Times{1, 1, 0} : runSqlite(dir + "/raw.sqlite", notes);
-    std::printf("\n%-8s %12s %12s %8s\n", "", "library s", "sqlite s", "ratio");
-    std::printf("%-8s %12.3f %12.3f %8.2f\n", "write", library.write, raw.write, library.write / raw.write);
-    std::printf("%-8s %12.3f %12.3f %8.2f\n", "read", library.read, raw.read, library.read / raw.read);
+    const Times library = only == "sqlite" ? Times{1, 1, 1, 1, 0} : runLibrary(session, notes);
+    const Times raw = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/raw.sqlite", notes);
+    std::printf("\n%-8s %12s %12s %8s   %12s %12s %8s\n", "", "library s", "sqlite s", "ratio", "library cpu",
+                "sqlite cpu", "ratio");
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, raw.write,
+                library.write / raw.write, library.cpuWrite, raw.cpuWrite, library.cpuWrite / raw.cpuWrite);
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, raw.read,
+                library.read / raw.read, library.cpuRead, raw.cpuRead, library.cpuRead / raw.cpuRead);
     std::printf("target: ratio <= 2.00 for both\n\n");
 
     const int small = notes / 10;

@@ -75,6 +75,10 @@ public:
     // Objects made through the database (note bodies, ID tables of note collections) join
     // its child-object list; Close closes or deletes them.
     unsigned long AddChildObject(WYPendrelClass* object);
+    // Takes an object out of the child-object list without touching it (nothing when it is not
+    // there); a note body leaves it as it is deleted, so the list does not grow with every note
+    // record opened while the database stays open.
+    void RemoveChildObject(WYPendrelClass* object);
     // The ACL object handed out by GetACL lets go of the body with this.
     void DetachACL();
 
