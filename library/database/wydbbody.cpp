@@ -204,6 +204,14 @@ void WYDatabaseBody::DetachACL() { ACLObject = nullptr; }
 
 unsigned long WYDatabaseBody::AddChildObject(WYPendrelClass* object) { return ChildObjects.AddObject(object); }
 
+void WYDatabaseBody::RemoveChildObject(WYPendrelClass* object) {
+    if (!object) return;
+    try {
+        ChildObjects.RemoveObject(object);  // 0xC0000013 when it is not (or no longer) listed
+    } catch (unsigned long) {
+    }
+}
+
 // ---- Path parts and owner ---------------------------------------------------------------------
 
 WYString WYDatabaseBody::GetFilepath() const { return engineText(FilePath); }

@@ -14,6 +14,12 @@ class WYFormula;
 class WYIDTable;
 class WYNoteArray;
 class WYSearchOptions;
+class WYDocument;
+class WYDocumentArray;
+class WYNote;
+class WYNoteArray;
+class WYNoteBody;
+class WYText;
 
 // Database open flags: bits that Open accepts, the update option (note saves and deletes in
 // the database pass the engine's update option) and the request for the session's flags.
@@ -23,6 +29,16 @@ class WYSearchOptions;
 
 #define WYERR_DATABASE_IS_DIRECTORY 0xC0000032UL  // "Database pathname is a directory"
 #define WYERR_ONE_ACL_ONLY          0xC0000036UL  // "Can only get one WYACL object"
+
+// ---- Note records and documents ----
+// Encryption option of an encrypted copy: 0 for the note's "SecretEncryptionKeys" only, 1
+// also for the user's own public key.
+typedef unsigned long WYENCRYPTOPTION;
+
+// Whether a handle of the class (its WYCLASSID) may hold a note record of the class
+// (internal to the library).
+WYAPI bool WYHandleAcceptsNoteClass(WYCLASSID handleClass, unsigned short noteClass);
+// ---- end of note records and documents ----
 
 // One database of the engine, named by a network path and, while open, held by an engine
 // database handle that the body owns. It keeps the objects made through the database (note
@@ -64,6 +80,10 @@ public:
     // Objects made through the database (note bodies, ID tables of note collections) join
     // its child-object list; Close closes or deletes them.
     unsigned long AddChildObject(WYPendrelClass* object);
+    // Takes an object out of the child-object list without touching it (nothing when it is not
+    // there); a note body leaves it as it is deleted, so the list does not grow with every note
+    // record opened while the database stays open.
+    void RemoveChildObject(WYPendrelClass* object);
     // The ACL object handed out by GetACL lets go of the body with this.
     void DetachACL();
 
@@ -86,6 +106,52 @@ public:
     // Brings an unread table in step with the database.
     unsigned long UpdateUnreadList(WYNoteArray* array);
     // ---- end of searches, modified notes and unread lists ----
+    // ---- Note records and documents ----------------------------------------------------
+    // Each returns 0, an engine status or a library code (errors thrown in throw-all mode);
+    // each first needs the database open (0xC0000030) unless said otherwise.
+
+    // A new, unsaved document in the handle (a WYDocument, WYMailMessage, WYCalendarEntry or
+    // WYNote handle, else 0xC000003D).
+    unsigned long CreateDocument(WYNote* document);
+    // The same with its "Form" item set; a plain WYNote handle is refused (0xC000003D).
+    unsigned long CreateDocument(WYNote* document, const WYString& form);
+    // Copies the source into this database: CreateNote (source, copy).
+    unsigned long CreateDocument(WYNote& source, WYNote* copy);
+    // A new, unsaved note record of the class: about and using documents (0x0002, 0x0100)
+    // in a document handle, the icon (0x0010, stored as 0x8010) and 0x0080, 0x0400, 0x0800,
+    // 0x1000 in a plain WYNote handle; other classes 0xC0000019.
+    unsigned long CreateNote(unsigned short noteClass, WYNote* note);
+    // Copies the source note record (opened for the copy when closed) into this database with
+    // a fresh originator ID. With a copy handle, the handle holds the unsaved copy; without
+    // one the copy is stored at once.
+    unsigned long CreateNote(WYNote& source, WYNote* copy);
+    // An encrypted copy of the source in this database (option 1 also encrypts for the
+    // user's own key), held unsaved by the copy handle or stored at once without one.
+    unsigned long CreateEncryptedNote(WYNote& source, WYENCRYPTOPTION option, WYNote* copy);
+    // Encrypted for the named secret keys: the source's "SecretEncryptionKeys" holds them
+    // while the copy is made and is put back afterwards.
+    unsigned long CreateEncryptedNote(WYNote& source, const WYString& key, WYNote* copy);
+    unsigned long CreateEncryptedNote(WYNote& source, const WYText& keys, WYNote* copy);
+    // DeleteNote (document).
+    unsigned long DeleteDocument(WYNote* document);
+    // Closes the handle, deletes its note record (a deletion stub remains) and empties the
+    // handle, whatever the engine answered. A note record never saved: 0xC0000019; one of
+    // another database: 0xC0000031.
+    unsigned long DeleteNote(WYNote* note);
+    unsigned long DeleteNote(unsigned long noteID);
+    // Deletes every note record of the array (one of this database, not empty).
+    unsigned long DeletePendrel(const WYNoteArray& array);
+    // Every document, or every note record, as an array of this database; none: an empty
+    // array and 0xD00000FA (never thrown).
+    unsigned long GetDocuments(WYNoteArray* array);
+    unsigned long GetPendrel(WYNoteArray* array);
+    // The body for a note record that the database opened, by its class (documents, views
+    // and folders, agents, forms or subforms, shared fields, else a plain note body). The
+    // body takes the engine note over; on failure the note is closed, the status set and
+    // null returned.
+    WYNoteBody* CreateNoteBody(unsigned short noteClass, NOTEHANDLE note, unsigned long* status);
+    // ---- end of note records and documents ----------------------------------------------
+
 
 private:
     friend class WYDatabase;
@@ -105,6 +171,22 @@ private:
     // The canonical form of the user name, or the session's user name; status.
     unsigned long MakeUserName(const WYString* userName, char* buffer, WORD* length);
     // ---- end of searches, modified notes and unread lists ----
+    // ---- Note records and documents (private) ----
+    // The handle takes the body by the rules of its class; thrown failures.
+    static void TakeNoteBody(WYNote* handle, WYNoteBody* body);
+    // Note records of the class mask changed since the time (null: every one) as a note array
+    // of this database with the note-class value; none: an empty array and 0xD00000FA.
+    unsigned long HandOutModifiedNotes(WYNoteArray* array, unsigned short classMask, unsigned short arrayClass,
+                                       const TIMEDATE* since);
+    // The copy and encryption steps, returning statuses without the throw-all rule.
+    unsigned long CopyNote(WYNote& source, WYNote* copy);
+    unsigned long CopyEncrypted(WYNote& source, WYENCRYPTOPTION option, WYNote* copy);
+    unsigned long CopyEncryptedForKeys(WYNote& source, const WYText& keys, WYNote* copy);
+    unsigned long RemoveNote(WYNote* note);
+    // Gives a copy made in memory its database, a fresh originator ID and no note ID, then
+    // to the handle or, without one, to the database; the copy is closed on every failure.
+    unsigned long FinishCopy(NOTEHANDLE copy, WYNote* handle, int moveToThis);
+    // ---- end of note records and documents (private) ----
 
     // Sets everything but the owner name and the title to the state of a body without a path.
     void Reset();
@@ -177,6 +259,37 @@ public:
     unsigned long SetUnreadList(WYNoteArray* unread, WYNoteArray* earlier, const WYString& userName, int flag);
     unsigned long UpdateUnreadList(WYNoteArray* array);
     // ---- end of searches, modified notes and unread lists ----
+    // ---- Note records and documents -------------------------------------------------------
+    // Forwarded to the body (0xC000001E without one).
+    unsigned long CreateDocument(WYDocument* document);
+    unsigned long CreateDocument(WYDocument* document, const WYString& form);
+    unsigned long CreateDocument(WYDocument& source, WYDocument* copy);
+    unsigned long DeleteDocument(WYDocument* document);
+    unsigned long GetDocuments(WYDocumentArray* array);
+    unsigned long CreateNote(unsigned short noteClass, WYNote* note);
+    unsigned long CreateNote(WYNote& source, WYNote* copy);
+    unsigned long CreateEncryptedNote(WYNote& source, WYENCRYPTOPTION option, WYNote* copy);
+    unsigned long CreateEncryptedNote(WYNote& source, const WYString& key, WYNote* copy);
+    unsigned long CreateEncryptedNote(WYNote& source, const WYText& keys, WYNote* copy);
+    unsigned long CreateEncryptedNote(WYNote& source, WYNote* copy, WYENCRYPTOPTION option);
+    // Also encrypted for the user's own key (option 1).
+    unsigned long CreateEncryptedNote(WYNote& source, WYNote* copy);
+    unsigned long DeleteNote(WYNote* note);
+    unsigned long DeleteNote(unsigned long noteID);
+    unsigned long DeletePendrel(const WYNoteArray& array);
+    unsigned long GetPendrel(WYNoteArray* array);
+    // The handle names the note record (not opened): a null handle or universal ID is
+    // 0xC0000017; a closed database (0xC0000030), the engine's failures and a class the
+    // handle cannot hold (0xC000003D) are thrown.
+    unsigned long GetNote(unsigned long noteID, WYNote* note);
+    unsigned long GetNote(const UNIVERSALNOTEID* unid, WYNote* note);
+    unsigned long GetDocument(unsigned long noteID, WYDocument* document);
+    unsigned long GetDocument(const UNIVERSALNOTEID* unid, WYDocument* document);
+    // Over an engine note the caller opened (the library takes it over); one function for
+    // every kind of note handle, named apart from the note-ID forms since both are 32-bit.
+    // A null engine note is 0xC0000019.
+    unsigned long GetNoteByHandle(NOTEHANDLE handle, WYNote* note);
+    // ---- end of note records and documents ----------------------------------------------
 
     // The body, for the library's own families; null without one.
     WYDatabaseBody* GetDatabaseBody() const { return static_cast<WYDatabaseBody*>(Body); }

@@ -5,12 +5,31 @@
 
 #include "wynote.h"
 
+// ---- New documents (used by the database's document creation) ----
+// Mail-message type of a document body: how the document came into being.
+enum WYMAILMSGTYPE : std::uint32_t {
+    WYMAILMSGTYPE_FORWARD = 0,
+    WYMAILMSGTYPE_REPLY = 1,
+    WYMAILMSGTYPE_REPLY_WITH_HISTORY = 2,
+    WYMAILMSGTYPE_REPLY_TO_ALL = 3,
+    WYMAILMSGTYPE_REPLY_TO_ALL_WITH_HISTORY = 4,
+    WYMAILMSGTYPE_MEMO = 5,
+    WYMAILMSGTYPE_DOCUMENT = 6,
+    WYMAILMSGTYPE_INVITATION = 7,
+};
+// ---- end of new documents ----
+
 // The body of an open document.
 class WYAPI WYDocumentBody : public WYNoteBody {
 public:
     // Over an engine note the caller opened; a class without a bit of 0x0103 reports
     // 0xC000003D.
     WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
+    // ---- New documents ----
+    // A new, unsaved document (class 0x0001) in the open database. Only the document and
+    // memo types are accepted (else an assertion); a memo is not built yet (0xC0000004).
+    WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type);
+    // ---- end of new documents ----
     ~WYDocumentBody() override;
     WYCLASSID GetClassID() const override;
     // A document whose database closes with it is kept by its handle when it closes.
@@ -40,6 +59,7 @@ public:
 
 protected:
     friend class WYDatabase;
+    friend class WYDatabaseBody;  // new documents and their "Form" (database's document creation)
     friend class WYDocumentArray;
     friend class WYPendrelSession;
     WYDocument(WYDatabaseBody* db, unsigned long noteID, unsigned long score);

@@ -133,6 +133,8 @@ public:
     WYItemBody* GetFontTableBody() const { return FontTable; }
 
 protected:
+    // The database's key-name encryption puts the modified flag back.
+    friend class WYDatabaseBody;
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
     // Reads note ID, originator ID and modified time from the open note.
@@ -229,6 +231,9 @@ protected:
     friend class WYItemBody;
     friend class WYNoteArray;
     friend class WYNoteBody;
+    // The database's note-record operations bind, empty and open handles.
+    friend class WYDatabase;
+    friend class WYDatabaseBody;
 
     WYNote(WYDatabaseBody* db, unsigned long noteID);
     WYNote& operator=(WYNoteBody* body);

@@ -11,6 +11,18 @@ WYDocumentBody::WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned lon
     if (*wyerror == 0 && !(Class & 0x103)) *wyerror = WYERR_NOTE_TYPE;
 }
 
+// ---- New documents ----
+
+WYDocumentBody::WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type)
+    : WYNoteBody(db, NOTE_CLASS_DOCUMENT, wyerror) {
+    WY_ASSERT_TEXT(type == WYMAILMSGTYPE_DOCUMENT || type == WYMAILMSGTYPE_MEMO,
+                   "type == WYMAILMSGTYPE_DOCUMENT || type == WYMAILMSGTYPE_MEMO", "wydocb");
+    // A memo needs its rich-text "Body", which comes with the rich-text items.
+    if (*wyerror == 0 && type == WYMAILMSGTYPE_MEMO) *wyerror = WYERR_NOT_IMPLEMENTED;
+}
+
+// ---- end of new documents ----
+
 WYDocumentBody::~WYDocumentBody() = default;
 
 WYCLASSID WYDocumentBody::GetClassID() const { return WYCLASSID_WYDOCUMENTBODY; }

@@ -95,6 +95,9 @@ WYNoteBody::~WYNoteBody() {
         // A destructor cannot report a failed close; the library side is closed either way.
     }
     --RefCount;
+    // Out of the database's child objects, so that they do not keep a node for every note
+    // record ever opened.
+    if (WYDatabaseBody* db = GetDatabaseBody()) db->RemoveChildObject(this);
 }
 
 WYCLASSID WYNoteBody::GetClassID() const { return WYCLASSID_WYNOTEBODY; }
@@ -197,6 +200,7 @@ void WYNoteBody::HandOverNoteHandle() {
     if (status) wy::Throw(status);
     HandedOver = 1;
     Close();
+    if (WYDatabaseBody* db = GetDatabaseBody()) db->RemoveChildObject(this);
     wy::SetDatabase(&Database, nullptr);
     AttachmentCount = 0;
     OLEObjectCount = 0;

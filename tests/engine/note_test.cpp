@@ -203,6 +203,46 @@ TEST_F(EngineNotes, SpecialNotesCarryTheDefaultBit) {
     EXPECT_EQ(id, first);
 }
 
+TEST_F(EngineNotes, AVersion3FileKeepsItsSpecialNotesAfterTheClassIndexNarrows) {
+    DBHANDLE db = makeDb("old.qsf");
+    const NOTEID form = saveNote(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, {{"$TITLE", "Default"}});
+    saveNote(db, NOTE_CLASS_DOCUMENT);
+    EngDbClose(db);
+    dbs_.clear();
+    // The index as version 3 had it: every note by class.
+    sqlExec(env_.file("old.qsf"),
+            "DROP INDEX notes_special; CREATE INDEX notes_by_class ON notes(class, modified);"
+            "UPDATE meta SET value = 3 WHERE key = 'schema_version'");
+    db = openDb("old.qsf");
+    NOTEID id = 0;
+    ASSERT_EQ(EngDbGetSpecialNoteId(db, NOTE_CLASS_DEFAULT | NOTE_CLASS_FORM, &id), 0);
+    EXPECT_EQ(id, form);
+    EngDbClose(db);
+    dbs_.clear();
+    const std::string file = env_.file("old.qsf");
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 4);
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_class'"), 0);
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_special'"), 1);
+}
+
+TEST_F(EngineNotes, UniversalIdsOfNewNotesSortInTheOrderTheyWereMade) {
+    // So that the index of universal IDs grows at its end.
+    DBHANDLE db = makeDb();
+    std::vector<UNIVERSALNOTEID> unids;
+    for (int i = 0; i < 5; ++i) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(db, &n), 0);
+        const ORIGINATORID oid = readOid(n);
+        unids.push_back(UNIVERSALNOTEID{oid.File, oid.Note});
+        EngNoteClose(n);
+    }
+    ORIGINATORID fresh{};
+    ASSERT_EQ(EngDbNewOriginatorId(db, &fresh), 0);
+    unids.push_back(UNIVERSALNOTEID{fresh.File, fresh.Note});
+    for (size_t i = 1; i < unids.size(); ++i)
+        EXPECT_LT(std::memcmp(&unids[i - 1], &unids[i], sizeof(UNIVERSALNOTEID)), 0) << i;
+}
+
 TEST_F(EngineNotes, DesignLookupByNameAndAliases) {
     DBHANDLE db = makeDb();
     NOTEID memo = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo|M"}});

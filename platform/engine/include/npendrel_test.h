@@ -35,6 +35,10 @@ NPAPI void EngTestClearFailures(void);
 NPAPI uint32_t EngTestCallCount(const char* function);
 NPAPI void EngTestResetCounts(void);
 
+/* The flags word of the last call of EngNoteUpdate, EngNoteDelete or EngDbDeleteByIdTable
+ * since the last reset of the counts; 0xFFFFFFFF when there was none. */
+NPAPI uint32_t EngTestLastFlags(const char* function);
+
 /* Number of live handles of every kind, and of memory handles alone (leak checks). */
 NPAPI uint32_t EngTestLiveHandles(void);
 NPAPI uint32_t EngTestLiveMemHandles(void);

@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
 // upgraded on open (version 2 added the refs table, version 3 the unread table).
-constexpr int64_t kSchemaVersion = 3;
+constexpr int64_t kSchemaVersion = 4;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -41,7 +41,8 @@ const char* const kSchema =
     " title TEXT,"                   // $TITLE of design notes, for lookups by name
     " items BLOB);"                  // the items, serialised (item.cpp)
     "CREATE INDEX notes_by_modified ON notes(modified);"
-    "CREATE INDEX notes_by_class ON notes(class, modified);"
+    // Special notes only (the default bit 0x8000): documents never write to it.
+    "CREATE INDEX notes_special ON notes(class, modified) WHERE class >= 32768;"
     "CREATE INDEX notes_design ON notes(class, title) WHERE title IS NOT NULL;"
     "CREATE TABLE objects("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -61,9 +62,11 @@ const char* const kSchema =
 STATUS addRefs(DbFile& file);
 // Version 3: per-user unread tables.
 STATUS addUnread(DbFile& file);
+// Version 4: the class index holds the special notes only.
+STATUS narrowClassIndex(DbFile& file);
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -238,6 +241,12 @@ STATUS addUnread(DbFile& file) {
     return exec(file.sql,
                 "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
                 " seen INTEGER NOT NULL) WITHOUT ROWID;");
+}
+
+STATUS narrowClassIndex(DbFile& file) {
+    return exec(file.sql,
+                "DROP INDEX IF EXISTS notes_by_class;"
+                "CREATE INDEX IF NOT EXISTS notes_special ON notes(class, modified) WHERE class >= 32768;");
 }
 
 // Writes the schema, the database's identity and its icon note into a new, empty file.
@@ -479,19 +488,21 @@ std::string Stmt::text(int column) const {
     return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, column)));
 }
 
+// The transaction statements are prepared once per file, like the others: a note's save
+// does not parse them again.
 Transaction::Transaction(DbFile& file) : file_(file) {
-    status_ = sqlStatus(sqlite3_exec(file.sql, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
     open_ = status_ == NOERROR;
 }
 
 Transaction::~Transaction() {
-    if (open_) sqlite3_exec(file_.sql, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (open_) Stmt(file_, "ROLLBACK").run();
 }
 
 STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_BAD_PARAM;
-    int rc = sqlite3_exec(file_.sql, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlStatus(rc);  // still open: the destructor rolls back
+    const STATUS st = Stmt(file_, "COMMIT").run();
+    if (st) return st;  // still open: the destructor rolls back
     open_ = false;
     return NOERROR;
 }

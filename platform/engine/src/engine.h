@@ -18,26 +18,41 @@ namespace eng {
 // One engine-wide lock around each call (recursive: engine functions may call each other).
 std::recursive_mutex& engineMutex();
 
+// The accounting of one exported function: made once, at its first call, and kept for the
+// life of the process, so that a call counts itself without looking its name up.
+struct CallSite {
+    explicit CallSite(const char* function);
+    const char* function;
+    uint32_t count = 0;
+    uint32_t flags = 0xFFFFFFFFu;  // the flags word of the last call that recorded one
+};
+
 // Entry of an exported function: takes the engine lock, counts the call and tells whether a
 // test asked this call to fail.
 class CallScope {
 public:
-    explicit CallScope(const char* function);
+    explicit CallScope(CallSite& site);
     STATUS injected() const { return injected_; }
+    // Records the flags word the call received, for EngTestLastFlags.
+    void recordFlags(WORD flags) { site_.flags = flags; }
 
 private:
     std::unique_lock<std::recursive_mutex> lock_;
+    CallSite& site_;
     STATUS injected_ = 0;
 };
 
 }  // namespace eng
 
-// Use at the top of every exported function that returns a STATUS.
-#define ENG_ENTRY(fn)                      \
-    ::eng::CallScope eng_scope_(fn);       \
+// Use at the top of every exported function that returns a STATUS (fn: a string literal).
+#define ENG_ENTRY(fn)                                \
+    static ::eng::CallSite eng_site_(fn);            \
+    ::eng::CallScope eng_scope_(eng_site_);          \
     if (eng_scope_.injected() != 0) return eng_scope_.injected()
 // Use in exported functions that cannot report a status (counted, never failed).
-#define ENG_ENTRY_NOFAIL(fn) ::eng::CallScope eng_scope_(fn)
+#define ENG_ENTRY_NOFAIL(fn)              \
+    static ::eng::CallSite eng_site_(fn); \
+    ::eng::CallScope eng_scope_(eng_site_)
 
 namespace eng {
 

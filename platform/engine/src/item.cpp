@@ -303,13 +303,30 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     return false;
 }
 
+// A change detector, never stored: eight bytes at a time with a multiply-rotate mix.
 uint64_t itemHash(const Item& item) {
-    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
-    auto mix = [&h](uint8_t b) { h = (h ^ b) * 0x100000001b3ull; };
-    mix(static_cast<uint8_t>(item.flags));
-    mix(static_cast<uint8_t>(item.flags >> 8));
-    if (const uint8_t* value = itemValue(item))
-        for (DWORD i = 0; i < item.length; ++i) mix(value[i]);
+    constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(item.flags) * kMul1) ^ item.length;
+    auto mix = [&h](uint64_t k) {
+        k *= kMul2;
+        k = (k << 31) | (k >> 33);
+        h ^= k * kMul1;
+        h = ((h << 27) | (h >> 37)) * 5 + 0x52DCE729;
+    };
+    if (const uint8_t* value = itemValue(item)) {
+        DWORD i = 0;
+        for (; i + 8 <= item.length; i += 8) {
+            uint64_t k;
+            std::memcpy(&k, value + i, 8);
+            mix(k);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, value + i, item.length - i);
+        mix(tail ^ (static_cast<uint64_t>(item.length - i) << 56));
+    }
+    h ^= h >> 33;
+    h *= kMul2;
+    h ^= h >> 29;
     return h;
 }
 

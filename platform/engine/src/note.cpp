@@ -73,11 +73,25 @@ ORIGINATORID oidOf(const NoteRow& row) {
     return oid;
 }
 
+// The file part of a new universal ID: a random 32-bit prefix drawn once per process, then a
+// counter from a random start, both stored most significant byte first. Universal IDs made
+// one after the other thus sort together, so the index of universal IDs grows at its end
+// instead of at random places (one page written per new note, not one read and written at
+// random); the prefix and start keep processes apart, the creation time does the rest.
+TIMEDATE newFilePart() {
+    static const uint64_t prefix = randomBits() & 0xFFFFFFFF00000000ull;
+    static uint32_t counter = static_cast<uint32_t>(randomBits());
+    const uint64_t value = prefix | counter++;
+    BYTE bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (56 - 8 * i));
+    TIMEDATE file;
+    std::memcpy(&file, bytes, sizeof file);
+    return file;
+}
+
 ORIGINATORID newOid(int64_t now) {
     ORIGINATORID oid{};
-    uint64_t r = randomBits();
-    oid.File.Innards[0] = static_cast<DWORD>(r);
-    oid.File.Innards[1] = static_cast<DWORD>(r >> 32);
+    oid.File = newFilePart();
     oid.Note = timedateFromHundredths(now);  // bytes 8-15 of the universal ID: its creation time
     oid.Sequence = 0;
     oid.SequenceTime = oid.Note;
@@ -93,7 +107,9 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
     // The special note of a class carries the default bit in its class; when several do, the
     // one saved last is the special one.
-    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND deleted = 0 ORDER BY modified DESC LIMIT 1");
+    // The term "class >= 32768" lets the partial index of special notes serve the query.
+    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
+                 " ORDER BY modified DESC LIMIT 1");
     if (STATUS st = q.status()) return st;
     q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
     int rc = q.step();
@@ -165,22 +181,14 @@ STATUS storeNote(Note& note) {
     UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     NoteRow existing;
     NOTEID id = note.id;
-    bool exists;
-    if (id == 0) {
+    bool exists = false;
+    if (id == 0 && !note.freshUnid) {
         // A new note; one that brings the universal ID of a stored note replaces it.
         st = rowByUnid(file, unid, &existing);
         if (st && st != ERR_NOTE_NOT_FOUND) return st;
         exists = st == NOERROR;
-        if (exists) {
-            id = existing.id;
-        } else {
-            Stmt q(file, "SELECT coalesce(max(id), 0) + 1 FROM notes");
-            if ((st = q.status())) return st;
-            if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-            id = static_cast<NOTEID>(q.integer(0));
-            if (id & NOTEID_DELETED_MASK) return ERR_TOO_BIG;
-        }
-    } else {
+        if (exists) id = existing.id;
+    } else if (id != 0) {
         if ((st = rowById(file, id, &existing))) return st;
         if (existing.deleted) return ERR_NOTE_DELETED;
         // The ID and the universal ID must name the same note: a note moved to another
@@ -190,14 +198,30 @@ STATUS storeNote(Note& note) {
     }
     DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
     int64_t added = exists && !existing.deleted ? existing.added : stamp;
-    {
+    if (!exists) {
+        // A new row: SQLite gives it the next ID (one above the highest, since rows are never
+        // removed: deletion stubs keep theirs).
         Stmt q(file,
-               "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-               " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)"
-               " ON CONFLICT(id) DO UPDATE SET unid = excluded.unid, seq = excluded.seq,"
-               " seq_time = excluded.seq_time, class = excluded.class, modified = excluded.modified,"
-               " added = excluded.added, deleted = 0, privileges = excluded.privileges, flags = excluded.flags,"
-               " title = excluded.title, items = excluded.items");
+               "INSERT INTO notes(unid, seq, seq_time, class, modified, added, deleted, privileges, flags, title,"
+               " items) VALUES(?1, ?2, ?3, ?4, ?3, ?5, 0, ?6, ?7, ?8, ?9)");
+        if ((st = q.status())) return st;
+        q.bind(1, &unid, sizeof unid).bind(2, seq).bind(3, stamp).bind(4, note.noteClass);
+        q.bind(5, added).bind(6, note.privileges).bind(7, note.flags);
+        if (hasTitle)
+            q.bindText(8, title);
+        else
+            q.bindNull(8);
+        q.bind(9, items.data(), items.size());
+        if ((st = q.run())) return st;
+        const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
+        if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
+        id = static_cast<NOTEID>(rowid);
+        // A new ID has no parent entry yet.
+        if (isResponse && (st = indexParent(file, id, &parent))) return st;
+    } else {
+        Stmt q(file,
+               "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
+               " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1");
         if ((st = q.status())) return st;
         q.bind(1, id).bind(2, &unid, sizeof unid).bind(3, seq).bind(4, stamp).bind(5, note.noteClass);
         q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
@@ -207,8 +231,8 @@ STATUS storeNote(Note& note) {
             q.bindNull(9);
         q.bind(10, items.data(), items.size());
         if ((st = q.run())) return st;
+        if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     }
-    if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     if ((st = tx.commit())) return st;
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
@@ -217,6 +241,7 @@ STATUS storeNote(Note& note) {
         item.changed = false;
     }
     forgetResponses(note);
+    note.freshUnid = false;
     note.id = id;
     note.oid.Sequence = seq;
     note.oid.SequenceTime = timedateFromHundredths(stamp);
@@ -266,6 +291,7 @@ STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
     n->db = db;
     n->modified = eng::nowHundredths();
     n->oid = eng::newOid(n->modified);
+    n->freshUnid = true;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
@@ -303,7 +329,7 @@ STATUS EngNoteClose(NOTEHANDLE note) {
 
 STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
     ENG_ENTRY("EngNoteUpdate");
-    (void)flags;  // UPDATE_OPTION and the caller's flags: every update is stored at once
+    eng_scope_.recordFlags(flags);  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     return eng::storeWithSeal(*n, eng::storeNote);
@@ -311,7 +337,7 @@ STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
 
 STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
     ENG_ENTRY("EngNoteDelete");
-    (void)flags;
+    eng_scope_.recordFlags(flags);
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
@@ -438,6 +464,7 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
         return NOERROR;
     case NOTE_MEMBER_OID:
         std::memcpy(&n->oid, value, sizeof n->oid);
+        n->freshUnid = false;
         eng::forgetResponses(*n);
         return NOERROR;
     case NOTE_MEMBER_CLASS: {
@@ -541,7 +568,7 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
 
 STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
     ENG_ENTRY("EngDbDeleteByIdTable");
-    (void)flags;
+    eng_scope_.recordFlags(flags);
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;

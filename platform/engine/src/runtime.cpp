@@ -22,7 +22,7 @@ struct PendingFailure {
 };
 
 struct Accounting {
-    std::map<std::string, uint32_t, std::less<>> counts;
+    std::vector<CallSite*> sites;  // every function called so far (a name may have several)
     std::vector<PendingFailure> failures;
 };
 
@@ -48,14 +48,17 @@ TestControls& controls() {
 
 }  // namespace
 
-CallScope::CallScope(const char* function) : lock_(engineMutex()) {
+CallSite::CallSite(const char* name) : function(name) {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    accounting().sites.push_back(this);
+}
+
+CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
+    uint32_t n = ++site.count;
     Accounting& a = accounting();
-    auto it = a.counts.find(std::string_view(function));
-    if (it == a.counts.end()) it = a.counts.emplace(function, 0).first;
-    uint32_t n = ++it->second;
     if (a.failures.empty()) return;
     for (auto f = a.failures.begin(); f != a.failures.end(); ++f) {
-        if (f->atCall == n && f->function == function) {
+        if (f->atCall == n && f->function == site.function) {
             injected_ = f->status;
             a.failures.erase(f);
             return;
@@ -233,14 +236,23 @@ void EngTestSetUser(const char* name) {
     eng::controls().user = name ? name : "";
 }
 
+namespace {
+
+// The calls counted for a function name since the last reset.
+uint32_t countOf(const eng::Accounting& a, std::string_view function) {
+    uint32_t n = 0;
+    for (const eng::CallSite* site : a.sites)
+        if (function == site->function) n += site->count;
+    return n;
+}
+
+}  // namespace
+
 void EngTestFailCall(const char* function, uint32_t nth, STATUS status) {
     if (!function || nth == 0 || status == 0) return;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
-    uint32_t done = 0;
-    auto it = a.counts.find(std::string_view(function));
-    if (it != a.counts.end()) done = it->second;
-    a.failures.push_back({function, done + nth, status});
+    a.failures.push_back({function, countOf(a, function) + nth, status});
 }
 
 void EngTestClearFailures(void) {
@@ -251,21 +263,26 @@ void EngTestClearFailures(void) {
 uint32_t EngTestCallCount(const char* function) {
     if (!function) return 0;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::Accounting& a = eng::accounting();
-    auto it = a.counts.find(std::string_view(function));
-    return it == a.counts.end() ? 0 : it->second;
+    return countOf(eng::accounting(), function);
 }
 
 void EngTestResetCounts(void) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     // Pending failures are relative to the counts: keep them pointing at the same calls.
-    for (auto& f : a.failures) {
-        auto it = a.counts.find(f.function);
-        uint32_t done = it == a.counts.end() ? 0 : it->second;
-        f.atCall -= done;
+    for (auto& f : a.failures) f.atCall -= countOf(a, f.function);
+    for (eng::CallSite* site : a.sites) {
+        site->count = 0;
+        site->flags = 0xFFFFFFFFu;
     }
-    a.counts.clear();
+}
+
+uint32_t EngTestLastFlags(const char* function) {
+    if (!function) return 0xFFFFFFFFu;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    for (const eng::CallSite* site : eng::accounting().sites)
+        if (std::string_view(function) == site->function) return site->flags;
+    return 0xFFFFFFFFu;
 }
 
 uint32_t EngTestLiveHandles(void) {

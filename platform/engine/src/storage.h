@@ -149,6 +149,9 @@ struct Note : Object {
     WORD flags = 0;
     int64_t modified = 0;  // stamps, hundredths since 1970
     int64_t added = 0;
+    // The universal ID was made for this note by EngNoteCreate and has not been stored or
+    // replaced since: no stored note can have it, so its first save looks for none.
+    bool freshUnid = false;
     std::vector<Item> items;  // stored order (ascending order keys)
     WORD nextSlot = 1;
     uint64_t nextOrder = 1;

@@ -1,0 +1,340 @@
+// Storage through the library against raw SQLite: writing 50,000 documents of ten text items
+// (about 1 KB each) with WYDatabase::CreateDocument, item creation and Save, reopening and
+// reading every item of every document; then the same bytes with plain SQLite calls, one row
+// per note holding the items as a blob, read back row by row with each item found by name and
+// its text copied out. Both sides commit each note on its own (WAL,
+// synchronous=NORMAL, as the engine stores notes). Prints both times with their ratio, the
+// memory in use while the library writes, and the cost of a modified-since query at two
+// database sizes.
+//
+// Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
+// side alone is for profiling)
+#include "wyapi20.h"
+#include "npendrel.h"
+#include "npendrel_test.h"
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kItems = 10;
+constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 KB a note
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the process (user and system), in seconds: steadier than the wall clock,
+// which also counts waits for the disk.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+[[noreturn]] void fail(const char* what, unsigned long status) {
+    std::fprintf(stderr, "%s failed: 0x%lX\n", what, status);
+    std::exit(1);
+}
+
+void check(const char* what, unsigned long status) {
+    if (status != 0) fail(what, status);
+}
+
+long residentKiB() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    std::fclose(f);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The text of item i of note n: printable bytes that differ from note to note.
+void fillValue(int n, int i, char* out) {
+    std::snprintf(out, kValueBytes + 1, "%08d-%02d ", n, i);
+    for (int k = 12; k < kValueBytes; ++k) out[k] = static_cast<char>('a' + (n * 7 + i * 13 + k) % 26);
+}
+
+const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "Topic",
+                                    "Status",  "Owner", "Region", "Comment", "Summary"};
+
+// The bytes the raw side stores for a note: per item a WORD name length, a WORD value length,
+// the name, the WORD type and the value, as the items sit in a note.
+std::string rawNote(int n) {
+    std::string blob;
+    char value[kValueBytes + 1];
+    for (int i = 0; i < kItems; ++i) {
+        const auto nameLength = static_cast<uint16_t>(std::strlen(kNames[i]));
+        const uint16_t valueLength = kValueBytes;
+        blob.append(reinterpret_cast<const char*>(&nameLength), 2);
+        blob.append(reinterpret_cast<const char*>(&valueLength), 2);
+        blob.append(kNames[i], nameLength);
+        const uint16_t type = TYPE_TEXT;
+        blob.append(reinterpret_cast<const char*>(&type), 2);
+        fillValue(n, i, value);
+        blob.append(value, kValueBytes);
+    }
+    return blob;
+}
+
+// Reads every item of a raw note as a program would: finds each by name and copies its text
+// out. The total length of the texts.
+unsigned long readRawItems(const unsigned char* blob, size_t size) {
+    unsigned long total = 0;
+    for (const char* name : kNames) {
+        const size_t wanted = std::strlen(name);
+        for (size_t at = 0; at + 4 <= size;) {
+            uint16_t nameLength, valueLength;
+            std::memcpy(&nameLength, blob + at, 2);
+            std::memcpy(&valueLength, blob + at + 2, 2);
+            const size_t next = at + 4 + nameLength + 2 + valueLength;
+            if (next > size) break;
+            if (nameLength == wanted && std::memcmp(blob + at + 4, name, wanted) == 0) {
+                const std::string text(reinterpret_cast<const char*>(blob + at + 4 + nameLength + 2), valueLength);
+                total += static_cast<unsigned long>(text.size());
+                break;
+            }
+            at = next;
+        }
+    }
+    return total;
+}
+
+struct Times {
+    double write = 0;
+    double read = 0;
+    double cpuWrite = 0;
+    double cpuRead = 0;
+    double modifiedSince = 0;  // microseconds
+};
+
+double modifiedSince(WYDatabase& db);
+
+// ---- The library --------------------------------------------------------------------------------
+
+Times runLibrary(WYPendrelSession& session, int notes) {
+    Times times;
+    check("EngDbCreate", EngDbCreate("library.qsf", 0, FALSE, 0, 0, 0));
+    WYDatabase db;
+    check("GetDatabase", session.GetDatabase("library.qsf", &db, ""));
+    check("Open", db.Open(0));
+    std::vector<WYString> names;
+    for (const char* name : kNames) names.emplace_back(name);
+    char value[kValueBytes + 1];
+    const int checkpoints[] = {notes / 5, notes / 2, notes};
+    int next = 0;
+    std::printf("memory while the library writes (resident / peak):\n");
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    double paused = 0;
+    for (int n = 1; n <= notes; ++n) {
+        WYDocument doc;
+        check("CreateDocument", db.CreateDocument(&doc));
+        for (int i = 0; i < kItems; ++i) {
+            fillValue(n, i, value);
+            check("CreateItem", doc.CreateItem(names[static_cast<size_t>(i)], TYPE_TEXT, value, kValueBytes, 0,
+                                               WYITEMOPTION_ADD_ANOTHER, nullptr));
+        }
+        check("Save", doc.Save(0));
+        doc.Close();
+        if (next < 3 && n == checkpoints[next]) {
+            const auto pause = Clock::now();
+            std::printf("  after %6d notes: %7ld KiB / %7ld KiB (SQLite %lld KiB, engine handles %u)\n", n,
+                        residentKiB(), peakKiB(), static_cast<long long>(sqlite3_memory_used() / 1024),
+                        EngTestLiveHandles());
+            ++next;
+            paused += secondsSince(pause);
+        }
+    }
+    times.write = secondsSince(start) - paused;
+    check("Close", db.Close());
+    times.cpuWrite = cpuSeconds() - cpuStart;
+
+    const auto readStart = Clock::now();
+    const double cpuReadStart = cpuSeconds();
+    check("Open again", db.Open(0));
+    WYDocumentArray all;
+    check("GetDocuments", db.GetDocuments(&all));
+    if (all.GetCount() != static_cast<unsigned long>(notes)) fail("document count", all.GetCount());
+    unsigned long bytes = 0;
+    const unsigned long count = all.GetCount();
+    for (unsigned long index = 0; index < count; ++index) {
+        WYDocument doc;
+        check("GetDocument", db.GetDocument(all.GetNoteID(index), &doc));
+        check("Open note", doc.Open(0));
+        for (const WYString& name : names) {
+            WYText item;
+            check("GetItem", doc.GetItem(name, &item));
+            bytes += WYString(item[0]).GetBufLength();
+        }
+        doc.Close();
+    }
+    times.read = secondsSince(readStart);
+    times.cpuRead = cpuSeconds() - cpuReadStart;
+    if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("bytes read", bytes);
+
+    times.modifiedSince = modifiedSince(db);
+    db.Close();
+    return times;
+}
+
+// ---- Raw SQLite ---------------------------------------------------------------------------------
+
+void sqliteCheck(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+Times runSqlite(const std::string& path, int notes) {
+    Times times;
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                 "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
+                             nullptr, nullptr, nullptr),
+                db, "schema");
+    std::vector<std::string> blobs;
+    blobs.reserve(static_cast<size_t>(notes));
+    for (int n = 1; n <= notes; ++n) blobs.push_back(rawNote(n));
+
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    sqlite3_stmt* insert = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO notes(id, items) VALUES(?, ?)", -1, &insert, nullptr), db, "prepare");
+    for (int n = 1; n <= notes; ++n) {
+        const std::string& blob = blobs[static_cast<size_t>(n - 1)];
+        sqlite3_bind_int64(insert, 1, n);
+        sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        sqliteCheck(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    times.write = secondsSince(start);
+    times.cpuWrite = cpuSeconds() - cpuStart;
+
+    const auto readStart = Clock::now();
+    const double cpuReadStart = cpuSeconds();
+    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "reopen");
+    sqlite3_stmt* select = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT items FROM notes WHERE id = ?", -1, &select, nullptr), db, "prepare");
+    unsigned long bytes = 0;
+    for (int n = 1; n <= notes; ++n) {
+        sqlite3_bind_int64(select, 1, n);
+        if (sqlite3_step(select) != SQLITE_ROW) sqliteCheck(SQLITE_ERROR, db, "select");
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
+        bytes += readRawItems(blob, static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    times.read = secondsSince(readStart);
+    times.cpuRead = cpuSeconds() - cpuReadStart;
+    if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("raw bytes read", bytes);
+    return times;
+}
+
+// ---- Modified since -------------------------------------------------------------------------------
+
+// Microseconds of one query for the documents changed since a time, after 20 of the open
+// database's documents changed.
+double modifiedSince(WYDatabase& db) {
+    const DBHANDLE h = db.GetDatabaseBody()->GetDatabaseHandle();
+    WYDocumentArray all;
+    check("GetDocuments", db.GetDocuments(&all));
+    EngTestAdvanceClock(100 * 3600);
+    TIMEDATE since{}, until{};
+    DHANDLE table = 0;
+    check("modified", EngDbGetModifiedNoteIds(h, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &since, &table));
+    EngIdTableDestroy(table);
+    for (unsigned long i = 0; i < 20; ++i) {
+        WYDocument doc;
+        check("GetDocument", db.GetDocument(all.GetNoteID(i * all.GetCount() / 20), &doc));
+        check("Open", doc.Open(0));
+        check("Save", doc.Save(0));
+    }
+    constexpr int kRounds = 2000;
+    const auto start = Clock::now();
+    for (int r = 0; r < kRounds; ++r) {
+        check("modified", EngDbGetModifiedNoteIds(h, NOTE_CLASS_DOCUMENT, since, &until, &table));
+        if (IDEntries(table) != 20) fail("changed count", IDEntries(table));
+        EngIdTableDestroy(table);
+    }
+    return secondsSince(start) * 1e6 / kRounds;
+}
+
+// A database of small documents for the modified-since figure.
+double modifiedSinceIn(WYPendrelSession& session, int notes) {
+    check("EngDbCreate", EngDbCreate("small.qsf", 0, FALSE, 0, 0, 0));
+    WYDatabase db;
+    check("GetDatabase", session.GetDatabase("small.qsf", &db, ""));
+    check("Open", db.Open(0));
+    const WYString subject("Subject");
+    for (int n = 0; n < notes; ++n) {
+        WYDocument doc;
+        check("CreateDocument", db.CreateDocument(&doc));
+        char value[] = "x";
+        check("CreateItem", doc.CreateItem(subject, TYPE_TEXT, value, 1, 0, WYITEMOPTION_ADD_ANOTHER, nullptr));
+        check("Save", doc.Save(0));
+    }
+    return modifiedSince(db);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int notes = argc > 1 ? std::atoi(argv[1]) : 50000;
+    if (notes < 10) fail("note count", static_cast<unsigned long>(notes));
+    char pattern[] = "/tmp/wylibbench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
+
+    WYPendrelSession session;
+    check("Init", session.Init((dir + "/PENDREL.INI").c_str()));
+    EngTestSetClock(1700000000, 0);
+
+    std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
+                rawNote(1).size());
+    const std::string only = argc > 2 ? argv[2] : "";
+    const Times library = only == "sqlite" ? Times{1, 1, 1, 1, 0} : runLibrary(session, notes);
+    const Times raw = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/raw.sqlite", notes);
+    std::printf("\n%-8s %12s %12s %8s   %12s %12s %8s\n", "", "library s", "sqlite s", "ratio", "library cpu",
+                "sqlite cpu", "ratio");
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, raw.write,
+                library.write / raw.write, library.cpuWrite, raw.cpuWrite, library.cpuWrite / raw.cpuWrite);
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, raw.read,
+                library.read / raw.read, library.cpuRead, raw.cpuRead, library.cpuRead / raw.cpuRead);
+    std::printf("target: ratio <= 2.00 for both\n\n");
+
+    const int small = notes / 10;
+    std::printf("modified since (20 changed documents), the engine's query on a library database:\n");
+    std::printf("  %6d documents: %8.1f us\n", small, modifiedSinceIn(session, small));
+    std::printf("  %6d documents: %8.1f us\n", notes, library.modifiedSince);
+
+    session.Term(0);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
