@@ -62,6 +62,11 @@ public:
     // The ACL object handed out by GetACL lets go of the body with this.
     void DetachACL();
 
+    // ---- Used by documents ------------------------------------------------------------------
+    // The server part of the database's network path; empty for a local database.
+    WYString GetServer() const;
+    // ---- end of the members used by documents -----------------------------------------------
+
 private:
     friend class WYDatabase;
 
