@@ -48,7 +48,9 @@ protected:
         NOTEHANDLE n = NULLHANDLE;
         EXPECT_EQ(EngNoteCreate(db_, &n), 0);
         EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-        if (title) EXPECT_EQ(EngItemSetText(n, "$TITLE", title, TEXT_NUL_TERMINATED), 0);
+        if (title) {
+            EXPECT_EQ(EngItemSetText(n, "$TITLE", title, TEXT_NUL_TERMINATED), 0);
+        }
         std::vector<std::string> values = raw;
         for (const Field& f : fields) values.push_back(fieldFormula(f.kind, f.name, f.formula));
         for (const std::string& v : values)

@@ -53,10 +53,11 @@ TEST_F(Security, SizeCountsValuesAndAttachedObjects) {
     };
     for (const Case& c : cases) {
         TestNote note = open(store(NOTE_CLASS_DOCUMENT, c.items));
-        if (c.size)
+        if (c.size) {
             EXPECT_EQ(note.GetSize(), c.size);
-        else
+        } else {
             EXPECT_EQ(thrown([&] { note.GetSize(); }), 0xC000003EUL);
+        }
     }
 }
 

@@ -156,7 +156,9 @@ TEST_F(Sending, AFailedSendLeavesTheDocumentAsItWas) {
         EXPECT_TRUE(posted == WYDatetime(earlier));
         WYText sendTo;
         EXPECT_EQ(doc.GetRecipients(&sendTo), c.withSendTo ? 0UL : 0xD00000FAUL);
-        if (c.withSendTo) EXPECT_EQ(bytesOf(sendTo[0]), "Ann");
+        if (c.withSendTo) {
+            EXPECT_EQ(bytesOf(sendTo[0]), "Ann");
+        }
         EXPECT_FALSE(doc.IsModified());
         EXPECT_TRUE(storedDocuments(kServerBox).empty());
     }
