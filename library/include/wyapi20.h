@@ -22,6 +22,7 @@
 #include "wystorage.h"
 #include "wynote.h"
 #include "wydocument.h"
+#include "wymail.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

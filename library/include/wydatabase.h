@@ -33,7 +33,7 @@ class WYText;
 // ---- Note records and documents ----
 // Encryption option of an encrypted copy: 0 for the note's "SecretEncryptionKeys" only, 1
 // also for the user's own public key.
-typedef unsigned long WYENCRYPTOPTION;
+typedef std::uint32_t WYENCRYPTOPTION;
 
 // Whether a handle of the class (its WYCLASSID) may hold a note record of the class
 // (internal to the library).
@@ -152,6 +152,10 @@ public:
     WYNoteBody* CreateNoteBody(unsigned short noteClass, NOTEHANDLE note, unsigned long* status);
     // ---- end of note records and documents ----------------------------------------------
 
+    // ---- Used by documents ------------------------------------------------------------------
+    // The server part of the database's network path; empty for a local database.
+    WYString GetServer() const;
+    // ---- end of the members used by documents -----------------------------------------------
 
 private:
     friend class WYDatabase;

@@ -1,13 +1,20 @@
 // wydocument.h - documents: note records whose class has a bit of 0x0103 (documents, the
-// about-database and using-database documents).
+// about-database and using-database documents), with their responses, forms, computing with
+// the form and sending through "mail.box".
 #ifndef WYDOCUMENT_H
 #define WYDOCUMENT_H
 
 #include "wynote.h"
+#include "wytext.h"
 
-// ---- New documents (used by the database's document creation) ----
-// Mail-message type of a document body: how the document came into being.
-enum WYMAILMSGTYPE : std::uint32_t {
+class WYForm;
+class WYMailMessage;
+
+#define WYERR_PARENT_DATABASE 0xC000004FUL  // "Can't make response document, parent's database doesn't match the doc's"
+#define WYERR_INVALID_MAIL 0xC0000051UL     // "Invalid mail message"
+
+// The kind of mail message a document body stands for.
+enum WYMAILMSGTYPE {
     WYMAILMSGTYPE_FORWARD = 0,
     WYMAILMSGTYPE_REPLY = 1,
     WYMAILMSGTYPE_REPLY_WITH_HISTORY = 2,
@@ -15,11 +22,13 @@ enum WYMAILMSGTYPE : std::uint32_t {
     WYMAILMSGTYPE_REPLY_TO_ALL_WITH_HISTORY = 4,
     WYMAILMSGTYPE_MEMO = 5,
     WYMAILMSGTYPE_DOCUMENT = 6,
-    WYMAILMSGTYPE_INVITATION = 7,
+    WYMAILMSGTYPE_INVITATION = 7
 };
-// ---- end of new documents ----
 
-// The body of an open document.
+// The body of an open document, mail message or calendar entry. A kept document (a mail
+// message, or a document whose database closes with it) keeps its body when closed; closing it
+// closes its database when nothing else holds that, and opening it again opens the database
+// with the session's open flags first.
 class WYAPI WYDocumentBody : public WYNoteBody {
 public:
     // Over an engine note the caller opened; a class without a bit of 0x0103 reports
@@ -31,18 +40,58 @@ public:
     WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type);
     // ---- end of new documents ----
     ~WYDocumentBody() override;
+    unsigned long Close() override;
     WYCLASSID GetClassID() const override;
-    // A document whose database closes with it is kept by its handle when it closes.
-    int IsKeptOnClose() const override { return CloseDatabase != 0; }
+    int IsKeptOnClose() const override;
+    unsigned long Open(unsigned long flags) override;
+    unsigned long Save(unsigned short flags) override;
 
-private:
+    WYMAILMSGTYPE GetMailMessageType() const { return MailType; }
+
+    // Sends the document: stamps "From" and "PostedDate" into it and writes a copy with
+    // "Recipients" into "mail.box"; status. On failure the document is as it was before.
+    unsigned long Send(int storeForm);
+    // Copies the items of this document's form (and its subforms) into the target note body;
+    // status.
+    unsigned long StoreForm(WYNoteBody* target);
+
+protected:
     friend class WYDocument;
+    friend class WYMailMessage;
+    friend struct WYDocumentTestAccess;
+
+    // Fills the array with the direct responses; with a merge table their IDs also go into it.
+    // Status (0xD00000FA when there are none).
+    unsigned long ReadResponses(WYDocumentArray* responses, DHANDLE mergeTable);
+    // Collects the IDs of every response below this document into the table; status.
+    unsigned long CollectResponses(DHANDLE table);
+    // Sends, first writing the addressees into "SendTo" when they are given; status.
+    unsigned long SendWith(int storeForm, const WYText* sendTo);
+    // Writes the copy into the outgoing mail database; status.
+    unsigned long DepositInMailBox(int storeForm);
+    // Copies the items of a form or subform note into the target note (number 0: the form
+    // itself; otherwise the subform's number, appended to its script item names); status.
+    static unsigned long CopyFormItems(NOTEHANDLE source, NOTEHANDLE target, const char* const* excluded,
+                                       unsigned long number);
+    unsigned long CopySubforms(NOTEHANDLE form, NOTEHANDLE target);
+    // A copy of this document in another open database, bound to message, open and unsaved;
+    // status.
+    unsigned long CopyToDatabase(WYDatabaseBody* target, WYMailMessage* message);
+    // Closes the note record, and a kept document's database when nothing but the document
+    // holds it (while the body is destroyed, no handle refers to it any more); status.
+    unsigned long CloseDocument(bool destroying);
+    // Opens a second engine handle of the stored note record with its response information;
+    // status.
+    unsigned long OpenResponseInfo(NOTEHANDLE* note);
+
     std::int32_t CloseDatabase = 0;
     std::uint32_t FTScore = 0;
+    WYMAILMSGTYPE MailType = WYMAILMSGTYPE_DOCUMENT;
 };
 
 // The handle of a document. A WYDocument accepts only document classes (else 0xC000003D,
-// always thrown).
+// always thrown). Operations first check the handle: 0xC000001E when it names no note record,
+// 0xC000003B when it has no body (returned by status operations, thrown by the others).
 class WYAPI WYDocument : public WYNote {
 public:
     WYDocument();
@@ -52,6 +101,36 @@ public:
     WYDocument& operator=(const WYDocument& other);
     WYDocument& operator=(const WYNote& note);
     WYCLASSID GetClassID() const override;
+    // Opens the body (a kept document's body opens its database first); a new body takes the
+    // handle's close-database setting and score.
+    unsigned long Open(unsigned long openFlags) override;
+
+    // Computes the document with its form (the engine's field formulas); status.
+    unsigned long ComputeWithForm(int continueOnError);
+    // The "Categories" item (a list bound to nothing when there is none); thrown failures.
+    WYText GetCategories();
+    // The form name (element 0 of "Form"), or the form itself; 0xD00000FA without "Form".
+    unsigned long GetForm(WYString* name);
+    unsigned long GetForm(WYForm* form);
+    // Writes "Form" (summary, replacing it); 0xC0000025 for an empty name or list.
+    unsigned long SetForm(const WYString& name);
+    unsigned long SetForm(const WYText& names);
+    // The direct responses, and every response below the document; 0xD00000FA for none.
+    unsigned long GetResponses(WYDocumentArray* responses);
+    unsigned long GetAllResponses(WYDocumentArray* responses);
+    // Number of direct responses (thrown failures).
+    unsigned long GetResponseCount();
+    // The parent document (not opened); 0xD00000FA when the document is no response.
+    unsigned long GetParentDocument(WYDocument* parent);
+    int IsResponse();
+    int IsAbstracted();
+    // Makes the document a response to parent (a document of the same database body).
+    unsigned long MakeResponse(const WYDocument& parent);
+    // Sends the document through "mail.box" (with its form when storeForm is nonzero).
+    unsigned long Send(int storeForm);
+    // Writes the addressees into "SendTo" (a string is cut at commas), then sends.
+    unsigned long SendTo(const WYString& recipients, int storeForm);
+    unsigned long SendTo(const WYText& recipients, int storeForm);
 
     // The score a full-text search gave the document (0 otherwise); 0xC000001E (thrown) for
     // a null handle.
@@ -61,6 +140,7 @@ protected:
     friend class WYDatabase;
     friend class WYDatabaseBody;  // new documents and their "Form" (database's document creation)
     friend class WYDocumentArray;
+    friend class WYDocumentBody;
     friend class WYPendrelSession;
     WYDocument(WYDatabaseBody* db, unsigned long noteID, unsigned long score);
     // Null empties the handle; a body of another class throws 0xC000003D.
@@ -69,12 +149,19 @@ protected:
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
     void SetFTSearchScore(unsigned long score) { FTScore = static_cast<std::uint32_t>(score); }
+    WYDocumentBody* GetDocumentBody() const { return static_cast<WYDocumentBody*>(GetNoteBody()); }
+    // The handle check, then the body's open check: 0, 0xC000001E or 0xC000003B.
+    unsigned long CheckOpenBody() const;
 
 private:
     // Sets the handle's close-database setting and its body's.
     void SetCloseDatabase(int on);
     // Writes the form name as the "Form" text item (summary, replacing it); status.
     unsigned long SetFormNote(const WYString& form);
+    unsigned long SetFormNote(const WYText& forms);
+    // The form name of the open document; status.
+    unsigned long GetFormNote(WYString* name);
+    unsigned long GetFormNote(WYForm* form);
 
     std::int32_t CloseDatabase = 0;
     std::uint32_t FTScore = 0;

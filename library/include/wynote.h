@@ -9,6 +9,7 @@
 #include "wyitem.h"
 #include "wystring.h"
 #include "npendrel_db.h"
+#include "npendrel_sec.h"
 
 #include <vector>
 
@@ -19,11 +20,13 @@ class WYForm;
 class WYIDTable;
 class WYSharedField;
 class WYSubform;
+class WYText;
 class WYViewFolder;
 
 #define WYERR_DIFFERENT_DATABASE 0xC0000031UL  // "Specified note(s) and note array must be in the same database"
 #define WYERR_FT_RESULT 0xC0000047UL           // "This operation cannot be performed on the result of a full-text search"
 #define WYERR_EMPTY_COLLECTION 0xC0000056UL    // "Empty array, view/folder, or navigator passed to function"
+#define WYERR_NOTE_SIZE 0xC000003EUL           // "Unable to calculate note size"
 
 // The body of an open note record. It owns the engine note handle, caches the header, keeps
 // one item body per item of the note record and the bodies of the item arrays handed out for
@@ -78,6 +81,33 @@ public:
     int SignsAsData();
     // Signs the note record in memory with the user's ID; status.
     unsigned long Sign();
+
+    // ---- Properties, encryption and signatures ------------------------------------------
+    // Each needs the note record open (0xC000003B, thrown by those that give a value).
+    // The first name of "$UpdatedBy", else of "From"; empty when there is none.
+    WYString GetAuthor();
+    // Creation time (bytes 8-15 of the universal ID), last access and first save in the file.
+    WYDatetime GetCreated();
+    WYDatetime GetLastAccessed();
+    WYDatetime GetAddedToFile();
+    // The bytes of every value (type words not counted) and of every attached object.
+    unsigned long GetSize();
+    // Names that the signature check gives.
+    WYString GetSigner();
+    WYString GetVerifier();
+    unsigned short GetNotePrivileges();
+    int IsEncrypted();
+    // Decrypts the note record in memory with a key of the user's ID; status.
+    unsigned long Decrypt();
+    // Replaces the note record in memory with an encrypted copy (option 0 or 1); status.
+    unsigned long Encrypt(WYENCRYPTOPTION option);
+    // Writes the key names into "SecretEncryptionKeys", then encrypts for them; status.
+    unsigned long Encrypt(const WYString& key);
+    unsigned long Encrypt(const WYText& keys);
+    // Removes the signature in memory; status.
+    unsigned long Unsign();
+    // The key of a decrypted note record (null otherwise); valid until the body closes.
+    const DECRYPTION_KEY* GetDecryptionKey() const { return Decrypted ? &DecryptionKey : nullptr; }
 
     // ---- Items of the note record -------------------------------------------------------
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
@@ -149,6 +179,9 @@ protected:
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
     // The validity and existing-name rules shared by the creation forms; status.
     unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
+    // Binds a note handle to the note record of that ID in the database (not opened; the
+    // handle's class rules apply and throw).
+    static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);
 
     std::uint32_t AttachmentCount = 0;
     std::uint32_t OLEObjectCount = 0;
@@ -167,6 +200,7 @@ protected:
     std::uint32_t OpenFlags = 0;
     ORIGINATORID OID = {};
     std::int32_t Signed = 0;
+    DECRYPTION_KEY DecryptionKey = {};
 
 private:
     WYNoteBody(const WYNoteBody&) = delete;
@@ -226,6 +260,23 @@ public:
     int IsModified();
     unsigned long Save(unsigned short flags);
 
+    // Properties, encryption and signatures of the open note record (see WYNoteBody).
+    unsigned long Decrypt();
+    unsigned long Encrypt(WYENCRYPTOPTION option);
+    unsigned long Encrypt(const WYString& key);
+    unsigned long Encrypt(const WYText& keys);
+    unsigned long Sign();
+    unsigned long Unsign();
+    int IsEncrypted();
+    int IsSigned();
+    WYString GetAuthor();
+    WYDatetime GetCreated();
+    WYDatetime GetLastAccessed();
+    WYDatetime GetAddedToFile();
+    WYString GetSigner();
+    WYString GetVerifier();
+    unsigned long GetSize();
+
 protected:
     friend class WYItemArrayBody;
     friend class WYItemBody;
@@ -258,6 +309,10 @@ protected:
                                  unsigned long viewFlags, int useViewFlags);
     // True when the form note's "$Flags" text holds "U" (thrown 0xC0000024 when unreadable).
     static int IsSubform(NOTEHANDLE noteHandle);
+    // The forwarding checks: 0, 0xC000001E or 0xC000003B.
+    unsigned long CheckBody() const;
+    // The body, after those checks (thrown).
+    WYNoteBody* RequireBody() const;
 
 private:
     unsigned long CheckNoteType();
@@ -265,9 +320,6 @@ private:
     void ForgetInIDTable(WYNoteBody* body);
     // Reads originator ID, modified time and class by note ID; true for a deletion stub.
     bool ReadInfoById(WYDatabaseBody* db, unsigned long noteID);
-    // The forwarding checks: 0, 0xC000001E or 0xC000003B.
-    unsigned long CheckBody() const;
-    WYNoteBody* RequireBody() const;
     void Reset();
 
     WYDatabase Database;
@@ -312,6 +364,8 @@ public:
 
 protected:
     friend class WYDatabaseBody;
+    friend class WYDocument;
+    friend class WYDocumentBody;
     DHANDLE GetIDTable() const;
     WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
     WYIDTable* GetTable() const;

@@ -8,6 +8,8 @@
 #include "wytext.h"
 #include "npendrel_types.h"
 
+#define WYERR_NO_MAIL_DATABASE 0xC000004DUL  // "Cannot locate mail database"
+
 // Interface version of this header; Init passes it to the library.
 #define WYAPI_VERSION 200UL
 
@@ -70,6 +72,13 @@ public:
     // Database bodies build their network paths with the session's port.
     friend class WYDatabaseBody;
     // ---- end of databases --------------------------------------------------------------------
+
+    // ---- Mail lookups ---------------------------------------------------------------------
+    // The user's mail database (not opened): 0xC000004D when no mail file is configured.
+    unsigned long GetMailDatabase(WYDatabase* database);
+    // The user's mail server; empty when none is configured (a local mail database).
+    WYString GetMailServer();
+    // ---- end of mail lookups --------------------------------------------------------------
     // The engine's current date and time, in the machine's zone (include wydtime.h).
     WYDatetime GetCurrentDatetime() const;
     // A copy of the engine's international settings (include wyinter.h).
@@ -111,6 +120,9 @@ public:
     unsigned long ExecuteServer(const WYString& server, const WYString& command, WYString* reply) const;
 
 private:
+    // Where the user's mail lives: the mail file and the mail server (either may be empty).
+    // The one place that decides where they come from.
+    void LookupMail(WYString* mailFile, WYString* mailServer);
     WYString GetUserNameText();
     unsigned long SetPortName(const WYString& port);
     // The network path of a database on a server (or locally for an empty server) into a

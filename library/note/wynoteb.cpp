@@ -137,6 +137,7 @@ unsigned long WYNoteBody::Close() {
     OLEObjectCount = 0;
     Signed = 0;
     Decrypted = 0;
+    DecryptionKey = DECRYPTION_KEY{};
     Modified = 0;
     FontTable = nullptr;
     OpenFlags = 0;

@@ -375,8 +375,14 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                 const bool same = sameBlock(held, item) && body->HasValue() &&
                                   sameBlock(body->GetValueBlockID(), value) && body->GetValueSize() == size;
                 if (!same) {
-                    if (body->GetTypeWord() == type ||
-                        WYIsItemOfHandleClass(body->GetClassID(), type, value, size, name, length)) {
+                    // A plain body whose item now holds a text, number or date/time value (a
+                    // decrypted item) is made again, so that typed handles can bind to it.
+                    const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
+                    const bool needsTypedBody =
+                        body->GetClassID() == WYCLASSID_WYITEMBODY &&
+                        (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES);
+                    if (!needsTypedBody && (body->GetTypeWord() == type ||
+                                            WYIsItemOfHandleClass(body->GetClassID(), type, value, size, name, length))) {
                         body->Reattach(item, type, flags, value, size);
                     } else {
                         const unsigned long removed = RemoveItemBody(body);

@@ -51,6 +51,29 @@ NPAPI STATUS EngFormulaEvaluate(DHANDLE context, NOTEHANDLE note, MEMHANDLE* res
 
 NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
 
+/* ---- Computing a document with its form -------------------------------------------------
+ * Until forms keep their fields in rich text, a form note carries one item "$FieldFormula" per
+ * field, in the form's field order: the value is TYPE_FIELD_FORMULA, then BYTE kind
+ * (FIELD_FORMULA_...), BYTE 0, WORD name length (1 to 255), the field name, and the field's
+ * compiled formula (as EngFormulaCompile gives it; nothing when the field has no formula). */
+#define TYPE_FIELD_FORMULA 0x0610
+#define FIELD_FORMULA_DEFAULT 1               /* evaluated when the document lacks the field */
+#define FIELD_FORMULA_COMPUTED 2              /* evaluated every time */
+#define FIELD_FORMULA_COMPUTED_WHEN_COMPOSED 3 /* evaluated while the document was never stored */
+
+/* Called for a field whose formula failed when the computation continues on errors; a nonzero
+ * answer ends the computation with that status. */
+typedef STATUS (*CWF_ERROR_PROC)(void* context, const char* field, WORD fieldLength, STATUS error);
+
+/* Computes the open note with a form: the open form note given, or (form 0) the form named by
+ * the note's "Form" item, else the database's default form (none: ERR_NOT_FOUND). Each field's
+ * formula runs on the note as the fields before it left it; its result becomes the field's value.
+ * The values are written into the note in memory (not saved) only when the computation succeeds;
+ * a failed field fails it unless continueOnError is TRUE, in which case the field is left as it
+ * was and the callback (may be null) is told. */
+NPAPI STATUS EngNoteComputeWithForm(NOTEHANDLE note, NOTEHANDLE form, BOOL continueOnError, CWF_ERROR_PROC callback,
+                                    void* context);
+
 NP_EXTERN_C_END
 
 #endif

@@ -28,6 +28,8 @@ bool titleNames(const std::string& title, const std::string& wanted) {
     return false;
 }
 
+}  // namespace
+
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id) {
     if (id) *id = 0;
     STATUS st;
@@ -52,7 +54,6 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
     return rc == SQLITE_DONE ? ERR_NOT_FOUND : sqlStatus(rc);
 }
 
-}  // namespace
 }  // namespace eng
 
 extern "C" {

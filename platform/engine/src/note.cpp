@@ -104,21 +104,6 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
     if (noteClass) *noteClass = row.noteClass;
 }
 
-STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
-    // The special note of a class carries the default bit in its class; when several do, the
-    // one saved last is the special one.
-    // The term "class >= 32768" lets the partial index of special notes serve the query.
-    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
-                 " ORDER BY modified DESC LIMIT 1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_SPECIAL_ID;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    *id = static_cast<NOTEID>(q.integer(0));
-    return NOERROR;
-}
-
 STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>* out) {
     Stmt q(*db.file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags, items"
                      " FROM notes WHERE id = ?1");
@@ -266,6 +251,21 @@ STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
 }
 
 }  // namespace
+
+STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
+    // The special note of a class carries the default bit in its class; when several do, the
+    // one saved last is the special one.
+    // The term "class >= 32768" lets the partial index of special notes serve the query.
+    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
+                 " ORDER BY modified DESC LIMIT 1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_SPECIAL_ID;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    *id = static_cast<NOTEID>(q.integer(0));
+    return NOERROR;
+}
 
 Note::~Note() {
     freeItems(*this);

@@ -239,6 +239,14 @@ void forgetResponses(Note& note);
 // a note that is no response or is deleted.
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
 
+// ---- Design notes (design.cpp, note.cpp) --------------------------------------------------
+// The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
+// shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
+STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);
+// The special note of a class (the live note of NOTE_CLASS_DEFAULT | class saved last);
+// ERR_SPECIAL_ID when none.
+STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
+
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);

@@ -1,0 +1,255 @@
+// Documents: response trees and parents, making responses, the form name and form, categories,
+// computing with the form, and kept documents that open and close their database.
+#include "docfixture.h"
+
+namespace {
+
+using Documents = DocumentTest;
+
+std::string plain(const char* s) { return word(TYPE_TEXT) + s; }
+
+std::vector<NOTEID> idsOf(const WYDocumentArray& array) {
+    std::vector<NOTEID> ids;
+    for (unsigned long i = 0; i < array.GetCount(); ++i) ids.push_back(array.GetNoteID(i));
+    return ids;
+}
+
+// A "$FieldFormula" value: kind, field name and the compiled formula.
+std::string fieldFormula(BYTE kind, const std::string& name, const std::string& formula) {
+    MEMHANDLE code = NULLHANDLE;
+    DWORD length = 0;
+    EXPECT_EQ(EngFormulaCompile(nullptr, 0, formula.data(), static_cast<WORD>(formula.size()), &code, &length,
+                                nullptr, nullptr, nullptr, nullptr, nullptr),
+              0)
+        << formula;
+    std::string value = word(TYPE_FIELD_FORMULA) + std::string(1, char(kind)) + std::string(1, '\0') +
+                        word(static_cast<unsigned>(name.size())) + name;
+    value.append(static_cast<const char*>(EngMemLock(code)), length);
+    EngMemUnlock(code);
+    EngMemFree(code);
+    return value;
+}
+
+}  // namespace
+
+// root -> r1 (no responses), r2 -> r2a, r2b
+TEST_F(Documents, ResponseTreesTwoLevelsDeep) {
+    const NOTEID root = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, plain("root")}});
+    std::vector<NOTEID> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, plain("child")}}));
+    const NOTEID r1 = ids[0], r2 = ids[1], r2a = ids[2], r2b = ids[3];
+    const std::vector<std::pair<NOTEID, NOTEID>> links = {{r1, root}, {r2, root}, {r2a, r2}, {r2b, r2}};
+    for (const auto& link : links) {
+        TestDocument child = openDocument(link.first);
+        ASSERT_EQ(child.MakeResponse(openDocument(link.second)), 0UL);
+        EXPECT_TRUE(child.IsResponse());
+        ASSERT_EQ(child.Save(0), 0UL);
+    }
+
+    TestDocument top = openDocument(root);
+    WYDocumentArray direct;
+    ASSERT_EQ(top.GetResponses(&direct), 0UL);
+    EXPECT_EQ(idsOf(direct), (std::vector<NOTEID>{r1, r2}));
+    WYDocumentArray all;
+    ASSERT_EQ(top.GetAllResponses(&all), 0UL);
+    EXPECT_EQ(idsOf(all), (std::vector<NOTEID>{r1, r2, r2a, r2b}));
+    EXPECT_EQ(top.GetResponseCount(), 2UL);
+    EXPECT_FALSE(top.IsResponse());
+    // Members of the arrays open as documents of the database.
+    WYDocument last = all[3];
+    ASSERT_EQ(last.Open(0), 0UL);
+    EXPECT_EQ(last.GetNoteID(), r2b);
+
+    TestDocument leaf = openDocument(r1);
+    EXPECT_EQ(leaf.GetResponseCount(), 0UL);
+    EXPECT_EQ(leaf.GetResponses(&direct), 0xD00000FAUL);
+    EXPECT_EQ(direct.GetCount(), 0UL);
+    EXPECT_EQ(leaf.GetAllResponses(&all), 0xD00000FAUL);
+    EXPECT_EQ(all.GetCount(), 0UL);
+
+    TestDocument grandchild = openDocument(r2a);
+    WYDocument parent;
+    ASSERT_EQ(grandchild.GetParentDocument(&parent), 0UL);
+    EXPECT_EQ(parent.GetNoteID(), r2);
+    EXPECT_FALSE(parent.IsOpen());
+    // The root has no parent: the argument stays as it was.
+    EXPECT_EQ(top.GetParentDocument(&parent), 0xD00000FAUL);
+    EXPECT_EQ(parent.GetNoteID(), r2);
+
+}
+
+TEST_F(Documents, ResponsesNamingEachOtherEndTheWalk) {
+    const NOTEID a = store(NOTE_CLASS_DOCUMENT, {});
+    const NOTEID b = store(NOTE_CLASS_DOCUMENT, {});
+    TestDocument docA = openDocument(a);
+    TestDocument docB = openDocument(b);
+    ASSERT_EQ(docA.MakeResponse(docB), 0UL);
+    ASSERT_EQ(docB.MakeResponse(docA), 0UL);
+    ASSERT_EQ(docA.Save(0), 0UL);
+    ASSERT_EQ(docB.Save(0), 0UL);
+    WYDocumentArray all;
+    ASSERT_EQ(docA.GetAllResponses(&all), 0UL);
+    EXPECT_EQ(idsOf(all), (std::vector<NOTEID>{b}));
+}
+
+TEST_F(Documents, ResponseQueriesNeedASavedOpenDocument) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {});
+    TestDocument identified;
+    identified.Assign(dbBody(), static_cast<unsigned long>(id));
+    WYDocumentArray array;
+    EXPECT_EQ(identified.GetResponses(&array), 0xC000003BUL);
+    // A count cannot carry a status: it is thrown.
+    EXPECT_EQ(thrown([&] { identified.GetResponseCount(); }), 0xC000003BUL);
+    WYDocument null;
+    EXPECT_EQ(null.GetAllResponses(&array), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { null.GetResponseCount(); }), 0xC000001EUL);
+
+    // A body over a note record never saved (a copy of a document) has no responses yet.
+    TestDocument doc = openDocument(id);
+    NOTEHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(doc.GetNoteBody()->GetNoteHandle(), &copy), 0);
+    ASSERT_EQ(EngNoteWriteHeader(copy, NOTE_MEMBER_ID, nullptr), 0);
+    TestNote fresh;
+    fresh.AssignNoteHandle(dbBody(), copy);
+    WYDocument unsaved(fresh, 0);
+    EXPECT_EQ(unsaved.GetResponses(&array), 0xC000003BUL);
+    EXPECT_EQ(thrown([&] { unsaved.GetResponseCount(); }), 0xC000003BUL);
+    WYDocument parent;
+    EXPECT_EQ(unsaved.GetParentDocument(&parent), 0xC000003BUL);
+    EXPECT_EQ(doc.GetParentDocument(nullptr), 0xC0000019UL);
+}
+
+TEST_F(Documents, AResponseNeedsAParentOfTheSameDatabaseBody) {
+    const NOTEID child = store(NOTE_CLASS_DOCUMENT, {});
+    const NOTEID parent = store(NOTE_CLASS_DOCUMENT, {});
+    TestDocument doc = openDocument(child);
+    EXPECT_EQ(doc.MakeResponse(WYDocument()), 0xC000001FUL);
+
+    // A second handle of the same file is another database body.
+    WYDatabase again;
+    ASSERT_EQ(session_.GetDatabase("notes.qsf", &again, ""), 0UL);
+    ASSERT_EQ(again.Open(), 0UL);
+    TestDocument elsewhere = openDocument(parent, again.GetDatabaseBody());
+    EXPECT_EQ(doc.MakeResponse(elsewhere), 0xC000004FUL);
+    EXPECT_FALSE(doc.IsResponse());
+
+    TestDocument same = openDocument(parent);
+    ASSERT_EQ(doc.MakeResponse(same), 0UL);
+    WYItem ref;
+    ASSERT_EQ(doc.GetItem(WYString("$REF"), &ref), 0UL);
+    const std::string value = valueOf(ref);
+    ASSERT_EQ(value.size(), 20u);
+    EXPECT_EQ(value.substr(0, 4), word(TYPE_NOTE_REFS) + word(1));
+    EXPECT_EQ(std::memcmp(value.data() + 4, same.GetUniversalID(), 16), 0);
+    EXPECT_EQ(ref.GetFlags(), WYITEMFLAG_SUMMARY);
+}
+
+TEST_F(Documents, FormNameFormAndCategories) {
+    const NOTEID form = store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo|M")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Categories", 0, textList({"Red", "Blue"})}});
+    TestDocument doc = openDocument(id);
+
+    WYString name("x");
+    EXPECT_EQ(doc.GetForm(&name), 0xD00000FAUL);
+    EXPECT_EQ(bytesOf(name), "");
+    WYForm formHandle;
+    EXPECT_EQ(doc.GetForm(&formHandle), 0xD00000FAUL);
+    EXPECT_TRUE(formHandle.IsNull());
+    EXPECT_EQ(doc.SetForm(WYString("")), 0xC0000025UL);
+    EXPECT_EQ(doc.SetForm(WYText()), 0xC0000025UL);
+
+    ASSERT_EQ(doc.SetForm(WYString("M")), 0UL);
+    ASSERT_EQ(doc.GetForm(&name), 0UL);
+    EXPECT_EQ(bytesOf(name), "M");
+    ASSERT_EQ(doc.GetForm(&formHandle), 0UL);
+    EXPECT_EQ(formHandle.GetNoteID(), form);
+    WYItem formItem;
+    ASSERT_EQ(doc.GetItem(WYString("Form"), &formItem), 0UL);
+    EXPECT_EQ(formItem.GetFlags(), WYITEMFLAG_SUMMARY);
+
+    ASSERT_EQ(doc.SetForm(WYString("Nowhere")), 0UL);
+    EXPECT_EQ(doc.GetForm(&formHandle), 0xD00000FAUL);
+    EXPECT_TRUE(formHandle.IsNull());
+
+    // The categories list is bound to the item: a change through it changes the item.
+    WYText categories = doc.GetCategories();
+    ASSERT_EQ(categories.GetCount(), 2UL);
+    ASSERT_EQ(categories.Append(WYString("Green")), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    EXPECT_EQ(textsOf(storedValue(id, "Categories")), (std::vector<std::string>{"Red", "Blue", "Green"}));
+    ASSERT_EQ(doc.DeleteItem(WYString("Categories")), 0UL);
+    EXPECT_EQ(doc.GetCategories().GetCount(), 0UL);
+
+    TestDocument closed;
+    closed.Assign(dbBody(), static_cast<unsigned long>(id));
+    EXPECT_EQ(closed.GetForm(&name), 0xC000003BUL);
+    EXPECT_EQ(thrown([&] { closed.GetCategories(); }), 0xC000003BUL);
+}
+
+TEST_F(Documents, ComputingWithTheFormWritesTheFields) {
+    store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Order")},
+                            {"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_DEFAULT, "Status", "\"New\"")},
+                            {"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Label", "@UpperCase(Item)")},
+                            {"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Bad", "1 / 0")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Order")}, {"Item", 0, plain("pen")}});
+    TestDocument doc = openDocument(id);
+    WYText item;
+    ASSERT_EQ(doc.GetItem(WYString("Item"), &item), 0UL);
+    item[0] = WYString("ink");  // a pending change the computation sees
+
+    EXPECT_EQ(doc.ComputeWithForm(0), static_cast<unsigned long>(ERR_FORMULA_DIVIDE_ZERO));
+    EXPECT_FALSE(doc.HasItem(WYString("Label")));
+    ASSERT_EQ(doc.ComputeWithForm(1), 0UL);
+    WYText label;
+    ASSERT_EQ(doc.GetItem(WYString("Label"), &label), 0UL);
+    EXPECT_EQ(bytesOf(label[0]), "INK");
+    WYText status;
+    ASSERT_EQ(doc.GetItem(WYString("Status"), &status), 0UL);
+    EXPECT_EQ(bytesOf(status[0]), "New");
+    EXPECT_FALSE(doc.HasItem(WYString("Bad")));
+    EXPECT_TRUE(doc.IsModified());
+
+    TestDocument closed;
+    closed.Assign(dbBody(), static_cast<unsigned long>(id));
+    EXPECT_EQ(closed.ComputeWithForm(0), 0xC000003BUL);
+}
+
+TEST_F(Documents, AKeptDocumentClosesItsDatabaseWhenNothingElseHoldsIt) {
+    ASSERT_EQ(EngDbCreate("mail.qsf", 0, FALSE, 0, 0, 0), 0);
+    NOTEID id = 0;
+    {
+        WYDatabase mail;
+        ASSERT_EQ(session_.GetDatabase("mail.qsf", &mail, ""), 0UL);
+        ASSERT_EQ(mail.Open(), 0UL);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(mail.GetDatabaseBody()->GetDatabaseHandle(), &n), 0);
+        ASSERT_EQ(EngItemSetText(n, "Subject", "Lunch", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngItemSetText(n, "SendTo", "Ann", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        EngNoteClose(n);
+
+        TestDocument memo = openDocument(id, mail.GetDatabaseBody());
+        WYDocumentTestAccess::SetMailType(memo, WYMAILMSGTYPE_MEMO);
+        // Another handle holds the database: it stays open.
+        ASSERT_EQ(memo.Close(), 0UL);
+        EXPECT_TRUE(mail.IsOpen());
+        ASSERT_EQ(memo.Open(0), 0UL);
+
+        WYDatabase held = memo.GetDatabase();
+        mail = WYDatabase();
+        held = WYDatabase();
+        // Only the document holds it now: closing the document closes the database, and
+        // opening the document opens it again.
+        WYDatabaseBody* body = memo.GetDatabase().GetDatabaseBody();
+        ASSERT_EQ(memo.Close(), 0UL);
+        EXPECT_FALSE(body->IsOpen());
+        EXPECT_NE(memo.GetBody(), nullptr);  // kept
+        ASSERT_EQ(memo.Open(0), 0UL);
+        EXPECT_TRUE(body->IsOpen());
+        EXPECT_EQ(memo.Open(0), 0xD00000FDUL);
+        // Closing the database closes the reopened document first.
+        ASSERT_EQ(body->Close(), 0UL);
+        EXPECT_FALSE(memo.IsOpen());
+    }
+}

@@ -1,0 +1,217 @@
+// Sending documents: the copy written into "mail.box" (with "Recipients", "From", "PostedDate"),
+// the server whose "mail.box" receives it, storing the form in the copy, and sends that fail
+// half-way leaving the document as it was and nothing in "mail.box".
+#include "docfixture.h"
+
+namespace {
+
+using Sending = DocumentTest;
+
+std::string plain(const std::string& s) { return word(TYPE_TEXT) + s; }
+
+const char* const kUser = "CN=Ann Lee/OU=Sales/O=Acme";
+
+}  // namespace
+
+TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, textList({"Ann", "Bob"})},
+                                                 {"CopyTo", 0x45, plain("Cy")},
+                                                 {"BlindCopyTo", 0x44, plain("Dee")},
+                                                 {"Subject", 5, plain("Plans")}});
+    WYMailMessage doc(openDocument(id));
+    ASSERT_EQ(doc.Send(0), 0UL);
+
+    // The document is stamped but not saved.
+    WYString sender;
+    ASSERT_EQ(doc.GetSender(&sender), 0UL);
+    EXPECT_EQ(bytesOf(sender), kUser);
+    WYItem from;
+    ASSERT_EQ(doc.GetItem(WYString("From"), &from), 0UL);
+    EXPECT_EQ(from.GetFlags(), 0x45);
+    WYDatetime posted;
+    ASSERT_EQ(doc.GetDateSent(&posted), 0UL);
+    EXPECT_TRUE(posted == session_.GetCurrentDatetime());
+    EXPECT_EQ(storedValue(id, "From"), "");
+
+    const std::vector<StoredNote> box = storedDocuments(kServerBox);
+    ASSERT_EQ(box.size(), 1u);
+    const StoredNote& copy = box[0];
+    EXPECT_EQ(copy.texts("Recipients"), (std::vector<std::string>{"Ann", "Bob", "Cy", "Dee"}));
+    EXPECT_EQ(copy.flags.at("Recipients"), WYITEMFLAG_SUMMARY);
+    EXPECT_EQ(copy.texts("BlindCopyTo"), std::vector<std::string>{"Dee"});
+    EXPECT_EQ(copy.texts("From"), std::vector<std::string>{kUser});
+    EXPECT_EQ(copy.texts("Subject"), std::vector<std::string>{"Plans"});
+    EXPECT_TRUE(copy.has("PostedDate"));
+    EXPECT_TRUE(storedDocuments("mail.box").empty());
+
+    // Sending again writes a second copy with a later posting time.
+    EngTestAdvanceClock(6000);
+    ASSERT_EQ(doc.Send(0), 0UL);
+    WYDatetime again;
+    ASSERT_EQ(doc.GetDateSent(&again), 0UL);
+    EXPECT_TRUE(again > posted);
+    ASSERT_EQ(storedDocuments(kServerBox).size(), 2u);
+}
+
+TEST_F(Sending, SendToCutsTheAddresseesAtCommas) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Old")}});
+    WYMailMessage doc(openDocument(id));
+    EXPECT_EQ(doc.SendTo(WYString(""), 0), 0xC0000025UL);
+    EXPECT_EQ(doc.SendTo(WYText(), 0), 0xC0000017UL);
+    ASSERT_EQ(doc.SendTo(WYString("Ann, Bob"), 0), 0UL);
+    WYText sendTo;
+    ASSERT_EQ(doc.GetRecipients(&sendTo), 0UL);
+    ASSERT_EQ(sendTo.GetCount(), 2UL);
+    EXPECT_EQ(bytesOf(sendTo[1]), " Bob");
+    EXPECT_EQ(sendTo.GetFlags(), 0x45);
+
+    WYText list;
+    list << WYString("Cy");
+    ASSERT_EQ(doc.SendTo(list, 0), 0UL);
+    const std::vector<StoredNote> box = storedDocuments(kServerBox);
+    ASSERT_EQ(box.size(), 2u);
+    EXPECT_EQ(box[0].texts("Recipients"), (std::vector<std::string>{"Ann", " Bob"}));
+    EXPECT_EQ(box[1].texts("Recipients"), std::vector<std::string>{"Cy"});
+}
+
+// Ordinary documents go to the user's mail server; composed messages to the server of their own
+// database (a local database: the local "mail.box").
+TEST_F(Sending, TheMailBoxServerFollowsTheKindOfDocument) {
+    ASSERT_EQ(EngDbCreate("CN=Mail1/O=Acme!!mail.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase serverDb;
+    ASSERT_EQ(session_.GetDatabase("mail.qsf", &serverDb, kServer), 0UL);
+    ASSERT_EQ(serverDb.Open(), 0UL);
+    struct Case {
+        WYDatabaseBody* db;
+        WYMAILMSGTYPE type;
+        std::string expectedBox;
+    } cases[] = {
+        {dbBody(), WYMAILMSGTYPE_DOCUMENT, kServerBox},
+        {dbBody(), WYMAILMSGTYPE_MEMO, "mail.box"},
+        {dbBody(), WYMAILMSGTYPE_REPLY, "mail.box"},
+        {serverDb.GetDatabaseBody(), WYMAILMSGTYPE_FORWARD, kServerBox},
+        {serverDb.GetDatabaseBody(), WYMAILMSGTYPE_DOCUMENT, kServerBox},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = storedDocuments(c.expectedBox).size();
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteCreate(c.db->GetDatabaseHandle(), &n), 0);
+        ASSERT_EQ(EngItemSetText(n, "SendTo", "Ann", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        EngNoteClose(n);
+        TestDocument doc = openDocument(id, c.db);
+        WYDocumentTestAccess::SetMailType(doc, c.type);
+        ASSERT_EQ(doc.Send(0), 0UL) << c.type;
+        EXPECT_EQ(storedDocuments(c.expectedBox).size(), before + 1) << c.type;
+    }
+    EXPECT_EQ(storedDocuments(kServerBox).size(), 3u);
+    EXPECT_EQ(storedDocuments("mail.box").size(), 2u);
+    // The composed messages went without closing the databases that others hold.
+    EXPECT_TRUE(db_.IsOpen());
+    EXPECT_TRUE(serverDb.IsOpen());
+
+    // Without a mail server the user's mail is local.
+    ASSERT_EQ(session_.SetEnvironmentString(WYString("MailServer"), WYString("")), 0UL);
+    EXPECT_EQ(bytesOf(session_.GetMailServer()), "");
+    WYDatabase mail;
+    EXPECT_EQ(session_.GetMailDatabase(&mail), 0xC000004DUL);
+}
+
+// A send that fails on its way leaves the document as it was (its "From", "PostedDate" and
+// "SendTo" as before, not modified) and nothing in "mail.box".
+TEST_F(Sending, AFailedSendLeavesTheDocumentAsItWas) {
+    const TIMEDATE earlier{{100, 2460000}};
+    const std::string earlierValue = word(TYPE_TIME) + timedateBytes(earlier.Innards[0], earlier.Innards[1]);
+    struct Case {
+        const char* failing;  // engine function made to fail; null: nothing fails
+        bool withSendTo;      // the document has addressees
+        bool useSendTo;       // SendTo in place of Send
+        unsigned long status;
+    } cases[] = {
+        {"EngNoteUpdate", true, false, ERR_IO},
+        {"EngNoteDuplicate", true, false, ERR_MEMORY},
+        {"EngDbOpenEx", true, false, ERR_SERVER_NOT_RESPONDING},
+        {"EngNoteUpdate", true, true, ERR_IO},
+        {nullptr, false, false, 0xC0000051UL},
+    };
+    for (const Case& c : cases) {
+        std::vector<RawItem> items = {{"From", 0x45, plain("CN=Original/O=Else")}, {"PostedDate", 4, earlierValue}};
+        if (c.withSendTo) items.push_back({"SendTo", 0x45, plain("Ann")});
+        const NOTEID id = store(NOTE_CLASS_DOCUMENT, items);
+        WYMailMessage doc(openDocument(id));
+        if (c.failing) EngTestFailCall(c.failing, 1, static_cast<STATUS>(c.status));
+        const unsigned long status = c.useSendTo ? doc.SendTo(WYString("Zed"), 0) : doc.Send(0);
+        EngTestClearFailures();
+        EXPECT_EQ(status, c.status) << (c.failing ? c.failing : "no SendTo");
+        WYString sender;
+        ASSERT_EQ(doc.GetSender(&sender), 0UL);
+        EXPECT_EQ(bytesOf(sender), "CN=Original/O=Else");
+        WYItem from;
+        ASSERT_EQ(doc.GetItem(WYString("From"), &from), 0UL);
+        EXPECT_EQ(from.GetFlags(), 0x45);
+        WYDatetime posted;
+        ASSERT_EQ(doc.GetDateSent(&posted), 0UL);
+        EXPECT_TRUE(posted == WYDatetime(earlier));
+        WYText sendTo;
+        EXPECT_EQ(doc.GetRecipients(&sendTo), c.withSendTo ? 0UL : 0xD00000FAUL);
+        if (c.withSendTo) {
+            EXPECT_EQ(bytesOf(sendTo[0]), "Ann");
+        }
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(storedDocuments(kServerBox).empty());
+    }
+
+    // A document without "PostedDate" has none again afterwards.
+    WYMailMessage bare(openDocument(store(NOTE_CLASS_DOCUMENT, {})));
+    EXPECT_EQ(bare.Send(0), 0xC0000051UL);
+    EXPECT_FALSE(bare.HasItem(WYString("PostedDate")));
+    EXPECT_FALSE(bare.HasItem(WYString("From")));
+    {
+        ThrowAll all;
+        EXPECT_EQ(thrown([&] { bare.Send(0); }), 0xC0000051UL);
+    }
+    EXPECT_FALSE(bare.HasItem(WYString("From")));
+}
+
+// The copy receives the form's design items and those of its subforms, the subforms' script
+// items numbered by their place in "$SubForms" (a missing subform is passed over).
+TEST_F(Sending, StoringTheFormNumbersTheSubformScripts) {
+    store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")},
+                            {"$$FormScript", 0, plain("form script")},
+                            {"$Script", 0, plain("form code")},
+                            {"$$XMB", 0, plain("excluded")},
+                            {"$Fonts", 0, word(TYPE_COMPOSITE) + "fonts"},
+                            {"Plain", 0, plain("not a design item")},
+                            {"$SubForms", 0, textList({"First", "Missing", "Third"})}});
+    for (const char* name : {"First", "Third"})
+        store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain(name)},
+                                {"$Flags", 0, plain("U")},
+                                {"$$FormScript", 0, plain(std::string(name) + " script")},
+                                {"$$Script_O", 0, plain(std::string(name) + " object")},
+                                {"$Body", 0, plain("excluded")},
+                                {"$Info", 0, plain("excluded")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Form", 4, plain("Memo")}, {"SendTo", 0x45, plain("Ann")}});
+    WYMailMessage doc(openDocument(id));
+    ASSERT_EQ(doc.Send(1), 0UL);
+    const std::vector<StoredNote> box = storedDocuments(kServerBox);
+    ASSERT_EQ(box.size(), 1u);
+    const StoredNote& copy = box[0];
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"$$FormScript", "form script"},     {"$Script", "form code"},
+        {"$$FormScript2", "First script"},   {"$$Script2_O", "First object"},
+        {"$$FormScript4", "Third script"},   {"$$Script4_O", "Third object"},
+        {"$TITLE", "Memo"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(copy.texts(e.first), std::vector<std::string>{e.second}) << e.first;
+    EXPECT_EQ(copy.values.at("$Fonts"), word(TYPE_COMPOSITE) + "fonts");
+    for (const char* absent : {"Form", "$$XMB", "Plain", "$Body", "$Info", "$Flags", "$$FormScript3"})
+        EXPECT_FALSE(copy.has(absent)) << absent;
+    EXPECT_TRUE(doc.HasItem(WYString("Form")));  // the document keeps its form name
+
+    // A form the database does not have fails the send and leaves nothing in "mail.box".
+    ASSERT_EQ(doc.SetForm(WYString("Unknown")), 0UL);
+    EXPECT_EQ(doc.Send(1), static_cast<unsigned long>(ERR_NOT_FOUND));
+    EXPECT_EQ(storedDocuments(kServerBox).size(), 1u);
+}
