@@ -155,6 +155,8 @@ public:
     // ---- Used by documents ------------------------------------------------------------------
     // The server part of the database's network path; empty for a local database.
     WYString GetServer() const;
+    // The network path by which the engine opens the database.
+    const char* GetNetworkPath() const { return NetPath; }
     // ---- end of the members used by documents -----------------------------------------------
 
 private:

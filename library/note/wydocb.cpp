@@ -449,6 +449,11 @@ unsigned long WYDocumentBody::DepositInMailBox(int storeForm) {
             MailType == WYMAILMSGTYPE_DOCUMENT ? session->GetMailServer() : GetDatabaseBody()->GetServer();
         status = session->GetDatabase(WYString("mail.box"), &mailBox, server);
         if (status == 0) status = mailBox.Open();
+        // "mail.box" is an ordinary database: where there is none yet, one is made.
+        if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+            status = EngDbCreate(mailBox.GetDatabaseBody()->GetNetworkPath(), 0, FALSE, 0, 0, 0);
+            if (status == 0) status = mailBox.Open();
+        }
         if (status == 0) status = CopyToDatabase(mailBox.GetDatabaseBody(), &copy);
         WYText recipients;
         if (status == 0) {
