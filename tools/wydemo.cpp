@@ -1,23 +1,140 @@
-// Sample program: starts the engine from a configuration file, starts the library, and shows
-// what the foundation offers (version, allocator, status texts, configuration entries).
+// Sample program over what the library offers: starts a session from a configuration file,
+// fills the user's mail database with messages, searches it with a formula, lists what changed,
+// signs and verifies a message, sends one through the mail server's "mail.box", and reads the
+// user's unread list. Run it twice on the same data: the second run adds to what the first left.
 #include "wyapi20.h"
 #include "npendrel.h"
 
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
+#include <string>
 
 namespace {
 
-class DemoBody : public WYBody {
-public:
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYBODY; }
+std::string text(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+
+std::string statusText(unsigned long status) {
+    char buffer[256];
+    WYGetErrorMessageText(status, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Stops the program with the failing step's status text.
+void check(const char* step, unsigned long status) {
+    if (status == 0 || !WYIsError(status)) return;
+    std::fprintf(stderr, "%s failed: 0x%08lX %s\n", step, status, statusText(status).c_str());
+    throw status;
+}
+
+struct Message {
+    const char* subject;
+    const char* sendTo;
+    const char* importance;
+    const char* body;
 };
 
-void printStatus(unsigned long status) {
-    char text[256];
-    WYGetErrorMessageText(status, text, sizeof text);
-    std::printf("  0x%08lX  %s\n", status, text);
+const Message kMessages[] = {
+    {"Quarterly report draft", "Bob Stone/Sales/Acme", "1", "The draft of the quarterly report is attached below."},
+    {"Lunch on Friday?", "Cy Wong/Acme", "3", "Shall we try the new place on the corner?"},
+    {"Report figures for March", "Bob Stone/Sales/Acme", "1", "March closed 4% above plan."},
+    {"Holiday schedule", "All Staff/Acme", "2", "The office closes on the 24th at noon."},
+    {"Re: Quarterly report draft", "Dee Park/Finance/Acme", "2", "Two numbers in the table disagree."},
+    {"Travel request", "Ann Lee/Sales/Acme", "1", "Approved for the trade fair in May."},
+};
+
+// Creates the user's mail database when it does not exist yet.
+void ensureMailDatabase(WYPendrelSession& session, WYDatabase* mail) {
+    unsigned long status = session.GetMailDatabase(mail);
+    check("GetMailDatabase", status);
+    status = mail->Open();
+    if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+        const char* path = mail->GetDatabaseBody()->GetNetworkPath();
+        std::printf("creating the mail database %s\n", path);
+        check("EngDbCreate", EngDbCreate(path, 0, FALSE, 0, 0, 0));
+        status = mail->Open();
+    }
+    check("Open mail database", status);
+}
+
+void writeMessages(WYDatabase& mail) {
+    for (const Message& m : kMessages) {
+        WYMailMessage memo;
+        check("CreateDocument", mail.CreateDocument(&memo, WYString("Memo")));
+        check("SetSubject", memo.SetSubject(WYString(m.subject)));
+        check("SetRecipients", memo.SetRecipients(WYString(m.sendTo)));
+        check("Importance", memo.CreateItem(WYString("Importance"), TYPE_TEXT, const_cast<char*>(m.importance), 1,
+                                            WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr));
+        const std::string body = m.body;
+        check("Body", memo.CreateItem(WYString("Body"), TYPE_TEXT, const_cast<char*>(body.data()),
+                                      static_cast<unsigned long>(body.size()), 0, WYITEMOPTION_REPLACE_EXISTING,
+                                      nullptr));
+        check("Save", memo.Save(0));
+        memo.Close();
+    }
+    std::printf("wrote %zu messages\n", sizeof kMessages / sizeof kMessages[0]);
+}
+
+void printSubjects(WYDatabase& mail, WYNoteArray& array, const char* title) {
+    std::printf("%s (%lu):\n", title, array.GetCount());
+    for (unsigned long i = 0; i < array.GetCount(); ++i) {
+        WYMailMessage doc;
+        check("GetDocument", mail.GetDocument(array.GetNoteID(i), &doc));
+        check("Open", doc.Open(0));
+        WYText subject;
+        doc.GetSubject(&subject);
+        std::printf("  %5lu  %s\n", static_cast<unsigned long>(array.GetNoteID(i)),
+                    subject.GetCount() ? text(subject[0]).c_str() : "(no subject)");
+        doc.Close();
+    }
+}
+
+int run(const char* ini) {
+    WYPendrelSession session;
+    check("Init", session.Init(ini));
+    std::printf("%s, user %s\n", WYGetAPILibraryVersionText(), text(session.GetUserName()).c_str());
+    const WYDatetime started = session.GetCurrentDatetime();
+
+    WYDatabase mail;
+    ensureMailDatabase(session, &mail);
+    writeMessages(mail);
+
+    // A formula search: important messages about reports.
+    WYFormula formula("SELECT Importance = \"1\" & @Contains(@LowerCase(Subject); \"report\")");
+    WYNoteArray found;
+    WYSearchOptions options;
+    check("Search", mail.Search(formula, &found, &options));
+    printSubjects(mail, found, "important messages about reports");
+
+    // What changed during this run.
+    WYNoteArray changed;
+    WYDatetime until;
+    check("GetModifiedPendrel", mail.GetModifiedPendrel(started, &changed, &until));
+    std::printf("documents changed since the start of this run: %lu\n", changed.GetCount());
+
+    // Sign the first message found and verify it.
+    if (found.GetCount() > 0) {
+        WYMailMessage doc;
+        check("GetDocument", mail.GetDocument(found.GetNoteID(0), &doc));
+        check("Open", doc.Open(0));
+        check("Sign", doc.Sign());
+        check("Save", doc.Save(0));
+        std::printf("signed message %lu; signer %s\n", static_cast<unsigned long>(found.GetNoteID(0)),
+                    text(doc.GetSigner()).c_str());
+
+        // Send it: a copy with its recipients goes into the mail server's "mail.box".
+        check("Send", doc.Send(0));
+        WYString sender;
+        doc.GetSender(&sender);
+        std::printf("sent through %s!!mail.box as %s\n", text(session.GetMailServer()).c_str(), text(sender).c_str());
+        doc.Close();
+    }
+
+    // The user's unread list: every document not read yet.
+    WYNoteArray unread;
+    check("GetUnreadList", mail.GetUnreadList(&unread, 1));
+    std::printf("unread documents for %s: %lu\n", text(session.GetUserName()).c_str(), unread.GetCount());
+
+    mail.Close();
+    return static_cast<int>(session.Term(1));
 }
 
 }  // namespace
@@ -27,34 +144,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PENDREL.INI\n", argv[0]);
         return 2;
     }
-    std::printf("%s (interface version %lu)\n", WYGetAPILibraryVersionText(), WYGetAPILibraryVersion());
-    STATUS st = EngInitStartFromConfig(argv[1]);
-    if (st) {
-        std::fprintf(stderr, "engine start failed: status %u\n", st);
+    try {
+        return run(argv[1]) == 0 ? 0 : 1;
+    } catch (unsigned long) {
         return 1;
     }
-    unsigned long status = WYStartLibrary(WYGetAPILibraryVersion());
-    if (status) {
-        printStatus(status);
-        EngInitStop();
-        return 1;
-    }
-    char user[256];
-    std::printf("configured user: %s\n", EngEnvGetString("UserName", user, sizeof user) ? user : "(none)");
-    int32_t runs = EngEnvGetInt("DemoRuns") + 1;
-    EngEnvSetInt("DemoRuns", runs);
-    std::printf("demo runs recorded in the configuration file: %d\n", runs);
-
-    // A body shared by two handles, and one forgotten object that the last stop sweeps up.
-    new DemoBody();
-    std::printf("library objects allocated: 1 forgotten body\n");
-
-    std::printf("status texts:\n");
-    for (unsigned long s : {0xC0000017UL, 0xD00000FAUL, 0x0222UL, 421UL}) printStatus(s);
-
-    status = WYStopLibrary();
-    std::printf("library stop: ");
-    printStatus(status);
-    EngInitStop();
-    return 0;
 }
