@@ -14,6 +14,8 @@ class WYNote;
 class WYNoteBody;
 namespace wy {
 struct RangeImage;
+template <class Body, class Entry, WORD kPlainType, WORD kListType>
+class RangeList;
 }
 
 // Engine type words of item values (the first 16 bits of every value).
@@ -210,6 +212,8 @@ protected:
 private:
     friend class WYNoteBody;
     friend class WYLinks;
+    template <class Body, class Entry, WORD kPlainType, WORD kListType>
+    friend class wy::RangeList;  // the shared form of number and date/time values
     void Reset();
     void SetNote(WYNoteBody* note);
 };

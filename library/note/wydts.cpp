@@ -2,24 +2,14 @@
 // count R}, L TIMEDATEs, then R TIMEDATE_PAIRs), changed element by element in place. Elements
 // 0 to L-1 are the single date/times, L to L+R-1 the ranges.
 #include "wydatetimes.h"
-#include "wynoteint.h"
+#include "wyrangelist.h"
 #include "wysession.h"
 
 namespace {
 
 constexpr const char* kModule = "wydts";
 
-std::array<unsigned char, 8> single(const TIMEDATE& td) {
-    std::array<unsigned char, 8> bytes;
-    std::memcpy(bytes.data(), &td, sizeof td);
-    return bytes;
-}
-
-std::array<unsigned char, 16> pair(const TIMEDATE_PAIR& p) {
-    std::array<unsigned char, 16> bytes;
-    std::memcpy(bytes.data(), &p, sizeof p);
-    return bytes;
-}
+using DatetimeList = wy::RangeList<WYDatetimesBody, TIMEDATE, TYPE_TIME, TYPE_TIME_RANGE>;
 
 // The TIMEDATE of a date/time that has been given a value; 0xC000001F for an unset one.
 unsigned long timedateOf(const WYDatetime& dt, TIMEDATE* td) {
@@ -35,17 +25,7 @@ unsigned long timedateOf(const WYDatetime& dt, TIMEDATE* td) {
 WYDatetimesBody::WYDatetimesBody(const void* value, unsigned short type, unsigned short length) {
     WY_ASSERT_TEXT(type == TYPE_TIME || type == TYPE_TIME_RANGE, "qsftype == TYPE_TIME || qsftype == TYPE_TIME_RANGE",
                    kModule);
-    WY_ASSERT_TEXT(length == 0 || value != nullptr, "value", kModule);
-    if (length + 2UL > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
-    MakeOwnedValue(type, value, length + 2UL);
-    if (length == 0) {
-        Count = 0;
-        return;
-    }
-    wy::RangeImage image;
-    const unsigned long status = ReadRangeImage(&image);
-    if (status) wy::Throw(status);
-    Count = static_cast<std::int32_t>(image.count());
+    DatetimeList::Make(this, value, type, length, kModule);
 }
 
 WYDatetimesBody::WYDatetimesBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size)
@@ -82,18 +62,12 @@ unsigned long WYDatetimesBody::LocateEntry(const void* value, unsigned long inde
 
 unsigned long WYDatetimesBody::GetDatetimeCount() {
     if (ItemType != TYPE_TIME_RANGE) return GetCount();
-    wy::RangeImage image;
-    const unsigned long status = ReadRangeImage(&image);
-    if (status) wy::Throw(status);
-    return image.singles.size();
+    return DatetimeList::Read(this).singles.size();
 }
 
 unsigned long WYDatetimesBody::GetDatetimeRangeCount() {
     if (ItemType != TYPE_TIME_RANGE) return 0;
-    wy::RangeImage image;
-    const unsigned long status = ReadRangeImage(&image);
-    if (status) wy::Throw(status);
-    return image.ranges.size();
+    return DatetimeList::Read(this).ranges.size();
 }
 
 WYDatetimeRange WYDatetimesBody::GetEntry(unsigned long index) {
@@ -102,14 +76,8 @@ WYDatetimeRange WYDatetimesBody::GetEntry(unsigned long index) {
     if (index >= GetCount()) wy::Throw(WYERR_SUBSCRIPT);
     int isRange = 0;
     const unsigned long offset = LocateEntry(lock.get(), index, &isRange);
-    if (isRange) {
-        TIMEDATE_PAIR p;
-        std::memcpy(&p, lock.get() + offset, sizeof p);
-        return WYDatetimeRange(p);
-    }
-    TIMEDATE td;
-    std::memcpy(&td, lock.get() + offset, sizeof td);
-    return WYDatetimeRange(td);
+    if (isRange) return WYDatetimeRange(wy::FromStoredBytes<TIMEDATE_PAIR>(lock.get() + offset));
+    return WYDatetimeRange(wy::FromStoredBytes<TIMEDATE>(lock.get() + offset));
 }
 
 unsigned long WYDatetimesBody::SetEntry(unsigned long index, const WYDatetime& datetime) {
@@ -162,38 +130,18 @@ unsigned long WYDatetimesBody::SetValue(const WYDatetime& datetime) {
     TIMEDATE td;
     status = timedateOf(datetime, &td);
     if (status) return WYCheckStatus(status);
-    status = SetValueSize(10);
-    if (status) return status;
-    {
-        const wy::ValueLock lock(this);
-        wy::WriteWord(lock.get(), TYPE_TIME);
-        std::memcpy(lock.get() + 2, &td, sizeof td);
-    }
-    Count = 1;
-    ItemType = TYPE_TIME;
-    return 0;
+    return DatetimeList::StorePlain(this, td);
 }
 
 unsigned long WYDatetimesBody::SetValue(const WYDatetimeRange& range) {
-    unsigned long status = CheckValue();
+    const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
     if (!range.IsBeginDefined()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     const TIMEDATE_PAIR p = *range.GetTIMEDATEPAIR();
-    if (!range.IsEndDefined()) {
-        status = SetValueSize(10);
-        if (status) return status;
-        {
-            const wy::ValueLock lock(this);
-            wy::WriteWord(lock.get(), TYPE_TIME);
-            std::memcpy(lock.get() + 2, &p.Lower, sizeof p.Lower);
-        }
-        Count = 1;
-        ItemType = TYPE_TIME;
-        return 0;
-    }
+    if (!range.IsEndDefined()) return DatetimeList::StorePlain(this, p.Lower);
     wy::RangeImage image;
-    image.ranges.push_back(pair(p));
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    image.ranges.push_back(wy::StoredBytes(p));
+    return DatetimeList::Write(this, image);
 }
 
 unsigned long WYDatetimesBody::Insert(unsigned long index, const WYDatetime& datetime) {
@@ -202,60 +150,44 @@ unsigned long WYDatetimesBody::Insert(unsigned long index, const WYDatetime& dat
     TIMEDATE td;
     status = timedateOf(datetime, &td);
     if (status) return WYCheckStatus(status);
-    wy::RangeImage image;
-    status = ReadRangeImage(&image);
-    if (status) return WYCheckStatus(status);
-    if (index > image.count()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (index > image.singles.size()) return WYCheckStatus(WYERR_DATETIMES_RANGE);
-    image.singles.insert(image.singles.begin() + static_cast<std::ptrdiff_t>(index), single(td));
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    return DatetimeList::InsertEntry(this, index, td, WYERR_DATETIMES_RANGE);
 }
 
 unsigned long WYDatetimesBody::Insert(unsigned long index, const WYDatetimeRange& range) {
-    unsigned long status = CheckValue();
+    const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
     if (!range.IsBeginDefined()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     const TIMEDATE_PAIR p = *range.GetTIMEDATEPAIR();
     if (!range.IsEndDefined()) return Insert(index, WYDatetime(p.Lower));
-    wy::RangeImage image;
-    status = ReadRangeImage(&image);
-    if (status) return WYCheckStatus(status);
-    if (index > image.count()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (index < image.singles.size()) return WYCheckStatus(WYERR_DATETIMES_NOT_RANGE);
-    image.ranges.insert(image.ranges.begin() + static_cast<std::ptrdiff_t>(index - image.singles.size()), pair(p));
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    return DatetimeList::InsertAt(this, index, [&](wy::RangeImage& image) {
+        if (index < image.singles.size()) return WYERR_DATETIMES_NOT_RANGE;
+        image.ranges.insert(image.ranges.begin() + static_cast<std::ptrdiff_t>(index - image.singles.size()),
+                            wy::StoredBytes(p));
+        return 0UL;
+    });
 }
 
 unsigned long WYDatetimesBody::Insert(unsigned long index, WYDatetimesBody* other) {
-    unsigned long status = CheckValue();
+    const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
-    wy::RangeImage image;
-    status = ReadRangeImage(&image);
-    if (status) return WYCheckStatus(status);
-    if (index > image.count()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (!other) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    if (!other->HasValue()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    wy::RangeImage inserted;
-    status = other->ReadRangeImage(&inserted);
-    if (status) return WYCheckStatus(status);
-    if (inserted.count() == 0) return 0;
-    if (image.count() == 0) return SetValue(other);
-    const unsigned long l = image.singles.size();
-    const bool hasSingles = !inserted.singles.empty();
-    const bool hasRanges = !inserted.ranges.empty();
-    if ((hasSingles && hasRanges && index != l) || (hasSingles && !hasRanges && index > l) ||
-        (!hasSingles && hasRanges && index < l))
-        return WYCheckStatus(WYERR_DATETIMES_MIXED);
-    if (hasSingles)
-        image.singles.insert(image.singles.begin() + static_cast<std::ptrdiff_t>(index), inserted.singles.begin(),
-                             inserted.singles.end());
-    if (hasRanges) {
-        // With both kinds, index is L: the other's ranges come before this value's ranges.
-        const unsigned long at = hasSingles ? 0 : index - l;
-        image.ranges.insert(image.ranges.begin() + static_cast<std::ptrdiff_t>(at), inserted.ranges.begin(),
-                            inserted.ranges.end());
-    }
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    return DatetimeList::InsertList(this, index, other, [index](wy::RangeImage& image, const wy::RangeImage& added) {
+        const unsigned long l = image.singles.size();
+        const bool hasSingles = !added.singles.empty();
+        const bool hasRanges = !added.ranges.empty();
+        if ((hasSingles && hasRanges && index != l) || (hasSingles && !hasRanges && index > l) ||
+            (!hasSingles && hasRanges && index < l))
+            return WYERR_DATETIMES_MIXED;
+        if (hasSingles)
+            image.singles.insert(image.singles.begin() + static_cast<std::ptrdiff_t>(index), added.singles.begin(),
+                                 added.singles.end());
+        if (hasRanges) {
+            // With both kinds, index is L: the other's ranges come before this value's ranges.
+            const unsigned long at = hasSingles ? 0 : index - l;
+            image.ranges.insert(image.ranges.begin() + static_cast<std::ptrdiff_t>(at), added.ranges.begin(),
+                                added.ranges.end());
+        }
+        return 0UL;
+    });
 }
 
 unsigned long WYDatetimesBody::Append(const WYDatetimeRange& range) {
@@ -273,62 +205,28 @@ unsigned long WYDatetimesBody::Append(const WYDatetimeRange& range) {
 unsigned long WYDatetimesBody::Append(WYDatetimesBody* other) {
     unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
+    // The other list is checked before this value is read.
     if (!other) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (!other->HasValue()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     wy::RangeImage image;
-    wy::RangeImage appended;
-    status = ReadRangeImage(&image);
-    if (status == 0) status = other->ReadRangeImage(&appended);
-    if (status) return WYCheckStatus(status);
-    if (appended.count() == 0) return 0;
-    if (image.count() == 0) return SetValue(other);
-    image.singles.insert(image.singles.end(), appended.singles.begin(), appended.singles.end());
-    image.ranges.insert(image.ranges.end(), appended.ranges.begin(), appended.ranges.end());
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    status = DatetimeList::ReadImage(this, &image);
+    if (status) return status;
+    return DatetimeList::Merge(this, &image, other, [](wy::RangeImage& to, const wy::RangeImage& added) {
+        to.singles.insert(to.singles.end(), added.singles.begin(), added.singles.end());
+        to.ranges.insert(to.ranges.end(), added.ranges.begin(), added.ranges.end());
+        return 0UL;
+    });
 }
 
 unsigned long WYDatetimesBody::Delete(unsigned long index, unsigned long count) {
-    unsigned long status = CheckValue();
-    if (status) return WYCheckStatus(status);
-    if (count == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    wy::RangeImage image;
-    status = ReadRangeImage(&image);
-    if (status) return WYCheckStatus(status);
-    const unsigned long have = image.count();
-    if (index >= have || count > have - index) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    if (ItemType != TYPE_TIME_RANGE) {
-        status = SetValueSize(2);
-        if (status == 0) Count = 0;
-        return status;
-    }
-    const unsigned long l = image.singles.size();
-    const unsigned long singles = index >= l ? 0 : (index + count > l ? l - index : count);
-    const unsigned long from = index < l ? index : l;
-    const unsigned long firstRange = index >= l ? index - l : 0;
-    image.singles.erase(image.singles.begin() + static_cast<std::ptrdiff_t>(from),
-                        image.singles.begin() + static_cast<std::ptrdiff_t>(from + singles));
-    image.ranges.erase(image.ranges.begin() + static_cast<std::ptrdiff_t>(firstRange),
-                       image.ranges.begin() + static_cast<std::ptrdiff_t>(firstRange + count - singles));
-    return WYCheckStatus(WriteRangeImage(TYPE_TIME_RANGE, image));
+    return DatetimeList::Delete(this, index, count);
 }
 
 unsigned long WYDatetimesBody::GetText(WYString* text, WYDatetimeFormat* format, WYInternational* intl,
                                        const WYString& separator) {
-    if (!text) return WYCheckStatus(WYERR_NULL_POINTER);
-    try {
-        std::vector<WYString> texts;
-        const unsigned long count = GetCount();
-        for (unsigned long i = 0; i < count; ++i) {
-            WYString one;
-            const unsigned long status = GetEntry(i).GetText(&one, format, intl);
-            if (status) return WYCheckStatus(status);
-            texts.push_back(one);
-        }
-        *text = wy::JoinTexts(texts, separator);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    return DatetimeList::GetText(this, text, separator, [&](unsigned long i, WYString* one) {
+        return GetEntry(i).GetText(one, format, intl);
+    });
 }
 
 // ---- WYDatetimes -------------------------------------------------------------------------------
@@ -338,8 +236,7 @@ WYDatetimes::WYDatetimes() = default;
 WYDatetimes::WYDatetimes(const WYDatetimes& other) : WYItem(other) {}
 
 WYDatetimes::WYDatetimes(const WYItem& item) : WYItem() {
-    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
-    if (body && body->GetClassID() != WYCLASSID_WYDATETIMESBODY) wy::Throw(WYERR_ITEM_TYPE);
+    wy::RequireListItem(item, WYCLASSID_WYDATETIMESBODY);
     WYItem::operator=(item);
 }
 
@@ -351,8 +248,7 @@ WYDatetimes& WYDatetimes::operator=(const WYDatetimes& other) {
 }
 
 WYDatetimes& WYDatetimes::operator=(const WYItem& item) {
-    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
-    if (body && body->GetClassID() != WYCLASSID_WYDATETIMESBODY) wy::Throw(WYERR_ITEM_TYPE);
+    wy::RequireListItem(item, WYCLASSID_WYDATETIMESBODY);
     if (&item != this) WYItem::operator=(item);
     return *this;
 }
@@ -372,9 +268,7 @@ unsigned long WYDatetimes::GetDatetimeRangeCount() const {
 }
 
 WYDatetimesElement WYDatetimes::operator[](unsigned long index) const {
-    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    if (index >= GetDatetimesBody()->GetCount()) wy::Throw(WYERR_SUBSCRIPT);
-    return WYDatetimesElement(GetDatetimesBody(), index);
+    return WYDatetimesElement(wy::ElementBody(GetDatetimesBody(), index), index);
 }
 
 unsigned long WYDatetimes::GetText(WYString* text, const WYString& separator) const {
@@ -414,12 +308,8 @@ unsigned long WYDatetimes::Insert(unsigned long index, const WYString& text) { r
 
 unsigned long WYDatetimes::Insert(unsigned long index, const WYDatetimesElement& element) {
     WYDatetimeRange range;
-    try {
-        range = element.GetDatetimeRange();
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return Insert(index, range);
+    const unsigned long status = wy::StatusOf([&] { range = element.GetDatetimeRange(); });
+    return status ? status : Insert(index, range);
 }
 
 unsigned long WYDatetimes::Append(const WYDatetime& datetime) {
@@ -447,41 +337,32 @@ unsigned long WYDatetimes::Append(const WYDatetimes& other) {
 
 unsigned long WYDatetimes::Append(const WYDatetimesElement& element) {
     WYDatetimeRange range;
-    try {
-        range = element.GetDatetimeRange();
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return Append(range);
+    const unsigned long status = wy::StatusOf([&] { range = element.GetDatetimeRange(); });
+    return status ? status : Append(range);
 }
 
 WYDatetimes& WYDatetimes::operator<<(const WYDatetime& datetime) {
-    const unsigned long status = Append(datetime);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Append(datetime));
     return *this;
 }
 
 WYDatetimes& WYDatetimes::operator<<(const WYString& text) {
-    const unsigned long status = Append(text);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Append(text));
     return *this;
 }
 
 WYDatetimes& WYDatetimes::operator<<(const WYDatetimeRange& range) {
-    const unsigned long status = Append(range);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Append(range));
     return *this;
 }
 
 WYDatetimes& WYDatetimes::operator<<(const WYDatetimes& other) {
-    const unsigned long status = Append(other);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Append(other));
     return *this;
 }
 
 WYDatetimes& WYDatetimes::operator<<(const WYDatetimesElement& element) {
-    const unsigned long status = Append(element);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Append(element));
     return *this;
 }
 
@@ -501,12 +382,7 @@ unsigned long WYDatetimes::SetValue(const WYDatetime& datetime) {
     TIMEDATE td;
     const unsigned long status = timedateOf(datetime, &td);
     if (status) return WYCheckStatus(status);
-    try {
-        Assign(nullptr, new WYDatetimesBody(&td, TYPE_TIME, sizeof td));
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    return wy::StatusOf([&] { Assign(nullptr, new WYDatetimesBody(&td, TYPE_TIME, sizeof td)); });
 }
 
 unsigned long WYDatetimes::SetValue(const WYDatetimeRange& range) {
@@ -514,7 +390,7 @@ unsigned long WYDatetimes::SetValue(const WYDatetimeRange& range) {
     if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
     if (!range.IsBeginDefined()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     const TIMEDATE_PAIR p = *range.GetTIMEDATEPAIR();
-    try {
+    return wy::StatusOf([&] {
         if (range.IsEndDefined()) {
             unsigned char bytes[4 + sizeof p];
             WYItemBody::WriteRangeHeader(bytes, 0, 1);
@@ -523,44 +399,18 @@ unsigned long WYDatetimes::SetValue(const WYDatetimeRange& range) {
         } else {
             Assign(nullptr, new WYDatetimesBody(&p.Lower, TYPE_TIME, sizeof p.Lower));
         }
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    });
 }
 
 unsigned long WYDatetimes::SetValue(const WYDatetimes& other) {
-    if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    if (!other.Body) {
-        Assign(nullptr, nullptr);
-        return 0;
-    }
-    WYDatetimesBody* source = other.GetDatetimesBody();
-    if (!source->HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (Body) return GetDatetimesBody()->WYItemBody::SetValue(source);
-    try {
-        std::string bytes;
-        {
-            const wy::ValueLock lock(source);
-            bytes.assign(reinterpret_cast<const char*>(lock.get()) + 2, source->GetValueSize() - 2);
-        }
-        auto* body = new WYDatetimesBody(bytes.data(), source->GetTypeWord(), static_cast<unsigned short>(bytes.size()));
-        body->SetDirty(1);
-        Assign(nullptr, body);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    return wy::CopyListValue(GetDatetimesBody(), other.GetDatetimesBody(),
+                             [this](WYDatetimesBody* body) { Assign(nullptr, body); });
 }
 
 unsigned long WYDatetimes::SetValue(const WYDatetimesElement& element) {
     WYDatetimeRange range;
-    try {
-        range = element.GetDatetimeRange();
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return SetValue(range);
+    const unsigned long status = wy::StatusOf([&] { range = element.GetDatetimeRange(); });
+    return status ? status : SetValue(range);
 }
 
 unsigned long WYDatetimes::SetValue(const WYString& text) { return SetValue(WYDatetime(text)); }
@@ -571,24 +421,16 @@ WYDatetimesElement::WYDatetimesElement(WYDatetimesBody* datetimesb, unsigned lon
     WY_ASSERT_TEXT(datetimesb != nullptr, "datetimesb", kModule);
     WY_ASSERT_TEXT(index < datetimesb->GetCount(), "index < datetimesb->GetCount()", kModule);
     Body = datetimesb;
-    ++Body->RefCount;
+    wy::HoldBody(Body);
     Index = static_cast<std::uint32_t>(index);
 }
 
 WYDatetimesElement::WYDatetimesElement(const WYDatetimesElement& other)
     : WYPendrelClass(other), Body(other.Body), Index(other.Index) {
-    if (Body) ++Body->RefCount;
+    wy::HoldBody(Body);
 }
 
-WYDatetimesElement::~WYDatetimesElement() {
-    if (!Body) return;
-    try {
-        WY_ASSERT_TEXT(Body->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--Body->RefCount == 0) delete Body;
-    } catch (...) {
-        // A destructor cannot report the failed check.
-    }
-}
+WYDatetimesElement::~WYDatetimesElement() { wy::ReleaseBody(Body); }
 
 WYCLASSID WYDatetimesElement::GetClassID() const { return WYCLASSID_WYDATETIMESELEMENT; }
 
@@ -597,14 +439,12 @@ WYDatetimeRange WYDatetimesElement::GetDatetimeRange() const { return Body->GetE
 WYDatetimesElement::operator WYDatetime() const { return GetDatetimeRange().GetBegin(); }
 
 WYDatetimesElement& WYDatetimesElement::operator=(const WYDatetime& datetime) {
-    const unsigned long status = Body->SetEntry(Index, datetime);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Body->SetEntry(Index, datetime));
     return *this;
 }
 
 WYDatetimesElement& WYDatetimesElement::operator=(const WYDatetimeRange& range) {
-    const unsigned long status = Body->SetEntry(Index, range);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Body->SetEntry(Index, range));
     return *this;
 }
 

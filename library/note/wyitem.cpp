@@ -17,6 +17,33 @@ bool inRange(unsigned long offset, unsigned long count, std::uint32_t size) {
     return static_cast<unsigned long long>(offset) + count <= size;
 }
 
+// Why count bytes at offset of a body's value (size bytes) cannot be read, 0 when they can: the
+// item of the note record is gone or there is no value (0xC0000040), or the bytes lie outside
+// the value (0xC0000043).
+unsigned long unreadable(const WYItemBody& body, unsigned long offset, unsigned long count, std::uint32_t size) {
+    const BLOCKID item = body.GetItemBlockID();
+    if (body.GetNoteBody() && item.pool == 0 && item.block == 0) return WYERR_ITEM_NO_VALUE;
+    if (!body.HasValue()) return WYERR_ITEM_NO_VALUE;
+    return inRange(offset, count, size) ? 0 : WYERR_ITEM_OFFSET;
+}
+
+// The same for writing, which only a free-standing value takes (0xC000003F).
+unsigned long unwritable(const WYItemBody& body, unsigned long offset, unsigned long count, std::uint32_t size) {
+    if (body.GetNoteBody()) return WYERR_ITEM_IN_NOTE;
+    if (!body.HasValue()) return WYERR_ITEM_NO_VALUE;
+    return inRange(offset, count, size) ? 0 : WYERR_ITEM_OFFSET;
+}
+
+// The class of a body whose value is a list (text, numbers or date/times); asserted.
+WYCLASSID requireListClass(const WYItemBody& body) {
+    const WYCLASSID cls = body.GetClassID();
+    WY_ASSERT_TEXT(cls == WYCLASSID_WYTEXTBODY || cls == WYCLASSID_WYNUMBERSBODY || cls == WYCLASSID_WYDATETIMESBODY,
+                   "classid == WYCLASSID_WYTEXTBODY || classid == WYCLASSID_WYNUMBERSBODY || classid == "
+                   "WYCLASSID_WYDATETIMESBODY",
+                   kModule);
+    return cls;
+}
+
 bool isSummaryType(WORD type) {
     return type == TYPE_NUMBER || type == TYPE_NUMBER_RANGE || type == TYPE_TIME || type == TYPE_TIME_RANGE ||
            type == TYPE_TEXT || type == TYPE_TEXT_LIST;
@@ -352,9 +379,8 @@ void WYItemBody::UnlockValue(int force) {
 }
 
 unsigned long WYItemBody::Read(unsigned long offset, unsigned long count, void* buffer) {
-    if (Note && Item.pool == 0 && Item.block == 0) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (!HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (!inRange(offset, count, ValueSize)) return WYCheckStatus(WYERR_ITEM_OFFSET);
+    const unsigned long status = unreadable(*this, offset, count, ValueSize);
+    if (status) return WYCheckStatus(status);
     if (count == 0) return 0;
     if (!buffer) return WYCheckStatus(WYERR_NULL_POINTER);
     const wy::ValueLock lock(this);
@@ -363,10 +389,8 @@ unsigned long WYItemBody::Read(unsigned long offset, unsigned long count, void* 
 }
 
 unsigned long WYItemBody::ReadODS(unsigned long offset, unsigned short code, void* structure) {
-    if (Note && Item.pool == 0 && Item.block == 0) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (!HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    const WORD length = ODSLength(code);
-    if (!inRange(offset, length, ValueSize)) return WYCheckStatus(WYERR_ITEM_OFFSET);
+    const unsigned long status = unreadable(*this, offset, ODSLength(code), ValueSize);
+    if (status) return WYCheckStatus(status);
     if (!structure) return WYCheckStatus(WYERR_NULL_POINTER);
     const wy::ValueLock lock(this);
     void* cursor = lock.get() + offset;
@@ -375,9 +399,8 @@ unsigned long WYItemBody::ReadODS(unsigned long offset, unsigned short code, voi
 }
 
 unsigned long WYItemBody::Write(unsigned long offset, unsigned long count, const void* buffer) {
-    if (Note) return WYCheckStatus(WYERR_ITEM_IN_NOTE);
-    if (!HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (!inRange(offset, count, ValueSize)) return WYCheckStatus(WYERR_ITEM_OFFSET);
+    const unsigned long status = unwritable(*this, offset, count, ValueSize);
+    if (status) return WYCheckStatus(status);
     if (count) {
         if (!buffer) return WYCheckStatus(WYERR_NULL_POINTER);
         const wy::ValueLock lock(this);
@@ -389,10 +412,9 @@ unsigned long WYItemBody::Write(unsigned long offset, unsigned long count, const
 }
 
 unsigned long WYItemBody::WriteODS(unsigned long offset, unsigned short code, const void* structure) {
-    if (Note) return WYCheckStatus(WYERR_ITEM_IN_NOTE);
-    if (!HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
     const WORD length = ODSLength(code);
-    if (!inRange(offset, length, ValueSize)) return WYCheckStatus(WYERR_ITEM_OFFSET);
+    const unsigned long status = unwritable(*this, offset, length, ValueSize);
+    if (status) return WYCheckStatus(status);
     if (!structure) return WYCheckStatus(WYERR_NULL_POINTER);
     {
         const wy::ValueLock lock(this);
@@ -735,11 +757,7 @@ unsigned long WYItemBody::PrepareForSave() {
 }
 
 unsigned long WYItemBody::DeleteAll() {
-    const WYCLASSID cls = GetClassID();
-    WY_ASSERT_TEXT(cls == WYCLASSID_WYTEXTBODY || cls == WYCLASSID_WYNUMBERSBODY || cls == WYCLASSID_WYDATETIMESBODY,
-                   "classid == WYCLASSID_WYTEXTBODY || classid == WYCLASSID_WYNUMBERSBODY || classid == "
-                   "WYCLASSID_WYDATETIMESBODY",
-                   kModule);
+    requireListClass(*this);
     const unsigned long check = CheckValue();
     if (check) return WYCheckStatus(check);
     try {
@@ -760,11 +778,7 @@ unsigned long WYItemBody::DeleteAll() {
 }
 
 unsigned long WYItemBody::SetValue(WYItemBody* other) {
-    const WYCLASSID cls = GetClassID();
-    WY_ASSERT_TEXT(cls == WYCLASSID_WYTEXTBODY || cls == WYCLASSID_WYNUMBERSBODY || cls == WYCLASSID_WYDATETIMESBODY,
-                   "classid == WYCLASSID_WYTEXTBODY || classid == WYCLASSID_WYNUMBERSBODY || classid == "
-                   "WYCLASSID_WYDATETIMESBODY",
-                   kModule);
+    const WYCLASSID cls = requireListClass(*this);
     const unsigned long check = CheckValue();
     if (check) return WYCheckStatus(check);
     if (other == this) return 0;

@@ -144,76 +144,96 @@ unsigned long WYNoteArray::CheckChangeable() const {
     return 0;
 }
 
-unsigned long WYNoteArray::AddIDTable(DHANDLE idtable) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+namespace {
+
+// Adding and removing members share their checks, by what they are given; change makes the
+// change once the checks pass. The array must have its table (hasTable).
+
+// The members of an engine ID table: the table given and not empty, and the array no
+// full-text result (ftResult).
+template <class Change>
+unsigned long changeByTable(bool hasTable, bool ftResult, DHANDLE idtable, Change change) {
+    if (!hasTable) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     if (!idtable) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (IDEntries(idtable) == 0) return WYCheckStatus(WYERR_EMPTY_COLLECTION);
-    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
-    return GetTable()->InsertTable(idtable);
+    if (ftResult) return WYCheckStatus(WYERR_FT_RESULT);
+    return change();
+}
+
+// One note ID, not 0.
+template <class Change>
+unsigned long changeByID(bool hasTable, bool ftResult, unsigned long noteID, Change change) {
+    if (!hasTable) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (noteID == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (ftResult) return WYCheckStatus(WYERR_FT_RESULT);
+    return change();
+}
+
+// A note record of the array's database (db); one that has no note ID yet gives unsaved
+// (0xC000001F when it is a null handle). A note record of another database is refused: its
+// note ID would name another note record here.
+template <class Change>
+unsigned long changeByNote(bool hasTable, WYDatabaseBody* db, const WYNote& note, unsigned long unsaved,
+                           Change change) {
+    if (!hasTable) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    NOTEID id;
+    try {
+        id = note.GetNoteID();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (id == 0) return WYCheckStatus(note.IsNull() ? WYERR_UNINITIALIZED_ARGUMENT : unsaved);
+    if (note.GetDatabase().GetDatabaseBody() != db) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return change(static_cast<unsigned long>(id));
+}
+
+// The members of another array (otherHasTable: it is not null; otherDb: its database), which
+// must be of the same database (db).
+template <class Change>
+unsigned long changeByArray(bool hasTable, WYDatabaseBody* db, bool otherHasTable, WYDatabaseBody* otherDb,
+                            Change change) {
+    if (!hasTable) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!otherHasTable) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    if (otherDb != db) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
+    return change();
+}
+
+}  // namespace
+
+unsigned long WYNoteArray::AddIDTable(DHANDLE idtable) {
+    return changeByTable(Body != nullptr, IsFTResult(), idtable, [&] { return GetTable()->InsertTable(idtable); });
 }
 
 unsigned long WYNoteArray::Add(unsigned long noteID) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (noteID == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
-    return GetTable()->Insert(noteID);
+    return changeByID(Body != nullptr, IsFTResult(), noteID, [&] { return GetTable()->Insert(noteID); });
 }
 
 unsigned long WYNoteArray::Add(const WYNote& note) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    NOTEID id;
-    try {
-        id = note.GetNoteID();
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    if (id == 0) return WYCheckStatus(note.IsNull() ? WYERR_UNINITIALIZED_ARGUMENT : WYERR_NOTE_NOT_SAVED);
-    if (note.GetDatabase().GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
-    return Add(static_cast<unsigned long>(id));
+    return changeByNote(Body != nullptr, GetDatabaseBody(), note, WYERR_NOTE_NOT_SAVED,
+                        [this](unsigned long id) { return Add(id); });
 }
 
 unsigned long WYNoteArray::Add(const WYNoteArray& other) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (!other.Body) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    if (other.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
-    return AddIDTable(other.GetIDTable());
+    return changeByArray(Body != nullptr, GetDatabaseBody(), other.Body != nullptr, other.GetDatabaseBody(),
+                         [&] { return AddIDTable(other.GetIDTable()); });
 }
 
 unsigned long WYNoteArray::RemoveIDTable(DHANDLE idtable) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (!idtable) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (IDEntries(idtable) == 0) return WYCheckStatus(WYERR_EMPTY_COLLECTION);
-    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
-    return GetTable()->DeleteTable(idtable);
+    return changeByTable(Body != nullptr, IsFTResult(), idtable, [&] { return GetTable()->DeleteTable(idtable); });
 }
 
 unsigned long WYNoteArray::Remove(unsigned long noteID) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (noteID == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (IsFTResult()) return WYCheckStatus(WYERR_FT_RESULT);
-    return GetTable()->Delete(noteID);
+    return changeByID(Body != nullptr, IsFTResult(), noteID, [&] { return GetTable()->Delete(noteID); });
 }
 
-// A note record of another database is refused as Add refuses it: its note ID would name
-// another note record here.
+// A note record without a note ID is in no array: removing it does nothing.
 unsigned long WYNoteArray::Remove(const WYNote& note) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    NOTEID id;
-    try {
-        id = note.GetNoteID();
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    if (id == 0) return note.IsNull() ? WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT) : 0;
-    if (note.GetDatabase().GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
-    return Remove(static_cast<unsigned long>(id));
+    return changeByNote(Body != nullptr, GetDatabaseBody(), note, 0, [this](unsigned long id) { return Remove(id); });
 }
 
 unsigned long WYNoteArray::Remove(const WYNoteArray& other) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (!other.Body) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    if (other.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_DIFFERENT_DATABASE);
-    return RemoveIDTable(other.GetIDTable());
+    return changeByArray(Body != nullptr, GetDatabaseBody(), other.Body != nullptr, other.GetDatabaseBody(),
+                         [&] { return RemoveIDTable(other.GetIDTable()); });
 }
 
 unsigned long WYNoteArray::RemoveAll() {

@@ -5,6 +5,7 @@
 // word): a free-standing value in place in the body's own engine memory, the value of an item
 // of a note record in a copy that then replaces it.
 #include "wynoteint.h"
+#include "wylisthandle.h"
 #include "wysession.h"
 #include "wytext.h"
 
@@ -363,8 +364,7 @@ WYText::WYText() = default;
 WYText::WYText(const WYText& other) : WYItem(other) {}
 
 WYText::WYText(const WYItem& item) : WYItem() {
-    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
-    if (body && body->GetClassID() != WYCLASSID_WYTEXTBODY) wy::Throw(WYERR_ITEM_TYPE);
+    wy::RequireListItem(item, WYCLASSID_WYTEXTBODY);
     WYItem::operator=(item);
 }
 
@@ -376,8 +376,7 @@ WYText& WYText::operator=(const WYText& other) {
 }
 
 WYText& WYText::operator=(const WYItem& item) {
-    WYItemBody* body = static_cast<WYItemBody*>(item.GetBody());
-    if (body && body->GetClassID() != WYCLASSID_WYTEXTBODY) wy::Throw(WYERR_ITEM_TYPE);
+    wy::RequireListItem(item, WYCLASSID_WYTEXTBODY);
     if (&item != this) WYItem::operator=(item);
     return *this;
 }
@@ -503,28 +502,7 @@ unsigned long WYText::SetValue(const WYString& text) {
 }
 
 unsigned long WYText::SetValue(const WYText& other) {
-    if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    if (!other.Body) {
-        // The handle lets its value go; an item it was bound to keeps its value.
-        Assign(nullptr, nullptr);
-        return 0;
-    }
-    WYTextBody* source = other.GetTextBody();
-    if (!source->HasValue()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
-    if (Body) return GetTextBody()->WYItemBody::SetValue(source);
-    try {
-        std::string bytes;
-        {
-            const wy::ValueLock lock(source);
-            bytes.assign(reinterpret_cast<const char*>(lock.get()) + 2, source->GetValueSize() - 2);
-        }
-        auto* body = new WYTextBody(bytes.data(), source->GetTypeWord(), static_cast<unsigned short>(bytes.size()));
-        body->SetDirty(1);
-        Assign(nullptr, body);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    return wy::CopyListValue(GetTextBody(), other.GetTextBody(), [this](WYTextBody* body) { Assign(nullptr, body); });
 }
 
 unsigned long WYText::SetValue(const WYTextElement& element) {
@@ -573,31 +551,22 @@ WYTextElement::WYTextElement(WYTextBody* textb, unsigned long index) {
     WY_ASSERT_TEXT(textb != nullptr, "textb", kModule);
     WY_ASSERT_TEXT(index == 0 || index < textb->GetCount(), "index == 0 || index < textb->GetCount()", kModule);
     Body = textb;
-    ++Body->RefCount;
+    wy::HoldBody(Body);
     Index = static_cast<std::uint32_t>(index);
 }
 
 WYTextElement::WYTextElement(const WYTextElement& other) : WYPendrelClass(other), Body(other.Body), Index(other.Index) {
-    if (Body) ++Body->RefCount;
+    wy::HoldBody(Body);
 }
 
-WYTextElement::~WYTextElement() {
-    if (!Body) return;
-    try {
-        WY_ASSERT_TEXT(Body->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--Body->RefCount == 0) delete Body;
-    } catch (...) {
-        // A destructor cannot report the failed check.
-    }
-}
+WYTextElement::~WYTextElement() { wy::ReleaseBody(Body); }
 
 WYCLASSID WYTextElement::GetClassID() const { return WYCLASSID_WYTEXTELEMENT; }
 
 WYTextElement::operator WYString() const { return Body->GetEntry(Index); }
 
 WYTextElement& WYTextElement::operator=(const WYString& text) {
-    const unsigned long status = Body->SetEntry(Index, text);
-    if (status) wy::Throw(status);
+    wy::ThrowIfFailed(Body->SetEntry(Index, text));
     return *this;
 }
 

@@ -301,3 +301,42 @@ TEST_F(Lists, EveryItemTypeRoundTrips) {
     EXPECT_EQ(valueOf(r), word(0x600) + raw);
     EXPECT_EQ(again.GetItemCount(), 5UL);
 }
+
+// Whole lists put into lists: where their elements go, what is refused, and copies.
+TEST_F(Lists, WholeListsGoInByTheirKind) {
+    WYNumbers numbers, three, none;
+    numbers << 1.0 << 2.0;
+    three << 3.0;
+    ASSERT_EQ(numbers.Insert(1, three), 0UL);
+    EXPECT_EQ(valueOf(numbers),
+              word(TYPE_NUMBER_RANGE) + rangeHeader(3, 0) + doubleBytes(1) + doubleBytes(3) + doubleBytes(2));
+    EXPECT_EQ(numbers.Insert(4, three), 0xC000001AUL);
+    EXPECT_EQ(numbers.Insert(0, none), 0xC000001FUL);
+    EXPECT_EQ(none.Insert(1, three), 0xC000001AUL);
+    ASSERT_EQ(none.Insert(0, three), 0UL);  // a null list takes a copy of the other's value
+    EXPECT_EQ(valueOf(none), valueOf(three));
+    none << 4.0;
+    EXPECT_EQ(valueOf(three), word(TYPE_NUMBER) + doubleBytes(3));
+    ASSERT_EQ(none.SetValue(WYNumbers()), 0UL);
+    EXPECT_EQ(none.GetCount(), 0UL);
+
+    const TIMEDATE d0{{100, 2460000}}, d1{{200, 2460001}};
+    const TIMEDATE_PAIR r0{{{300, 2460002}}, {{400, 2460003}}}, r1{{{500, 2460004}}, {{600, 2460005}}};
+    const auto tdBytes = [](const TIMEDATE& t) { return std::string(reinterpret_cast<const char*>(&t), 8); };
+    const auto pairBytes = [](const TIMEDATE_PAIR& p) { return std::string(reinterpret_cast<const char*>(&p), 16); };
+    WYDatetimes list, both;
+    list << WYDatetime(d0) << WYDatetimeRange(r0);
+    both << WYDatetime(d1) << WYDatetimeRange(r1);
+    EXPECT_EQ(list.Insert(0, both), 0xC0000049UL);  // a list of both kinds goes in at L only
+    WYDatetimes appended;
+    ASSERT_EQ(appended.SetValue(list), 0UL);
+    ASSERT_EQ(list.Insert(1, both), 0UL);
+    const std::string merged =
+        word(TYPE_TIME_RANGE) + rangeHeader(2, 2) + tdBytes(d0) + tdBytes(d1) + pairBytes(r1) + pairBytes(r0);
+    EXPECT_EQ(valueOf(list), merged);
+    ASSERT_EQ(appended.Append(both), 0UL);  // date/times after the date/times, ranges after the ranges
+    EXPECT_EQ(valueOf(appended),
+              word(TYPE_TIME_RANGE) + rangeHeader(2, 2) + tdBytes(d0) + tdBytes(d1) + pairBytes(r0) + pairBytes(r1));
+    EXPECT_EQ(list.Append(WYDatetimes()), 0xC000001FUL);
+    EXPECT_EQ(valueOf(list), merged);
+}

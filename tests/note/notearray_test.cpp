@@ -63,6 +63,23 @@ TEST_F(NoteArrays, AddingAndRemovingAreChecked) {
     EXPECT_EQ(array.GetCount(), 0UL);
 }
 
+// Removing checks what it is given as adding does; a note record without a note ID is in no
+// array, so removing it does nothing.
+TEST_F(NoteArrays, RemovingIsCheckedAsAddingIs) {
+    const NOTEID a = store(NOTE_CLASS_DOCUMENT, {});
+    TestArray array(db_);
+    ASSERT_EQ(array.Add(static_cast<unsigned long>(a)), 0UL);
+    EXPECT_EQ(array.Remove(0UL), 0xC0000019UL);
+    EXPECT_EQ(array.Remove(WYNote()), 0xC000001EUL);
+    EXPECT_EQ(array.Remove(create()), 0UL);
+    EXPECT_EQ(array.Remove(TestArray()), 0xC000001FUL);
+    EXPECT_EQ(array.RemoveIDTable(NULLHANDLE), 0xC0000019UL);
+    EXPECT_EQ(TestArray().Remove(1UL), 0xC000001EUL);
+    EXPECT_EQ(array.GetCount(), 1UL);
+    ASSERT_EQ(array.Remove(open(a)), 0UL);
+    EXPECT_EQ(array.GetCount(), 0UL);
+}
+
 TEST_F(NoteArrays, AMemberOpenedThroughTheArrayIsFoundAgain) {
     const NOTEID a = store(NOTE_CLASS_DOCUMENT, {{"S", 0, word(TYPE_TEXT) + "s"}});
     TestArray array(db_);
