@@ -136,8 +136,15 @@ public:
     WYItemBody* FindTypedItemBody(const char* name, WORD length, WORD type) const;
     unsigned long BindItem(BLOCKID item, WYItem* handle);
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    // The same for an item whose name the caller has just read or written (the body takes it
+    // instead of asking the engine).
+    WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
+                             WORD nameLength);
     WYItemBody* MakeNewItemBody(unsigned long libraryType, BLOCKID item, WORD type, WORD flags, BLOCKID value,
                                 DWORD size);
+    // The name of the item a body is being made for by MakeItemBody with a name; null for
+    // any other item.
+    const char* GetKnownItemName(BLOCKID item, WORD* length) const;
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
     unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags);
     unsigned long AddItemBody(WYItemBody* body);
@@ -205,6 +212,11 @@ protected:
 private:
     WYNoteBody(const WYNoteBody&) = delete;
     WYNoteBody& operator=(const WYNoteBody&) = delete;
+
+    // The item MakeItemBody with a name is making a body for, and that name.
+    BLOCKID KnownItem = {0, 0};
+    const char* KnownItemName = nullptr;
+    WORD KnownItemNameLength = 0;
 };
 
 class WYItemArray;

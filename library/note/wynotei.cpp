@@ -264,10 +264,14 @@ void WYNoteBody::ReleaseItemBodies() {
 // ---- Factories ------------------------------------------------------------------------------------
 
 WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    char name[ITEM_NAME_SIZE];
+    char buffer[ITEM_NAME_SIZE];
     WORD length = 0;
-    const STATUS status = queryName(NoteHandle, item, name, &length);
-    if (status != NOERROR) wy::Throw(status);
+    const char* name = GetKnownItemName(item, &length);
+    if (!name) {
+        const STATUS status = queryName(NoteHandle, item, buffer, &length);
+        if (status != NOERROR) wy::Throw(status);
+        name = buffer;
+    }
     auto* body = new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
     return body;
@@ -297,6 +301,28 @@ WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKI
     return body;
 }
 
+WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
+                                     WORD nameLength) {
+    struct Forget {
+        WYNoteBody* note;
+        ~Forget() {
+            note->KnownItem = BLOCKID{0, 0};
+            note->KnownItemName = nullptr;
+            note->KnownItemNameLength = 0;
+        }
+    } forget{this};
+    KnownItem = item;
+    KnownItemName = name;
+    KnownItemNameLength = nameLength;
+    return MakeItemBody(item, type, flags, value, size);
+}
+
+const char* WYNoteBody::GetKnownItemName(BLOCKID item, WORD* length) const {
+    if (!KnownItemName || !sameBlock(item, KnownItem)) return nullptr;
+    *length = KnownItemNameLength;
+    return KnownItemName;
+}
+
 // The body class follows the type word of the stored item, so that an item made from bytes of
 // a plain type (0x300, 0x400, 0x500) gets the number, date/time or text body that typed
 // handles bind to later.
@@ -304,28 +330,40 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
     return MakeItemBody(item, type, flags, value, size);
 }
 
+// Each item is read with its name in one query, so that its body need not ask again.
 unsigned long WYNoteBody::LoadItemBodies() {
     BLOCKID item = {0, 0};
-    WORD type = 0;
-    WORD flags = 0;
-    BLOCKID value = {0, 0};
-    DWORD size = 0;
-    unsigned long status = GetFirstItem(&item, &type, &flags, &value, &size);
-    while (status == 0) {
+    STATUS status = EngItemFind(NoteHandle, nullptr, 0, &item, nullptr, nullptr, nullptr);
+    while (status == NOERROR) {
+        char name[ITEM_NAME_SIZE];
+        WORD length = 0;
+        WORD type = 0;
+        WORD flags = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        status = EngItemQuery(NoteHandle, item, name, sizeof name, &length, &flags, &type, &value, &size);
+        if (status != NOERROR) return status;
         if (type == TYPE_COMPOSITE) {
-            char name[ITEM_NAME_SIZE];
-            WORD length = 0;
-            const STATUS named = queryName(NoteHandle, item, name, &length);
-            if (named != NOERROR) return named;
             // Further items of a composite name are segments of its first item.
             if (!FindTypedItemBody(name, length, TYPE_COMPOSITE) || nameIs(name, length, "$OLEOBJINFO")) {
-                const unsigned long added = AddItemBody(MakeCompositeItemBody(item, flags, value, size));
+                WYItemBody* body;
+                {
+                    struct Forget {
+                        WYNoteBody* note;
+                        ~Forget() { note->KnownItemName = nullptr; }
+                    } forget{this};
+                    KnownItem = item;
+                    KnownItemName = name;
+                    KnownItemNameLength = length;
+                    body = MakeCompositeItemBody(item, flags, value, size);
+                }
+                const unsigned long added = AddItemBody(body);
                 if (added) return added;
             }
         } else {
-            MakeItemBody(item, type, flags, value, size);
+            MakeItemBody(item, type, flags, value, size, name, length);
         }
-        status = GetNextItem(item, &item, &type, &flags, &value, &size);
+        status = EngItemFindNext(NoteHandle, item, nullptr, 0, &item, nullptr, nullptr, nullptr);
     }
     return (status & ERR_MASK) == ERR_ITEM_NOT_FOUND ? 0 : status;
 }
@@ -513,20 +551,31 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
         STATUS status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &type,
                                     &value, &size);
         if (status != NOERROR) return WYCheckStatus(status);
+        // The item's body, when it has one, knows the stored name; else the engine tells it.
+        const WYItemBody* listed = nullptr;
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !listed; p = ItemBodies.GetNext(p)) {
+            auto* b = static_cast<WYItemBody*>(p);
+            if (b->IsSameItem(block.pool, block.block)) listed = b;
+        }
         char stored[ITEM_NAME_SIZE];
+        const char* storedName = stored;
         WORD length = 0;
         WORD flags = 0;
-        status = EngItemQuery(NoteHandle, block, stored, sizeof stored, &length, &flags, nullptr, nullptr, nullptr);
-        if (status != NOERROR) return WYCheckStatus(status);
-        if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, stored, length))
+        if (listed) {
+            storedName = listed->GetNameBytes();
+            length = listed->GetNameLength();
+        } else {
+            status = EngItemQuery(NoteHandle, block, stored, sizeof stored, &length, &flags, nullptr, nullptr, nullptr);
+            if (status != NOERROR) return WYCheckStatus(status);
+        }
+        if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, storedName, length))
             return WYCheckStatus(WYERR_ITEM_TYPE);
         const unsigned long bound = BindItem(block, item);
         if (bound == 0) return 0;
         if (bound != kNoBody) return WYCheckStatus(bound);
-        WYItemBody* body = MakeItemBody(block, type, flags, value, size);
+        MakeItemBody(block, type, flags, value, size, stored, length);
         const unsigned long rebound = BindItem(block, item);
         if (rebound) return WYCheckStatus(rebound == kNoBody ? WYERR_ITEM_TYPE : rebound);
-        (void)body;
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -637,7 +686,9 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
         DWORD size = 0;
         status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock, &size);
         if (status) return WYCheckStatus(status);
-        WYItemBody* body = MakeNewItemBody(libraryType, block, stored, flags, valueBlock, size);
+        // The name just appended is the stored name.
+        WYItemBody* body = MakeItemBody(block, stored, flags, valueBlock, size, name.GetBuf(),
+                                        static_cast<WORD>(name.GetBufLength()));
         if (result) result->Assign(this, body);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);

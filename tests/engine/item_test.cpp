@@ -187,10 +187,10 @@ TEST_F(EngineItems, ValueMemoryGoesWithTheNote) {
     uint32_t before = EngTestLiveMemHandles();
     NOTEHANDLE n;
     ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
-    EXPECT_EQ(EngTestLiveMemHandles(), before + 2);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 1);  // the values read share the note's pool
     NOTEHANDLE copy;
     ASSERT_EQ(EngNoteDuplicate(n, &copy), 0);
-    EXPECT_EQ(EngTestLiveMemHandles(), before + 4);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 3);
     EngNoteClose(copy);
     EngNoteClose(n);
     EXPECT_EQ(EngTestLiveMemHandles(), before);

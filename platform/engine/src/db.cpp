@@ -4,6 +4,7 @@
 #include "storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -432,6 +433,28 @@ sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
     }
     statements_.emplace(sqlText, st);
     return st;
+}
+
+bool CommitMark::operator==(const CommitMark& other) const {
+    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+}
+
+bool DbFile::commitMark(CommitMark* mark) {
+    // The WAL index starts with two copies of its header; a writer updates the second copy,
+    // then the first. Both read alike: no commit was under way.
+    constexpr int kIndexRegion = 32768;
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
+        return false;
+    void volatile* region = nullptr;
+    if (f->pMethods->xShmMap(f, 0, kIndexRegion, 0, &region) != SQLITE_OK || !region) return false;
+    const auto* header = static_cast<const volatile uint8_t*>(region);
+    uint8_t second[sizeof mark->bytes];
+    for (size_t i = 0; i < sizeof mark->bytes; ++i) mark->bytes[i] = header[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (size_t i = 0; i < sizeof second; ++i) second[i] = header[sizeof second + i];
+    return std::memcmp(mark->bytes, second, sizeof second) == 0;
 }
 
 Stmt::~Stmt() {

@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -104,6 +105,9 @@ struct MemBlock : Object {
     // and read it but neither free nor resize it.
     bool owned = false;
     uint64_t serial = 0;  // never the same for two blocks of the process (a handle may be reused)
+    // For a block holding several values (a note's value pool): the byte ranges [first, second)
+    // of the values, ascending, so that a pointer into one value is bounded by its end.
+    std::vector<std::pair<DWORD, DWORD>> extents;
     ~MemBlock() override;
 };
 

@@ -14,7 +14,7 @@ STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLO
     if (!bytes) return ERR_CORRUPT;
     if (item) *item = BLOCKID{note, found.slot};
     if (type) *type = readWord(bytes);
-    if (value) *value = BLOCKID{found.value, 0};
+    if (value) *value = BLOCKID{found.value, static_cast<WORD>(found.offset)};
     if (valueLength) *valueLength = found.length;
     return NOERROR;
 }
@@ -63,9 +63,9 @@ STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD
     if (!n) return ERR_BAD_HANDLE;
     if (previous.pool != note) return ERR_BAD_PARAM;
     // The previous item's place in stored order, whether it is still there or was deleted.
-    auto at = n->slotOrder.find(previous.block);
-    if (at == n->slotOrder.end()) return ERR_BAD_PARAM;
-    auto it = std::upper_bound(n->items.begin(), n->items.end(), at->second,
+    const uint64_t at = eng::orderOfSlot(*n, previous.block);
+    if (at == 0) return ERR_BAD_PARAM;
+    auto it = std::upper_bound(n->items.begin(), n->items.end(), at,
                                [](uint64_t order, const Item& i) { return order < i.order; });
     for (; it != n->items.end(); ++it)
         if (eng::nameMatches(*it, name, nameLength)) return eng::report(note, *it, item, type, value, valueLength);
@@ -198,14 +198,30 @@ STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) {
     if (size > ITEM_MAX_VALUE) return ERR_TOO_BIG;
     if ((it->flags & ITEM_SUMMARY) && size > ITEM_MAX_SUMMARY_VALUE) return ERR_SUMMARY_TOO_BIG;
     eng::MemBlock* block = eng::findMem(it->value);
-    if (!block || block->size < it->length) return ERR_CORRUPT;
-    // The block is cut to the value first, so that every byte it gains is zero.
-    eng::reallocMem(block, it->length);
-    if (STATUS st = eng::reallocMem(block, size)) return st;
+    if (!eng::itemValue(*it)) return ERR_CORRUPT;
+    if (!it->pooled) {
+        // The block is cut to the value first, so that every byte it gains is zero.
+        eng::reallocMem(block, it->length);
+        if (STATUS st = eng::reallocMem(block, size)) return st;
+    } else if (size <= it->length) {
+        // A value in a pool shrinks in place; the bytes it gives up are no longer its own.
+        for (auto& extent : block->extents)
+            if (extent.first == it->offset) extent.second = it->offset + size;
+    } else {
+        // A value in a pool that grows moves to a block of its own (zero past its bytes).
+        if (block->locks) return ERR_LOCKED;
+        MEMHANDLE own;
+        if (STATUS st = eng::newMem(block->type, nullptr, size, &own)) return st;
+        std::memcpy(eng::findMem(own)->data, block->data + it->offset, it->length);
+        eng::findMem(own)->owned = true;
+        it->value = own;
+        it->offset = 0;
+        it->pooled = false;
+    }
     it->length = size;
     it->changed = true;
     it->modified = eng::nowHundredths();
-    if (value) *value = BLOCKID{it->value, 0};
+    if (value) *value = BLOCKID{it->value, static_cast<WORD>(it->offset)};
     return NOERROR;
 }
 

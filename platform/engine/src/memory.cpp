@@ -1,6 +1,7 @@
 // Engine memory: movable blocks behind handles, with nested locks.
 #include "engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -36,6 +37,15 @@ MemBlock* findMemContaining(const void* address, size_t* available) {
         MemBlock* block = it->second;
         uintptr_t start = it->first;
         if (p - start < block->size) {
+            if (!block->extents.empty()) {
+                // A block of several values: the address must lie in one, which bounds it.
+                const auto offset = static_cast<DWORD>(p - start);
+                auto e = std::upper_bound(block->extents.begin(), block->extents.end(), offset,
+                                          [](DWORD o, const std::pair<DWORD, DWORD>& x) { return o < x.first; });
+                if (e == block->extents.begin() || offset > (--e)->second) return nullptr;
+                *available = e->second - offset;
+                return block;
+            }
             *available = static_cast<size_t>(block->size - (p - start));
             return block;
         }
