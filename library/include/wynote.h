@@ -184,8 +184,10 @@ protected:
     // The further stored items (segments) of a composite item's name that follow it.
     std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
-    // The validity and existing-name rules shared by the creation forms; status.
-    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
+    // The validity and existing-name rules shared by the creation forms; status. *alone (may
+    // be null) tells whether no item of the name is left for the new one to follow.
+    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
+                              int* alone = nullptr);
     // Binds a note handle to the note record of that ID in the database (not opened; the
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);

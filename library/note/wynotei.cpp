@@ -624,11 +624,14 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
     return WYCheckStatus(status);
 }
 
-unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType) {
+unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
+                                       int* alone) {
+    if (alone) *alone = 1;
     if (!HasItem(name)) return 0;
     if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYERR_ITEM_EXISTS;
     if (option == WYITEMOPTION_REPLACE_EXISTING) return DeleteItem(name, 0);
     if (libraryType == WYITEMTYPE_COMPOSITE) return WYERR_ITEM_EXISTS;
+    if (alone) *alone = 0;
     return 0;
 }
 
@@ -675,7 +678,8 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
         if (kind != libraryType) return WYCheckStatus(WYERR_ITEM_TYPE);
     }
     try {
-        unsigned long status = ApplyOption(name, option, libraryType);
+        int alone = 0;
+        unsigned long status = ApplyOption(name, option, libraryType, &alone);
         if (status) return WYCheckStatus(status);
         const STATUS appended = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
                                              static_cast<WORD>(type), value, static_cast<DWORD>(length));
@@ -684,7 +688,13 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
         WORD stored = 0;
         BLOCKID valueBlock = {0, 0};
         DWORD size = 0;
-        status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock, &size);
+        // The new item is the last of its name; with no other one it is also the first.
+        if (alone)
+            status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored,
+                                 &valueBlock, &size);
+        else
+            status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock,
+                                  &size);
         if (status) return WYCheckStatus(status);
         // The name just appended is the stored name.
         WYItemBody* body = MakeItemBody(block, stored, flags, valueBlock, size, name.GetBuf(),

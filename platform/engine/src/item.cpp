@@ -113,8 +113,12 @@ STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value,
     item.length = length;
     item.modified = nowHundredths();
     if (MemBlock* block = findMem(value)) block->owned = true;
-    if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
+    if (item.slot >= note.slotOrder.size()) {
+        if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
+        note.slotOrder.resize(item.slot + size_t{1}, 0);
+    }
     note.slotOrder[item.slot] = item.order;
+    if (note.items.capacity() == 0) note.items.reserve(8);
     note.items.push_back(std::move(item));
     if (added) *added = &note.items.back();
     return NOERROR;

@@ -110,15 +110,18 @@ STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLen
     if (STATUS st = eng::checkName(name, nameLength)) return st;
     if (!value && valueLength) return ERR_BAD_PARAM;
     if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
-    std::string bytes;
-    bytes.reserve(valueLength + 2);
-    bytes += static_cast<char>(type & 0xFF);
-    bytes += static_cast<char>(type >> 8);
-    if (valueLength) bytes.append(static_cast<const char*>(value), valueLength);
-    auto length = static_cast<DWORD>(bytes.size());
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (STATUS st = eng::checkNewValue(flags, data, length)) return st;
-    return eng::appendItem(*n, std::string(name, nameLength), flags, data, length);
+    // The value is put together in the block that becomes the item's.
+    const DWORD length = valueLength + 2;
+    MEMHANDLE h;
+    if (STATUS st = eng::newItemValue(nullptr, length, &h)) return st;
+    uint8_t* data = eng::findMem(h)->data;
+    data[0] = static_cast<uint8_t>(type & 0xFF);
+    data[1] = static_cast<uint8_t>(type >> 8);
+    if (valueLength) std::memcpy(data + 2, value, valueLength);
+    STATUS st = eng::checkNewValue(flags, data, length);
+    if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h, length);
+    if (st) eng::removeHandle(h);
+    return st;
 }
 
 STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,

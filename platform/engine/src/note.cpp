@@ -229,7 +229,7 @@ STATUS storeNote(Note& note) {
             q.bindText(8, title);
         else
             q.bindNull(8);
-        q.bind(9, items.data(), items.size());
+        q.bindStatic(9, items.data(), items.size());
         if ((st = q.run())) return st;
         const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
         if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
@@ -247,7 +247,7 @@ STATUS storeNote(Note& note) {
             q.bindText(9, title);
         else
             q.bindNull(9);
-        q.bind(10, items.data(), items.size());
+        q.bindStatic(10, items.data(), items.size());
         if ((st = q.run())) return st;
         if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     }

@@ -106,6 +106,8 @@ public:
     STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
     Stmt& bind(int index, int64_t value);
     Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
+    // A blob that stays as it is until the statement goes (not copied).
+    Stmt& bindStatic(int index, const void* bytes, size_t size);
     Stmt& bindText(int index, const std::string& text);
     Stmt& bindNull(int index);
     // SQLITE_ROW, SQLITE_DONE or an error code.
