@@ -8,9 +8,10 @@
 namespace eng {
 namespace {
 
-// Fills the outputs of a found item.
-STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLOCKID* value, DWORD* valueLength) {
-    const uint8_t* bytes = itemValue(found);
+// Fills the outputs of a found item (bytes: its value, when already looked up).
+STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLOCKID* value, DWORD* valueLength,
+              const uint8_t* bytes = nullptr) {
+    if (!bytes) bytes = itemValue(found);
     if (!bytes) return ERR_CORRUPT;
     if (item) *item = BLOCKID{note, found.slot};
     if (type) *type = readWord(bytes);
@@ -25,8 +26,7 @@ bool nameMatches(const Item& item, const char* name, WORD length) {
 
 // The note behind a handle and its live item of a block ID.
 STATUS itemIn(NOTEHANDLE note, BLOCKID block, Note** n, Item** item) {
-    if (!findNote(note)) return ERR_BAD_HANDLE;
-    if (block.pool != note) return ERR_BAD_PARAM;
+    if (block.pool != note) return findNote(note) ? ERR_BAD_PARAM : ERR_BAD_HANDLE;
     return itemOf(block, n, item);
 }
 
@@ -78,7 +78,8 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     Note* n;
     Item* it;
     if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
-    if (!eng::itemValue(*it)) return ERR_CORRUPT;
+    const uint8_t* bytes = eng::itemValue(*it);
+    if (!bytes) return ERR_CORRUPT;
     if (name && nameSize > 0 && it->name.size() >= nameSize) return ERR_RESULT_TOO_LONG;
     if (name && nameSize > 0) {
         std::memcpy(name, it->name.data(), it->name.size());
@@ -86,7 +87,7 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     }
     if (nameLength) *nameLength = static_cast<WORD>(it->name.size());
     if (flags) *flags = it->flags;
-    return eng::report(note, *it, nullptr, type, value, valueLength);
+    return eng::report(note, *it, nullptr, type, value, valueLength, bytes);
 }
 
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) {
