@@ -48,8 +48,9 @@ constexpr int64_t kRecentItemsMax = 16384;
 STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     RecentRow& recent = file.recent;
     recent.valid = false;
+    // Inside a transaction of this connection the mark does not tell its own changes.
     CommitMark before;
-    const bool marked = file.commitMark(&before);
+    const bool marked = sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&before);
     {
         Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
                      " CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
@@ -146,7 +147,7 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     if (recent.valid && recent.row.id == id) {
         // The row read for the note's information, when nothing was committed since.
         CommitMark now;
-        if (file.commitMark(&now) && now == recent.mark)
+        if (sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&now) && now == recent.mark)
             return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
         recent.valid = false;
     }
