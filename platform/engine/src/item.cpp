@@ -168,10 +168,6 @@ bool refParent(const uint8_t* value, DWORD length, UNIVERSALNOTEID* parent) {
 
 }  // namespace
 
-WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
-
 bool sameName(const std::string& a, const char* b, size_t length) {
     if (a.size() != length) return false;
     for (size_t i = 0; i < length; ++i) {
@@ -299,58 +295,61 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
 
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
-    size_t expected = 0;
-    if (size >= 8 && readDword(bytes) == kStampedForm) expected = std::min<size_t>(readDword(bytes + 4), size / 16);
-    note.items.reserve(expected);
-    note.slotOrder.reserve(note.nextSlot + expected + 1);
     // The values are packed into pools one after the other; a value that would start past the
-    // 16-bit offset of a block ID opens the next pool. A pool is made as large as what is left
-    // of the stored bytes (never less than its values need) and then cut to its values.
+    // 16-bit offset of a block ID opens the next pool. A first walk sizes the pools.
+    std::vector<DWORD> fullPools;  // sizes of the pools before the last (usually none)
+    DWORD lastPool = 0;
+    size_t count = 0;
+    bool ok = walkStored(bytes, size, [&](const char*, WORD, WORD, const uint8_t*, DWORD length, int64_t) {
+        if (lastPool > 0xFFFF) {
+            fullPools.push_back(lastPool);
+            lastPool = 0;
+        }
+        lastPool += length;
+        ++count;
+        return true;
+    });
+    if (!ok) return ERR_CORRUPT;
+    note.items.reserve(count);
+    note.slotOrder.reserve(note.nextSlot + count + 1);
     MemBlock* pool = nullptr;
     DWORD used = 0;
-    size_t left = size;
     STATUS st = NOERROR;
-    auto closePool = [&]() {
-        if (pool) reallocMem(pool, used);  // shrinks in place
-    };
-    bool ok = walkStored(bytes, size,
-                         [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
-                             int64_t stamp) {
-                             if (!pool || used > 0xFFFF) {
-                                 closePool();
-                                 MEMHANDLE h;
-                                 if ((st = newMem(kValueMemoryType, nullptr, static_cast<DWORD>(left), &h))) return false;
-                                 note.pools.push_back(h);
-                                 pool = findMem(h);
-                                 pool->owned = true;
-                                 pool->extents.reserve(expected > note.items.size() ? expected - note.items.size() : 1);
-                                 used = 0;
-                             }
-                             std::memcpy(pool->data + used, value, length);
-                             pool->extents.emplace_back(used, used + length);
-                             Item item;
-                             item.name.assign(name, nameLength);
-                             item.flags = flags;
-                             item.slot = newSlot(note);
-                             item.order = note.nextOrder++;
-                             item.value = note.pools.back();
-                             item.offset = used;
-                             item.length = length;
-                             item.pooled = true;
-                             item.modified = stamp < 0 ? fallbackStamp : stamp;
-                             item.changed = false;
-                             if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
-                             note.slotOrder[item.slot] = item.order;
-                             note.items.push_back(std::move(item));
-                             Item& added = note.items.back();
-                             added.savedHash = itemHash(added);
-                             used += length;
-                             left = size - static_cast<size_t>(value + length - bytes);
-                             return true;
-                         });
-    closePool();
-    if (st) return st;
-    return ok ? NOERROR : ERR_CORRUPT;
+    walkStored(bytes, size,
+               [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length, int64_t stamp) {
+                   if (!pool || used > 0xFFFF) {
+                       MEMHANDLE h;
+                       const size_t index = note.pools.size();
+                       const DWORD poolSize = index < fullPools.size() ? fullPools[index] : lastPool;
+                       if ((st = newMem(kValueMemoryType, nullptr, poolSize, &h))) return false;
+                       note.pools.push_back(h);
+                       pool = findMem(h);
+                       pool->owned = true;
+                       pool->extents.reserve(count - note.items.size());
+                       used = 0;
+                   }
+                   std::memcpy(pool->data + used, value, length);
+                   pool->extents.emplace_back(used, used + length);
+                   Item item;
+                   item.name.assign(name, nameLength);
+                   item.flags = flags;
+                   item.slot = newSlot(note);
+                   item.order = note.nextOrder++;
+                   item.value = note.pools.back();
+                   item.offset = used;
+                   item.length = length;
+                   item.pooled = true;
+                   item.modified = stamp < 0 ? fallbackStamp : stamp;
+                   item.changed = false;
+                   if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
+                   note.slotOrder[item.slot] = item.order;
+                   note.items.push_back(std::move(item));
+                   Item& added = note.items.back();
+                   added.savedHash = itemHash(added);
+                   used += length;
+                   return true;
+               });
+    return st;
 }
 
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {

@@ -217,8 +217,8 @@ struct Note : Object {
 
 Note* findNote(NOTEHANDLE handle);
 
-WORD readWord(const uint8_t* p);
-DWORD readDword(const uint8_t* p);
+inline WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
 // Item names compare without regard to ASCII case.
 bool sameName(const std::string& a, const char* b, size_t length);
 // Refuses a missing or empty name (ERR_BAD_PARAM) and one longer than 255 bytes (ERR_TOO_BIG).
