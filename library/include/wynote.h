@@ -215,6 +215,8 @@ private:
     WYNoteBody(const WYNoteBody&) = delete;
     WYNoteBody& operator=(const WYNoteBody&) = delete;
 
+    // Names the item whose body is being made, for the time the scope lives.
+    class KnownNameScope;
     // The item MakeItemBody with a name is making a body for, and that name.
     BLOCKID KnownItem = {0, 0};
     const char* KnownItemName = nullptr;

@@ -301,19 +301,28 @@ WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKI
     return body;
 }
 
+class WYNoteBody::KnownNameScope {
+public:
+    KnownNameScope(WYNoteBody* note, BLOCKID item, const char* name, WORD length) : note_(note) {
+        note->KnownItem = item;
+        note->KnownItemName = name;
+        note->KnownItemNameLength = length;
+    }
+    ~KnownNameScope() {
+        note_->KnownItem = BLOCKID{0, 0};
+        note_->KnownItemName = nullptr;
+        note_->KnownItemNameLength = 0;
+    }
+    KnownNameScope(const KnownNameScope&) = delete;
+    KnownNameScope& operator=(const KnownNameScope&) = delete;
+
+private:
+    WYNoteBody* note_;
+};
+
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
                                      WORD nameLength) {
-    struct Forget {
-        WYNoteBody* note;
-        ~Forget() {
-            note->KnownItem = BLOCKID{0, 0};
-            note->KnownItemName = nullptr;
-            note->KnownItemNameLength = 0;
-        }
-    } forget{this};
-    KnownItem = item;
-    KnownItemName = name;
-    KnownItemNameLength = nameLength;
+    const KnownNameScope known(this, item, name, nameLength);
     return MakeItemBody(item, type, flags, value, size);
 }
 
@@ -348,13 +357,7 @@ unsigned long WYNoteBody::LoadItemBodies() {
             if (!FindTypedItemBody(name, length, TYPE_COMPOSITE) || nameIs(name, length, "$OLEOBJINFO")) {
                 WYItemBody* body;
                 {
-                    struct Forget {
-                        WYNoteBody* note;
-                        ~Forget() { note->KnownItemName = nullptr; }
-                    } forget{this};
-                    KnownItem = item;
-                    KnownItemName = name;
-                    KnownItemNameLength = length;
+                    const KnownNameScope known(this, item, name, length);
                     body = MakeCompositeItemBody(item, flags, value, size);
                 }
                 const unsigned long added = AddItemBody(body);
