@@ -5,7 +5,9 @@
 // its text copied out. Both sides commit each note on its own (WAL,
 // synchronous=NORMAL, as the engine stores notes). Prints both times with their ratio, the
 // memory in use while the library writes, and the cost of a modified-since query at two
-// database sizes.
+// database sizes. A second raw line keeps the indexes the engine's notes table needs (the
+// unique universal ID and the modified time) on the same bytes: the floor that the storage
+// itself sets, shown beside the plain-table baseline, which the targets are measured against.
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
 // side alone is for profiling)
@@ -208,12 +210,19 @@ void sqliteCheck(int rc, sqlite3* db, const char* what) {
     }
 }
 
-Times runSqlite(const std::string& path, int notes) {
+// indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
+// the engine makes them) and a modified time, with an index on each, as the engine's notes.
+Times runSqlite(const std::string& path, int notes, bool indexed = false) {
     Times times;
     sqlite3* db = nullptr;
     sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
-    sqliteCheck(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                 "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
+    sqliteCheck(sqlite3_exec(db,
+                             indexed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                       "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
+                                       " modified INTEGER NOT NULL, items BLOB NOT NULL);"
+                                       "CREATE INDEX notes_by_modified ON notes(modified)"
+                                     : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                       "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
                              nullptr, nullptr, nullptr),
                 db, "schema");
     std::vector<std::string> blobs;
@@ -223,11 +232,24 @@ Times runSqlite(const std::string& path, int notes) {
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     sqlite3_stmt* insert = nullptr;
-    sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO notes(id, items) VALUES(?, ?)", -1, &insert, nullptr), db, "prepare");
+    sqliteCheck(sqlite3_prepare_v2(db,
+                                   indexed ? "INSERT INTO notes(id, items, unid, modified) VALUES(?, ?, ?, ?)"
+                                           : "INSERT INTO notes(id, items) VALUES(?, ?)",
+                                   -1, &insert, nullptr),
+                db, "prepare");
     for (int n = 1; n <= notes; ++n) {
         const std::string& blob = blobs[static_cast<size_t>(n - 1)];
         sqlite3_bind_int64(insert, 1, n);
         sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+        if (indexed) {
+            unsigned char unid[16];
+            const uint64_t serial = 0x5EED000000000000ull + static_cast<uint64_t>(n);
+            for (int i = 0; i < 8; ++i) unid[i] = static_cast<unsigned char>(serial >> (56 - 8 * i));
+            const int64_t stamp = 170000000000ll + n;
+            std::memcpy(unid + 8, &stamp, 8);
+            sqlite3_bind_blob(insert, 3, unid, sizeof unid, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 4, stamp);
+        }
         sqliteCheck(sqlite3_step(insert), db, "insert");
         sqlite3_reset(insert);
     }
@@ -321,13 +343,20 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     const Times library = only == "sqlite" ? Times{1, 1, 1, 1, 0} : runLibrary(session, notes);
     const Times raw = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/raw.sqlite", notes);
+    const Times floor = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/indexed.sqlite", notes, true);
     std::printf("\n%-8s %12s %12s %8s   %12s %12s %8s\n", "", "library s", "sqlite s", "ratio", "library cpu",
                 "sqlite cpu", "ratio");
     std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, raw.write,
                 library.write / raw.write, library.cpuWrite, raw.cpuWrite, library.cpuWrite / raw.cpuWrite);
     std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, raw.read,
                 library.read / raw.read, library.cpuRead, raw.cpuRead, library.cpuRead / raw.cpuRead);
-    std::printf("target: ratio <= 2.00 for both\n\n");
+    std::printf("target: ratio <= 2.00 for both\n");
+    std::printf("floor: raw SQLite keeping the engine's indexes (universal ID, modified time)\n");
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, floor.write,
+                library.write / floor.write, library.cpuWrite, floor.cpuWrite, library.cpuWrite / floor.cpuWrite);
+    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, floor.read,
+                library.read / floor.read, library.cpuRead, floor.cpuRead, library.cpuRead / floor.cpuRead);
+    std::printf("indexed raw / plain raw: write %.2f, read %.2f\n\n", floor.write / raw.write, floor.read / raw.read);
 
     const int small = notes / 10;
     std::printf("modified since (20 changed documents), the engine's query on a library database:\n");

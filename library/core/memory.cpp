@@ -10,7 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -31,8 +31,65 @@ BlockHeader* g_head = nullptr;           // newest block in the list
 std::uint32_t g_blockCount = 0;          // blocks handed out and not yet freed
 bool g_lockExists = false;               // the allocator has been started and not yet torn down
 bool g_stopped = false;                  // WYMemoryTerm has run
-std::unordered_set<const void*>& registry() {  // object addresses of live blocks
-    static auto* r = new std::unordered_set<const void*>();
+// Object addresses of live blocks: an open-addressing table (linear probing; a removal moves
+// the entries that follow back), so that adding, finding or removing one allocates nothing
+// (the table doubles when half full).
+class BlockSet {
+public:
+    bool contains(const void* p) const { return !slots_.empty() && slots_[find(p)] == p; }
+
+    void insert(const void* p) {
+        if (2 * (count_ + 1) > slots_.size()) grow();
+        const std::size_t at = find(p);
+        if (slots_[at] == p) return;
+        slots_[at] = p;
+        ++count_;
+    }
+
+    bool erase(const void* p) {
+        if (slots_.empty()) return false;
+        std::size_t hole = find(p);
+        if (slots_[hole] != p) return false;
+        slots_[hole] = nullptr;
+        --count_;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t j = (hole + 1) & mask; slots_[j]; j = (j + 1) & mask) {
+            // An entry stays when its home lies cyclically after the hole, up to its place.
+            const std::size_t home = homeOf(slots_[j]);
+            const bool stays = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+            if (stays) continue;
+            slots_[hole] = slots_[j];
+            slots_[j] = nullptr;
+            hole = j;
+        }
+        return true;
+    }
+
+private:
+    std::size_t homeOf(const void* p) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) &
+               (slots_.size() - 1);
+    }
+    // The slot holding p, or the empty slot where it would go.
+    std::size_t find(const void* p) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = homeOf(p);
+        while (slots_[at] && slots_[at] != p) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        std::vector<const void*> old(slots_.empty() ? 64 : 2 * slots_.size(), nullptr);
+        old.swap(slots_);
+        for (const void* p : old)
+            if (p) slots_[find(p)] = p;
+    }
+
+    std::vector<const void*> slots_;  // size a power of two (or empty)
+    std::size_t count_ = 0;
+};
+
+BlockSet& registry() {  // object addresses of live blocks
+    static auto* r = new BlockSet();
     return *r;
 }
 std::atomic<bool> g_sweeping{false};
@@ -77,7 +134,7 @@ bool AllocatorLockExists() {
 bool IsLibraryBlock(const void* p) {
     if (!p) return false;
     std::lock_guard<std::mutex> guard(g_lock);
-    return registry().count(p) != 0;
+    return registry().contains(p);
 }
 
 }  // namespace wy
@@ -134,8 +191,7 @@ void WYDelete(void* p) {
     BlockHeader* header = headerOf(p);
     {
         std::unique_lock<std::mutex> guard(g_lock);
-        auto it = registry().find(p);
-        if (it == registry().end() || header->Magic != kMagic) {
+        if (!registry().contains(p) || header->Magic != kMagic) {
             guard.unlock();
             wy::Throw(WYERR_FOREIGN_BLOCK);
         }
@@ -143,7 +199,7 @@ void WYDelete(void* p) {
             guard.unlock();
             assertUnlinked(false);
         }
-        registry().erase(it);
+        registry().erase(p);
         --g_blockCount;
         if (g_blockCount == 0 && g_stopped) g_lockExists = false;
     }

@@ -26,12 +26,14 @@ char* allocText(std::size_t size) {
 
 // Engine text never holds a zero byte before its terminator: such bytes become line feeds.
 void zerosToLineFeeds(char* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i)
-        if (text[i] == 0) text[i] = 10;
+    char* const end = text + length;
+    for (char* p = text; p < end && (p = static_cast<char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p))));)
+        *p++ = 10;
 }
 
 // A new body filled by fill; the body is deleted again when filling throws.
-WYStringBody* makeBody(const std::function<void(WYStringBody*)>& fill) {
+template <class Fill>
+WYStringBody* makeBody(const Fill& fill) {
     auto* body = new WYStringBody();
     try {
         fill(body);
@@ -107,7 +109,7 @@ void WYStringBody::SetText(const char* text, unsigned long byteCount) {
     buffer[byteCount] = 0;
     Clear();
     Text = buffer;
-    TextChanged();
+    ByteLength = static_cast<std::uint32_t>(byteCount);  // no zero byte is left before the end
 }
 
 void WYStringBody::SetPlatformText(const char* text, unsigned long byteCount) {

@@ -136,8 +136,15 @@ public:
     WYItemBody* FindTypedItemBody(const char* name, WORD length, WORD type) const;
     unsigned long BindItem(BLOCKID item, WYItem* handle);
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    // The same for an item whose name the caller has just read or written (the body takes it
+    // instead of asking the engine).
+    WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
+                             WORD nameLength);
     WYItemBody* MakeNewItemBody(unsigned long libraryType, BLOCKID item, WORD type, WORD flags, BLOCKID value,
                                 DWORD size);
+    // The name of the item a body is being made for by MakeItemBody with a name; null for
+    // any other item.
+    const char* GetKnownItemName(BLOCKID item, WORD* length) const;
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
     unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags);
     unsigned long AddItemBody(WYItemBody* body);
@@ -177,8 +184,10 @@ protected:
     // The further stored items (segments) of a composite item's name that follow it.
     std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
-    // The validity and existing-name rules shared by the creation forms; status.
-    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
+    // The validity and existing-name rules shared by the creation forms; status. *alone (may
+    // be null) tells whether no item of the name is left for the new one to follow.
+    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
+                              int* alone = nullptr);
     // Binds a note handle to the note record of that ID in the database (not opened; the
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);
@@ -205,6 +214,13 @@ protected:
 private:
     WYNoteBody(const WYNoteBody&) = delete;
     WYNoteBody& operator=(const WYNoteBody&) = delete;
+
+    // Names the item whose body is being made, for the time the scope lives.
+    class KnownNameScope;
+    // The item MakeItemBody with a name is making a body for, and that name.
+    BLOCKID KnownItem = {0, 0};
+    const char* KnownItemName = nullptr;
+    WORD KnownItemNameLength = 0;
 };
 
 class WYItemArray;

@@ -229,11 +229,15 @@ WYItemBody::WYItemBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BL
         return;
     }
     WORD length = 0;
-    const STATUS status = EngItemQuery(note->GetNoteHandle(), item, Name, sizeof Name, &length, nullptr, nullptr,
-                                       nullptr, nullptr);
-    if (status != NOERROR) {
-        Reset();
-        wy::Throw(status);
+    if (const char* known = note->GetKnownItemName(item, &length)) {
+        std::memcpy(Name, known, length);
+    } else {
+        const STATUS status = EngItemQuery(note->GetNoteHandle(), item, Name, sizeof Name, &length, nullptr, nullptr,
+                                           nullptr, nullptr);
+        if (status != NOERROR) {
+            Reset();
+            wy::Throw(status);
+        }
     }
     NameLength = length;
     Name[length] = 0;

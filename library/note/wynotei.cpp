@@ -264,10 +264,14 @@ void WYNoteBody::ReleaseItemBodies() {
 // ---- Factories ------------------------------------------------------------------------------------
 
 WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    char name[ITEM_NAME_SIZE];
+    char buffer[ITEM_NAME_SIZE];
     WORD length = 0;
-    const STATUS status = queryName(NoteHandle, item, name, &length);
-    if (status != NOERROR) wy::Throw(status);
+    const char* name = GetKnownItemName(item, &length);
+    if (!name) {
+        const STATUS status = queryName(NoteHandle, item, buffer, &length);
+        if (status != NOERROR) wy::Throw(status);
+        name = buffer;
+    }
     auto* body = new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
     return body;
@@ -297,6 +301,37 @@ WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKI
     return body;
 }
 
+class WYNoteBody::KnownNameScope {
+public:
+    KnownNameScope(WYNoteBody* note, BLOCKID item, const char* name, WORD length) : note_(note) {
+        note->KnownItem = item;
+        note->KnownItemName = name;
+        note->KnownItemNameLength = length;
+    }
+    ~KnownNameScope() {
+        note_->KnownItem = BLOCKID{0, 0};
+        note_->KnownItemName = nullptr;
+        note_->KnownItemNameLength = 0;
+    }
+    KnownNameScope(const KnownNameScope&) = delete;
+    KnownNameScope& operator=(const KnownNameScope&) = delete;
+
+private:
+    WYNoteBody* note_;
+};
+
+WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size, const char* name,
+                                     WORD nameLength) {
+    const KnownNameScope known(this, item, name, nameLength);
+    return MakeItemBody(item, type, flags, value, size);
+}
+
+const char* WYNoteBody::GetKnownItemName(BLOCKID item, WORD* length) const {
+    if (!KnownItemName || !sameBlock(item, KnownItem)) return nullptr;
+    *length = KnownItemNameLength;
+    return KnownItemName;
+}
+
 // The body class follows the type word of the stored item, so that an item made from bytes of
 // a plain type (0x300, 0x400, 0x500) gets the number, date/time or text body that typed
 // handles bind to later.
@@ -304,28 +339,34 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
     return MakeItemBody(item, type, flags, value, size);
 }
 
+// Each item is read with its name in one query, so that its body need not ask again.
 unsigned long WYNoteBody::LoadItemBodies() {
     BLOCKID item = {0, 0};
-    WORD type = 0;
-    WORD flags = 0;
-    BLOCKID value = {0, 0};
-    DWORD size = 0;
-    unsigned long status = GetFirstItem(&item, &type, &flags, &value, &size);
-    while (status == 0) {
+    STATUS status = EngItemFind(NoteHandle, nullptr, 0, &item, nullptr, nullptr, nullptr);
+    while (status == NOERROR) {
+        char name[ITEM_NAME_SIZE];
+        WORD length = 0;
+        WORD type = 0;
+        WORD flags = 0;
+        BLOCKID value = {0, 0};
+        DWORD size = 0;
+        status = EngItemQuery(NoteHandle, item, name, sizeof name, &length, &flags, &type, &value, &size);
+        if (status != NOERROR) return status;
         if (type == TYPE_COMPOSITE) {
-            char name[ITEM_NAME_SIZE];
-            WORD length = 0;
-            const STATUS named = queryName(NoteHandle, item, name, &length);
-            if (named != NOERROR) return named;
             // Further items of a composite name are segments of its first item.
             if (!FindTypedItemBody(name, length, TYPE_COMPOSITE) || nameIs(name, length, "$OLEOBJINFO")) {
-                const unsigned long added = AddItemBody(MakeCompositeItemBody(item, flags, value, size));
+                WYItemBody* body;
+                {
+                    const KnownNameScope known(this, item, name, length);
+                    body = MakeCompositeItemBody(item, flags, value, size);
+                }
+                const unsigned long added = AddItemBody(body);
                 if (added) return added;
             }
         } else {
-            MakeItemBody(item, type, flags, value, size);
+            MakeItemBody(item, type, flags, value, size, name, length);
         }
-        status = GetNextItem(item, &item, &type, &flags, &value, &size);
+        status = EngItemFindNext(NoteHandle, item, nullptr, 0, &item, nullptr, nullptr, nullptr);
     }
     return (status & ERR_MASK) == ERR_ITEM_NOT_FOUND ? 0 : status;
 }
@@ -513,20 +554,31 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
         STATUS status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &type,
                                     &value, &size);
         if (status != NOERROR) return WYCheckStatus(status);
+        // The item's body, when it has one, knows the stored name; else the engine tells it.
+        const WYItemBody* listed = nullptr;
+        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !listed; p = ItemBodies.GetNext(p)) {
+            auto* b = static_cast<WYItemBody*>(p);
+            if (b->IsSameItem(block.pool, block.block)) listed = b;
+        }
         char stored[ITEM_NAME_SIZE];
+        const char* storedName = stored;
         WORD length = 0;
         WORD flags = 0;
-        status = EngItemQuery(NoteHandle, block, stored, sizeof stored, &length, &flags, nullptr, nullptr, nullptr);
-        if (status != NOERROR) return WYCheckStatus(status);
-        if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, stored, length))
+        if (listed) {
+            storedName = listed->GetNameBytes();
+            length = listed->GetNameLength();
+        } else {
+            status = EngItemQuery(NoteHandle, block, stored, sizeof stored, &length, &flags, nullptr, nullptr, nullptr);
+            if (status != NOERROR) return WYCheckStatus(status);
+        }
+        if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, storedName, length))
             return WYCheckStatus(WYERR_ITEM_TYPE);
         const unsigned long bound = BindItem(block, item);
         if (bound == 0) return 0;
         if (bound != kNoBody) return WYCheckStatus(bound);
-        WYItemBody* body = MakeItemBody(block, type, flags, value, size);
+        MakeItemBody(block, type, flags, value, size, stored, length);
         const unsigned long rebound = BindItem(block, item);
         if (rebound) return WYCheckStatus(rebound == kNoBody ? WYERR_ITEM_TYPE : rebound);
-        (void)body;
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -575,11 +627,14 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
     return WYCheckStatus(status);
 }
 
-unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType) {
+unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
+                                       int* alone) {
+    if (alone) *alone = 1;
     if (!HasItem(name)) return 0;
     if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYERR_ITEM_EXISTS;
     if (option == WYITEMOPTION_REPLACE_EXISTING) return DeleteItem(name, 0);
     if (libraryType == WYITEMTYPE_COMPOSITE) return WYERR_ITEM_EXISTS;
+    if (alone) *alone = 0;
     return 0;
 }
 
@@ -626,7 +681,8 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
         if (kind != libraryType) return WYCheckStatus(WYERR_ITEM_TYPE);
     }
     try {
-        unsigned long status = ApplyOption(name, option, libraryType);
+        int alone = 0;
+        unsigned long status = ApplyOption(name, option, libraryType, &alone);
         if (status) return WYCheckStatus(status);
         const STATUS appended = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
                                              static_cast<WORD>(type), value, static_cast<DWORD>(length));
@@ -635,9 +691,17 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
         WORD stored = 0;
         BLOCKID valueBlock = {0, 0};
         DWORD size = 0;
-        status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock, &size);
+        // The new item is the last of its name; with no other one it is also the first.
+        if (alone)
+            status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored,
+                                 &valueBlock, &size);
+        else
+            status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock,
+                                  &size);
         if (status) return WYCheckStatus(status);
-        WYItemBody* body = MakeNewItemBody(libraryType, block, stored, flags, valueBlock, size);
+        // The name just appended is the stored name.
+        WYItemBody* body = MakeItemBody(block, stored, flags, valueBlock, size, name.GetBuf(),
+                                        static_cast<WORD>(name.GetBufLength()));
         if (result) result->Assign(this, body);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);

@@ -67,26 +67,19 @@ unsigned long WYTextBody::GetCount() {
     return static_cast<unsigned long>(Count);
 }
 
+// NUL bytes read back as newlines (the string turns them).
 WYString WYTextBody::GetEntry(unsigned long index) {
-    std::string bytes;
-    {
-        const wy::ValueLock lock(this);
-        const unsigned char* v = lock.get();
-        if (ItemType == TYPE_TEXT) {
-            bytes.assign(reinterpret_cast<const char*>(v) + 2, ValueSize - 2);
-        } else {
-            WY_ASSERT_TEXT(ItemType == TYPE_TEXT_LIST, "qsftype==TYPE_TEXT_LIST", kModule);
-            // An element kept while its list shrank refers past the end.
-            if (index >= GetCount()) wy::Throw(WYERR_SUBSCRIPT);
-            char* text = nullptr;
-            WORD length = 0;
-            const STATUS status = EngListGetEntry(lock.get(), TRUE, static_cast<WORD>(index), &text, &length);
-            if (status != NOERROR) wy::Throw(status);
-            bytes.assign(text, length);
-        }
-    }
-    // NUL bytes read back as newlines.
-    return wy::EngineString(bytes.data(), bytes.size());
+    const wy::ValueLock lock(this);
+    const unsigned char* v = lock.get();
+    if (ItemType == TYPE_TEXT) return wy::EngineString(reinterpret_cast<const char*>(v) + 2, ValueSize - 2);
+    WY_ASSERT_TEXT(ItemType == TYPE_TEXT_LIST, "qsftype==TYPE_TEXT_LIST", kModule);
+    // An element kept while its list shrank refers past the end.
+    if (index >= GetCount()) wy::Throw(WYERR_SUBSCRIPT);
+    char* text = nullptr;
+    WORD length = 0;
+    const STATUS status = EngListGetEntry(lock.get(), TRUE, static_cast<WORD>(index), &text, &length);
+    if (status != NOERROR) wy::Throw(status);
+    return wy::EngineString(text, length);
 }
 
 unsigned long WYTextBody::TakeWorkList(MEMHANDLE* handle, WORD* size) {

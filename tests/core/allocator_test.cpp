@@ -102,3 +102,25 @@ TEST(Allocator, CountsStayExactUnderConcurrentUse) {
     EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
     EXPECT_EQ(WYDeleteAllObjects(), 0);
 }
+
+TEST(Allocator, ManyLiveBlocksFreedInAnyOrderStayKnown) {
+    // Enough blocks for the registry to grow several times and for its entries to collide;
+    // they are freed in a scrambled order, and the others must stay known all along.
+    constexpr int kBlocks = 5000;
+    std::vector<Plain*> blocks;
+    for (int i = 0; i < kBlocks; ++i) blocks.push_back(new Plain(i));
+    std::vector<bool> freed(kBlocks, false);
+    for (int n = 0; n < kBlocks; ++n) {
+        const int i = static_cast<int>((static_cast<long long>(n) * 7919) % kBlocks);
+        delete blocks[i];
+        freed[i] = true;
+        if (n % 500 == 0) {
+            for (int j = 0; j < kBlocks; ++j) {
+                if (!freed[j]) {
+                    ASSERT_TRUE(wy::IsLibraryBlock(blocks[j])) << j << " after " << n;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+}

@@ -127,6 +127,85 @@ TEST_F(EngineItems, ItemsOfOneNameAndTheirReplacement) {
     EXPECT_EQ(EngItemSetText(0, "T", "x", TEXT_NUL_TERMINATED), ERR_BAD_HANDLE);
 }
 
+TEST_F(EngineItems, ValuesReadShareAPoolAndAValueThatGrowsMovesOut) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"A", "abc"}, {"B", "b"}});
+    NOTEHANDLE n = open(db_, id);
+    BLOCKID a{}, b{}, va{}, vb{}, now{};
+    DWORD la = 0, lb = 0, length = 0;
+    ASSERT_EQ(EngItemFind(n, "A", 1, &a, nullptr, &va, &la), 0);
+    ASSERT_EQ(EngItemFind(n, "B", 1, &b, nullptr, &vb, &lb), 0);
+    EXPECT_EQ(va.pool, vb.pool);
+    EXPECT_NE(va.block, vb.block);
+    EXPECT_EQ(valueBytes(va, la), textValue("abc"));
+    EXPECT_EQ(valueBytes(vb, lb), textValue("b"));
+
+    // Growing moves the value to a block of its own: its bytes come along, the rest is zero,
+    // and the other value stays where it was.
+    BLOCKID grown{};
+    ASSERT_EQ(EngItemReallocValue(a, &grown, 8), 0);
+    EXPECT_NE(grown.pool, va.pool);
+    EXPECT_EQ(grown.block, 0);
+    EXPECT_EQ(valueBytes(grown, 8), textValue("abc") + std::string(3, '\0'));
+    ASSERT_EQ(EngItemFind(n, "B", 1, nullptr, nullptr, &now, &length), 0);
+    EXPECT_EQ(now.pool, vb.pool);
+    EXPECT_EQ(now.block, vb.block);
+    EXPECT_EQ(valueBytes(now, length), textValue("b"));
+
+    // Shrinking stays in place; growing again brings zeros, not the bytes given up.
+    ASSERT_EQ(EngItemReallocValue(b, &grown, 2), 0);
+    EXPECT_EQ(grown.pool, vb.pool);
+    EXPECT_EQ(grown.block, vb.block);
+    ASSERT_EQ(EngItemReallocValue(b, &grown, 4), 0);
+    EXPECT_EQ(valueBytes(grown, 4), textValue("") + std::string(2, '\0'));
+
+    // What the note stores is the values where they now are.
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    NOTEHANDLE again = open(db_, id);
+    ASSERT_EQ(EngItemFind(again, "A", 1, nullptr, nullptr, &now, &length), 0);
+    EXPECT_EQ(valueBytes(now, length), textValue("abc") + std::string(3, '\0'));
+    ASSERT_EQ(EngItemFind(again, "B", 1, nullptr, nullptr, &now, &length), 0);
+    EXPECT_EQ(valueBytes(now, length), textValue("") + std::string(2, '\0'));
+}
+
+TEST_F(EngineItems, ValuesPastTheOffsetABlockIdCanHoldStartAnotherPool) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (char c : {'x', 'y', 'z'}) items.push_back({std::string(1, c), textValue(std::string(40000, c))});
+    storeItems(id, storedItems(items));
+    uint32_t before = EngTestLiveMemHandles();
+    NOTEHANDLE n = open(db_, id);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 2);  // "z" would start past offset 0xFFFF
+    std::vector<DWORD> pools;
+    for (const auto& it : items) {
+        BLOCKID value{};
+        DWORD length = 0;
+        ASSERT_EQ(EngItemFind(n, it.first.c_str(), 1, nullptr, nullptr, &value, &length), 0);
+        EXPECT_EQ(valueBytes(value, length), it.second) << it.first;
+        pools.push_back(value.pool);
+    }
+    EXPECT_EQ(pools[0], pools[1]);
+    EXPECT_NE(pools[1], pools[2]);
+}
+
+TEST_F(EngineItems, AListReadThroughAPointerEndsWithItsOwnValue) {
+    // "Lie" claims an entry longer than its value; in the pool the bytes of "Next" follow it
+    // and must not be taken for its text.
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    const std::string lie = std::string("\x01\x05\x01\x00\x30\x00", 6) + "abc";
+    const std::string good = std::string("\x01\x05\x02\x00\x01\x00\x02\x00", 8) + "abc";
+    storeItems(id, storedItems({{"Lie", lie}, {"Next", textValue(std::string(100, 'n'))}, {"Good", good}}));
+    NOTEHANDLE n = open(db_, id);
+    const std::pair<const char*, WORD> cases[] = {{"Lie", 0}, {"Good", 2}};
+    for (const auto& c : cases) {
+        BLOCKID value{};
+        ASSERT_EQ(EngItemFind(n, c.first, static_cast<WORD>(std::strlen(c.first)), nullptr, nullptr, &value, nullptr), 0);
+        auto* base = static_cast<unsigned char*>(EngMemLock(value.pool));
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(EngListGetCount(base + value.block, TRUE), c.second) << c.first;
+        EngMemUnlock(value.pool);
+    }
+}
+
 TEST_F(EngineItems, TextListsAndTextBuffers) {
     NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
     std::string list = std::string("\x01\x05\x03\x00\x02\x00\x00\x00\x05\x00", 10) + "ab" + "\xC3\xA9t\xC3\xA9";
@@ -187,10 +266,10 @@ TEST_F(EngineItems, ValueMemoryGoesWithTheNote) {
     uint32_t before = EngTestLiveMemHandles();
     NOTEHANDLE n;
     ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
-    EXPECT_EQ(EngTestLiveMemHandles(), before + 2);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 1);  // the values read share the note's pool
     NOTEHANDLE copy;
     ASSERT_EQ(EngNoteDuplicate(n, &copy), 0);
-    EXPECT_EQ(EngTestLiveMemHandles(), before + 4);
+    EXPECT_EQ(EngTestLiveMemHandles(), before + 3);
     EngNoteClose(copy);
     EngNoteClose(n);
     EXPECT_EQ(EngTestLiveMemHandles(), before);

@@ -3,6 +3,7 @@
 #include "storage_fixture.h"
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -441,4 +442,68 @@ TEST(EngineCrash, KilledWhileSavingLeavesWholeNotes) {
         EngDbClose(db);
     }
     EngInitStop();
+}
+
+// An open right after the note's information is read takes the row already read, unless a
+// commit came in between: from this engine, from another connection or from another process.
+TEST_F(EngineNotes, AnOpenAfterTheInformationSeesEveryCommitInBetween) {
+    // The other process is made before this one opens the database.
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        NOTEID id = 0;
+        if (::read(go[0], &id, sizeof id) != sizeof id) ::_exit(2);
+        DBHANDLE db;
+        NOTEHANDLE n;
+        if (EngDbOpen("cache.qsf", &db) || EngNoteOpen(db, id, 0, &n)) ::_exit(3);
+        if (EngItemSetText(n, "Subject", "by another process", TEXT_NUL_TERMINATED) || EngNoteUpdate(n, 0)) ::_exit(4);
+        ::_exit(::write(done[1], "d", 1) == 1 ? 0 : 5);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    DBHANDLE db = makeDb("cache.qsf");
+    NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "first"}});
+    // The subject and privileges an open finds after the information was read and the
+    // change made.
+    auto infoThenOpen = [&](const std::function<void()>& change) {
+        WORD cls = 0;
+        EXPECT_EQ(EngNoteGetInfoById(db, id, nullptr, nullptr, &cls), 0);
+        change();
+        NOTEHANDLE n = open(db, id);
+        WORD privileges = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_PRIVILEGES, &privileges);
+        return text(n, "Subject") + "/" + std::to_string(privileges);
+    };
+    auto byThisEngine = [&] {
+        NOTEHANDLE other = open(db, id);
+        EXPECT_EQ(EngItemSetText(other, "Subject", "by this engine", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(other, 0), 0);
+    };
+    auto byAnotherConnection = [&] {
+        sqlite3* s = nullptr;
+        EXPECT_EQ(sqlite3_open(env_.file("cache.qsf").c_str(), &s), SQLITE_OK);
+        const std::string sql = "UPDATE notes SET privileges = 7 WHERE id = " + std::to_string(id);
+        EXPECT_EQ(sqlite3_exec(s, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(s);
+    };
+    auto byAnotherProcess = [&] {
+        EXPECT_EQ(::write(go[1], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+        char d = 0;
+        EXPECT_EQ(::read(done[0], &d, 1), 1);
+    };
+
+    EXPECT_EQ(infoThenOpen([] {}), "first/0");
+    EXPECT_EQ(infoThenOpen(byThisEngine), "by this engine/0");
+    EXPECT_EQ(infoThenOpen(byAnotherConnection), "by this engine/7");
+    EXPECT_EQ(infoThenOpen(byAnotherProcess), "by another process/7");
+    ::close(go[1]);
+    ::close(done[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

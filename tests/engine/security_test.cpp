@@ -87,7 +87,7 @@ void flipByte(NOTEHANDLE n, const std::string& name, size_t offset) {
     eng::Item* item = findItem(n, name);
     ASSERT_NE(item, nullptr) << name;
     ASSERT_LT(offset, item->length);
-    eng::findMem(item->value)->data[offset] ^= 0x01;
+    eng::findMem(item->value)->data[item->offset + offset] ^= 0x01;
 }
 
 std::string idInfoName(const std::string& path) {

@@ -4,6 +4,7 @@
 #include "storage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -119,7 +120,9 @@ STATUS exec(sqlite3* db, const char* sqlText) {
 STATUS connect(const std::string& path, int flags, sqlite3** out) {
     *out = nullptr;
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    // Every use of a connection happens under the engine lock, so SQLite's own locking of the
+    // connection would only repeat it.
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);
@@ -434,6 +437,31 @@ sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
     return st;
 }
 
+bool CommitMark::operator==(const CommitMark& other) const {
+    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
+}
+
+bool DbFile::commitMark(CommitMark* mark) {
+    // The WAL index starts with two copies of its header; a writer updates the second copy,
+    // then the first. Both read alike: no commit was under way.
+    constexpr int kIndexRegion = 32768;
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
+        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
+        return false;
+    void volatile* region = nullptr;
+    if (f->pMethods->xShmMap(f, 0, kIndexRegion, 0, &region) != SQLITE_OK || !region) return false;
+    // Another process writes the header while this one reads it: the copies are taken apart,
+    // with a fence between them, and compared.
+    const auto* header = static_cast<const uint8_t*>(const_cast<void*>(region));
+    uint8_t second[sizeof mark->bytes];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::memcpy(mark->bytes, header, sizeof mark->bytes);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::memcpy(second, header + sizeof second, sizeof second);
+    return std::memcmp(mark->bytes, second, sizeof second) == 0;
+}
+
 Stmt::~Stmt() {
     if (st_) {
         sqlite3_reset(st_);
@@ -452,6 +480,11 @@ Stmt& Stmt::bind(int index, const void* bytes, size_t size) {
         sqlite3_bind_null(st_, index);
     else
         sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_TRANSIENT);
+    return *this;
+}
+
+Stmt& Stmt::bindStatic(int index, const void* bytes, size_t size) {
+    if (st_) sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_STATIC);
     return *this;
 }
 

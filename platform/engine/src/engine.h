@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -104,6 +105,10 @@ struct MemBlock : Object {
     // and read it but neither free nor resize it.
     bool owned = false;
     uint64_t serial = 0;  // never the same for two blocks of the process (a handle may be reused)
+    bool indexed = false;  // in the address index (from its first lock on)
+    // For a block holding several values (a note's value pool): the byte ranges [first, second)
+    // of the values, ascending, so that a pointer into one value is bounded by its end.
+    std::vector<std::pair<DWORD, DWORD>> extents;
     ~MemBlock() override;
 };
 
@@ -114,6 +119,9 @@ MemBlock* findMemContaining(const void* address, size_t* available);
 // Allocates a block holding a copy of the bytes (zero-filled when bytes is null).
 STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
 STATUS reallocMem(MemBlock* block, DWORD size);
+// Locks a block and gives its address (the block can be found from addresses into it from
+// its first lock on).
+uint8_t* lockMem(MemBlock* block);
 
 // ---- Engine state -----------------------------------------------------------------------
 // Build number of this engine (EngDbGetBuildVersion, a server's "show server").

@@ -1,6 +1,7 @@
-// Items of an open note: kept in stored order, each value in its own engine memory block so
-// that adding, deleting or resizing one item never moves another; their stored form and value
-// layouts; the text calls.
+// Items of an open note: kept in stored order, the values read from the database packed in
+// the note's pools and every other value in an engine memory block of its own, so that adding,
+// deleting or resizing one item never moves another; their stored form and value layouts; the
+// text calls.
 #include "storage.h"
 
 #include <algorithm>
@@ -25,11 +26,6 @@ Item* firstNamed(Note& note, const char* name, size_t length) {
 void putWord(std::string& s, WORD w) {
     s += static_cast<char>(w & 0xFF);
     s += static_cast<char>(w >> 8);
-}
-
-void putDword(std::string& s, DWORD d) {
-    putWord(s, static_cast<WORD>(d & 0xFFFF));
-    putWord(s, static_cast<WORD>(d >> 16));
 }
 
 struct TextEntry {
@@ -117,7 +113,12 @@ STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value,
     item.length = length;
     item.modified = nowHundredths();
     if (MemBlock* block = findMem(value)) block->owned = true;
+    if (item.slot >= note.slotOrder.size()) {
+        if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
+        note.slotOrder.resize(item.slot + size_t{1}, 0);
+    }
     note.slotOrder[item.slot] = item.order;
+    if (note.items.capacity() == 0) note.items.reserve(8);
     note.items.push_back(std::move(item));
     if (added) *added = &note.items.back();
     return NOERROR;
@@ -167,10 +168,6 @@ bool refParent(const uint8_t* value, DWORD length, UNIVERSALNOTEID* parent) {
 
 }  // namespace
 
-WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
-
 bool sameName(const std::string& a, const char* b, size_t length) {
     if (a.size() != length) return false;
     for (size_t i = 0; i < length; ++i) {
@@ -187,10 +184,14 @@ STATUS checkName(const char* name, size_t length) {
     return length > kMaxName ? ERR_TOO_BIG : NOERROR;
 }
 
+uint64_t orderOfSlot(const Note& note, WORD slot) {
+    return slot < note.slotOrder.size() ? note.slotOrder[slot] : 0;
+}
+
 Item* findItem(Note& note, WORD slot) {
-    auto it = note.slotOrder.find(slot);
-    if (it == note.slotOrder.end()) return nullptr;
-    size_t at = positionOf(note, it->second);
+    const uint64_t order = orderOfSlot(note, slot);
+    if (order == 0) return nullptr;
+    size_t at = positionOf(note, order);
     if (at == note.items.size() || note.items[at].slot != slot) return nullptr;
     return &note.items[at];
 }
@@ -199,15 +200,16 @@ STATUS itemOf(BLOCKID block, Note** note, Item** item) {
     Note* n = findNote(block.pool);
     if (!n) return ERR_BAD_HANDLE;
     *note = n;
-    if (n->slotOrder.find(block.block) == n->slotOrder.end()) return ERR_BAD_PARAM;
+    if (orderOfSlot(*n, block.block) == 0) return ERR_BAD_PARAM;
     *item = findItem(*n, block.block);
     return *item ? NOERROR : ERR_ITEM_NOT_FOUND;
 }
 
 const uint8_t* itemValue(const Item& item) {
     MemBlock* block = findMem(item.value);
-    if (!block || item.length < 2 || block->size < item.length) return nullptr;
-    return block->data;
+    if (!block || item.length < 2 || block->size < item.offset || block->size - item.offset < item.length)
+        return nullptr;
+    return block->data + item.offset;
 }
 
 STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length, Item** added) {
@@ -227,8 +229,15 @@ STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE valu
     return addItem(note, name, flags, value, length, added);
 }
 
+void releaseValue(Item& item) {
+    if (!item.pooled) removeHandle(item.value);
+    item.value = NULLHANDLE;
+    item.offset = 0;
+    item.pooled = false;
+}
+
 void replaceValue(Item& item, MEMHANDLE value, DWORD length) {
-    removeHandle(item.value);
+    releaseValue(item);
     if (MemBlock* block = findMem(value)) block->owned = true;
     item.value = value;
     item.length = length;
@@ -237,7 +246,7 @@ void replaceValue(Item& item, MEMHANDLE value, DWORD length) {
 }
 
 void removeItem(Note& note, size_t index) {
-    removeHandle(note.items[index].value);
+    releaseValue(note.items[index]);
     note.items.erase(note.items.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
@@ -248,40 +257,99 @@ void removeItem(Note& note, size_t index) {
 STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes) {
     bytes->clear();
     if (note.items.empty()) return NOERROR;
-    putDword(*bytes, kStampedForm);
-    putDword(*bytes, static_cast<DWORD>(note.items.size()));
+    size_t total = 8;
+    for (const Item& item : note.items) total += 16 + item.name.size() + item.length;
+    bytes->resize(total);
+    auto* out = reinterpret_cast<uint8_t*>(&(*bytes)[0]);
+    auto word = [&out](WORD w) {
+        out[0] = static_cast<uint8_t>(w & 0xFF);
+        out[1] = static_cast<uint8_t>(w >> 8);
+        out += 2;
+    };
+    auto dword = [&word](DWORD d) {
+        word(static_cast<WORD>(d & 0xFFFF));
+        word(static_cast<WORD>(d >> 16));
+    };
+    dword(kStampedForm);
+    dword(static_cast<DWORD>(note.items.size()));
     for (size_t i = 0; i < note.items.size(); ++i) {
         const Item& item = note.items[i];
         const uint8_t* value = itemValue(item);
-        if (!value) return ERR_CORRUPT;
-        putWord(*bytes, item.flags);
-        putWord(*bytes, static_cast<WORD>(item.name.size()));
-        putDword(*bytes, item.length);
+        if (!value) {
+            bytes->clear();
+            return ERR_CORRUPT;
+        }
+        word(item.flags);
+        word(static_cast<WORD>(item.name.size()));
+        dword(item.length);
         auto stamp = static_cast<uint64_t>(stamps[i]);
-        putDword(*bytes, static_cast<DWORD>(stamp));
-        putDword(*bytes, static_cast<DWORD>(stamp >> 32));
-        bytes->append(item.name);
-        bytes->append(reinterpret_cast<const char*>(value), item.length);
+        dword(static_cast<DWORD>(stamp));
+        dword(static_cast<DWORD>(stamp >> 32));
+        std::memcpy(out, item.name.data(), item.name.size());
+        out += item.name.size();
+        std::memcpy(out, value, item.length);
+        out += item.length;
     }
     return NOERROR;
 }
 
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
+    // The values are packed into pools one after the other; a value that would start past the
+    // 16-bit offset of a block ID opens the next pool. A first walk sizes the pools.
+    std::vector<DWORD> fullPools;  // sizes of the pools before the last (usually none)
+    DWORD lastPool = 0;
+    size_t count = 0;
+    bool ok = walkStored(bytes, size, [&](const char*, WORD, WORD, const uint8_t*, DWORD length, int64_t) {
+        if (lastPool > 0xFFFF) {
+            fullPools.push_back(lastPool);
+            lastPool = 0;
+        }
+        lastPool += length;
+        ++count;
+        return true;
+    });
+    if (!ok) return ERR_CORRUPT;
+    note.items.reserve(count);
+    note.slotOrder.reserve(note.nextSlot + count + 1);
+    MemBlock* pool = nullptr;
+    DWORD used = 0;
     STATUS st = NOERROR;
-    bool ok = walkStored(bytes, size,
-                         [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
-                             int64_t stamp) {
-                             Item* item = nullptr;
-                             st = appendItem(note, std::string(name, nameLength), flags, value, length, &item);
-                             if (st) return false;
-                             item->modified = stamp < 0 ? fallbackStamp : stamp;
-                             item->savedHash = itemHash(*item);
-                             item->changed = false;
-                             return true;
-                         });
-    if (st) return st;
-    return ok ? NOERROR : ERR_CORRUPT;
+    walkStored(bytes, size,
+               [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length, int64_t stamp) {
+                   if (!pool || used > 0xFFFF) {
+                       MEMHANDLE h;
+                       const size_t index = note.pools.size();
+                       const DWORD poolSize = index < fullPools.size() ? fullPools[index] : lastPool;
+                       if ((st = newMem(kValueMemoryType, nullptr, poolSize, &h))) return false;
+                       note.pools.push_back(h);
+                       pool = findMem(h);
+                       pool->owned = true;
+                       pool->extents.reserve(count - note.items.size());
+                       used = 0;
+                   }
+                   std::memcpy(pool->data + used, value, length);
+                   pool->extents.emplace_back(used, used + length);
+                   Item item;
+                   item.name.assign(name, nameLength);
+                   item.flags = flags;
+                   item.slot = newSlot(note);
+                   item.order = note.nextOrder++;
+                   item.value = note.pools.back();
+                   item.offset = used;
+                   item.length = length;
+                   item.pooled = true;
+                   item.modified = stamp < 0 ? fallbackStamp : stamp;
+                   item.changed = false;
+                   if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
+                   note.slotOrder[item.slot] = item.order;
+                   note.items.push_back(std::move(item));
+                   Item& added = note.items.back();
+                   added.savedHash = itemHash(added);
+                   used += length;
+                   return true;
+               });
+    return st;
 }
 
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
@@ -401,9 +469,11 @@ bool titleText(const Note& note, std::string* title) {
 }
 
 void freeItems(Note& note) {
-    for (const Item& item : note.items) removeHandle(item.value);
+    for (Item& item : note.items) releaseValue(item);
     note.items.clear();
     note.slotOrder.clear();
+    for (MEMHANDLE pool : note.pools) removeHandle(pool);
+    note.pools.clear();
 }
 
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {

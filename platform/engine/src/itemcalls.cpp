@@ -8,13 +8,14 @@
 namespace eng {
 namespace {
 
-// Fills the outputs of a found item.
-STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLOCKID* value, DWORD* valueLength) {
-    const uint8_t* bytes = itemValue(found);
+// Fills the outputs of a found item (bytes: its value, when already looked up).
+STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLOCKID* value, DWORD* valueLength,
+              const uint8_t* bytes = nullptr) {
+    if (!bytes) bytes = itemValue(found);
     if (!bytes) return ERR_CORRUPT;
     if (item) *item = BLOCKID{note, found.slot};
     if (type) *type = readWord(bytes);
-    if (value) *value = BLOCKID{found.value, 0};
+    if (value) *value = BLOCKID{found.value, static_cast<WORD>(found.offset)};
     if (valueLength) *valueLength = found.length;
     return NOERROR;
 }
@@ -25,8 +26,7 @@ bool nameMatches(const Item& item, const char* name, WORD length) {
 
 // The note behind a handle and its live item of a block ID.
 STATUS itemIn(NOTEHANDLE note, BLOCKID block, Note** n, Item** item) {
-    if (!findNote(note)) return ERR_BAD_HANDLE;
-    if (block.pool != note) return ERR_BAD_PARAM;
+    if (block.pool != note) return findNote(note) ? ERR_BAD_PARAM : ERR_BAD_HANDLE;
     return itemOf(block, n, item);
 }
 
@@ -63,9 +63,9 @@ STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD
     if (!n) return ERR_BAD_HANDLE;
     if (previous.pool != note) return ERR_BAD_PARAM;
     // The previous item's place in stored order, whether it is still there or was deleted.
-    auto at = n->slotOrder.find(previous.block);
-    if (at == n->slotOrder.end()) return ERR_BAD_PARAM;
-    auto it = std::upper_bound(n->items.begin(), n->items.end(), at->second,
+    const uint64_t at = eng::orderOfSlot(*n, previous.block);
+    if (at == 0) return ERR_BAD_PARAM;
+    auto it = std::upper_bound(n->items.begin(), n->items.end(), at,
                                [](uint64_t order, const Item& i) { return order < i.order; });
     for (; it != n->items.end(); ++it)
         if (eng::nameMatches(*it, name, nameLength)) return eng::report(note, *it, item, type, value, valueLength);
@@ -78,7 +78,8 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     Note* n;
     Item* it;
     if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
-    if (!eng::itemValue(*it)) return ERR_CORRUPT;
+    const uint8_t* bytes = eng::itemValue(*it);
+    if (!bytes) return ERR_CORRUPT;
     if (name && nameSize > 0 && it->name.size() >= nameSize) return ERR_RESULT_TOO_LONG;
     if (name && nameSize > 0) {
         std::memcpy(name, it->name.data(), it->name.size());
@@ -86,7 +87,7 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     }
     if (nameLength) *nameLength = static_cast<WORD>(it->name.size());
     if (flags) *flags = it->flags;
-    return eng::report(note, *it, nullptr, type, value, valueLength);
+    return eng::report(note, *it, nullptr, type, value, valueLength, bytes);
 }
 
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) {
@@ -110,15 +111,18 @@ STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLen
     if (STATUS st = eng::checkName(name, nameLength)) return st;
     if (!value && valueLength) return ERR_BAD_PARAM;
     if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
-    std::string bytes;
-    bytes.reserve(valueLength + 2);
-    bytes += static_cast<char>(type & 0xFF);
-    bytes += static_cast<char>(type >> 8);
-    if (valueLength) bytes.append(static_cast<const char*>(value), valueLength);
-    auto length = static_cast<DWORD>(bytes.size());
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (STATUS st = eng::checkNewValue(flags, data, length)) return st;
-    return eng::appendItem(*n, std::string(name, nameLength), flags, data, length);
+    // The value is put together in the block that becomes the item's.
+    const DWORD length = valueLength + 2;
+    MEMHANDLE h;
+    if (STATUS st = eng::newItemValue(nullptr, length, &h)) return st;
+    uint8_t* data = eng::findMem(h)->data;
+    data[0] = static_cast<uint8_t>(type & 0xFF);
+    data[1] = static_cast<uint8_t>(type >> 8);
+    if (valueLength) std::memcpy(data + 2, value, valueLength);
+    STATUS st = eng::checkNewValue(flags, data, length);
+    if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h, length);
+    if (st) eng::removeHandle(h);
+    return st;
 }
 
 STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,
@@ -198,14 +202,30 @@ STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) {
     if (size > ITEM_MAX_VALUE) return ERR_TOO_BIG;
     if ((it->flags & ITEM_SUMMARY) && size > ITEM_MAX_SUMMARY_VALUE) return ERR_SUMMARY_TOO_BIG;
     eng::MemBlock* block = eng::findMem(it->value);
-    if (!block || block->size < it->length) return ERR_CORRUPT;
-    // The block is cut to the value first, so that every byte it gains is zero.
-    eng::reallocMem(block, it->length);
-    if (STATUS st = eng::reallocMem(block, size)) return st;
+    if (!eng::itemValue(*it)) return ERR_CORRUPT;
+    if (!it->pooled) {
+        // The block is cut to the value first, so that every byte it gains is zero.
+        eng::reallocMem(block, it->length);
+        if (STATUS st = eng::reallocMem(block, size)) return st;
+    } else if (size <= it->length) {
+        // A value in a pool shrinks in place; the bytes it gives up are no longer its own.
+        for (auto& extent : block->extents)
+            if (extent.first == it->offset) extent.second = it->offset + size;
+    } else {
+        // A value in a pool that grows moves to a block of its own (zero past its bytes).
+        if (block->locks) return ERR_LOCKED;
+        MEMHANDLE own;
+        if (STATUS st = eng::newMem(block->type, nullptr, size, &own)) return st;
+        std::memcpy(eng::findMem(own)->data, block->data + it->offset, it->length);
+        eng::findMem(own)->owned = true;
+        it->value = own;
+        it->offset = 0;
+        it->pooled = false;
+    }
     it->length = size;
     it->changed = true;
     it->modified = eng::nowHundredths();
-    if (value) *value = BLOCKID{it->value, 0};
+    if (value) *value = BLOCKID{it->value, static_cast<WORD>(it->offset)};
     return NOERROR;
 }
 

@@ -128,8 +128,7 @@ STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, 
     if (prefix) eng::putWord(block->data, TYPE_TEXT_LIST);
     eng::putWord(block->data + header - 2, count);
     if (list) {
-        ++block->locks;
-        *list = block->data;
+        *list = eng::lockMem(block);
     }
     if (size) *size = static_cast<WORD>(total);
     *handle = h;

@@ -1,6 +1,7 @@
 // Engine memory: movable blocks behind handles, with nested locks.
 #include "engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -9,8 +10,9 @@ namespace eng {
 
 namespace {
 
-// Start address of every live block's bytes, so that a block can be found from an address
-// into it without scanning the handle table.
+// Start address of the bytes of every live block that was ever locked (only such a block's
+// address is known outside the engine), so that a block can be found from an address into it
+// without scanning the handle table.
 std::map<uintptr_t, MemBlock*>& addressIndex() {
     static std::map<uintptr_t, MemBlock*> index;
     return index;
@@ -19,7 +21,7 @@ std::map<uintptr_t, MemBlock*>& addressIndex() {
 }  // namespace
 
 MemBlock::~MemBlock() {
-    addressIndex().erase(reinterpret_cast<uintptr_t>(data));
+    if (indexed) addressIndex().erase(reinterpret_cast<uintptr_t>(data));
     std::free(data);
 }
 
@@ -36,6 +38,15 @@ MemBlock* findMemContaining(const void* address, size_t* available) {
         MemBlock* block = it->second;
         uintptr_t start = it->first;
         if (p - start < block->size) {
+            if (!block->extents.empty()) {
+                // A block of several values: the address must lie in one, which bounds it.
+                const auto offset = static_cast<DWORD>(p - start);
+                auto e = std::upper_bound(block->extents.begin(), block->extents.end(), offset,
+                                          [](DWORD o, const std::pair<DWORD, DWORD>& x) { return o < x.first; });
+                if (e == block->extents.begin() || offset > (--e)->second) return nullptr;
+                *available = e->second - offset;
+                return block;
+            }
             *available = static_cast<size_t>(block->size - (p - start));
             return block;
         }
@@ -61,14 +72,21 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     block->size = size;
     block->capacity = size ? size : 1;
     block->type = type;
-    MemBlock* raw = block.get();
-    addressIndex()[reinterpret_cast<uintptr_t>(raw->data)] = raw;
     static uint64_t serials = 0;
     block->serial = ++serials;
     DHANDLE h = addHandle(Kind::Memory, std::move(block));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;
     return NOERROR;
+}
+
+uint8_t* lockMem(MemBlock* block) {
+    if (!block->indexed) {
+        addressIndex()[reinterpret_cast<uintptr_t>(block->data)] = block;
+        block->indexed = true;
+    }
+    ++block->locks;
+    return block->data;
 }
 
 STATUS reallocMem(MemBlock* block, DWORD size) {
@@ -82,9 +100,9 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
         if (want < size) want = size;
         auto* grown = static_cast<uint8_t*>(std::realloc(block->data, want));
         if (!grown) return ERR_MEMORY;
-        addressIndex().erase(reinterpret_cast<uintptr_t>(block->data));
+        if (block->indexed) addressIndex().erase(reinterpret_cast<uintptr_t>(block->data));
         block->data = grown;
-        addressIndex()[reinterpret_cast<uintptr_t>(grown)] = block;
+        if (block->indexed) addressIndex()[reinterpret_cast<uintptr_t>(grown)] = block;
         block->capacity = want;
     }
     std::memset(block->data + block->size, 0, size - block->size);
@@ -105,8 +123,7 @@ void* EngMemLock(MEMHANDLE handle) {
     ENG_ENTRY_NOFAIL("EngMemLock");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return nullptr;
-    ++block->locks;
-    return block->data;
+    return eng::lockMem(block);
 }
 
 STATUS EngMemUnlock(MEMHANDLE handle) {

@@ -11,20 +11,6 @@ namespace {
 
 constexpr NOTEID kSpecialMask = 0xFFFF0000u;
 
-// One row of the notes table, without its items.
-struct NoteRow {
-    NOTEID id = 0;
-    UNIVERSALNOTEID unid{};
-    DWORD seq = 0;
-    int64_t seqTime = 0;
-    WORD noteClass = 0;
-    int64_t modified = 0;
-    int64_t added = 0;
-    bool deleted = false;
-    WORD privileges = 0;
-    WORD flags = 0;
-};
-
 STATUS readRow(Stmt& q, NoteRow* row) {
     row->id = static_cast<NOTEID>(q.integer(0));
     size_t size = 0;
@@ -51,6 +37,41 @@ STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
     if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
     if (rc != SQLITE_ROW) return sqlStatus(rc);
     return readRow(q, row);
+}
+
+// Items up to this size come along when a row is read for its information, for an open that
+// follows; larger ones are left on disk (the query reads their length only).
+constexpr int64_t kRecentItemsMax = 16384;
+
+// The row of a note ID for its information (EngNoteGetInfoById): kept with its small items in
+// the file's recent row, marked with the commit state it was read in.
+STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
+    RecentRow& recent = file.recent;
+    recent.valid = false;
+    // Inside a transaction of this connection the mark does not tell its own changes.
+    CommitMark before;
+    const bool marked = sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&before);
+    {
+        Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+                     " CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, id).bind(2, kRecentItemsMax);
+        int rc = q.step();
+        if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        if (STATUS st = readRow(q, row)) return st;
+        if (!marked) return NOERROR;
+        recent.row = *row;
+        size_t size = 0;
+        const uint8_t* items = q.blob(10, &size);
+        recent.hasItems = !q.isNull(10);
+        recent.items.assign(items, items + (items ? size : 0));
+    }
+    // The row stands for the state of the mark only when no commit came in while it was read.
+    CommitMark after;
+    recent.valid = recent.hasItems && file.commitMark(&after) && after == before;
+    recent.mark = before;
+    return NOERROR;
 }
 
 STATUS rowByUnid(DbFile& file, const UNIVERSALNOTEID& unid, NoteRow* row) {
@@ -104,16 +125,7 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
     if (noteClass) *noteClass = row.noteClass;
 }
 
-STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>* out) {
-    Stmt q(*db.file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags, items"
-                     " FROM notes WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, id);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    NoteRow row;
-    if (STATUS st = readRow(q, &row)) return st;
+STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_t size, std::unique_ptr<Note>* out) {
     if (row.deleted) return ERR_NOTE_NOT_OPENABLE;
     auto note = std::make_unique<Note>();
     note->db = handle;
@@ -124,11 +136,33 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     note->flags = row.flags;
     note->modified = row.modified;
     note->added = row.added;
-    size_t size = 0;
-    const uint8_t* items = q.blob(10, &size);
     if (STATUS st = decodeItems(*note, items, size, row.modified)) return st;
     *out = std::move(note);
     return NOERROR;
+}
+
+STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>* out) {
+    DbFile& file = *db.file;
+    RecentRow& recent = file.recent;
+    if (recent.valid && recent.row.id == id) {
+        // The row read for the note's information, when nothing was committed since.
+        CommitMark now;
+        if (sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&now) && now == recent.mark)
+            return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
+        recent.valid = false;
+    }
+    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags, items"
+                 " FROM notes WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, id);
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    NoteRow row;
+    if (STATUS st = readRow(q, &row)) return st;
+    size_t size = 0;
+    const uint8_t* items = q.blob(10, &size);
+    return makeNote(handle, row, items, size, out);
 }
 
 // Writes a note's row in one transaction: a crash leaves the note as before or as after.
@@ -196,7 +230,7 @@ STATUS storeNote(Note& note) {
             q.bindText(8, title);
         else
             q.bindNull(8);
-        q.bind(9, items.data(), items.size());
+        q.bindStatic(9, items.data(), items.size());
         if ((st = q.run())) return st;
         const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
         if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
@@ -214,7 +248,7 @@ STATUS storeNote(Note& note) {
             q.bindText(9, title);
         else
             q.bindNull(9);
-        q.bind(10, items.data(), items.size());
+        q.bindStatic(10, items.data(), items.size());
         if ((st = q.run())) return st;
         if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
     }
@@ -491,7 +525,7 @@ STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* m
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     eng::NoteRow row;
-    if ((st = eng::rowById(*d->file, id & ~NOTEID_DELETED_MASK, &row))) return st;
+    if ((st = eng::infoById(*d->file, id & ~NOTEID_DELETED_MASK, &row))) return st;
     eng::fillInfo(row, oid, modified, noteClass);
     return row.deleted ? ERR_NOTE_DELETED : NOERROR;
 }

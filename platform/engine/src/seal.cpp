@@ -316,7 +316,8 @@ STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vecto
 STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
     MEMHANDLE h;
     if (STATUS st = newMem(kValueMemoryType, bytes, length, &h)) return st;
-    removeHandle(item.value);
+    releaseValue(item);
+    findMem(h)->owned = true;
     item.value = h;
     item.length = length;
     return NOERROR;
@@ -325,7 +326,7 @@ STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
 void removeItems(Note& note, const char* name) {
     for (auto it = note.items.begin(); it != note.items.end();) {
         if (sameItemName(it->name, name)) {
-            removeHandle(it->value);
+            releaseValue(*it);
             it = note.items.erase(it);
         } else {
             ++it;

@@ -46,14 +46,51 @@ std::string canonicalNetPath(const ResolvedPath& path);
 // Maps an SQLite result code to an engine status.
 STATUS sqlStatus(int rc);
 
+// The committed state of a database file as every connection sees it: a copy of the header
+// of its WAL index (in shared memory), which each commit, by any connection of any process,
+// changes, and which SQLite itself compares to tell whether its page cache still holds.
+struct CommitMark {
+    uint8_t bytes[48];
+    bool operator==(const CommitMark& other) const;
+};
+
+// One row of the notes table, without its items.
+struct NoteRow {
+    NOTEID id = 0;
+    UNIVERSALNOTEID unid{};
+    DWORD seq = 0;
+    int64_t seqTime = 0;
+    WORD noteClass = 0;
+    int64_t modified = 0;
+    int64_t added = 0;
+    bool deleted = false;
+    WORD privileges = 0;
+    WORD flags = 0;
+};
+
+// The last note row read by its ID, with its items when they are small, kept so that opening
+// the note right after (the usual sequence: information first, then the open) reads nothing
+// again as long as no commit happened since.
+struct RecentRow {
+    bool valid = false;
+    CommitMark mark{};
+    NoteRow row;
+    bool hasItems = false;
+    std::vector<uint8_t> items;
+};
+
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
     ~DbFile();
     sqlite3* sql = nullptr;
     std::string path;  // absolute path of the file
+    RecentRow recent;
     // A prepared statement kept for the life of the file (sql must be a literal).
     sqlite3_stmt* statement(const char* sqlText, int* rc);
+    // The file's commit mark; false when it cannot be read (then nothing may be taken as
+    // unchanged).
+    bool commitMark(CommitMark* mark);
 
 private:
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
@@ -69,6 +106,8 @@ public:
     STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
     Stmt& bind(int index, int64_t value);
     Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
+    // A blob that stays as it is until the statement goes (not copied).
+    Stmt& bindStatic(int index, const void* bytes, size_t size);
     Stmt& bindText(int index, const std::string& text);
     Stmt& bindNull(int index);
     // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -129,8 +168,13 @@ struct Item {
     std::string name;
     WORD flags = 0;
     WORD slot = 0;           // block of the item's block ID {note handle, slot}
-    MEMHANDLE value = 0;     // the value's memory block (offset 0), type word first
+    // The memory block holding the value (type word first) and where in it the value starts:
+    // the note's value pool for values read from the database, else a block of the item's own
+    // at offset 0.
+    MEMHANDLE value = 0;
+    DWORD offset = 0;        // at most 0xFFFF: the block part of the value's block ID
     DWORD length = 0;        // value length, type word included
+    bool pooled = false;     // the value lies in one of the note's pools (the note frees them)
     uint64_t order = 0;      // place in stored order: ascending along the note's items
     int64_t modified = 0;    // stamp of the update that last stored a change of the item
     uint64_t savedHash = 0;  // hash of flags and value as last read or stored
@@ -155,9 +199,14 @@ struct Note : Object {
     std::vector<Item> items;  // stored order (ascending order keys)
     WORD nextSlot = 1;
     uint64_t nextOrder = 1;
-    // Order key of every slot handed out while the note is open, deleted items' included, so
-    // that a walk can go on after the item it stands on was deleted.
-    std::unordered_map<WORD, uint64_t> slotOrder;
+    // Order key of every slot handed out while the note is open (indexed by slot; 0: never
+    // given out), deleted items' included, so that a walk can go on after the item it stands
+    // on was deleted.
+    std::vector<uint64_t> slotOrder;
+    // Blocks (owned by the note) holding the values read from the database, one after the
+    // other, so that opening a note makes one block (or one per 64 KB of values), not one per
+    // item. A value stays there until it is replaced or grows; the note frees the pools.
+    std::vector<MEMHANDLE> pools;
     // Response information (header members 10 to 12), read from the database on demand.
     bool responsesRead = false;
     NOTEID parent = 0;
@@ -168,12 +217,14 @@ struct Note : Object {
 
 Note* findNote(NOTEHANDLE handle);
 
-WORD readWord(const uint8_t* p);
-DWORD readDword(const uint8_t* p);
+inline WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+inline DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
 // Item names compare without regard to ASCII case.
 bool sameName(const std::string& a, const char* b, size_t length);
 // Refuses a missing or empty name (ERR_BAD_PARAM) and one longer than 255 bytes (ERR_TOO_BIG).
 STATUS checkName(const char* name, size_t length);
+// The order key of a slot the open note gave out, or 0 when it never gave it out.
+uint64_t orderOfSlot(const Note& note, WORD slot);
 // The live item of a slot, or null.
 Item* findItem(Note& note, WORD slot);
 // The note and live item of an item block ID; ERR_BAD_HANDLE for a note handle that is not
@@ -191,6 +242,8 @@ STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE valu
                  Item** added = nullptr);
 // Gives an item a new value block (taken over), freeing the old one.
 void replaceValue(Item& item, MEMHANDLE value, DWORD length);
+// Frees an item's value block unless the value lies in one of the note's pools.
+void releaseValue(Item& item);
 // Deletes the item at a position of note.items, with its value memory.
 void removeItem(Note& note, size_t index);
 // Serialised items of a note with their change stamps, and back (ERR_CORRUPT for malformed
