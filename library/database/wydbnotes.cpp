@@ -141,13 +141,21 @@ WYNoteBody* WYDatabaseBody::CreateNoteBody(unsigned short noteClass, NOTEHANDLE 
     return body;
 }
 
-void WYDatabaseBody::TakeNoteBody(WYNote* handle, WYNoteBody* body) {
-    if (isDocumentHandle(handle->GetClassID())) {
-        if (body->GetClassID() != WYCLASSID_WYDOCUMENTBODY) wy::Throw(WYERR_NOTE_TYPE);
-        *static_cast<WYDocument*>(handle) = static_cast<WYDocumentBody*>(body);
-    } else {
-        *handle = body;
+unsigned long WYDatabaseBody::GiveNoteBody(WYNote* handle, WYNoteBody* body, unsigned long status) {
+    if (status == 0) {
+        try {
+            if (isDocumentHandle(handle->GetClassID())) {
+                if (body->GetClassID() != WYCLASSID_WYDOCUMENTBODY) wy::Throw(WYERR_NOTE_TYPE);
+                *static_cast<WYDocument*>(handle) = static_cast<WYDocumentBody*>(body);
+            } else {
+                *handle = body;
+            }
+        } catch (unsigned long thrown) {
+            status = thrown;
+        }
     }
+    if (status != 0) delete body;  // closes the note record: nothing was stored
+    return status;
 }
 
 // ---- New documents and note records -----------------------------------------------------------
@@ -159,18 +167,7 @@ unsigned long WYDatabaseBody::CreateDocument(WYNote* document) {
     if (!isDocumentHandle(cls) && cls != WYCLASSID_WYNOTE) return WYCheckStatus(WYERR_NOTE_TYPE);
     unsigned long status = 0;
     auto* body = new WYDocumentBody(this, &status, WYMAILMSGTYPE_DOCUMENT);
-    if (status == 0) {
-        try {
-            TakeNoteBody(document, body);
-        } catch (unsigned long thrown) {
-            status = thrown;
-        }
-    }
-    if (status != 0) {
-        delete body;
-        return WYCheckStatus(status);
-    }
-    return 0;
+    return WYCheckStatus(GiveNoteBody(document, body, status));
 }
 
 unsigned long WYDatabaseBody::CreateDocument(WYNote* document, const WYString& form) {
@@ -217,18 +214,7 @@ unsigned long WYDatabaseBody::CreateNote(unsigned short noteClass, WYNote* note)
         default:
             return WYCheckStatus(WYERR_INVALID_PARAMETER);
     }
-    if (status == 0) {
-        try {
-            TakeNoteBody(note, body);
-        } catch (unsigned long thrown) {
-            status = thrown;
-        }
-    }
-    if (status != 0) {
-        delete body;
-        return WYCheckStatus(status);
-    }
-    return 0;
+    return WYCheckStatus(GiveNoteBody(note, body, status));
 }
 
 // ---- Copies -----------------------------------------------------------------------------------
@@ -253,13 +239,7 @@ unsigned long WYDatabaseBody::FinishCopy(NOTEHANDLE copy, WYNote* handle, int mo
     unsigned long status = 0;
     WYNoteBody* body = CreateNoteBody(cls, note.release(), &status);
     if (!body) return status;
-    try {
-        TakeNoteBody(handle, body);
-    } catch (unsigned long thrown) {
-        delete body;  // closes the copy: nothing was stored
-        return thrown;
-    }
-    return 0;
+    return GiveNoteBody(handle, body, 0);
 }
 
 unsigned long WYDatabaseBody::CopyNote(WYNote& source, WYNote* copy) {
@@ -491,30 +471,14 @@ unsigned long WYDatabaseBody::HandOutModifiedNotes(WYNoteArray* array, unsigned 
     TIMEDATE until = {};
     DHANDLE table = NULLHANDLE;
     const STATUS engine = EngDbGetModifiedNoteIds(DatabaseHandle, classMask, start, &until, &table);
-    try {
-        if ((engine & ERR_MASK) == ERR_NO_MODIFIED_NOTES) {
-            // Nothing of the class: an empty array of this database, and a warning that is
-            // never thrown.
-            array->Assign(this, nullptr, arrayClass);
-            return WYWARN_NOT_FOUND;
-        }
-        if (engine != NOERROR) return WYCheckStatus(engine);
-        auto* object = new WYIDTable(table);
-        unsigned long status;
-        try {
-            status = AddChildObject(object);
-        } catch (unsigned long thrown) {
-            status = thrown;
-        }
-        if (status != 0) {
-            delete object;  // destroys the engine table
-            return WYCheckStatus(status);
-        }
-        array->Assign(this, object, arrayClass);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
+    if ((engine & ERR_MASK) == ERR_NO_MODIFIED_NOTES) {
+        // Nothing of the class: an empty array of this database, and a warning that is never
+        // thrown.
+        const unsigned long status = HandOutEmpty(array, arrayClass);
+        return status ? WYCheckStatus(status) : WYWARN_NOT_FOUND;
     }
-    return 0;
+    if (engine != NOERROR) return WYCheckStatus(engine);
+    return WYCheckStatus(HandOutIDTable(table, array, arrayClass));
 }
 
 unsigned long WYDatabaseBody::GetDocuments(WYNoteArray* array) {

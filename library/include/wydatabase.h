@@ -178,8 +178,9 @@ private:
     unsigned long MakeUserName(const WYString* userName, char* buffer, WORD* length);
     // ---- end of searches, modified notes and unread lists ----
     // ---- Note records and documents (private) ----
-    // The handle takes the body by the rules of its class; thrown failures.
-    static void TakeNoteBody(WYNote* handle, WYNoteBody* body);
+    // The handle takes a new body that was constructed with status, by the rules of its class;
+    // on any failure the body is deleted. The failure, or 0.
+    static unsigned long GiveNoteBody(WYNote* handle, WYNoteBody* body, unsigned long status);
     // Note records of the class mask changed since the time (null: every one) as a note array
     // of this database with the note-class value; none: an empty array and 0xD00000FA.
     unsigned long HandOutModifiedNotes(WYNoteArray* array, unsigned short classMask, unsigned short arrayClass,

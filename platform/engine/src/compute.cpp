@@ -117,34 +117,6 @@ private:
     const Note& note_;
 };
 
-// Writes the pending values into the note: every value is encoded and given its memory first,
-// so that a failure leaves the note as it was.
-STATUS writePending(Note& note, const FieldContext::Pending& pending) {
-    std::vector<MEMHANDLE> blocks;
-    std::vector<DWORD> lengths;
-    auto release = [&] {
-        for (MEMHANDLE h : blocks) removeHandle(h);
-    };
-    for (const auto& w : pending) {
-        std::vector<uint8_t> bytes;
-        STATUS st = w.name.empty() || w.name.size() > 255 ? ERR_TOO_BIG : formula::encodeValue(w.value, &bytes);
-        MEMHANDLE h = NULLHANDLE;
-        if (st == NOERROR) st = newItemValue(bytes.data(), static_cast<DWORD>(bytes.size()), &h);
-        if (st != NOERROR) {
-            release();
-            return st;
-        }
-        blocks.push_back(h);
-        lengths.push_back(static_cast<DWORD>(bytes.size()));
-    }
-    if (note.items.size() + pending.size() > 0xFFFE) {
-        release();
-        return ERR_TOO_BIG;
-    }
-    for (size_t i = 0; i < pending.size(); ++i) putItemValue(note, pending[i].name, blocks[i], lengths[i]);
-    return NOERROR;
-}
-
 STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueOnError, CWF_ERROR_PROC callback,
                void* context) {
     std::vector<FieldFormula> fields;
@@ -187,7 +159,7 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             if (answer != NOERROR) return answer;
         }
     }
-    return writePending(note, pending);
+    return FieldContext::writeInto(note, pending);
 }
 
 }  // namespace

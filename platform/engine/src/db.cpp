@@ -356,16 +356,7 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
 // Looks for the database with a replica ID in a folder and the folders below it.
 bool findReplica(const std::string& dir, const std::string& relative, int64_t replica, int depth, std::string* found) {
     if (depth > 16) return false;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return false;
-    std::vector<std::string> names;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : folderEntries(dir)) {
         std::string path = dir + "/" + name;
         std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;

@@ -26,35 +26,8 @@ public:
         reset(&refs_, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, note.modified);
     }
 
-    // Every value is encoded and given its memory before the note changes, so that a failure
-    // leaves the note as it was.
     STATUS commit() override {
-        std::vector<MEMHANDLE> blocks;
-        std::vector<DWORD> lengths;
-        auto release = [&] {
-            for (MEMHANDLE h : blocks) removeHandle(h);
-        };
-        for (const Written& w : written_) {
-            if (w.name.empty() || w.name.size() > 255) {
-                release();
-                return ERR_TOO_BIG;
-            }
-            std::vector<uint8_t> bytes;
-            STATUS st = encodeValue(w.value, &bytes);
-            MEMHANDLE h = NULLHANDLE;
-            if (st == NOERROR) st = newItemValue(bytes.data(), static_cast<DWORD>(bytes.size()), &h);
-            if (st != NOERROR) {
-                release();
-                return st;
-            }
-            blocks.push_back(h);
-            lengths.push_back(static_cast<DWORD>(bytes.size()));
-        }
-        if (note_.items.size() + written_.size() > 0xFFFE) {
-            release();
-            return ERR_TOO_BIG;
-        }
-        for (size_t i = 0; i < written_.size(); ++i) putItemValue(note_, written_[i].name, blocks[i], lengths[i]);
+        if (STATUS st = writeInto(note_, written_)) return st;
         written_.clear();
         return NOERROR;
     }
@@ -71,6 +44,32 @@ void ItemsContext::reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEI
     unid_ = unid;
     modified_ = modified;
     written_.clear();
+}
+
+STATUS ItemsContext::writeInto(Note& note, const std::vector<Written>& written) {
+    std::vector<MEMHANDLE> blocks;
+    std::vector<DWORD> lengths;
+    auto release = [&] {
+        for (MEMHANDLE h : blocks) removeHandle(h);
+    };
+    for (const Written& w : written) {
+        std::vector<uint8_t> bytes;
+        STATUS st = w.name.empty() || w.name.size() > 255 ? ERR_TOO_BIG : encodeValue(w.value, &bytes);
+        MEMHANDLE h = NULLHANDLE;
+        if (st == NOERROR) st = newItemValue(bytes.data(), static_cast<DWORD>(bytes.size()), &h);
+        if (st != NOERROR) {
+            release();
+            return st;
+        }
+        blocks.push_back(h);
+        lengths.push_back(static_cast<DWORD>(bytes.size()));
+    }
+    if (note.items.size() + written.size() > 0xFFFE) {
+        release();
+        return ERR_TOO_BIG;
+    }
+    for (size_t i = 0; i < written.size(); ++i) putItemValue(note, written[i].name, blocks[i], lengths[i]);
+    return NOERROR;
 }
 
 const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) const {

@@ -23,11 +23,15 @@ public:
     bool isResponse() override;  // the note has a "$REF" item
     std::string userName() override;
 
-protected:
     struct Written {
         std::string name;
         Value value;
     };
+    // Writes the assigned values into an open note: every value is encoded and given its memory
+    // before the note changes, so that a failure leaves the note as it was.
+    static STATUS writeInto(Note& note, const std::vector<Written>& written);
+
+protected:
     const Written* findWritten(std::string_view name) const;
     const ItemRef* findItem(std::string_view name) const;
 

@@ -232,16 +232,7 @@ bool isTemplate(const std::string& name) {
 void listFiles(const std::string& dir, const std::string& relative, bool subfolders, int depth,
                std::vector<std::string>* files) {
     if (depth > kMaxFolderDepth) return;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : folderEntries(dir)) {
         std::string path = dir + "/" + name;
         std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;

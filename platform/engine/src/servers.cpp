@@ -48,15 +48,7 @@ std::string serverName(const std::string& dir, const std::string& folder) {
 void listDatabases(const std::string& root, const std::string& relative, int depth, std::vector<std::string>* out) {
     if (depth > kMaxFolderDepth) return;
     std::string dir = relative.empty() ? root : root + "/" + relative;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    ::closedir(d);
-    for (const std::string& n : names) {
+    for (const std::string& n : folderEntries(dir)) {
         std::string rel = relative.empty() ? n : relative + "/" + n;
         struct stat sb;
         if (::lstat((root + "/" + rel).c_str(), &sb) != 0) continue;  // links are not followed

@@ -300,6 +300,9 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
 // ERR_SPECIAL_ID when none.
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
 
+// The names in a folder (not "." and ".."), in byte order; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& dir);
+
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
