@@ -172,6 +172,8 @@ public:
 protected:
     // The database's key-name encryption puts the modified flag back.
     friend class WYDatabaseBody;
+    // Documents bind their parent and form handles (BindNote).
+    friend class WYDocument;
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
     // Reads note ID, originator ID and modified time from the open note.

@@ -59,7 +59,7 @@ private:
     std::uint32_t ByteLength = 0;    // bytes of the engine text without its terminator
 };
 
-class WYAPI WYString : public WYSmartPtr {
+class WYAPI WYString final : public WYSmartPtr {
 public:
     WYString();
     WYString(const WYString& other) : WYSmartPtr(other) {}

@@ -230,7 +230,8 @@ TEST_F(DatabaseTest, CopiesShareOneBody) {
     WYDatabase b(a);
     WYDatabase c;
     c = b;
-    c = c;
+    WYDatabase& self = c;
+    c = self;
     EXPECT_EQ(a.GetDatabaseBody()->RefCount, 3u);
     ASSERT_EQ(a.Open(0), 0UL);
     EXPECT_TRUE(b.IsOpen());

@@ -48,7 +48,8 @@ TEST_F(Search, OptionsDefaultsSettersAndCopies) {
     WYSearchOptions copy(options);
     WYSearchOptions assigned;
     assigned = options;
-    assigned = assigned;
+    const WYSearchOptions& self = assigned;
+    assigned = self;
     for (const WYSearchOptions* o : {&copy, &assigned}) {
         EXPECT_TRUE(sameWords(*o->GetBeginDate().GetTIMEDATE(), *begin.GetTIMEDATE()));
         EXPECT_TRUE(sameWords(*o->GetEndDate().GetTIMEDATE(), *options.GetEndDate().GetTIMEDATE()));
