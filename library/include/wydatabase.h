@@ -157,6 +157,9 @@ public:
     WYString GetServer() const;
     // The network path by which the engine opens the database.
     const char* GetNetworkPath() const { return NetPath; }
+    // Wraps an engine ID table in a child object and gives it to array with the note-class
+    // value; the table is destroyed when that fails. Status.
+    unsigned long HandOutIDTable(DHANDLE table, WYNoteArray* array, unsigned short noteClass);
     // ---- end of the members used by documents -----------------------------------------------
 
 private:
@@ -169,9 +172,6 @@ private:
     WYDatabaseBody& operator=(const WYDatabaseBody&) = delete;
 
     // ---- Searches, modified notes and unread lists ----
-    // Wraps an engine ID table in a child object and gives it to array with the note-class
-    // value; the table is destroyed when that fails. Status.
-    unsigned long HandOutIDTable(DHANDLE table, WYNoteArray* array, unsigned short noteClass);
     // Gives array an empty table of this database; status.
     unsigned long HandOutEmpty(WYNoteArray* array, unsigned short noteClass);
     // The canonical form of the user name, or the session's user name; status.

@@ -243,25 +243,7 @@ unsigned long WYDocumentBody::ReadResponses(WYDocumentArray* responses, DHANDLE 
             }
         }
     }
-    WYIDTable* table = nullptr;
-    try {
-        table = new WYIDTable(copy);
-    } catch (unsigned long thrown) {
-        EngIdTableDestroy(copy);
-        return thrown;
-    }
-    unsigned long added;
-    try {
-        added = db->AddChildObject(table);
-    } catch (unsigned long thrown) {
-        added = thrown;
-    }
-    if (added) {
-        delete table;
-        return added;
-    }
-    responses->Assign(db, table, NOTE_CLASS_DOCUMENT);
-    return 0;
+    return db->HandOutIDTable(copy, responses, NOTE_CLASS_DOCUMENT);
 }
 
 // The walk keeps its own list of notes to visit, so that a deep tree needs no deep recursion,

@@ -11,6 +11,16 @@ namespace {
 
 constexpr NOTEID kSpecialMask = 0xFFFF0000u;
 
+// The columns readRow reads, in its order.
+#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+
+// Steps a query to its one row: none when it has no row, the SQLite failure otherwise.
+STATUS stepToRow(Stmt& q, STATUS none) {
+    int rc = q.step();
+    if (rc == SQLITE_DONE) return none;
+    return rc == SQLITE_ROW ? NOERROR : sqlStatus(rc);
+}
+
 STATUS readRow(Stmt& q, NoteRow* row) {
     row->id = static_cast<NOTEID>(q.integer(0));
     size_t size = 0;
@@ -29,13 +39,11 @@ STATUS readRow(Stmt& q, NoteRow* row) {
 }
 
 STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
-    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS
                  " FROM notes WHERE id = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, id);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
     return readRow(q, row);
 }
 
@@ -52,13 +60,11 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     CommitMark before;
     const bool marked = sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&before);
     {
-        Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+        Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ","
                      " CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
         if (STATUS st = q.status()) return st;
         q.bind(1, id).bind(2, kRecentItemsMax);
-        int rc = q.step();
-        if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
-        if (rc != SQLITE_ROW) return sqlStatus(rc);
+        if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
         if (STATUS st = readRow(q, row)) return st;
         if (!marked) return NOERROR;
         recent.row = *row;
@@ -75,13 +81,11 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
 }
 
 STATUS rowByUnid(DbFile& file, const UNIVERSALNOTEID& unid, NoteRow* row) {
-    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS
                  " FROM notes WHERE unid = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, &unid, sizeof unid);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
     return readRow(q, row);
 }
 
@@ -151,13 +155,11 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
             return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
         recent.valid = false;
     }
-    Stmt q(file, "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags, items"
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items"
                  " FROM notes WHERE id = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, id);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
     NoteRow row;
     if (STATUS st = readRow(q, &row)) return st;
     size_t size = 0;
@@ -294,9 +296,7 @@ STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
                  " ORDER BY modified DESC LIMIT 1");
     if (STATUS st = q.status()) return st;
     q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_SPECIAL_ID;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (STATUS st = stepToRow(q, ERR_SPECIAL_ID)) return st;
     *id = static_cast<NOTEID>(q.integer(0));
     return NOERROR;
 }
