@@ -6,6 +6,7 @@
 // in ascending order.
 #include "wyinternal.h"
 #include "wyidtable.h"
+#include "wynote.h"
 #include "npendrel.h"
 
 namespace {
@@ -235,13 +236,13 @@ DHANDLE WYIDTable::GetIDTableHandle() {
 
 // ---- Registry of open note bodies ------------------------------------------------------------------
 
-unsigned long WYIDTable::AddNoteBody(WYBody* note, unsigned long noteID) {
+unsigned long WYIDTable::AddNoteBody(WYNoteBody* note) {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
     auto* ref = new WYNoteBodyRef(note);
     try {
-        status = NoteBodies.InsertObject(ref, static_cast<std::uint32_t>(noteID));
+        status = NoteBodies.InsertObject(ref, note->GetNoteID());
     } catch (...) {
         delete ref;
         throw;
@@ -254,13 +255,13 @@ unsigned long WYIDTable::AddNoteBody(WYBody* note, unsigned long noteID) {
     return 0;
 }
 
-WYBody* WYIDTable::FindNoteBody(unsigned long noteID) {
+WYNoteBody* WYIDTable::FindNoteBody(unsigned long noteID) {
     RequireOpen();
-    auto* ref = static_cast<WYNoteBodyRef*>(NoteBodies.FindObject(static_cast<std::uint32_t>(noteID)));
+    auto* ref = static_cast<WYNoteBodyRef*>(NoteBodies.FindObject(noteID));
     return ref ? ref->Note : nullptr;
 }
 
-unsigned long WYIDTable::RemoveNoteBody(WYBody* note) {
+unsigned long WYIDTable::RemoveNoteBody(WYNoteBody* note) {
     const unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
@@ -276,7 +277,7 @@ unsigned long WYIDTable::RemoveNoteBody(WYBody* note) {
 }
 
 void WYIDTable::Release(WYNoteBodyRef* ref) {
-    WYBody* note = ref->Note;
+    WYNoteBody* note = ref->Note;
     NoteBodies.DeleteObject(static_cast<WYPendrelClass*>(ref));
     WY_ASSERT_TEXT(note->RefCount > 0, "RefCount > 0", kModule);
     if (--note->RefCount == 0) delete note;

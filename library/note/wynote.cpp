@@ -314,7 +314,7 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         return status;
     }
     WYSmartPtr::operator=(body);
-    if (IDTable) return IDTable->AddNoteBody(body, body->GetNoteID());
+    if (IDTable) return IDTable->AddNoteBody(body);
     return 0;
 }
 

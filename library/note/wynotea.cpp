@@ -123,8 +123,8 @@ void WYNoteArray::GetNote(unsigned long index, WYNote* note) const {
     if (!note) wy::Throw(WYERR_NULL_POINTER);
     const unsigned long id = GetNoteID(index);
     WYIDTable* table = GetTable();
-    if (WYBody* open = table->FindNoteBody(id))
-        *note = static_cast<WYNoteBody*>(open);
+    if (WYNoteBody* open = table->FindNoteBody(id))
+        *note = open;
     else
         note->Assign(GetDatabaseBody(), id);
     note->SetIDTable(table);
