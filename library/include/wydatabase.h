@@ -152,6 +152,16 @@ public:
     WYNoteBody* CreateNoteBody(unsigned short noteClass, NOTEHANDLE note, unsigned long* status);
     // ---- end of note records and documents ----------------------------------------------
 
+    // ---- Forms and subforms ----------------------------------------------------------------
+    // Binds the handle to the form (kind 0) or subform (kind 1) named by the first part of
+    // the name (up to "|" or ";"), matched against every name and alias of the form note
+    // records; among several of the kind the lowest note ID wins. None: the handle emptied
+    // and 0xC0000003. A closed database is 0xC0000030, returned and never thrown.
+    unsigned long FindFormNote(const WYString& name, int kind, WYNote* handle);
+    // FindFormNote of a form, after the open, name and handle checks (0xC0000019).
+    unsigned long GetForm(const WYString& name, WYNote* form);
+    // ---- end of forms and subforms ----------------------------------------------------------
+
     // ---- Used by documents ------------------------------------------------------------------
     // The server part of the database's network path; empty for a local database.
     WYString GetServer() const;

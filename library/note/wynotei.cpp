@@ -669,17 +669,19 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
                                      unsigned short flags, WYITEMOPTION option, WYItem* result) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
-    if (!validOption(option) || type > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (length > ITEM_MAX_VALUE - 2 || (length && !value)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    const unsigned long libraryType =
-        WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
+    if (!validOption(option)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (result && result->GetClassID() != WYCLASSID_WYITEM) {
+        // A typed result takes only its own library type: a plain text (0x500) is not a
+        // WYText's text list (0x501).
         unsigned long kind = 0;
         GetItemTypeForClass(result->GetClassID(), &kind, nullptr);
         if (kind == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-        // A plain type counts as its list type: a plain text suits a WYText.
-        if (kind != libraryType) return WYCheckStatus(WYERR_ITEM_TYPE);
+        if (type != kind) return WYCheckStatus(WYERR_ITEM_TYPE);
     }
+    if (type > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (length > ITEM_MAX_VALUE - 2 || (length && !value)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long libraryType =
+        WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
     try {
         int alone = 0;
         unsigned long status = ApplyOption(name, option, libraryType, &alone);
@@ -856,23 +858,15 @@ unsigned long WYNoteBody::DeleteItem(const WYString& name, int acceptMissing) {
     try {
         for (;;) {
             BLOCKID block = {0, 0};
-            WORD type = 0;
-            BLOCKID value = {0, 0};
-            DWORD size = 0;
             const STATUS found = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block,
-                                             &type, &value, &size);
+                                             nullptr, nullptr, nullptr);
             if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND)
                 return deleted || acceptMissing ? 0 : WYCheckStatus(found);
             if (found != NOERROR) return WYCheckStatus(found);
+            // An item the body list does not know (the engine changed the note record behind
+            // it) gives 0xC0000003; a re-sync or a reopen lists it.
             WYItem held;
             unsigned long status = BindItem(block, &held);
-            if (status == kNoBody) {
-                // An item without a body (left by a failed creation) gets one to go with.
-                WORD flags = 0;
-                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
-                held.Assign(this, MakeItemBody(block, type, flags, value, size));
-                status = 0;
-            }
             if (status) return WYCheckStatus(status);
             status = DeleteItem(&held);
             if (status) return status;
@@ -963,24 +957,15 @@ unsigned long WYNoteBody::RenameItem(const WYString& oldName, const WYString& ne
         const char* bytes = oldName.GetBuf();
         const WORD length = static_cast<WORD>(oldName.GetBufLength());
         BLOCKID block = {0, 0};
-        WORD type = 0;
-        BLOCKID value = {0, 0};
-        DWORD size = 0;
-        STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+        STATUS found = EngItemFind(NoteHandle, bytes, length, &block, nullptr, nullptr, nullptr);
         if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return WYWARN_NOT_FOUND;
         while (found == NOERROR) {
             WYItem held;
             unsigned long status = BindItem(block, &held);
-            if (status == kNoBody) {
-                WORD flags = 0;
-                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
-                held.Assign(this, MakeItemBody(block, type, flags, value, size));
-                status = 0;
-            }
             if (status) return WYCheckStatus(status);
             status = RenameItemBody(static_cast<WYItemBody*>(held.GetBody()), newName);
             if (status) return WYCheckStatus(status);
-            found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+            found = EngItemFind(NoteHandle, bytes, length, &block, nullptr, nullptr, nullptr);
         }
         if ((found & ERR_MASK) != ERR_ITEM_NOT_FOUND) return WYCheckStatus(found);
     } catch (unsigned long thrown) {

@@ -240,8 +240,8 @@ unsigned long WYTextBody::Delete(unsigned long index, unsigned long count) {
 unsigned long WYTextBody::SetEntry(unsigned long index, const WYString& text) {
     const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
-    // A single text is replaced whole, also when it is empty (element 0 of an empty text).
-    if (ItemType == TYPE_TEXT && index == 0) return SetValue(text);
+    // Only an existing element is set: element 0 of an empty value (or of a null list's own
+    // empty element) is out of range too. A single text is replaced whole.
     if (index >= GetCount()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
     if (ItemType == TYPE_TEXT) return SetValue(text);
     const unsigned long inserted = Insert(index, text);
