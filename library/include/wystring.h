@@ -31,7 +31,8 @@ public:
     void TextChanged();
 
     int IsNull() const;
-    // The engine text; a shared empty text when there is none (never null).
+    // The engine text; without one, the body's own empty text (never null, never shared
+    // with another body).
     char* GetBuf() const;
     unsigned long GetBufLength() const { return ByteLength; }
     // Number of characters (engine count, kept until the next change).
@@ -57,6 +58,7 @@ private:
     char* PlatformText = nullptr;    // platform form, or null until asked for
     char* Text = nullptr;            // engine text, or null for a body without text
     std::uint32_t ByteLength = 0;    // bytes of the engine text without its terminator
+    mutable char NoText[1] = {0};    // what GetBuf gives while there is no engine text
 };
 
 class WYAPI WYString final : public WYSmartPtr {
