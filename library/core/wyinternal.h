@@ -23,6 +23,14 @@ public:
 // True when WYCheckStatus throws errors on this thread.
 bool ThrowingErrors();
 
+// A release (close, free, unlock, destroy) made while an earlier failure is being reported,
+// or in a destructor, which cannot report: the earlier failure is what the caller gets, so
+// this result is dropped here, on purpose and visibly.
+inline void IgnoreReleaseFailure(unsigned long) {}
+
+// The first of two results that is not 0.
+inline unsigned long FirstFailure(unsigned long first, unsigned long second) { return first ? first : second; }
+
 // Throws the status as the library's exception type.
 [[noreturn]] inline void Throw(unsigned long status) { throw static_cast<unsigned long>(status); }
 

@@ -50,10 +50,10 @@ void WYIDTable::LockTable() {
     LockedAddress = EngMemLock(TableHandle);
 }
 
-void WYIDTable::UnlockTable() {
-    if (!LockedAddress) return;
-    EngMemUnlock(TableHandle);
+unsigned long WYIDTable::UnlockTable() {
+    if (!LockedAddress) return 0;
     LockedAddress = nullptr;
+    return EngMemUnlock(TableHandle);
 }
 
 void WYIDTable::Refresh() {
@@ -73,8 +73,9 @@ void WYIDTable::Refresh() {
     // header counts; otherwise the engine's scan reads the table.
     DWORD size = 0;
     const std::size_t headerSize = ODSLength(_IDTABLE_HEADER);
-    if (EngMemGetSize(TableHandle, &size) != NOERROR || size < headerSize) {
-        UnlockTable();
+    if (headerSize == 0 || EngMemGetSize(TableHandle, &size) != NOERROR || size < headerSize) {
+        // Unreadable: nothing to look up (a failed unlock changes nothing about that).
+        wy::IgnoreReleaseFailure(UnlockTable());
         Count = 0;
         return;
     }
@@ -84,9 +85,14 @@ void WYIDTable::Refresh() {
     const bool runsFit = headerSize + kRunSize * Header.Runs <= size && (Header.Runs != 0 || Count == 0);
     if ((Header.Flags & IDTABLE_SCAN_ONLY) || !runsFit) {
         ScanMode = 1;
-        UnlockTable();
+        // The scan reads the table through the engine; the unlock only gives the memory back.
+        wy::IgnoreReleaseFailure(UnlockTable());
         FirstRun = nullptr;
-        EngIdTableScan(TableHandle, TRUE, &CurrentID);
+        // A table whose scan gives nothing has nothing to look up, whatever it counts.
+        if (!EngIdTableScan(TableHandle, TRUE, &CurrentID)) {
+            CurrentID = 0;
+            Count = 0;
+        }
         return;
     }
     CurrentRun = FirstRun;
@@ -109,18 +115,25 @@ unsigned long WYIDTable::GetNoteID(unsigned long index) {
     return ScanMode ? ScanTo(i) : WalkTo(i);
 }
 
+// The scan only goes forward: an index behind the cursor starts again from the lowest ID. A
+// scan that ends before the index (the table holds fewer IDs than it counted when it was read)
+// gives 0xC000001B and leaves the cursor to start again at the next lookup.
 std::uint32_t WYIDTable::ScanTo(std::uint32_t index) {
-    auto* id = &CurrentID;
-    if (index == 0) {
-        EngIdTableScan(TableHandle, TRUE, id);
-    } else if (index > CurrentIndex) {
-        for (std::uint32_t i = CurrentIndex; i < index; ++i) EngIdTableScan(TableHandle, FALSE, id);
-    } else if (index < CurrentIndex) {
-        // The scan only goes forward: start again from the lowest ID.
-        EngIdTableScan(TableHandle, TRUE, id);
-        for (std::uint32_t i = 0; i < index; ++i) EngIdTableScan(TableHandle, FALSE, id);
+    constexpr std::uint32_t kRestart = 0xFFFFFFFFu;
+    if (index == 0 || index < CurrentIndex) {
+        if (!EngIdTableScan(TableHandle, TRUE, &CurrentID)) {
+            CurrentIndex = kRestart;
+            wy::Throw(WYERR_SUBSCRIPT);
+        }
+        CurrentIndex = 0;
     }
-    CurrentIndex = index;
+    while (CurrentIndex < index) {
+        if (!EngIdTableScan(TableHandle, FALSE, &CurrentID)) {
+            CurrentIndex = kRestart;
+            wy::Throw(WYERR_SUBSCRIPT);
+        }
+        ++CurrentIndex;
+    }
     return CurrentID;
 }
 
@@ -175,8 +188,8 @@ unsigned long WYIDTable::Insert(unsigned long noteID) {
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(noteID != 0, "noteid", kModule);
     if (noteID > 0xFFFFFFFFUL) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    UnlockTable();
-    status = EngIdTableInsert(TableHandle, static_cast<DWORD>(noteID), nullptr);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableInsert(TableHandle, static_cast<DWORD>(noteID), nullptr);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -186,8 +199,8 @@ unsigned long WYIDTable::Delete(unsigned long noteID) {
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(noteID != 0, "noteid", kModule);
     if (noteID > 0xFFFFFFFFUL) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    UnlockTable();
-    status = EngIdTableDelete(TableHandle, static_cast<DWORD>(noteID), nullptr);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDelete(TableHandle, static_cast<DWORD>(noteID), nullptr);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -195,8 +208,8 @@ unsigned long WYIDTable::Delete(unsigned long noteID) {
 unsigned long WYIDTable::DeleteAll() {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
-    UnlockTable();
-    status = EngIdTableDeleteAll(TableHandle);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDeleteAll(TableHandle);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -205,8 +218,8 @@ unsigned long WYIDTable::InsertTable(DHANDLE other) {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(other != NULLHANDLE && IDEntries(other) != 0, "idtable && IDEntries(idtable)", kModule);
-    UnlockTable();
-    status = EngIdTableInsertTable(TableHandle, other);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableInsertTable(TableHandle, other);
     Refresh();
     return WYCheckStatus(status);
 }
@@ -215,8 +228,8 @@ unsigned long WYIDTable::DeleteTable(DHANDLE other) {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(other != NULLHANDLE && IDEntries(other) != 0, "idtable && IDEntries(idtable)", kModule);
-    UnlockTable();
-    status = EngIdTableDeleteTable(TableHandle, other);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDeleteTable(TableHandle, other);
     Refresh();
     return WYCheckStatus(status);
 }
@@ -230,7 +243,8 @@ int WYIDTable::IsPresent(unsigned long noteID) {
 
 DHANDLE WYIDTable::GetIDTableHandle() {
     RequireOpen();
-    UnlockTable();
+    const unsigned long status = UnlockTable();
+    if (status) wy::Throw(status);
     return TableHandle;
 }
 
@@ -285,15 +299,17 @@ void WYIDTable::Release(WYNoteBodyRef* ref) {
 
 // ---- Close --------------------------------------------------------------------------------------
 
+// The table is closed whatever the engine answers; its first failure is the result.
 unsigned long WYIDTable::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
+    unsigned long status = 0;
     if (TableHandle != NULLHANDLE) {
-        UnlockTable();
-        EngIdTableDestroy(TableHandle);
+        status = UnlockTable();
+        status = wy::FirstFailure(status, EngIdTableDestroy(TableHandle));
         TableHandle = NULLHANDLE;
     }
     FirstRun = CurrentRun = LastRun = nullptr;
     while (WYPendrelClass* first = NoteBodies.GetFirst()) Release(static_cast<WYNoteBodyRef*>(first));
     Closed = 1;
-    return 0;
+    return WYCheckStatus(status);
 }

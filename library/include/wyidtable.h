@@ -35,6 +35,7 @@ public:
     ~WYIDTable() override;
 
     // Destroys the engine table and releases every registration; 0xD00000FC the second time.
+    // A failure of the engine is the result, the table is closed all the same.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
 
@@ -64,7 +65,8 @@ public:
     // Reads the table again and sets the cursor to index 0.
     void Refresh();
     void LockTable();
-    void UnlockTable();
+    // The engine's status of the unlock (0 when nothing was locked).
+    unsigned long UnlockTable();
 
 private:
     WYIDTable(const WYIDTable&) = delete;

@@ -176,8 +176,11 @@ protected:
     friend class WYDocument;
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
-    // Reads note ID, originator ID and modified time from the open note.
-    void ReadIdentity();
+    // Reads note ID, originator ID, modified time and, with withClass, the class from the
+    // open note; the engine's status (nothing changes on a failure).
+    unsigned long ReadIdentity(int withClass);
+    // After a failed open: lets the item bodies go and closes the engine note; the status.
+    unsigned long AbandonOpen(unsigned long status);
     // 0 when open, else the status for operations on a closed note record.
     unsigned long CheckOpen() const { return NoteHandle ? 0 : 0xC000003BUL; }
     void MarkModified() { Modified = 1; }

@@ -142,11 +142,13 @@ void WYNote::AssignNoteHandle(WYDatabaseBody* db, NOTEHANDLE noteHandle) {
     ValidateNoteType(cls);
     const unsigned long status = CreateNoteBody(db, cls, noteHandle, 0, 0);
     if (status) wy::Throw(status);
+    // The body read the note's identity when it took the note over.
+    const WYNoteBody* body = GetNoteBody();
     wy::SetDatabase(&Database, db);
     Class = cls;
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_ID, &NoteID);
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_OID, &OID);
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_MODIFIED, &Modified);
+    NoteID = body->GetNoteID();
+    OID = *body->GetOriginatorID();
+    Modified = *body->GetLastModifiedTimedate();
 }
 
 void WYNote::SetIDTable(WYIDTable* table) {
@@ -269,10 +271,10 @@ unsigned long WYNote::CreateNoteBody(unsigned long openFlags, unsigned long view
     const STATUS status = EngNoteOpen(db->GetDatabaseHandle(), NoteID, static_cast<WORD>(openFlags), &note);
     if (status != NOERROR) return WYCheckStatus(status & 0xFFFFu);
     WORD cls = 0;
-    EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
-    if ((cls & 0x7FFF) != (Class & 0x7FFF)) {
-        EngNoteClose(note);
-        return WYCheckStatus(WYERR_NOTE_TYPE);
+    const STATUS read = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
+    if (read != NOERROR || (cls & 0x7FFF) != (Class & 0x7FFF)) {
+        wy::IgnoreReleaseFailure(EngNoteClose(note));
+        return WYCheckStatus(read != NOERROR ? read : WYERR_NOTE_TYPE);
     }
     return WYCheckStatus(CreateNoteBody(db, cls, note, viewFlags, useViewFlags));
 }
@@ -306,7 +308,7 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         }
     } catch (unsigned long thrown) {
         // No body took the engine note over.
-        EngNoteClose(noteHandle);
+        wy::IgnoreReleaseFailure(EngNoteClose(noteHandle));
         return thrown;
     }
     if (status) {
@@ -361,15 +363,20 @@ unsigned long WYNote::Close() {
     WYNoteBody* body = GetNoteBody();
     unsigned long result = WYWARN_NOT_OPEN;
     bool drop = false;
+    STATUS read = NOERROR;
     if (body->IsOpen()) {
-        const NOTEHANDLE note = body->GetNoteHandle();
-        EngNoteReadHeader(note, NOTE_MEMBER_ID, &NoteID);
+        // The handle keeps the identity the note has now; when the engine cannot give it, the
+        // note ID the body knows decides, the note is closed all the same and the failure is
+        // the result.
+        wy::NoteIdentity identity;
+        read = wy::ReadNoteIdentity(body->GetNoteHandle(), &identity);
+        NoteID = read == NOERROR ? identity.id : body->GetNoteID();
         if (NoteID == 0 || body->GetDeleteAtClose()) {
             drop = true;
-        } else {
-            EngNoteReadHeader(note, NOTE_MEMBER_OID, &OID);
-            EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &Class);
-            EngNoteReadHeader(note, NOTE_MEMBER_MODIFIED, &Modified);
+        } else if (read == NOERROR) {
+            OID = identity.oid;
+            Class = identity.noteClass;
+            Modified = identity.modified;
         }
         result = body->Close();
     }
@@ -379,7 +386,7 @@ unsigned long WYNote::Close() {
         if (drop) Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
     }
     SetIDTable(nullptr);
-    return result;
+    return read != NOERROR ? WYCheckStatus(read) : result;
 }
 
 // ---- Forwarding -----------------------------------------------------------------------------------
