@@ -23,10 +23,10 @@ public:
 // True when WYCheckStatus throws errors on this thread.
 bool ThrowingErrors();
 
-// A release (close, free, unlock, destroy) made while an earlier failure is being reported,
-// or in a destructor, which cannot report: the earlier failure is what the caller gets, so
-// this result is dropped here, on purpose and visibly.
-inline void IgnoreReleaseFailure(unsigned long) {}
+// The result of a step that cannot be reported: a release or clean-up made while an earlier
+// failure is being reported (the earlier one is what the caller gets), or a release in a
+// destructor. It is dropped here, on purpose and visibly.
+inline void Unreported(unsigned long) {}
 
 // The first of two results that is not 0.
 inline unsigned long FirstFailure(unsigned long first, unsigned long second) { return first ? first : second; }

@@ -133,6 +133,12 @@ void WYStringBody::SetPlatformText(const char* text, unsigned long byteCount) {
         Clear();
         wy::Throw(WYERR_STRING_TOO_LONG);
     }
+    if (out == 0) {
+        // A text never translates to nothing: the engine refused it.
+        std::free(buffer);
+        Clear();
+        wy::Throw(WYERR_CONVERSION);
+    }
     zerosToLineFeeds(buffer, out);
     buffer[out] = 0;
     Clear();
@@ -187,6 +193,10 @@ const char* WYStringBody::GetPlatformTextPtr() {
     if (out == room && room < want) {
         std::free(buffer);
         wy::Throw(WYERR_STRING_TOO_LONG);
+    }
+    if (out == 0) {
+        std::free(buffer);
+        wy::Throw(WYERR_CONVERSION);
     }
     buffer[out] = 0;
     if (std::strlen(buffer) < out) zerosToLineFeeds(buffer, out);
@@ -450,6 +460,10 @@ void WYString::Translate(unsigned short mode) {
     if ((out == room && room < want) || out > kMaxBytes) {
         std::free(work);
         wy::Throw(WYERR_STRING_TOO_LONG);
+    }
+    if (out == 0) {
+        std::free(work);
+        wy::Throw(WYERR_CONVERSION);
     }
     char* text;
     try {

@@ -75,7 +75,7 @@ void WYIDTable::Refresh() {
     const std::size_t headerSize = ODSLength(_IDTABLE_HEADER);
     if (headerSize == 0 || EngMemGetSize(TableHandle, &size) != NOERROR || size < headerSize) {
         // Unreadable: nothing to look up (a failed unlock changes nothing about that).
-        wy::IgnoreReleaseFailure(UnlockTable());
+        wy::Unreported(UnlockTable());
         Count = 0;
         return;
     }
@@ -86,7 +86,7 @@ void WYIDTable::Refresh() {
     if ((Header.Flags & IDTABLE_SCAN_ONLY) || !runsFit) {
         ScanMode = 1;
         // The scan reads the table through the engine; the unlock only gives the memory back.
-        wy::IgnoreReleaseFailure(UnlockTable());
+        wy::Unreported(UnlockTable());
         FirstRun = nullptr;
         // A table whose scan gives nothing has nothing to look up, whatever it counts.
         if (!EngIdTableScan(TableHandle, TRUE, &CurrentID)) {

@@ -186,8 +186,9 @@ protected:
     void MarkModified() { Modified = 1; }
     // The body-level deletion of one listed body (engine item, segments, list); status.
     unsigned long DeleteItemBody(WYItemBody* body);
-    // The further stored items (segments) of a composite item's name that follow it.
-    std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
+    // The further stored items (segments) of a composite item's name that follow it; the
+    // engine's status.
+    unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
     // The validity and existing-name rules shared by the creation forms; status. *alone (may
     // be null) tells whether no item of the name is left for the new one to follow.

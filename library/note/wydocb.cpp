@@ -42,7 +42,7 @@ class NoteCloser {
 public:
     explicit NoteCloser(NOTEHANDLE note = NULLHANDLE) : note_(note) {}
     ~NoteCloser() {
-        if (note_) wy::IgnoreReleaseFailure(EngNoteClose(note_));
+        if (note_) wy::Unreported(EngNoteClose(note_));
     }
     NoteCloser(const NoteCloser&) = delete;
     NoteCloser& operator=(const NoteCloser&) = delete;
@@ -254,7 +254,7 @@ unsigned long WYDocumentBody::ReadResponses(WYDocumentArray* responses, DHANDLE 
         if (copied != NOERROR) return copied;
         const STATUS closed = second.close();
         if (closed != NOERROR) {
-            wy::IgnoreReleaseFailure(EngIdTableDestroy(copy));
+            wy::Unreported(EngIdTableDestroy(copy));
             return closed;
         }
     }
@@ -262,7 +262,7 @@ unsigned long WYDocumentBody::ReadResponses(WYDocumentArray* responses, DHANDLE 
         const unsigned long merged =
             scanTable(copy, [&](DWORD id) -> unsigned long { return EngIdTableInsert(mergeTable, id, nullptr); });
         if (merged) {
-            wy::IgnoreReleaseFailure(EngIdTableDestroy(copy));
+            wy::Unreported(EngIdTableDestroy(copy));
             return merged;
         }
     }
@@ -342,7 +342,9 @@ unsigned long WYDocumentBody::CopySubforms(NOTEHANDLE form, NOTEHANDLE target) {
     WORD type = 0;
     BLOCKID value = {0, 0};
     DWORD size = 0;
-    if (EngItemFind(form, "$SubForms", 9, nullptr, &type, &value, &size) != NOERROR) return 0;
+    const STATUS found = EngItemFind(form, "$SubForms", 9, nullptr, &type, &value, &size);
+    if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+    if (found != NOERROR) return found;
     if (type != TYPE_TEXT_LIST) return 0;
     std::vector<std::string> names;
     {
@@ -438,7 +440,7 @@ unsigned long WYDocumentBody::CopyToDatabase(WYDatabaseBody* target, WYMailMessa
     if (engine == NOERROR) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_ID, nullptr);
     if (engine == NOERROR) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_DB, &dbHandle);
     if (engine != NOERROR) {
-        wy::IgnoreReleaseFailure(EngNoteClose(copy));
+        wy::Unreported(EngNoteClose(copy));
         return engine;
     }
     WYDocumentBody* body = nullptr;
@@ -446,7 +448,7 @@ unsigned long WYDocumentBody::CopyToDatabase(WYDatabaseBody* target, WYMailMessa
         body = new WYDocumentBody(target, copy, &status);
     } catch (unsigned long thrown) {
         // No body took the note over (the allocation failed).
-        wy::IgnoreReleaseFailure(EngNoteClose(copy));
+        wy::Unreported(EngNoteClose(copy));
         return thrown;
     }
     if (status) {

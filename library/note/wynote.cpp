@@ -15,13 +15,16 @@ namespace {
 
 constexpr const char* kModule = "wynote";
 
-// True when one of the letters occurs in the note's "$Flags" text.
+// True when one of the letters occurs in the note's "$Flags" text (a failed search is thrown).
 bool flagsHaveLetter(NOTEHANDLE note, const char* letters) {
     char flags[32];
     const WORD length = EngItemGetText(note, "$Flags", flags, sizeof flags);
     if (length == 0) return false;
     const char* cursor = flags;
-    return EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset()) == NOERROR;
+    const STATUS status = EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset());
+    if ((status & ERR_MASK) == ERR_TEXT_NOT_FOUND) return false;
+    if (status != NOERROR) wy::Throw(status);
+    return true;
 }
 
 }  // namespace
@@ -273,7 +276,7 @@ unsigned long WYNote::CreateNoteBody(unsigned long openFlags, unsigned long view
     WORD cls = 0;
     const STATUS read = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
     if (read != NOERROR || (cls & 0x7FFF) != (Class & 0x7FFF)) {
-        wy::IgnoreReleaseFailure(EngNoteClose(note));
+        wy::Unreported(EngNoteClose(note));
         return WYCheckStatus(read != NOERROR ? read : WYERR_NOTE_TYPE);
     }
     return WYCheckStatus(CreateNoteBody(db, cls, note, viewFlags, useViewFlags));
@@ -308,7 +311,7 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         }
     } catch (unsigned long thrown) {
         // No body took the engine note over.
-        wy::IgnoreReleaseFailure(EngNoteClose(noteHandle));
+        wy::Unreported(EngNoteClose(noteHandle));
         return thrown;
     }
     if (status) {

@@ -54,7 +54,7 @@ void WYNoteArray::CreateWYIDTable(DHANDLE idtable) {
     try {
         table = new WYIDTable(idtable);
     } catch (...) {
-        EngIdTableDestroy(idtable);
+        wy::Unreported(EngIdTableDestroy(idtable));
         throw;
     }
     unsigned long status;

@@ -49,7 +49,7 @@ unsigned long WYNoteBody::AbandonOpen(unsigned long status) {
     }
     const NOTEHANDLE note = NoteHandle;
     NoteHandle = NULLHANDLE;
-    wy::IgnoreReleaseFailure(EngNoteClose(note));
+    wy::Unreported(EngNoteClose(note));
     OpenFlags = 0;
     Signed = 0;
     Modified = 0;
@@ -296,14 +296,23 @@ int WYNoteBody::IsSigned() {
 int WYNoteBody::SignsAsData() {
     if (Class & 0x503) return 1;
     if (!(Class & NOTE_CLASS_FORM)) return 0;
-    return EngItemFind(NoteHandle, "$ECLObject", 10, nullptr, nullptr, nullptr, nullptr) == NOERROR ? 0 : 1;
+    const STATUS status = EngItemFind(NoteHandle, "$ECLObject", 10, nullptr, nullptr, nullptr, nullptr);
+    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 1;
+    if (status != NOERROR) wy::Throw(status);
+    return 0;
 }
 
 unsigned long WYNoteBody::Sign() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     unsigned long status = FlushItemBodies();
     if (status) return WYCheckStatus(status);
-    if (SignsAsData()) {
+    int asData = 0;
+    try {
+        asData = SignsAsData();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (asData) {
         // Signed single values are stored as lists, the form the signature covers; they keep
         // that form when the save settles the values after signing.
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {

@@ -41,8 +41,10 @@ private:
 class MemLock {
 public:
     explicit MemLock(MEMHANDLE handle) : handle_(handle), address_(static_cast<unsigned char*>(EngMemLock(handle))) {}
+    // A failed unlock loses nothing here: the block's next lock reports a handle the engine no
+    // longer knows.
     ~MemLock() {
-        if (address_) EngMemUnlock(handle_);
+        if (address_) Unreported(EngMemUnlock(handle_));
     }
     MemLock(const MemLock&) = delete;
     MemLock& operator=(const MemLock&) = delete;
