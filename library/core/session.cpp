@@ -13,11 +13,10 @@ constexpr const char* kModule = "session";
 constexpr std::uint32_t kOpenFlagsMask = 0x103BF;
 }  // namespace
 
-WYPendrelSession::WYPendrelSession() {
-    // The port name gets its text body from Initialize: a session that is never started (a
-    // thread session, say) then holds no library block that the last stop would count.
-    PortName.DeleteBody();
-}
+// The port name gets its text body from Initialize: a session that is never started (a thread
+// session, say) holds no library block that the last stop would count, and making one
+// allocates none that a last stop on another thread could sweep.
+WYPendrelSession::WYPendrelSession() : PortName(WYString::NoBody{}) {}
 
 WYPendrelSession::~WYPendrelSession() {
     if (Flags & kInitialized) {

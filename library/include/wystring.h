@@ -5,6 +5,9 @@
 // body of its own. Positions and lengths count characters; a text holds at most 0xFFFE bytes.
 // Overloads taking const char* take platform text; those taking const int* take engine text
 // (the pointer addresses the text's bytes).
+//
+// A string and its copies share one body without a lock: they belong to one thread at a time
+// (wycommon.h). Hand another thread the bytes (GetBuf, GetBufLength) and make a string there.
 #ifndef WYSTRING_H
 #define WYSTRING_H
 
@@ -129,6 +132,12 @@ public:
     WYChar operator[](unsigned long index) const;
 
 private:
+    // The session's port name starts without a body: a session constructed on one thread
+    // allocates nothing that the last stop on another thread could sweep.
+    friend class WYPendrelSession;
+    struct NoBody {};
+    explicit WYString(NoBody) {}
+
     void Setup(const char* text);
     void Setup(const char* text, unsigned long byteCount);
     void Setup(const int* text);
