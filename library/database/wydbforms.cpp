@@ -20,7 +20,7 @@ class FormNote {
 public:
     FormNote(DBHANDLE db, NOTEID id) { status_ = EngNoteOpen(db, id, kFormOpenFlags, &note_); }
     ~FormNote() {
-        if (note_ != NULLHANDLE) EngNoteClose(note_);  // only after a thrown failure
+        if (note_ != NULLHANDLE) wy::Unreported(EngNoteClose(note_));  // only after a thrown failure
     }
     FormNote(const FormNote&) = delete;
     FormNote& operator=(const FormNote&) = delete;
@@ -94,7 +94,7 @@ unsigned long WYDatabaseBody::FindFormNote(const WYString& name, int kind, WYNot
         DHANDLE table = NULLHANDLE;
         const STATUS listed = EngDbGetModifiedNoteIds(DatabaseHandle, NOTE_CLASS_FORM, TIMEDATE{}, &until, &table);
         if (listed != NOERROR || table == NULLHANDLE) {
-            if (table != NULLHANDLE) EngIdTableDestroy(table);
+            if (table != NULLHANDLE) wy::Unreported(EngIdTableDestroy(table));
             if (listed == NOERROR || (listed & ERR_MASK) == ERR_NO_MODIFIED_NOTES) {
                 handle->Assign(nullptr, 0UL);
                 return WYCheckStatus(WYERR_NO_MATCH);

@@ -4,6 +4,7 @@
 #include "wylibtest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
+#include "wyfailsites.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ namespace {
 
 constexpr STATUS kFailure = ERR_IO;
 
-unsigned long statusOf(const std::function<unsigned long()>& operation) {
-    try {
-        return operation();
-    } catch (unsigned long status) {
-        return status;
-    }
-}
 
 class EngineFailures : public ::testing::Test {
 protected:
@@ -40,16 +34,6 @@ protected:
     WYPendrelSession session_;
 };
 
-// One call site: the engine function that fails, which of its calls (counted from the start of
-// the operation), the operation, and what the failure must leave behind.
-struct Site {
-    const char* function;
-    std::uint32_t nth;
-    const char* operation;
-    std::function<std::function<unsigned long()>()> prepare;
-    std::function<void()> after;
-};
-
 }  // namespace
 
 TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
@@ -59,7 +43,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
     WYFormula formula;
     WYItem result;
 
-    const Site sites[] = {
+    const std::vector<wytest::FailureSite> sites = {
         {"EngInitStop", 1, "ending a session",
          [&] {
              other = std::make_unique<WYPendrelSession>();
@@ -109,19 +93,10 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          [&] { EXPECT_TRUE(result.IsNull()); }},
     };
 
-    for (const Site& site : sites) {
-        SCOPED_TRACE(std::string(site.function) + " #" + std::to_string(site.nth) + ", " + site.operation);
-        const std::function<unsigned long()> operation = site.prepare();
-        EngTestClearFailures();
-        EngTestResetCounts();
-        EngTestFailCall(site.function, site.nth, kFailure);
-        EXPECT_EQ(statusOf(operation), static_cast<unsigned long>(kFailure));
-        EXPECT_GE(EngTestCallCount(site.function), site.nth);
-        EngTestClearFailures();
-        site.after();
+    wytest::runFailureSites(sites, kFailure, [&] {
         other.reset();
         formula = WYFormula();
         result = WYItem();
         names = WYText();
-    }
+    });
 }

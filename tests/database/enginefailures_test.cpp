@@ -1,6 +1,7 @@
 // Engine calls of databases, ID tables, searches and storage elements made to fail one at a
 // time: each call site gives the engine's status and leaves nothing half done.
 #include "dbfixture.h"
+#include "wyfailsites.h"
 
 #include <memory>
 
@@ -8,13 +9,6 @@ namespace {
 
 constexpr STATUS kFailure = ERR_IO;
 
-unsigned long statusOf(const std::function<unsigned long()>& operation) {
-    try {
-        return operation();
-    } catch (unsigned long status) {
-        return status;
-    }
-}
 
 DHANDLE tableOf(std::initializer_list<DWORD> ids) {
     DHANDLE t = NULLHANDLE;
@@ -22,16 +16,6 @@ DHANDLE tableOf(std::initializer_list<DWORD> ids) {
     for (DWORD id : ids) EXPECT_EQ(EngIdTableInsert(t, id, nullptr), 0);
     return t;
 }
-
-// One call site: the engine function that fails, which of its calls (counted from the start of
-// the operation), the operation, and what the failure must leave behind.
-struct Site {
-    const char* function;
-    std::uint32_t nth;
-    const char* operation;
-    std::function<std::function<unsigned long()>()> prepare;
-    std::function<void()> after;
-};
 
 using EngineFailures = DatabaseTest;
 
@@ -44,7 +28,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
     WYNoteArray array;
     std::uint32_t liveHandles = 0;
 
-    const Site sites[] = {
+    const std::vector<wytest::FailureSite> sites = {
         {"EngMemUnlock", 1, "ID table: inserting (the table memory given back first)",
          [&] {
              table = std::make_unique<WYIDTable>(tableOf({3, 4}));
@@ -94,21 +78,12 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          }},
     };
 
-    for (const Site& site : sites) {
-        SCOPED_TRACE(std::string(site.function) + " #" + std::to_string(site.nth) + ", " + site.operation);
-        const std::function<unsigned long()> operation = site.prepare();
-        EngTestClearFailures();
-        EngTestResetCounts();
-        EngTestFailCall(site.function, site.nth, kFailure);
-        EXPECT_EQ(statusOf(operation), static_cast<unsigned long>(kFailure));
-        EXPECT_GE(EngTestCallCount(site.function), site.nth);
-        EngTestClearFailures();
-        site.after();
+    wytest::runFailureSites(sites, kFailure, [&] {
         table.reset();
         element = WYStorageElement();
         array = WYNoteArray();
         db.Close();
-    }
+    });
 }
 
 // A table changed through its handle without a refresh: a lookup past what the engine's scan

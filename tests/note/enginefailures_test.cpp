@@ -2,6 +2,7 @@
 // the engine's status, and what the failure leaves behind is whole (no half-open note, no part
 // of a copied item, the identity a handle had).
 #include "docfixture.h"
+#include "wyfailsites.h"
 
 namespace {
 
@@ -9,14 +10,6 @@ constexpr STATUS kFailure = ERR_IO;
 
 std::string plain(const char* s) { return word(TYPE_TEXT) + s; }
 
-// The status an operation returns or throws.
-unsigned long statusOf(const std::function<unsigned long()>& operation) {
-    try {
-        return operation();
-    } catch (unsigned long status) {
-        return status;
-    }
-}
 
 class EngineFailures : public DocumentTest {
 protected:
@@ -42,17 +35,6 @@ protected:
     }
 };
 
-// One call site: the engine function that fails, which of its calls (counted from the start of
-// the operation), the operation, and what the failure must leave behind.
-struct Site {
-    const char* function;
-    std::uint32_t nth;
-    const char* operation;
-    // Sets the case up and gives the operation to run with the failure armed.
-    std::function<std::function<unsigned long()>()> prepare;
-    std::function<void()> after;
-};
-
 }  // namespace
 
 TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
@@ -63,32 +45,32 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
     WYNoteBody* body = nullptr;
     NOTEID id = 0;
     std::uint32_t liveHandles = 0;
-    const auto openAfresh = [&]() {
+    const auto openAfresh = [&] {
         id = storeDocument();
         note = TestNote();
         note.Assign(dbBody(), static_cast<unsigned long>(id));
         liveHandles = EngTestLiveHandles();
         return [&]() -> unsigned long { return note.Open(0); };
     };
-    const auto leftClosed = [&]() {
+    const auto leftClosed = [&] {
         EXPECT_FALSE(note.IsOpen());
         EXPECT_EQ(EngTestLiveHandles(), liveHandles);  // the engine note was closed again
     };
-    const auto reopenBody = [&]() {
+    const auto reopenBody = [&] {
         note = open(storeDocument());
         body = note.GetNoteBody();
         EXPECT_EQ(body->Close(), 0UL);
         liveHandles = EngTestLiveHandles();
         return [&]() -> unsigned long { return body->Open(0); };
     };
-    const auto bodyLeftClosed = [&]() {
+    const auto bodyLeftClosed = [&] {
         EXPECT_FALSE(body->IsOpen());
         EXPECT_EQ(body->GetItemBodies().GetCount(), 0UL);
         EXPECT_EQ(EngTestLiveHandles(), liveHandles);
         EXPECT_EQ(body->Open(0), 0UL);  // and it opens once the engine answers
         EXPECT_EQ(body->GetItemCount(), 2UL);
     };
-    const auto copyRichText = [&]() {
+    const auto copyRichText = [&] {
         note = open(storeDocument());
         target = create();
         EXPECT_EQ(note.GetItem(text("Body"), &source), 0UL);
@@ -96,41 +78,41 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
             return target.CreateItem(text("Copy"), source, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
         };
     };
-    const auto noPartOfTheCopy = [&]() {
+    const auto noPartOfTheCopy = [&] {
         EXPECT_EQ(itemsNamed(target.GetNoteBody()->GetNoteHandle(), "Copy"), 0);
         EXPECT_EQ(target.GetItemCount(), 0UL);
     };
 
-    const Site sites[] = {
+    const std::vector<wytest::FailureSite> sites = {
         {"EngNoteReadHeader", 1, "opening a note: its class", openAfresh, leftClosed},
         {"EngNoteReadHeader", 3, "opening a note: the body's identity", openAfresh, leftClosed},
         {"EngItemQuery", 1, "opening a note: its items", openAfresh, leftClosed},
         {"EngNoteReadHeader", 1, "reopening a note body: its identity", reopenBody, bodyLeftClosed},
         {"EngItemFindNext", 1, "reopening a note body: its items", reopenBody, bodyLeftClosed},
         {"EngNoteDelete", 1, "closing a note record marked for deletion",
-         [&]() {
+         [&] {
              note = open(id = storeDocument());
              body = note.GetNoteBody();
              body->SetDeleteAtClose(1);
              return [&]() -> unsigned long { return body->Close(); };
          },
-         [&]() {
+         [&] {
              EXPECT_FALSE(body->IsOpen());
              EXPECT_EQ(body->GetDeleteAtClose(), 0);
              EXPECT_EQ(EngNoteGetInfoById(dbHandle(), id, nullptr, nullptr, nullptr), NOERROR);  // still there
          }},
         {"EngNoteReadHeader", 1, "saving: the identity read back",
-         [&]() {
+         [&] {
              note = create();
              return [&]() -> unsigned long { return note.Save(0); };
          },
-         [&]() { EXPECT_TRUE(note.IsOpen()); }},
+         [&] { EXPECT_TRUE(note.IsOpen()); }},
         {"EngNoteReadHeader", 1, "closing a handle: the identity it keeps",
-         [&]() {
+         [&] {
              note = open(id = storeDocument());
              return [&]() -> unsigned long { return note.Close(); };
          },
-         [&]() {
+         [&] {
              EXPECT_FALSE(note.IsOpen());
              EXPECT_EQ(note.GetNoteID(), id);
          }},
@@ -140,22 +122,22 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
         {"EngItemQuery", 1, "copying a rich text: a further item of the source", copyRichText, noPartOfTheCopy},
         {"EngItemFind", 2, "copying a rich text: finding the copy", copyRichText, noPartOfTheCopy},
         {"EngItemFindNext", 1, "deleting a rich text: its further items",
-         [&]() {
+         [&] {
              note = open(storeDocument());
              return [&]() -> unsigned long { return note.DeleteItem(text("Body")); };
          },
-         [&]() {
+         [&] {
              EXPECT_EQ(itemsNamed(note.GetNoteBody()->GetNoteHandle(), "Body"), 3);
              EXPECT_EQ(note.GetItemCount(), 2UL);
          }},
         {"EngItemFind", 1, "looking for an item that may be absent",
-         [&]() {
+         [&] {
              note = open(storeDocument());
              return [&]() -> unsigned long { return note.HasItem(text("Subject")) ? 0 : 1; };
          },
-         [&]() {}},
+         [&] {}},
         {"EngItemCopy", 2, "storing the form in a note: its font table",
-         [&]() {
+         [&] {
              store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}, {"$Fonts", 0, word(TYPE_COMPOSITE) + "f"}});
              doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
              target = create();
@@ -163,15 +145,15 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
                  return static_cast<WYDocumentBody*>(doc.GetNoteBody())->StoreForm(target.GetNoteBody());
              };
          },
-         [&]() { EXPECT_FALSE(hasItem(target.GetNoteBody()->GetNoteHandle(), "$Fonts")); }},
+         [&] { EXPECT_FALSE(hasItem(target.GetNoteBody()->GetNoteHandle(), "$Fonts")); }},
         {"EngNoteClose", 1, "counting responses: the second open of the note",
-         [&]() {
+         [&] {
              doc = openDocument(storeDocument());
              return [&]() -> unsigned long { return doc.GetResponseCount() == 0 ? 0 : 1; };
          },
-         [&]() {}},
+         [&] {}},
         {"EngDesignFindShared", 1, "finding a document's form",
-         [&]() {
+         [&] {
              store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}});
              doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
              return [&]() -> unsigned long {
@@ -179,9 +161,9 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
                  return doc.GetForm(&form);
              };
          },
-         [&]() {}},
+         [&] {}},
         {"EngNoteClose", 1, "finding a document's form: the form note read for its kind",
-         [&]() {
+         [&] {
              store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}});
              doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
              return [&]() -> unsigned long {
@@ -191,25 +173,16 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
                  return status;
              };
          },
-         [&]() {}},
+         [&] {}},
     };
 
-    for (const Site& site : sites) {
-        SCOPED_TRACE(std::string(site.function) + " #" + std::to_string(site.nth) + ", " + site.operation);
-        const std::function<unsigned long()> operation = site.prepare();
-        EngTestClearFailures();
-        EngTestResetCounts();
-        EngTestFailCall(site.function, site.nth, kFailure);
-        EXPECT_EQ(statusOf(operation), static_cast<unsigned long>(kFailure));
-        EXPECT_GE(EngTestCallCount(site.function), site.nth);  // the call site was reached
-        EngTestClearFailures();
-        site.after();
+    wytest::runFailureSites(sites, kFailure, [&] {
         source = WYItem();
         note = TestNote();
         target = TestNote();
         doc = TestDocument();
         body = nullptr;
-    }
+    });
 }
 
 // Without a failure the same rich text copy holds all three stored items of the source.
