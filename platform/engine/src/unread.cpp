@@ -150,7 +150,7 @@ struct Given {
 };
 
 std::map<DHANDLE, Given>& given() {
-    static std::map<DHANDLE, Given> tables;
+    static auto& tables = *new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
