@@ -1,7 +1,9 @@
 // Sample program over what the library offers: starts a session from a configuration file,
 // fills the user's mail database with messages, searches it with a formula, lists what changed,
 // signs and verifies a message, sends one through the mail server's "mail.box", and reads the
-// user's unread list. Run it twice on the same data: the second run adds to what the first left.
+// user's unread list, printing the folder and files its data is in. Every library object is
+// gone before the session's Term, which then reports no leftovers: the exit status is 0 when
+// every step succeeded. Run it twice on the same data: the second run adds to what the first left.
 #include "wyapi20.h"
 #include "npendrel.h"
 
