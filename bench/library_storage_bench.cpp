@@ -12,6 +12,7 @@
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
 // side alone is for profiling and prints no ratios)
+#include "bench_support.h"
 #include "wyapi20.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
@@ -33,11 +34,9 @@ namespace {
 constexpr int kItems = 10;
 constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 KB a note
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
+using bench::sqliteCheck;
 
 // Processor time of the process (user and system), in seconds: steadier than the wall clock,
 // which also counts waits for the disk.
@@ -214,13 +213,6 @@ Times runLibrary(WYPendrelSession& session, int notes) {
 }
 
 // ---- Raw SQLite ---------------------------------------------------------------------------------
-
-void sqliteCheck(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
 // the engine makes them) and a modified time, with an index on each, as the engine's notes.

@@ -4,16 +4,17 @@
 // table of the same values with the same predicate), a clock for timing and the report.
 #pragma once
 
+#include "bench_support.h"
 #include "npendrel.h"
 
-#include <sqlite3.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace searchbench {
+
+using bench::secondsSince;
+using bench::sqliteCheck;
 
 // Target: the formula search takes at most this many times the SQLite scan.
 constexpr double kTargetRatio = 3.0;
@@ -85,16 +86,12 @@ inline void fill(DBHANDLE db, int documents) {
     EngMemFree(amount);
 }
 
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs f `rounds` times and gives the fastest time in seconds.
 template <class F>
 double fastest(int rounds, F f) {
     double best = 1e300;
     for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = bench::Clock::now();
         f();
         double t = secondsSince(start);
         if (t < best) best = t;
@@ -103,13 +100,6 @@ double fastest(int rounds, F f) {
 }
 
 // ---- The baseline: raw SQLite ---------------------------------------------------------------
-
-inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // A plain SQLite table of the same documents, one row each with the same values (no index
 // beyond the row ID), open on the returned connection.
