@@ -1,6 +1,6 @@
 // Library start and stop: the first start checks the interface version and prepares the
 // process; the last stop sweeps the allocator.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wysession.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // doubly linked list, newest first, so that the last library stop can find every object the
 // program forgot. A registry of live blocks lets the allocator tell its own blocks from
 // foreign memory without reading memory in front of a pointer it does not own.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 #include <atomic>
 #include <cstdlib>

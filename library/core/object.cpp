@@ -1,5 +1,5 @@
 // The object model: plain library objects, reference-counted bodies and the handles over them.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 // ---- WYPendrelClass -------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // Object lists: a list owns library objects through nodes on the C heap; every object knows
 // its node, so finding or removing it needs no search.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
 // Status words: the throw-all switch, message texts, assertions and the fatal-exit handlers.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wysession.h"
 #include "npendrel.h"
 

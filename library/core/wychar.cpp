@@ -1,5 +1,5 @@
 // Characters of strings, their classes and changes, and text comparison.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wysession.h"
 #include "wystring.h"
 #include "npendrel.h"

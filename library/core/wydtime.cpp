@@ -4,7 +4,7 @@
 // conversion and which parts are wildcards afterwards. A date-only value keeps the local day
 // and a time-only value the local time of day in its TIMEDATE (the parts carry no zone), so
 // that the TIMEDATE, the fields and the text always agree whatever the machine's zone.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydtime.h"
 #include "wydatetimes.h"
 #include "wysession.h"

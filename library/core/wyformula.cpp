@@ -1,7 +1,7 @@
 // Compiled formulas: compiling text into code and code back into text through the engine,
 // evaluating the code on a note record or on none, and the two changes of compiled code that
 // view designs make (result item names, merged column formulas).
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wyformula.h"
 #include "wydatetimes.h"
 #include "wyitem.h"

@@ -1,6 +1,6 @@
 // International settings and the date/time text format record, and the session operation
 // that hands out the engine's settings.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wyinter.h"
 #include "wysession.h"
 #include "npendrel.h"

@@ -1,5 +1,5 @@
 // Numbers and number formats: conversions between a double and engine text.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wynumber.h"
 #include "wysession.h"
 #include "npendrel.h"

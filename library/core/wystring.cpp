@@ -1,6 +1,6 @@
 // Strings: a handle over a shared body of engine text, copied on write. Text buffers come from
 // the C heap; the body itself from the library allocator.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wysession.h"
 #include "wystring.h"
 #include "wytext.h"

@@ -1,5 +1,5 @@
 // Library utilities: the scratch byte buffer and the file name of a path.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wyutil.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The database handle, and the session's lookups that give a program a database handle: by
 // path, by replica ID and over an engine database handle.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydatabase.h"
 #include "wysession.h"
 #include "npendrel.h"

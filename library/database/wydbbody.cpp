@@ -1,6 +1,6 @@
 // The database body: the network path and its parts, opening and closing the engine database,
 // the objects made through the database, and handing the engine database over to a caller.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydatabase.h"
 #include "wysession.h"
 #include "npendrel.h"

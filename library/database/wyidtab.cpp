@@ -4,7 +4,7 @@
 // The table memory: the header in its stored form (structure 31), then runs of 5 bytes (BYTE n,
 // DWORD first, little-endian, no padding) for the IDs first, first + step, ..., first + n * step,
 // in ascending order.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wyidtable.h"
 #include "npendrel.h"
 

@@ -1,7 +1,7 @@
 // Note records and documents of a database: creating documents and note records, copying
 // (and encrypting) note records into the database, deleting them, listing them as note arrays,
 // and the choice of body class for a note record the database opened itself.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wyagent.h"
 #include "wydatabase.h"
 #include "wydocument.h"

@@ -2,7 +2,7 @@
 // time, and the per-user tables of the documents a user has not read, read, stored and brought
 // in step through the engine. Results are note arrays over ID tables that join the database
 // body's child objects.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydatabase.h"
 #include "wydtime.h"
 #include "wyidtable.h"

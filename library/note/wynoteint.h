@@ -1,7 +1,7 @@
 // Helpers shared by the note and item modules (not part of the public interface).
 #pragma once
 
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydatabase.h"
 #include "wyitem.h"
 #include "wysession.h"

@@ -1,6 +1,6 @@
 // The session's environment: configuration entries, name forms, the current user, the data
 // directory and build number, the ports the configuration enables, and the servers.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wysession.h"
 #include "wytext.h"
 #include "npendrel.h"

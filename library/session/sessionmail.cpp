@@ -1,5 +1,5 @@
 // The session's mail lookups: the user's mail database and mail server.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydatabase.h"
 #include "wysession.h"
 #include "npendrel.h"
