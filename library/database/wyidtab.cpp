@@ -4,9 +4,8 @@
 // The table memory: the header in its stored form (structure 31), then runs of 5 bytes (BYTE n,
 // DWORD first, little-endian, no padding) for the IDs first, first + step, ..., first + n * step,
 // in ascending order.
-#include "wyinternal.h"
+#include "wydbint.h"
 #include "wyidtable.h"
-#include "wynote.h"
 #include "npendrel.h"
 
 namespace {
@@ -250,24 +249,8 @@ DHANDLE WYIDTable::GetIDTableHandle() {
 
 // ---- Registry of open note bodies ------------------------------------------------------------------
 
-unsigned long WYIDTable::AddNoteBody(WYNoteBody* note) {
-    unsigned long status = CheckOpen();
-    if (status) return WYCheckStatus(status);
-    if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
-    auto* ref = new WYNoteBodyRef(note);
-    try {
-        status = NoteBodies.InsertObject(ref, note->GetNoteID());
-    } catch (...) {
-        delete ref;
-        throw;
-    }
-    if (status) {
-        delete ref;
-        return status;
-    }
-    ++note->RefCount;
-    return 0;
-}
+// AddNoteBody reads the note ID of the body it registers, so it lives with note bodies
+// (note/wynotea.cpp).
 
 WYNoteBody* WYIDTable::FindNoteBody(unsigned long noteID) {
     RequireOpen();
@@ -291,10 +274,9 @@ unsigned long WYIDTable::RemoveNoteBody(WYNoteBody* note) {
 }
 
 void WYIDTable::Release(WYNoteBodyRef* ref) {
-    WYNoteBody* note = ref->Note;
+    WYBody* note = ref->Body;
     NoteBodies.DeleteObject(static_cast<WYPendrelClass*>(ref));
-    WY_ASSERT_TEXT(note->RefCount > 0, "RefCount > 0", kModule);
-    if (--note->RefCount == 0) delete note;
+    wy::ReleaseReference(note, kModule);
 }
 
 // ---- Close --------------------------------------------------------------------------------------

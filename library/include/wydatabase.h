@@ -29,6 +29,8 @@ class WYText;
 
 #define WYERR_DATABASE_IS_DIRECTORY 0xC0000032UL  // "Database pathname is a directory"
 #define WYERR_ONE_ACL_ONLY          0xC0000036UL  // "Can only get one WYACL object"
+#define WYERR_FORM_NAME_TOO_LONG    0xC000007CUL  // "Form name (including alias) is too long"
+#define WYERR_SUBFORM_NAME_TOO_LONG 0xC000008DUL  // "Subform name (including alias) is too long"
 
 // ---- Note records and documents ----
 // Encryption option of an encrypted copy: 0 for the note's "SecretEncryptionKeys" only, 1

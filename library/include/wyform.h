@@ -5,9 +5,6 @@
 
 #include "wynote.h"
 
-#define WYERR_FORM_NAME_TOO_LONG 0xC000007CUL     // "Form name (including alias) is too long"
-#define WYERR_SUBFORM_NAME_TOO_LONG 0xC000008DUL  // "Subform name (including alias) is too long"
-
 class WYAPI WYFormBody : public WYNoteBody {
 public:
     WYFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);

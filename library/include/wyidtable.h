@@ -10,12 +10,14 @@
 
 class WYNoteBody;
 
-// One registration of an open note body in an ID table's registry.
+// One registration of an open note body in an ID table's registry: the note body, and the
+// same object as the body whose reference the registration holds.
 class WYAPI WYNoteBodyRef : public WYPendrelClass {
 public:
-    explicit WYNoteBodyRef(WYNoteBody* note) : Note(note) {}
+    WYNoteBodyRef(WYNoteBody* note, WYBody* body) : Note(note), Body(body) {}
     WYCLASSID GetClassID() const override { return static_cast<WYCLASSID>(0); }
     WYNoteBody* Note;
+    WYBody* Body;
 };
 
 // An engine ID table owned by the object. Lookups by position walk the table's runs in the

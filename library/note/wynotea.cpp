@@ -3,12 +3,9 @@
 // handles that carry the array's table, so that a member opened through the array is found
 // again, open, at the same position.
 #include "wynoteint.h"
-#include "wyagent.h"
 #include "wydocument.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wynote.h"
-#include "wyview.h"
 
 namespace {
 
@@ -259,15 +256,30 @@ unsigned long WYNoteArray::Copy(WYNoteArray* target) const {
     return 0;
 }
 
-// ---- Typed arrays -----------------------------------------------------------------------------
+// ---- The registry of open note bodies of an ID table ---------------------------------------------
 
-WYCLASSID WYAgentArray::GetClassID() const { return WYCLASSID_WYAGENTARRAY; }
-
-WYAgent WYAgentArray::operator[](unsigned long index) const {
-    WYAgent agent;
-    GetNote(index, &agent);
-    return agent;
+// A member of the database folder's ID table that needs the note body's class: it reads the
+// note ID the body read when it opened, and takes one reference on the body.
+unsigned long WYIDTable::AddNoteBody(WYNoteBody* note) {
+    unsigned long status = CheckOpen();
+    if (status) return WYCheckStatus(status);
+    if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
+    auto* ref = new WYNoteBodyRef(note, note);
+    try {
+        status = NoteBodies.InsertObject(ref, note->GetNoteID());
+    } catch (...) {
+        delete ref;
+        throw;
+    }
+    if (status) {
+        delete ref;
+        return status;
+    }
+    ++note->RefCount;
+    return 0;
 }
+
+// ---- Typed arrays -----------------------------------------------------------------------------
 
 WYCLASSID WYDocumentArray::GetClassID() const { return WYCLASSID_WYDOCUMENTARRAY; }
 
@@ -284,36 +296,4 @@ WYDocument WYDocumentArray::operator[](unsigned long index) const {
     GetNote(index, &document);
     document.SetFTSearchScore(GetFTSearchScore(index));
     return document;
-}
-
-WYCLASSID WYFormArray::GetClassID() const { return WYCLASSID_WYFORMARRAY; }
-
-WYForm WYFormArray::operator[](unsigned long index) const {
-    WYForm form;
-    GetNote(index, &form);
-    return form;
-}
-
-WYCLASSID WYViewFolderArray::GetClassID() const { return WYCLASSID_WYVIEWFOLDERARRAY; }
-
-WYViewFolder WYViewFolderArray::operator[](unsigned long index) const {
-    WYViewFolder view;
-    GetNote(index, &view);
-    return view;
-}
-
-WYCLASSID WYSharedFieldArray::GetClassID() const { return WYCLASSID_WYSHAREDFIELDARRAY; }
-
-WYSharedField WYSharedFieldArray::operator[](unsigned long index) const {
-    WYSharedField field;
-    GetNote(index, &field);
-    return field;
-}
-
-WYCLASSID WYSubformArray::GetClassID() const { return WYCLASSID_WYSUBFORMARRAY; }
-
-WYSubform WYSubformArray::operator[](unsigned long index) const {
-    WYSubform subform;
-    GetNote(index, &subform);
-    return subform;
 }

@@ -1,9 +1,8 @@
 // Forms and subforms of a database by name. The engine finds a design note by one of its
 // names; since a form and a subform may share a name, a note of the other kind sends the
 // lookup through every form note record, whose "$TITLE" holds the name and its aliases.
-#include "wyinternal.h"
+#include "wynoteint.h"
 #include "wydatabase.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wynote.h"
 #include "wytext.h"
