@@ -214,6 +214,14 @@ TEST(SecurityIdFile, MadeOnlyWhenBothEntriesAreSetAndKeepsAFlatName) {
     env.writeIni({{"KeyFileName", "no/such/folder/bob.id"}, {"UserName", "Bob"}});
     EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_IO);
     EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    // A short name that could name two users makes no ID file; with labels it does.
+    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "Dee/Acme/US"}});
+    EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_NAME_AMBIGUOUS);
+    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "CN=Dee/OU=Acme/O=US"}});
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EXPECT_EQ(idInfoName("dee.id"), "CN=Dee/OU=Acme/O=US");
+    EngInitStop();
 }
 
 TEST_F(Security, IdFileInfoRefusesWhatIsNotASoundIdFile) {
