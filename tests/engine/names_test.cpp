@@ -98,10 +98,16 @@ TEST(EngineNames, InvalidNamesLeaveTheInputInTheBuffer) {
             EXPECT_EQ(st, ERR_NAME_INVALID) << name;
         }
     }
-    // A name too long to be one is refused; it still fits a large enough buffer.
+    // A name too long to be one is refused; it still fits a large enough buffer. So is a short
+    // form whose canonical form would be too long.
     STATUS st = 0;
     EXPECT_EQ(convert(true, tooLong.c_str(), &st, 300), tooLong);
     EXPECT_EQ(st, ERR_NAME_INVALID);
+    const std::string longShort = std::string(125, 'a') + "/" + std::string(125, 'b');
+    for (bool canonical : {true, false}) {
+        EXPECT_EQ(convert(canonical, longShort.c_str(), &st, 300), longShort);
+        EXPECT_EQ(st, ERR_NAME_INVALID);
+    }
 }
 
 // Every name the conversions give reads back as the same name: canonical and abbreviated

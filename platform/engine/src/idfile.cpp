@@ -256,6 +256,8 @@ STATUS decodeIdFile(const uint8_t* data, size_t size, IdImage* image) {
     r.bytes(image->nonce, sizeof image->nonce);
     DWORD storeSize = r.dword();
     if (!r.ok() || nameSize == 0) return ERR_SEC_BAD_ID_FILE;
+    // Names are handed out as terminated text: a zero byte in one would cut it.
+    if (std::memchr(name, 0, nameSize) || (certSize && std::memchr(cert, 0, certSize))) return ERR_SEC_BAD_ID_FILE;
     size_t headSize = size - kChecksumSize - r.left();
     const uint8_t* store = r.take(storeSize);
     r.bytes(image->tag, sizeof image->tag);

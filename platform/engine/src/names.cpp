@@ -6,6 +6,7 @@
 #include "names.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace eng {
@@ -123,6 +124,14 @@ STATUS parse(const std::string& name, Name* out) {
     return NOERROR;
 }
 
+// A name, whose canonical form is at most 255 bytes too (a short form may be longer with labels).
+STATUS parseName(const std::string& name, Name* out) {
+    if (STATUS st = parse(name, out)) return st;
+    size_t canonical = 0;
+    for (const Component& c : out->parts) canonical += (canonical ? 1 : 0) + std::strlen(kLabels[c.rank]) + 1 + c.value.size();
+    return canonical > MAXUSERNAME ? ERR_NAME_INVALID : NOERROR;
+}
+
 // The components of a name; a flat name is a lone common name.
 std::vector<Component> componentsOf(const Name& n) {
     return n.flat ? std::vector<Component>{Component{kCommon, n.flatName}} : n.parts;
@@ -160,7 +169,7 @@ std::string abbreviation(const std::vector<Component>& parts) {
 
 STATUS convert(const std::string& name, bool canonical, std::string* out) {
     Name n;
-    if (STATUS st = parse(name, &n)) return st;
+    if (STATUS st = parseName(name, &n)) return st;
     if (n.flat)
         *out = n.flatName;
     else
@@ -194,7 +203,7 @@ STATUS abbreviatedName(const std::string& name, std::string* out) { return conve
 
 STATUS userName(const std::string& name, std::string* key) {
     Name n;
-    if (STATUS st = parse(name, &n)) return st;
+    if (STATUS st = parseName(name, &n)) return st;
     const std::vector<Component> parts = componentsOf(n);
     if (parts.size() == 1 && parts[0].rank == kCommon) {  // a flat name, or a lone common name
         *key = parts[0].value;
@@ -205,7 +214,7 @@ STATUS userName(const std::string& name, std::string* key) {
     if (!n.labelled && parts.size() >= 3 && parts.back().rank == kCountry && parts.size() - 2 <= kMaxUnits)
         return ERR_NAME_AMBIGUOUS;
     *key = join(parts, true);
-    return key->size() > MAXUSERNAME ? ERR_NAME_INVALID : NOERROR;
+    return NOERROR;
 }
 
 }  // namespace eng

@@ -133,14 +133,15 @@ struct Given {
     Ids base;  // what the engine last put into the table
 };
 
+// Never destroyed, so that a stop at any point of the process's exit can still clear it.
 std::map<DHANDLE, Given>& given() {
-    static std::map<DHANDLE, Given> tables;
+    static auto* tables = new std::map<DHANDLE, Given>;
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
         addShutdownHook([] { given().clear(); });
     }
-    return tables;
+    return *tables;
 }
 
 void remember(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {
