@@ -94,16 +94,8 @@ void startEngine(const std::string& extraIni) {
     writeFile(ini, "[Pendrel]\nDirectory=" + g_dataDir + "\nServersDirectory=" + g_dataDir + "/servers\n" + extraIni);
     pinClock();
     check(EngInitStartFromConfig(ini.c_str()), "EngInitStartFromConfig");
-    makeBaseDatabase();
-    // The engine is stopped at exit before its own objects go; they are made at their first use,
-    // so every kind is used once before the stop is registered.
-    DBHANDLE db;
-    check(EngDbOpen("base.qsf", &db), "EngDbOpen base.qsf");
-    DHANDLE unread = NULLHANDLE;
-    check(EngDbGetUnreadTable(db, "Fuzz", 4, FALSE, &unread), "EngDbGetUnreadTable");
-    EngDbClose(db);
-    EngMemFree(memOf("x"));  // memory blocks and their address index
     std::atexit(stopEngine);
+    makeBaseDatabase();
 }
 
 const std::string& dataDir() { return g_dataDir; }

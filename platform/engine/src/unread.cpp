@@ -133,9 +133,8 @@ struct Given {
     Ids base;  // what the engine last put into the table
 };
 
-// Never destroyed, so that a stop at any point of the process's exit can still clear it.
 std::map<DHANDLE, Given>& given() {
-    static auto* tables = new std::map<DHANDLE, Given>;
+    static auto* tables = new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
