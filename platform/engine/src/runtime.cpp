@@ -2,7 +2,9 @@
 #include "engine.h"
 #include "npendrel_test.h"
 
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string_view>
 
@@ -19,6 +21,7 @@ struct PendingFailure {
     std::string function;
     uint32_t atCall;  // fails when the function's call count reaches this value
     STATUS status;
+    bool kill = false;  // ends the process there instead (EngTestKillAtCall)
 };
 
 struct Accounting {
@@ -59,6 +62,7 @@ CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
     if (a.failures.empty()) return;
     for (auto f = a.failures.begin(); f != a.failures.end(); ++f) {
         if (f->atCall == n && f->function == site.function) {
+            if (f->kill) ::kill(::getpid(), SIGKILL);
             injected_ = f->status;
             a.failures.erase(f);
             return;
@@ -255,6 +259,13 @@ void EngTestFailCall(const char* function, uint32_t nth, STATUS status) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     a.failures.push_back({function, countOf(a, function) + nth, status});
+}
+
+void EngTestKillAtCall(const char* function, uint32_t nth) {
+    if (!function || nth == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::Accounting& a = eng::accounting();
+    a.failures.push_back({function, countOf(a, function) + nth, ERR_IO, true});
 }
 
 void EngTestClearFailures(void) {
