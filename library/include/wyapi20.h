@@ -20,6 +20,7 @@
 #include "wyacl.h"
 #include "wycreateopts.h"
 #include "wyreplication.h"
+#include "wydbarray.h"
 #include "wysearch.h"
 #include "wyidtable.h"
 #include "wydesflags.h"
