@@ -5,7 +5,8 @@
  * item "$ACL"). EngAclRead gives an in-memory copy behind a memory handle, which the ACL calls
  * read and change and EngAclStore writes back; the caller frees it with EngMemFree. A new ACL
  * (EngAclCreate) holds the default entry ("-Default-", engine string 1093) at level
- * ACL_LEVEL_NOACCESS, no roles and no flags.
+ * ACL_LEVEL_NOACCESS, no roles and no flags. A database that was never given an ACL is open to
+ * every user: EngAclRead gives it as the default entry alone, at ACL_LEVEL_MANAGER.
  *
  * The engine honours the ACL of a database reached on a server (a network path with a server
  * name); docs/engine.md ("Access control") says what each level and flag allows, how the user

@@ -1,5 +1,6 @@
 // Database files: one SQLite file per database in WAL mode, opened, created and deleted here;
 // database and directory handles.
+#include "acl.h"
 #include "security.h"
 #include "storage.h"
 
@@ -347,6 +348,7 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     }
     // Opening a database or reaching a server needs the user's ID open (password prompt).
     if ((!db->directory || !db->path.server.empty()) && (st = sec::unlockForOpen())) return st;
+    if (!db->directory && (st = checkOpen(*db))) return st;
     DHANDLE h = addHandle(Kind::Database, std::move(db));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;

@@ -28,11 +28,6 @@ void putWord(std::string& s, WORD w) {
     s += static_cast<char>(w >> 8);
 }
 
-struct TextEntry {
-    const char* text;
-    WORD length;
-};
-
 // The entries of a text list value {type, WORD count, WORD lengths[count], texts}; false
 // when the stored count or lengths do not fit the value.
 bool textListEntries(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
@@ -62,6 +57,21 @@ bool itemTexts(const Item& item, std::vector<TextEntry>* entries) {
     }
     return type == TYPE_TEXT_LIST && textListEntries(value, item.length, entries);
 }
+
+}  // namespace
+
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
+    entries->clear();
+    if (!value || length < 2) return false;
+    const WORD type = readWord(value);
+    if (type == TYPE_TEXT) {
+        entries->assign(1, {reinterpret_cast<const char*>(value + 2), static_cast<WORD>(std::min<DWORD>(length - 2, 0xFFFF))});
+        return true;
+    }
+    return type == TYPE_TEXT_LIST && textListEntries(value, length, entries);
+}
+
+namespace {
 
 // Copies text into a terminated buffer, cut at a character boundary when it does not fit.
 WORD copyCut(const char* text, size_t length, char* buffer, WORD size) {

@@ -1,5 +1,6 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
+#include "acl.h"
 #include "security.h"
 #include "storage.h"
 
@@ -217,6 +218,7 @@ STATUS storeNote(Note& note) {
         if (std::memcmp(&existing.unid, &unid, sizeof unid) != 0) return ERR_BAD_PARAM;
         exists = true;
     }
+    if ((st = checkStore(*db, exists ? &existing : nullptr, note.noteClass, items))) return st;
     DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
     int64_t added = exists && !existing.deleted ? existing.added : stamp;
     if (!exists) {
@@ -272,12 +274,14 @@ STATUS storeNote(Note& note) {
 }
 
 // Turns a stored note into a deletion stub: its items go, its identity and class stay.
-STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
+STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
+    DbFile& file = *db.file;
     NoteRow row;
     STATUS st = rowById(file, id, &row);
     if (st == ERR_NOTE_NOT_FOUND && !missingIsError) return NOERROR;
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
+    if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
     Stmt q(file, "UPDATE notes SET deleted = 1, items = NULL, title = NULL, modified = ?2, seq = seq + 1,"
                  " seq_time = ?2 WHERE id = ?1");
     if ((st = q.status())) return st;
@@ -346,6 +350,7 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
     }
     std::unique_ptr<Note> n;
     if ((st = eng::loadNote(*d, db, id, &n))) return st;
+    if ((st = eng::checkAccess(*d, eng::Action::Read, n->noteClass))) return st;
     // Every open reads the whole note; the response information is read now when asked for.
     if ((flags & OPEN_RESPONSE_INFO) && (st = eng::readResponses(*n))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
@@ -379,7 +384,7 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
     int64_t stamp;
-    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d->file, id, stamp, true))) return st;
+    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d, id, stamp, true))) return st;
     return tx.commit();
 }
 
@@ -569,6 +574,7 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!table) return ERR_BAD_PARAM;
+    if ((st = eng::readableClasses(*d, &classMask))) return st;
     eng::DbFile& file = *d->file;
     // Under the write lock, so that no change can slip in between the query and the end time.
     eng::Transaction tx(file);
@@ -618,7 +624,7 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
         eng::NoteRow row;
         // Every listed note must exist; nothing is deleted otherwise.
         if ((st = eng::rowById(*d->file, noteId, &row))) return st;
-        if ((st = eng::stubNote(*d->file, noteId, stamp, false))) return st;
+        if ((st = eng::stubNote(*d, noteId, stamp, false))) return st;
     }
     return tx.commit();
 }

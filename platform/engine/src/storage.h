@@ -86,6 +86,7 @@ public:
     sqlite3* sql = nullptr;
     std::string path;  // absolute path of the file
     RecentRow recent;
+    uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
     // A prepared statement kept for the life of the file (sql must be a literal).
     sqlite3_stmt* statement(const char* sqlText, int* rc);
     // The file's commit mark; false when it cannot be read (then nothing may be taken as
@@ -137,12 +138,21 @@ private:
     bool open_ = false;
 };
 
+// What the current user may do in a database (acl.h, access.cpp).
+struct Rights {
+    bool enforced = false;  // the ACL is honoured: a server's database, or uniform access
+    WORD level = ACL_LEVEL_MANAGER;
+    WORD flags = 0;
+};
+
 // An open database or directory behind a database handle.
 struct Database : Object {
     bool directory = false;
     ResolvedPath path;
     WORD options = 0;
     std::shared_ptr<DbFile> file;  // null for a directory
+    Rights rights;                 // valid while rightsGeneration is the file's aclGeneration
+    uint64_t rightsGeneration = 0;
 };
 
 // Opens (or shares) the connection to an engine database file, checking its header and schema
@@ -217,6 +227,11 @@ struct Note : Object {
 
 Note* findNote(NOTEHANDLE handle);
 
+struct TextEntry {
+    const char* text;
+    WORD length;
+};
+
 inline WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
 inline DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
 // Item names compare without regard to ASCII case.
@@ -273,6 +288,9 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 // Names compare without regard to ASCII case.
 bool sameItemName(std::string_view a, std::string_view b);
 STATUS checkValue(const uint8_t* value, DWORD length);
+// The entries of a text (one) or text-list value (type word first); false for other types and
+// for lists whose count or lengths do not fit.
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries);
 // The text of "$TITLE" (list entries joined with "|"), or false when there is none.
 bool titleText(const Note& note, std::string* title);
 // Frees the value memory of every item.
