@@ -91,18 +91,62 @@ TEST_F(DbOpsTest, CreateDatabaseFailuresKeepTheFile) {
     EXPECT_FALSE(fileExists(local("none.qsf")));
     EngTestClearFailures();
 
-    EngTestFailCall("EngAclCreate", 1, kFailure);
-    const std::uint32_t handles = EngTestLiveHandles();
-    WYDatabase db;
-    EXPECT_EQ(session_.CreateDatabase("made.qsf", "", &db), WYERR_CANNOT_CREATE_ACL);
-    EXPECT_TRUE(db.IsNull());
-    EXPECT_TRUE(fileExists(local("made.qsf")));
-    EXPECT_EQ(EngTestLiveHandles(), handles);
-    EngTestClearFailures();
+    // Each step of the first ACL: the file stays, nothing is handed out or left open.
+    const struct {
+        const char* function;
+        std::uint32_t nth;
+    } steps[] = {{"EngAclCreate", 1}, {"EngAclAddEntry", 1}, {"EngAclAddEntry", 2}, {"EngAclStore", 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.function) + " #" + std::to_string(step.nth));
+        const std::string name = std::string("made") + std::to_string(&step - steps) + ".qsf";
+        const std::uint32_t handles = EngTestLiveHandles();
+        EngTestResetCounts();
+        EngTestFailCall(step.function, step.nth, kFailure);
+        WYDatabase db;
+        EXPECT_EQ(session_.CreateDatabase(name.c_str(), "", &db), WYERR_CANNOT_CREATE_ACL);
+        EXPECT_GE(EngTestCallCount(step.function), step.nth);
+        EXPECT_TRUE(db.IsNull());
+        EXPECT_TRUE(fileExists(local(name)));
+        EXPECT_EQ(EngTestLiveHandles(), handles);
+        EngTestClearFailures();
+    }
 
     // The existing file is refused without the overwrite option.
-    EXPECT_NE(session_.CreateDatabase("made.qsf", "", nullptr), 0UL);
-    EXPECT_TRUE(fileExists(local("made.qsf")));
+    EXPECT_NE(session_.CreateDatabase("made0.qsf", "", nullptr), 0UL);
+    EXPECT_TRUE(fileExists(local("made0.qsf")));
+}
+
+// A new database without a handle is made, gets its first ACL (the domain's servers manage it)
+// and is closed again; with a handle it comes back open. Overwriting replaces the file.
+TEST_F(DbOpsTest, CreateDatabase) {
+    const std::uint32_t handles = EngTestLiveHandles();
+    ASSERT_EQ(session_.CreateDatabase("fresh.qsf", "", nullptr), 0UL);
+    EXPECT_EQ(EngTestLiveHandles(), handles);
+
+    WYDatabase db;
+    ASSERT_EQ(session_.GetDatabase("fresh.qsf", &db, ""), 0UL);
+    ASSERT_EQ(db.Open(), 0UL);
+    WYACL acl;
+    ASSERT_EQ(db.GetACL(&acl), 0UL);
+    for (const char* server : {"LocalDomainServers", "OtherDomainServers"}) {
+        WYACLEntry entry;
+        ASSERT_EQ(acl.GetEntry(server, &entry), 0UL) << server;
+        EXPECT_EQ(entry.GetAccessLevel(), WYACLLEVEL_MANAGER);
+        EXPECT_EQ(entry.GetUserType(), WYACLUSERTYPE_SERVER_GROUP);
+    }
+    EXPECT_EQ(acl.Close(), 0UL);
+    WYDocument doc;
+    ASSERT_EQ(db.CreateDocument(&doc), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    ASSERT_EQ(db.Close(), 0UL);
+
+    WYCreateDatabaseOptions overwrite;
+    overwrite.SetOverwriteExistingFile(1);
+    WYDatabase fresh;
+    ASSERT_EQ(session_.CreateDatabase("fresh.qsf", "", overwrite, &fresh), 0UL);
+    EXPECT_TRUE(fresh.IsOpen());
+    WYDocumentArray documents;
+    EXPECT_EQ(fresh.GetDocuments(&documents), WYWARN_NOT_FOUND);
 }
 
 // Deleting through a handle closes the database, removes the file and leaves the handle null; a
