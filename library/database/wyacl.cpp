@@ -113,10 +113,13 @@ unsigned long WYACL::CreateEntry(const WYString& name, WYACLLEVEL level, WYACLEn
     if (name.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     if (!wy::ValidACLLevel(level)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (!IsOpen()) return WYCheckStatus(WYERR_ACL_NOT_OPEN);
-    const WYString canonical = Canonical(name);
+    return WYCheckStatus(AddEntry(Canonical(name), level, entry));
+}
+
+unsigned long WYACL::AddEntry(const WYString& canonical, WYACLLEVEL level, WYACLEntry* entry) {
     const STATUS engine =
         EngAclAddEntry(GetACLHandle(), canonical.GetBuf(), static_cast<WORD>(level), nullptr, 0);
-    if (engine != NOERROR) return WYCheckStatus(engine);
+    if (engine != NOERROR) return engine;
     MarkEntriesModified();
     if (entry) entry->CreateACLEntryBody(Link, canonical, level);
     return 0;
@@ -130,14 +133,8 @@ unsigned long WYACL::CreateEntry(const WYACLEntry& source, WYACLEntry* entry) {
     const WYACLEntryBody* from = source.GetACLEntryBody();
     const WYString canonical = Canonical(from->Name);
     if (canonical.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
-    const WYACLLEVEL level = from->Level;
-    const STATUS engine =
-        EngAclAddEntry(GetACLHandle(), canonical.GetBuf(), static_cast<WORD>(level), nullptr, 0);
-    if (engine != NOERROR) return WYCheckStatus(engine);
-    MarkEntriesModified();
     // The out entry receives the new entry of this ACL.
-    if (entry) entry->CreateACLEntryBody(Link, canonical, level);
-    return 0;
+    return WYCheckStatus(AddEntry(canonical, from->Level, entry));
 }
 
 unsigned long WYACL::DeleteByName(const WYString& name) {

@@ -299,6 +299,8 @@ private:
     // The first slot from first to 79 whose name is "[role]"; -1 when none.
     int FindRoleSlot(const WYString& role, unsigned first);
     unsigned long DeleteByName(const WYString& name);
+    // Adds an entry of a canonical name to the in-memory ACL and hands it out; status.
+    unsigned long AddEntry(const WYString& canonical, WYACLLEVEL level, WYACLEntry* entry);
 
     WYACLLink* Link = nullptr;
     std::int32_t DefaultSet = 0;
