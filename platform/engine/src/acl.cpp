@@ -21,16 +21,6 @@ constexpr WORD kAclMemType = 0x7A0C;  // memory type word that marks an in-memor
 constexpr size_t kMaxName = 255;
 constexpr size_t kMaxRole = 253;  // with its brackets a role name fits a 256-byte buffer
 
-void putWordTo(std::string& out, WORD w) {
-    out.push_back(static_cast<char>(w & 0xFF));
-    out.push_back(static_cast<char>(w >> 8));
-}
-
-void putDwordTo(std::string& out, DWORD d) {
-    putWordTo(out, static_cast<WORD>(d & 0xFFFF));
-    putWordTo(out, static_cast<WORD>(d >> 16));
-}
-
 // Reads the stored form step by step; any step past the end marks it damaged.
 class Reader {
 public:
@@ -133,21 +123,21 @@ Acl newAcl() {
 
 std::string encodeAcl(const Acl& acl) {
     std::string out;
-    putDwordTo(out, kAclMagic);
-    putWordTo(out, kAclVersion);
-    putWordTo(out, static_cast<WORD>(acl.entries.size()));
-    putDwordTo(out, acl.flags);
-    putWordTo(out, static_cast<WORD>(acl.adminServer.size()));
+    putDword(out, kAclMagic);
+    putWord(out, kAclVersion);
+    putWord(out, static_cast<WORD>(acl.entries.size()));
+    putDword(out, acl.flags);
+    putWord(out, static_cast<WORD>(acl.adminServer.size()));
     out += acl.adminServer;
     for (const std::string& role : acl.roles) {
         out.push_back(static_cast<char>(role.size()));
         out += role;
     }
     for (const AclEntry& e : acl.entries) {
-        putWordTo(out, static_cast<WORD>(e.name.size()));
+        putWord(out, static_cast<WORD>(e.name.size()));
         out += e.name;
-        putWordTo(out, e.level);
-        putWordTo(out, e.flags);
+        putWord(out, e.level);
+        putWord(out, e.flags);
         out.append(reinterpret_cast<const char*>(e.privileges.BitMask), sizeof e.privileges.BitMask);
     }
     return out;
@@ -195,8 +185,7 @@ STATUS decodeAcl(const uint8_t* bytes, size_t size, Acl* acl) {
 std::string aclNameKey(const std::string& name) {
     std::string key;
     if (userName(name, &key) != NOERROR) key = name;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    for (char& c : key) c = foldAscii(c);
     return key;
 }
 
@@ -230,181 +219,161 @@ STATUS aclOfHandle(DHANDLE handle, Acl* acl) { return loadAcl(handle, acl); }
 
 extern "C" {
 
-STATUS EngAclCreate(DWORD reserved1, DWORD reserved2, DWORD reserved3, WORD format, DHANDLE* acl) {
+STATUS EngAclCreate(DWORD reserved1, DWORD reserved2, DWORD reserved3, WORD format, DHANDLE* acl) try {
     ENG_ENTRY("EngAclCreate");
     if (!acl) return ERR_BAD_PARAM;
     *acl = NULLHANDLE;
     if (reserved1 || reserved2 || reserved3 || format != ACL_FORMAT) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::newAclHandle(eng::newAcl(), acl); });
-}
+    return eng::newAclHandle(eng::newAcl(), acl);;
+} ENG_CATCH
 
-STATUS EngAclAddEntry(DHANDLE acl, const char* name, WORD level, const ACL_PRIVILEGES* privileges, WORD flags) {
+STATUS EngAclAddEntry(DHANDLE acl, const char* name, WORD level, const ACL_PRIVILEGES* privileges, WORD flags) try {
     ENG_ENTRY("EngAclAddEntry");
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        if (STATUS st = eng::checkEntryName(name)) return st;
-        if (!eng::validLevel(level)) return ERR_BAD_PARAM;
-        const std::string stored = eng::storedEntryName(name);
-        if (eng::findEntry(a, stored) || eng::findEntry(a, name)) return ERR_ACL_ENTRY_EXISTS;
-        if (a.entries.size() >= 0xFFFF) return ERR_TOO_BIG;
-        eng::AclEntry e{stored, level, flags, {}};
-        if (privileges) e.privileges = *privileges;
-        a.entries.push_back(std::move(e));
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    if (STATUS st = eng::checkEntryName(name)) return st;
+    if (!eng::validLevel(level)) return ERR_BAD_PARAM;
+    const std::string stored = eng::storedEntryName(name);
+    if (eng::findEntry(a, stored) || eng::findEntry(a, name)) return ERR_ACL_ENTRY_EXISTS;
+    if (a.entries.size() >= 0xFFFF) return ERR_TOO_BIG;
+    eng::AclEntry e{stored, level, flags, {}};
+    if (privileges) e.privileges = *privileges;
+    a.entries.push_back(std::move(e));
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
-STATUS EngAclDeleteEntry(DHANDLE acl, const char* name) {
+STATUS EngAclDeleteEntry(DHANDLE acl, const char* name) try {
     ENG_ENTRY("EngAclDeleteEntry");
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        if (STATUS st = eng::checkEntryName(name)) return st;
-        eng::AclEntry* e = eng::findEntry(a, name);
-        if (!e) return ERR_ACL_NO_ENTRY;
-        if (e == &a.entries.front()) return ERR_BAD_PARAM;
-        a.entries.erase(a.entries.begin() + (e - a.entries.data()));
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    if (STATUS st = eng::checkEntryName(name)) return st;
+    eng::AclEntry* e = eng::findEntry(a, name);
+    if (!e) return ERR_ACL_NO_ENTRY;
+    if (e == &a.entries.front()) return ERR_BAD_PARAM;
+    a.entries.erase(a.entries.begin() + (e - a.entries.data()));
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
 STATUS EngAclUpdateEntry(DHANDLE acl, const char* name, WORD changes, const char* newName, WORD level,
-                         const ACL_PRIVILEGES* privileges, WORD flags) {
+                         const ACL_PRIVILEGES* privileges, WORD flags) try {
     ENG_ENTRY("EngAclUpdateEntry");
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        eng::AclEntry* e = &a.entries.front();
-        if (name) {
-            if (STATUS st = eng::checkEntryName(name)) return st;
-            if (!(e = eng::findEntry(a, name))) return ERR_ACL_NO_ENTRY;
-        }
-        // Everything is checked before anything changes.
-        const bool rename = (changes & ACL_UPDATE_NAME) && newName;
-        std::string stored;
-        if (rename) {
-            if (STATUS st = eng::checkEntryName(newName)) return st;
-            if (e == &a.entries.front()) return ERR_BAD_PARAM;
-            stored = eng::storedEntryName(newName);
-            const eng::AclEntry* other = eng::findEntry(a, stored);
-            if (other && other != e) return ERR_ACL_ENTRY_EXISTS;
-        }
-        if ((changes & ACL_UPDATE_LEVEL) && !eng::validLevel(level)) return ERR_BAD_PARAM;
-        if (rename) e->name = stored;
-        if (changes & ACL_UPDATE_LEVEL) e->level = level;
-        if ((changes & ACL_UPDATE_PRIVILEGES) && privileges) e->privileges = *privileges;
-        if (changes & ACL_UPDATE_FLAGS) e->flags = flags;
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    eng::AclEntry* e = &a.entries.front();
+    if (name) {
+        if (STATUS st = eng::checkEntryName(name)) return st;
+        if (!(e = eng::findEntry(a, name))) return ERR_ACL_NO_ENTRY;
+    }
+    // Everything is checked before anything changes.
+    const bool rename = (changes & ACL_UPDATE_NAME) && newName;
+    std::string stored;
+    if (rename) {
+        if (STATUS st = eng::checkEntryName(newName)) return st;
+        if (e == &a.entries.front()) return ERR_BAD_PARAM;
+        stored = eng::storedEntryName(newName);
+        const eng::AclEntry* other = eng::findEntry(a, stored);
+        if (other && other != e) return ERR_ACL_ENTRY_EXISTS;
+    }
+    if ((changes & ACL_UPDATE_LEVEL) && !eng::validLevel(level)) return ERR_BAD_PARAM;
+    if (rename) e->name = stored;
+    if (changes & ACL_UPDATE_LEVEL) e->level = level;
+    if ((changes & ACL_UPDATE_PRIVILEGES) && privileges) e->privileges = *privileges;
+    if (changes & ACL_UPDATE_FLAGS) e->flags = flags;
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
-STATUS EngAclEnumEntries(DHANDLE acl, ACLENTRYPROC callback, void* context) {
+STATUS EngAclEnumEntries(DHANDLE acl, ACLENTRYPROC callback, void* context) try {
     ENG_ENTRY("EngAclEnumEntries");
     if (!callback) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        std::vector<size_t> offsets;
-        if (STATUS st = eng::privilegeOffsets(block->data, block->size, &offsets)) return st;
-        // Locked while the callback runs, so that the privileges it is handed stay in place. A
-        // callback that frees the ACL, or changes its size (adds or deletes entries, which it
-        // must not), ends the walk: the offsets no longer hold.
-        const uint64_t serial = block->serial;
-        const DWORD size = block->size;
-        ++block->locks;
-        for (size_t i = 0; i < a.entries.size(); ++i) {
-            auto* privileges = reinterpret_cast<ACL_PRIVILEGES*>(block->data + offsets[i]);
-            callback(context, a.entries[i].name.c_str(), a.entries[i].level, privileges, a.entries[i].flags);
-            block = eng::findMem(acl);
-            if (!block || block->serial != serial) return NOERROR;
-            if (block->size != size) break;
-        }
-        if (block->locks) --block->locks;
-        return block->size == size ? NOERROR : ERR_BAD_PARAM;
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    std::vector<size_t> offsets;
+    if (STATUS st = eng::privilegeOffsets(block->data, block->size, &offsets)) return st;
+    // Locked while the callback runs, so that the privileges it is handed stay in place. A
+    // callback that frees the ACL, or changes its size (adds or deletes entries, which it
+    // must not), ends the walk: the offsets no longer hold.
+    const uint64_t serial = block->serial;
+    const DWORD size = block->size;
+    ++block->locks;
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+        auto* privileges = reinterpret_cast<ACL_PRIVILEGES*>(block->data + offsets[i]);
+        callback(context, a.entries[i].name.c_str(), a.entries[i].level, privileges, a.entries[i].flags);
+        block = eng::findMem(acl);
+        if (!block || block->serial != serial) return NOERROR;
+        if (block->size != size) break;
+    }
+    if (block->locks) --block->locks;
+    return block->size == size ? NOERROR : ERR_BAD_PARAM;
+} ENG_CATCH
 
-STATUS EngAclGetRoleName(DHANDLE acl, WORD slot, char* buffer) {
+STATUS EngAclGetRoleName(DHANDLE acl, WORD slot, char* buffer) try {
     ENG_ENTRY("EngAclGetRoleName");
     if (!buffer) return ERR_BAD_PARAM;
     buffer[0] = 0;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        if (STATUS st = eng::loadAcl(acl, &a)) return st;
-        if (slot >= ACL_SLOTS) return ERR_ACL_NO_ENTRY;
-        const std::string& role = a.roles[slot];
-        if (!role.empty()) eng::copyText("[" + role + "]", buffer, ACL_ROLE_SIZE);
-        return NOERROR;
-    });
-}
+    eng::Acl a;
+    if (STATUS st = eng::loadAcl(acl, &a)) return st;
+    if (slot >= ACL_SLOTS) return ERR_ACL_NO_ENTRY;
+    const std::string& role = a.roles[slot];
+    if (!role.empty()) eng::copyText("[" + role + "]", buffer, ACL_ROLE_SIZE);
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngAclSetRoleName(DHANDLE acl, WORD slot, const char* name) {
+STATUS EngAclSetRoleName(DHANDLE acl, WORD slot, const char* name) try {
     ENG_ENTRY("EngAclSetRoleName");
     if (!name) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        if (slot >= ACL_SLOTS) return ERR_ACL_NO_ENTRY;
-        std::string role = name;
-        if (role.size() >= 2 && role.front() == '[' && role.back() == ']') role = role.substr(1, role.size() - 2);
-        if (role.size() > eng::kMaxRole) return ERR_TOO_BIG;
-        a.roles[slot] = role;
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    if (slot >= ACL_SLOTS) return ERR_ACL_NO_ENTRY;
+    std::string role = name;
+    if (role.size() >= 2 && role.front() == '[' && role.back() == ']') role = role.substr(1, role.size() - 2);
+    if (role.size() > eng::kMaxRole) return ERR_TOO_BIG;
+    a.roles[slot] = role;
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
-STATUS EngAclGetAdminServer(DHANDLE acl, char* buffer) {
+STATUS EngAclGetAdminServer(DHANDLE acl, char* buffer) try {
     ENG_ENTRY("EngAclGetAdminServer");
     if (!buffer) return ERR_BAD_PARAM;
     buffer[0] = 0;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        if (STATUS st = eng::loadAcl(acl, &a)) return st;
-        eng::copyText(a.adminServer, buffer, eng::kMaxName + 1);
-        return NOERROR;
-    });
-}
+    eng::Acl a;
+    if (STATUS st = eng::loadAcl(acl, &a)) return st;
+    eng::copyText(a.adminServer, buffer, eng::kMaxName + 1);
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngAclSetAdminServer(DHANDLE acl, const char* server) {
+STATUS EngAclSetAdminServer(DHANDLE acl, const char* server) try {
     ENG_ENTRY("EngAclSetAdminServer");
     if (!server) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        std::string name = *server ? eng::storedEntryName(server) : std::string();
-        if (name.size() > eng::kMaxName) return ERR_TOO_BIG;
-        a.adminServer = std::move(name);
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    std::string name = *server ? eng::storedEntryName(server) : std::string();
+    if (name.size() > eng::kMaxName) return ERR_TOO_BIG;
+    a.adminServer = std::move(name);
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
-STATUS EngAclGetFlags(DHANDLE acl, DWORD* flags) {
+STATUS EngAclGetFlags(DHANDLE acl, DWORD* flags) try {
     ENG_ENTRY("EngAclGetFlags");
     if (!flags) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        if (STATUS st = eng::loadAcl(acl, &a)) return st;
-        *flags = a.flags;
-        return NOERROR;
-    });
-}
+    eng::Acl a;
+    if (STATUS st = eng::loadAcl(acl, &a)) return st;
+    *flags = a.flags;
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngAclSetFlags(DHANDLE acl, DWORD flags) {
+STATUS EngAclSetFlags(DHANDLE acl, DWORD flags) try {
     ENG_ENTRY("EngAclSetFlags");
-    return eng::guarded([&]() -> STATUS {
-        eng::Acl a;
-        eng::MemBlock* block;
-        if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
-        a.flags = flags;
-        return eng::saveAcl(block, a);
-    });
-}
+    eng::Acl a;
+    eng::MemBlock* block;
+    if (STATUS st = eng::loadAcl(acl, &a, &block)) return st;
+    a.flags = flags;
+    return eng::saveAcl(block, a);
+} ENG_CATCH
 
 }  // extern "C"

@@ -14,9 +14,8 @@ constexpr WORD kAclNoteClass = NOTE_CLASS_DEFAULT | NOTE_CLASS_ACL;
 
 // The serialised items of an ACL note holding the ACL.
 STATUS aclItems(const Acl& acl, int64_t stamp, std::string* items) {
-    std::string value(2, '\0');
-    value[0] = static_cast<char>(TYPE_ACL & 0xFF);
-    value[1] = static_cast<char>(TYPE_ACL >> 8);
+    std::string value;
+    putWord(value, TYPE_ACL);
     value += encodeAcl(acl);
     if (value.size() > MAXDWORD) return ERR_TOO_BIG;
     Note note;
@@ -93,41 +92,37 @@ STATUS writeAclNote(DbFile& file, const Acl& acl) {
 
 extern "C" {
 
-STATUS EngAclRead(DBHANDLE db, DHANDLE* acl) {
+STATUS EngAclRead(DBHANDLE db, DHANDLE* acl) try {
     ENG_ENTRY("EngAclRead");
     if (!acl) return ERR_BAD_PARAM;
     *acl = NULLHANDLE;
-    return eng::guarded([&]() -> STATUS {
-        STATUS st;
-        eng::Database* d = eng::findDatabase(db, &st);
-        if (!d) return st;
-        eng::Acl a;
-        if ((st = eng::readAclNote(*d->file, &a, nullptr))) return st;
-        return eng::newAclHandle(a, acl);
-    });
-}
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::Acl a;
+    if ((st = eng::readAclNote(*d->file, &a, nullptr))) return st;
+    return eng::newAclHandle(a, acl);
+} ENG_CATCH
 
-STATUS EngAclStore(DBHANDLE db, DHANDLE acl, DWORD reserved, WORD flags) {
+STATUS EngAclStore(DBHANDLE db, DHANDLE acl, DWORD reserved, WORD flags) try {
     ENG_ENTRY("EngAclStore");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        STATUS st;
-        eng::Database* d = eng::findDatabase(db, &st);
-        if (!d) return st;
-        eng::Acl a;
-        if ((st = eng::aclOfHandle(acl, &a))) return st;
-        if ((st = eng::checkLevel(*d, ACL_LEVEL_MANAGER))) return st;
-        if ((flags & ACL_STORE_NEW_DATABASE) && !d->path.server.empty()) {
-            // The creator of a server database keeps control of it.
-            const std::string user = eng::currentUserName();
-            if (!user.empty() && !eng::findEntry(a, user) && a.entries.size() < 0xFFFF)
-                a.entries.push_back({eng::storedEntryName(user), ACL_LEVEL_MANAGER, ACL_ENTRY_PERSON, {}});
-        }
-        eng::Transaction tx(*d->file);
-        if ((st = tx.status())) return st;
-        if ((st = eng::writeAclNote(*d->file, a))) return st;
-        return tx.commit();
-    });
-}
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::Acl a;
+    if ((st = eng::aclOfHandle(acl, &a))) return st;
+    if ((st = eng::checkLevel(*d, ACL_LEVEL_MANAGER))) return st;
+    if ((flags & ACL_STORE_NEW_DATABASE) && !d->path.server.empty()) {
+        // The creator of a server database keeps control of it.
+        const std::string user = eng::currentUserName();
+        if (!user.empty() && !eng::findEntry(a, user) && a.entries.size() < 0xFFFF)
+            a.entries.push_back({eng::storedEntryName(user), ACL_LEVEL_MANAGER, ACL_ENTRY_PERSON, {}});
+    }
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    if ((st = eng::writeAclNote(*d->file, a))) return st;
+    return tx.commit();
+} ENG_CATCH
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 
 extern "C" {
 
-STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WORD* size, MEMHANDLE* books) {
+STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WORD* size, MEMHANDLE* books) try {
     ENG_ENTRY("EngNameGetAddressBooks");
     (void)server;
     (void)options;
@@ -11,6 +11,6 @@ STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WOR
     (void)size;
     (void)books;
     return ERR_NOT_SUPPORTED;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 
 extern "C" {
 
-STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WORD fileCount, const char* fileList, const void* reserved, REPLSTATS* stats) {
+STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WORD fileCount, const char* fileList, const void* reserved, REPLSTATS* stats) try {
     ENG_ENTRY("EngReplReplicate");
     (void)port;
     (void)server;
@@ -13,6 +13,6 @@ STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WOR
     (void)reserved;
     (void)stats;
     return ERR_NOT_SUPPORTED;
-}
+} ENG_CATCH
 
 }  // extern "C"
