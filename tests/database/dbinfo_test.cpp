@@ -129,3 +129,66 @@ TEST_F(DbInfoTest, AboutIconAndUsingDocuments) {
     EXPECT_EQ(db_.GetUsingDatabaseDocument(&found), WYERR_DATABASE_NOT_OPEN);
     EXPECT_EQ(db_.CreateIcon(&icon), WYERR_DATABASE_NOT_OPEN);
 }
+
+// Title, categories, template names, replica flags, priority, days and background agents
+// written through the library read back after the database is opened again; the icon note
+// carries the title when it is to replicate it.
+TEST_F(DbInfoTest, InformationAndReplicaSettingsRoundTrip) {
+    EXPECT_STREQ(db_.GetTitle().GetBuf(), "");
+    ASSERT_EQ(db_.SetTitle("Sales 2026"), 0UL);
+    WYText categories;
+    ASSERT_EQ(categories.Append("North"), 0UL);
+    ASSERT_EQ(categories.Append(""), 0UL);
+    ASSERT_EQ(categories.Append("South West"), 0UL);
+    ASSERT_EQ(db_.SetDatabaseCatalogCategories(categories), 0UL);
+    ASSERT_EQ(db_.SetTemplateName("SalesTemplate"), 0UL);
+    ASSERT_EQ(db_.SetInheritsFromTemplateName("BaseTemplate"), 0UL);
+    WYText tooMany;
+    ASSERT_EQ(tooMany.Append(std::string(128, 'c').c_str()), 0UL);
+    EXPECT_EQ(db_.SetDatabaseCatalogCategories(tooMany), WYERR_STRING_TOO_LONG);
+
+    ASSERT_EQ(db_.SetHideDesign(1), 0UL);
+    ASSERT_EQ(db_.SetListInDatabaseCatalog(0), 0UL);
+    ASSERT_EQ(db_.SetReplicateSendDeletions(0), 0UL);
+    ASSERT_EQ(db_.SetRemoveOldDocuments(1), 0UL);
+    ASSERT_EQ(db_.SetRemoveOldDocumentsDays(0x10000 + 45), 0UL);
+    ASSERT_EQ(db_.SetReplicationPriority(WYREPLICATIONPRIORITY_LOW), 0UL);
+    ASSERT_EQ(db_.SetDisableBackgroundAgents(1), 0UL);
+
+    EXPECT_EQ(db_.GetReplicateSendTitleAndCatalogInfo(), 0);
+    ASSERT_EQ(db_.SetReplicateSendTitleAndCatalogInfo(1), 0UL);
+
+    ASSERT_EQ(db_.Close(), 0UL);
+    WYDatabase db;
+    ASSERT_EQ(session_.GetDatabase("mail/info.qsf", &db, ""), 0UL);
+    ASSERT_EQ(db.Open(), 0UL);
+    EXPECT_STREQ(db.GetTitle().GetBuf(), "Sales 2026");
+    const WYText read = db.GetDatabaseCatalogCategories();
+    ASSERT_EQ(read.GetCount(), 3UL);
+    EXPECT_STREQ(WYString(read[0]).GetBuf(), "North");
+    EXPECT_STREQ(WYString(read[1]).GetBuf(), "");
+    EXPECT_STREQ(WYString(read[2]).GetBuf(), "South West");
+    EXPECT_STREQ(db.GetTemplateName().GetBuf(), "SalesTemplate");
+    EXPECT_STREQ(db.GetInheritsFromTemplateName().GetBuf(), "BaseTemplate");
+    EXPECT_EQ(db.GetReplicateSendTitleAndCatalogInfo(), 1);
+
+    EXPECT_EQ(db.GetHideDesign(), 1);
+    EXPECT_EQ(db.GetListInDatabaseCatalog(), 0);
+    EXPECT_EQ(db.GetReplicateSendDeletions(), 0);
+    EXPECT_EQ(db.GetRemoveOldDocuments(), 1);
+    EXPECT_EQ(db.GetRemoveOldDocumentsDays(), 45UL);
+    EXPECT_EQ(db.GetReplicationPriority(), WYREPLICATIONPRIORITY_LOW);
+    EXPECT_EQ(db.GetDisableReplication(), 0);
+    EXPECT_EQ(db.GetNeverReplicate(), 0);
+    EXPECT_EQ(db.GetShowInOpenDatabaseDialog(), 1);
+    EXPECT_EQ(db.GetDisableBackgroundAgents(), 1);
+
+    // Identity, times and space.
+    EXPECT_NE(db.GetReplicaID()->Innards[0] | db.GetReplicaID()->Innards[1], 0U);
+    EXPECT_GT(db.GetSize(), 0UL);
+    const double used = db.GetPercentageUsed();
+    EXPECT_GT(used, 0.0);
+    EXPECT_LE(used, 100.0);
+    EXPECT_FALSE(db.GetLastModified() < db.GetDataLastModified());
+    EXPECT_FALSE(db.GetLastModified() < db.GetDesignLastModified());
+}
