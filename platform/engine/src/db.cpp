@@ -75,6 +75,8 @@ std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
     return *files;
 }
 
+}  // namespace
+
 std::shared_ptr<DbFile> liveFile(const std::string& path) {
     auto& files = openFiles();
     auto it = files.find(path);
@@ -83,6 +85,8 @@ std::shared_ptr<DbFile> liveFile(const std::string& path) {
     if (!f) files.erase(it);
     return f;
 }
+
+namespace {
 
 uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -265,17 +269,8 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
 
 // A database file made under a temporary name: the file and its companions go with the object,
 // whether the call succeeded (the file was linked or moved into place) or not.
-struct TempFileSet {
-    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
-    ~TempFileSet() {
-        ::unlink(path.c_str());
-        ::unlink(wal.c_str());
-        ::unlink(shm.c_str());
-    }
-    TempFileSet(const TempFileSet&) = delete;
-    TempFileSet& operator=(const TempFileSet&) = delete;
-    const std::string path, wal, shm;
-};
+
+}  // namespace
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -318,6 +313,8 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     *handle = h;
     return NOERROR;
 }
+
+namespace {
 
 // Looks for the database with a replica ID in a folder and the folders below it: its path
 // relative to the folder's root.
@@ -539,6 +536,12 @@ STATUS EngDbDelete(const char* netPath) try {
     if (::stat(path.absolute.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
     if (!S_ISREG(sb.st_mode) || eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
+    if (!path.server.empty()) {
+        // A server's database is deleted only by a Manager of it.
+        eng::Database db;
+        db.path = path;
+        if ((st = eng::openFile(path.absolute, &db.file)) || (st = eng::checkLevel(db, ACL_LEVEL_MANAGER))) return st;
+    }
     if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
     const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (::unlink(path.absolute.c_str()) != 0) return ERR_IO;

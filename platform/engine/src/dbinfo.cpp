@@ -37,17 +37,6 @@ STATUS metaInteger(DbFile& file, const char* key, int64_t* value) {
     return q.integerRow(0, value);
 }
 
-// The stored information text: the bytes up to the first zero; a record that is not a blob of
-// DBINFO_SIZE bytes at most, or holds no terminator, is damaged.
-STATUS readInfo(DbFile& file, std::string* text) {
-    std::string bytes;
-    if (STATUS st = metaBlob(file, "info", DBINFO_SIZE, &bytes)) return st;
-    const size_t end = bytes.find('\0');
-    if (end == std::string::npos && bytes.size() >= DBINFO_SIZE) return ERR_CORRUPT;
-    *text = bytes.substr(0, end);
-    return NOERROR;
-}
-
 // The fields of an information text (at most kInfoFields; the last holds the rest).
 std::vector<std::string> infoFields(const std::string& text) {
     std::vector<std::string> fields(kInfoFields);
@@ -83,6 +72,21 @@ TIMEDATE replicaIdOf(int64_t stored) {
 }
 
 }  // namespace
+
+// The stored information text: the bytes up to the first zero; a record that is not a blob of
+// DBINFO_SIZE bytes at most, or holds no terminator, is damaged.
+STATUS readInfo(DbFile& file, std::string* text) {
+    std::string bytes;
+    if (STATUS st = metaBlob(file, "info", DBINFO_SIZE, &bytes)) return st;
+    const size_t end = bytes.find('\0');
+    if (end == std::string::npos && bytes.size() >= DBINFO_SIZE) return ERR_CORRUPT;
+    *text = bytes.substr(0, end);
+    return NOERROR;
+}
+
+std::string infoField(const std::string& text, WORD selector) {
+    return selector < kInfoFields ? infoFields(text)[selector] : std::string();
+}
 
 STATUS readReplicaInfo(DbFile& file, DBREPLICAINFO* info) {
     int64_t id = 0, flags = 0, days = 0;

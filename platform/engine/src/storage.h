@@ -6,6 +6,8 @@
 #include "engine.h"
 #include "sql.h"
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +77,27 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = fa
 STATUS nextStamp(DbFile& file, int64_t* stamp);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
+
+// Opens a database or directory as EngDbOpenEx does (the modified times may be null).
+STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
+                TIMEDATE* designModified);
+// The connection this process holds to a database file, or null when it has none.
+std::shared_ptr<DbFile> liveFile(const std::string& absolutePath);
+// Creates the folders of a path below its root.
+STATUS makeParents(const ResolvedPath& path);
+// A database file set (the file, its WAL and shared-memory files) under a temporary name,
+// removed when it goes (after a move into place only the other two remain to remove).
+struct TempFileSet {
+    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    ~TempFileSet() {
+        ::unlink(path.c_str());
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+    }
+    TempFileSet(const TempFileSet&) = delete;
+    TempFileSet& operator=(const TempFileSet&) = delete;
+    const std::string path, wal, shm;
+};
 
 // Values of the meta table (inside the caller's transaction when they change something).
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
