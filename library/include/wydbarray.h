@@ -44,6 +44,9 @@ private:
     Entry** Table = nullptr;   // in the order found
     WYString Server;
     unsigned long SearchFailure = 0;  // a failure met inside the engine's search
+    // Address books are full network paths (a local book names no server); the paths of a
+    // directory list are relative to the list's server.
+    bool NetworkPaths = false;
 };
 
 // The handle of a database list; copies share the list.

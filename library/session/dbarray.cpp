@@ -63,6 +63,7 @@ struct WYDatabaseArrayFill {
 WYDatabaseArrayBody::WYDatabaseArrayBody(WYPendrelSession* session, const WYString& server, unsigned long* status)
     : WYBody(session), Server(server) {
     WY_ASSERT_TEXT(session && status, "session && error", kModule);
+    NetworkPaths = true;
     WORD count = 0;
     WORD size = 0;
     MEMHANDLE block = NULLHANDLE;
@@ -204,7 +205,8 @@ WYDatabase WYDatabaseArrayBody::GetDatabase(unsigned long index) {
         char file[NET_PATH_SIZE] = {};
         const STATUS engine = EngFileSplitNetPath(entry->Path(), nullptr, server, file);
         if (engine != NOERROR) wy::Throw(engine);
-        const WYString serverName = server[0] ? WYString(reinterpret_cast<const int*>(server)) : Server;
+        const WYString serverName =
+            (server[0] || NetworkPaths) ? WYString(reinterpret_cast<const int*>(server)) : Server;
         const WYString title(reinterpret_cast<const int*>(entry->Title()));
         unsigned long status = 0;
         auto* body = new WYDatabaseBody(GetSession(), WYString(reinterpret_cast<const int*>(file)), serverName,

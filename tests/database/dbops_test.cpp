@@ -270,3 +270,54 @@ TEST_F(DbOpsTest, DatabaseListFailures) {
         EngTestClearFailures();
     }
 }
+
+// Design inheritance needs a template name; without it the template name is never read.
+TEST_F(DbOpsTest, FromTemplateNeedsATemplateNameOnlyToInherit) {
+    makeFile("plain.qsf");
+    WYCreateDatabaseOptions inherit;
+    inherit.SetInheritDesign(1);
+    EngTestResetCounts();
+    EXPECT_EQ(session_.CreateDatabaseFromTemplate("plain.qsf", "", "new.qsf", "", inherit, nullptr),
+              WYERR_NOT_A_TEMPLATE);
+    EXPECT_EQ(EngTestCallCount("EngDbCopyContents"), 0U);
+    EXPECT_FALSE(fileExists(local("new.qsf")));
+
+    // The default options inherit the design.
+    EXPECT_EQ(session_.CreateDatabaseFromTemplate("plain.qsf", "", "new.qsf", "", nullptr), WYERR_NOT_A_TEMPLATE);
+    WYCreateDatabaseOptions copyOnly;
+    copyOnly.SetInheritDesign(0);
+    EngTestResetCounts();
+    EngTestFailCall("EngDbCopyContents", 1, kFailure);
+    EXPECT_EQ(session_.CreateDatabaseFromTemplate("plain.qsf", "", "new.qsf", "", copyOnly, nullptr),
+              static_cast<unsigned long>(kFailure));
+    EXPECT_EQ(EngTestCallCount("EngDbGetInfo"), 0U);
+    EngTestClearFailures();
+}
+
+// The user's address book comes first, then the server's; each element keeps the title found
+// with it without being opened.
+TEST_F(DbOpsTest, AddressBooks) {
+    WYDatabaseArray books;
+    EXPECT_EQ(session_.GetAddressBooks(&books, ""), WYWARN_NOT_FOUND);
+    EXPECT_EQ(books.GetCount(), 0UL);
+
+    WYDatabase local = makeDatabase("names.qsf");
+    ASSERT_EQ(local.Open(), 0UL);
+    ASSERT_EQ(local.SetTitle("Local book"), 0UL);
+    ASSERT_EQ(local.Close(), 0UL);
+    makeFile(std::string(kServer) + "!!names.qsf");
+
+    ASSERT_EQ(session_.GetAddressBooks(&books, ""), 0UL);
+    EXPECT_EQ(books.GetCount(), 1UL);
+    ASSERT_EQ(session_.GetAddressBooks(&books, kServer), 0UL);
+    ASSERT_EQ(books.GetCount(), 2UL);
+    WYDatabase first = books[0];
+    EXPECT_STREQ(first.GetFilepath().GetBuf(), "names.qsf");
+    EXPECT_EQ(first.IsRemote(), 0);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_STREQ(first.GetTitle().GetBuf(), "Local book");
+    WYDatabase second = books[1];
+    EXPECT_STREQ(second.GetFilepath().GetBuf(), "names.qsf");
+    EXPECT_EQ(second.IsRemote(), 1);
+    EXPECT_EQ(second.Open(), 0UL);
+}
