@@ -3,7 +3,7 @@
  *
  * Every local database that has a replica (the same replica ID) on the server exchanges with
  * it the changes made since their last replication: new and changed notes by their originator
- * ID, deletion stubs, and the ACL note. docs/engine.md ("Replication") gives the rules: which
+ * ID and deletion stubs (special notes, the ACL note among them, stay each replica's own). docs/engine.md ("Replication") gives the rules: which
  * version wins, conflict documents, the replication history, and how an interrupted
  * replication is completed by the next one.
  */
