@@ -3,6 +3,7 @@
 #include "dbfixture.h"
 #include "wyfailsites.h"
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -320,4 +321,76 @@ TEST_F(DbOpsTest, AddressBooks) {
     EXPECT_STREQ(second.GetFilepath().GetBuf(), "names.qsf");
     EXPECT_EQ(second.IsRemote(), 1);
     EXPECT_EQ(second.Open(), 0UL);
+}
+
+namespace {
+
+// Stores an empty document; its note ID (0 on failure).
+NOTEID storeDocument(WYDatabase& db) {
+    WYDocument doc;
+    if (db.CreateDocument(&doc) != 0 || doc.Save(0) != 0) return 0;
+    return doc.GetNoteID();
+}
+
+unsigned long documentCount(WYDatabase& db) {
+    WYDocumentArray documents;
+    db.GetDocuments(&documents);
+    return documents.GetCount();
+}
+
+}  // namespace
+
+// A replica made on the server shares the replica ID and a copy does not; replication through
+// the session sends and receives new documents and deletions and counts them, and a second run
+// moves nothing.
+TEST_F(DbOpsTest, ReplicaAndReplicationThroughTheSession) {
+    // The ACL comes along to the server, where it counts: its user is made Manager first.
+    const char* user = "CN=Mia Boss/O=Acme";
+    EngTestSetUser(user);
+    WYDatabase local;
+    ASSERT_EQ(session_.CreateDatabase("app.qsf", "", &local), 0UL);
+    {
+        WYACL acl;
+        ASSERT_EQ(local.GetACL(&acl), 0UL);
+        ASSERT_EQ(acl.CreateEntry(user, WYACLLEVEL_MANAGER), 0UL);
+        ASSERT_EQ(acl.Save(), 0UL);
+    }
+    ASSERT_NE(storeDocument(local), 0U);
+    const NOTEID gone = storeDocument(local);
+    ASSERT_NE(gone, 0U);
+    WYDatabase replica;
+    ASSERT_EQ(session_.CreateDatabaseReplica(local, "app.qsf", kServer, &replica), 0UL);
+    WYDatabase copy;
+    ASSERT_EQ(session_.CreateDatabaseCopy(local, "copy.qsf", "", &copy), 0UL);
+    EXPECT_EQ(std::memcmp(local.GetReplicaID(), replica.GetReplicaID(), sizeof(TIMEDATE)), 0);
+    EXPECT_NE(std::memcmp(local.GetReplicaID(), copy.GetReplicaID(), sizeof(TIMEDATE)), 0);
+    EXPECT_EQ(documentCount(replica), 2UL);
+    EXPECT_EQ(documentCount(copy), 2UL);
+
+    ASSERT_NE(storeDocument(replica), 0U);
+    ASSERT_NE(storeDocument(local), 0U);
+    ASSERT_EQ(local.DeleteNote(gone), 0UL);
+    ASSERT_EQ(local.Close(), 0UL);
+    ASSERT_EQ(replica.Close(), 0UL);
+
+    WYReplicationOptions options;
+    WYReplicationStatistics statistics;
+    ASSERT_EQ(session_.Replicate(kServer, options, &statistics), 0UL);
+    EXPECT_EQ(statistics.GetReceivedStatistics().GetPendrelAdded(), 1UL);
+    EXPECT_EQ(statistics.GetSentStatistics().GetPendrelAdded(), 1UL);
+    EXPECT_EQ(statistics.GetSentStatistics().GetPendrelDeleted(), 1UL);
+    EXPECT_EQ(statistics.GetNumberOfErrors(), 0UL);
+    ASSERT_EQ(local.Open(), 0UL);
+    ASSERT_EQ(replica.Open(), 0UL);
+    // Two kept, one deleted, one new on each side.
+    EXPECT_EQ(documentCount(local), 3UL);
+    EXPECT_EQ(documentCount(replica), 3UL);
+    ASSERT_EQ(local.Close(), 0UL);
+    ASSERT_EQ(replica.Close(), 0UL);
+
+    ASSERT_EQ(session_.Replicate(kServer, options, &statistics), 0UL);
+    EXPECT_EQ(statistics.GetReceivedStatistics().GetPendrelAdded(), 0UL);
+    EXPECT_EQ(statistics.GetSentStatistics().GetPendrelAdded(), 0UL);
+    EXPECT_EQ(statistics.GetSentStatistics().GetPendrelDeleted(), 0UL);
+    EngTestSetUser(nullptr);
 }
