@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -393,4 +394,23 @@ TEST_F(DbOpsTest, ReplicaAndReplicationThroughTheSession) {
     EXPECT_EQ(statistics.GetSentStatistics().GetPendrelAdded(), 0UL);
     EXPECT_EQ(statistics.GetSentStatistics().GetPendrelDeleted(), 0UL);
     EngTestSetUser(nullptr);
+}
+
+// Compacting a closed local database keeps its documents and gives the bytes before (third
+// argument) and after (second).
+TEST_F(DbOpsTest, CompactDatabase) {
+    WYDatabase db = makeDatabase("packed.qsf");
+    ASSERT_EQ(db.Open(), 0UL);
+    std::vector<NOTEID> ids;
+    for (int i = 0; i < 40; ++i) ids.push_back(storeDocument(db));
+    for (std::size_t i = 0; i < ids.size(); i += 2) ASSERT_EQ(db.DeleteNote(ids[i]), 0UL);
+    ASSERT_EQ(db.Close(), 0UL);
+    unsigned long before = 0;
+    unsigned long after = 0;
+    ASSERT_EQ(session_.CompactDatabase(db, &after, &before), 0UL);
+    EXPECT_GT(after, 0UL);
+    EXPECT_GE(before, after);
+    ASSERT_EQ(db.Open(), 0UL);
+    EXPECT_EQ(documentCount(db), 20UL);
+    EXPECT_NE(session_.CompactDatabase("missing.qsf", nullptr, nullptr), 0UL);
 }
