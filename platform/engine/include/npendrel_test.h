@@ -31,6 +31,15 @@ NPAPI void EngTestSetUser(const char* name);
 NPAPI void EngTestFailCall(const char* function, uint32_t nth, STATUS status);
 NPAPI void EngTestClearFailures(void);
 
+/* Makes the nth allocation (1 = the first) that the engine's own code makes during the next
+ * call of the named function throw std::bad_alloc, which the call turns into ERR_MEMORY
+ * (allocations inside the C++ runtime library are not counted). A call that makes fewer
+ * allocations runs as usual and the failure is dropped. EngTestFailedAllocations counts the
+ * injected allocation failures made since the process started, so a test can fail every
+ * allocation of a call in turn until one runs through. EngTestClearFailures drops a pending one. */
+NPAPI void EngTestFailAllocation(const char* function, uint32_t nth);
+NPAPI uint32_t EngTestFailedAllocations(void);
+
 /* Number of calls of the named function since the last reset. */
 NPAPI uint32_t EngTestCallCount(const char* function);
 NPAPI void EngTestResetCounts(void);

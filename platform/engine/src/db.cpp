@@ -284,11 +284,19 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     return tx.commit();
 }
 
-void removeFileSet(const std::string& path) {
-    ::unlink(path.c_str());
-    ::unlink((path + "-wal").c_str());
-    ::unlink((path + "-shm").c_str());
-}
+// A database file made under a temporary name: the file and its companions go with the object,
+// whether the call succeeded (the file was linked or moved into place) or not.
+struct TempFileSet {
+    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    ~TempFileSet() {
+        ::unlink(path.c_str());
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+    }
+    TempFileSet(const TempFileSet&) = delete;
+    TempFileSet& operator=(const TempFileSet&) = delete;
+    const std::string path, wal, shm;
+};
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -416,16 +424,17 @@ DbFile::~DbFile() {
 }
 
 sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
-    auto it = statements_.find(sqlText);
-    if (it != statements_.end()) return it->second;
-    sqlite3_stmt* st = nullptr;
-    *rc = sqlite3_prepare_v3(sql, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    // The entry is made first, so that a statement once prepared always has its place (and is
+    // finalized with the file).
+    auto it = statements_.try_emplace(sqlText, nullptr).first;
+    if (it->second) return it->second;
+    *rc = sqlite3_prepare_v3(sql, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &it->second, nullptr);
     if (*rc != SQLITE_OK) {
-        sqlite3_finalize(st);
+        sqlite3_finalize(it->second);
+        statements_.erase(it);
         return nullptr;
     }
-    statements_.emplace(sqlText, st);
-    return st;
+    return it->second;
 }
 
 bool CommitMark::operator==(const CommitMark& other) const {
@@ -576,27 +585,27 @@ uint64_t randomBits() {
 
 extern "C" {
 
-STATUS EngDbOpen(const char* netPath, DBHANDLE* db) {
+STATUS EngDbOpen(const char* netPath, DBHANDLE* db) try {
     ENG_ENTRY("EngDbOpen");
     return eng::openPath(netPath, 0, db, nullptr, nullptr);
-}
+} ENG_CATCH
 
 STATUS EngDbOpenEx(const char* netPath, WORD options, DHANDLE names, const TIMEDATE* since, DBHANDLE* db,
-                   TIMEDATE* dataModified, TIMEDATE* designModified) {
+                   TIMEDATE* dataModified, TIMEDATE* designModified) try {
     ENG_ENTRY("EngDbOpenEx");
     (void)names;
     (void)since;
     return eng::openPath(netPath, options, db, dataModified, designModified);
-}
+} ENG_CATCH
 
-STATUS EngDbClose(DBHANDLE db) {
+STATUS EngDbClose(DBHANDLE db) try {
     ENG_ENTRY("EngDbClose");
     if (!eng::find<eng::Database>(db, eng::Kind::Database)) return ERR_BAD_HANDLE;
     eng::removeHandle(db);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
+STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) try {
     ENG_ENTRY("EngDbGetPathKind");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -604,9 +613,9 @@ STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
     if (!kind) return ERR_BAD_PARAM;
     *kind = d->directory ? DB_KIND_DIRECTORY : DB_KIND_DATABASE;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
+STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) try {
     ENG_ENTRY("EngDbGetPath");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -618,18 +627,18 @@ STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
     if (canonical) eng::copyText(canon, canonical, NET_PATH_SIZE);
     if (expanded) eng::copyText(full, expanded, NET_PATH_SIZE);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) {
+STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) try {
     ENG_ENTRY("EngDbGetBuildVersion");
     STATUS st;
     if (!eng::findDatabase(db, &st, true)) return st;
     if (!version) return ERR_BAD_PARAM;
     *version = eng::kBuildVersion;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) {
+STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) try {
     ENG_ENTRY("EngDbFindByReplicaId");
     if (path && size) path[0] = 0;
     STATUS st;
@@ -643,10 +652,10 @@ STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char*
     if (found.size() >= size) return ERR_PATH_TOO_LONG;
     eng::copyText(found, path, size);
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD createFlags, BYTE encryption,
-                   DWORD sizeLimit) {
+                   DWORD sizeLimit) try {
     ENG_ENTRY("EngDbCreate");
     (void)fileClass;
     eng::ResolvedPath path;
@@ -668,27 +677,26 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()),
                   static_cast<unsigned>(eng::randomBits()));
-    std::string temp = path.absolute + suffix;
+    const eng::TempFileSet temp(path.absolute + suffix);
     {
         eng::DbFile file;
-        file.path = temp;
-        st = eng::connect(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &file.sql);
+        file.path = temp.path;
+        st = eng::connect(temp.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &file.sql);
         if (!st) st = eng::initialise(file, createFlags, encryption, sizeLimit);
     }
-    if (!st) {
-        if (overwrite) {
-            ::unlink((path.absolute + "-wal").c_str());
-            ::unlink((path.absolute + "-shm").c_str());
-            if (::rename(temp.c_str(), path.absolute.c_str()) != 0) st = ERR_IO;
-        } else if (::link(temp.c_str(), path.absolute.c_str()) != 0) {
-            st = errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
-        }
+    if (st) return st;
+    if (overwrite) {
+        const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+        if (::rename(temp.path.c_str(), path.absolute.c_str()) != 0) return ERR_IO;
+    } else if (::link(temp.path.c_str(), path.absolute.c_str()) != 0) {
+        return errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
     }
-    eng::removeFileSet(temp);
-    return st;
-}
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngDbDelete(const char* netPath) {
+STATUS EngDbDelete(const char* netPath) try {
     ENG_ENTRY("EngDbDelete");
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
@@ -698,10 +706,11 @@ STATUS EngDbDelete(const char* netPath) {
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
     if (!S_ISREG(sb.st_mode) || eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
     if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
+    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (::unlink(path.absolute.c_str()) != 0) return ERR_IO;
-    ::unlink((path.absolute + "-wal").c_str());
-    ::unlink((path.absolute + "-shm").c_str());
+    ::unlink(wal.c_str());
+    ::unlink(shm.c_str());
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

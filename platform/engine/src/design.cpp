@@ -58,14 +58,14 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
 
 extern "C" {
 
-STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) {
+STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
     ENG_ENTRY("EngDesignFindShared");
     return eng::findDesign(db, name, noteClass, false, id);
-}
+} ENG_CATCH
 
-STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) {
+STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
     ENG_ENTRY("EngDesignFindPrivate");
     return eng::findDesign(db, name, noteClass, true, id);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -83,13 +83,18 @@ size_t positionOf(const Note& note, uint64_t order) {
 }
 
 // A slot for a new item: never one a live item holds; deleted items' slots are used again only
-// after the 16-bit slot numbers have gone round once.
-WORD newSlot(Note& note) {
+// after the 16-bit slot numbers have gone round once. *next gets the note's next slot number
+// once this one is taken.
+WORD freeSlot(Note& note, WORD* next) {
+    WORD candidate = note.nextSlot;
     for (;;) {
-        WORD slot = note.nextSlot++;
-        if (note.nextSlot == 0) note.nextSlot = 1;
+        WORD slot = candidate++;
+        if (candidate == 0) candidate = 1;
         if (slot == 0) continue;
-        if (!findItem(note, slot)) return slot;
+        if (!findItem(note, slot)) {
+            *next = candidate;
+            return slot;
+        }
     }
 }
 
@@ -107,18 +112,21 @@ STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value,
     Item item;
     item.name = name;
     item.flags = flags;
-    item.slot = newSlot(note);
-    item.order = note.nextOrder++;
+    WORD nextSlot;
+    item.slot = freeSlot(note, &nextSlot);
     item.value = value;
     item.length = length;
     item.modified = nowHundredths();
-    if (MemBlock* block = findMem(value)) block->owned = true;
+    // Room first: once the note starts to change, nothing can fail.
     if (item.slot >= note.slotOrder.size()) {
         if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
         note.slotOrder.resize(item.slot + size_t{1}, 0);
     }
+    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(8, 2 * note.items.size()));
+    note.nextSlot = nextSlot;
+    item.order = note.nextOrder++;
+    if (MemBlock* block = findMem(value)) block->owned = true;
     note.slotOrder[item.slot] = item.order;
-    if (note.items.capacity() == 0) note.items.reserve(8);
     note.items.push_back(std::move(item));
     if (added) *added = &note.items.back();
     return NOERROR;
@@ -214,11 +222,11 @@ const uint8_t* itemValue(const Item& item) {
 
 STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length, Item** added) {
     if (!value || length < 2) return ERR_BAD_PARAM;
-    MEMHANDLE h;
-    if (STATUS st = newMem(kValueMemoryType, value, length, &h)) return st;
-    STATUS st = adoptItem(note, name, flags, h, length, added);
-    if (st) removeHandle(h);
-    return st;
+    HandleGuard h;
+    if (STATUS st = newMem(kValueMemoryType, value, length, h.out())) return st;
+    if (STATUS st = adoptItem(note, name, flags, h.get(), length, added)) return st;
+    h.release();
+    return NOERROR;
 }
 
 STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
@@ -227,6 +235,19 @@ STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE valu
     if (!block || length < 2 || block->size < length) return ERR_BAD_PARAM;
     if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
     return addItem(note, name, flags, value, length, added);
+}
+
+AppendedItems::AppendedItems(Note& note)
+    : note_(note), count_(note.items.size()), nextSlot_(note.nextSlot), nextOrder_(note.nextOrder) {}
+
+AppendedItems::~AppendedItems() {
+    if (kept_) return;
+    while (note_.items.size() > count_) {
+        note_.slotOrder[note_.items.back().slot] = 0;
+        removeItem(note_, note_.items.size() - 1);
+    }
+    note_.nextSlot = nextSlot_;
+    note_.nextOrder = nextOrder_;
 }
 
 void releaseValue(Item& item) {
@@ -312,6 +333,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
     if (!ok) return ERR_CORRUPT;
     note.items.reserve(count);
     note.slotOrder.reserve(note.nextSlot + count + 1);
+    note.pools.reserve(fullPools.size() + 1);
     MemBlock* pool = nullptr;
     DWORD used = 0;
     STATUS st = NOERROR;
@@ -333,7 +355,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                    Item item;
                    item.name.assign(name, nameLength);
                    item.flags = flags;
-                   item.slot = newSlot(note);
+                   item.slot = freeSlot(note, &note.nextSlot);
                    item.order = note.nextOrder++;
                    item.value = note.pools.back();
                    item.offset = used;
@@ -480,18 +502,32 @@ STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {
     return newMem(kValueMemoryType, bytes, length, handle);
 }
 
-void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length) {
-    // The first item of the name takes the new value in its place; the others go.
-    Item* first = firstNamed(note, name.data(), name.size());
-    if (!first) {
-        bool summaryFits = length <= ITEM_MAX_SUMMARY_VALUE;
-        if (adoptItem(note, name, summaryFits ? ITEM_SUMMARY : 0, value, length) != NOERROR) removeHandle(value);
-        return;
+STATUS putItemValues(Note& note, std::vector<NamedValue>& values) {
+    if (note.items.size() + values.size() > 0xFFFE) return ERR_TOO_BIG;
+    // Names without an item are appended first (what can fail), then the others take their
+    // values in place (what cannot).
+    AppendedItems appended(note);
+    std::vector<bool> placed(values.size(), false);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const NamedValue& v = values[i];
+        if (firstNamed(note, v.name.data(), v.name.size())) continue;
+        const WORD flags = v.length <= ITEM_MAX_SUMMARY_VALUE ? ITEM_SUMMARY : 0;
+        if (STATUS st = adoptItem(note, v.name, flags, v.value.get(), v.length)) return st;
+        placed[i] = true;
     }
-    replaceValue(*first, value, length);
-    WORD keep = first->slot;
-    for (size_t i = note.items.size(); i-- > 0;)
-        if (note.items[i].slot != keep && sameName(note.items[i].name, name.data(), name.size())) removeItem(note, i);
+    appended.keep();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const NamedValue& v = values[i];
+        if (placed[i]) continue;
+        Item* first = firstNamed(note, v.name.data(), v.name.size());
+        replaceValue(*first, v.value.get(), v.length);
+        const WORD keep = first->slot;
+        for (size_t j = note.items.size(); j-- > 0;)
+            if (note.items[j].slot != keep && sameName(note.items[j].name, v.name.data(), v.name.size()))
+                removeItem(note, j);
+    }
+    for (NamedValue& v : values) v.value.release();
+    return NOERROR;
 }
 
 }  // namespace eng
@@ -501,7 +537,7 @@ using eng::Note;
 
 extern "C" {
 
-WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) {
+WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngItemGetText");
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
@@ -515,9 +551,9 @@ WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) 
         text.append(e.text, e.length);
     }
     return eng::copyCut(text.data(), text.size(), buffer, size);
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length) {
+STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length) try {
     ENG_ENTRY("EngItemSetText");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -532,17 +568,17 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     Item* first = eng::firstNamed(*n, name, nameLength);
     if (!first) return eng::appendItem(*n, name, summaryFits ? ITEM_SUMMARY : 0, value.data(), size);
     // The first item of the name takes the new value in its place; the others go.
-    MEMHANDLE h;
-    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), size, &h))) return st;
-    eng::replaceValue(*first, h, size);
+    eng::HandleGuard h;
+    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), size, h.out()))) return st;
+    eng::replaceValue(*first, h.release(), size);
     if (!summaryFits) first->flags &= static_cast<WORD>(~ITEM_SUMMARY);
     WORD keep = first->slot;
     for (size_t i = n->items.size(); i-- > 0;)
         if (n->items[i].slot != keep && eng::sameName(n->items[i].name, name, nameLength)) eng::removeItem(*n, i);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) {
+STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) try {
     ENG_ENTRY("EngItemDeleteByName");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -555,9 +591,9 @@ STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) {
         }
     }
     return deleted ? NOERROR : ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
-WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) {
+WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) try {
     ENG_ENTRY_NOFAIL("EngItemGetTextListCount");
     Note* n = eng::findNote(note);
     if (!n || !name) return 0;
@@ -565,9 +601,9 @@ WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) {
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries)) return 0;
     return static_cast<WORD>(entries.size());
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size) {
+WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngItemGetTextListEntry");
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
@@ -576,6 +612,6 @@ WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries) || index >= entries.size()) return 0;
     return eng::copyCut(entries[index].text, entries[index].length, buffer, size);
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

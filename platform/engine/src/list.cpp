@@ -114,7 +114,7 @@ STATUS store(MemBlock* block, const std::string& bytes, WORD* size) {
 
 extern "C" {
 
-STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, void** list, WORD* size) {
+STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, void** list, WORD* size) try {
     ENG_ENTRY("EngListCreate");
     if (handle) *handle = NULLHANDLE;
     if (list) *list = nullptr;
@@ -133,9 +133,9 @@ STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, 
     if (size) *size = static_cast<WORD>(total);
     *handle = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WORD length) {
+STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WORD length) try {
     ENG_ENTRY("EngListSetEntry");
     size_t available = 0;
     if (!list || !eng::findMemContaining(list, &available)) return ERR_BAD_PARAM;
@@ -152,9 +152,9 @@ STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WO
     std::memcpy(l.base + at, copy.data(), length);
     eng::putWord(l.base + l.header + 2 * size_t(index), length);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* length) {
+STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* length) try {
     ENG_ENTRY("EngListGetEntry");
     eng::List l;
     if (STATUS st = eng::atPointer(list, prefix, &l)) return st;
@@ -162,9 +162,9 @@ STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* l
     if (text) *text = reinterpret_cast<char*>(l.base + eng::entryAt(l, index));
     if (length) *length = eng::lengthOf(l, index);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index, const char* text, WORD length) {
+STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index, const char* text, WORD length) try {
     ENG_ENTRY("EngListInsertEntry");
     eng::MemBlock* block;
     eng::List l;
@@ -175,9 +175,9 @@ STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index,
     if (index > l.count) index = l.count;  // beyond the end: appended
     entries.insert(entries.begin() + index, {reinterpret_cast<const uint8_t*>(text), length});
     return eng::store(block, eng::build(prefix, entries), size);
-}
+} ENG_CATCH
 
-STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index) {
+STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index) try {
     ENG_ENTRY("EngListDeleteEntry");
     eng::MemBlock* block;
     eng::List l;
@@ -186,37 +186,37 @@ STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index)
     std::vector<eng::Entry> entries = eng::entriesOf(l);
     entries.erase(entries.begin() + index);
     return eng::store(block, eng::build(prefix, entries), size);
-}
+} ENG_CATCH
 
-STATUS EngListDeleteAll(MEMHANDLE handle, BOOL prefix, WORD* size) {
+STATUS EngListDeleteAll(MEMHANDLE handle, BOOL prefix, WORD* size) try {
     ENG_ENTRY("EngListDeleteAll");
     eng::MemBlock* block;
     eng::List l;
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     return eng::store(block, eng::build(prefix, {}), size);
-}
+} ENG_CATCH
 
-WORD EngListGetSize(const void* list, BOOL prefix) {
+WORD EngListGetSize(const void* list, BOOL prefix) try {
     ENG_ENTRY_NOFAIL("EngListGetSize");
     eng::List l;
     if (eng::atPointer(list, prefix, &l)) return 0;
     return static_cast<WORD>(l.used);
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngListGetCount(const void* list, BOOL prefix) {
+WORD EngListGetCount(const void* list, BOOL prefix) try {
     ENG_ENTRY_NOFAIL("EngListGetCount");
     eng::List l;
     if (eng::atPointer(list, prefix, &l)) return 0;
     return l.count;
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngListCopyToHandle(const void* list, BOOL prefix, MEMHANDLE* handle) {
+STATUS EngListCopyToHandle(const void* list, BOOL prefix, MEMHANDLE* handle) try {
     ENG_ENTRY("EngListCopyToHandle");
     if (handle) *handle = NULLHANDLE;
     if (!handle) return ERR_BAD_PARAM;
     eng::List l;
     if (STATUS st = eng::atPointer(list, prefix, &l)) return st;
     return eng::newMem(0, l.base, static_cast<DWORD>(l.used), handle);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -315,7 +315,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
+STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) try {
     ENG_ENTRY("EngNoteCreate");
     if (note) *note = NULLHANDLE;
     STATUS st;
@@ -330,9 +330,9 @@ STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
+STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
     ENG_ENTRY("EngNoteOpen");
     if (note) *note = NULLHANDLE;
     STATUS st;
@@ -352,24 +352,24 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteClose(NOTEHANDLE note) {
+STATUS EngNoteClose(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteClose");
     if (!eng::findNote(note)) return ERR_BAD_HANDLE;
     eng::removeHandle(note);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
+STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) try {
     ENG_ENTRY("EngNoteUpdate");
     eng_scope_.recordFlags(flags);  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     return eng::storeWithSeal(*n, eng::storeNote);
-}
+} ENG_CATCH
 
-STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
+STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) try {
     ENG_ENTRY("EngNoteDelete");
     eng_scope_.recordFlags(flags);
     STATUS st;
@@ -381,9 +381,9 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
     int64_t stamp;
     if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d->file, id, stamp, true))) return st;
     return tx.commit();
-}
+} ENG_CATCH
 
-STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
+STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
     ENG_ENTRY("EngNoteDuplicate");
     if (copy) *copy = NULLHANDLE;
     Note* n = eng::findNote(note);
@@ -413,9 +413,9 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *copy = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
+STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) try {
     ENG_ENTRY("EngNoteReadHeader");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -471,9 +471,9 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
     default:
         return ERR_BAD_PARAM;
     }
-}
+} ENG_CATCH
 
-STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
+STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
     ENG_ENTRY("EngNoteWriteHeader");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -517,9 +517,9 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
     default:
         return ERR_BAD_PARAM;
     }
-}
+} ENG_CATCH
 
-STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) {
+STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) try {
     ENG_ENTRY("EngNoteGetInfoById");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -528,10 +528,10 @@ STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* m
     if ((st = eng::infoById(*d->file, id & ~NOTEID_DELETED_MASK, &row))) return st;
     eng::fillInfo(row, oid, modified, noteClass);
     return row.deleted ? ERR_NOTE_DELETED : NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id, ORIGINATORID* oid,
-                            TIMEDATE* modified, WORD* noteClass) {
+                            TIMEDATE* modified, WORD* noteClass) try {
     ENG_ENTRY("EngNoteGetInfoByUnid");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -542,27 +542,27 @@ STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id
     if (id) *id = row.id;
     eng::fillInfo(row, oid, modified, noteClass);
     return row.deleted ? ERR_NOTE_DELETED : NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) {
+STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) try {
     ENG_ENTRY("EngDbNewOriginatorId");
     STATUS st;
     if (!eng::findDatabase(db, &st)) return st;
     if (!oid) return ERR_BAD_PARAM;
     *oid = eng::newOid(eng::nowHundredths());
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetSpecialNoteId(DBHANDLE db, WORD classWithDefault, NOTEID* id) {
+STATUS EngDbGetSpecialNoteId(DBHANDLE db, WORD classWithDefault, NOTEID* id) try {
     ENG_ENTRY("EngDbGetSpecialNoteId");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!id || (classWithDefault & NOTE_CLASS_ALL) == 0) return ERR_BAD_PARAM;
     return eng::specialNoteId(*d->file, classWithDefault, id);
-}
+} ENG_CATCH
 
-STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIMEDATE* until, DHANDLE* table) {
+STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIMEDATE* until, DHANDLE* table) try {
     ENG_ENTRY("EngDbGetModifiedNoteIds");
     if (table) *table = NULLHANDLE;
     STATUS st;
@@ -598,9 +598,9 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     if (ids.empty()) return ERR_NO_MODIFIED_NOTES;
     std::sort(ids.begin(), ids.end());
     return eng::newIdTable(ids, table);
-}
+} ENG_CATCH
 
-STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
+STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
     ENG_ENTRY("EngDbDeleteByIdTable");
     eng_scope_.recordFlags(flags);
     STATUS st;
@@ -621,6 +621,6 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
         if ((st = eng::stubNote(*d->file, noteId, stamp, false))) return st;
     }
     return tx.commit();
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -10,7 +10,6 @@ namespace eng {
 namespace sec {
 namespace {
 
-constexpr WORD kValueMemoryType = 0x4000;
 constexpr uint8_t kSealVersion = 1;
 constexpr uint8_t kCipherAesGcm = 1;
 constexpr uint8_t kWrapSecretKey = 1;
@@ -313,14 +312,11 @@ STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vecto
     return NOERROR;
 }
 
-STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
-    MEMHANDLE h;
-    if (STATUS st = newMem(kValueMemoryType, bytes, length, &h)) return st;
+void setValue(Item& item, MEMHANDLE value, DWORD length) {
     releaseValue(item);
-    findMem(h)->owned = true;
-    item.value = h;
+    findMem(value)->owned = true;
+    item.value = value;
     item.length = length;
-    return NOERROR;
 }
 
 void removeItems(Note& note, const char* name) {
@@ -386,7 +382,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
+STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     ENG_ENTRY("EngNoteCopyEncrypted");
     using namespace eng::sec;
     if (copy) *copy = NULLHANDLE;
@@ -462,9 +458,9 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *copy = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) {
+STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) try {
     ENG_ENTRY("EngNoteDecrypt");
     using namespace eng::sec;
     if (key) std::memset(key, 0, sizeof *key);
@@ -478,25 +474,33 @@ STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) {
     if (st) return st;
     eng::crypto::Secret noteKey;
     if ((st = noteKeyOf(*n, info, &noteKey))) return st;
-    // Every sealed value is opened before any is replaced: a failure changes nothing.
-    std::vector<std::pair<Item*, eng::crypto::Secret>> opened;
+    // Every sealed value is opened, into the block that will hold it, before any is replaced: a
+    // failure changes nothing.
+    struct Opened {
+        Item* item;
+        eng::HandleGuard value;
+        DWORD length;
+    };
+    std::vector<Opened> opened;
     for (Item& item : n->items) {
         if (typeOf(item) != TYPE_SEALED) continue;
         eng::crypto::Secret clear;
         if ((st = openValue(info.sealId, noteKey, item, &clear))) return st;
-        opened.emplace_back(&item, std::move(clear));
+        eng::HandleGuard value;
+        const auto length = static_cast<DWORD>(clear.size());
+        if ((st = eng::newItemValue(clear.data(), length, value.out()))) return st;
+        opened.push_back({&item, std::move(value), length});
     }
-    for (auto& o : opened)
-        if ((st = replaceValue(*o.first, o.second.data(), static_cast<DWORD>(o.second.size())))) return st;
     auto seal = std::make_shared<eng::SealState>();
     std::memcpy(seal->sealId, info.sealId, eng::kSealIdSize);
     seal->noteKey = std::move(noteKey);
+    for (Opened& o : opened) setValue(*o.item, o.value.release(), o.length);
     n->seal = std::move(seal);
     if (key) {
         key->Note = note;
         std::memcpy(key->Seal, info.sealId, sizeof key->Seal);
     }
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

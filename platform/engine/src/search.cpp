@@ -307,7 +307,7 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 extern "C" {
 
 STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD searchFlags, WORD classMask,
-                   const TIMEDATE* since, DBSEARCHPROC callback, void* context, TIMEDATE* until) {
+                   const TIMEDATE* since, DBSEARCHPROC callback, void* context, TIMEDATE* until) try {
     ENG_ENTRY("EngDbSearch");
     // Until the search has visited everything, the time to search from next is the same start
     // again, so that a caller who takes it misses nothing.
@@ -318,45 +318,39 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     if (!d) return st;
     if (!callback) return ERR_BAD_PARAM;
     if (viewTitle) return ERR_NOT_SUPPORTED;  // searches through a view's selection are not offered
-    try {
-        if (searchFlags & SEARCH_FILETYPE) {
-            if (!d->directory) return ERR_BAD_PARAM;
-            TIMEDATE now = eng::nowTimedate();
-            if ((st = eng::runDirectorySearch(*d, classMask, callback, context))) return st;
-            if (until) *until = now;
-            return NOERROR;
-        }
-        if (d->directory) return ERR_DIRECTORY;
-        eng::formula::Code code;
-        eng::formula::Program program;
-        eng::NoteSearch s;
-        if (formula != NULLHANDLE) {
-            eng::MemBlock* block = eng::findMem(formula);
-            if (!block) return ERR_BAD_HANDLE;
-            if ((st = eng::formula::parseCode(block->data, block->size, &code, &program))) return st;
-            s.code = &code;
-            s.program = &program;
-        }
-        s.flags = searchFlags;
-        s.classMask = classMask;
-        s.since = since ? eng::sinceBound(*since) : INT64_MIN;
-        s.callback = callback;
-        s.context = context;
-        // The database stays open for the search even if the callback closes its handle.
-        std::shared_ptr<eng::DbFile> file = d->file;
-        int64_t end;
-        if ((st = eng::nextStamp(*file, &end))) return st;
-        if ((st = eng::runNoteSearch(*file, s))) return st;
-        if (until) *until = eng::timedateFromHundredths(end);
+    if (searchFlags & SEARCH_FILETYPE) {
+        if (!d->directory) return ERR_BAD_PARAM;
+        TIMEDATE now = eng::nowTimedate();
+        if ((st = eng::runDirectorySearch(*d, classMask, callback, context))) return st;
+        if (until) *until = now;
         return NOERROR;
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
     }
-}
+    if (d->directory) return ERR_DIRECTORY;
+    eng::formula::Code code;
+    eng::formula::Program program;
+    eng::NoteSearch s;
+    if (formula != NULLHANDLE) {
+        eng::MemBlock* block = eng::findMem(formula);
+        if (!block) return ERR_BAD_HANDLE;
+        if ((st = eng::formula::parseCode(block->data, block->size, &code, &program))) return st;
+        s.code = &code;
+        s.program = &program;
+    }
+    s.flags = searchFlags;
+    s.classMask = classMask;
+    s.since = since ? eng::sinceBound(*since) : INT64_MIN;
+    s.callback = callback;
+    s.context = context;
+    // The database stays open for the search even if the callback closes its handle.
+    std::shared_ptr<eng::DbFile> file = d->file;
+    int64_t end;
+    if ((st = eng::nextStamp(*file, &end))) return st;
+    if ((st = eng::runNoteSearch(*file, s))) return st;
+    if (until) *until = eng::timedateFromHundredths(end);
+    return NOERROR;
+} ENG_CATCH
 
-BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length, WORD* type) {
+BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length, WORD* type) try {
     ENG_ENTRY_NOFAIL("EngItemGetSummaryValue");
     if (value) *value = nullptr;
     if (length) *length = 0;
@@ -382,6 +376,6 @@ BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** 
         at += n + v;
     }
     return FALSE;
-}
+} ENG_CATCH_RETURN(FALSE)
 
 }  // extern "C"

@@ -93,7 +93,7 @@ STATUS reachableServer(const char* server, std::string* dir) {
 
 extern "C" {
 
-STATUS EngNameListServers(const char* port, MEMHANDLE* list) {
+STATUS EngNameListServers(const char* port, MEMHANDLE* list) try {
     ENG_ENTRY("EngNameListServers");
     (void)port;  // every simulated server is reached on every port
     if (!list) return ERR_BAD_PARAM;
@@ -131,17 +131,17 @@ STATUS EngNameListServers(const char* port, MEMHANDLE* list) {
         at += names[i].size();
     }
     return eng::newMem(0, bytes.data(), size, list);
-}
+} ENG_CATCH
 
-STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserved) {
+STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserved) try {
     ENG_ENTRY("EngMiscPingServer");
     if (latency) *latency = 0;
     if (reserved) return ERR_BAD_PARAM;
     std::string dir;
     return eng::reachableServer(server, &dir);
-}
+} ENG_CATCH
 
-STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply) {
+STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply) try {
     ENG_ENTRY("EngMiscServerCommand");
     if (!reply) return ERR_BAD_PARAM;
     *reply = NULLHANDLE;
@@ -172,6 +172,6 @@ STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* 
         text = "Unknown command: " + given.substr(b, e - b + 1) + "\n";
     }
     return eng::newMem(0, text.c_str(), static_cast<DWORD>(text.size() + 1), reply);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -145,7 +145,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteAddSignature(NOTEHANDLE note) {
+STATUS EngNoteAddSignature(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteAddSignature");
     using namespace eng::sec;
     Note* n = eng::findNote(note);
@@ -166,17 +166,17 @@ STATUS EngNoteAddSignature(NOTEHANDLE note) {
     encodeSignature(s, &bytes);
     removeItems(*n, kSignatureItem);
     return eng::appendItem(*n, kSignatureItem, 0, bytes.data(), static_cast<DWORD>(bytes.size()));
-}
+} ENG_CATCH
 
-STATUS EngNoteUnsign(NOTEHANDLE note) {
+STATUS EngNoteUnsign(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteUnsign");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     eng::sec::removeItems(*n, eng::sec::kSignatureItem);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier) {
+STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier) try {
     ENG_ENTRY("EngNoteVerifySignature");
     using namespace eng::sec;
     if (signer) signer[0] = 0;
@@ -201,18 +201,18 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     if (signer) copyName(s.name, signer);
     if (verifier) copyName(s.certifier, verifier);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted) {
+STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted) try {
     ENG_ENTRY("EngNoteQuerySecurity");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (isSigned) *isSigned = eng::sec::hasItem(*n, eng::sec::kSignatureItem) ? TRUE : FALSE;
     if (isEncrypted) *isEncrypted = eng::sec::hasItem(*n, eng::sec::kSealItem) ? TRUE : FALSE;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags) {
+STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags) try {
     ENG_ENTRY("EngNoteGetAuthor");
     if (length) *length = 0;
     if (buffer) buffer[0] = 0;
@@ -230,6 +230,6 @@ STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags)
         return NOERROR;
     }
     return ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -240,6 +240,24 @@ STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* v
 // Appends an item whose value is the memory block given (taken over by the note).
 STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length,
                  Item** added = nullptr);
+// Takes an item appended during a call out again when the call fails after it: unless kept,
+// the items appended since the guard was made go, and the note's slot and order counters are
+// as before, so the note is exactly as it was.
+class AppendedItems {
+public:
+    explicit AppendedItems(Note& note);
+    ~AppendedItems();
+    AppendedItems(const AppendedItems&) = delete;
+    AppendedItems& operator=(const AppendedItems&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    Note& note_;
+    size_t count_;
+    WORD nextSlot_;
+    uint64_t nextOrder_;
+    bool kept_ = false;
+};
 // Gives an item a new value block (taken over), freeing the old one.
 void replaceValue(Item& item, MEMHANDLE value, DWORD length);
 // Frees an item's value block unless the value lies in one of the note's pools.
@@ -279,10 +297,17 @@ bool titleText(const Note& note, std::string* title);
 void freeItems(Note& note);
 // A new value block of the kind items keep their values in.
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle);
-// Gives the items of a name one value (the block is taken over): the first item of the name keeps
-// its place, slot and flags and the others go; without one a summary item is appended. The
-// caller checks the item count (at most 0xFFFE).
-void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length);
+// A value for the items of a name, in a block of its own (a new item value).
+struct NamedValue {
+    std::string name;
+    HandleGuard value;
+    DWORD length = 0;
+};
+// Gives each name its value: the first item of the name keeps its place, slot and flags and
+// takes the value, the other items of the name go; a name without an item is appended as a
+// summary item (a plain one when the value is too large for the summary). All or nothing: the
+// note takes over every block, or (on a failure) is as it was and the blocks are left.
+STATUS putItemValues(Note& note, std::vector<NamedValue>& values);
 
 // Response information (response.cpp): reads members 10 to 12 of an open note when not read
 // yet; forgets them (freeing the table) so that the next read asks the database again.
