@@ -40,6 +40,13 @@ NPAPI void EngTestClearFailures(void);
 NPAPI void EngTestFailAllocation(const char* function, uint32_t nth);
 NPAPI uint32_t EngTestFailedAllocations(void);
 
+/* Makes the nth use (1 = the next) of an SQL statement of the engine whose text starts with
+ * sqlPrefix fail with the SQLite result code `result` (SQLITE_IOERR, SQLITE_TOOBIG, ...): as
+ * the result of one of its binds when atBind, else as the result of its step. A statement is
+ * used each time a call runs it ("ROLLBACK" when a transaction is undone). EngTestClearFailures
+ * drops pending ones. */
+NPAPI void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL atBind);
+
 /* Number of calls of the named function since the last reset. */
 NPAPI uint32_t EngTestCallCount(const char* function);
 NPAPI void EngTestResetCounts(void);

@@ -1,6 +1,7 @@
 // Engine lock, call accounting, injected failures, the handle table and the test controls.
 #include "engine.h"
 #include "npendrel_test.h"
+#include "sql.h"
 
 #include <atomic>
 #include <cstring>
@@ -48,6 +49,20 @@ TestControls& controls() {
     return c;
 }
 
+// A failure of an SQL statement a test asked for: the nth use of a statement whose text starts
+// with the prefix fails with the result, at its binds or at its step.
+struct SqlFailure {
+    std::string prefix;
+    uint32_t nth;
+    int result;
+    bool atBind;
+};
+
+std::vector<SqlFailure>& sqlFailures() {
+    static std::vector<SqlFailure> f;
+    return f;
+}
+
 // An allocation failure a test asked for: the next call of `function` counts the allocations
 // of the engine's own code and makes the nth one throw std::bad_alloc.
 struct AllocationTrap {
@@ -75,6 +90,18 @@ bool allocationFails() noexcept {
     if (allocationsLeft.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
     ++trap().fired;  // the thread holds the engine lock: the call is under way
     return true;
+}
+
+int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept {
+    auto& failures = sqlFailures();
+    for (auto f = failures.begin(); f != failures.end(); ++f) {
+        if (std::strncmp(sqlText, f->prefix.c_str(), f->prefix.size()) != 0 || --f->nth != 0) continue;
+        const int result = f->result;
+        *atBind = f->atBind;
+        failures.erase(f);
+        return result;
+    }
+    return SQLITE_OK;
 }
 
 STATUS exceptionStatus() noexcept {
@@ -316,6 +343,13 @@ void EngTestClearFailures(void) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::accounting().failures.clear();
     eng::trap().function.clear();
+    eng::sqlFailures().clear();
+} ENG_CATCH_VOID
+
+void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL atBind) try {
+    if (!sqlPrefix || nth == 0 || result == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::sqlFailures().push_back({sqlPrefix, nth, result, atBind != FALSE});
 } ENG_CATCH_VOID
 
 void EngTestFailAllocation(const char* function, uint32_t nth) try {

@@ -3,13 +3,11 @@
 #pragma once
 
 #include "engine.h"
-
-#include <sqlite3.h>
+#include "sql.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -43,99 +41,6 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 std::string canonicalNetPath(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
-// Maps an SQLite result code to an engine status.
-STATUS sqlStatus(int rc);
-
-// The committed state of a database file as every connection sees it: a copy of the header
-// of its WAL index (in shared memory), which each commit, by any connection of any process,
-// changes, and which SQLite itself compares to tell whether its page cache still holds.
-struct CommitMark {
-    uint8_t bytes[48];
-    bool operator==(const CommitMark& other) const;
-};
-
-// One row of the notes table, without its items.
-struct NoteRow {
-    NOTEID id = 0;
-    UNIVERSALNOTEID unid{};
-    DWORD seq = 0;
-    int64_t seqTime = 0;
-    WORD noteClass = 0;
-    int64_t modified = 0;
-    int64_t added = 0;
-    bool deleted = false;
-    WORD privileges = 0;
-    WORD flags = 0;
-};
-
-// The last note row read by its ID, with its items when they are small, kept so that opening
-// the note right after (the usual sequence: information first, then the open) reads nothing
-// again as long as no commit happened since.
-struct RecentRow {
-    bool valid = false;
-    CommitMark mark{};
-    NoteRow row;
-    bool hasItems = false;
-    std::vector<uint8_t> items;
-};
-
-// One open SQLite file, shared by every handle of the process that opened it.
-class DbFile {
-public:
-    ~DbFile();
-    sqlite3* sql = nullptr;
-    std::string path;  // absolute path of the file
-    RecentRow recent;
-    // A prepared statement kept for the life of the file (sql must be a literal).
-    sqlite3_stmt* statement(const char* sqlText, int* rc);
-    // The file's commit mark; false when it cannot be read (then nothing may be taken as
-    // unchanged).
-    bool commitMark(CommitMark* mark);
-
-private:
-    std::unordered_map<const char*, sqlite3_stmt*> statements_;
-};
-
-// A prepared statement in use; reset when it goes.
-class Stmt {
-public:
-    Stmt(DbFile& file, const char* sqlText) : st_(file.statement(sqlText, &rc_)) {}
-    ~Stmt();
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
-    Stmt& bind(int index, int64_t value);
-    Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
-    // A blob that stays as it is until the statement goes (not copied).
-    Stmt& bindStatic(int index, const void* bytes, size_t size);
-    Stmt& bindText(int index, const std::string& text);
-    Stmt& bindNull(int index);
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step();
-    STATUS run();  // steps once, expecting no row
-    int64_t integer(int column) const { return sqlite3_column_int64(st_, column); }
-    bool isNull(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
-    const uint8_t* blob(int column, size_t* size) const;
-    std::string text(int column) const;
-
-private:
-    int rc_ = SQLITE_OK;  // before st_: the constructor sets it while preparing
-    sqlite3_stmt* st_;
-};
-
-// A write transaction (BEGIN IMMEDIATE); rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(DbFile& file);
-    ~Transaction();
-    STATUS status() const { return status_; }
-    STATUS commit();
-
-private:
-    DbFile& file_;
-    STATUS status_;
-    bool open_ = false;
-};
 
 // An open database or directory behind a database handle.
 struct Database : Object {
@@ -164,6 +69,13 @@ int64_t sinceBound(const TIMEDATE& since);
 uint64_t randomBits();
 
 // ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
+// The columns of a note row, in the order readNoteRow reads them; a query may select further
+// columns after them, from column kNoteRowColumns on.
+#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+constexpr int kNoteRowColumns = 10;
+// Reads the note row at the query's current row (ERR_CORRUPT for a universal ID that is not one).
+STATUS readNoteRow(const Stmt& q, NoteRow* row);
+
 struct Item {
     std::string name;
     WORD flags = 0;

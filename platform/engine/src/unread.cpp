@@ -95,10 +95,9 @@ STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSinc
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
     // Every later save is stamped after every stamp held now (nextStamp).
-    Stmt q(file, "SELECT coalesce(max(modified), -1) FROM notes");
-    if (STATUS st = q.status()) return st;
-    if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-    docs->seen = q.integer(0) + 1;
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
+    docs->seen = latest + 1;
     return NOERROR;
 }
 
