@@ -29,7 +29,7 @@ std::string rows(const std::string& path, const std::string& sql) {
 }
 
 // The statements of a note's update, as the engine runs them.
-constexpr char kInsertNote[] = "INSERT INTO notes";
+constexpr char kInsertNote[] = "INSERT INTO notes(id";
 constexpr char kUpdateNote[] = "UPDATE notes SET unid";
 
 }  // namespace

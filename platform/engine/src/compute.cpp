@@ -144,7 +144,7 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             if (result.hasValue) {
                 bool replaced = false;
                 for (auto& w : pending) {
-                    if (formula::sameName(w.name, field.name)) {
+                    if (sameItemName(w.name, field.name)) {
                         w.value = result.value;
                         replaced = true;
                     }

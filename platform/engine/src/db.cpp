@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -350,30 +349,19 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     return NOERROR;
 }
 
-// Looks for the database with a replica ID in a folder and the folders below it.
-bool findReplica(const std::string& dir, const std::string& relative, int64_t replica, int depth, std::string* found) {
-    if (depth > 16) return false;
-    for (const std::string& name : folderEntries(dir)) {
-        std::string path = dir + "/" + name;
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        struct stat sb;
-        if (::lstat(path.c_str(), &sb) != 0) continue;
-        if (S_ISDIR(sb.st_mode)) {
-            if (findReplica(path, rel, replica, depth + 1, found)) return true;
-            continue;
-        }
-        if (!S_ISREG(sb.st_mode) || checkHeader(path) != NOERROR) continue;
+// Looks for the database with a replica ID in a folder and the folders below it: its path
+// relative to the folder's root.
+bool findReplica(const Database& dir, int64_t replica, std::string* found) {
+    return walkFiles(dir.path.absolute, true, [&](const std::string& relative, const std::string& path) {
         std::shared_ptr<DbFile> file;
-        if (openFile(path, &file) != NOERROR) continue;
+        if (checkHeader(path) != NOERROR || openFile(path, &file) != NOERROR) return false;
         // A file that cannot be read is passed over, as one that is no database.
         int64_t id = 0;
-        if (Stmt(*file, "SELECT value FROM meta WHERE key = 'replica_id'").integerRow(0, &id) == NOERROR &&
-            id == replica) {
-            *found = rel;
-            return true;
-        }
-    }
-    return false;
+        if (Stmt(*file, "SELECT value FROM meta WHERE key = 'replica_id'").integerRow(0, &id) != NOERROR || id != replica)
+            return false;
+        *found = dir.path.relative.empty() ? relative : dir.path.relative + "/" + relative;
+        return true;
+    });
 }
 
 }  // namespace
@@ -485,7 +473,7 @@ STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char*
     if (!replicaId || !path || size == 0) return ERR_BAD_PARAM;
     int64_t wanted = (int64_t(replicaId->Innards[1]) << 32) | replicaId->Innards[0];
     std::string found;
-    if (!eng::findReplica(d->path.absolute, d->path.relative, wanted, 0, &found)) return ERR_NOEXIST;
+    if (!eng::findReplica(*d, wanted, &found)) return ERR_NOEXIST;
     if (found.size() >= size) return ERR_PATH_TOO_LONG;
     eng::copyText(found, path, size);
     return NOERROR;

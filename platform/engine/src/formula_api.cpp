@@ -93,9 +93,7 @@ STATUS EngFormulaGetSize(MEMHANDLE code, DWORD* length) try {
     Code c;
     STATUS st = parseCode(block->data, block->size, &c);
     if (st != NOERROR) return st;
-    DWORD total;
-    std::memcpy(&total, block->data + 8, 4);
-    *length = total;
+    *length = eng::readDword(block->data + 8);
     return NOERROR;
 } ENG_CATCH
 
@@ -108,7 +106,7 @@ STATUS EngFormulaAddSummaryName(MEMHANDLE code, const char* name, WORD nameLengt
     if (!name || nameLength == 0) return ERR_BAD_PARAM;
     std::string_view n(name, nameLength);
     for (const std::string& s : c.summaryNames)
-        if (sameName(s, n)) return NOERROR;
+        if (eng::sameItemName(s, n)) return NOERROR;
     c.summaryNames.emplace_back(n);
     std::vector<uint8_t> bytes;
     st = buildCode(c, &bytes);
@@ -129,7 +127,7 @@ STATUS EngFormulaMergeColumn(MEMHANDLE columnCode, MEMHANDLE selectionCode) try 
     bool replaced = false;
     if (!column.columnName.empty()) {
         for (Code& m : selection.merged) {
-            if (sameName(m.columnName, column.columnName)) {
+            if (eng::sameItemName(m.columnName, column.columnName)) {
                 m = column;
                 replaced = true;
                 break;

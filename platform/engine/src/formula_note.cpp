@@ -9,7 +9,7 @@ namespace formula {
 
 namespace {
 
-WORD typeOf(const ItemRef& item) { return static_cast<WORD>(item.value[0] | (item.value[1] << 8)); }
+WORD typeOf(const ItemRef& item) { return readWord(item.value); }
 
 // The context of an open note: its items as they are, assignments written into it at commit.
 class OpenNoteContext : public ItemsContext {
@@ -62,7 +62,7 @@ STATUS ItemsContext::writeInto(Note& note, const std::vector<Written>& written) 
 
 const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) const {
     for (const Written& w : written_)
-        if (sameName(w.name, name)) return &w;
+        if (sameItemName(w.name, name)) return &w;
     return nullptr;
 }
 
@@ -91,7 +91,7 @@ STATUS ItemsContext::getItem(const std::string& name, Value* value) {
 
 STATUS ItemsContext::setItem(const std::string& name, const Value& value) {
     for (Written& w : written_) {
-        if (sameName(w.name, name)) {
+        if (sameItemName(w.name, name)) {
             w.value = value;
             return NOERROR;
         }

@@ -42,14 +42,8 @@ class Writer {
 public:
     ~Writer() { crypto::wipe(b_.data(), b_.size()); }
     void byte(uint8_t v) { b_.push_back(v); }
-    void word(WORD v) {
-        byte(static_cast<uint8_t>(v));
-        byte(static_cast<uint8_t>(v >> 8));
-    }
-    void dword(DWORD v) {
-        word(static_cast<WORD>(v));
-        word(static_cast<WORD>(v >> 16));
-    }
+    void word(WORD v) { putWord(b_, v); }
+    void dword(DWORD v) { putDword(b_, v); }
     void bytes(const void* p, size_t n) {
         auto* c = static_cast<const uint8_t*>(p);
         b_.insert(b_.end(), c, c + n);
@@ -82,11 +76,11 @@ public:
     }
     WORD word() {
         const uint8_t* at = take(2);
-        return at ? static_cast<WORD>(at[0] | (at[1] << 8)) : 0;
+        return at ? readWord(at) : 0;
     }
     DWORD dword() {
-        DWORD lo = word();
-        return lo | (static_cast<DWORD>(word()) << 16);
+        const uint8_t* at = take(4);
+        return at ? readDword(at) : 0;
     }
     void bytes(void* out, size_t n) {
         const uint8_t* at = take(n);

@@ -17,50 +17,34 @@ constexpr DWORD kMaxTextValue = 0xFFFF;
 // item count, which can never be this large).
 constexpr DWORD kStampedForm = 0xFFFFFFFEu;
 
-Item* firstNamed(Note& note, const char* name, size_t length) {
-    for (Item& item : note.items)
-        if (sameName(item.name, name, length)) return &item;
+}  // namespace
+
+const Item* firstItemNamed(const Note& note, std::string_view name) {
+    for (const Item& item : note.items)
+        if (sameItemName(item.name, name)) return &item;
     return nullptr;
 }
 
-void putWord(std::string& s, WORD w) {
-    s += static_cast<char>(w & 0xFF);
-    s += static_cast<char>(w >> 8);
+Item* firstItemNamed(Note& note, std::string_view name) {
+    return const_cast<Item*>(firstItemNamed(static_cast<const Note&>(note), name));
 }
 
-struct TextEntry {
-    const char* text;
-    WORD length;
-};
-
-// The entries of a text list value {type, WORD count, WORD lengths[count], texts}; false
-// when the stored count or lengths do not fit the value.
-bool textListEntries(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
     entries->clear();
-    if (length < 4) return false;
-    WORD count = readWord(value + 2);
-    size_t texts = 4 + 2 * static_cast<size_t>(count);
-    if (texts > length) return false;
-    size_t at = texts;
-    for (WORD i = 0; i < count; ++i) {
-        WORD n = readWord(value + 4 + 2 * i);
-        if (at + n > length) return false;
-        entries->push_back({reinterpret_cast<const char*>(value + at), n});
-        at += n;
+    if (!value || length < 2) return false;
+    const WORD type = readWord(value);
+    if (type == TYPE_TEXT) {
+        entries->push_back({reinterpret_cast<const char*>(value + 2), static_cast<WORD>(length - 2)});
+        return true;
     }
-    return true;
+    return type == TYPE_TEXT_LIST && readTextList(value + 2, length - 2, entries);
 }
+
+namespace {
 
 // The text entries of a text or text-list item; false for other types and malformed lists.
 bool itemTexts(const Item& item, std::vector<TextEntry>* entries) {
-    const uint8_t* value = itemValue(item);
-    if (!value) return false;
-    WORD type = readWord(value);
-    if (type == TYPE_TEXT) {
-        entries->assign(1, {reinterpret_cast<const char*>(value + 2), static_cast<WORD>(item.length - 2)});
-        return true;
-    }
-    return type == TYPE_TEXT_LIST && textListEntries(value, item.length, entries);
+    return valueTexts(itemValue(item), item.length, entries);
 }
 
 // Copies text into a terminated buffer, cut at a character boundary when it does not fit.
@@ -102,9 +86,7 @@ STATUS textValue(const char* text, WORD length, std::string* value) {
     if (!text) return ERR_BAD_PARAM;
     size_t n = length == TEXT_NUL_TERMINATED ? std::strlen(text) : length;
     if (n + 2 > kMaxTextValue) return ERR_TOO_BIG;
-    value->clear();
-    putWord(*value, TYPE_TEXT);
-    value->append(text, n);
+    *value = textItemValue(std::string_view(text, n));
     return NOERROR;
 }
 
@@ -153,7 +135,7 @@ bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
         WORD nameLength = readWord(bytes + at + 2);
         DWORD valueLength = readDword(bytes + at + 4);
         int64_t stamp = -1;
-        if (stamped) stamp = static_cast<int64_t>(readDword(bytes + at + 8) | (uint64_t(readDword(bytes + at + 12)) << 32));
+        if (stamped) stamp = static_cast<int64_t>(readQword(bytes + at + 8));
         at += fixed;
         if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
             size - at - nameLength < valueLength)
@@ -175,17 +157,6 @@ bool refParent(const uint8_t* value, DWORD length, UNIVERSALNOTEID* parent) {
 }
 
 }  // namespace
-
-bool sameName(const std::string& a, const char* b, size_t length) {
-    if (a.size() != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 STATUS checkName(const char* name, size_t length) {
     if (!name || length == 0) return ERR_BAD_PARAM;
@@ -283,13 +254,12 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
     bytes->resize(total);
     auto* out = reinterpret_cast<uint8_t*>(&(*bytes)[0]);
     auto word = [&out](WORD w) {
-        out[0] = static_cast<uint8_t>(w & 0xFF);
-        out[1] = static_cast<uint8_t>(w >> 8);
+        writeWord(out, w);
         out += 2;
     };
-    auto dword = [&word](DWORD d) {
-        word(static_cast<WORD>(d & 0xFFFF));
-        word(static_cast<WORD>(d >> 16));
+    auto dword = [&out](DWORD d) {
+        writeDword(out, d);
+        out += 4;
     };
     dword(kStampedForm);
     dword(static_cast<DWORD>(note.items.size()));
@@ -377,7 +347,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
     bool found = false;
     walkStored(bytes, size, [&](const char* name, WORD nameLength, WORD, const uint8_t* value, DWORD length, int64_t) {
-        if (nameLength != 4 || !sameName("$REF", name, 4)) return true;
+        if (!sameItemName("$REF", std::string_view(name, nameLength))) return true;
         found = refParent(value, length, parent);
         return false;  // the first "$REF" decides
     });
@@ -386,7 +356,7 @@ bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
 
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     for (const Item& item : note.items) {
-        if (!sameName(item.name, "$REF", 4)) continue;
+        if (!sameItemName(item.name, "$REF")) continue;
         const uint8_t* value = itemValue(item);
         return value && refParent(value, item.length, parent);
     }
@@ -420,17 +390,6 @@ uint64_t itemHash(const Item& item) {
     return h;
 }
 
-bool sameItemName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();
     bool ok = walkStored(bytes, size,
@@ -448,11 +407,10 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 
 STATUS checkValue(const uint8_t* value, DWORD length) {
     if (!value || length < 2) return ERR_CORRUPT;
-    std::vector<TextEntry> entries;
     uint64_t need = 0;
     switch (readWord(value)) {
     case TYPE_TEXT_LIST:
-        return textListEntries(value, length, &entries) ? NOERROR : ERR_CORRUPT;
+        return readTextList(value + 2, length - 2, nullptr) ? NOERROR : ERR_CORRUPT;
     case TYPE_NUMBER:
     case TYPE_TIME:
         return length == 2 || length == 10 ? NOERROR : ERR_CORRUPT;
@@ -477,7 +435,7 @@ STATUS checkValue(const uint8_t* value, DWORD length) {
 
 bool titleText(const Note& note, std::string* title) {
     for (const Item& item : note.items) {
-        if (!sameName(item.name, "$TITLE", 6)) continue;
+        if (!sameItemName(item.name, "$TITLE")) continue;
         std::vector<TextEntry> entries;
         if (!itemTexts(item, &entries)) return false;
         title->clear();
@@ -510,7 +468,7 @@ STATUS putItemValues(Note& note, std::vector<NamedValue>& values) {
     std::vector<bool> placed(values.size(), false);
     for (size_t i = 0; i < values.size(); ++i) {
         const NamedValue& v = values[i];
-        if (firstNamed(note, v.name.data(), v.name.size())) continue;
+        if (firstItemNamed(note, v.name)) continue;
         const WORD flags = v.length <= ITEM_MAX_SUMMARY_VALUE ? ITEM_SUMMARY : 0;
         if (STATUS st = adoptItem(note, v.name, flags, v.value.get(), v.length)) return st;
         placed[i] = true;
@@ -519,11 +477,11 @@ STATUS putItemValues(Note& note, std::vector<NamedValue>& values) {
     for (size_t i = 0; i < values.size(); ++i) {
         const NamedValue& v = values[i];
         if (placed[i]) continue;
-        Item* first = firstNamed(note, v.name.data(), v.name.size());
+        Item* first = firstItemNamed(note, v.name);
         replaceValue(*first, v.value.get(), v.length);
         const WORD keep = first->slot;
         for (size_t j = note.items.size(); j-- > 0;)
-            if (note.items[j].slot != keep && sameName(note.items[j].name, v.name.data(), v.name.size()))
+            if (note.items[j].slot != keep && sameItemName(note.items[j].name, v.name))
                 removeItem(note, j);
     }
     for (NamedValue& v : values) v.value.release();
@@ -542,7 +500,7 @@ WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) 
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
     if (!n || !name || !buffer || size == 0) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries)) return 0;
     std::string text;
@@ -565,7 +523,7 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     auto size = static_cast<DWORD>(value.size());
     // A text too large for the summary is stored without the summary flag.
     bool summaryFits = size <= ITEM_MAX_SUMMARY_VALUE;
-    Item* first = eng::firstNamed(*n, name, nameLength);
+    Item* first = eng::firstItemNamed(*n, std::string_view(name, nameLength));
     if (!first) return eng::appendItem(*n, name, summaryFits ? ITEM_SUMMARY : 0, value.data(), size);
     // The first item of the name takes the new value in its place; the others go.
     eng::HandleGuard h;
@@ -574,7 +532,7 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     if (!summaryFits) first->flags &= static_cast<WORD>(~ITEM_SUMMARY);
     WORD keep = first->slot;
     for (size_t i = n->items.size(); i-- > 0;)
-        if (n->items[i].slot != keep && eng::sameName(n->items[i].name, name, nameLength)) eng::removeItem(*n, i);
+        if (n->items[i].slot != keep && eng::sameItemName(n->items[i].name, std::string_view(name, nameLength))) eng::removeItem(*n, i);
     return NOERROR;
 } ENG_CATCH
 
@@ -585,7 +543,7 @@ STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) t
     if (!name || nameLength == 0) return ERR_BAD_PARAM;
     bool deleted = false;
     for (size_t i = n->items.size(); i-- > 0;) {
-        if (eng::sameName(n->items[i].name, name, nameLength)) {
+        if (eng::sameItemName(n->items[i].name, std::string_view(name, nameLength))) {
             eng::removeItem(*n, i);
             deleted = true;
         }
@@ -597,7 +555,7 @@ WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) try {
     ENG_ENTRY_NOFAIL("EngItemGetTextListCount");
     Note* n = eng::findNote(note);
     if (!n || !name) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries)) return 0;
     return static_cast<WORD>(entries.size());
@@ -608,7 +566,7 @@ WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
     if (!n || !name || !buffer || size == 0) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries) || index >= entries.size()) return 0;
     return eng::copyCut(entries[index].text, entries[index].length, buffer, size);

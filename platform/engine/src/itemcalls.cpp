@@ -21,7 +21,7 @@ STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLO
 }
 
 bool nameMatches(const Item& item, const char* name, WORD length) {
-    return !name || length == 0 || sameName(item.name, name, length);
+    return !name || length == 0 || sameItemName(item.name, std::string_view(name, length));
 }
 
 // The note behind a handle and its live item of a block ID.
@@ -116,8 +116,7 @@ STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLen
     eng::HandleGuard h;
     if (STATUS st = eng::newItemValue(nullptr, length, h.out())) return st;
     uint8_t* data = eng::findMem(h.get())->data;
-    data[0] = static_cast<uint8_t>(type & 0xFF);
-    data[1] = static_cast<uint8_t>(type >> 8);
+    eng::writeWord(data, type);
     if (valueLength) std::memcpy(data + 2, value, valueLength);
     STATUS st = eng::checkNewValue(flags, data, length);
     if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h.get(), length);

@@ -19,11 +19,6 @@ struct List {
     size_t used = 0;          // bytes the list takes, prefix included
 };
 
-void putWord(uint8_t* p, WORD w) {
-    p[0] = static_cast<uint8_t>(w & 0xFF);
-    p[1] = static_cast<uint8_t>(w >> 8);
-}
-
 WORD lengthOf(const List& l, WORD index) { return readWord(l.base + l.header + 2 * size_t(index)); }
 
 size_t textsAt(const List& l) { return l.header + 2 * size_t(l.count); }
@@ -42,12 +37,11 @@ STATUS parse(uint8_t* base, size_t available, bool prefix, List* out) {
     l.header = prefix ? 4 : 2;
     if (available < l.header) return ERR_CORRUPT;
     if (prefix && readWord(base) != TYPE_TEXT_LIST) return ERR_CORRUPT;
-    l.count = readWord(base + l.header - 2);
-    size_t at = textsAt(l);
-    if (at > available) return ERR_CORRUPT;
-    for (WORD i = 0; i < l.count; ++i) at += lengthOf(l, i);
-    if (at > available || at > kMaxList) return ERR_CORRUPT;
-    l.used = at;
+    const size_t at = l.header - 2;  // the count
+    size_t used = 0;
+    if (!readTextList(base + at, available - at, nullptr, &used) || at + used > kMaxList) return ERR_CORRUPT;
+    l.count = readWord(base + at);
+    l.used = at + used;
     *out = l;
     return NOERROR;
 }
@@ -69,34 +63,18 @@ STATUS atHandle(MEMHANDLE handle, bool prefix, const WORD* size, MemBlock** bloc
     return parse(b->data, *size, prefix, out);
 }
 
-// A list made of parts: the prefix, then entries given as (text, length).
-struct Entry {
-    const uint8_t* text;
-    WORD length;
-};
-
-std::string build(bool prefix, const std::vector<Entry>& entries) {
+// A list made of its entries, with the prefix when asked.
+std::string build(bool prefix, const std::vector<TextEntry>& entries) {
     std::string s;
-    auto word = [&s](WORD w) {
-        s += static_cast<char>(w & 0xFF);
-        s += static_cast<char>(w >> 8);
-    };
-    if (prefix) word(TYPE_TEXT_LIST);
-    word(static_cast<WORD>(entries.size()));
-    for (const Entry& e : entries) word(e.length);
-    for (const Entry& e : entries) s.append(reinterpret_cast<const char*>(e.text), e.length);
+    if (prefix) putWord(s, TYPE_TEXT_LIST);
+    putTextList(s, entries);
     return s;
 }
 
-std::vector<Entry> entriesOf(const List& l) {
-    std::vector<Entry> entries;
-    entries.reserve(l.count + 1u);
-    size_t at = textsAt(l);
-    for (WORD i = 0; i < l.count; ++i) {
-        WORD n = lengthOf(l, i);
-        entries.push_back({l.base + at, n});
-        at += n;
-    }
+std::vector<TextEntry> entriesOf(const List& l) {
+    std::vector<TextEntry> entries;
+    readTextList(l.base + l.header - 2, l.used - (l.header - 2), &entries);  // checked by parse
+    entries.reserve(entries.size() + 1);
     return entries;
 }
 
@@ -125,8 +103,8 @@ STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, 
     MEMHANDLE h;
     if (STATUS st = eng::newMem(0, nullptr, static_cast<DWORD>(total), &h)) return st;
     eng::MemBlock* block = eng::findMem(h);
-    if (prefix) eng::putWord(block->data, TYPE_TEXT_LIST);
-    eng::putWord(block->data + header - 2, count);
+    if (prefix) eng::writeWord(block->data, TYPE_TEXT_LIST);
+    eng::writeWord(block->data + header - 2, count);
     if (list) {
         *list = eng::lockMem(block);
     }
@@ -150,7 +128,7 @@ STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WO
     if (used > available || used > eng::kMaxList) return ERR_TOO_BIG;
     std::memmove(l.base + at + length, l.base + at + old, l.used - at - old);
     std::memcpy(l.base + at, copy.data(), length);
-    eng::putWord(l.base + l.header + 2 * size_t(index), length);
+    eng::writeWord(l.base + l.header + 2 * size_t(index), length);
     return NOERROR;
 } ENG_CATCH
 
@@ -171,9 +149,9 @@ STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index,
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     if (!text && length) return ERR_BAD_PARAM;
     if (l.count == MAXWORD) return ERR_TOO_BIG;
-    std::vector<eng::Entry> entries = eng::entriesOf(l);
+    std::vector<eng::TextEntry> entries = eng::entriesOf(l);
     if (index > l.count) index = l.count;  // beyond the end: appended
-    entries.insert(entries.begin() + index, {reinterpret_cast<const uint8_t*>(text), length});
+    entries.insert(entries.begin() + index, {text, length});
     return eng::store(block, eng::build(prefix, entries), size);
 } ENG_CATCH
 
@@ -183,7 +161,7 @@ STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index)
     eng::List l;
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     if (index >= l.count) return ERR_LIST_INDEX;
-    std::vector<eng::Entry> entries = eng::entriesOf(l);
+    std::vector<eng::TextEntry> entries = eng::entriesOf(l);
     entries.erase(entries.begin() + index);
     return eng::store(block, eng::build(prefix, entries), size);
 } ENG_CATCH

@@ -199,52 +199,34 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
     return NOERROR;
 }
 
-// A new row: SQLite gives it the next ID (one above the highest, since rows are never removed:
-// deletion stubs keep theirs).
-STATUS insertRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, NOTEID* id) {
+// Writes the note's row (inside the caller's transaction) and its entry in the parent index.
+// A new row takes the next ID (one above the highest, since rows are never removed: deletion
+// stubs keep theirs); the target's ID is the note's ID afterwards.
+STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, Target* target) {
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
-    Stmt q(file,
-           "INSERT INTO notes(unid, seq, seq_time, class, modified, added, deleted, privileges, flags, title,"
-           " items) VALUES(?1, ?2, ?3, ?4, ?3, ?5, 0, ?6, ?7, ?8, ?9)");
-    q.bind(1, &unid, sizeof unid).bind(2, seq).bind(3, image.stamp).bind(4, note.noteClass);
-    q.bind(5, added).bind(6, note.privileges).bind(7, note.flags);
-    if (image.hasTitle)
-        q.bindText(8, image.title);
+    Stmt q(file, target->exists
+                     ? "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
+                       " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1"
+                     : "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+                       " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)");
+    if (target->exists)
+        q.bind(1, target->id);
     else
-        q.bindNull(8);
-    q.bindStatic(9, image.items.data(), image.items.size());
-    if (STATUS st = q.run()) return st;
-    const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
-    if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
-    *id = static_cast<NOTEID>(rowid);
-    return NOERROR;
-}
-
-STATUS updateRow(DbFile& file, const Note& note, const NoteImage& image, NOTEID id, DWORD seq, int64_t added) {
-    const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
-    Stmt q(file,
-           "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
-           " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1");
-    q.bind(1, id).bind(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
+        q.bindNull(1);
+    q.bind(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
     q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
     if (image.hasTitle)
         q.bindText(9, image.title);
     else
         q.bindNull(9);
     q.bindStatic(10, image.items.data(), image.items.size());
-    return q.run();
-}
-
-// Writes the row and its entry in the parent index (inside the caller's transaction); the
-// target's ID is the note's ID afterwards.
-STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, Target* target) {
-    if (!target->exists) {
-        if (STATUS st = insertRow(file, note, image, seq, added, &target->id)) return st;
-        // A new ID has no parent entry yet.
-        return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
-    }
-    if (STATUS st = updateRow(file, note, image, target->id, seq, added)) return st;
-    return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    if (STATUS st = q.run()) return st;
+    if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
+    if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
+    target->id = static_cast<NOTEID>(rowid);
+    // A new ID has no parent entry yet.
+    return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
 }
 
 // The note in memory after its update: its identity, stamps and the items as stored.
@@ -327,6 +309,19 @@ STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
     if (STATUS st = q.row(ERR_SPECIAL_ID)) return st;
     *id = static_cast<NOTEID>(q.integer(0));
     return NOERROR;
+}
+
+std::unique_ptr<Note> copyNoteHeader(const Note& n) {
+    auto c = std::make_unique<Note>();
+    c->db = n.db;
+    c->id = n.id;
+    c->oid = n.oid;
+    c->noteClass = n.noteClass;
+    c->privileges = n.privileges;
+    c->flags = n.flags;
+    c->modified = n.modified;
+    c->added = n.added;
+    return c;
 }
 
 Note::~Note() {
@@ -417,15 +412,7 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!copy) return ERR_BAD_PARAM;
-    auto c = std::make_unique<Note>();
-    c->db = n->db;
-    c->id = n->id;
-    c->oid = n->oid;
-    c->noteClass = n->noteClass;
-    c->privileges = n->privileges;
-    c->flags = n->flags;
-    c->modified = n->modified;
-    c->added = n->added;
+    std::unique_ptr<Note> c = eng::copyNoteHeader(*n);
     c->seal = n->seal;
     for (const eng::Item& item : n->items) {
         const uint8_t* value = eng::itemValue(item);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -185,19 +184,6 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
 std::string canonicalNetPath(const ResolvedPath& path) {
     if (path.server.empty()) return path.relative;
     return path.server + "!!" + path.relative;
-}
-
-std::vector<std::string> folderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace eng

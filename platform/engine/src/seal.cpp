@@ -21,15 +21,6 @@ constexpr char kKeysItem[] = "SecretEncryptionKeys";
 constexpr size_t kSealedOverhead = 2 + crypto::kNonceSize + crypto::kTagSize;
 
 
-void putWord(std::vector<uint8_t>& b, WORD w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-void putBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
-    auto* c = static_cast<const uint8_t*>(p);
-    b.insert(b.end(), c, c + n);
-}
 
 // One wrapping of the note key.
 struct Wrapped {
@@ -49,12 +40,6 @@ struct SealInfo {
 
 bool isSecurityItem(const std::string& name) {
     return sameItemName(name, kSealItem) || sameItemName(name, kSignatureItem) || sameItemName(name, kKeysItem);
-}
-
-const Item* firstItem(const Note& note, const char* name) {
-    for (const Item& item : note.items)
-        if (sameItemName(item.name, name)) return &item;
-    return nullptr;
 }
 
 WORD typeOf(const Item& item) {
@@ -85,7 +70,7 @@ void encodeSeal(const SealInfo& info, std::vector<uint8_t>* out) {
 // ERR_SEC_TAMPERED.
 STATUS parseSeal(const Note& note, SealInfo* info, bool* present) {
     *present = false;
-    const Item* item = firstItem(note, kSealItem);
+    const Item* item = firstItemNamed(note, kSealItem);
     if (!item) return NOERROR;
     *present = true;
     const uint8_t* v = itemValue(*item);
@@ -250,39 +235,13 @@ STATUS openValue(const uint8_t sealId[kSealIdSize], const crypto::Secret& key, c
 }
 
 // A copy of the note's header fields, without items.
-std::unique_ptr<Note> headerCopy(const Note& n) {
-    auto c = std::make_unique<Note>();
-    c->db = n.db;
-    c->id = n.id;
-    c->oid = n.oid;
-    c->noteClass = n.noteClass;
-    c->privileges = n.privileges;
-    c->flags = n.flags;
-    c->modified = n.modified;
-    c->added = n.added;
-    return c;
-}
-
 }  // namespace
 
 bool valueTexts(const uint8_t* value, DWORD length, std::vector<std::string>* texts) {
     texts->clear();
-    if (!value || length < 2) return false;
-    WORD type = readWord(value);
-    if (type == TYPE_TEXT) {
-        texts->emplace_back(reinterpret_cast<const char*>(value + 2), length - 2);
-        return true;
-    }
-    if (type != TYPE_TEXT_LIST || length < 4) return false;
-    WORD count = readWord(value + 2);
-    size_t at = 4 + 2 * static_cast<size_t>(count);
-    if (at > length) return false;
-    for (WORD i = 0; i < count; ++i) {
-        WORD n = readWord(value + 4 + 2 * i);
-        if (at + n > length) return false;
-        texts->emplace_back(reinterpret_cast<const char*>(value + at), n);
-        at += n;
-    }
+    std::vector<TextEntry> entries;
+    if (!eng::valueTexts(value, length, &entries)) return false;
+    for (const TextEntry& e : entries) texts->emplace_back(e.text, e.length);
     return true;
 }
 
@@ -330,7 +289,7 @@ void removeItems(Note& note, const char* name) {
     }
 }
 
-bool hasItem(const Note& note, const char* name) { return firstItem(note, name) != nullptr; }
+bool hasItem(const Note& note, const char* name) { return firstItemNamed(note, name) != nullptr; }
 
 }  // namespace sec
 
@@ -354,7 +313,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     if (st) return st;
     crypto::Secret key;
     if ((st = noteKeyOf(note, info, &key))) return st;
-    std::unique_ptr<Note> sealed = headerCopy(note);
+    std::unique_ptr<Note> sealed = copyNoteHeader(note);
     std::vector<uint8_t> bytes;
     for (const Item& item : note.items) {
         const uint8_t* v = itemValue(item);
@@ -391,7 +350,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     if (!copy || (flags & ~ENCRYPT_WITH_USER_PUBLIC_KEY)) return ERR_BAD_PARAM;
     // The secret keys named in the note, each once.
     std::vector<std::string> names;
-    if (const Item* keysItem = firstItem(*n, kKeysItem)) {
+    if (const Item* keysItem = firstItemNamed(*n, kKeysItem)) {
         std::vector<std::string> texts;
         valueTexts(eng::itemValue(*keysItem), keysItem->length, &texts);
         for (const std::string& t : texts) {
@@ -436,7 +395,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
         if ((st = wrapForPublic(info, *pub, noteKey, &w))) return st;
         info.entries.push_back(std::move(w));
     }
-    std::unique_ptr<Note> c = headerCopy(*n);
+    std::unique_ptr<Note> c = copyNoteHeader(*n);
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = *items[i];

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 static_assert(sizeof(SEARCH_MATCH) == 64, "the match record is 64 bytes");
 static_assert(offsetof(SEARCH_MATCH, Modified) == 8, "modified time at byte 8");
@@ -25,12 +23,6 @@ using formula::Program;
 using formula::Value;
 
 constexpr size_t kMaxSummary = 0xFFFF;
-constexpr int kMaxFolderDepth = 16;
-
-void putWord(uint8_t* p, size_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
 
 // A summary buffer under construction: items that do not fit in 0xFFFF bytes are left out.
 class Summary {
@@ -49,12 +41,12 @@ public:
     void build(std::vector<uint8_t>* out) const {
         out->assign(size_, 0);
         uint8_t* p = out->data();
-        putWord(p, size_);
-        putWord(p + 2, entries_.size());
+        writeWord(p, static_cast<WORD>(size_));
+        writeWord(p + 2, static_cast<WORD>(entries_.size()));
         size_t at = 4;
         for (const Entry& e : entries_) {
-            putWord(p + at, e.name.size());
-            putWord(p + at + 2, e.length);
+            writeWord(p + at, static_cast<WORD>(e.name.size()));
+            writeWord(p + at + 2, static_cast<WORD>(e.length));
             at += 4;
         }
         for (const Entry& e : entries_) {
@@ -224,40 +216,6 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
 
 // ---- Directory search ---------------------------------------------------------------------
 
-// A text item value: the type word, then the text.
-std::string textValue(const std::string& text) {
-    std::string v(2, '\0');
-    v[0] = static_cast<char>(TYPE_TEXT & 0xFF);
-    v[1] = static_cast<char>(TYPE_TEXT >> 8);
-    return v + text;
-}
-
-bool isTemplate(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return ext == ".qtf";
-}
-
-// The regular files of a folder (and of the folders below when asked), as paths relative to
-// the folder, in byte order. Symbolic links are passed over, so the walk stays inside.
-void listFiles(const std::string& dir, const std::string& relative, bool subfolders, int depth,
-               std::vector<std::string>* files) {
-    if (depth > kMaxFolderDepth) return;
-    for (const std::string& name : folderEntries(dir)) {
-        std::string path = dir + "/" + name;
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        struct stat sb;
-        if (::lstat(path.c_str(), &sb) != 0) continue;
-        if (S_ISDIR(sb.st_mode)) {
-            if (subfolders) listFiles(path, rel, subfolders, depth + 1, files);
-        } else if (S_ISREG(sb.st_mode)) {
-            files->push_back(rel);
-        }
-    }
-}
-
 // The information buffer of a database without its trailing zero bytes, and its last change.
 STATUS databaseSummary(DbFile& file, std::string* info, int64_t* lastChange) {
     {
@@ -280,12 +238,15 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
     WORD kind = fileType & static_cast<WORD>(~SEARCH_FILE_SUBFOLDERS);
     if (kind != SEARCH_FILE_ALL && kind != SEARCH_FILE_DATABASES && kind != SEARCH_FILE_TEMPLATES)
         return ERR_BAD_PARAM;
+    // The files are listed first: the callback may change the folder.
     std::vector<std::string> files;
-    listFiles(dir.path.absolute, std::string(), (fileType & SEARCH_FILE_SUBFOLDERS) != 0, 0, &files);
+    walkFiles(dir.path.absolute, (fileType & SEARCH_FILE_SUBFOLDERS) != 0, [&](const std::string& rel, const std::string&) {
+        files.push_back(rel);
+        return false;
+    });
     std::vector<uint8_t> bytes;
     for (const std::string& rel : files) {
-        std::string name = rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);
-        bool templ = isTemplate(name);
+        bool templ = hasExtension(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1), ".qtf");
         if ((kind == SEARCH_FILE_DATABASES && templ) || (kind == SEARCH_FILE_TEMPLATES && !templ)) continue;
         // Files that are not sound engine databases are not listed.
         std::shared_ptr<DbFile> file;
@@ -296,7 +257,7 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
         file.reset();
         std::string path = dir.path.relative.empty() ? rel : dir.path.relative + "/" + rel;
         if (path.size() >= NET_PATH_SIZE) continue;  // could not be opened by its path
-        std::string pathValue = textValue(path), infoValue = textValue(info);
+        std::string pathValue = textItemValue(path), infoValue = textItemValue(info);
         Summary summary;
         summary.add("$Path", reinterpret_cast<const uint8_t*>(pathValue.data()), pathValue.size());
         summary.add("$Info", reinterpret_cast<const uint8_t*>(infoValue.data()), infoValue.size());

@@ -2,9 +2,11 @@
 // databases and notes, items and ID tables.
 #pragma once
 
+#include "encoding.h"
 #include "engine.h"
 #include "sql.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -128,11 +130,13 @@ struct Note : Object {
 };
 
 Note* findNote(NOTEHANDLE handle);
+// A new note in memory with the header of another (database, identity, class, flags, times),
+// without items.
+std::unique_ptr<Note> copyNoteHeader(const Note& note);
 
-inline WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
-// Item names compare without regard to ASCII case.
-bool sameName(const std::string& a, const char* b, size_t length);
+// The first item of a name, or null.
+Item* firstItemNamed(Note& note, std::string_view name);
+const Item* firstItemNamed(const Note& note, std::string_view name);
 // Refuses a missing or empty name (ERR_BAD_PARAM) and one longer than 255 bytes (ERR_TOO_BIG).
 STATUS checkName(const char* name, size_t length);
 // The order key of a slot the open note gave out, or 0 when it never gave it out.
@@ -187,9 +191,6 @@ bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
 // Hash of an item's flags and value, to tell whether it changed since it was read.
 uint64_t itemHash(const Item& item);
-// Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
-// references, note links): ERR_CORRUPT when a count or length does not fit.
-
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
     std::string_view name;
@@ -200,9 +201,12 @@ struct ItemRef {
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
-// Names compare without regard to ASCII case.
-bool sameItemName(std::string_view a, std::string_view b);
+// Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
+// references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
+// The entries of a text (one) or text-list value (type word first); false for other types and
+// for lists whose count or lengths do not fit.
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries);
 // The text of "$TITLE" (list entries joined with "|"), or false when there is none.
 bool titleText(const Note& note, std::string* title);
 // Frees the value memory of every item.
@@ -237,8 +241,22 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
 // ERR_SPECIAL_ID when none.
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
 
-// The names in a folder (not "." and ".."), in byte order; empty when it cannot be read.
+// ---- Folders (folders.cpp) -----------------------------------------------------------------
+// How many levels below its folder a walk goes.
+constexpr int kMaxFolderDepth = 16;
+// The names in a folder (not "." and ".."), in byte order: ERR_NOEXIST when there is no such
+// folder, ERR_IO when it cannot be read.
+STATUS readFolder(const std::string& dir, std::vector<std::string>* names);
+// The names in a folder, in byte order; empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& dir);
+// Visits the regular files in a folder, and with subfolders in the folders below it down to
+// kMaxFolderDepth levels: names in byte order, each folder's files where the folder stands among
+// its siblings. Symbolic links and other entries are passed over. visit(path relative to the
+// folder, absolute path) returns true to end the walk; walkFiles tells whether one did.
+bool walkFiles(const std::string& dir, bool subfolders,
+               const std::function<bool(const std::string& relative, const std::string& path)>& visit);
+// The name ends in the extension (".qtf"), compared without regard to ASCII case.
+bool hasExtension(std::string_view name, std::string_view extension);
 
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.
