@@ -12,8 +12,8 @@
 namespace eng {
 
 std::recursive_mutex& engineMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex();  // never destroyed: see table()
+    return *m;
 }
 
 namespace {
@@ -30,8 +30,8 @@ struct Accounting {
 };
 
 Accounting& accounting() {
-    static Accounting a;
-    return a;
+    static auto* a = new Accounting();  // never destroyed: see table()
+    return *a;
 }
 
 struct TestControls {
@@ -45,8 +45,8 @@ struct TestControls {
 };
 
 TestControls& controls() {
-    static TestControls c;
-    return c;
+    static auto* c = new TestControls();  // never destroyed: see table()
+    return *c;
 }
 
 // A failure of an SQL statement a test asked for: the nth use of a statement whose text starts
@@ -166,9 +166,11 @@ struct Table {
     uint32_t live = 0;
 };
 
+// The engine's statics are never destroyed: a process may end while the engine is started, or
+// stop it from an exit handler, and the objects of the table reach the other statics as they go.
 Table& table() {
-    static Table t;
-    return t;
+    static auto* t = new Table();
+    return *t;
 }
 
 Slot* slotOf(DHANDLE handle) {

@@ -149,13 +149,13 @@ struct Given {
 };
 
 std::map<DHANDLE, Given>& given() {
-    static std::map<DHANDLE, Given> tables;
+    static auto* tables = new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
         addShutdownHook([] { given().clear(); });
         hooked = true;
     }
-    return tables;
+    return *tables;
 }
 
 // Notes what the engine puts into tables it hands out, in two steps: made ready (all that can
