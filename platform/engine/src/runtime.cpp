@@ -59,8 +59,8 @@ struct SqlFailure {
 };
 
 std::vector<SqlFailure>& sqlFailures() {
-    static std::vector<SqlFailure> f;
-    return f;
+    static auto* f = new std::vector<SqlFailure>();  // never destroyed: see table()
+    return *f;
 }
 
 // An allocation failure a test asked for: the next call of `function` counts the allocations
@@ -73,8 +73,8 @@ struct AllocationTrap {
 };
 
 AllocationTrap& trap() {
-    static AllocationTrap t;
-    return t;
+    static auto* t = new AllocationTrap();  // never destroyed: see table()
+    return *t;
 }
 
 // Allocations still to go before the one that fails (0: none is counted), and the thread of the
