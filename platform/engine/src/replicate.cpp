@@ -24,6 +24,7 @@ struct Replica {
     std::string relative;  // below its root: the file name that the file list matches
     std::string netPath;
     WORD flags = 0;
+    std::shared_ptr<DbFile> file;  // kept open for the run, so that the replication shares it
 };
 
 int64_t replicaKey(const TIMEDATE& id) { return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]); }
@@ -39,17 +40,17 @@ std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string
         if (openDatabaseFile(path, &file) != NOERROR ||
             readReplicaInfo(*file, &info) != NOERROR)
             return false;  // a file that cannot be read is passed over, as one that is no database
-        Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags};
+        Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
         found.emplace(replicaKey(info.ReplicaID), r);
         return false;
     });
     return found;
 }
 
-std::string historyKey(DbFile& source) {
+std::string databaseId(DbFile& file) {
     int64_t created = 0;
-    Stmt(source, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created);
-    return "repl_history:" + std::to_string(created);
+    Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created);
+    return std::to_string(created);
 }
 
 // The stamp up to which the receiver took in the source's changes; a damaged history reads as
@@ -89,7 +90,11 @@ UNIVERSALNOTEID conflictUnid(const UNIVERSALNOTEID& loser, int64_t seqTime) {
 
 class Receiver {
 public:
-    Receiver(Database& to, REPLFILESTATS& counts, DWORD& stubs) : to_(to), file_(*to.file), counts_(counts), stubs_(stubs) {}
+    Receiver(Database& to, REPLFILESTATS& counts, DWORD& stubs, int64_t stamp)
+        : to_(to), file_(*to.file), counts_(counts), stubs_(stubs), echoStamp_(stamp) {}
+    // Whether a version was written with the stamp: only then is the stamp the receiver's to
+    // keep as an echo (a stamp no row holds may be given to a later change).
+    bool wroteEcho() const { return wroteEcho_; }
 
     STATUS take(const SourceNote& n, int64_t stamp) {
         // The receiver's rights decide what it takes; what it may not take stays as it is there.
@@ -158,7 +163,8 @@ private:
         if (STATUS st = encodeItems(note, stamps, &c.items)) return st;
         freeItems(note);
         ++counts_.Conflicts;
-        return write(nullptr, c, stamp);
+        // A stamp of their own: the conflict document is new to the sender too.
+        return write(nullptr, c, stamp + 1);
     }
 
     // Writes the source's version of a note: over the receiver's row, or as a new row. The
@@ -184,6 +190,7 @@ private:
         else
             q.bindStatic(11, n.items.data(), n.items.size());
         if (STATUS st = q.run()) return st;
+        if (stamp == echoStamp_) wroteEcho_ = true;
         const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));
         UNIVERSALNOTEID parent;
         const bool response =
@@ -195,6 +202,8 @@ private:
     DbFile& file_;
     REPLFILESTATS& counts_;
     DWORD& stubs_;
+    int64_t echoStamp_;
+    bool wroteEcho_ = false;
 };
 
 // Takes the source's changes since the receiver's history into the receiver, in one
@@ -203,7 +212,14 @@ private:
 STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPLSTATS& stats) {
     if (STATUS st = step()) return st;
     ++counts.TotalFiles;
-    const std::string key = historyKey(*from.file);
+    // The receiver's history of the sender; and the stamp of the versions the sender last took
+    // in from the receiver (its echo), which the receiver has already and which are not sent
+    // back.
+    const std::string key = "repl_history:" + databaseId(*from.file);
+    const std::string echoKey = "repl_echo:" + databaseId(*to.file);
+    int64_t echo = -1;
+    if (STATUS st = Stmt(*from.file, "SELECT value FROM meta WHERE key = ?1").bindText(1, echoKey).integerRow(-1, &echo))
+        return st;
     Transaction tx(*to.file);
     STATUS st = tx.status();
     if (st) return st;
@@ -218,13 +234,18 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     if ((st = readableClasses(from, &readable))) return st;
     const DWORD before = counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts;
     int64_t upTo = since;
-    Receiver receiver(to, counts, stats.StubsInitialized);
-    {
+    Receiver receiver(to, counts, stats.StubsInitialized, stamp);
+    // Two ranges of stamps, so that the echo is stepped over rather than read: before it, and
+    // after it (or after the history when that is later).
+    const std::pair<int64_t, int64_t> ranges[2] = {{since, echo > since ? echo : since},
+                                                    {std::max(since, echo), INT64_MAX}};
+    for (const auto& range : ranges) {
+        if (range.second <= range.first + 1 && range.second != INT64_MAX) continue;
         Stmt q(*from.file,
-               "SELECT " NOTE_ROW_COLUMNS ", title, items FROM notes WHERE modified > ?1 AND class < 32768"
-               " ORDER BY modified",
+               "SELECT " NOTE_ROW_COLUMNS ", title, items FROM notes WHERE modified > ?1 AND modified < ?2"
+               " AND class < 32768 ORDER BY modified",
                Stmt::own);
-        q.bind(1, since);
+        q.bind(1, range.first).bind(2, range.second);
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
             SourceNote n;
@@ -240,7 +261,13 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
-    if ((st = setMeta(*to.file, key.c_str(), upTo)) || (st = step()) || (st = tx.commit())) return st;
+    // Everything up to the echo was read: the history may pass it.
+    upTo = std::max(upTo, echo);
+    const std::string ownEcho = "repl_echo:" + databaseId(*from.file);
+    if ((st = setMeta(*to.file, key.c_str(), upTo)) ||
+        (receiver.wroteEcho() && (st = setMeta(*to.file, ownEcho.c_str(), stamp))) || (st = step()) ||
+        (st = tx.commit()))
+        return st;
     if (counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts != before) ++counts.ChangedFiles;
     return NOERROR;
 }
