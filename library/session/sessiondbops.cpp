@@ -11,14 +11,12 @@
 
 namespace {
 
-constexpr const char* kModule = "session";
 
 // Option flags of the create options that the session reads.
 constexpr unsigned short kOverwrite = 0x0001;
 constexpr unsigned short kDesignOnly = 0x0002;
 constexpr unsigned short kInheritDesign = 0x0004;
-// Copy flag: no full-text index; added for a replica.
-constexpr unsigned long kNoFTIndex = 0x0020;
+// Copy flag added for a replica.
 constexpr unsigned long kReplicaCopy = 0x0001;
 
 // The servers of a domain, which every new database's ACL lets manage it.
