@@ -16,6 +16,14 @@
 
 namespace eng {
 
+// Failure details (messages.cpp): records that the calling thread's engine call fails with
+// this status because of a file (its absolute path), for EngMiscGetLastError: a database is
+// named by its path below the data directory (as callers name it; a database's log or journal
+// stands for the database), any other file by its full path. clearFailure forgets it.
+void recordFailure(STATUS status, const std::string& path);
+void recordDatabaseFailure(STATUS status, const std::string& path);
+void clearFailure();
+
 // One engine-wide lock around each call (recursive: engine functions may call each other).
 std::recursive_mutex& engineMutex();
 
@@ -46,9 +54,11 @@ private:
 }  // namespace eng
 
 // Use at the top of every exported function that returns a STATUS (fn: a string literal).
+// The call starts without a failure detail (see recordFailure).
 #define ENG_ENTRY(fn)                                \
     static ::eng::CallSite eng_site_(fn);            \
     ::eng::CallScope eng_scope_(eng_site_);          \
+    ::eng::clearFailure();                           \
     if (eng_scope_.injected() != 0) return eng_scope_.injected()
 // Use in exported functions that cannot report a status (counted, never failed).
 #define ENG_ENTRY_NOFAIL(fn)              \

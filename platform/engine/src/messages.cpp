@@ -1,4 +1,5 @@
-// Message texts of the engine: one per status code, and the other numbered strings.
+// Message texts of the engine: one per status code, and the other numbered strings; the
+// detail of the calling thread's last failure, naming the file it concerns.
 #include "engine.h"
 
 #include <algorithm>
@@ -29,6 +30,9 @@ constexpr Text kTexts[] = {
     {ERR_BAD_PATH, "Invalid path name"},
     {ERR_CORRUPT, "Stored data is corrupt"},
     {ERR_MEM_OWNED, "Memory block belongs to a note and cannot be freed or resized"},
+    {ERR_DISK_FULL, "Disk full"},
+    {ERR_INI_EMPTY, "The configuration file is empty"},
+    {ERR_INI_READ, "Unable to read the configuration file"},
     {ERR_NO_INI, "Unable to find the configuration file PENDREL.INI"},
     {ERR_REMOTE_COMPACT, "Cannot compact a remote database"},
     {ERR_ITEM_NOT_FOUND, "Note item not found"},
@@ -45,6 +49,8 @@ constexpr Text kTexts[] = {
     {ERR_OBJECT_NOT_FOUND, "Database object does not exist"},
     {ERR_PATH_TOO_LONG, "Path name is too long"},
     {ERR_DIRECTORY, "Path names a directory, not a database"},
+    {ERR_DB_LOG_KEPT, "The database was closed, but its write-ahead log could not be written back into it; "
+                      "the changes are kept in the log"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
     {ERR_NOT_FOUND, "Entry not found"},
     {ERR_NUMBER_TEXT, "Text cannot be converted to a number"},
@@ -102,6 +108,9 @@ constexpr Text kTexts[] = {
     {ERR_SEC_NO_RECIPIENTS, "No encryption keys were given to encrypt with"},
     {ERR_SEC_KEY_EXISTS, "An encryption key of that name already exists"},
     {ERR_SEC_CRYPTO, "A cryptographic operation failed"},
+    {ERR_SEC_ID_FILE_EXISTS, "An ID file already exists at that path"},
+    {ERR_SEC_WRONG_USER, "The ID file belongs to another user than the configuration names"},
+    {ERR_SEC_ID_FILE_MISSING, "The configured ID file does not exist"},
 };
 
 constexpr bool sorted() {
@@ -110,6 +119,37 @@ constexpr bool sorted() {
     return true;
 }
 static_assert(sorted(), "the message table is sorted by code");
+
+// The last failure of the thread's current (or last) engine call that concerned a file.
+struct Detail {
+    STATUS status = NOERROR;
+    std::string path;
+    bool database = false;
+};
+
+Detail& detail() {
+    thread_local Detail d;
+    return d;
+}
+
+// How a message names a file: a database below the data directory by its path there (as
+// callers name it), any other file by its full path.
+std::string shownPath(const Detail& d) {
+    if (d.path.empty()) return "a temporary file";
+    const std::string& dir = state().dataDir;
+    if (d.database && started() && !dir.empty() && d.path.size() > dir.size() + 1 &&
+        d.path.compare(0, dir.size(), dir) == 0 && d.path[dir.size()] == '/')
+        return d.path.substr(dir.size() + 1);
+    return d.path;
+}
+
+void record(STATUS status, const std::string& path, bool database) {
+    if (status == NOERROR) return;
+    Detail& d = detail();
+    d.status = status;
+    d.path = path;
+    d.database = database;
+}
 
 }  // namespace
 
@@ -120,6 +160,12 @@ const char* messageText(WORD code) {
     return it->text;
 }
 
+void recordFailure(STATUS status, const std::string& path) { record(status, path, false); }
+
+void recordDatabaseFailure(STATUS status, const std::string& path) { record(status, path, true); }
+
+void clearFailure() { detail().status = NOERROR; }
+
 }  // namespace eng
 
 extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size) {
@@ -129,4 +175,23 @@ extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD 
     const char* text = eng::messageText(code);
     if (!text || !buffer || size == 0) return 0;
     return static_cast<WORD>(eng::copyText(text, buffer, size));
+}
+
+extern "C" STATUS EngMiscGetLastError(char* buffer, WORD size) {
+    ENG_ENTRY_NOFAIL("EngMiscGetLastError");
+    if (buffer && size) buffer[0] = 0;
+    const eng::Detail& d = eng::detail();
+    if (d.status == NOERROR) return NOERROR;
+    if (buffer && size) {
+        const char* text = eng::messageText(ERR(d.status));
+        std::string message = std::string(text ? text : "File operation failed") + ": " + eng::shownPath(d);
+        if (message.size() >= size) {
+            // Cut at a character boundary: never in the middle of a UTF-8 sequence.
+            size_t end = size - 1;
+            while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+            message.resize(end);
+        }
+        eng::copyText(message, buffer, size);
+    }
+    return d.status;
 }

@@ -1,11 +1,11 @@
 // Network paths, the data directory and the resolution of paths to files: every path that
 // comes from outside is resolved here, and none may leave the data directory or a server's
 // directory.
+#include "files.h"
 #include "storage.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -119,7 +119,7 @@ STATUS serverDirectory(const std::string& server, std::string* dir) {
     if (st) return st;
     std::string base = root + "/" + folder;
     struct stat sb;
-    if (::stat(base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
+    if (fs::stat(base, &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
     *dir = base;
     return NOERROR;
 }
@@ -189,14 +189,7 @@ std::string canonicalNetPath(const ResolvedPath& path) {
 
 std::vector<std::string> folderEntries(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
+    if (fs::list(dir, &names)) names.clear();
     return names;
 }
 

@@ -1,6 +1,7 @@
 // Searches: a formula over the notes of a database, read in one pass straight from storage (each
 // note's items are read in place, the formula is decoded once), and the listing of the database
 // files of a directory; the summary buffers handed to the callback.
+#include "files.h"
 #include "formula_note.h"
 #include "storage.h"
 
@@ -236,7 +237,7 @@ void listFiles(const std::string& dir, const std::string& relative, bool subfold
         std::string path = dir + "/" + name;
         std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;
-        if (::lstat(path.c_str(), &sb) != 0) continue;
+        if (fs::lstat(path, &sb) != 0) continue;
         if (S_ISDIR(sb.st_mode)) {
             if (subfolders) listFiles(path, rel, subfolders, depth + 1, files);
         } else if (S_ISREG(sb.st_mode)) {

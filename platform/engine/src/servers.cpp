@@ -1,6 +1,7 @@
 // The simulated servers: each folder of ServersDirectory is a server. A file "server.name" in
 // the folder may give the server's full name; a file "server.down" makes it unreachable.
 // Listing, reachability and console commands are answered from the folders.
+#include "files.h"
 #include "names.h"
 #include "storage.h"
 
@@ -8,8 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace eng {
@@ -21,20 +21,31 @@ constexpr int kMaxFolderDepth = 16;
 
 bool isDirectory(const std::string& path) {
     struct stat sb;
-    return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+    return fs::stat(path, &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
 bool exists(const std::string& path) {
     struct stat sb;
-    return ::lstat(path.c_str(), &sb) == 0;
+    return fs::lstat(path, &sb) == 0;
+}
+
+// The first line of a small file; false when it cannot be read.
+bool firstLine(const std::string& path, std::string* line) {
+    fs::File f;
+    char buf[512];
+    size_t got = 0;
+    if (f.open(path, O_RDONLY) || f.readAt(buf, sizeof buf, 0, &got)) return false;
+    line->assign(buf, got);
+    size_t end = line->find('\n');
+    if (end != std::string::npos) line->resize(end);
+    return true;
 }
 
 // The canonical name of the server in a folder: the name in its "server.name" when that is
 // a valid name whose common name is the folder's name, else the folder's name (a flat name).
 std::string serverName(const std::string& dir, const std::string& folder) {
-    std::ifstream in(dir + "/" + kNameFile, std::ios::binary);
     std::string line;
-    if (in && std::getline(in, line)) {
+    if (firstLine(dir + "/" + kNameFile, &line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string canonical;
         if (canonicalName(line, &canonical) == NOERROR && canonical.size() <= MAXUSERNAME &&
@@ -51,7 +62,7 @@ void listDatabases(const std::string& root, const std::string& relative, int dep
     for (const std::string& n : folderEntries(dir)) {
         std::string rel = relative.empty() ? n : relative + "/" + n;
         struct stat sb;
-        if (::lstat((root + "/" + rel).c_str(), &sb) != 0) continue;  // links are not followed
+        if (fs::lstat(root + "/" + rel, &sb) != 0) continue;  // links are not followed
         if (S_ISDIR(sb.st_mode)) {
             listDatabases(root, rel, depth + 1, out);
         } else if (S_ISREG(sb.st_mode) && n.size() > 4) {
@@ -104,15 +115,12 @@ STATUS EngNameListServers(const char* port, MEMHANDLE* list) {
     STATUS st = eng::serversRoot(&root);
     if (st == ERR_BAD_PATH) return st;
     if (st == NOERROR) {
-        DIR* d = ::opendir(root.c_str());
-        if (!d && errno != ENOENT && errno != ENOTDIR) return ERR_IO;
-        if (d) {
-            while (dirent* e = ::readdir(d)) {
-                std::string folder = e->d_name;
-                if (eng::serverFolder(folder) != folder || !eng::isDirectory(root + "/" + folder)) continue;
-                names.push_back(eng::serverName(root + "/" + folder, folder));
-            }
-            ::closedir(d);
+        std::vector<std::string> folders;
+        int error = eng::fs::list(root, &folders);
+        if (error && error != ENOENT && error != ENOTDIR) return ERR_IO;
+        for (const std::string& folder : folders) {
+            if (eng::serverFolder(folder) != folder || !eng::isDirectory(root + "/" + folder)) continue;
+            names.push_back(eng::serverName(root + "/" + folder, folder));
         }
     }
     if (names.size() > MAXWORD) return ERR_TOO_BIG;

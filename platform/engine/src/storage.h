@@ -46,6 +46,10 @@ std::string canonicalNetPath(const ResolvedPath& path);
 // Maps an SQLite result code to an engine status.
 STATUS sqlStatus(int rc);
 
+// The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
+// passed through the file seam's injected failures. Null when it could not be registered.
+const char* vfsName();
+
 // The committed state of a database file as every connection sees it: a copy of the header
 // of its WAL index (in shared memory), which each commit, by any connection of any process,
 // changes, and which SQLite itself compares to tell whether its page cache still holds.
@@ -91,6 +95,12 @@ public:
     // The file's commit mark; false when it cannot be read (then nothing may be taken as
     // unchanged).
     bool commitMark(CommitMark* mark);
+    // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT when
+    // that failed (the log keeps the changes). Closing again does nothing.
+    STATUS close();
+    // Gives the file's free pages back to the file system once enough have piled up (run after
+    // each commit; failures leave them free for reuse).
+    void reclaimSpace();
 
 private:
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
