@@ -102,6 +102,15 @@ protected:
         EngineStorage::TearDown();
     }
 
+    // Makes a database holding one document, and closes it; returns the document's ID.
+    NOTEID databaseWith(const char* path, const std::string& subject, const std::string& body = "") {
+        DBHANDLE db = makeDb(path);
+        NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", subject}, {"Body", body}});
+        EXPECT_EQ(EngDbClose(db), 0);
+        dbs_.clear();
+        return id;
+    }
+
     // The subject of the note in a database, read with a fresh handle; "" when it cannot be read.
     std::string subject(const char* path, NOTEID id) {
         DBHANDLE db = NULLHANDLE;
@@ -118,13 +127,7 @@ protected:
 // acknowledged version of the note; a save that was acknowledged stays even when the close
 // after it fails.
 TEST_F(FileFaults, ASaveFailingAtAnyStepKeepsTheLastAcknowledgedNote) {
-    NOTEID id;
-    {
-        DBHANDLE db = makeDb("save.qsf");
-        id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "v0"}, {"Body", std::string(3000, 'b')}});
-        ASSERT_EQ(EngDbClose(db), 0);
-        dbs_.clear();
-    }
+    const NOTEID id = databaseWith("save.qsf", "v0", std::string(3000, 'b'));
     for (const Round& round : kRounds) {
         std::string acknowledged = subject("save.qsf", id);
         int version = 0;
@@ -159,14 +162,7 @@ TEST_F(FileFaults, ASaveFailingAtAnyStepKeepsTheLastAcknowledgedNote) {
 // Making a database, a new one or one that replaces an old one: a failure leaves the old
 // database (or none) and no file of the attempt behind.
 TEST_F(FileFaults, CreatingADatabaseFailingAtAnyStepLeavesTheOldOneOrNone) {
-    NOTEID kept = 0;
-    auto makeOld = [&] {
-        DBHANDLE db = makeDb("old.qsf");
-        kept = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "kept"}});
-        EngDbClose(db);
-        dbs_.clear();
-    };
-    makeOld();
+    NOTEID kept = databaseWith("old.qsf", "kept");
     const std::set<std::string> before = folder(env_.dir());
     for (const Round& round : kRounds) {
         failEachStep(
@@ -181,7 +177,7 @@ TEST_F(FileFaults, CreatingADatabaseFailingAtAnyStepLeavesTheOldOneOrNone) {
                 // Replaced by an empty database: the old one again for the next step.
                 EXPECT_EQ(subject("old.qsf", kept), "");
                 ASSERT_EQ(EngDbDelete("old.qsf"), 0);
-                makeOld();
+                kept = databaseWith("old.qsf", "kept");
             });
         if (HasFatalFailure()) return;
 
@@ -204,14 +200,7 @@ TEST_F(FileFaults, CreatingADatabaseFailingAtAnyStepLeavesTheOldOneOrNone) {
 }
 
 TEST_F(FileFaults, DeletingADatabaseFailingAtAnyStepLeavesItWhole) {
-    NOTEID id = 0;
-    auto makeDoomed = [&] {
-        DBHANDLE db = makeDb("doomed.qsf");
-        id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "whole"}});
-        EngDbClose(db);
-        dbs_.clear();
-    };
-    makeDoomed();
+    NOTEID id = databaseWith("doomed.qsf", "whole");
     for (const Round& round : kRounds) {
         failEachStep(
             round, "doomed.qsf*", [] { return EngDbDelete("doomed.qsf"); },
@@ -223,7 +212,7 @@ TEST_F(FileFaults, DeletingADatabaseFailingAtAnyStepLeavesItWhole) {
                 }
                 DBHANDLE db = NULLHANDLE;
                 EXPECT_EQ(EngDbOpen("doomed.qsf", &db), ERR_NOEXIST);
-                makeDoomed();  // for the next step
+                id = databaseWith("doomed.qsf", "whole");  // for the next step
             });
     }
 }
