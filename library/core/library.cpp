@@ -1,7 +1,7 @@
 // Library start and stop: the first start checks the interface version and prepares the
 // process; the last stop sweeps the allocator.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wycoreint.h"
+#include "wylibrary.h"
 
 #include <atomic>
 #include <cstdlib>

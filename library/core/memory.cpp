@@ -2,7 +2,7 @@
 // doubly linked list, newest first, so that the last library stop can find every object the
 // program forgot. A registry of live blocks lets the allocator tell its own blocks from
 // foreign memory without reading memory in front of a pointer it does not own.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -231,9 +231,7 @@ int WYDeleteAllObjects() {
                 --body->RefCount;  // a failed close leaves the count as it was
                 throw;
             }
-            WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "memory");
-            --body->RefCount;
-            if (body->RefCount > 0) {
+            if (!wy::ReleaseReference(body, "memory")) {
                 // Handles still hold the body: it stays alive, only its block leaves the list.
                 bool ok;
                 {
@@ -241,8 +239,6 @@ int WYDeleteAllObjects() {
                     ok = unlinkLocked(head);
                 }
                 assertUnlinked(ok);
-            } else {
-                delete object;
             }
         } else {
             delete object;

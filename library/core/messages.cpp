@@ -1,5 +1,5 @@
 // The library's status messages, indexed by the low 16 bits of the status. Entry 0 is null.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 namespace wy {
 

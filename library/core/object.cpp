@@ -1,5 +1,5 @@
 // The object model: plain library objects, reference-counted bodies and the handles over them.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 // ---- WYPendrelClass -------------------------------------------------------------------------
 
@@ -54,19 +54,14 @@ int WYBody::IsBody() const { return 1; }
 
 // ---- WYSmartPtr -----------------------------------------------------------------------------
 
-namespace {
-
-// Drops one reference; true when that deleted the body.
-bool release(WYBody* body) {
-    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
+bool wy::ReleaseReference(WYBody* body, const char* module) {
+    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", module);
     if (--body->RefCount == 0) {
         delete body;
         return true;
     }
     return false;
 }
-
-}  // namespace
 
 WYSmartPtr::WYSmartPtr() = default;
 
@@ -97,7 +92,7 @@ WYSmartPtr& WYSmartPtr::operator=(WYBody* body) {
     if (body) ++body->RefCount;
     WYBody* old = Body;
     Body = body;
-    if (old) release(old);
+    if (old) wy::ReleaseReference(old);
     return *this;
 }
 
@@ -105,7 +100,7 @@ int WYSmartPtr::DeleteBody() {
     if (!Body) return 0;
     WYBody* old = Body;
     Body = nullptr;
-    return release(old) ? 1 : 0;
+    return wy::ReleaseReference(old) ? 1 : 0;
 }
 
 const char* WYSmartPtr::GetClassName() const { return WYGetClassName(GetClassID(), 0); }

@@ -1,6 +1,6 @@
 // Object lists: a list owns library objects through nodes on the C heap; every object knows
 // its node, so finding or removing it needs no search.
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 #include <new>
 
@@ -113,8 +113,7 @@ void WYObjectList::DisposeObject(WYPendrelClass* object) {
                 --body->RefCount;  // a failed close leaves the count as it was
                 throw;
             }
-            WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", kModule);
-            if (--body->RefCount == 0) delete object;
+            wy::ReleaseReference(body, kModule);
             return;
         }
     }

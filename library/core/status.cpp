@@ -1,6 +1,6 @@
 // Status words: the throw-all switch, message texts, assertions and the fatal-exit handlers.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wycoreint.h"
+#include "wylibrary.h"
 #include "npendrel.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Characters of strings, their classes and changes, and text comparison.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wycoreint.h"
+#include "wylibrary.h"
 #include "wystring.h"
 #include "npendrel.h"
 
@@ -11,11 +11,6 @@ namespace {
 constexpr const char* kModule = "wystring";
 
 enum CharClass { kAlpha, kAlnum, kArith, kControl, kDigit, kLower, kPunct, kSpace, kUpper };
-
-void releaseBody(WYStringBody* body) {
-    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
-    if (--body->RefCount == 0) delete body;
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ WYChar::WYChar(WYStringBody* string, unsigned long pos) {
 WYChar::~WYChar() {
     if (!Body) return;
     try {
-        releaseBody(Body);
+        wy::ReleaseReference(Body);
     } catch (...) {
         // A destructor cannot report the failed check.
     }

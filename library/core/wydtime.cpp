@@ -1,13 +1,12 @@
-// Date and time values and date/time ranges, and the session's current date and time.
+// Date and time values and date/time ranges.
 //
 // The engine does every calculation; this module decides which fields to fill before a
 // conversion and which parts are wildcards afterwards. A date-only value keeps the local day
 // and a time-only value the local time of day in its TIMEDATE (the parts carry no zone), so
 // that the TIMEDATE, the fields and the text always agree whatever the machine's zone.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wydtime.h"
-#include "wydatetimes.h"
-#include "wysession.h"
+#include "wylibrary.h"
 #include "npendrel.h"
 
 #include <climits>
@@ -545,15 +544,6 @@ WYDatetime::operator WYString() const {
     return text;
 }
 
-// ---- The session's clock ------------------------------------------------------------------
-
-WYDatetime WYPendrelSession::GetCurrentDatetime() const {
-    RequireInitialized();
-    TIMEDATE now;
-    EngTimeNow(&now);
-    return WYDatetime(now);
-}
-
 // ---- WYDatetimeRange ----------------------------------------------------------------------
 
 WYDatetimeRange::WYDatetimeRange() {
@@ -576,17 +566,7 @@ WYDatetimeRange::WYDatetimeRange(const WYDatetime& dt) {
     AssignEnd(dt, &Pair.Upper, &EndDefined);
 }
 
-WYDatetimeRange::WYDatetimeRange(const WYDatetimesElement& element) : WYDatetimeRange() {
-    *this = element.GetDatetimeRange();
-}
-
 WYDatetimeRange::~WYDatetimeRange() = default;
-
-WYDatetimeRange& WYDatetimeRange::operator=(const WYDatetimesElement& element) {
-    // The element is read first: a failure leaves the range as it was.
-    const WYDatetimeRange range = element.GetDatetimeRange();
-    return *this = range;
-}
 
 WYDatetimeRange& WYDatetimeRange::operator=(const WYDatetimeRange& other) {
     if (&other == this) return *this;

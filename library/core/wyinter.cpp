@@ -1,8 +1,6 @@
-// International settings and the date/time text format record, and the session operation
-// that hands out the engine's settings.
-#include "wyinternal.h"
+// International settings and the date/time text format record.
+#include "wycoreint.h"
 #include "wyinter.h"
-#include "wysession.h"
 #include "npendrel.h"
 
 #include <cstring>
@@ -285,15 +283,4 @@ unsigned long WYDatetimeFormat::SetTimeZoneDisplay(WYTIMEZONEDISPLAY display) {
 unsigned long WYDatetimeFormat::SetDatetimeDisplay(WYDATETIMEDISPLAY display) {
     Record.DatetimeDisplay = static_cast<BYTE>(display);
     return 0;
-}
-
-// ---- The session's settings ---------------------------------------------------------------
-
-WYInternational WYPendrelSession::GetInternational() const {
-    RequireInitialized();
-    INTLFORMAT record;
-    std::memset(&record, 0, sizeof record);
-    const STATUS status = EngIntlGetSettings(&record, static_cast<WORD>(sizeof record));
-    if (status != NOERROR) wy::Throw(status);
-    return WYInternational(this, &record);
 }

@@ -1,7 +1,7 @@
 // Numbers and number formats: conversions between a double and engine text.
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wynumber.h"
-#include "wysession.h"
+#include "wylibrary.h"
 #include "npendrel.h"
 
 namespace {

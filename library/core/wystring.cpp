@@ -1,9 +1,8 @@
 // Strings: a handle over a shared body of engine text, copied on write. Text buffers come from
 // the C heap; the body itself from the library allocator.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wycoreint.h"
+#include "wylibrary.h"
 #include "wystring.h"
-#include "wytext.h"
 #include "npendrel.h"
 
 #include <cstdlib>
@@ -577,43 +576,37 @@ WYString trimmed(const WYString& s) {
 
 }  // namespace
 
-unsigned long WYString::Parse(const WYString& separators, WYText* out, unsigned short flags) const {
-    if (separators.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
-    if (!out) return WYCheckStatus(WYERR_NULL_POINTER);
-    if (flags > 3) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    const unsigned long length = GetLength();
-    std::vector<std::string> elements;  // engine bytes of each element
-    bool found = false;
+unsigned long wy::SplitString(const WYString& text, const WYString& separators, unsigned short flags,
+                              std::vector<std::string>* elements, bool* found) {
+    const unsigned long length = text.GetLength();
+    *found = false;
     unsigned long position = 0;
     auto take = [&](unsigned long from, unsigned long count) -> unsigned long {
         WYString element;
-        const unsigned long status = GetSubString(from, count, &element);
+        const unsigned long status = text.GetSubString(from, count, &element);
         if (status) return status;
-        const WYString text = flags & 1 ? trimmed(element) : element;
-        elements.emplace_back(text.GetBuf(), text.GetBufLength());
+        const WYString piece = flags & 1 ? trimmed(element) : element;
+        elements->emplace_back(piece.GetBuf(), piece.GetBufLength());
         return 0;
     };
     while (position < length) {
         unsigned long at = 0;
-        const unsigned long status = FindChar(separators, position, &at);
+        const unsigned long status = text.FindChar(separators, position, &at);
         if (status == WYWARN_NOT_FOUND) break;
-        if (status) return WYCheckStatus(status);
+        if (status) return status;
         if (at > position) {
             const unsigned long s = take(position, at - position);
-            if (s) return WYCheckStatus(s);
+            if (s) return s;
         }
         position = at + 1;
-        found = true;
+        *found = true;
         if (flags & 2) break;
     }
     if (position < length) {
         const unsigned long s = take(position, length - position);
-        if (s) return WYCheckStatus(s);
+        if (s) return s;
     }
-    if (elements.empty()) elements.emplace_back();
-    const unsigned long status = WYText::MakeList(elements, out);
-    if (status) return WYCheckStatus(status);
-    return found ? 0 : WYWARN_NOT_FOUND;
+    return 0;
 }
 
 // ---- WYString: characters -------------------------------------------------------------------

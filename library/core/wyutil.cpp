@@ -1,6 +1,8 @@
-// Library utilities: the scratch byte buffer and the file name of a path.
-#include "wyinternal.h"
+// Library utilities: the scratch byte buffer, the file name of a path, and engine memory locked
+// for a scope.
+#include "wycoreint.h"
 #include "wyutil.h"
+#include "npendrel.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,4 +64,13 @@ WYString WYGetFileNameFromPath(const WYString& path) {
     }
     if (WYStringCompare(name, WYString("."), 0) == 0 || WYStringCompare(name, WYString(".."), 0) == 0) return WYString();
     return name;
+}
+
+// ---- Engine memory locked for a scope ---------------------------------------------------------
+
+wy::MemLock::MemLock(MEMHANDLE handle)
+    : handle_(handle), address_(handle ? static_cast<unsigned char*>(EngMemLock(handle)) : nullptr) {}
+
+wy::MemLock::~MemLock() {
+    if (address_) EngMemUnlock(handle_);
 }

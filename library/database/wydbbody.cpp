@@ -1,8 +1,7 @@
 // The database body: the network path and its parts, opening and closing the engine database,
 // the objects made through the database, and handing the engine database over to a caller.
-#include "wyinternal.h"
+#include "wydbint.h"
 #include "wydatabase.h"
-#include "wysession.h"
 #include "npendrel.h"
 
 #include <cstring>
@@ -28,7 +27,7 @@ WYDatabaseBody::WYDatabaseBody(WYPendrelSession* session, const WYString& path, 
         return;
     }
     WY_ASSERT(session, kModule);
-    unsigned long result = session->ConstructNetPathname(path, server, NetPath);
+    unsigned long result = wy::Sessions().BuildNetPath(*session, path, server, NetPath);
     if (result == 0) result = SplitNetPath();
     if (result == 0 && title) Title = *title;
     *status = result;
@@ -86,7 +85,7 @@ unsigned long WYDatabaseBody::Open(unsigned long flags) {
     std::uint32_t effective;
     if (flags == WYDBOPEN_SESSION_FLAGS) {
         // The session keeps only flags that Open accepts.
-        effective = static_cast<std::uint32_t>(GetSession()->GetDatabaseOpenFlags());
+        effective = static_cast<std::uint32_t>(wy::Sessions().GetDatabaseOpenFlags(*GetSession()));
     } else {
         if ((flags & ~WYDBOPEN_ALLOWED_FLAGS) != 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         effective = static_cast<std::uint32_t>(flags);
@@ -219,3 +218,19 @@ WYString WYDatabaseBody::GetFilepath() const { return engineText(FilePath); }
 WYString WYDatabaseBody::GetPort() const { return engineText(Port); }
 
 WYString WYDatabaseBody::GetOwnerName() const { return OwnerName; }
+
+// ---- The session's answers ----------------------------------------------------------------------
+
+namespace {
+
+// Written once while the library is loaded, read afterwards.
+const wy::SessionServices* g_sessionServices = nullptr;
+
+}  // namespace
+
+const wy::SessionServices& wy::Sessions() {
+    if (!g_sessionServices) Throw(WYERR_NOT_INITIALIZED);
+    return *g_sessionServices;
+}
+
+void wy::RegisterSessionServices(const SessionServices* services) { g_sessionServices = services; }

@@ -4,7 +4,7 @@
 // The table memory: the header in its stored form (structure 31), then runs of 5 bytes (BYTE n,
 // DWORD first, little-endian, no padding) for the IDs first, first + step, ..., first + n * step,
 // in ascending order.
-#include "wyinternal.h"
+#include "wydbint.h"
 #include "wyidtable.h"
 #include "npendrel.h"
 
@@ -278,8 +278,7 @@ unsigned long WYIDTable::RemoveNoteBody(WYBody* note) {
 void WYIDTable::Release(WYNoteBodyRef* ref) {
     WYBody* note = ref->Note;
     NoteBodies.DeleteObject(static_cast<WYPendrelClass*>(ref));
-    WY_ASSERT_TEXT(note->RefCount > 0, "RefCount > 0", kModule);
-    if (--note->RefCount == 0) delete note;
+    wy::ReleaseReference(note, kModule);
 }
 
 // ---- Close --------------------------------------------------------------------------------------

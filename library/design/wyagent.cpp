@@ -1,6 +1,17 @@
-// Agents: the handle's class rules and open, and the body over an opened agent note.
-#include "wynoteint.h"
+// Agents: the handle's class rules and open, the body over an opened agent note (registered
+// with the note folder's choice of body), and arrays of agents.
+#include "wydesignint.h"
 #include "wyagent.h"
+
+namespace {
+
+WYNoteBody* makeAgentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status, unsigned long) {
+    return new WYAgentBody(db, note, status);
+}
+
+const wy::DesignBodyRegistration g_agentBody(wy::DesignBody::Agent, makeAgentBody);
+
+}  // namespace
 
 WYAgentBody::WYAgentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror) : WYNoteBody(note, db, wyerror) {}
 
@@ -32,4 +43,14 @@ void WYAgent::ValidateNoteType(const WYNoteBody* body) { wy::RequireBodyClass(bo
 
 void WYAgent::ValidateNoteType(const WYNote& note) {
     wy::RequireSourceClass(note, {WYCLASSID_WYAGENT, WYCLASSID_WYNOTE}, WYCLASSID_WYAGENTBODY);
+}
+
+// ---- Arrays of agents ---------------------------------------------------------------------------
+
+WYCLASSID WYAgentArray::GetClassID() const { return WYCLASSID_WYAGENTARRAY; }
+
+WYAgent WYAgentArray::operator[](unsigned long index) const {
+    WYAgent agent;
+    GetNote(index, &agent);
+    return agent;
 }

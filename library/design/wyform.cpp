@@ -1,7 +1,29 @@
-// Forms, subforms and shared fields: the handles' class rules and the bodies over opened
-// design notes.
-#include "wynoteint.h"
+// Forms, subforms and shared fields: the handles' class rules, the bodies over opened design
+// notes (registered with the note folder's choice of body), arrays of them, and the form a
+// document names.
+#include "wydesignint.h"
+#include "wydocument.h"
 #include "wyform.h"
+
+namespace {
+
+WYNoteBody* makeFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status, unsigned long) {
+    return new WYFormBody(db, note, status);
+}
+
+WYNoteBody* makeSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status, unsigned long) {
+    return new WYSubformBody(db, note, status);
+}
+
+WYNoteBody* makeSharedFieldBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status, unsigned long) {
+    return new WYSharedFieldBody(db, note, status);
+}
+
+const wy::DesignBodyRegistration g_formBody(wy::DesignBody::Form, makeFormBody);
+const wy::DesignBodyRegistration g_subformBody(wy::DesignBody::Subform, makeSubformBody);
+const wy::DesignBodyRegistration g_sharedFieldBody(wy::DesignBody::SharedField, makeSharedFieldBody);
+
+}  // namespace
 
 // ---- Bodies ---------------------------------------------------------------------------------------
 
@@ -96,4 +118,63 @@ void WYSharedField::ValidateNoteType(const WYNoteBody* body) {
 
 void WYSharedField::ValidateNoteType(const WYNote& note) {
     wy::RequireSourceClass(note, {WYCLASSID_WYSHAREDFIELD}, WYCLASSID_WYSHAREDFIELDBODY);
+}
+
+// ---- Arrays of forms, subforms and shared fields ---------------------------------------------------
+
+WYCLASSID WYFormArray::GetClassID() const { return WYCLASSID_WYFORMARRAY; }
+
+WYForm WYFormArray::operator[](unsigned long index) const {
+    WYForm form;
+    GetNote(index, &form);
+    return form;
+}
+
+WYCLASSID WYSharedFieldArray::GetClassID() const { return WYCLASSID_WYSHAREDFIELDARRAY; }
+
+WYSharedField WYSharedFieldArray::operator[](unsigned long index) const {
+    WYSharedField field;
+    GetNote(index, &field);
+    return field;
+}
+
+WYCLASSID WYSubformArray::GetClassID() const { return WYCLASSID_WYSUBFORMARRAY; }
+
+WYSubform WYSubformArray::operator[](unsigned long index) const {
+    WYSubform subform;
+    GetNote(index, &subform);
+    return subform;
+}
+
+// ---- The form a document names --------------------------------------------------------------------
+
+unsigned long WYDocument::GetFormNote(WYForm* form) {
+    if (!form) return WYCheckStatus(WYERR_NULL_POINTER);
+    WYString name;
+    unsigned long status = GetFormNote(&name);
+    if (status == WYWARN_NOT_FOUND) {
+        *form = WYForm();
+        return WYWARN_NOT_FOUND;
+    }
+    if (status) return status;
+    WYDatabaseBody* db = GetDatabaseBody();
+    try {
+        NOTEID id = 0;
+        const STATUS engine = EngDesignFindShared(db->GetDatabaseHandle(), name.GetBuf(), NOTE_CLASS_FORM, &id);
+        if ((engine & ERR_MASK) == ERR_NOT_FOUND) {
+            *form = WYForm();
+            return WYWARN_NOT_FOUND;
+        }
+        if (engine != NOERROR) return WYCheckStatus(engine);
+        WYNoteBody::BindNote(form, db, id);
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
+unsigned long WYDocument::GetForm(WYForm* form) {
+    const unsigned long checked = CheckOpenBody();
+    if (checked) return WYCheckStatus(checked);
+    return GetFormNote(form);
 }

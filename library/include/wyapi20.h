@@ -3,6 +3,7 @@
 #define WYAPI20_H
 
 #include "wycommon.h"
+#include "wylibrary.h"
 #include "wystring.h"
 #include "wyutil.h"
 #include "wyinter.h"

@@ -1,9 +1,10 @@
-// wysession.h - library start and stop, and the session through which a program uses the
-// library and the engine.
+// wysession.h - the session through which a program uses the library and the engine (library
+// start and stop come with wylibrary.h).
 #ifndef WYSESSION_H
 #define WYSESSION_H
 
 #include "wycommon.h"
+#include "wylibrary.h"
 #include "wystring.h"
 #include "wytext.h"
 #include "npendrel_types.h"
@@ -12,16 +13,6 @@
 
 // Interface version of this header; Init passes it to the library.
 #define WYAPI_VERSION 200UL
-
-// Interface version of this library.
-WYAPI unsigned long WYGetAPILibraryVersion();
-WYAPI const char* WYGetAPILibraryVersionText(int = 0);
-// 1 while at least one session has started the library.
-WYAPI int WYIsPendrelInitialized();
-// Library start (first start: version check, random seed, handlers, allocator) and stop
-// (last stop: the final sweep; 0xD00000FB when it found objects).
-WYAPI unsigned long WYStartLibrary(unsigned long version);
-WYAPI unsigned long WYStopLibrary();
 
 class WYServerAddin;
 class WYDatetime;

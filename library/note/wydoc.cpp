@@ -2,7 +2,6 @@
 // document operations (responses, parent, form, computing with the form, sending).
 #include "wynoteint.h"
 #include "wydocument.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wymail.h"
 #include "wytext.h"
@@ -145,41 +144,10 @@ unsigned long WYDocument::GetFormNote(WYString* name) {
     return 0;
 }
 
-unsigned long WYDocument::GetFormNote(WYForm* form) {
-    if (!form) return WYCheckStatus(WYERR_NULL_POINTER);
-    WYString name;
-    unsigned long status = GetFormNote(&name);
-    if (status == WYWARN_NOT_FOUND) {
-        *form = WYForm();
-        return WYWARN_NOT_FOUND;
-    }
-    if (status) return status;
-    WYDatabaseBody* db = GetDatabaseBody();
-    try {
-        NOTEID id = 0;
-        const STATUS engine = EngDesignFindShared(db->GetDatabaseHandle(), name.GetBuf(), NOTE_CLASS_FORM, &id);
-        if ((engine & ERR_MASK) == ERR_NOT_FOUND) {
-            *form = WYForm();
-            return WYWARN_NOT_FOUND;
-        }
-        if (engine != NOERROR) return WYCheckStatus(engine);
-        WYNoteBody::BindNote(form, db, id);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
-}
-
 unsigned long WYDocument::GetForm(WYString* name) {
     const unsigned long checked = CheckOpenBody();
     if (checked) return WYCheckStatus(checked);
     return GetFormNote(name);
-}
-
-unsigned long WYDocument::GetForm(WYForm* form) {
-    const unsigned long checked = CheckOpenBody();
-    if (checked) return WYCheckStatus(checked);
-    return GetFormNote(form);
 }
 
 WYText WYDocument::GetCategories() {

@@ -428,8 +428,9 @@ unsigned long WYDocumentBody::DepositInMailBox(int storeForm) {
     unsigned long status;
     try {
         const WYString server =
-            MailType == WYMAILMSGTYPE_DOCUMENT ? session->GetMailServer() : GetDatabaseBody()->GetServer();
-        status = session->GetDatabase(WYString("mail.box"), &mailBox, server);
+            MailType == WYMAILMSGTYPE_DOCUMENT ? wy::Sessions().GetMailServer(*session)
+                                               : GetDatabaseBody()->GetServer();
+        status = wy::Sessions().GetDatabase(*session, WYString("mail.box"), &mailBox, server);
         if (status == 0) status = mailBox.Open();
         // "mail.box" is an ordinary database: where there is none yet, one is made.
         if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
@@ -496,13 +497,16 @@ unsigned long WYDocumentBody::SendWith(int storeForm, const WYText* sendTo) {
         }
         if (status == 0) {
             WYText from;
-            status = from.SetValue(session->GetUserNameA());
+            status = from.SetValue(wy::Sessions().GetUserName(*session));
             if (status == 0)
                 status = CreateItem(WYString("From"), from, 0x0045, WYITEMOPTION_REPLACE_EXISTING, nullptr);
         }
         if (status == 0) {
+            // The engine's clock, as the session's current date and time gives it.
+            TIMEDATE now;
+            EngTimeNow(&now);
             WYDatetimes posted;
-            status = posted.SetValue(session->GetCurrentDatetime());
+            status = posted.SetValue(WYDatetime(now));
             if (status == 0)
                 status = CreateItem(WYString("PostedDate"), posted, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING,
                                     nullptr);

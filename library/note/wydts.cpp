@@ -3,7 +3,7 @@
 // 0 to L-1 are the single date/times, L to L+R-1 the ranges.
 #include "wydatetimes.h"
 #include "wyrangelist.h"
-#include "wysession.h"
+#include "wylibrary.h"
 
 namespace {
 
@@ -454,3 +454,15 @@ WYDatetimesElement& WYDatetimesElement::operator=(const WYDatetimesElement& othe
 }
 
 WYDatetimesElement& WYDatetimesElement::operator=(const WYString& text) { return *this = WYDatetime(text); }
+
+// ---- Date/time ranges from list elements -----------------------------------------------------
+
+WYDatetimeRange::WYDatetimeRange(const WYDatetimesElement& element) : WYDatetimeRange() {
+    *this = element.GetDatetimeRange();
+}
+
+WYDatetimeRange& WYDatetimeRange::operator=(const WYDatetimesElement& element) {
+    // The element is read first: a failure leaves the range as it was.
+    const WYDatetimeRange range = element.GetDatetimeRange();
+    return *this = range;
+}

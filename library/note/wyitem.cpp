@@ -258,8 +258,7 @@ void WYItemBody::SetNote(WYNoteBody* note) {
     WYNoteBody* old = Note;
     Note = note;
     if (old) {
-        WY_ASSERT_TEXT(old->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--old->RefCount == 0) delete old;
+        wy::ReleaseReference(old);
     }
 }
 

@@ -52,8 +52,7 @@ void WYItemArrayBody::ReleaseAll() {
         WYItemBody* body = Entries[i];
         if (!body) continue;
         Entries[i] = nullptr;
-        WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--body->RefCount == 0) delete body;
+        wy::ReleaseReference(body);
     }
 }
 
@@ -115,8 +114,7 @@ unsigned long WYItemArrayBody::Close() {
     Count = 0;
     WYNoteBody* note = Note;
     Note = nullptr;
-    WY_ASSERT_TEXT(note->RefCount > 0, "RefCount > 0", "wycommon");
-    if (--note->RefCount == 0) delete note;
+    wy::ReleaseReference(note);
     return 0;
 }
 

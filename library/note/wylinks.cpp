@@ -4,7 +4,7 @@
 // value's size before any entry is read.
 #include "wylinks.h"
 #include "wynoteint.h"
-#include "wysession.h"
+#include "wylibrary.h"
 
 namespace {
 

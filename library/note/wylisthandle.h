@@ -33,8 +33,7 @@ inline void HoldBody(WYBody* body) {
 inline void ReleaseBody(WYBody* body) noexcept {
     if (!body) return;
     try {
-        WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--body->RefCount == 0) delete body;
+        wy::ReleaseReference(body);
     } catch (...) {
         // A destructor cannot report the failed check.
     }

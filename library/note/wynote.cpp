@@ -3,13 +3,10 @@
 // closing, handing the engine note over, and the forwarding of every other operation to the
 // open note record's body.
 #include "wynoteint.h"
-#include "wyagent.h"
 #include "wydocument.h"
 #include "wydtime.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wynote.h"
-#include "wyview.h"
 
 namespace {
 
@@ -155,8 +152,7 @@ void WYNote::SetIDTable(WYIDTable* table) {
     WYIDTable* old = IDTable;
     IDTable = table;
     if (old) {
-        WY_ASSERT_TEXT(old->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--old->RefCount == 0) delete old;
+        wy::ReleaseReference(old);
     }
 }
 
@@ -277,6 +273,24 @@ unsigned long WYNote::CreateNoteBody(unsigned long openFlags, unsigned long view
     return WYCheckStatus(CreateNoteBody(db, cls, note, viewFlags, useViewFlags));
 }
 
+// ---- The makers of design-note bodies --------------------------------------------------------------
+
+namespace {
+
+// Written while the library is loaded, read afterwards.
+wy::DesignBodyMaker g_designBodyMakers[static_cast<int>(wy::DesignBody::Count)] = {};
+
+}  // namespace
+
+void wy::RegisterDesignBody(DesignBody kind, DesignBodyMaker maker) { g_designBodyMakers[static_cast<int>(kind)] = maker; }
+
+WYNoteBody* wy::MakeDesignBody(DesignBody kind, WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
+                               unsigned long viewFlags) {
+    const DesignBodyMaker maker = g_designBodyMakers[static_cast<int>(kind)];
+    if (!maker) return new WYNoteBody(note, db, status);
+    return maker(db, note, status, viewFlags);
+}
+
 unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClass, NOTEHANDLE noteHandle,
                                      unsigned long viewFlags, int useViewFlags) {
     WYNoteBody* body = nullptr;
@@ -286,21 +300,20 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
             body = new WYDocumentBody(db, noteHandle, &status);
         } else if (noteClass & NOTE_CLASS_VIEW) {
             if (!flagsHaveLetter(noteHandle, "G"))
-                body = new WYViewFolderBody(db, noteHandle, &status, 2, useViewFlags ? viewFlags : 0);
+                body = wy::MakeDesignBody(wy::DesignBody::ViewFolder, db, noteHandle, &status,
+                                          useViewFlags ? viewFlags : 0);
             else
                 body = new WYNoteBody(noteHandle, db, &status);
         } else if (noteClass & NOTE_CLASS_AGENT) {
             if (!flagsHaveLetter(noteHandle, "XstO"))
-                body = new WYAgentBody(db, noteHandle, &status);
+                body = wy::MakeDesignBody(wy::DesignBody::Agent, db, noteHandle, &status);
             else
                 body = new WYNoteBody(noteHandle, db, &status);
         } else if (noteClass & NOTE_CLASS_FORM) {
-            if (IsSubform(noteHandle))
-                body = new WYSubformBody(db, noteHandle, &status);
-            else
-                body = new WYFormBody(db, noteHandle, &status);
+            body = wy::MakeDesignBody(IsSubform(noteHandle) ? wy::DesignBody::Subform : wy::DesignBody::Form, db,
+                                      noteHandle, &status);
         } else if (noteClass & NOTE_CLASS_SHARED_FIELD) {
-            body = new WYSharedFieldBody(db, noteHandle, &status);
+            body = wy::MakeDesignBody(wy::DesignBody::SharedField, db, noteHandle, &status);
         } else {
             body = new WYNoteBody(noteHandle, db, &status);
         }

@@ -3,12 +3,9 @@
 // handles that carry the array's table, so that a member opened through the array is found
 // again, open, at the same position.
 #include "wynoteint.h"
-#include "wyagent.h"
 #include "wydocument.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wynote.h"
-#include "wyview.h"
 
 namespace {
 
@@ -261,14 +258,6 @@ unsigned long WYNoteArray::Copy(WYNoteArray* target) const {
 
 // ---- Typed arrays -----------------------------------------------------------------------------
 
-WYCLASSID WYAgentArray::GetClassID() const { return WYCLASSID_WYAGENTARRAY; }
-
-WYAgent WYAgentArray::operator[](unsigned long index) const {
-    WYAgent agent;
-    GetNote(index, &agent);
-    return agent;
-}
-
 WYCLASSID WYDocumentArray::GetClassID() const { return WYCLASSID_WYDOCUMENTARRAY; }
 
 int WYDocumentArray::IsFTSearch() const { return IsFTResult(); }
@@ -284,36 +273,4 @@ WYDocument WYDocumentArray::operator[](unsigned long index) const {
     GetNote(index, &document);
     document.SetFTSearchScore(GetFTSearchScore(index));
     return document;
-}
-
-WYCLASSID WYFormArray::GetClassID() const { return WYCLASSID_WYFORMARRAY; }
-
-WYForm WYFormArray::operator[](unsigned long index) const {
-    WYForm form;
-    GetNote(index, &form);
-    return form;
-}
-
-WYCLASSID WYViewFolderArray::GetClassID() const { return WYCLASSID_WYVIEWFOLDERARRAY; }
-
-WYViewFolder WYViewFolderArray::operator[](unsigned long index) const {
-    WYViewFolder view;
-    GetNote(index, &view);
-    return view;
-}
-
-WYCLASSID WYSharedFieldArray::GetClassID() const { return WYCLASSID_WYSHAREDFIELDARRAY; }
-
-WYSharedField WYSharedFieldArray::operator[](unsigned long index) const {
-    WYSharedField field;
-    GetNote(index, &field);
-    return field;
-}
-
-WYCLASSID WYSubformArray::GetClassID() const { return WYCLASSID_WYSUBFORMARRAY; }
-
-WYSubform WYSubformArray::operator[](unsigned long index) const {
-    WYSubform subform;
-    GetNote(index, &subform);
-    return subform;
 }

@@ -1,10 +1,10 @@
-// Helpers shared by the note and item modules (not part of the public interface).
+// The note folder's internal interface: what its modules share and what the folders above it
+// use (not part of the public interface).
 #pragma once
 
-#include "wyinternal.h"
+#include "wydbint.h"
 #include "wydatabase.h"
 #include "wyitem.h"
-#include "wysession.h"
 #include "npendrel.h"
 
 #include <array>
@@ -35,22 +35,6 @@ public:
 private:
     WYItemBody* body_;
     unsigned char* value_;
-};
-
-// Keeps an engine memory block locked while it lives.
-class MemLock {
-public:
-    explicit MemLock(MEMHANDLE handle) : handle_(handle), address_(static_cast<unsigned char*>(EngMemLock(handle))) {}
-    ~MemLock() {
-        if (address_) EngMemUnlock(handle_);
-    }
-    MemLock(const MemLock&) = delete;
-    MemLock& operator=(const MemLock&) = delete;
-    unsigned char* get() const { return address_; }
-
-private:
-    MEMHANDLE handle_;
-    unsigned char* address_;
 };
 
 // The elements of a number or date/time value: the single entries (8 bytes each) and the
@@ -92,5 +76,29 @@ inline WYString EngineString(const char* text, std::size_t length) {
 
 // Joins the texts with the separator between neighbours.
 WYString JoinTexts(const std::vector<WYString>& texts, const WYString& separator);
+
+// ---- Bodies of design notes ---------------------------------------------------------------------
+
+// The design notes whose bodies belong to the folders above note: views and folders (view/),
+// forms, subforms, shared fields and agents (design/). The note folder chooses the kind by the
+// note's class and "$Flags"; the folder that owns the kind registers the maker of its body when
+// the library is loaded. A kind without a maker gets a plain note body.
+enum class DesignBody { ViewFolder, Form, Subform, SharedField, Agent, Count };
+
+// Makes the body of a design note over an engine note the caller opened, reporting through
+// status as the body constructors do; viewFlags are a view's open flags (0 for the others).
+using DesignBodyMaker = WYNoteBody* (*)(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
+                                        unsigned long viewFlags);
+
+void RegisterDesignBody(DesignBody kind, DesignBodyMaker maker);
+
+// The body of the kind by its registered maker, or a plain note body.
+WYNoteBody* MakeDesignBody(DesignBody kind, WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
+                           unsigned long viewFlags = 0);
+
+// Registers a maker when constructed: the owning folder keeps one at namespace scope per kind.
+struct DesignBodyRegistration {
+    DesignBodyRegistration(DesignBody kind, DesignBodyMaker maker) { RegisterDesignBody(kind, maker); }
+};
 
 }  // namespace wy

@@ -5,7 +5,7 @@
 // element is not overwritten by a number.
 #include "wynumbers.h"
 #include "wyrangelist.h"
-#include "wysession.h"
+#include "wylibrary.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // of a note record in a copy that then replaces it.
 #include "wynoteint.h"
 #include "wylisthandle.h"
-#include "wysession.h"
+#include "wylibrary.h"
 #include "wytext.h"
 
 namespace {
@@ -506,6 +506,21 @@ unsigned long WYText::SetValue(const WYTextElement& element) {
         return WYCheckStatus(thrown);
     }
     return SetValue(text);
+}
+
+// A string split at separators into a text list (the splitting is the string module's).
+unsigned long WYString::Parse(const WYString& separators, WYText* out, unsigned short flags) const {
+    if (separators.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
+    if (!out) return WYCheckStatus(WYERR_NULL_POINTER);
+    if (flags > 3) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    std::vector<std::string> elements;  // engine bytes of each element
+    bool found = false;
+    unsigned long status = wy::SplitString(*this, separators, flags, &elements, &found);
+    if (status) return WYCheckStatus(status);
+    if (elements.empty()) elements.emplace_back();
+    status = WYText::MakeList(elements, out);
+    if (status) return WYCheckStatus(status);
+    return found ? 0 : WYWARN_NOT_FOUND;
 }
 
 unsigned long WYText::MakeList(const std::vector<std::string>& texts, WYText* out) {

@@ -1,7 +1,20 @@
-// Views and folders: the handle's class rules and open, and the body over an opened view or
-// folder design note.
-#include "wynoteint.h"
+// Views and folders: the handle's class rules and open, the body over an opened view or folder
+// design note (registered with the note folder's choice of body), and arrays of views.
+#include "wyviewint.h"
 #include "wyview.h"
+
+namespace {
+
+// The kind of view that the note's own items give (the view body reads it from them).
+constexpr int kViewTypeUnknown = 2;
+
+WYNoteBody* makeViewFolderBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status, unsigned long viewFlags) {
+    return new WYViewFolderBody(db, note, status, kViewTypeUnknown, viewFlags);
+}
+
+const wy::DesignBodyRegistration g_viewFolderBody(wy::DesignBody::ViewFolder, makeViewFolderBody);
+
+}  // namespace
 
 WYViewFolderBody::WYViewFolderBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror, int,
                                    unsigned long viewFlags)
@@ -35,4 +48,14 @@ void WYViewFolder::ValidateNoteType(const WYNoteBody* body) { wy::RequireBodyCla
 
 void WYViewFolder::ValidateNoteType(const WYNote& note) {
     wy::RequireSourceClass(note, {WYCLASSID_WYVIEWFOLDER, WYCLASSID_WYNOTE}, WYCLASSID_WYVIEWFOLDERBODY);
+}
+
+// ---- Arrays of views and folders ----------------------------------------------------------------
+
+WYCLASSID WYViewFolderArray::GetClassID() const { return WYCLASSID_WYVIEWFOLDERARRAY; }
+
+WYViewFolder WYViewFolderArray::operator[](unsigned long index) const {
+    WYViewFolder view;
+    GetNote(index, &view);
+    return view;
 }

@@ -1,6 +1,6 @@
 // The library allocator: block list, foreign blocks, the final sweep, thread safety.
 #include "testbodies.h"
-#include "wyinternal.h"
+#include "wycoreint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // database open flags.
 #include "testbodies.h"
 #include "wyapi20.h"
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"

@@ -1,7 +1,7 @@
 // The session's environment: configuration entries, names, the current user, the data
 // directory and build number, ports, servers and network paths.
 #include "wyapi20.h"
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "wyapi20.h"
-#include "wyinternal.h"
+#include "wycoreint.h"
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"

@@ -1,15 +1,12 @@
 // Note records and documents of a database: creating documents and note records, copying
 // (and encrypting) note records into the database, deleting them, listing them as note arrays,
 // and the choice of body class for a note record the database opened itself.
-#include "wyinternal.h"
-#include "wyagent.h"
+#include "wynoteint.h"
 #include "wydatabase.h"
 #include "wydocument.h"
-#include "wyform.h"
 #include "wyidtable.h"
 #include "wynote.h"
 #include "wytext.h"
-#include "wyview.h"
 #include "npendrel.h"
 
 #include <cstring>
@@ -18,7 +15,6 @@ namespace {
 
 constexpr const char* kModule = "wydbbody";
 constexpr unsigned short kDocumentClasses = NOTE_CLASS_DOCUMENT | NOTE_CLASS_ABOUT | NOTE_CLASS_USING;
-constexpr int kViewTypeUnknown = 2;
 constexpr const char* kSecretKeysItem = "SecretEncryptionKeys";
 
 bool isDocumentHandle(WYCLASSID cls) {
@@ -120,14 +116,13 @@ WYNoteBody* WYDatabaseBody::CreateNoteBody(unsigned short noteClass, NOTEHANDLE 
         if (cls & kDocumentClasses)
             body = new WYDocumentBody(this, note, status);
         else if (cls & NOTE_CLASS_VIEW)
-            body = new WYViewFolderBody(this, note, status, kViewTypeUnknown, 0);
+            body = wy::MakeDesignBody(wy::DesignBody::ViewFolder, this, note, status);
         else if (cls & NOTE_CLASS_AGENT)
-            body = new WYAgentBody(this, note, status);
+            body = wy::MakeDesignBody(wy::DesignBody::Agent, this, note, status);
         else if (cls & NOTE_CLASS_FORM)
-            body = subform ? static_cast<WYNoteBody*>(new WYSubformBody(this, note, status))
-                           : static_cast<WYNoteBody*>(new WYFormBody(this, note, status));
+            body = wy::MakeDesignBody(subform ? wy::DesignBody::Subform : wy::DesignBody::Form, this, note, status);
         else if (cls & NOTE_CLASS_SHARED_FIELD)
-            body = new WYSharedFieldBody(this, note, status);
+            body = wy::MakeDesignBody(wy::DesignBody::SharedField, this, note, status);
         else
             body = new WYNoteBody(note, this, status);
     } catch (...) {

@@ -1,7 +1,7 @@
 // Formula searches of a database: the search options, and the search that runs a compiled
 // selection formula through the engine and collects the matching note records that fall in the
 // options' window of modification dates, up to their maximum.
-#include "wyinternal.h"
+#include "wynoteint.h"
 #include "wydatabase.h"
 #include "wyformula.h"
 #include "wyidtable.h"

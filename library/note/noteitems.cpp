@@ -844,8 +844,7 @@ unsigned long WYNoteBody::DeleteItem(WYItem* item) {
         body->SetDeleted();
         item->Assign(nullptr, nullptr);
     }
-    WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
-    if (--body->RefCount == 0) delete body;
+    wy::ReleaseReference(body);
     return WYCheckStatus(status);
 }
 
@@ -892,8 +891,7 @@ unsigned long WYNoteBody::DeleteAllItems() {
         unsigned long status = DeleteItemBody(body);
         if (status == 0) status = RemoveItemBody(body);
         if (status == 0) body->SetDeleted();
-        WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
-        if (--body->RefCount == 0) delete body;
+        wy::ReleaseReference(body);
         if (status) return WYCheckStatus(status);
     }
     Modified = 1;

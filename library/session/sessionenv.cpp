@@ -1,7 +1,6 @@
 // The session's environment: configuration entries, name forms, the current user, the data
 // directory and build number, the ports the configuration enables, and the servers.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wysessionint.h"
 #include "wytext.h"
 #include "npendrel.h"
 
@@ -194,15 +193,19 @@ unsigned long WYPendrelSession::GetPendrelVersion(unsigned short* version, const
 
 // ---- Network paths ---------------------------------------------------------------------------
 
+unsigned long wy::BuildNetPath(const WYString& port, const WYString& path, const WYString& server, char* buffer) {
+    WY_ASSERT_TEXT(buffer != nullptr, "buffer", kModule);
+    if (path.GetBufLength() == 0) return WYERR_BAD_DATABASE_PATH;
+    const bool remote = server.GetBufLength() != 0;
+    const char* portName = remote && port.GetBufLength() ? port.GetBuf() : nullptr;
+    return EngFileBuildNetPath(portName, server.GetBuf(), path.GetBuf(), buffer);
+}
+
 unsigned long WYPendrelSession::ConstructNetPathname(const WYString& path, const WYString& server,
                                                      char* buffer) const {
     const unsigned long status = CheckInitialized();
     if (status) return status;
-    WY_ASSERT_TEXT(buffer != nullptr, "buffer", kModule);
-    if (path.GetBufLength() == 0) return WYERR_BAD_DATABASE_PATH;
-    const bool remote = server.GetBufLength() != 0;
-    const char* port = remote && PortName.GetBufLength() ? PortName.GetBuf() : nullptr;
-    return EngFileBuildNetPath(port, server.GetBuf(), path.GetBuf(), buffer);
+    return wy::BuildNetPath(PortName, path, server, buffer);
 }
 
 // ---- Ports -----------------------------------------------------------------------------------

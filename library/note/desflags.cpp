@@ -1,7 +1,7 @@
 // Design flags: decoding the letters of a design note's "$Flags" item into four flag words and
 // writing them back in a fixed order, with the letters the library does not know kept as they
 // stood.
-#include "wyinternal.h"
+#include "wynoteint.h"
 #include "wydesflags.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // Storage elements: allocating, sizing, reading, writing and freeing database objects through
 // the engine, for a database body.
-#include "wyinternal.h"
+#include "wydbint.h"
 #include "wydatabase.h"
 #include "wystorage.h"
 #include "npendrel.h"

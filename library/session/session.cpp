@@ -1,7 +1,6 @@
 // The session: start and stop of the library and the engine for a program or a thread, the
 // objects the session keeps, and the database open flags.
-#include "wyinternal.h"
-#include "wysession.h"
+#include "wysessionint.h"
 #include "npendrel.h"
 
 #include <cstdlib>

@@ -1,7 +1,6 @@
 // The session's mail lookups: the user's mail database and mail server.
-#include "wyinternal.h"
+#include "wysessionint.h"
 #include "wydatabase.h"
-#include "wysession.h"
 #include "npendrel.h"
 
 namespace {

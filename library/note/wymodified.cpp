@@ -2,12 +2,11 @@
 // time, and the per-user tables of the documents a user has not read, read, stored and brought
 // in step through the engine. Results are note arrays over ID tables that join the database
 // body's child objects.
-#include "wyinternal.h"
+#include "wynoteint.h"
 #include "wydatabase.h"
 #include "wydtime.h"
 #include "wyidtable.h"
 #include "wynote.h"
-#include "wysession.h"
 #include "npendrel.h"
 
 #include <cstring>
@@ -70,7 +69,7 @@ unsigned long WYDatabaseBody::MakeUserName(const WYString* userName, char* buffe
     }
     WYString user;
     try {
-        user = GetSession()->GetUserName();
+        user = wy::Sessions().GetUserName(*GetSession());
     } catch (unsigned long thrown) {
         return thrown;
     }

@@ -1,0 +1,86 @@
+// The core folder's internal interface: what the core modules share and what the folders above
+// core use of it (not part of the public interface).
+#pragma once
+
+#include "wycommon.h"
+#include "wylibrary.h"
+#include "npendrel_types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WYString;
+
+namespace wy {
+
+extern const char* const kLibraryMessages[276];
+
+// While an object of this class lives on a thread, WYCheckStatus throws errors on that thread
+// as if the throw-all switch were on. Lookups that must see failures as exceptions use it
+// instead of flipping the process-wide switch, which other threads would see.
+class ThrowAllScope {
+public:
+    ThrowAllScope();
+    ~ThrowAllScope();
+    ThrowAllScope(const ThrowAllScope&) = delete;
+    ThrowAllScope& operator=(const ThrowAllScope&) = delete;
+};
+
+// True when WYCheckStatus throws errors on this thread.
+bool ThrowingErrors();
+
+// Throws the status as the library's exception type.
+[[noreturn]] inline void Throw(unsigned long status) { throw static_cast<unsigned long>(status); }
+
+// The status that an operation returns, or the one it throws.
+template <class Operation>
+unsigned long StatusOrThrown(Operation operation) {
+    try {
+        return operation();
+    } catch (unsigned long status) {
+        return status;
+    }
+}
+
+// Drops one counted reference to a body and deletes the body when that was the last one; true
+// when it did. A count already at zero fails the assertion "RefCount > 0" of the module named.
+bool ReleaseReference(WYBody* body, const char* module = "wycommon");
+
+// Keeps an engine memory block locked while it lives; a null handle locks nothing.
+class MemLock {
+public:
+    explicit MemLock(MEMHANDLE handle);
+    ~MemLock();
+    MemLock(const MemLock&) = delete;
+    MemLock& operator=(const MemLock&) = delete;
+    unsigned char* get() const { return address_; }
+
+private:
+    MEMHANDLE handle_;
+    unsigned char* address_;
+};
+
+// Splits text at every character of separators into the engine bytes of its elements, leaving
+// out empty ones; flags 1 trims the engine's spaces from each element, 2 splits at the first
+// separator only. found tells whether any separator was met. The first failure is returned.
+unsigned long SplitString(const WYString& text, const WYString& separators, unsigned short flags,
+                          std::vector<std::string>* elements, bool* found);
+
+// Allocator state, for the library stop and for tests.
+std::uint32_t AllocatorBlockCount();
+bool AllocatorLockExists();
+bool IsLibraryBlock(const void* p);
+
+// Library start and stop (the session's start and stop call them).
+unsigned long StartLibrary(unsigned long version);
+unsigned long StopLibrary();
+
+// Throws 0xC000000B when the library is not started.
+void RequireStarted();
+
+}  // namespace wy
+
+// Assertion with the expression's text and the module name (source file without extension).
+#define WY_ASSERT(cond, module) WYAssert((cond) ? 1 : 0, #cond, module, __LINE__)
+#define WY_ASSERT_TEXT(cond, text, module) WYAssert((cond) ? 1 : 0, text, module, __LINE__)
