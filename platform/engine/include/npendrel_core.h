@@ -59,7 +59,8 @@ NPAPI WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size)
  * it concerned a file: returns its status and puts its message, naming the file, into buffer
  * ("Disk full: mail.box"; a database by its path below the data directory, other files by
  * their full path), terminated and cut to size at a character boundary. Returns 0 with an
- * empty text when that call succeeded or its failure concerned no particular file. */
+ * empty text when that call met no failure of a file. Callers use it for the status the call
+ * returned (a call may overcome a failure and succeed). */
 NPAPI STATUS EngMiscGetLastError(char* buffer, WORD size);
 
 NP_EXTERN_C_END

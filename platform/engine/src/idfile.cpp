@@ -542,6 +542,7 @@ STATUS checkUserIdAtStart() {
     u.path = path;
     u.image = std::move(image);
     u.loaded = true;
+    clearFailure();  // a missing file that was made on request is no failure of the start
     return NOERROR;
 }
 
