@@ -37,8 +37,8 @@ struct Faults {
 };
 
 Faults& faults() {
-    static Faults f;
-    return f;
+    static auto* f = new Faults();  // never destroyed, as the handle table
+    return *f;
 }
 
 bool matches(const Fault& f, WORD op, const std::string& path) {

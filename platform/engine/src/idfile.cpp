@@ -138,6 +138,15 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
+// The user's name as it identifies the user (names.h, userName) and its certifier: the part
+// after the common name, or the flat name itself.
+STATUS userIdentity(const std::string& given, std::string* name, std::string* certifier) {
+    if (STATUS st = userName(given, name)) return st;
+    size_t slash = name->find('/');
+    *certifier = slash == std::string::npos ? *name : name->substr(slash + 1);
+    return NOERROR;
+}
+
 // True while the engine's first start checks the user's ID file.
 bool g_starting = false;
 
@@ -247,6 +256,8 @@ STATUS decodeIdFile(const uint8_t* data, size_t size, IdImage* image) {
     r.bytes(image->nonce, sizeof image->nonce);
     DWORD storeSize = r.dword();
     if (!r.ok() || nameSize == 0) return ERR_SEC_BAD_ID_FILE;
+    // Names are handed out as terminated text: a zero byte in one would cut it.
+    if (std::memchr(name, 0, nameSize) || (certSize && std::memchr(cert, 0, certSize))) return ERR_SEC_BAD_ID_FILE;
     size_t headSize = size - kChecksumSize - r.left();
     const uint8_t* store = r.take(storeSize);
     r.bytes(image->tag, sizeof image->tag);
@@ -375,11 +386,9 @@ STATUS writeIdFile(const std::string& path, const std::vector<uint8_t>& bytes, b
 // A new ID file for a user, with fresh keys and the password (none when null or empty).
 STATUS createIdFile(const std::string& path, const std::string& userName, const char* password) {
     IdPublic pub;
-    if (STATUS st = canonicalName(userName, &pub.name)) return st;
-    size_t slash = pub.name.find('/');
-    pub.certifier = slash == std::string::npos ? pub.name : pub.name.substr(slash + 1);
+    if (STATUS st = userIdentity(userName, &pub.name, &pub.certifier)) return st;
     if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
-    pub.flags = kNorthAmerican | (slash != std::string::npos ? kHierarchical : 0);
+    pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
     IdKeys keys;
     keys.signSeed = crypto::Secret(crypto::kKeySize);
     keys.sealPrivate = crypto::Secret(crypto::kKeySize);
@@ -393,12 +402,13 @@ STATUS createIdFile(const std::string& path, const std::string& userName, const 
     return writeIdFile(path, w.buffer(), false);
 }
 
-// Whether the configuration's user name and the name in an ID file name the same user: their
-// canonical forms agree, without regard to ASCII case.
+// Whether the configuration's user name and the name in an ID file name the same user: the
+// forms that identify users (canonical; names.h, userName) agree, without regard to ASCII case.
+// A name that is no valid name is compared as it is written.
 bool sameUser(const std::string& configured, const std::string& inFile) {
     std::string a, b;
-    if (canonicalName(configured, &a) != NOERROR) a = configured;
-    if (canonicalName(inFile, &b) != NOERROR) b = inFile;
+    if (userName(configured, &a) != NOERROR) a = configured;
+    if (userName(inFile, &b) != NOERROR) b = inFile;
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
@@ -428,8 +438,8 @@ struct UserId {
 };
 
 UserId& user() {
-    static UserId u;
-    return u;
+    static auto* u = new UserId();  // never destroyed, as the handle table
+    return *u;
 }
 
 PasswordRequest*& pending() {

@@ -81,6 +81,7 @@ constexpr Text kTexts[] = {
     {ERR_SERVER_NOT_FOUND, "Server not found"},
     {ERR_SERVER_NOT_RESPONDING, "Server is not responding"},
     {ERR_NAME_INVALID, "Invalid name"},
+    {ERR_NAME_AMBIGUOUS, "Ambiguous name: give it in canonical form"},
     {ERR_TIME_INVALID, "Invalid date or time"},
     {ERR_TIME_RANGE, "Date is out of range"},
     {ERR_TIME_TEXT, "Unable to interpret the date or time"},
@@ -120,11 +121,13 @@ constexpr bool sorted() {
 }
 static_assert(sorted(), "the message table is sorted by code");
 
-// The last failure of the thread's current (or last) engine call that concerned a file.
+// The last failure of the thread's current (or last) engine call that concerned a file. Plain
+// bytes, with nothing to destroy: the engine may run from exit handlers, after the thread's
+// objects are gone.
 struct Detail {
     STATUS status = NOERROR;
-    std::string path;
     bool database = false;
+    char path[4096] = {};
 };
 
 Detail& detail() {
@@ -135,20 +138,21 @@ Detail& detail() {
 // How a message names a file: a database below the data directory by its path there (as
 // callers name it), any other file by its full path.
 std::string shownPath(const Detail& d) {
-    if (d.path.empty()) return "a temporary file";
+    const std::string path = d.path;
+    if (path.empty()) return "a temporary file";
     const std::string& dir = state().dataDir;
-    if (d.database && started() && !dir.empty() && d.path.size() > dir.size() + 1 &&
-        d.path.compare(0, dir.size(), dir) == 0 && d.path[dir.size()] == '/')
-        return d.path.substr(dir.size() + 1);
-    return d.path;
+    if (d.database && started() && !dir.empty() && path.size() > dir.size() + 1 &&
+        path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/')
+        return path.substr(dir.size() + 1);
+    return path;
 }
 
 void record(STATUS status, const std::string& path, bool database) {
     if (status == NOERROR) return;
     Detail& d = detail();
     d.status = status;
-    d.path = path;
     d.database = database;
+    copyText(path, d.path, sizeof d.path);
 }
 
 }  // namespace
