@@ -591,18 +591,16 @@ STATUS DbFile::close() {
     return st;
 }
 
+bool DbFile::spaceToReclaim() {
+    Stmt q(*this, "PRAGMA freelist_count");
+    return q.status() == NOERROR && q.step() == SQLITE_ROW && q.integer(0) >= kReclaimPages;
+}
+
 void DbFile::reclaimSpace() {
     // Not while a read of this connection is under way (a search saving from its callback): the
-    // pages would move under it. The next commit looks again.
+    // pages would move under it. A later commit looks again.
     for (sqlite3_stmt* st = sqlite3_next_stmt(sql, nullptr); st; st = sqlite3_next_stmt(sql, st))
         if (sqlite3_stmt_busy(st)) return;
-    int64_t free = 0;
-    {
-        Stmt q(*this, "PRAGMA freelist_count");
-        if (q.status() || q.step() != SQLITE_ROW) return;
-        free = q.integer(0);
-    }
-    if (free < kReclaimPages) return;
     // A transaction of its own, after the change that freed the pages has been committed: a
     // failure (a full disk) leaves them free for reuse and the change stands.
     Stmt q(*this, "PRAGMA incremental_vacuum");
@@ -721,10 +719,12 @@ Transaction::~Transaction() {
 
 STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_BAD_PARAM;
+    // Looked at inside the transaction, where the count costs no further locking.
+    const bool reclaim = file_.spaceToReclaim();
     const STATUS st = Stmt(file_, "COMMIT").run();
     if (st) return st;  // still open: the destructor rolls back
     open_ = false;
-    file_.reclaimSpace();
+    if (reclaim) file_.reclaimSpace();
     return NOERROR;
 }
 

@@ -98,8 +98,10 @@ public:
     // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT when
     // that failed (the log keeps the changes). Closing again does nothing.
     STATUS close();
-    // Gives the file's free pages back to the file system once enough have piled up (run after
-    // each commit; failures leave them free for reuse).
+    // Whether enough free pages have piled up to give them back (asked inside a transaction),
+    // and giving them back to the file system (after the commit; a failure leaves them free
+    // for reuse).
+    bool spaceToReclaim();
     void reclaimSpace();
 
 private:
