@@ -146,7 +146,10 @@ public:
     // any other item.
     const char* GetKnownItemName(BLOCKID item, WORD* length) const;
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
-    unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags);
+    // Appends an empty item of the engine type; the new item's block, its value block and the
+    // value's size (each may be null).
+    unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags, BLOCKID* item = nullptr,
+                                  BLOCKID* value = nullptr, DWORD* size = nullptr);
     unsigned long AddItemBody(WYItemBody* body);
     unsigned long RemoveItemBody(WYItemBody* body);
     unsigned long LoadItemBodies();
@@ -190,10 +193,8 @@ protected:
     // engine's status.
     unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
-    // The validity and existing-name rules shared by the creation forms; status. *alone (may
-    // be null) tells whether no item of the name is left for the new one to follow.
-    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
-                              int* alone = nullptr);
+    // The existing-name rules shared by the creation forms; status.
+    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
     // Binds a note handle to the note record of that ID in the database (not opened; the
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);

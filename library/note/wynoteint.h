@@ -37,6 +37,11 @@ private:
     unsigned char* value_;
 };
 
+// WYAppendItem that gives the new item's block ID and its value's block ID (either may be
+// null); the engine's status.
+STATUS AppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                  DWORD length, BLOCKID* item, BLOCKID* valueBlock);
+
 // The identity of an open engine note.
 struct NoteIdentity {
     NOTEID id = 0;
