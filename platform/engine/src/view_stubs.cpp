@@ -3,42 +3,6 @@
 
 extern "C" {
 
-STATUS EngCollectionOpen(DBHANDLE, DBHANDLE, NOTEID, WORD, DHANDLE, HCOLLECTION* collection, void*, void*, void*,
-                         void*) {
-    ENG_ENTRY("EngCollectionOpen");
-    if (collection) *collection = 0;
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionClose(HCOLLECTION) {
-    ENG_ENTRY("EngCollectionClose");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionUpdate(HCOLLECTION) {
-    ENG_ENTRY("EngCollectionUpdate");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS QIFReadEntries(HCOLLECTION, COLLECTIONPOSITION*, WORD, DWORD, WORD, DWORD, DWORD, MEMHANDLE* buffer, WORD*,
-                      DWORD*, DWORD*, WORD*) {
-    ENG_ENTRY("QIFReadEntries");
-    if (buffer) *buffer = 0;
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionFindByKey(HCOLLECTION, const void*, WORD, COLLECTIONPOSITION*, DWORD*) {
-    ENG_ENTRY("EngCollectionFindByKey");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionFolderAdd(DBHANDLE, DHANDLE, NOTEID, DHANDLE, DWORD) {
-    ENG_ENTRY("EngCollectionFolderAdd");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionFolderRemove(DBHANDLE, DHANDLE, NOTEID, DHANDLE, DWORD) {
-    ENG_ENTRY("EngCollectionFolderRemove");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngCollectionFolderRemoveAll(DBHANDLE, DHANDLE, NOTEID, DWORD) {
-    ENG_ENTRY("EngCollectionFolderRemoveAll");
-    return ERR_NOT_SUPPORTED;
-}
 STATUS EngDesignCreateFolder(DBHANDLE, DHANDLE, NOTEID, DBHANDLE, const char*, WORD, WORD, DWORD, NOTEID*) {
     ENG_ENTRY("EngDesignCreateFolder");
     return ERR_NOT_SUPPORTED;
