@@ -28,32 +28,5 @@ STATUS EngCollectionTranslateSpecial(const char*, WORD, char*, WORD, NOTEID, con
     ENG_ENTRY("EngCollectionTranslateSpecial");
     return ERR_NOT_SUPPORTED;
 }
-STATUS EngFullTextIndex(DBHANDLE, WORD, const char*, FT_INDEX_STATS*) {
-    ENG_ENTRY("EngFullTextIndex");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngFullTextDeleteIndex(DBHANDLE) {
-    ENG_ENTRY("EngFullTextDeleteIndex");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngFullTextGetLastIndexed(DBHANDLE, TIMEDATE*) {
-    ENG_ENTRY("EngFullTextGetLastIndexed");
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngFullTextOpenSearch(DHANDLE* search) {
-    ENG_ENTRY("EngFullTextOpenSearch");
-    if (search) *search = 0;
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngFullTextSearch(DBHANDLE, DHANDLE*, HCOLLECTION, const char*, DWORD, WORD, DHANDLE, DWORD*, DWORD,
-                         MEMHANDLE* results) {
-    ENG_ENTRY("EngFullTextSearch");
-    if (results) *results = 0;
-    return ERR_NOT_SUPPORTED;
-}
-STATUS EngFullTextCloseSearch(DHANDLE) {
-    ENG_ENTRY("EngFullTextCloseSearch");
-    return ERR_NOT_SUPPORTED;
-}
 
 }  // extern "C"
