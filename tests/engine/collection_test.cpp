@@ -2,6 +2,9 @@
 // date from changed notes, find by key and damaged designs.
 #include "view_fixture.h"
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 class Collections : public EngineViews {
@@ -203,6 +206,161 @@ TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
     EXPECT_GT(returned, 10u);
     EngMemFree(buffer);
     EngCollectionClose(c);
+}
+
+// A view big enough for many chunks of entries, changed at random: after each round of changes
+// the collection brought up to date reads exactly as one built anew, and the navigation codes
+// answer as a walk over the entries it read would.
+class ChangingView : public Collections {
+protected:
+    void SetUp() override {
+        Collections::SetUp();
+        again_ = saveView(db_, "Same again", {{"Cat", true, true}, {"Subject", true}});
+        for (int i = 0; i < 1200; ++i) add();
+        for (int i = 0; i < 150; ++i) respond();
+    }
+    std::string word() { return "w" + std::to_string(rng_() % 5000); }
+    NOTEID pick() { return live_[rng_() % live_.size()]; }
+    void add() {
+        live_.push_back(saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "c" + std::to_string(rng_() % 12)}, {"Subject", word()}}));
+    }
+    void respond() { live_.push_back(saveResponse(db_, pick(), {{"Subject", word()}})); }
+    void change(const char* item, const std::string& value) { set(pick(), item, value); }
+    void set(NOTEID id, const char* item, const std::string& value) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
+        ASSERT_EQ(EngItemSetText(n, item, value.c_str(), TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteClose(n);
+    }
+    void changeAtRandom() {
+        switch (rng_() % 8) {
+        case 0: change("Subject", word()); break;
+        case 1: change("Cat", "c" + std::to_string(rng_() % 14)); break;
+        case 6: {  // into a category of its own, out of it again later: categories come and go
+            NOTEID id = pick();
+            ASSERT_NO_FATAL_FAILURE(set(id, "Cat", "rare" + std::to_string(rng_() % 3)));
+            rare_.push_back(id);
+            break;
+        }
+        case 7:
+            if (!rare_.empty()) {
+                NOTEID id = rare_.back();
+                rare_.pop_back();
+                if (std::find(live_.begin(), live_.end(), id) != live_.end()) {
+                    ASSERT_NO_FATAL_FAILURE(set(id, "Cat", "c0"));
+                }
+            }
+            break;
+        case 2: {
+            size_t k = rng_() % live_.size();
+            ASSERT_EQ(EngNoteDelete(db_, live_[k], 0), 0);
+            live_.erase(live_.begin() + static_cast<long>(k));
+            break;
+        }
+        case 3: add(); break;
+        case 4: respond(); break;
+        default: change("Subject", "same");  // many equal values: ties by note ID
+        }
+    }
+    static std::string shape(const std::vector<EntryRead>& all) {
+        std::string out;
+        for (const EntryRead& e : all) {
+            out += (e.id & NOTEID_CATEGORY) ? "cat" : std::to_string(e.id);
+            out += " " + e.position + " " + std::to_string(e.indent);
+            for (const auto& v : e.values) out += " " + v.first + "=" + v.second;
+            out += "\n";
+        }
+        return out;
+    }
+    std::string move(HCOLLECTION c, const std::string& from, WORD code) {
+        COLLECTIONPOSITION pos{};
+        pos.MaxLevel = 31;
+        size_t level = 0, at = 0;
+        while (at <= from.size()) {
+            size_t dot = from.find('.', at);
+            if (dot == std::string::npos) dot = from.size();
+            pos.SiblingNumbers[level++] = static_cast<DWORD>(std::stoul(from.substr(at, dot - at)));
+            at = dot + 1;
+        }
+        pos.Level = static_cast<WORD>(level - 1);
+        STATUS st = QIFReadEntries(c, &pos, code, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return st ? "none" : docNumber(pos);
+    }
+    NOTEID again_ = 0;
+    std::vector<NOTEID> live_, rare_;
+    std::mt19937 rng_{20260214};
+};
+
+TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
+    HCOLLECTION kept = openView();
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 60; ++k) changeAtRandom();
+        ASSERT_EQ(EngCollectionUpdate(kept), 0);
+        HCOLLECTION fresh = 0;
+        ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh,
+                                    nullptr, nullptr, nullptr, nullptr),
+                  0);
+        const std::vector<EntryRead> all = readAll(kept);
+        ASSERT_GT(all.size(), 1300u);
+        ASSERT_EQ(shape(all), shape(readAll(fresh))) << "round " << round;
+        EngCollectionClose(fresh);
+    }
+    // The navigation codes against a walk over the entries read: parent, peers, child, parents.
+    const std::vector<EntryRead> all = readAll(kept);
+    auto level = [&](size_t i) { return std::count(all[i].position.begin(), all[i].position.end(), '.'); };
+    for (size_t i = 0; i < all.size(); i += 7) {
+        const auto l = level(i);
+        std::string parent = "none", next = "none", prev = "none", child = "none", nextParent = "none";
+        for (size_t j = i; j-- > 0;)
+            if (level(j) < l) {
+                parent = all[j].position;
+                break;
+            }
+        for (size_t j = i + 1; j < all.size() && level(j) >= l; ++j)
+            if (level(j) == l) {
+                next = all[j].position;
+                break;
+            }
+        for (size_t j = i; j-- > 0 && level(j) >= l;)
+            if (level(j) == l) {
+                prev = all[j].position;
+                break;
+            }
+        if (i + 1 < all.size() && level(i + 1) > l) child = all[i + 1].position;
+        for (size_t j = i + 1; j < all.size(); ++j)
+            if (level(j) < l) {
+                nextParent = all[j].position;
+                break;
+            }
+        const std::string& at = all[i].position;
+        EXPECT_EQ(move(kept, at, NAVIGATE_PARENT), parent) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_NEXT_PEER), next) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_PREV_PEER), prev) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_CHILD), child) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_NEXT_PARENT), nextParent) << at;
+    }
+    EngCollectionClose(kept);
+    // A new connection reads the stored index back as it was; a damaged one is built anew.
+    const std::string before = shape(all);
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    db_ = openDb("test.qsf");
+    kept = openView(0);
+    EXPECT_EQ(shape(readAll(kept)), before);
+    EngCollectionClose(kept);
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE view_rows SET key = x'3001' WHERE key = (SELECT max(key) FROM view_rows)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    db_ = openDb("test.qsf");
+    kept = openView(0);
+    EXPECT_EQ(shape(readAll(kept)), before);
+    EngCollectionClose(kept);
 }
 
 class FindByKey : public Collections {

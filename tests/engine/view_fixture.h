@@ -4,13 +4,9 @@
 #pragma once
 
 #include "storage_fixture.h"
+#include "view_design.h"
 
-struct ColumnSpec {
-    std::string name;     // item shown (and internal name)
-    bool sorted = false;
-    bool categorized = false;
-    bool descending = false;
-};
+using ColumnSpec = viewdesign::Column;
 
 struct EntryRead {
     NOTEID id = 0;
@@ -22,80 +18,13 @@ struct EntryRead {
 
 class EngineViews : public EngineStorage {
 protected:
-    static void put16(std::string* b, unsigned v) {
-        b->push_back(static_cast<char>(v & 0xFF));
-        b->push_back(static_cast<char>((v >> 8) & 0xFF));
-    }
+    static void put16(std::string* b, unsigned v) { viewdesign::put16(b, v); }
 
     // A view design note; returns its note ID.
     NOTEID saveView(DBHANDLE db, const std::string& title, const std::vector<ColumnSpec>& columns,
                     const std::string& selection = "SELECT @All", bool hierarchy = true, bool folder = false) {
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteCreate(db, &n), 0);
-        WORD cls = NOTE_CLASS_VIEW;
-        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &cls), 0);
-        EXPECT_EQ(EngItemSetText(n, "$TITLE", title.c_str(), TEXT_NUL_TERMINATED), 0);
-        if (folder) {
-            EXPECT_EQ(EngItemSetText(n, "$Flags", "F3", TEXT_NUL_TERMINATED), 0);
-        }
-        std::string format;
-        format.push_back(1);
-        format.push_back(0);
-        put16(&format, columns.size());
-        put16(&format, 0);
-        put16(&format, hierarchy ? 0x0008 : 0x000A);
-        put16(&format, 0);
-        for (const ColumnSpec& c : columns) {
-            put16(&format, 0x4356);
-            put16(&format, (c.sorted ? 1 : 0) | (c.categorized ? 2 : 0) | (c.descending ? 4 : 0) | 0xC000);
-            put16(&format, c.name.size());
-            put16(&format, 0);
-            put16(&format, 0);
-            put16(&format, 0);
-            format.append(16, '\0');
-            put16(&format, 2);
-            put16(&format, 0);
-        }
-        for (const ColumnSpec& c : columns) format += c.name;
-        EXPECT_EQ(EngItemAppend(n, 5, "$ViewFormat", 11, 5, format.data(), static_cast<DWORD>(format.size())), 0);
-        std::string collation, descriptors, names;
-        size_t keys = 0;
-        for (const ColumnSpec& c : columns) {
-            if (!c.sorted && !c.categorized) continue;
-            ++keys;
-            descriptors.push_back(static_cast<char>((c.descending ? 1 : 0) | 2 | 4));
-            descriptors.push_back(0x66);
-            descriptors.push_back(c.categorized ? 7 : 0);
-            put16(&descriptors, names.size());
-            put16(&descriptors, c.name.size());
-            names += c.name;
-        }
-        if (keys) {
-            put16(&collation, 6 + descriptors.size() + names.size());
-            put16(&collation, keys);
-            collation.push_back(0);
-            collation.push_back(0x44);
-            collation += descriptors + names;
-            EXPECT_EQ(EngItemAppend(n, 4, "$Collation", 10, 2, collation.data(), static_cast<DWORD>(collation.size())), 0);
-        }
-        MEMHANDLE code = NULLHANDLE;
-        DWORD length = 0;
-        EXPECT_EQ(EngFormulaCompile(nullptr, 0, selection.c_str(), static_cast<WORD>(selection.size()), &code, &length,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr),
-                  0);
-        for (const ColumnSpec& c : columns)
-            EXPECT_EQ(EngFormulaAddSummaryName(code, c.name.c_str(), static_cast<WORD>(c.name.size())), 0);
-        if (hierarchy) {
-            EXPECT_EQ(EngFormulaAddSummaryName(code, "$REF", 4), 0);
-        }
-        EngFormulaGetSize(code, &length);
-        EXPECT_EQ(EngItemAppend(n, 5, "$Formula", 8, 0x600, EngMemLock(code), length), 0);
-        EngMemUnlock(code);
-        EngMemFree(code);
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         NOTEID id = 0;
-        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
-        EngNoteClose(n);
+        EXPECT_EQ(viewdesign::saveView(db, title, columns, selection, hierarchy, folder, &id), 0) << title;
         return id;
     }
 
@@ -166,18 +95,23 @@ protected:
         return out;
     }
 
-    // Every entry of a collection from the start, as one read (none for an empty collection).
+    // Every entry of a collection from the start, 64 KB at a time (none for an empty collection).
     std::vector<EntryRead> readAll(HCOLLECTION c) {
+        std::vector<EntryRead> out;
         COLLECTIONPOSITION pos = at({0});
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0;
-        DWORD returned = 0;
-        STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length,
-                                   nullptr, &returned, nullptr);
-        if (st == ERR_NOT_FOUND) return {};  // an empty collection has no first entry
-        EXPECT_EQ(st, 0);
-        std::vector<EntryRead> out = decode(buffer, length, returned);
-        EngMemFree(buffer);
-        return out;
+        for (;;) {
+            MEMHANDLE buffer = NULLHANDLE;
+            WORD length = 0, signal = 0;
+            DWORD returned = 0;
+            STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length,
+                                       nullptr, &returned, &signal);
+            if (st == ERR_NOT_FOUND && out.empty()) return out;  // an empty collection has no first entry
+            EXPECT_EQ(st, 0);
+            if (st) return out;
+            std::vector<EntryRead> part = decode(buffer, length, returned);
+            out.insert(out.end(), part.begin(), part.end());
+            EngMemFree(buffer);
+            if (!(signal & SIGNAL_MORE_TO_DO)) return out;
+        }
     }
 };

@@ -40,27 +40,31 @@ bool removeCollection(HCOLLECTION h) {
     return true;
 }
 
-bool isMain(const Entry& e) { return (e.flags & kEntryCategory) == 0 && e.indent == 0; }
+bool isMain(const Entry& e) { return (e.flags & (kEntryCategory | kEntryResponse)) == 0; }
 bool isCategory(const Entry& e) { return (e.flags & kEntryCategory) != 0; }
 
 // Moves through the entries of a snapshot under a position's level limits.
 class Walker {
 public:
     Walker(const Collection& c, const COLLECTIONPOSITION& limits, WORD navigation)
-        : c_(c), s_(*c.index.snapshot), e_(s_.entries) {
+        : c_(c), s_(*c.index.snapshot) {
         minOn_ = (navigation & NAVIGATE_MINLEVEL) != 0;
         maxOn_ = (navigation & NAVIGATE_MAXLEVEL) != 0;
         min_ = limits.MinLevel;
         max_ = limits.MaxLevel;
     }
 
-    bool unread(uint32_t i) const { return !isCategory(e_[i]) && c_.isUnread(e_[i].id); }
+    const Entry& at(uint32_t i) const { return s_.at(i, &hint_); }
+    bool unread(uint32_t i) const {
+        const Entry& e = at(i);
+        return !isCategory(e) && c_.isUnread(e.id);
+    }
 
     // One move; kNone when it cannot be made. cur kNone stands before the first entry.
     uint32_t step(WORD code, uint32_t cur, uint8_t anchor) const {
-        const size_t n = e_.size();
+        const uint32_t n = s_.size();
         if (cur == kNone) return code == NAVIGATE_NEXT ? scan(kNone, true, [](uint32_t) { return true; }) : kNone;
-        const Entry& c = e_[cur];
+        const Entry c = at(cur);
         switch (code) {
         case NAVIGATE_CURRENT:
             return cur;
@@ -69,54 +73,63 @@ public:
         case NAVIGATE_PREV:
             return scan(cur, false, [](uint32_t) { return true; });
         case NAVIGATE_CHILD:
-            if (c.kidsCount == 0 || cur + 1 >= n || (maxOn_ && e_[cur + 1].level > max_)) return kNone;
+            if (cur + 1 >= n || at(cur + 1).level <= c.level || (maxOn_ && at(cur + 1).level > max_)) return kNone;
             return cur + 1;
-        case NAVIGATE_PARENT:
-            if (c.parent == kNone || (minOn_ && e_[c.parent].level < min_)) return kNone;
-            return c.parent;
-        case NAVIGATE_FIRST_PEER:
-            return siblingAt(cur, 1);
-        case NAVIGATE_LAST_PEER:
-            return siblingAt(cur, siblingCount(cur));
-        case NAVIGATE_NEXT_PEER:
-            return c.sibling < siblingCount(cur) ? siblingAt(cur, c.sibling + 1) : kNone;
-        case NAVIGATE_PREV_PEER:
-            return c.sibling > 1 ? siblingAt(cur, c.sibling - 1) : kNone;
+        case NAVIGATE_PARENT: {
+            const uint32_t p = s_.parent(cur);
+            if (p == kNone || (minOn_ && at(p).level < min_)) return kNone;
+            return p;
+        }
+        case NAVIGATE_FIRST_PEER: {
+            const uint32_t p = s_.parent(cur);
+            return p == kNone ? 0 : p + 1;
+        }
+        case NAVIGATE_LAST_PEER: {
+            const uint32_t p = s_.parent(cur);
+            return s_.prevAtMost(p == kNone ? n : s_.subtreeEnd(p), c.level);
+        }
+        case NAVIGATE_NEXT_PEER: {
+            const uint32_t j = s_.subtreeEnd(cur);
+            return j < n && at(j).level == c.level ? j : kNone;
+        }
+        case NAVIGATE_PREV_PEER: {
+            const uint32_t j = s_.prevAtMost(cur, c.level);
+            return j != kNone && at(j).level == c.level ? j : kNone;
+        }
         case NAVIGATE_CURRENT_MAIN:
             if (isCategory(c)) return kNone;
             if (isMain(c)) return cur;
-            return scan(cur, false, [&](uint32_t i) { return isMain(e_[i]); });
+            return scan(cur, false, [&](uint32_t i) { return isMain(at(i)); });
         case NAVIGATE_NEXT_MAIN:
-            return scan(cur, true, [&](uint32_t i) { return isMain(e_[i]); });
+            return scan(cur, true, [&](uint32_t i) { return isMain(at(i)); });
         case NAVIGATE_PREV_MAIN:
-            return scan(cur, false, [&](uint32_t i) { return isMain(e_[i]); });
+            return scan(cur, false, [&](uint32_t i) { return isMain(at(i)); });
         case NAVIGATE_NEXT_CATEGORY:
-            return scan(cur, true, [&](uint32_t i) { return isCategory(e_[i]); });
+            return scan(cur, true, [&](uint32_t i) { return isCategory(at(i)); });
         case NAVIGATE_PREV_CATEGORY:
-            return scan(cur, false, [&](uint32_t i) { return isCategory(e_[i]); });
+            return scan(cur, false, [&](uint32_t i) { return isCategory(at(i)); });
         case NAVIGATE_NEXT_NONCATEGORY:
-            return scan(cur, true, [&](uint32_t i) { return !isCategory(e_[i]); });
+            return scan(cur, true, [&](uint32_t i) { return !isCategory(at(i)); });
         case NAVIGATE_PREV_NONCATEGORY:
-            return scan(cur, false, [&](uint32_t i) { return !isCategory(e_[i]); });
+            return scan(cur, false, [&](uint32_t i) { return !isCategory(at(i)); });
         case NAVIGATE_NEXT_UNREAD:
             return scan(cur, true, [&](uint32_t i) { return unread(i); });
         case NAVIGATE_PREV_UNREAD:
             return scan(cur, false, [&](uint32_t i) { return unread(i); });
         case NAVIGATE_NEXT_UNREAD_MAIN:
-            return scan(cur, true, [&](uint32_t i) { return unread(i) && isMain(e_[i]); });
+            return scan(cur, true, [&](uint32_t i) { return unread(i) && isMain(at(i)); });
         case NAVIGATE_PREV_UNREAD_MAIN:
-            return scan(cur, false, [&](uint32_t i) { return unread(i) && isMain(e_[i]); });
+            return scan(cur, false, [&](uint32_t i) { return unread(i) && isMain(at(i)); });
         case NAVIGATE_NEXT_PARENT:
-            return scan(cur, true, [&](uint32_t i) { return e_[i].level < c.level; });
+            return scan(cur, true, [&](uint32_t i) { return at(i).level < c.level; });
         case NAVIGATE_PREV_PARENT: {
-            uint32_t p = scan(cur, false, [&](uint32_t i) { return e_[i].level < c.level; });
+            uint32_t p = scan(cur, false, [&](uint32_t i) { return at(i).level < c.level; });
             if (p == kNone) return kNone;
-            const uint8_t level = e_[p].level;
-            return scan(p, false, [&](uint32_t i) { return e_[i].level <= level; }, level);
+            const uint8_t level = at(p).level;
+            return scan(p, false, [&](uint32_t i) { return at(i).level <= level; }, level);
         }
         case NAVIGATE_DESCENDANTS:
-            return cur + 1 < n && e_[cur + 1].level > anchor && !(maxOn_ && e_[cur + 1].level > max_) ? cur + 1
-                                                                                                          : kNone;
+            return cur + 1 < n && at(cur + 1).level > anchor && !(maxOn_ && at(cur + 1).level > max_) ? cur + 1 : kNone;
         default:
             return kNone;
         }
@@ -128,10 +141,10 @@ private:
     // (with stopBelow) an entry shallower than stopBelow that fails the test.
     template <class T>
     uint32_t scan(uint32_t cur, bool forward, T test, int stopBelow = -1) const {
-        const int64_t n = static_cast<int64_t>(e_.size());
+        const int64_t n = static_cast<int64_t>(s_.size());
         int64_t i = cur == kNone ? (forward ? 0 : n - 1) : static_cast<int64_t>(cur) + (forward ? 1 : -1);
         for (; i >= 0 && i < n; i += forward ? 1 : -1) {
-            const Entry& e = e_[static_cast<size_t>(i)];
+            const Entry& e = at(static_cast<uint32_t>(i));
             if (minOn_ && e.level < min_) return kNone;
             if (maxOn_ && e.level > max_) continue;
             if (test(static_cast<uint32_t>(i))) {
@@ -142,19 +155,10 @@ private:
         }
         return kNone;
     }
-    uint32_t siblingCount(uint32_t i) const {
-        const Entry& e = e_[i];
-        return e.parent == kNone ? s_.topCount : e_[e.parent].kidsCount;
-    }
-    uint32_t siblingAt(uint32_t i, uint32_t n) const {
-        const Entry& e = e_[i];
-        uint32_t start = e.parent == kNone ? 0 : e_[e.parent].kidsStart;
-        return s_.kids[start + n - 1];
-    }
 
     const Collection& c_;
     const Snapshot& s_;
-    const std::vector<Entry>& e_;
+    mutable size_t hint_ = 0;
     bool minOn_ = false, maxOn_ = false;
     uint8_t min_ = 0, max_ = COLLECTION_MAX_LEVEL;
 };
@@ -167,7 +171,7 @@ bool isHitCode(WORD code) {
 // Full-text result: positions are hit numbers 1 .. count (0 before the first).
 uint32_t stepHit(const Collection& c, WORD code, uint32_t hit) {
     const uint32_t n = static_cast<uint32_t>(c.hits.size());
-    auto unreadHit = [&](uint32_t h) { return c.isUnread(c.index.snapshot->entries[c.hits[h - 1]].id); };
+    auto unreadHit = [&](uint32_t h) { return c.isUnread(c.index.snapshot->at(c.hits[h - 1]).id); };
     switch (code) {
     case NAVIGATE_CURRENT_HIT:
     case NAVIGATE_CURRENT:
@@ -195,29 +199,13 @@ uint32_t stepHit(const Collection& c, WORD code, uint32_t hit) {
 // sibling number 0). ERR_NOT_FOUND when it names nothing.
 STATUS locate(const Collection& c, const COLLECTIONPOSITION& pos, uint32_t* index, bool* before) {
     *before = false;
-    const Snapshot& s = *c.index.snapshot;
     if (pos.Level > COLLECTION_MAX_LEVEL) return ERR_BAD_PARAM;
     if (pos.Level == 0 && pos.SiblingNumbers[0] == 0) {
         *before = true;
         *index = kNone;
         return NOERROR;
     }
-    uint32_t start = 0, count = s.topCount, at = kNone;
-    for (unsigned level = 0; level <= pos.Level; ++level) {
-        DWORD n = pos.SiblingNumbers[level];
-        if (n == 0 || n > count) return ERR_NOT_FOUND;
-        at = s.kids[start + n - 1];
-        start = s.entries[at].kidsStart;
-        count = s.entries[at].kidsCount;
-    }
-    *index = at;
-    return NOERROR;
-}
-
-void positionOf(const Snapshot& s, uint32_t index, COLLECTIONPOSITION* pos) {
-    const Entry& e = s.entries[index];
-    pos->Level = e.level;
-    for (uint32_t i = index; i != kNone; i = s.entries[i].parent) pos->SiblingNumbers[s.entries[i].level] = s.entries[i].sibling;
+    return c.index.snapshot->locate(pos, index) ? NOERROR : ERR_NOT_FOUND;
 }
 
 void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
@@ -225,75 +213,50 @@ void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
     pos->SiblingNumbers[0] = hit;
 }
 
-void put16(std::vector<uint8_t>* b, uint32_t v) {
-    b->push_back(static_cast<uint8_t>(v & 0xFF));
-    b->push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-void put32(std::vector<uint8_t>* b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
+// Entry bytes as the read mask lays them out, little-endian and packed.
+class Out {
+public:
+    explicit Out(std::vector<uint8_t>* bytes) : b_(bytes) {}
+    void put16(uint32_t v) {
+        b_->push_back(static_cast<uint8_t>(v & 0xFF));
+        b_->push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    void put32(uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    }
+    void put(const void* bytes, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        b_->insert(b_->end(), p, p + n);
+    }
+
+private:
+    std::vector<uint8_t>* b_;
+};
 
 struct Planned {
     uint32_t index;
     uint32_t hit;  // full-text result: the hit number
 };
 
-// The summaries of the planned entries: main documents read in key order in one pass of the
-// index, the others one by one.
-STATUS summariesOf(Collection& c, const std::vector<Planned>& plan, std::vector<std::vector<uint8_t>>* out) {
-    const Snapshot& s = *c.index.snapshot;
-    DbFile& file = *c.entryFile;
-    out->assign(plan.size(), {});
-    std::vector<size_t> mains;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const Entry& e = s.entries[plan[i].index];
-        if (!isCategory(e) && (e.flags & kEntryResponse) == 0) mains.push_back(i);
-    }
-    if (!c.ftResult && mains.size() > 1) {
-        size_t j = 0;
-        STATUS st = scanSummaries(file, c.index.indexId, s.docs->key(s.docs->docs[s.entries[plan[mains[0]].index].doc]),
-                                  [&](std::string_view key, const uint8_t* bytes, size_t size) {
-                                      while (j < mains.size()) {
-                                          const Entry& e = s.entries[plan[mains[j]].index];
-                                          std::string_view want = s.docs->key(s.docs->docs[e.doc]);
-                                          if (key < want) return true;  // a row this snapshot does not hold
-                                          if (key == want && bytes && size >= 4 && readWord(bytes) == size)
-                                              (*out)[mains[j]].assign(bytes, bytes + size);
-                                          ++j;
-                                          if (key <= want) break;
-                                      }
-                                      return j < mains.size();
-                                  });
-        if (st) return st;
-    }
-    for (size_t i = 0; i < plan.size(); ++i) {
-        if (!(*out)[i].empty()) continue;
-        const Entry& e = s.entries[plan[i].index];
-        if (isCategory(e)) {
-            if (c.categorySummaries.size() < s.categories.size()) c.categorySummaries.resize(s.categories.size());
-            std::vector<uint8_t>& kept = c.categorySummaries[e.doc];
-            if (kept.empty()) {
-                STATUS st = categorySummary(file, c.index.indexId, *c.index.design, s, s.categories[e.doc], &kept);
-                if (st) return st;
-            }
-            (*out)[i] = kept;
-        } else if (STATUS st = readSummary(file, c.index.indexId, e.id, &(*out)[i])) {
-            return st;
-        }
-    }
-    return NOERROR;
-}
-
 COLLECTION_COUNTS countsOf(const Collection& c, const Walker& w, uint32_t index) {
     const Snapshot& s = *c.index.snapshot;
-    const Entry& e = s.entries[index];
+    const uint8_t level = w.at(index).level;
+    const uint32_t end = s.subtreeEnd(index);
+    const uint32_t p = s.parent(index);
     COLLECTION_COUNTS k{};
-    k.Siblings = e.parent == kNone ? s.topCount : s.entries[e.parent].kidsCount;
-    k.Children = e.kidsCount;
-    k.Descendants = e.descendants;
-    for (uint32_t i = index; i <= index + e.descendants && !k.AnyUnread; ++i) k.AnyUnread = w.unread(i) ? 1 : 0;
+    k.Siblings = p == kNone ? s.countAtLevel(0, s.size(), level) : s.countAtLevel(p + 1, s.subtreeEnd(p), level);
+    k.Children = level < COLLECTION_MAX_LEVEL ? s.countAtLevel(index + 1, end, static_cast<uint8_t>(level + 1)) : 0;
+    k.Descendants = end - index - 1;
+    for (uint32_t i = index; i < end && !k.AnyUnread; ++i) k.AnyUnread = w.unread(i) ? 1 : 0;
     return k;
+}
+
+// Return navigations that read the main documents of a run in key order, so that their column
+// values come from one pass over the index.
+bool readsInKeyOrder(WORD code) {
+    return code == NAVIGATE_NEXT || code == NAVIGATE_NEXT_MAIN || code == NAVIGATE_NEXT_NONCATEGORY ||
+           code == NAVIGATE_DESCENDANTS || code == NAVIGATE_NEXT_PEER;
 }
 
 STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigation, DWORD skipCount,
@@ -306,10 +269,11 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     const WORD returnCode = returnNavigation & NAVIGATE_MASK;
     const bool hitMode = c.ftResult || isHitCode(skipCode) || isHitCode(returnCode);
     Walker skipWalk(c, *position, skipNavigation), returnWalk(c, *position, returnNavigation);
-    std::vector<Planned> plan;
     DWORD skipped = 0;
     const bool asFarAsPossible = skipCount == 0xFFFFFFFFu || (skipNavigation & NAVIGATE_CONTINUE) != 0;
-
+    // The skip: where the return starts (an entry, or a hit number in a full-text result).
+    Planned first{kNone, 0};
+    uint8_t returnAnchor = 0;
     if (hitMode) {
         if (!c.ftResult) return ERR_NOT_FOUND;
         uint32_t hit = position->Level == 0 ? position->SiblingNumbers[0] : 0;
@@ -321,21 +285,14 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             }
             hit = next;
         }
-        if (returnCount > 0) {
-            if (hit == 0 || hit > c.hits.size()) return ERR_NOT_FOUND;
-            plan.push_back({c.hits[hit - 1], hit});
-            while (plan.size() < returnCount && plan.size() < 0xFFFF) {
-                uint32_t next = stepHit(c, returnCode, plan.back().hit);
-                if (next == 0) break;
-                plan.push_back({c.hits[next - 1], next});
-            }
-        }
-        hitPosition(plan.empty() ? hit : plan.back().hit, position);
+        if (returnCount > 0 && (hit == 0 || hit > c.hits.size())) return ERR_NOT_FOUND;
+        first = {hit >= 1 && hit <= c.hits.size() ? c.hits[hit - 1] : kNone, hit};
+        hitPosition(hit, position);
     } else {
         uint32_t cur;
         bool before;
         if (STATUS st = locate(c, *position, &cur, &before)) return st;
-        const uint8_t anchor = before ? 0 : s.entries[cur].level;
+        const uint8_t anchor = before ? 0 : s.at(cur).level;
         for (; skipped < skipCount; ++skipped) {
             uint32_t next = skipWalk.step(skipCode, cur, anchor);
             if (next == kNone) {
@@ -344,73 +301,103 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             }
             cur = next;
         }
-        if (returnCount > 0) {
-            if (cur == kNone) return ERR_NOT_FOUND;
-            plan.push_back({cur, 0});
-            const uint8_t returnAnchor = s.entries[cur].level == 0 ? 0 : static_cast<uint8_t>(s.entries[cur].level - 1);
-            while (plan.size() < returnCount && plan.size() < 0xFFFF) {
-                uint32_t next = returnWalk.step(returnCode, plan.back().index, returnAnchor);
-                if (next == kNone) break;
-                plan.push_back({next, 0});
-            }
+        if (returnCount > 0 && cur == kNone) return ERR_NOT_FOUND;
+        first = {cur, 0};
+        if (cur != kNone) {
+            s.position(cur, position);
+            const uint8_t level = s.at(cur).level;
+            returnAnchor = level == 0 ? 0 : static_cast<uint8_t>(level - 1);
         }
-        if (!plan.empty())
-            positionOf(s, plan.back().index, position);
-        else if (cur != kNone)
-            positionOf(s, cur, position);
     }
+    // The entry the return navigation reaches from one returned, or none.
+    auto advance = [&](const Planned& from, Planned* to) {
+        if (hitMode) {
+            const uint32_t next = stepHit(c, returnCode, from.hit);
+            *to = {next == 0 ? kNone : c.hits[next - 1], next};
+        } else {
+            *to = {returnWalk.step(returnCode, from.index, returnAnchor), 0};
+        }
+        return to->index != kNone;
+    };
 
-    // The bytes of the entries, as far as they fit in 0xFFFF.
-    std::vector<std::vector<uint8_t>> summaries;
-    if ((readMask & READ_MASK_SUMMARY) && !plan.empty()) {
-        if (STATUS st = summariesOf(c, plan, &summaries)) return st;
-    }
-    std::vector<uint8_t> out;
+    // The entries, as far as they fit in 0xFFFF bytes, each made as it is reached.
+    std::vector<uint8_t> bytes;
+    if (returnCount > 0) bytes.reserve(returnCount > 1 ? 0xFFFF : 256);
+    Out out(&bytes);
     WORD signal = c.ftResult ? SIGNAL_FT_RESULT : 0;
     DWORD returned = 0;
     const bool counts = (readMask & (READ_MASK_INDEXSIBLINGS | READ_MASK_INDEXCHILDREN | READ_MASK_INDEXDESCENDANTS)) != 0;
-    std::vector<uint8_t> one;
+    const bool keyOrder = !c.ftResult && readsInKeyOrder(returnCode);
+    SummaryReader reader(*c.entryFile, c.index.indexId);
     COLLECTIONPOSITION pos = *position;
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const Entry& e = s.entries[plan[i].index];
-        one.clear();
-        if (readMask & READ_MASK_NOTEID) put32(&one, e.id);
-        if (readMask & READ_MASK_NOTECLASS) put16(&one, isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
+    bool posKnown = false;  // pos names the entry before (a walk in collection order keeps it step by step)
+    size_t hint = 0;
+    Planned item = first, last = first;
+    while (returnCount > 0) {
+        const Entry& e = s.at(item.index, &hint);
+        const size_t start = bytes.size();
+        if (readMask & READ_MASK_NOTEID) out.put32(e.id);
+        if (readMask & READ_MASK_NOTECLASS) out.put16(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
         COLLECTION_COUNTS k{};
-        if (counts || (readMask & READ_MASK_INDEXANYUNREAD)) k = countsOf(c, returnWalk, plan[i].index);
-        if (readMask & READ_MASK_INDEXSIBLINGS) put32(&one, c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
-        if (readMask & READ_MASK_INDEXCHILDREN) put32(&one, c.ftResult ? 0 : k.Children);
-        if (readMask & READ_MASK_INDEXDESCENDANTS) put32(&one, c.ftResult ? 0 : k.Descendants);
-        if (readMask & READ_MASK_INDENTLEVELS) put16(&one, e.indent);
-        if (readMask & READ_MASK_SCORE) put16(&one, c.ftResult ? c.scores[plan[i].hit - 1] : 0);
-        if (readMask & READ_MASK_INDEXANYUNREAD) put16(&one, counts ? k.AnyUnread : (returnWalk.unread(plan[i].index) ? 1 : 0));
+        if (counts) k = countsOf(c, returnWalk, item.index);
+        if (readMask & READ_MASK_INDEXSIBLINGS) out.put32(c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
+        if (readMask & READ_MASK_INDEXCHILDREN) out.put32(c.ftResult ? 0 : k.Children);
+        if (readMask & READ_MASK_INDEXDESCENDANTS) out.put32(c.ftResult ? 0 : k.Descendants);
+        if (readMask & READ_MASK_INDENTLEVELS) out.put16(s.indent(e));
+        if (readMask & READ_MASK_SCORE) out.put16(c.ftResult ? c.scores[item.hit - 1] : 0);
+        if (readMask & READ_MASK_INDEXANYUNREAD) out.put16(counts ? k.AnyUnread : (returnWalk.unread(item.index) ? 1 : 0));
         if (readMask & READ_MASK_INDEXPOSITION) {
-            if (c.ftResult)
-                hitPosition(plan[i].hit, &pos);
-            else
-                positionOf(s, plan[i].index, &pos);
-            const auto* p = reinterpret_cast<const uint8_t*>(&pos);
-            one.insert(one.end(), p, p + COLLECTIONPOSITION_USED(pos.Level));
+            if (c.ftResult) {
+                hitPosition(item.hit, &pos);
+            } else if (posKnown && item.index == last.index + 1) {
+                // The next entry in collection order: its position follows from the one before.
+                if (e.level > pos.Level)
+                    pos.SiblingNumbers[e.level] = 1;
+                else
+                    ++pos.SiblingNumbers[e.level];
+                pos.Level = e.level;
+            } else {
+                s.position(item.index, &pos);
+            }
+            posKnown = !c.ftResult;
+            out.put(&pos, COLLECTIONPOSITION_USED(pos.Level));
         }
-        if (readMask & READ_MASK_SUMMARY) one.insert(one.end(), summaries[i].begin(), summaries[i].end());
-        if (out.size() + one.size() > 0xFFFF) {
+        if (readMask & READ_MASK_SUMMARY) {
+            const uint8_t* summary = nullptr;
+            size_t size = 0;
+            if (isCategory(e)) {
+                std::vector<uint8_t>& kept = c.categorySummaries[item.index];
+                if (kept.empty())
+                    if (STATUS st = categorySummary(reader, *c.index.design, s, item.index, &kept)) return st;
+                summary = kept.data();
+                size = kept.size();
+            } else if (keyOrder && isMain(e)) {
+                if (STATUS st = reader.byKey(s.key(item.index, &hint), &summary, &size)) return st;
+            } else if (STATUS st = reader.byNote(e.id, &summary, &size)) {
+                return st;
+            }
+            out.put(summary, size);
+        }
+        if (bytes.size() > 0xFFFF) {
+            bytes.resize(start);
             signal |= SIGNAL_MORE_TO_DO;
             break;
         }
-        out.insert(out.end(), one.begin(), one.end());
         ++returned;
+        last = item;
+        if (returned >= returnCount || returned >= 0xFFFF || !advance(last, &item)) break;
     }
-    if (returned < plan.size()) {
-        // The position names the last entry that fits.
+    // The position names the last entry returned.
+    if (returned > 0) {
         if (c.ftResult)
-            hitPosition(plan[returned == 0 ? 0 : returned - 1].hit, position);
+            hitPosition(last.hit, position);
         else
-            positionOf(s, plan[returned == 0 ? 0 : returned - 1].index, position);
+            s.position(last.index, position);
     }
     if (buffer && returnCount > 0 && returned > 0) {
-        if (STATUS st = newMem(0, out.data(), static_cast<DWORD>(out.size()), buffer)) return st;
+        if (STATUS st = newMem(0, bytes.data(), static_cast<DWORD>(bytes.size()), buffer)) return st;
     }
-    if (bufferLength) *bufferLength = static_cast<WORD>(out.size());
+    if (bufferLength) *bufferLength = static_cast<WORD>(bytes.size());
     if (entriesSkipped) *entriesSkipped = skipped;
     if (entriesReturned) *entriesReturned = returned;
     if (signalFlags) *signalFlags = signal;

@@ -5,6 +5,7 @@
 #include "viewindex.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace eng {
 namespace view {
@@ -19,11 +20,9 @@ struct Collection {
     bool ftResult = false;
     std::vector<uint32_t> hits;
     std::vector<uint16_t> scores;
-    std::vector<std::vector<uint8_t>> categorySummaries;  // made when first read
+    std::unordered_map<uint32_t, std::vector<uint8_t>> categorySummaries;  // by entry index, made when first read
     bool isUnread(NOTEID id) const { return std::binary_search(unread.begin(), unread.end(), id); }
 };
-
-inline bool isCategoryEntry(const Entry& e) { return (e.flags & kEntryCategory) != 0; }
 
 // The collection of a handle, or null.
 Collection* findCollection(HCOLLECTION handle);

@@ -50,30 +50,32 @@ STATUS keyComponent(const SortKey& sk, const FindKey& k, bool partial, std::stri
     return NOERROR;
 }
 
-// Compares the component at the start of an entry's key remainder with the find key, in view
-// order: negative when the entry sorts before the key.
-int compare(const SortKey& sk, std::string_view component, const std::string& key, bool textPrefix) {
-    std::string comp(component);
-    if (sk.descending)
-        for (char& c : comp) c = static_cast<char>(~c);
-    int r;
-    if (textPrefix) {
-        std::string text;
-        if (!componentText(sk, component, &text)) {
-            r = static_cast<uint8_t>(comp[0]) < 0x30 ? -1 : 1;
-        } else {
-            r = std::memcmp(text.data(), key.data(), std::min(text.size(), key.size()));
-            if (r == 0 && text.size() < key.size()) r = -1;
-        }
-    } else {
-        r = comp.compare(key);
+// A find key made ready to compare with stored components.
+struct Wanted {
+    const SortKey* sort = nullptr;
+    std::string bytes;
+    bool textPrefix = false;
+};
+
+// Compares an entry's key, from offset on, with the wanted keys [first, last) in view order
+// (negative: the entry sorts before them).
+int compareFrom(std::string_view key, size_t offset, const Wanted* first, const Wanted* last) {
+    for (const Wanted* w = first; w != last; ++w) {
+        std::string_view rest = key.substr(std::min(offset, key.size()));
+        const size_t n = componentLength(*w->sort, rest);
+        if (n == 0) return -1;  // no such component: it sorts first
+        if (int r = compareComponent(*w->sort, rest.substr(0, n), w->bytes, w->textPrefix)) return r;
+        offset += n;
     }
-    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-    return sk.descending ? -r : r;
+    return 0;
 }
 
 }  // namespace
 
+// Key i compares with the i-th sort key. The keys on category levels but the last choose one
+// category each; the last keys (those of one category level, or those from the documents' level
+// on) select a run of siblings. Everything is found by binary search over the entries in key
+// order, and the position is made from the categories chosen on the way.
 STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSITION* position, DWORD* matchCount) {
     std::vector<FindKey> keys;
     if (STATUS st = parseKeys(keyTable, &keys)) return st;
@@ -82,79 +84,60 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
     if (c.ftResult) return ERR_NOT_FOUND;
     if (keys.size() > design.keys.size()) return ERR_TOO_MANY_KEYS;
     const bool partial = (flags & FIND_PARTIAL) != 0;
-    const WORD compare_ = flags & FIND_COMPARE_MASK;
-    uint32_t start = 0, count = s.topCount;  // the sibling list searched
-    uint32_t parent = kNone;
-    size_t offset = 0;                       // where the next component starts in a key
+    const WORD mode = flags & FIND_COMPARE_MASK;
+    std::vector<Wanted> wanted(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-        const SortKey& sk = design.keys[k];
-        std::string key;
-        bool textPrefix = false;
-        if (STATUS st = keyComponent(sk, keys[k], partial, &key, &textPrefix)) return st;
-        // The component of sibling i under this key.
-        auto componentOf = [&](uint32_t i) -> std::string_view {
-            const Entry& e = s.entries[s.kids[start + i]];
-            std::string_view full = isCategoryEntry(e) ? s.docs->key(s.docs->docs[s.categories[e.doc].firstDoc])
-                                                       : s.docs->key(s.docs->docs[e.doc]);
-            std::string_view rest = full.substr(std::min(offset, full.size()));
-            return rest.substr(0, componentLength(sk, rest));
-        };
-        // Siblings sort by this component: lower and upper bounds of the equal run.
-        uint32_t lo = 0, hi = count;
-        while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (compare(sk, componentOf(mid), key, textPrefix) < 0) lo = mid + 1; else hi = mid;
-        }
-        uint32_t first = lo;
-        hi = count;
-        while (lo < hi) {
-            uint32_t mid = (lo + hi) / 2;
-            if (compare(sk, componentOf(mid), key, textPrefix) <= 0) lo = mid + 1; else hi = mid;
-        }
-        uint32_t end = lo;
-        const bool last = k + 1 == keys.size();
-        if (!last || compare_ == FIND_EQUAL) {
-            if (first == end) return ERR_NOT_FOUND;
-        }
-        if (!last) {
-            const Entry& chosen = s.entries[s.kids[start + first]];
-            if (!isCategoryEntry(chosen)) return ERR_NOT_FOUND;  // more keys than category levels here
-            parent = s.kids[start + first];
-            start = chosen.kidsStart;
-            count = chosen.kidsCount;
-            offset = s.categories[chosen.doc].prefixLength;
-            continue;
-        }
-        // The run of matches and the entry to answer with.
-        uint32_t runFirst = first, runEnd = end, answer = first;
-        switch (compare_) {
-        case FIND_LESS_THAN: runFirst = 0, runEnd = first; break;
-        case FIND_GREATER_THAN: runFirst = end, runEnd = count; break;
-        case FIND_LESS_OR_EQUAL: runFirst = 0, runEnd = end; break;
-        default: break;
-        }
-        if (runFirst >= runEnd) return ERR_NOT_FOUND;
-        answer = compare_ == FIND_EQUAL ? runFirst : runEnd - 1;
-        uint32_t index = s.kids[start + answer];
-        const Entry& e = s.entries[index];
-        if (isCategoryEntry(e) && (flags & FIND_NONCATEGORY_ONLY) == 0 && compare_ == FIND_EQUAL) {
-            // A category key answers with the first entry inside the first matching category.
-            if (e.kidsCount == 0) return ERR_NOT_FOUND;
-            index = s.kids[e.kidsStart];
-        } else if (isCategoryEntry(e) && (flags & FIND_NONCATEGORY_ONLY)) {
-            return ERR_NOT_FOUND;
-        }
-        (void)parent;
-        COLLECTIONPOSITION pos{};
-        pos.MinLevel = 0;
-        pos.MaxLevel = COLLECTION_MAX_LEVEL;
-        pos.Level = s.entries[index].level;
-        for (uint32_t i = index; i != kNone; i = s.entries[i].parent) pos.SiblingNumbers[s.entries[i].level] = s.entries[i].sibling;
-        *position = pos;
-        if (matchCount) *matchCount = runEnd - runFirst;
-        return NOERROR;
+        wanted[k].sort = &design.keys[k];
+        if (STATUS st = keyComponent(design.keys[k], keys[k], partial, &wanted[k].bytes, &wanted[k].textPrefix)) return st;
     }
-    return ERR_NOT_FOUND;
+    const Wanted* const w = wanted.data();
+    const size_t level = std::min(keys.size() - 1, static_cast<size_t>(s.categoryLevels()));
+    COLLECTIONPOSITION pos{};
+    pos.MaxLevel = COLLECTION_MAX_LEVEL;
+    uint32_t from = 0, to = s.size();
+    size_t offset = 0;
+    for (size_t k = 0; k < level; ++k) {
+        const uint32_t i = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, w + k, w + k + 1) < 0; });
+        if (i >= to || !isCategoryEntry(s.at(i)) || s.at(i).level != k || compareFrom(s.key(i), offset, w + k, w + k + 1) != 0)
+            return ERR_NOT_FOUND;
+        pos.SiblingNumbers[k] = s.countAtLevel(from, i + 1, static_cast<uint8_t>(k));
+        // Its entries: those whose keys begin with its own.
+        const std::string_view prefix = s.key(i);
+        offset = prefix.size();
+        from = i + 1;
+        to = s.partition(from, to, [&](std::string_view key) { return key.substr(0, prefix.size()) == prefix; });
+    }
+    const Wanted* const group = w + level;
+    const Wanted* const end = w + wanted.size();
+    const uint32_t lo = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) < 0; });
+    const uint32_t hi = s.partition(lo, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) <= 0; });
+    const uint8_t answerLevel = static_cast<uint8_t>(level);
+    uint32_t first = lo, last = hi;  // the run of matches, among the siblings [from, to)
+    switch (mode) {
+    case FIND_LESS_THAN: first = from, last = lo; break;
+    case FIND_GREATER_THAN: first = hi, last = to; break;
+    case FIND_LESS_OR_EQUAL: first = from, last = hi; break;
+    default: break;
+    }
+    const uint32_t count = s.countAtLevel(first, last, answerLevel);
+    if (count == 0) return ERR_NOT_FOUND;
+    // The first match (it leads the run), or with the other comparisons the last.
+    uint32_t index = mode == FIND_EQUAL ? first : s.prevAtMost(last, answerLevel);
+    pos.Level = answerLevel;
+    pos.SiblingNumbers[answerLevel] = s.countAtLevel(from, index + 1, answerLevel);
+    if (isCategoryEntry(s.at(index))) {
+        if (flags & FIND_NONCATEGORY_ONLY) return ERR_NOT_FOUND;
+        if (mode == FIND_EQUAL) {
+            // A category key answers with the first entry inside the first matching category.
+            if (index + 1 >= s.size() || s.at(index + 1).level <= answerLevel) return ERR_NOT_FOUND;
+            ++index;
+            pos.Level = static_cast<WORD>(answerLevel + 1);
+            pos.SiblingNumbers[answerLevel + 1] = 1;
+        }
+    }
+    *position = pos;
+    if (matchCount) *matchCount = count;
+    return NOERROR;
 }
 
 }  // namespace view

@@ -239,8 +239,9 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
     if (c) {
         const Snapshot& snap = *c->index.snapshot;
         std::vector<std::pair<NOTEID, uint32_t>> docs;
-        for (uint32_t i = 0; i < snap.entries.size(); ++i)
-            if (!isCategoryEntry(snap.entries[i])) docs.emplace_back(snap.entries[i].id, i);
+        size_t hint = 0;
+        for (uint32_t i = 0; i < snap.size(); ++i)
+            if (const Entry& e = snap.at(i, &hint); !isCategoryEntry(e)) docs.emplace_back(e.id, i);
         std::sort(docs.begin(), docs.end());
         std::vector<Hit> kept;
         for (const Hit& h : hits) {

@@ -1,11 +1,11 @@
 // The view index: kept in the entry database (table view_index: one row per view, with the
-// design stamp it was built for and the stamp from which changed notes are still to be taken in;
-// table view_rows: one row per document of the view, its sort key and its summary), and in
-// memory per open database file (the sorted documents with their keys). Opening with update
-// takes in the notes changed since the last update, so its cost follows the changes; a changed
-// design builds the index anew.
-#include "formula_note.h"
-#include "summary.h"
+// design stamp it was built for, the stamp from which changed notes are still to be taken in and,
+// for a folder, the generation of its contents taken in; table view_rows: the rows of
+// viewrows.cpp), and in memory per open database file (the snapshot of its entries). Bringing it
+// up to date takes in the notes changed since: their rows are made anew, and in the snapshot the
+// families (main documents with their responses) they belong to, before and after, are taken out
+// and put back; so its cost follows the changes. A changed design, or a damaged index, builds it
+// anew.
 #include "viewindex.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace eng {
 namespace view {
@@ -24,7 +25,6 @@ struct IndexState {
     int64_t gen = 0;
     int64_t members = 0;  // generation of a folder's contents taken in
     std::shared_ptr<const Design> designData;
-    std::shared_ptr<const DocSet> docs;
     std::shared_ptr<const Snapshot> snapshot;
 };
 
@@ -34,6 +34,9 @@ struct FileViews {
 };
 
 namespace {
+
+// A response chain longer than this (or a cycle) leaves the note out of the view.
+constexpr int kMaxChain = 64;
 
 FileViews& viewsOf(DbFile& file) {
     if (!file.views) file.views = std::make_shared<FileViews>();
@@ -61,180 +64,10 @@ STATUS ensureTables(DbFile& file) {
                      "CREATE TABLE IF NOT EXISTS view_rows(ix INTEGER NOT NULL, key BLOB NOT NULL,"
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
-                     "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);");
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);"
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;");
     if (st == NOERROR) v.tables = true;
     return st;
-}
-
-// One document as the index keeps it.
-struct Row {
-    NOTEID note = 0;
-    NOTEID parent = 0;
-    std::string key;
-    std::vector<uint8_t> summary;
-};
-
-// Evaluates a note for a view: whether it belongs, and its key and summary.
-class RowMaker {
-public:
-    RowMaker(DbFile& entryFile, const Design& design) : file_(entryFile), design_(design) {}
-
-    // member: folders decide membership themselves (the caller passes whether it holds the note).
-    STATUS make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
-                bool folderMember, bool* belongs, Row* row) {
-        *belongs = false;
-        STATUS st = parseItems(items, size, &refs_);
-        if (st) return NOERROR;  // a damaged note is left out of the view
-        context_.reset(&refs_, unid, modified);
-        if (design_.folder) {
-            if (!folderMember) return NOERROR;
-        } else if (design_.hasCode && design_.program.selects()) {
-            formula::EvalResult r;
-            st = formula::evaluate(design_.program, context_, &r);
-            if (st == ERR_MEMORY) return st;
-            if (st != NOERROR || !r.matches) return NOERROR;
-        }
-        values_.clear();
-        if (design_.hasCode && !design_.code.summaryNames.empty()) {
-            context_.reset(&refs_, unid, modified);
-            st = formula::evaluateSummary(design_.code, context_, &values_);
-            if (st == ERR_MEMORY) return st;
-            if (st != NOERROR) values_.clear();  // a column that fails leaves the values out
-        } else {
-            for (const std::string& name : design_.columns) {
-                for (const ItemRef& i : refs_) {
-                    if (!sameItemName(i.name, name) || i.length < 2) continue;
-                    formula::Value v;
-                    if (formula::valueFromItem(readWord(i.value), i.value + 2, i.length - 2, &v) == NOERROR)
-                        values_.emplace_back(name, std::move(v));
-                    break;
-                }
-            }
-        }
-        *belongs = true;
-        row->note = id;
-        row->parent = 0;
-        row->key.clear();
-        UNIVERSALNOTEID parentUnid;
-        bool response = false;
-        if (design_.hierarchy && findParent(&parentUnid)) {
-            NOTEID parent = 0;
-            if ((st = noteByUnid(parentUnid, &parent))) return st;
-            if (parent != 0 && parent != id) {
-                row->parent = parent;
-                response = true;
-            }
-        }
-        if (response) row->key.push_back(static_cast<char>(0xFF));
-        for (size_t k = response ? design_.categories : 0; k < design_.keys.size(); ++k)
-            appendKeyComponent(design_.keys[k], valueOf(design_.keys[k].name), &row->key);
-        for (int i = 3; i >= 0; --i) row->key.push_back(static_cast<char>((id >> (8 * i)) & 0xFF));
-        summary_.clear();
-        encoded_.resize(values_.size());
-        for (size_t i = 0; i < values_.size(); ++i) {
-            if (formula::encodeValue(values_[i].second, &encoded_[i]) != NOERROR) encoded_[i].clear();
-            if (!encoded_[i].empty()) summary_.add(values_[i].first, encoded_[i].data(), encoded_[i].size());
-        }
-        summary_.build(&row->summary);
-        return NOERROR;
-    }
-
-private:
-    const formula::Value* valueOf(const std::string& name) const {
-        for (const auto& v : values_)
-            if (sameItemName(v.first, name)) return &v.second;
-        return nullptr;
-    }
-    bool findParent(UNIVERSALNOTEID* parent) const {
-        for (const ItemRef& i : refs_) {
-            if (!sameItemName(i.name, "$REF")) continue;
-            if (i.length < 4 + sizeof *parent || readWord(i.value) != TYPE_NOTE_REFS || readWord(i.value + 2) == 0)
-                return false;
-            std::memcpy(parent, i.value + 4, sizeof *parent);
-            return true;
-        }
-        return false;
-    }
-    STATUS noteByUnid(const UNIVERSALNOTEID& unid, NOTEID* id) {
-        Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1 AND deleted = 0");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, &unid, sizeof unid);
-        int rc = q.step();
-        if (rc == SQLITE_ROW) *id = static_cast<NOTEID>(q.integer(0));
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
-    }
-
-    DbFile& file_;
-    const Design& design_;
-    std::vector<ItemRef> refs_;
-    formula::ItemsContext context_;
-    std::vector<std::pair<std::string, formula::Value>> values_;
-    std::vector<std::vector<uint8_t>> encoded_;
-    Summary summary_;
-};
-
-STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
-    Stmt q(file, "INSERT OR REPLACE INTO view_rows(ix, key, note, parent, summary) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix).bindStatic(2, row.key.data(), row.key.size()).bind(3, static_cast<int64_t>(row.note));
-    q.bind(4, static_cast<int64_t>(row.parent)).bindStatic(5, row.summary.data(), row.summary.size());
-    return q.run();
-}
-
-STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note) {
-    Stmt q(file, "DELETE FROM view_rows WHERE ix = ?1 AND note = ?2");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix).bind(2, static_cast<int64_t>(note));
-    return q.run();
-}
-
-// Documents in key order; the keys copied into one block.
-std::shared_ptr<DocSet> makeDocSet(std::vector<Row>& rows) {
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-    auto set = std::make_shared<DocSet>();
-    size_t bytes = 0;
-    for (const Row& r : rows) bytes += r.key.size();
-    set->keys.reserve(bytes);
-    set->docs.reserve(rows.size());
-    for (const Row& r : rows) {
-        Doc d;
-        d.note = r.note;
-        d.parent = r.parent;
-        d.keyOffset = static_cast<uint32_t>(set->keys.size());
-        d.keyLength = static_cast<uint32_t>(r.key.size());
-        set->keys += r.key;
-        set->docs.push_back(d);
-    }
-    return set;
-}
-
-// The old set without the changed notes, merged with their new rows (sorted).
-std::shared_ptr<DocSet> mergeDocSet(const DocSet& old, const std::vector<NOTEID>& changed, std::vector<Row>& rows) {
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-    auto set = std::make_shared<DocSet>();
-    set->docs.reserve(old.docs.size() + rows.size());
-    set->keys.reserve(old.keys.size() + rows.size() * 32);
-    size_t r = 0;
-    auto put = [&](NOTEID note, NOTEID parent, std::string_view key) {
-        Doc d;
-        d.note = note;
-        d.parent = parent;
-        d.keyOffset = static_cast<uint32_t>(set->keys.size());
-        d.keyLength = static_cast<uint32_t>(key.size());
-        set->keys.append(key.data(), key.size());
-        set->docs.push_back(d);
-    };
-    for (const Doc& d : old.docs) {
-        if (std::binary_search(changed.begin(), changed.end(), d.note)) continue;
-        std::string_view key = old.key(d);
-        while (r < rows.size() && std::string_view(rows[r].key) < key) {
-            put(rows[r].note, rows[r].parent, rows[r].key);
-            ++r;
-        }
-        put(d.note, d.parent, key);
-    }
-    for (; r < rows.size(); ++r) put(rows[r].note, rows[r].parent, rows[r].key);
-    return set;
 }
 
 STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* stored, bool* found) {
@@ -251,24 +84,6 @@ STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* st
         stored->members = q.integer(4);
     }
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
-}
-
-STATUS loadRows(DbFile& file, int64_t ix, std::vector<Row>* rows) {
-    Stmt q(file, "SELECT key, note, parent FROM view_rows WHERE ix = ?1 ORDER BY key");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        Row r;
-        size_t size = 0;
-        const uint8_t* key = q.blob(0, &size);
-        if (!key || size < 4) return ERR_CORRUPT;
-        r.key.assign(reinterpret_cast<const char*>(key), size);
-        r.note = static_cast<NOTEID>(q.integer(1));
-        r.parent = static_cast<NOTEID>(q.integer(2));
-        rows->push_back(std::move(r));
-    }
-    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
 // A statement of its own, finalized when it goes: the visitors below read the database too,
@@ -326,7 +141,7 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 }
 
 // Evaluates the visited notes for a view: each one's old rows go (unless the index is new), and
-// the row of a note that belongs is stored and kept (without its summary) for the doc set.
+// the row of a note that belongs is stored, and kept (without its summary) when asked.
 class RowTaker {
 public:
     RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix, bool fresh)
@@ -335,7 +150,6 @@ public:
     void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
     STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
                       size_t size) {
-        changed.push_back(id);
         if (!fresh_)
             if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
         if (deleted) return NOERROR;
@@ -350,14 +164,10 @@ public:
         if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
         if (!belongs) return NOERROR;
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
-        rows.emplace_back();
-        rows.back().note = row_.note;
-        rows.back().parent = row_.parent;
-        rows.back().key = row_.key;
+        if (fresh_) rows.push_back(DocRow{row_.note, row_.parent, row_.key});
         return NOERROR;
     }
-    std::vector<Row> rows;
-    std::vector<NOTEID> changed;  // every note visited
+    std::vector<DocRow> rows;  // the rows made, for a new index
 
 private:
     DbFile& viewFile_;
@@ -370,19 +180,19 @@ private:
     Row row_;
 };
 
-STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, IndexState* state) {
+STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Design> design, IndexState* state) {
     // A folder's contents are read first, so that a change made meanwhile moves the generation on.
     std::vector<NOTEID> members;
     int64_t generation = 0;
     STATUS st;
-    if (design.folder && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
+    if (design->folder && (st = folderMembers(viewFile, design->id, &members, &generation))) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
     int64_t stamp;
     if ((st = nextStamp(entryFile, &stamp))) return st;
     bool found = false;
     IndexState stored;
-    if ((st = readStoredIndex(entryFile, design.unid, &stored, &found))) return st;
+    if ((st = readStoredIndex(entryFile, design->unid, &stored, &found))) return st;
     if (found) {
         Stmt del(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
         if ((st = del.status())) return st;
@@ -391,20 +201,20 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, Ind
         Stmt up(entryFile,
                 "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1, members = ?4 WHERE id = ?1");
         if ((st = up.status())) return st;
-        up.bind(1, stored.id).bind(2, design.modified).bind(3, stamp).bind(4, generation);
+        up.bind(1, stored.id).bind(2, design->modified).bind(3, stamp).bind(4, generation);
         if ((st = up.run())) return st;
         state->id = stored.id;
         state->gen = stored.gen + 1;
     } else {
         Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, 1, ?4)");
         if ((st = ins.status())) return st;
-        ins.bind(1, &design.unid, sizeof design.unid).bind(2, design.modified).bind(3, stamp).bind(4, generation);
+        ins.bind(1, &design->unid, sizeof design->unid).bind(2, design->modified).bind(3, stamp).bind(4, generation);
         if ((st = ins.run())) return st;
         state->id = sqlite3_last_insert_rowid(entryFile.sql);
         state->gen = 1;
     }
-    RowTaker taker(viewFile, entryFile, design, state->id, true);
-    if (design.folder) {
+    RowTaker taker(viewFile, entryFile, *design, state->id, true);
+    if (design->folder) {
         // Only the folder's documents are read: the cost follows the folder, not the database.
         taker.knownMembers(&members);
         st = visitNoteIds(entryFile, members, std::ref(taker));
@@ -413,64 +223,140 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, Ind
     }
     if (st) return st;
     if ((st = tx.commit())) return st;
-    state->design = design.modified;
+    state->design = design->modified;
     state->stamp = stamp;
     state->members = generation;
-    state->docs = makeDocSet(taker.rows);
+    state->designData = design;
+    state->snapshot = snapshotOfRows(*design, &taker.rows);
     return NOERROR;
 }
 
-// Takes in the notes changed since the index's stamp (every note when a folder's contents
-// changed as well, the documents that left it and those put into it); the cost follows the
-// changes and the folder, not the database.
+// The main document whose family a note belongs to (itself, or the document at the top of its
+// chain of parents), from rows of the index; *found false when the note is in no family shown
+// (no row, or a parent without one).
+template <class RowOf>
+STATUS familyOf(NOTEID note, RowOf rowOf, DocRow* main, bool* found) {
+    *found = false;
+    std::unordered_set<NOTEID> seen;
+    for (int step = 0; step < kMaxChain && seen.insert(note).second; ++step) {
+        bool has = false;
+        if (STATUS st = rowOf(note, main, &has); st || !has) return st;
+        if (main->parent == 0) {
+            *found = true;
+            return NOERROR;
+        }
+        note = main->parent;
+    }
+    return NOERROR;
+}
+
+// The notes to take in: documents changed since the stamp (deletion stubs included) and, when a
+// folder's contents changed, those that left or joined it.
+STATUS notesToTake(DbFile& entryFile, int64_t ix, int64_t since, const std::vector<NOTEID>* members,
+                   std::vector<NOTEID>* ids) {
+    {
+        Stmt q(entryFile, "SELECT id FROM notes WHERE modified >= ?1 AND (class & 1) != 0");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, since);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) ids->push_back(static_cast<NOTEID>(q.integer(0)));
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    if (members) {
+        std::vector<NOTEID> held;
+        Stmt q(entryFile, "SELECT note FROM view_rows WHERE ix = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) held.push_back(static_cast<NOTEID>(q.integer(0)));
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+        std::sort(held.begin(), held.end());
+        std::set_symmetric_difference(held.begin(), held.end(), members->begin(), members->end(),
+                                      std::back_inserter(*ids));
+    }
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    return NOERROR;
+}
+
+// Takes in the notes changed since the index's stamp (and, with contents, the change of a
+// folder's contents): the rows and the snapshot both.
 STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bool contents, IndexState* state) {
-    std::vector<NOTEID> members, moved;
+    std::vector<NOTEID> members, ids;
     int64_t generation = state->members;
     STATUS st;
-    if (contents) {
-        if ((st = folderMembers(viewFile, design.id, &members, &generation))) return st;
-        std::vector<NOTEID> held;
-        held.reserve(state->docs->docs.size());
-        for (const Doc& d : state->docs->docs) held.push_back(d.note);
-        std::sort(held.begin(), held.end());
-        std::set_symmetric_difference(held.begin(), held.end(), members.begin(), members.end(),
-                                      std::back_inserter(moved));
-    }
+    if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
     int64_t stamp;
     if ((st = nextStamp(entryFile, &stamp))) return st;
+    if ((st = notesToTake(entryFile, state->id, state->stamp, contents ? &members : nullptr, &ids))) return st;
+    auto stored = [&](NOTEID note, DocRow* row, bool* has) { return readRow(entryFile, state->id, note, row, has); };
+    // The families the notes belong to now, before their rows change: the old rows of the notes
+    // themselves, the stored rows of the others (unchanged).
+    std::unordered_map<NOTEID, DocRow> before;
+    for (NOTEID id : ids) {
+        DocRow row;
+        bool has = false;
+        if ((st = stored(id, &row, &has))) return st;
+        if (has) before.emplace(id, std::move(row));
+    }
+    auto old = [&](NOTEID note, DocRow* row, bool* has) -> STATUS {
+        auto it = before.find(note);
+        if (it == before.end()) return stored(note, row, has);
+        *row = it->second;
+        *has = true;
+        return NOERROR;
+    };
+    std::vector<DocRow> out;  // main documents taken out, by their old keys
+    for (NOTEID id : ids) {
+        DocRow main;
+        bool found = false;
+        if ((st = familyOf(id, old, &main, &found))) return st;
+        if (found) out.push_back(std::move(main));
+    }
     RowTaker taker(viewFile, entryFile, design, state->id, false);
     if (contents) taker.knownMembers(&members);
-    if ((st = visitNotes(entryFile, state->stamp, false, std::ref(taker)))) return st;
-    // Documents that left or joined the folder without a change of their own.
-    std::vector<NOTEID> seen = taker.changed;
-    std::sort(seen.begin(), seen.end());
-    std::vector<NOTEID> rest, joined;
-    std::set_difference(moved.begin(), moved.end(), seen.begin(), seen.end(), std::back_inserter(rest));
-    for (NOTEID id : rest) {
-        if (std::binary_search(members.begin(), members.end(), id)) {
-            joined.push_back(id);
-            continue;
-        }
-        taker.changed.push_back(id);
-        if ((st = deleteRows(entryFile, state->id, id))) return st;
-    }
-    if ((st = visitNoteIds(entryFile, joined, std::ref(taker)))) return st;
-    // Only other notes changed: the stamp moves on, the documents stay.
-    const bool same = taker.changed.empty();
+    if ((st = visitNoteIds(entryFile, ids, std::ref(taker)))) return st;
+    // The families after the change: those of the notes, and those taken out (still there).
+    std::vector<DocRow> in;
+    std::unordered_set<NOTEID> placed;
+    auto putBack = [&](NOTEID note) -> STATUS {
+        DocRow main;
+        bool found = false;
+        if (STATUS s = familyOf(note, stored, &main, &found); s || !found) return s;
+        if (placed.insert(main.note).second) in.push_back(std::move(main));
+        return NOERROR;
+    };
+    for (NOTEID id : ids)
+        if ((st = putBack(id))) return st;
+    for (const DocRow& main : out)
+        if ((st = putBack(main.note))) return st;
+    const bool same = ids.empty();
     Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
                             : "UPDATE view_index SET stamp = ?2, members = ?3, gen = gen + 1 WHERE id = ?1");
     if ((st = up.status())) return st;
     up.bind(1, state->id).bind(2, stamp).bind(3, generation);
     if ((st = up.run())) return st;
+    // The new snapshot, before the commit: a failure leaves both as they were.
+    std::shared_ptr<Snapshot> next;
+    if (!same) {
+        next = state->snapshot->copy();
+        for (const DocRow& main : out)
+            if (uint32_t i = next->findKey(main.key); i != kNone) next->eraseTree(i);
+        STATUS failed = NOERROR;
+        auto responses = [&](NOTEID parent, std::vector<DocRow>* rows) {
+            if (STATUS s = readResponses(entryFile, state->id, parent, rows); s && !failed) failed = s;
+        };
+        for (const DocRow& main : in) next->insertTree(main, responses);
+        if (failed) return failed;
+        next->settle();
+    }
     if ((st = tx.commit())) return st;
     state->stamp = stamp;
     state->members = generation;
     if (same) return NOERROR;
-    std::sort(taker.changed.begin(), taker.changed.end());
-    taker.changed.erase(std::unique(taker.changed.begin(), taker.changed.end()), taker.changed.end());
-    state->docs = mergeDocSet(*state->docs, taker.changed, taker.rows);
+    state->snapshot = std::move(next);
     state->gen += 1;
     return NOERROR;
 }
@@ -499,23 +385,29 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     bool found = false;
     if ((st = readStoredIndex(*entryFile, design->unid, &stored, &found))) return st;
     bool build = rebuild || !found || stored.design != design->modified;
+    if (!build && (!state.snapshot || state.id != stored.id || state.gen != stored.gen || state.design != stored.design)) {
+        // Not kept in memory, or changed by another connection: the stored rows are read; a
+        // damaged index is built anew.
+        std::shared_ptr<Snapshot> snapshot;
+        st = loadSnapshot(*entryFile, *design, stored.id, &snapshot);
+        if (st == ERR_CORRUPT) {
+            build = true;
+        } else if (st) {
+            return st;
+        } else {
+            state = stored;
+            state.designData = design;
+            state.snapshot = std::move(snapshot);
+        }
+    }
     if (build) {
         if (noCreate) return ERR_COLLECTION_NOT_BUILT;
         state = IndexState();
-        if ((st = buildIndex(*viewFile, *entryFile, *design, &state))) {
+        if ((st = buildIndex(*viewFile, *entryFile, design, &state))) {
             state = IndexState();
             return st;
         }
-        state.snapshot.reset();
-    } else if (!state.docs || state.id != stored.id || state.gen != stored.gen || state.design != stored.design) {
-        // Not kept in memory, or changed by another connection: read the stored rows.
-        std::vector<Row> rows;
-        if ((st = loadRows(*entryFile, stored.id, &rows))) return st;
-        state = stored;
-        state.docs = makeDocSet(rows);
-        state.snapshot.reset();
-    }
-    if (update && !build) {
+    } else if (update) {
         bool changed = false, contents = false;
         if ((st = changedSince(*entryFile, state.stamp, &changed))) return st;
         if (design->folder) {
@@ -523,15 +415,9 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
             if ((st = folderGeneration(*viewFile, design->id, &generation))) return st;
             contents = generation != state.members;
         }
-        if (changed || contents) {
-            IndexState next = state;
-            if ((st = updateIndex(*viewFile, *entryFile, *design, contents, &next))) return st;
-            if (next.docs != state.docs) next.snapshot.reset();
-            state = std::move(next);
-        }
+        if ((changed || contents) && (st = updateIndex(*viewFile, *entryFile, *state.designData, contents, &state)))
+            return st;
     }
-    if (!state.designData || state.designData->modified != design->modified) state.designData = design;
-    if (!state.snapshot) state.snapshot = buildSnapshot(*state.designData, state.docs);
     out->snapshot = state.snapshot;
     out->design = state.designData;
     out->indexId = state.id;
@@ -552,68 +438,6 @@ STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (STATUS st = index.status()) return st;
     index.bind(1, stored.id);
     return index.run();
-}
-
-STATUS readSummary(DbFile& entryFile, int64_t indexId, NOTEID note, std::vector<uint8_t>* summary) {
-    Stmt q(entryFile, "SELECT summary FROM view_rows WHERE ix = ?1 AND note = ?2");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, indexId).bind(2, static_cast<int64_t>(note));
-    int rc = q.step();
-    if (rc == SQLITE_ROW) {
-        size_t size = 0;
-        const uint8_t* bytes = q.blob(0, &size);
-        if (bytes && size >= 4 && readWord(bytes) == size) {
-            summary->assign(bytes, bytes + size);
-            return NOERROR;
-        }
-    } else if (rc != SQLITE_DONE) {
-        return sqlStatus(rc);
-    }
-    summary->assign({4, 0, 0, 0});  // no longer in the index (or damaged): no values
-    return NOERROR;
-}
-
-STATUS scanSummaries(DbFile& entryFile, int64_t indexId, std::string_view fromKey,
-                     const std::function<bool(std::string_view, const uint8_t*, size_t)>& next) {
-    Stmt q(entryFile, "SELECT key, summary FROM view_rows WHERE ix = ?1 AND key >= ?2 ORDER BY key");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, indexId).bindStatic(2, fromKey.data(), fromKey.size());
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        size_t keySize = 0, size = 0;
-        const uint8_t* key = q.blob(0, &keySize);
-        const uint8_t* bytes = q.blob(1, &size);
-        if (!next(std::string_view(reinterpret_cast<const char*>(key), key ? keySize : 0), bytes, bytes ? size : 0))
-            return NOERROR;
-    }
-    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
-}
-
-STATUS categorySummary(DbFile& entryFile, int64_t indexId, const Design& design, const Snapshot& snapshot,
-                       const Category& category, std::vector<uint8_t>* summary) {
-    const SortKey& key = design.keys[category.keyIndex];
-    std::vector<uint8_t> docSummary;
-    NOTEID note = snapshot.docs->docs[category.firstDoc].note;
-    if (STATUS st = readSummary(entryFile, indexId, note, &docSummary)) return st;
-    const void* value = nullptr;
-    WORD length = 0, type = 0;
-    Summary s;
-    std::vector<uint8_t> encoded;
-    if (EngItemGetSummaryValue(docSummary.data(), key.name.c_str(), &value, &length, &type)) {
-        formula::Value v;
-        if (formula::valueFromItem(type, value, length, &v) == NOERROR && v.size() > 0) {
-            // A category shows one value: the first of a list.
-            formula::Value first = v.type == formula::ValueType::Text     ? formula::Value::text(v.texts[0])
-                                   : v.type == formula::ValueType::Number ? formula::Value::number(
-                                                                                v.numbers.empty() ? v.numberRanges[0].first
-                                                                                                  : v.numbers[0])
-                                   : formula::Value::time(v.times.empty() ? v.timeRanges[0].Lower : v.times[0]);
-            if (formula::encodeValue(first, &encoded) == NOERROR)
-                s.add(key.name, encoded.data(), encoded.size());
-        }
-    }
-    s.build(summary);
-    return NOERROR;
 }
 
 }  // namespace view

@@ -1,9 +1,10 @@
-// Internal interface of views and folders: the design of a view read from its note, the view
-// index kept in the entry database (one row per document: its sort key and its summary), and
-// the in-memory snapshot of a collection (the entries in collection order as a tree).
+// Internal interface of views and folders: the design of a view read from its note, and the view
+// index kept in the entry database (one row per document: its sort key and its summary) with the
+// snapshot of its entries that collections read (snapshot.h).
 #pragma once
 
 #include "formula.h"
+#include "snapshot.h"
 #include "storage.h"
 
 #include <functional>
@@ -13,15 +14,6 @@
 
 namespace eng {
 namespace view {
-
-// A sort key of the view: one collate descriptor of "$Collation" (or a sorted column).
-struct SortKey {
-    std::string name;  // internal name of the column (summary item)
-    bool descending = false;
-    bool caseInsensitive = true;
-    bool accentInsensitive = true;
-    bool categorized = false;
-};
 
 struct Design {
     NOTEID id = 0;
@@ -42,58 +34,6 @@ struct Design {
 // no live note, ERR_VIEW_DESIGN when it is no view or its design records do not hold together.
 STATUS loadDesign(DbFile& file, NOTEID id, Design* design);
 
-// One document of a view index, as the snapshot keeps it.
-struct Doc {
-    NOTEID note = 0;
-    NOTEID parent = 0;   // the parent document for a response shown under it, else 0
-    uint32_t keyOffset = 0;
-    uint32_t keyLength = 0;
-};
-
-// The documents of a view, sorted by key (main documents first, then the responses), with
-// their keys in one block. Immutable once made; shared by snapshots.
-struct DocSet {
-    std::vector<Doc> docs;
-    std::string keys;
-    std::string_view key(const Doc& d) const { return std::string_view(keys).substr(d.keyOffset, d.keyLength); }
-};
-
-constexpr uint8_t kEntryCategory = 0x01;
-constexpr uint8_t kEntryResponse = 0x02;
-constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-struct Entry {
-    NOTEID id = 0;           // note ID, or NOTEID_CATEGORY | category number
-    uint32_t doc = 0;        // index in the doc set, or in the categories
-    uint32_t parent = kNone; // entry index of the parent, kNone at the top
-    uint32_t descendants = 0;
-    uint32_t kidsStart = 0;  // children: kids[kidsStart .. kidsStart + kidsCount)
-    uint32_t kidsCount = 0;
-    uint32_t sibling = 0;    // 1-based ordinal among its siblings
-    uint8_t level = 0;
-    uint8_t flags = 0;
-    uint16_t indent = 0;     // response depth
-};
-
-struct Category {
-    uint32_t firstDoc = 0;   // a document in it (its key starts with the category's prefix)
-    uint32_t prefixLength = 0;
-    uint8_t keyIndex = 0;    // which categorised key
-};
-
-// The entries of a collection in collection order (preorder of the tree).
-struct Snapshot {
-    std::shared_ptr<const DocSet> docs;
-    std::vector<Entry> entries;
-    std::vector<uint32_t> kids;  // children of every entry; the top level first
-    uint32_t topCount = 0;       // top-level entries: kids[0 .. topCount)
-    std::vector<Category> categories;
-    size_t memoryBytes() const;
-};
-
-// Builds the snapshot of a doc set for a design.
-std::shared_ptr<const Snapshot> buildSnapshot(const Design& design, std::shared_ptr<const DocSet> docs);
-
 // Key encoding: every component starts with a tag byte; a descending component has all its bytes
 // inverted. Text compares by the character keys of the column's options (as EngTextCompare).
 void appendKeyComponent(const SortKey& key, const formula::Value* value, std::string* out);
@@ -101,9 +41,47 @@ void appendKeyComponent(const SortKey& key, const formula::Value* value, std::st
 size_t componentLength(const SortKey& key, std::string_view bytes);
 // The bytes a text key compares with (escaped, without tag or terminator; not inverted).
 std::string textKeyBytes(const SortKey& key, std::string_view text);
-// The component's text bytes (escaped, not inverted, without tag and terminator) when it is a
-// text component, else false.
-bool componentText(const SortKey& key, std::string_view component, std::string* text);
+// Compares a component of a stored key with a wanted value in the view's order (negative: the
+// component sorts before it). wanted is ascending component bytes, or with textPrefix the bytes
+// of a text's start (textKeyBytes), which matches every text it begins.
+int compareComponent(const SortKey& key, std::string_view component, std::string_view wanted, bool textPrefix);
+
+// ---- Rows of the view index (viewrows.cpp) -------------------------------------------------
+
+// One document as the index keeps it.
+struct Row {
+    NOTEID note = 0;
+    NOTEID parent = 0;  // the parent document of a response, else 0
+    std::string key;
+    std::vector<uint8_t> summary;
+};
+
+// Evaluates notes for a view: whether each belongs (the selection formula; a folder decides by
+// its contents, which the caller passes), its sort key and its summary of column values.
+class RowMaker {
+public:
+    RowMaker(DbFile& entryFile, const Design& design);
+    ~RowMaker();
+    STATUS make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+                bool folderMember, bool* belongs, Row* row);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+STATUS insertRow(DbFile& file, int64_t ix, const Row& row);
+STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
+// The key and parent of a document's row; *found false when the index has none.
+STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
+// The responses of a document, in key order.
+STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows);
+// The snapshot of the stored rows; ERR_CORRUPT when a key does not hold together.
+STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out);
+// The snapshot of rows made for a new index (sorted here).
+std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
+// Whether a stored key is one the design makes for the note: its components, then the note ID.
+bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
 
 // The view index of a view in its entry database, brought up to date (or built) on request and
 // kept in memory per open database file.
@@ -121,14 +99,28 @@ struct OpenResult {
 STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
                  bool update, bool rebuild, bool noCreate, OpenResult* out);
 
-// The summary of an entry's document as the index holds it now; an empty summary when the
-// document is no longer there.
-STATUS readSummary(DbFile& entryFile, int64_t indexId, NOTEID note, std::vector<uint8_t>* summary);
+// Reads the summaries of documents from the index: main documents one after the other in key
+// order (one pass over the index per reader), any document by its note ID. A document the index
+// no longer holds (it changed since the snapshot) has an empty summary. The bytes stay valid
+// until the next call.
+class SummaryReader {
+public:
+    SummaryReader(DbFile& entryFile, int64_t indexId) : file_(entryFile), index_(indexId) {}
+    ~SummaryReader();
+    SummaryReader(const SummaryReader&) = delete;
+    SummaryReader& operator=(const SummaryReader&) = delete;
+    // keys asked for must ascend.
+    STATUS byKey(std::string_view key, const uint8_t** bytes, size_t* size);
+    STATUS byNote(NOTEID note, const uint8_t** bytes, size_t* size);
 
-// Reads the summaries of consecutive documents in key order, starting at a key: calls
-// next(key, summary bytes, size) for each row until it answers false.
-STATUS scanSummaries(DbFile& entryFile, int64_t indexId, std::string_view fromKey,
-                     const std::function<bool(std::string_view, const uint8_t*, size_t)>& next);
+private:
+    DbFile& file_;
+    int64_t index_;
+    sqlite3_stmt* scan_ = nullptr;
+    bool done_ = false;  // the scan passed the last row
+    bool row_ = false;   // the scan stands on a row
+    std::vector<uint8_t> kept_;
+};
 
 // The view index of a view is no longer wanted (the view was deleted): its stored rows and
 // what the file keeps of it in memory go.
@@ -142,9 +134,10 @@ STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, 
 STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
 STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
 
-// The category summary of a category entry (one item: the category's value).
-STATUS categorySummary(DbFile& entryFile, int64_t indexId, const Design& design, const Snapshot& snapshot,
-                       const Category& category, std::vector<uint8_t>* summary);
+// The summary of a category entry: one item, the category's value (the first of a list), taken
+// from the first document under it.
+STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
+                       std::vector<uint8_t>* summary);
 
 }  // namespace view
 }  // namespace eng

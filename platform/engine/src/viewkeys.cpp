@@ -6,6 +6,7 @@
 #include "chars.h"
 #include "viewindex.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace eng {
@@ -115,14 +116,26 @@ std::string textKeyBytes(const SortKey& key, std::string_view text) {
     return out;
 }
 
-bool componentText(const SortKey& key, std::string_view component, std::string* text) {
-    if (component.size() < 2) return false;
-    const char flip = key.descending ? static_cast<char>(0xFF) : 0;
-    if ((component[0] ^ flip) != static_cast<char>(kTagText)) return false;
-    text->assign(component.substr(1, component.size() - 2));
-    if (key.descending)
-        for (char& c : *text) c = static_cast<char>(~c);
-    return true;
+int compareComponent(const SortKey& key, std::string_view component, std::string_view wanted, bool textPrefix) {
+    const uint8_t flip = key.descending ? 0xFF : 0x00;
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(static_cast<uint8_t>(component[i]) ^ flip); };
+    int r = 0;
+    if (textPrefix) {
+        if (component.size() < 2 || byte(0) != kTagText) {
+            r = component.empty() || byte(0) < kTagText ? -1 : 1;
+        } else {
+            // The text without tag and terminator against the start wanted.
+            const size_t length = component.size() - 2;
+            for (size_t i = 0; i < std::min(length, wanted.size()) && r == 0; ++i)
+                r = byte(i + 1) < static_cast<uint8_t>(wanted[i]) ? -1 : byte(i + 1) > static_cast<uint8_t>(wanted[i]) ? 1 : 0;
+            if (r == 0 && length < wanted.size()) r = -1;
+        }
+    } else {
+        for (size_t i = 0; i < std::min(component.size(), wanted.size()) && r == 0; ++i)
+            r = byte(i) < static_cast<uint8_t>(wanted[i]) ? -1 : byte(i) > static_cast<uint8_t>(wanted[i]) ? 1 : 0;
+        if (r == 0 && component.size() != wanted.size()) r = component.size() < wanted.size() ? -1 : 1;
+    }
+    return key.descending ? -r : r;
 }
 
 }  // namespace view
