@@ -501,6 +501,7 @@ int main(int argc, char** argv) {
     EngDbClose(big.db);
     big.db = NULLHANDLE;
     const std::string command = "'" + std::string(argv[0]) + "' --memory '" + dir + "' " + big.path;
+    std::fflush(stdout);
     if (std::system(command.c_str()) != 0) return 1;
 
     for (Database* d : {&small, &tiny}) EngDbClose(d->db);

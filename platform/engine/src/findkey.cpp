@@ -101,16 +101,15 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
         if (i >= to || !isCategoryEntry(s.at(i)) || s.at(i).level != k || compareFrom(s.key(i), offset, w + k, w + k + 1) != 0)
             return ERR_NOT_FOUND;
         pos.SiblingNumbers[k] = s.countAtLevel(from, i + 1, static_cast<uint8_t>(k));
-        // Its entries: those whose keys begin with its own.
-        const std::string_view prefix = s.key(i);
-        offset = prefix.size();
+        offset = s.key(i).size();
         from = i + 1;
-        to = s.partition(from, to, [&](std::string_view key) { return key.substr(0, prefix.size()) == prefix; });
+        to = s.subtreeEnd(i);
     }
     const Wanted* const group = w + level;
     const Wanted* const end = w + wanted.size();
     const uint32_t lo = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) < 0; });
-    const uint32_t hi = s.partition(lo, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) <= 0; });
+    // The matches follow the first: usually few, so they are counted out from it.
+    const uint32_t hi = s.gallop(lo, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) <= 0; });
     const uint8_t answerLevel = static_cast<uint8_t>(level);
     uint32_t first = lo, last = hi;  // the run of matches, among the siblings [from, to)
     switch (mode) {

@@ -91,6 +91,9 @@ public:
     // Among the entries of [from, to) that are no responses (from must be one, or to): the first
     // whose key fails before; before must hold for a leading run of them only.
     uint32_t partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
+    // As partition, for a leading run that is likely short: steps out from `from` in growing
+    // strides, then halves the last one.
+    uint32_t gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
     // The main document or category whose key is key, or kNone.
     uint32_t findKey(std::string_view key) const;
 

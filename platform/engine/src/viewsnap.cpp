@@ -203,6 +203,19 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
     return lo;
 }
 
+uint32_t Snapshot::gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
+    to = std::min(to, size());
+    uint32_t lo = from;
+    for (uint64_t stride = 1; lo < to; stride *= 2) {
+        const auto probe = static_cast<uint32_t>(std::min<uint64_t>(to - 1, lo + stride - 1));
+        uint32_t m = at(probe).level <= categories_ ? probe : prevAtMost(probe + 1, categories_);
+        if (m == kNone || m < lo) m = lo;
+        if (!before(key(m))) return partition(lo, m + 1, before);
+        lo = nextAtMost(m + 1, categories_);
+    }
+    return to;
+}
+
 uint32_t Snapshot::findKey(std::string_view wanted) const {
     uint32_t i = partition(0, size(), [&](std::string_view k) { return k < wanted; });
     return i < size() && key(i) == wanted ? i : kNone;
