@@ -52,6 +52,7 @@ private:
     friend class WYVFEntryBody;
     friend class WYViewFolderBody;
     friend class WYViewFolder;
+    friend struct WYVFPositionTestAccess;
 
     // From an engine structure (its used part), or reset when it is null. A structure deeper
     // than the deepest level is refused with 0xC0000024 (thrown).
@@ -132,6 +133,7 @@ public:
 
 private:
     friend class WYVFNavigatorBody;
+    friend struct WYVFFindTestAccess;
 
     unsigned long Append(WYVFFindKey* key);
     // The engine item table (kept until the keys change); 0xC000005F (thrown) above 0xFFFF bytes.
@@ -176,6 +178,7 @@ public:
 
 private:
     friend class WYVFNavigatorBody;
+    friend struct WYVFFindTestAccess;
     unsigned short GetFlags() const { return Flags; }
 
     std::uint16_t Flags = 0x000B;

@@ -108,11 +108,10 @@ void WYVFColumnBodyArray::RemoveAll() {
 }
 
 void WYVFColumnBodyArray::MoveTail(unsigned long source, unsigned long destination) {
-    if (source >= Count) return;
     WY_ASSERT_TEXT(source != destination, "source != dest", kModule);
     const long distance = static_cast<long>(destination) - static_cast<long>(source);
-    for (unsigned long i = source; i < Count; ++i) Bodies[i]->ColumnNumber = static_cast<std::uint32_t>(i + distance);
-    // Secondary sort columns keep naming the same column; one inside a removed range is cleared.
+    // Secondary sort columns keep naming the same column; one inside a removed range is
+    // cleared, also when the range is the last columns and nothing moves.
     for (std::uint32_t i = 0; i < Count; ++i) {
         WYVFColumnBody* body = Bodies[i];
         if (!body || !(body->Record.Flags1 & 0x1000)) continue;
@@ -122,6 +121,8 @@ void WYVFColumnBodyArray::MoveTail(unsigned long source, unsigned long destinati
         else if (secondary >= source)
             body->Record2.SecondarySortColumn = static_cast<WORD>(secondary + distance);
     }
+    if (source >= Count) return;
+    for (unsigned long i = source; i < Count; ++i) Bodies[i]->ColumnNumber = static_cast<std::uint32_t>(i + distance);
     if (distance > 0) {
         for (unsigned long i = Count; i-- > source;) Bodies[i + distance] = Bodies[i];
         for (unsigned long i = source; i < destination; ++i) Bodies[i] = nullptr;

@@ -190,7 +190,7 @@ unsigned long WYViewFolderBody::OpenCollection(unsigned long flags) {
             EntryDatabase.Close();
             State &= ~kOpenedEntryDb;
         }
-        if ((status & 0xFFFF0000UL) == 0 && (status & ERR_MASK) == 779)
+        if ((status & 0xFFFF0000UL) == 0 && (status & ERR_MASK) == ERR_COLLECTION_NOT_BUILT)
             status = (flags & WYVFOPENFLAGS_NO_CREATE) ? WYERR_NO_CREATE : WYERR_VIEW_NOT_SAVED;
         Navigator.SetNullBodyError(status);
         return status;

@@ -32,13 +32,13 @@ unsigned long WYVFNavigatorBody::Find(const WYVFFindKeys* keys, const WYVFFindOp
 
     COLLECTIONPOSITION at = {};
     STATUS s = EngCollectionFindByKey(Collection, table, flags, &at, matchOut);
-    if ((s & ERR_MASK) == 0x44B && matchOut) {
+    if ((s & ERR_MASK) == ERR_FIND_NO_COUNT && matchOut) {
         s = EngCollectionFindByKey(Collection, table, flags, &at, nullptr);
         if (s == NOERROR) matches = 1;
     }
     if (s != NOERROR) {
         if ((s & ERR_MASK) == ERR_NOT_FOUND) return WYWARN_NOT_FOUND;
-        if ((s & ERR_MASK) == 0x330) return WYERR_TOO_MANY_KEYS;
+        if ((s & ERR_MASK) == ERR_TOO_MANY_KEYS) return WYERR_TOO_MANY_KEYS;
         return s;
     }
     if (at.Level > COLLECTION_MAX_LEVEL) return WYERR_CORRUPT;
