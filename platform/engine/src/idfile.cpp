@@ -428,8 +428,8 @@ struct UserId {
 };
 
 UserId& user() {
-    static UserId u;
-    return u;
+    static auto* u = new UserId();  // never destroyed, as the handle table
+    return *u;
 }
 
 PasswordRequest*& pending() {

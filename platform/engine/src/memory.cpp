@@ -14,8 +14,8 @@ namespace {
 // address is known outside the engine), so that a block can be found from an address into it
 // without scanning the handle table.
 std::map<uintptr_t, MemBlock*>& addressIndex() {
-    static std::map<uintptr_t, MemBlock*> index;
-    return index;
+    static auto* index = new std::map<uintptr_t, MemBlock*>();  // never destroyed, as the handle table
+    return *index;
 }
 
 }  // namespace

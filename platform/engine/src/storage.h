@@ -79,6 +79,10 @@ struct RecentRow {
     std::vector<uint8_t> items;
 };
 
+namespace view {
+struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
+}
+
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
@@ -86,6 +90,7 @@ public:
     sqlite3* sql = nullptr;
     std::string path;  // absolute path of the file
     RecentRow recent;
+    std::shared_ptr<view::FileViews> views;
     // A prepared statement kept for the life of the file (sql must be a literal).
     sqlite3_stmt* statement(const char* sqlText, int* rc);
     // The file's commit mark; false when it cannot be read (then nothing may be taken as

@@ -150,13 +150,13 @@ struct Given {
 };
 
 std::map<DHANDLE, Given>& given() {
-    static std::map<DHANDLE, Given> tables;
+    static auto* tables = new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
         addShutdownHook([] { given().clear(); });
     }
-    return tables;
+    return *tables;
 }
 
 void remember(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {
