@@ -40,8 +40,12 @@ void WYViewFolder::ValidateNoteType(unsigned short noteClass) { wy::RequireNoteC
 
 void WYViewFolder::ValidateNoteType(const WYNoteBody* body) { wy::RequireBodyClass(body, WYCLASSID_WYVIEWFOLDERBODY); }
 
+// A plain note handle without a body is taken only when it names a view or folder.
 void WYViewFolder::ValidateNoteType(const WYNote& note) {
     wy::RequireSourceClass(note, {WYCLASSID_WYVIEWFOLDER, WYCLASSID_WYNOTE}, WYCLASSID_WYVIEWFOLDERBODY);
+    if (note.GetClassID() != WYCLASSID_WYNOTE || note.IsNull()) return;
+    const unsigned short noteClass = note.GetNoteType();
+    if (noteClass) ValidateNoteType(noteClass);
 }
 
 WYViewFolderBody* WYViewFolder::GetViewFolderBody() const { return static_cast<WYViewFolderBody*>(Body); }
