@@ -164,3 +164,37 @@ TEST_F(CollectionTest, DeletingEntries) {
     EXPECT_EQ(view.GetEntryCount(), 4UL);  // its response and its category left the view with it
     view.Close();
 }
+
+// Entry data the engine hands over is checked before it is read.
+TEST_F(CollectionTest, EntryDataIsChecked) {
+    makeCategorized();
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    WYViewFolderBody* body = bodyOf(view);
+    WYVFNavigatorBody* navigator = nullptr;
+    ASSERT_EQ(body->CreateNavigatorBody(&navigator, nullptr, 0, 0), 0UL);
+    // A header and a summary whose length runs one byte past the block.
+    const std::string data = std::string(4, '\x05') + word(0) + word(0) + word(0) + word(6) + word(0) + "x";
+    MEMHANDLE block = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(data.size()), &block), 0);
+    std::memcpy(EngMemLock(block), data.data(), data.size());
+    EngMemUnlock(block);
+    WYVFPosition position;
+    unsigned long status = 0;
+    WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, block, static_cast<DWORD>(data.size()), &status);
+    EXPECT_EQ(status, 0xC0000066UL);
+    delete entry;  // frees the block
+
+    // Summary items matched to columns by name: a column without an item maps to none and the
+    // next column to the next item.
+    ASSERT_EQ(body->GetColumns().GetCount(), 2UL);
+    const std::string summary = word(4 + 4 + 7 + 4) + word(1) + word(7) + word(4) + "Subject" + word(TYPE_TEXT) + "ab";
+    body->MapSummaryColumns(summary.data(), 1);
+    EXPECT_EQ(body->GetColumns()[0]->GetSummaryIndex(), 0xFFFF);
+    EXPECT_EQ(body->GetColumns()[1]->GetSummaryIndex(), 0);
+    EXPECT_EQ(body->GetState() & WYViewFolderBody::kColumnsMapped, WYViewFolderBody::kColumnsMapped);
+    // A summary whose item table claims more than it holds maps nothing.
+    const std::string lying = word(8) + word(40) + word(7) + word(4);
+    body->MapSummaryColumns(lying.data(), 0);
+    view.Close();
+}

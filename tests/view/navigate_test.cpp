@@ -128,7 +128,7 @@ TEST_F(CollectionTest, TheCacheReadsOneWindowAtATime) {
     struct Case {
         const char* limit;
         uint32_t reads;  // entry reads for a walk over the ten entries
-    } cases[] = {{"", 1}, {"4", 4}, {"0", 11}};
+    } cases[] = {{"", 1}, {"abc", 1}, {"99999999999", 1}, {"4", 4}, {"0", 11}};
     for (const Case& c : cases) {
         cacheLimit(c.limit);
         WYViewFolder view = viewOf(viewID_);
@@ -143,7 +143,7 @@ TEST_F(CollectionTest, TheCacheReadsOneWindowAtATime) {
         // failed move past the end).
         EXPECT_EQ(EngTestCallCount("QIFReadEntries"), c.reads) << "limit " << c.limit;
         // Index access inside the window reads nothing more.
-        if (!c.limit[0]) {
+        if (c.reads == 1) {
             EngTestResetCounts();
             EXPECT_TRUE(view[5].IsCategory());
             EXPECT_TRUE(view[6].IsMainTopic());
