@@ -166,15 +166,16 @@ protected:
         return out;
     }
 
-    // Every entry of a collection from the start, as one read.
+    // Every entry of a collection from the start, as one read (none for an empty collection).
     std::vector<EntryRead> readAll(HCOLLECTION c) {
         COLLECTIONPOSITION pos = at({0});
         MEMHANDLE buffer = NULLHANDLE;
         WORD length = 0;
         DWORD returned = 0;
-        EXPECT_EQ(QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length, nullptr,
-                                 &returned, nullptr),
-                  0);
+        STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length,
+                                   nullptr, &returned, nullptr);
+        if (st == ERR_NOT_FOUND) return {};  // an empty collection has no first entry
+        EXPECT_EQ(st, 0);
         std::vector<EntryRead> out = decode(buffer, length, returned);
         EngMemFree(buffer);
         return out;

@@ -51,6 +51,7 @@
 #define ERR_TOO_MANY_KEYS     0x0330 /* more find keys than sorted columns */
 #define ERR_VIEW_DESIGN       0x0332 /* view or folder design is invalid */
 #define ERR_NOT_FOLDER        0x0333 /* design note is not a folder */
+#define ERR_FOLDER_EXISTS     0x0334 /* a view or folder of that name exists */
 #define ERR_NOT_FOUND         0x0404 /* entry not found */
 #define ERR_NUMBER_TEXT       0x0405 /* text is not a number */
 #define ERR_ACL_NO_ENTRY      0x0424 /* no such ACL entry */

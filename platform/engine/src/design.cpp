@@ -5,9 +5,8 @@
 #include <cstring>
 
 namespace eng {
-namespace {
 
-std::string folded(const std::string& s) {
+std::string foldDesignName(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};
     size_t e = s.find_last_not_of(" \t");
@@ -22,13 +21,11 @@ bool titleNames(const std::string& title, const std::string& wanted) {
     while (i <= title.size()) {
         size_t j = title.find('|', i);
         if (j == std::string::npos) j = title.size();
-        if (folded(title.substr(i, j - i)) == wanted) return true;
+        if (foldDesignName(title.substr(i, j - i)) == wanted) return true;
         i = j + 1;
     }
     return false;
 }
-
-}  // namespace
 
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id) {
     if (id) *id = 0;
@@ -36,7 +33,7 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     if (!name || !id) return ERR_BAD_PARAM;
-    std::string wanted = folded(name);
+    std::string wanted = foldDesignName(name);
     if (wanted.empty()) return ERR_BAD_PARAM;
     WORD kinds = noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE;
     Stmt q(*d->file, "SELECT id, class, title FROM notes INDEXED BY notes_design"

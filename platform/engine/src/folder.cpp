@@ -1,6 +1,7 @@
-// Folders: the documents put into a folder (table folder_members of the folder's database) and
-// the folder design calls. A change of a folder's contents drops its view index, which the next
-// open builds again from the members.
+// Folder contents: the documents put into a folder (table folder_members of the folder's
+// database) and the folder's engine state (table folder_state: the generation of its contents,
+// which every change moves on so that each view index of the folder takes the change in when it
+// is next brought up to date, and the name the engine last gave the folder).
 #include "viewindex.h"
 
 #include <cstring>
@@ -9,36 +10,12 @@ namespace eng {
 namespace view {
 namespace {
 
-STATUS ensureMembers(DbFile& file) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(file.sql,
-                          "CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
-                          " PRIMARY KEY(folder, note)) WITHOUT ROWID;",
-                          nullptr, nullptr, &message);
-    sqlite3_free(message);
-    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
-}
-
-bool noTable(DbFile& file) {
-    Stmt q(file, "SELECT 1 FROM sqlite_master WHERE name = 'folder_members'");
-    return q.status() != NOERROR || q.step() != SQLITE_ROW;
-}
-
-// The folder's design, which must be a folder.
-STATUS folderDesign(Database& d, NOTEID folder, Design* design) {
-    STATUS st = loadDesign(*d.file, folder, design);
-    if (st) return st;
-    return design->folder ? NOERROR : ERR_NOT_FOLDER;
-}
-
-STATUS dropIndex(DbFile& file, const Design& design) {
-    forgetIndex(file, design.unid);
-    Stmt q(file, "SELECT 1 FROM sqlite_master WHERE name = 'view_index'");
-    if (q.status() != NOERROR || q.step() != SQLITE_ROW) return NOERROR;
-    Stmt del(file, "DELETE FROM view_index WHERE unid = ?1");
-    if (STATUS st = del.status()) return st;
-    del.bind(1, &design.unid, sizeof design.unid);
-    return del.run();
+bool hasTable(DbFile& file, STATUS* st) {
+    Stmt q(file, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'folder_state'");
+    if ((*st = q.status())) return false;
+    int rc = q.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *st = sqlStatus(rc);
+    return rc == SQLITE_ROW;
 }
 
 STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool all) {
@@ -46,16 +23,17 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     Design design;
-    if ((st = folderDesign(*d, folder, &design))) return st;
+    if ((st = loadDesign(*d->file, folder, &design))) return st;
+    if (!design.folder) return ERR_NOT_FOLDER;
     std::vector<DWORD> ids;
     if (!all) {
         if (table == NULLHANDLE) return ERR_BAD_PARAM;
         if ((st = idTableIds(table, &ids))) return st;
     }
     DbFile& file = *d->file;
+    if ((st = ensureFolderTables(file))) return st;
     Transaction tx(file);
     if ((st = tx.status())) return st;
-    if ((st = ensureMembers(file))) return st;
     if (all) {
         Stmt q(file, "DELETE FROM folder_members WHERE folder = ?1");
         if ((st = q.status())) return st;
@@ -77,29 +55,62 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
             if ((st = q.run())) return st;
         }
     }
-    if ((st = dropIndex(file, design))) return st;
+    Stmt gen(file, "INSERT INTO folder_state(folder, gen) VALUES(?1, 1)"
+                   " ON CONFLICT(folder) DO UPDATE SET gen = gen + 1");
+    if ((st = gen.status())) return st;
+    gen.bind(1, static_cast<int64_t>(folder));
+    if ((st = gen.run())) return st;
     return tx.commit();
 }
 
 }  // namespace
 
-STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members) {
+STATUS ensureFolderTables(DbFile& file) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(file.sql,
+                          "CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
+                          " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
+                          "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
+                          " gen INTEGER NOT NULL DEFAULT 0, name TEXT);",
+                          nullptr, nullptr, &message);
+    sqlite3_free(message);
+    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
+}
+
+STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation) {
     members->clear();
-    if (noTable(file)) return NOERROR;
+    STATUS st = folderGeneration(file, folder, generation);
+    if (st || !hasTable(file, &st)) return st;
     Stmt q(file, "SELECT note FROM folder_members WHERE folder = ?1 ORDER BY note");
-    if (STATUS st = q.status()) return st;
+    if ((st = q.status())) return st;
     q.bind(1, static_cast<int64_t>(folder));
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) members->push_back(static_cast<NOTEID>(q.integer(0)));
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
-bool folderHolds(DbFile& file, NOTEID folder, NOTEID note) {
-    if (noTable(file)) return false;
+STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation) {
+    *generation = 0;
+    STATUS st;
+    if (!hasTable(file, &st)) return st;
+    Stmt q(file, "SELECT gen FROM folder_state WHERE folder = ?1");
+    if ((st = q.status())) return st;
+    q.bind(1, static_cast<int64_t>(folder));
+    int rc = q.step();
+    if (rc == SQLITE_ROW) *generation = q.integer(0);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds) {
+    *holds = false;
+    STATUS st;
+    if (!hasTable(file, &st)) return st;
     Stmt q(file, "SELECT 1 FROM folder_members WHERE folder = ?1 AND note = ?2");
-    if (q.status()) return false;
+    if ((st = q.status())) return st;
     q.bind(1, static_cast<int64_t>(folder)).bind(2, static_cast<int64_t>(note));
-    return q.step() == SQLITE_ROW;
+    int rc = q.step();
+    *holds = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
 }  // namespace view

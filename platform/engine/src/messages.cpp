@@ -50,6 +50,7 @@ constexpr Text kTexts[] = {
     {ERR_TOO_MANY_KEYS, "More search keys than sorted columns"},
     {ERR_VIEW_DESIGN, "View or folder design is invalid"},
     {ERR_NOT_FOLDER, "View is not a folder"},
+    {ERR_FOLDER_EXISTS, "A view or folder of that name already exists"},
     {ERR_NOT_FOUND, "Entry not found"},
     {ERR_NUMBER_TEXT, "Text cannot be converted to a number"},
     {ERR_ACL_NO_ENTRY, "Entry not found in access control list"},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 
@@ -21,6 +22,7 @@ struct IndexState {
     int64_t design = 0;
     int64_t stamp = 0;
     int64_t gen = 0;
+    int64_t members = 0;  // generation of a folder's contents taken in
     std::shared_ptr<const Design> designData;
     std::shared_ptr<const DocSet> docs;
     std::shared_ptr<const Snapshot> snapshot;
@@ -54,7 +56,8 @@ STATUS ensureTables(DbFile& file) {
     if (v.tables) return NOERROR;
     STATUS st = exec(file,
                      "CREATE TABLE IF NOT EXISTS view_index(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
-                     " design INTEGER NOT NULL, stamp INTEGER NOT NULL, gen INTEGER NOT NULL);"
+                     " design INTEGER NOT NULL, stamp INTEGER NOT NULL, gen INTEGER NOT NULL,"
+                     " members INTEGER NOT NULL DEFAULT 0);"
                      "CREATE TABLE IF NOT EXISTS view_rows(ix INTEGER NOT NULL, key BLOB NOT NULL,"
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
@@ -235,7 +238,7 @@ std::shared_ptr<DocSet> mergeDocSet(const DocSet& old, const std::vector<NOTEID>
 }
 
 STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* stored, bool* found) {
-    Stmt q(file, "SELECT id, design, stamp, gen FROM view_index WHERE unid = ?1");
+    Stmt q(file, "SELECT id, design, stamp, gen, members FROM view_index WHERE unid = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, &unid, sizeof unid);
     int rc = q.step();
@@ -245,6 +248,7 @@ STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* st
         stored->design = q.integer(1);
         stored->stamp = q.integer(2);
         stored->gen = q.integer(3);
+        stored->members = q.integer(4);
     }
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
@@ -267,38 +271,113 @@ STATUS loadRows(DbFile& file, int64_t ix, std::vector<Row>* rows) {
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
-// Visits the notes to take in: every document (build) or those changed at or after since,
-// deletion stubs included.
-template <class F>
-STATUS visitNotes(DbFile& file, int64_t since, bool all, F f) {
-    // A statement of its own: the visitor reads the database too.
+// A statement of its own, finalized when it goes: the visitors below read the database too,
+// through the statements the file keeps.
+struct OwnStatement {
     sqlite3_stmt* st = nullptr;
-    const char* text = all ? "SELECT id, unid, modified, deleted, items FROM notes WHERE (class & 1) != 0 AND deleted = 0"
-                           : "SELECT id, unid, modified, deleted, items, class FROM notes WHERE modified >= ?1";
-    int rc = sqlite3_prepare_v2(file.sql, text, -1, &st, nullptr);
-    if (rc != SQLITE_OK) return sqlStatus(rc);
-    if (!all) sqlite3_bind_int64(st, 1, since);
-    STATUS result = NOERROR;
+    ~OwnStatement() { sqlite3_finalize(st); }
+};
+
+// Calls f(id, unid, modified, deleted, items, size) for each document row of a query of
+// (id, unid, modified, deleted, items, class); deletion stubs included.
+template <class F>
+STATUS visitRows(sqlite3_stmt* st, F& f) {
+    int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if ((sqlite3_column_int64(st, 5) & NOTE_CLASS_DOCUMENT) == 0) continue;
         NOTEID id = static_cast<NOTEID>(sqlite3_column_int64(st, 0));
-        if (!all && (sqlite3_column_int64(st, 5) & NOTE_CLASS_DOCUMENT) == 0) continue;
         UNIVERSALNOTEID unid{};
         if (sqlite3_column_bytes(st, 1) == static_cast<int>(sizeof unid))
             std::memcpy(&unid, sqlite3_column_blob(st, 1), sizeof unid);
         bool deleted = sqlite3_column_int64(st, 3) != 0;
         const auto* items = static_cast<const uint8_t*>(sqlite3_column_blob(st, 4));
         size_t size = static_cast<size_t>(sqlite3_column_bytes(st, 4));
-        if ((result = f(id, unid, sqlite3_column_int64(st, 2), deleted, items, size))) break;
+        if (STATUS s = f(id, unid, sqlite3_column_int64(st, 2), deleted, items, size)) return s;
     }
-    if (result == NOERROR && rc != SQLITE_DONE) result = sqlStatus(rc);
-    sqlite3_finalize(st);
-    return result;
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+// Visits the notes to take in: every live document (build) or those changed at or after since.
+template <class F>
+STATUS visitNotes(DbFile& file, int64_t since, bool all, F f) {
+    OwnStatement q;
+    const char* text = all ? "SELECT id, unid, modified, deleted, items, class FROM notes"
+                             " WHERE (class & 1) != 0 AND deleted = 0"
+                           : "SELECT id, unid, modified, deleted, items, class FROM notes WHERE modified >= ?1";
+    int rc = sqlite3_prepare_v2(file.sql, text, -1, &q.st, nullptr);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    if (!all && (rc = sqlite3_bind_int64(q.st, 1, since)) != SQLITE_OK) return sqlStatus(rc);
+    return visitRows(q.st, f);
+}
+
+// Visits the notes of the given IDs (those that are no longer there are passed over).
+template <class F>
+STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
+    OwnStatement q;
+    int rc = sqlite3_prepare_v2(file.sql, "SELECT id, unid, modified, deleted, items, class FROM notes WHERE id = ?1",
+                                -1, &q.st, nullptr);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    for (NOTEID id : ids) {
+        sqlite3_reset(q.st);
+        if ((rc = sqlite3_bind_int64(q.st, 1, id)) != SQLITE_OK) return sqlStatus(rc);
+        if (STATUS st = visitRows(q.st, f)) return st;
+    }
+    return NOERROR;
+}
+
+// Evaluates the visited notes for a view: each one's old rows go (unless the index is new), and
+// the row of a note that belongs is stored and kept (without its summary) for the doc set.
+class RowTaker {
+public:
+    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix, bool fresh)
+        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(fresh), maker_(entryFile, design) {}
+    // members: a folder's contents (ascending) when known, else the folder is asked per note.
+    void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
+    STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
+                      size_t size) {
+        changed.push_back(id);
+        if (!fresh_)
+            if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+        if (deleted) return NOERROR;
+        bool member = !design_.folder;
+        if (design_.folder && members_) {
+            member = std::binary_search(members_->begin(), members_->end(), id);
+        } else if (design_.folder) {
+            if (STATUS s = folderHolds(viewFile_, design_.id, id, &member)) return s;
+        }
+        if (!member) return NOERROR;
+        bool belongs = false;
+        if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
+        if (!belongs) return NOERROR;
+        if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
+        rows.emplace_back();
+        rows.back().note = row_.note;
+        rows.back().parent = row_.parent;
+        rows.back().key = row_.key;
+        return NOERROR;
+    }
+    std::vector<Row> rows;
+    std::vector<NOTEID> changed;  // every note visited
+
+private:
+    DbFile& viewFile_;
+    DbFile& entryFile_;
+    const Design& design_;
+    int64_t ix_;
+    bool fresh_;
+    RowMaker maker_;
+    const std::vector<NOTEID>* members_ = nullptr;
+    Row row_;
+};
+
 STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, IndexState* state) {
+    // A folder's contents are read first, so that a change made meanwhile moves the generation on.
+    std::vector<NOTEID> members;
+    int64_t generation = 0;
+    STATUS st;
+    if (design.folder && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
-    STATUS st = tx.status();
-    if (st) return st;
+    if ((st = tx.status())) return st;
     int64_t stamp;
     if ((st = nextStamp(entryFile, &stamp))) return st;
     bool found = false;
@@ -309,84 +388,89 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, Ind
         if ((st = del.status())) return st;
         del.bind(1, stored.id);
         if ((st = del.run())) return st;
-        Stmt up(entryFile, "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1 WHERE id = ?1");
+        Stmt up(entryFile,
+                "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1, members = ?4 WHERE id = ?1");
         if ((st = up.status())) return st;
-        up.bind(1, stored.id).bind(2, design.modified).bind(3, stamp);
+        up.bind(1, stored.id).bind(2, design.modified).bind(3, stamp).bind(4, generation);
         if ((st = up.run())) return st;
         state->id = stored.id;
         state->gen = stored.gen + 1;
     } else {
-        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen) VALUES(?1, ?2, ?3, 1)");
+        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, 1, ?4)");
         if ((st = ins.status())) return st;
-        ins.bind(1, &design.unid, sizeof design.unid).bind(2, design.modified).bind(3, stamp);
+        ins.bind(1, &design.unid, sizeof design.unid).bind(2, design.modified).bind(3, stamp).bind(4, generation);
         if ((st = ins.run())) return st;
         state->id = sqlite3_last_insert_rowid(entryFile.sql);
         state->gen = 1;
     }
-    std::vector<NOTEID> members;
-    if (design.folder && (st = folderMembers(viewFile, design.id, &members))) return st;
-    RowMaker maker(entryFile, design);
-    std::vector<Row> rows;
-    Row row;
-    st = visitNotes(entryFile, 0, true,
-                    [&](NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool, const uint8_t* items,
-                        size_t size) -> STATUS {
-                        bool member = !design.folder || std::binary_search(members.begin(), members.end(), id);
-                        if (!member) return NOERROR;
-                        bool belongs = false;
-                        if (STATUS s = maker.make(id, items, size, unid, modified, member, &belongs, &row)) return s;
-                        if (!belongs) return NOERROR;
-                        if (STATUS s = insertRow(entryFile, state->id, row)) return s;
-                        rows.push_back(row);
-                        rows.back().summary.clear();
-                        rows.back().summary.shrink_to_fit();
-                        return NOERROR;
-                    });
+    RowTaker taker(viewFile, entryFile, design, state->id, true);
+    if (design.folder) {
+        // Only the folder's documents are read: the cost follows the folder, not the database.
+        taker.knownMembers(&members);
+        st = visitNoteIds(entryFile, members, std::ref(taker));
+    } else {
+        st = visitNotes(entryFile, 0, true, std::ref(taker));
+    }
     if (st) return st;
     if ((st = tx.commit())) return st;
     state->design = design.modified;
     state->stamp = stamp;
-    state->docs = makeDocSet(rows);
+    state->members = generation;
+    state->docs = makeDocSet(taker.rows);
     return NOERROR;
 }
 
-STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, IndexState* state) {
+// Takes in the notes changed since the index's stamp (every note when a folder's contents
+// changed as well, the documents that left it and those put into it); the cost follows the
+// changes and the folder, not the database.
+STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bool contents, IndexState* state) {
+    std::vector<NOTEID> members, moved;
+    int64_t generation = state->members;
+    STATUS st;
+    if (contents) {
+        if ((st = folderMembers(viewFile, design.id, &members, &generation))) return st;
+        std::vector<NOTEID> held;
+        held.reserve(state->docs->docs.size());
+        for (const Doc& d : state->docs->docs) held.push_back(d.note);
+        std::sort(held.begin(), held.end());
+        std::set_symmetric_difference(held.begin(), held.end(), members.begin(), members.end(),
+                                      std::back_inserter(moved));
+    }
     Transaction tx(entryFile);
-    STATUS st = tx.status();
-    if (st) return st;
+    if ((st = tx.status())) return st;
     int64_t stamp;
     if ((st = nextStamp(entryFile, &stamp))) return st;
-    RowMaker maker(entryFile, design);
-    std::vector<Row> rows;
-    std::vector<NOTEID> changed;
-    Row row;
-    st = visitNotes(entryFile, state->stamp, false,
-                    [&](NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
-                        size_t size) -> STATUS {
-                        changed.push_back(id);
-                        if (STATUS s = deleteRows(entryFile, state->id, id)) return s;
-                        if (deleted) return NOERROR;
-                        bool member = !design.folder || folderHolds(viewFile, design.id, id);
-                        if (!member) return NOERROR;
-                        bool belongs = false;
-                        if (STATUS s = maker.make(id, items, size, unid, modified, member, &belongs, &row)) return s;
-                        if (!belongs) return NOERROR;
-                        if (STATUS s = insertRow(entryFile, state->id, row)) return s;
-                        rows.push_back(row);
-                        return NOERROR;
-                    });
-    if (st) return st;
+    RowTaker taker(viewFile, entryFile, design, state->id, false);
+    if (contents) taker.knownMembers(&members);
+    if ((st = visitNotes(entryFile, state->stamp, false, std::ref(taker)))) return st;
+    // Documents that left or joined the folder without a change of their own.
+    std::vector<NOTEID> seen = taker.changed;
+    std::sort(seen.begin(), seen.end());
+    std::vector<NOTEID> rest, joined;
+    std::set_difference(moved.begin(), moved.end(), seen.begin(), seen.end(), std::back_inserter(rest));
+    for (NOTEID id : rest) {
+        if (std::binary_search(members.begin(), members.end(), id)) {
+            joined.push_back(id);
+            continue;
+        }
+        taker.changed.push_back(id);
+        if ((st = deleteRows(entryFile, state->id, id))) return st;
+    }
+    if ((st = visitNoteIds(entryFile, joined, std::ref(taker)))) return st;
     // Only other notes changed: the stamp moves on, the documents stay.
-    Stmt up(entryFile, changed.empty() ? "UPDATE view_index SET stamp = ?2 WHERE id = ?1"
-                                       : "UPDATE view_index SET stamp = ?2, gen = gen + 1 WHERE id = ?1");
+    const bool same = taker.changed.empty();
+    Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
+                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = gen + 1 WHERE id = ?1");
     if ((st = up.status())) return st;
-    up.bind(1, state->id).bind(2, stamp);
+    up.bind(1, state->id).bind(2, stamp).bind(3, generation);
     if ((st = up.run())) return st;
     if ((st = tx.commit())) return st;
     state->stamp = stamp;
-    if (changed.empty()) return NOERROR;
-    std::sort(changed.begin(), changed.end());
-    state->docs = mergeDocSet(*state->docs, changed, rows);
+    state->members = generation;
+    if (same) return NOERROR;
+    std::sort(taker.changed.begin(), taker.changed.end());
+    taker.changed.erase(std::unique(taker.changed.begin(), taker.changed.end()), taker.changed.end());
+    state->docs = mergeDocSet(*state->docs, taker.changed, taker.rows);
     state->gen += 1;
     return NOERROR;
 }
@@ -432,11 +516,16 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         state.snapshot.reset();
     }
     if (update && !build) {
-        bool changed = false;
+        bool changed = false, contents = false;
         if ((st = changedSince(*entryFile, state.stamp, &changed))) return st;
-        if (changed) {
+        if (design->folder) {
+            int64_t generation = 0;
+            if ((st = folderGeneration(*viewFile, design->id, &generation))) return st;
+            contents = generation != state.members;
+        }
+        if (changed || contents) {
             IndexState next = state;
-            if ((st = updateIndex(*viewFile, *entryFile, *design, &next))) return st;
+            if ((st = updateIndex(*viewFile, *entryFile, *design, contents, &next))) return st;
             if (next.docs != state.docs) next.snapshot.reset();
             state = std::move(next);
         }
@@ -449,8 +538,20 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     return NOERROR;
 }
 
-void forgetIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
+STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
+    if (STATUS st = ensureTables(entryFile)) return st;
+    IndexState stored;
+    bool found = false;
+    if (STATUS st = readStoredIndex(entryFile, viewUnid, &stored, &found); st || !found) return st;
+    Stmt rows(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
+    if (STATUS st = rows.status()) return st;
+    rows.bind(1, stored.id);
+    if (STATUS st = rows.run()) return st;
+    Stmt index(entryFile, "DELETE FROM view_index WHERE id = ?1");
+    if (STATUS st = index.status()) return st;
+    index.bind(1, stored.id);
+    return index.run();
 }
 
 STATUS readSummary(DbFile& entryFile, int64_t indexId, NOTEID note, std::vector<uint8_t>* summary) {

@@ -130,13 +130,17 @@ STATUS readSummary(DbFile& entryFile, int64_t indexId, NOTEID note, std::vector<
 STATUS scanSummaries(DbFile& entryFile, int64_t indexId, std::string_view fromKey,
                      const std::function<bool(std::string_view, const uint8_t*, size_t)>& next);
 
-// Folder contents changed (or the design): the kept state of the view index is dropped so that
-// the next open reads it again.
-void forgetIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid);
+// The view index of a view is no longer wanted (the view was deleted): its stored rows and
+// what the file keeps of it in memory go.
+STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid);
 
-// Folder membership (folder.cpp): the documents put into a folder, ascending.
-STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members);
-bool folderHolds(DbFile& file, NOTEID folder, NOTEID note);
+// Folder contents (folder.cpp), in the folder's database. The tables are made on first use.
+STATUS ensureFolderTables(DbFile& file);
+// The documents put into a folder (ascending) and the generation of its contents, which every
+// change moves on (0 for a folder never changed).
+STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation);
+STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
+STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
 
 // The category summary of a category entry (one item: the category's value).
 STATUS categorySummary(DbFile& entryFile, int64_t indexId, const Design& design, const Snapshot& snapshot,
