@@ -136,6 +136,8 @@ private:
     friend struct WYVFFindTestAccess;
 
     unsigned long Append(WYVFFindKey* key);
+    template <class Value>
+    unsigned long AppendValue(const Value& value);
     // The engine item table (kept until the keys change); 0xC000005F (thrown) above 0xFFFF bytes.
     const void* GetItemTable() const;
     void Copy(const WYVFFindKeys& other);

@@ -324,6 +324,10 @@ private:
     WYViewFolderBody* MakeViewBody();
     unsigned long FindKey(const WYVFFindKeys& keys, unsigned long appended, const WYVFFindOptions* options,
                           WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
+    // A find by one key: the key set lives for the call only.
+    template <class Key>
+    unsigned long FindOne(const Key& key, const WYVFFindOptions* options, WYVFEntry* entry, unsigned long* count,
+                          WYVFNavigator* found);
 };
 
 #endif

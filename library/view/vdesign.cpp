@@ -756,17 +756,21 @@ unsigned long checkColor(unsigned short color) { return color >= 240 ? WYERR_INV
 
 }  // namespace
 
+unsigned long WYViewFolderBody::SetColor(WORD* field, unsigned short color, unsigned long check) {
+    if (check) return wy::Status(check);
+    if (checkColor(color)) return wy::Status(checkColor(color));
+    *field = color;
+    State |= kDesignChanged;
+    return 0;
+}
+
 unsigned short WYViewFolderBody::GetAlternateRowColor() {
     RequireNotCalendar();
     return TableFormat2.AlternateRowColor;
 }
 
 unsigned long WYViewFolderBody::SetAlternateRowColor(unsigned short color) {
-    if (unsigned long s = CheckNotCalendar()) return wy::Status(s);
-    if (checkColor(color)) return wy::Status(checkColor(color));
-    TableFormat2.AlternateRowColor = color;
-    State |= kDesignChanged;
-    return 0;
+    return SetColor(&TableFormat2.AlternateRowColor, color, CheckNotCalendar());
 }
 
 unsigned short WYViewFolderBody::GetBackgroundColor() {
@@ -841,11 +845,7 @@ unsigned short WYViewFolderBody::GetBusyRowColor() {
 }
 
 unsigned long WYViewFolderBody::SetBusyRowColor(unsigned short color) {
-    if (unsigned long s = CheckCalendar()) return wy::Status(s);
-    if (checkColor(color)) return wy::Status(checkColor(color));
-    CalendarFormat.BusyRowColor = color;
-    State |= kDesignChanged;
-    return 0;
+    return SetColor(&CalendarFormat.BusyRowColor, color, CheckCalendar());
 }
 
 unsigned short WYViewFolderBody::GetDaySeparatorColor() {
@@ -854,11 +854,7 @@ unsigned short WYViewFolderBody::GetDaySeparatorColor() {
 }
 
 unsigned long WYViewFolderBody::SetDaySeparatorColor(unsigned short color) {
-    if (unsigned long s = CheckCalendar()) return wy::Status(s);
-    if (checkColor(color)) return wy::Status(checkColor(color));
-    CalendarFormat.DaySeparatorColor = color;
-    State |= kDesignChanged;
-    return 0;
+    return SetColor(&CalendarFormat.DaySeparatorColor, color, CheckCalendar());
 }
 
 unsigned short WYViewFolderBody::GetTodayColor() {
@@ -867,11 +863,7 @@ unsigned short WYViewFolderBody::GetTodayColor() {
 }
 
 unsigned long WYViewFolderBody::SetTodayColor(unsigned short color) {
-    if (unsigned long s = CheckCalendar()) return wy::Status(s);
-    if (checkColor(color)) return wy::Status(checkColor(color));
-    CalendarFormat.TodayColor = color;
-    State |= kDesignChanged;
-    return 0;
+    return SetColor(&CalendarFormat.TodayColor, color, CheckCalendar());
 }
 
 int WYViewFolderBody::GetShowCalendarConflicts() {

@@ -380,11 +380,7 @@ unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, W
     long answer = kUnknown;
     int currentIsCategory = -1;
     if (Count > 0) {
-        Lock();
-        struct Unlocker {
-            WYVFEntryCache* cache;
-            ~Unlocker() { cache->Unlock(); }
-        } unlocker{this};
+        const WindowLock lock(this);
         bool usable = true;
         if (mapped != 1 && mapped != 3) {
             if (!(Current >= 0 && Current < Count && wy::SamePosition(GetEntryPosition(Current), pos))) {
@@ -422,11 +418,7 @@ unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, W
         answer = plan.backwards ? Count - 1 : 0;
     }
     Current = answer;
-    Lock();
-    struct Unlocker {
-        WYVFEntryCache* cache;
-        ~Unlocker() { cache->Unlock(); }
-    } unlocker{this};
+    const WindowLock lock(this);
     if (entry) {
         const unsigned long made = MakeEntry(answer, entry);
         if (made) return made;
@@ -441,9 +433,8 @@ unsigned long WYVFEntryCache::GetEntry(WYVFPosition* position, WYVFEntry* entry)
     const COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     long found = kOutside;
     if (Count > 0) {
-        Lock();
+        const WindowLock lock(this);
         found = FindPosition(pos);
-        Unlock();
         if (found == kNone) return WYWARN_NOT_FOUND;
     }
     if (found == kOutside) {
@@ -452,10 +443,8 @@ unsigned long WYVFEntryCache::GetEntry(WYVFPosition* position, WYVFEntry* entry)
         found = 0;
     }
     Current = found;
-    Lock();
-    const unsigned long made = MakeEntry(found, entry);
-    Unlock();
-    return made;
+    const WindowLock lock(this);
+    return MakeEntry(found, entry);
 }
 
 unsigned long WYVFEntryCache::GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
@@ -463,9 +452,11 @@ unsigned long WYVFEntryCache::GetEntryByIndex(unsigned long index, unsigned long
     WYAssert(Navigator && position && entry ? 1 : 0, "Navigator && current_position && entry", kModule, __LINE__);
     if (Maximum == 0) return wy::kCacheOff;
     if (Count > 0 && WindowStart < 0 && current > 0) {
-        Lock();
-        const long i = FindPosition(position->GetCollectionPosition());
-        Unlock();
+        long i;
+        {
+            const WindowLock lock(this);
+            i = FindPosition(position->GetCollectionPosition());
+        }
         if (i == kNone) return WYWARN_NOT_FOUND;
         if (i >= 0 && static_cast<unsigned long>(i) <= current) WindowStart = static_cast<long>(current) - i;
     }
@@ -500,11 +491,7 @@ unsigned long WYVFEntryCache::GetEntryByIndex(unsigned long index, unsigned long
         WindowStart = static_cast<long>(index) - answer;
     }
     Current = answer;
-    Lock();
-    struct Unlocker {
-        WYVFEntryCache* cache;
-        ~Unlocker() { cache->Unlock(); }
-    } unlocker{this};
+    const WindowLock lock(this);
     const unsigned long made = MakeEntry(answer, entry);
     if (made) return made;
     *position = GetEntryPosition(answer);

@@ -117,9 +117,10 @@ WYVFFindKeys& WYVFFindKeys::operator=(const WYVFFindKeys& other) {
 
 WYCLASSID WYVFFindKeys::GetClassID() const { return WYCLASSID_WYVFFINDKEYS; }
 
-unsigned long WYVFFindKeys::Append(const WYString& text) {
+template <class Value>
+unsigned long WYVFFindKeys::AppendValue(const Value& value) {
     unsigned long status = 0;
-    auto* key = new WYVFFindKey(text, &status);
+    auto* key = new WYVFFindKey(value, &status);
     if (status) {
         delete key;
         return WYCheckStatus(status);
@@ -127,25 +128,11 @@ unsigned long WYVFFindKeys::Append(const WYString& text) {
     return Append(key);
 }
 
-unsigned long WYVFFindKeys::Append(const WYDatetime& datetime) {
-    unsigned long status = 0;
-    auto* key = new WYVFFindKey(datetime, &status);
-    if (status) {
-        delete key;
-        return WYCheckStatus(status);
-    }
-    return Append(key);
-}
+unsigned long WYVFFindKeys::Append(const WYString& text) { return AppendValue(text); }
 
-unsigned long WYVFFindKeys::Append(const double& number) {
-    unsigned long status = 0;
-    auto* key = new WYVFFindKey(number, &status);
-    if (status) {
-        delete key;
-        return WYCheckStatus(status);
-    }
-    return Append(key);
-}
+unsigned long WYVFFindKeys::Append(const WYDatetime& datetime) { return AppendValue(datetime); }
+
+unsigned long WYVFFindKeys::Append(const double& number) { return AppendValue(number); }
 
 unsigned long WYVFFindKeys::Append(WYVFFindKey* key) {
     WYAssert(key ? 1 : 0, "key", kModule, __LINE__);

@@ -223,16 +223,8 @@ unsigned long WYViewFolderBody::Reload(int force) {
 // ---- Closing and saving -------------------------------------------------------------------------
 
 void WYViewFolderBody::ResetDesign() {
-    Columns.RemoveAll();
     Navigators.DeleteAllObjects();
-    Name = "";
-    Alias = "";
-    Comment = "";
-    TemplateName = "";
-    Authors = WYText();
-    Readers = WYText();
-    SelectionFormula = WYFormula();
-    FormFormula = WYFormula();
+    ClearDesign();
     State = 0;
 }
 

@@ -172,43 +172,39 @@ unsigned long WYViewFolder::Find(const WYVFFindKeys& keys, const WYVFFindOptions
     return FindKey(keys, 0, &options, entry, count, found);
 }
 
-unsigned long WYViewFolder::Find(const WYString& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found) {
+template <class Key>
+unsigned long WYViewFolder::FindOne(const Key& key, const WYVFFindOptions* options, WYVFEntry* entry,
+                                    unsigned long* count, WYVFNavigator* found) {
     WYVFFindKeys keys;
     const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, nullptr, entry, count, found);
+    return FindKey(keys, appended, options, entry, count, found);
+}
+
+unsigned long WYViewFolder::Find(const WYString& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found) {
+    return FindOne(key, nullptr, entry, count, found);
 }
 
 unsigned long WYViewFolder::Find(const WYString& key, const WYVFFindOptions& options, WYVFEntry* entry,
                                  unsigned long* count, WYVFNavigator* found) {
-    WYVFFindKeys keys;
-    const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, &options, entry, count, found);
+    return FindOne(key, &options, entry, count, found);
 }
 
 unsigned long WYViewFolder::Find(const WYDatetime& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found) {
-    WYVFFindKeys keys;
-    const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, nullptr, entry, count, found);
+    return FindOne(key, nullptr, entry, count, found);
 }
 
 unsigned long WYViewFolder::Find(const WYDatetime& key, const WYVFFindOptions& options, WYVFEntry* entry,
                                  unsigned long* count, WYVFNavigator* found) {
-    WYVFFindKeys keys;
-    const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, &options, entry, count, found);
+    return FindOne(key, &options, entry, count, found);
 }
 
 unsigned long WYViewFolder::Find(const double& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found) {
-    WYVFFindKeys keys;
-    const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, nullptr, entry, count, found);
+    return FindOne(key, nullptr, entry, count, found);
 }
 
 unsigned long WYViewFolder::Find(const double& key, const WYVFFindOptions& options, WYVFEntry* entry,
                                  unsigned long* count, WYVFNavigator* found) {
-    WYVFFindKeys keys;
-    const unsigned long appended = keys.Append(key);
-    return FindKey(keys, appended, &options, entry, count, found);
+    return FindOne(key, &options, entry, count, found);
 }
 
 unsigned long WYViewFolder::FTSearch(const WYString& query, WYVFNavigator* result) {

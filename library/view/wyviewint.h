@@ -385,6 +385,17 @@ private:
 
     void Lock();
     void Unlock();
+    // Keeps the window locked for a scope.
+    class WindowLock {
+    public:
+        explicit WindowLock(WYVFEntryCache* cache) : cache_(cache) { cache_->Lock(); }
+        ~WindowLock() { cache_->Unlock(); }
+        WindowLock(const WindowLock&) = delete;
+        WindowLock& operator=(const WindowLock&) = delete;
+
+    private:
+        WYVFEntryCache* cache_;
+    };
     unsigned long Fill(const COLLECTIONPOSITION* position, WORD skip, DWORD count, int backwards);
     // Window index of the entry at position; -2 outside the window, -3 inside but no entry.
     long FindPosition(const COLLECTIONPOSITION* position) const;
@@ -796,6 +807,8 @@ private:
     // Status forms of the same checks (0 when they pass).
     unsigned long CheckNotCalendar() const;
     unsigned long CheckCalendar() const;
+    // Sets a colour (below 240) after the check's status (0 when it passed).
+    unsigned long SetColor(WORD* field, unsigned short color, unsigned long check);
     // A table flag of the design (after the design check; thrown).
     int TableFlag(WORD bit);
     void SetTableFlag(WORD bit, int on);
