@@ -756,6 +756,15 @@ unsigned long checkColor(unsigned short color) { return color >= 240 ? WYERR_INV
 
 }  // namespace
 
+unsigned long WYViewFolderBody::SetSmallNumber(BYTE* field, unsigned long value, unsigned long lowest,
+                                              unsigned long highest, unsigned long check) {
+    if (check) return wy::Status(check);
+    if (value < lowest || value > highest) return wy::Status(WYERR_OUT_OF_RANGE);
+    *field = static_cast<BYTE>(value);
+    State |= kDesignChanged;
+    return 0;
+}
+
 unsigned long WYViewFolderBody::SetColor(WORD* field, unsigned short color, unsigned long check) {
     if (check) return wy::Status(check);
     if (checkColor(color)) return wy::Status(checkColor(color));
@@ -793,11 +802,7 @@ unsigned long WYViewFolderBody::GetLinesPerHeading() {
 }
 
 unsigned long WYViewFolderBody::SetLinesPerHeading(unsigned long lines) {
-    if (unsigned long s = CheckNotCalendar()) return wy::Status(s);
-    if (lines < 1 || lines > 5) return wy::Status(WYERR_OUT_OF_RANGE);
-    TableFormat2.LinesPerHeading = static_cast<BYTE>(lines);
-    State |= kDesignChanged;
-    return 0;
+    return SetSmallNumber(&TableFormat2.LinesPerHeading, lines, 1, 5, CheckNotCalendar());
 }
 
 unsigned long WYViewFolderBody::GetLinesPerRow() {
@@ -806,11 +811,7 @@ unsigned long WYViewFolderBody::GetLinesPerRow() {
 }
 
 unsigned long WYViewFolderBody::SetLinesPerRow(unsigned long lines) {
-    if (unsigned long s = CheckDesign()) return wy::Status(s);
-    if (lines < 1 || lines > 9) return wy::Status(WYERR_OUT_OF_RANGE);
-    TableFormat2.LinesPerRow = static_cast<BYTE>(lines);
-    State |= kDesignChanged;
-    return 0;
+    return SetSmallNumber(&TableFormat2.LinesPerRow, lines, 1, 9, CheckDesign());
 }
 
 unsigned long WYViewFolderBody::GetRowSpacing() {
@@ -819,11 +820,7 @@ unsigned long WYViewFolderBody::GetRowSpacing() {
 }
 
 unsigned long WYViewFolderBody::SetRowSpacing(unsigned long spacing) {
-    if (unsigned long s = CheckDesign()) return wy::Status(s);
-    if (spacing > 4) return wy::Status(WYERR_OUT_OF_RANGE);
-    TableFormat2.RowSpacing = static_cast<BYTE>(spacing);
-    State |= kDesignChanged;
-    return 0;
+    return SetSmallNumber(&TableFormat2.RowSpacing, spacing, 0, 4, CheckDesign());
 }
 
 int WYViewFolderBody::GetTreatContentsAsHTML() {

@@ -809,6 +809,9 @@ private:
     unsigned long CheckCalendar() const;
     // Sets a colour (below 240) after the check's status (0 when it passed).
     unsigned long SetColor(WORD* field, unsigned short color, unsigned long check);
+    // Sets a number of the second table format within its range (else 0xC000001A).
+    unsigned long SetSmallNumber(BYTE* field, unsigned long value, unsigned long lowest, unsigned long highest,
+                                 unsigned long check);
     // A table flag of the design (after the design check; thrown).
     int TableFlag(WORD bit);
     void SetTableFlag(WORD bit, int on);

@@ -97,11 +97,7 @@ protected:
     }
 
     // The stored value of the first item of the name ("" when there is none).
-    std::string storedValue(NOTEID id, const std::string& name) {
-        for (const auto& item : storedItems(id))
-            if (item.first == name) return item.second;
-        return std::string();
-    }
+    std::string storedValue(NOTEID id, const std::string& name) { return wytest::readStoredValue(dbHandle(), id, name); }
 
     // The whole value of an item through the library.
     static std::string valueOf(const WYItem& item) {

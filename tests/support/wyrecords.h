@@ -80,4 +80,11 @@ inline std::vector<std::pair<std::string, std::string>> readStoredItems(DBHANDLE
     return items;
 }
 
+// The stored value of the first item of the name ("" when there is none).
+inline std::string readStoredValue(DBHANDLE db, NOTEID id, const std::string& name) {
+    for (const auto& item : readStoredItems(db, id))
+        if (item.first == name) return item.second;
+    return std::string();
+}
+
 }  // namespace wytest
