@@ -41,9 +41,9 @@ WYString engineText(const unsigned char* bytes, std::size_t length) {
     return wy::EngineString(reinterpret_cast<const char*>(bytes), length);
 }
 
-bool isZero(const UNIVERSALNOTEID& unid) {
+bool isZero(const void* unid) {
     static const UNIVERSALNOTEID zero = {};
-    return std::memcmp(&unid, &zero, sizeof unid) == 0;
+    return std::memcmp(unid, &zero, sizeof zero) == 0;
 }
 
 }  // namespace
@@ -274,12 +274,14 @@ unsigned long WYVFColumnBody::SetHeadingSortOption(unsigned long option) {
 unsigned long WYVFColumnBody::GetHeadingSortViewFolder(WYViewFolder* view) const {
     if (CheckAttached()) return wy::Status(CheckAttached());
     if (!view) return wy::Status(WYERR_NULL_POINTER);
-    if (isZero(Record2.HeadingSortView)) {
+    if (isZero(&Record2.HeadingSortView)) {
         view->Bind(nullptr, 0UL);
         return WYWARN_NOT_FOUND;
     }
+    UNIVERSALNOTEID unid;  // the packed record's bytes, aligned
+    std::memcpy(&unid, &Record2.HeadingSortView, sizeof unid);
     try {
-        view->Bind(View->GetDatabaseBody(), &Record2.HeadingSortView);
+        view->Bind(View->GetDatabaseBody(), &unid);
     } catch (unsigned long thrown) {
         return wy::Status(thrown);
     }
@@ -292,7 +294,7 @@ unsigned long WYVFColumnBody::SetHeadingSortViewFolder(const WYViewFolder& view)
     if (view.IsNull()) return wy::Status(WYERR_UNINITIALIZED_ARGUMENT);
     const UNIVERSALNOTEID* unid = view.GetUniversalID();
     if (std::memcmp(unid, View->GetOriginatorID(), sizeof *unid) == 0) return wy::Status(0xC0000075UL);
-    Record2.HeadingSortView = *unid;
+    std::memcpy(&Record2.HeadingSortView, unid, sizeof *unid);
     MarkChanged();
     return 0;
 }

@@ -765,10 +765,12 @@ unsigned long WYViewFolderBody::SetSmallNumber(BYTE* field, unsigned long value,
     return 0;
 }
 
-unsigned long WYViewFolderBody::SetColor(WORD* field, unsigned short color, unsigned long check) {
+// The field lies in a packed record: it is written byte-wise.
+unsigned long WYViewFolderBody::SetColor(void* field, unsigned short color, unsigned long check) {
     if (check) return wy::Status(check);
     if (checkColor(color)) return wy::Status(checkColor(color));
-    *field = color;
+    const WORD value = color;
+    std::memcpy(field, &value, sizeof value);
     State |= kDesignChanged;
     return 0;
 }

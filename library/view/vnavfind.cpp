@@ -61,8 +61,8 @@ unsigned long WYVFNavigatorBody::Find(const WYVFFindKeys* keys, const WYVFFindOp
     if (found) {
         // The comparisons give the last of the run of matches; the navigator starts at the first.
         if (matches > 1 && (flags & kComparison)) {
-            DWORD& sibling = at.SiblingNumbers[at.Level];
-            sibling = sibling >= matches ? sibling - (matches - 1) : 1;
+            const DWORD sibling = at.SiblingNumbers[at.Level];
+            at.SiblingNumbers[at.Level] = sibling >= matches ? sibling - (matches - 1) : 1;
         }
         WYViewFolderBody* view = GetViewBody();
         WY_ASSERT(view, kModule);

@@ -808,7 +808,7 @@ private:
     unsigned long CheckNotCalendar() const;
     unsigned long CheckCalendar() const;
     // Sets a colour (below 240) after the check's status (0 when it passed).
-    unsigned long SetColor(WORD* field, unsigned short color, unsigned long check);
+    unsigned long SetColor(void* field, unsigned short color, unsigned long check);
     // Sets a number of the second table format within its range (else 0xC000001A).
     unsigned long SetSmallNumber(BYTE* field, unsigned long value, unsigned long lowest, unsigned long highest,
                                  unsigned long check);

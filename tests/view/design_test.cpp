@@ -328,3 +328,53 @@ TEST_F(ViewTest, ColumnRules) {
     EXPECT_EQ(only.SetTotalsOption(WYVFTOTALSOPTION_TOTAL), 0xC0000070UL);
     view.Close();
 }
+
+TEST_F(ViewTest, CalendarAndLinkedSettingsSurviveASave) {
+    const NOTEID other = storeDesign("Other");
+    WYViewFolder view = viewOf(storeDesign("Calendar", "cV"));
+    ASSERT_EQ(view.Open(kDesignOnly), 0UL);
+    EXPECT_EQ(view.IsCalendar(), 1);
+    EXPECT_EQ(view.GetSharingOption(), WYVFSHARINGOPTION_PRIVATE);
+    EXPECT_EQ(view.IsPrivate(), 1);
+    ASSERT_EQ(view.SetTodayColor(5), 0UL);
+    ASSERT_EQ(view.SetTimeSlotEndHour(17), 0UL);
+    ASSERT_EQ(view.SetTimeSlotStartHour(9), 0UL);
+    ASSERT_EQ(view.SetTimeSlotDuration(WYVFTIMESLOTDURATION_30), 0UL);
+    view.SetShowCalendarConflicts(1);
+    ASSERT_EQ(view.SetStyle(WYVFSTYLE_STANDARD), 0UL);  // the columns' calendar rules are off again
+    ASSERT_EQ(view.AppendColumns(1), 0UL);
+    WYVFColumn first, second;
+    ASSERT_EQ(view.GetColumn(0, &first), 0UL);
+    ASSERT_EQ(view.GetColumn(1, &second), 0UL);
+    // A secondary sort switched on takes the other column.
+    ASSERT_EQ(first.SetSecondarySortOption(WYVFSORTOPTION_DESCENDING), 0UL);
+    EXPECT_EQ(first.GetSecondarySortColumn(), 1UL);
+    ASSERT_EQ(second.SetSecondarySortOption(WYVFSORTOPTION_ASCENDING), 0UL);
+    EXPECT_EQ(second.GetSecondarySortColumn(), 0UL);
+    // The heading sort view: not the column's own, another one by its universal ID.
+    WYViewFolder own;
+    ASSERT_EQ(first.GetViewFolder(&own), 0UL);
+    EXPECT_EQ(own.GetNoteID(), view.GetNoteID());
+    EXPECT_EQ(first.SetHeadingSortViewFolder(own), 0xC0000075UL);
+    EXPECT_EQ(first.SetHeadingSortViewFolder(WYViewFolder()), WYERR_UNINITIALIZED_ARGUMENT);
+    WYViewFolder none;
+    EXPECT_EQ(first.GetHeadingSortViewFolder(&none), WYWARN_NOT_FOUND);
+    ASSERT_EQ(first.SetHeadingSortViewFolder(viewOf(other)), 0UL);
+    ASSERT_EQ(view.SetStyle(WYVFSTYLE_CALENDAR), 0UL);
+    ASSERT_EQ(view.Save(0), 0UL);
+    const NOTEID id = view.GetNoteID();
+    view.Close();
+
+    WYViewFolder again = viewOf(id);
+    ASSERT_EQ(again.Open(kDesignOnly), 0UL);
+    EXPECT_EQ(again.GetTodayColor(), 5);
+    EXPECT_EQ(again.GetTimeSlotStartHour(), 9UL);
+    EXPECT_EQ(again.GetTimeSlotEndHour(), 17UL);
+    EXPECT_EQ(again.GetTimeSlotDuration(), WYVFTIMESLOTDURATION_30);
+    EXPECT_EQ(again.GetShowCalendarConflicts(), 1);
+    ASSERT_EQ(again.GetColumn(0, &first), 0UL);
+    WYViewFolder linked;
+    ASSERT_EQ(first.GetHeadingSortViewFolder(&linked), 0UL);
+    EXPECT_EQ(linked.GetNoteID(), other);
+    again.Close();
+}

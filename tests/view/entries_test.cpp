@@ -162,6 +162,17 @@ TEST_F(CollectionTest, DeletingEntries) {
     ASSERT_EQ(view.DeleteEntries(position, 0), 0UL);
     ASSERT_EQ(view.Refresh(), 0UL);
     EXPECT_EQ(view.GetEntryCount(), 4UL);  // its response and its category left the view with it
+    // Everything a navigator covers: the documents under Green.
+    ASSERT_EQ(view.Find(WYString("Green"), nullptr, nullptr, nullptr), 0UL);
+    WYVFNavigator green;
+    ASSERT_EQ(view.GetDescendants(&green), 0UL);
+    EXPECT_EQ(green.GetEntryDatabase().GetDatabaseBody(), dbBody());
+    WYViewFolder owner;
+    ASSERT_EQ(green.GetViewFolder(&owner), 0UL);
+    EXPECT_EQ(owner.GetNoteID(), viewID_);
+    ASSERT_EQ(green.DeleteAllEntries(), 0UL);
+    ASSERT_EQ(view.Refresh(), 0UL);
+    EXPECT_EQ(view.GetEntryCount(), 2UL);
     view.Close();
 }
 
@@ -196,5 +207,24 @@ TEST_F(CollectionTest, EntryDataIsChecked) {
     // A summary whose item table claims more than it holds maps nothing.
     const std::string lying = word(8) + word(40) + word(7) + word(4);
     body->MapSummaryColumns(lying.data(), 0);
+    view.Close();
+}
+
+// An ID table of more entries than one engine read returns (16,383 note IDs a read) holds every
+// entry once, also for a navigator over a counted run of matches.
+TEST_F(CollectionTest, IDTablesSpanSeveralReads) {
+    viewID_ = makeView("All", {{"Subject"}});
+    const int documents = 16500;
+    for (int i = 0; i < documents; ++i) store(NOTE_CLASS_DOCUMENT, {{"Subject", 4, word(TYPE_TEXT) + std::to_string(i)}});
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    EXPECT_EQ(WYNoteArray(view).GetCount(), static_cast<unsigned long>(documents));
+    WYVFFindOptions after;
+    ASSERT_EQ(after.SetComparison(WYVFCOMPARISON_GREATER), 0UL);
+    WYVFNavigator found;
+    unsigned long count = 0;
+    ASSERT_EQ(view.Find(WYString("0"), after, nullptr, &count, &found), 0UL);
+    ASSERT_EQ(count, static_cast<unsigned long>(documents - 1));
+    EXPECT_EQ(WYNoteArray(found).GetCount(), count);
     view.Close();
 }

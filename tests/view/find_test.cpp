@@ -56,6 +56,11 @@ TEST_F(FindTest, KeysFindCategoriesAndDocuments) {
     ASSERT_EQ(keys.Append(WYString("x")), 0UL);
     EXPECT_EQ(view.Find(keys, &entry, &count, nullptr), WYERR_TOO_MANY_KEYS);
     EXPECT_EQ(view.Find(WYVFFindKeys(), &entry, &count, nullptr), WYERR_UNINITIALIZED_ARGUMENT);
+    // An engine that cannot count the matches is asked again without the count: one match.
+    EngTestFailCall("EngCollectionFindByKey", 1, ERR_FIND_NO_COUNT);
+    ASSERT_EQ(view.Find(WYString("Blue"), &entry, &count, nullptr), 0UL);
+    EXPECT_EQ(count, 1UL);
+    EngTestClearFailures();
     // A key that no WYString can stand for is refused before the handle is looked at.
     const std::string big(0xFFFE, 'k');
     EXPECT_EQ(WYViewFolder().Find(WYString(wytest::engineText(big.data()), big.size()), &entry, &count, nullptr),
