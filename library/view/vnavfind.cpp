@@ -76,6 +76,13 @@ unsigned long WYVFNavigatorBody::Find(const WYVFFindKeys* keys, const WYVFFindOp
     return 0;
 }
 
+// A failed search leaves the body closed; its operations answer the failure.
+unsigned long WYVFNavigatorBody::CloseWith(unsigned long status) {
+    Close();
+    ClosedStatus = static_cast<std::uint32_t>(status);
+    return status;
+}
+
 unsigned long WYVFNavigatorBody::FTSearch(const WYString* query, const WYFTSearchOptions* options,
                                           WYVFNavigatorBody* within) {
     WYAssert(Collection && query && query->GetLength() && !IsRestricted() && !IsFTSearch() && IDTable == 0 ? 1 : 0,
@@ -87,20 +94,14 @@ unsigned long WYVFNavigatorBody::FTSearch(const WYString* query, const WYFTSearc
     DHANDLE refine = NULLHANDLE;
     if (within) {
         const unsigned long status = within->GetIDTable(&refine);
-        if (status) {
-            Close();
-            return status;
-        }
+        if (status) return CloseWith(status);
         flags |= FT_SEARCH_REFINE;
     }
     WYDatabaseBody* db = nullptr;
     unsigned long status = wy::StatusOrThrown([&] { return (db = GetEntryDatabaseBody(), 0UL); });
     DBHANDLE handle = NULLHANDLE;
     if (status == 0) status = wy::StatusOrThrown([&] { return (handle = db->GetDatabaseHandle(), 0UL); });
-    if (status) {
-        Close();
-        return status;
-    }
+    if (status) return CloseWith(status);
     DHANDLE search = NULLHANDLE;
     MEMHANDLE results = NULLHANDLE;
     DWORD hits = 0;
@@ -114,10 +115,7 @@ unsigned long WYVFNavigatorBody::FTSearch(const WYString* query, const WYFTSearc
     if (s != NOERROR) {
         if (results) EngIdTableDestroy(results);
         results = NULLHANDLE;
-        if ((s & ERR_MASK) != ERR_FT_NO_MATCH) {
-            Close();
-            return s;
-        }
+        if ((s & ERR_MASK) != ERR_FT_NO_MATCH) return CloseWith(s);
         hits = 0;
         result = WYWARN_NOT_FOUND;
     }

@@ -516,7 +516,7 @@ private:
                            bool cacheRead, ReadPlan* plan);
     // The note ID at position (one read of mask 1); 0xC000006A when there is none.
     unsigned long ReadNoteIDAt(const COLLECTIONPOSITION* position, NOTEID* id);
-    unsigned long CloseCollection();
+    unsigned long CloseWith(unsigned long status);
 
     WYVFEntryCache Cache;
     HCOLLECTION Collection = 0;

@@ -165,6 +165,11 @@ TEST_F(FindTest, FullTextResults) {
     EXPECT_EQ(nothing.GetEntryCount(), 0UL);
     EXPECT_EQ(nothing.GetEntry(&entry), WYERR_NO_ENTRIES);
     EXPECT_EQ(view.FTSearch(WYString(""), &nothing), WYERR_NULL_STRING);
+    // A query that does not hold together is refused with the engine's status; the result
+    // navigator is closed and answers with it.
+    const unsigned long refused = view.FTSearch(WYString("\"a1 AND ( OR"), &nothing);
+    EXPECT_EQ(refused & ERR_MASK, static_cast<unsigned long>(ERR_FT_QUERY));
+    EXPECT_EQ(nothing.GotoFirst(&entry), refused);
     view.Close();
 
     // The database's own search gives documents with scores.
