@@ -793,7 +793,7 @@ unsigned long WYViewFolderBody::SetBackgroundColor(unsigned short color) {
     if (unsigned long s = CheckDesign()) return wy::Status(s);
     if (checkColor(color)) return wy::Status(checkColor(color));
     TableFormat2.BackgroundColor = color;
-    TableFormat2.BackgroundColorCode = color;
+    TableFormat2.BackgroundColorCode = EngMiscMapColor(color);
     State |= kDesignChanged;
     return 0;
 }
