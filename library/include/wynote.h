@@ -22,6 +22,7 @@ class WYSharedField;
 class WYSubform;
 class WYText;
 class WYViewFolder;
+class WYVFNavigator;
 
 #define WYERR_DIFFERENT_DATABASE 0xC0000031UL  // "Specified note(s) and note array must be in the same database"
 #define WYERR_FT_RESULT 0xC0000047UL           // "This operation cannot be performed on the result of a full-text search"
@@ -176,15 +177,19 @@ protected:
     friend class WYDocument;
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
-    // Reads note ID, originator ID and modified time from the open note.
-    void ReadIdentity();
+    // Reads note ID, originator ID, modified time and, with withClass, the class from the
+    // open note; the engine's status (nothing changes on a failure).
+    unsigned long ReadIdentity(int withClass);
+    // After a failed open: lets the item bodies go and closes the engine note; the status.
+    unsigned long AbandonOpen(unsigned long status);
     // 0 when open, else the status for operations on a closed note record.
     unsigned long CheckOpen() const { return NoteHandle ? 0 : 0xC000003BUL; }
     void MarkModified() { Modified = 1; }
     // The body-level deletion of one listed body (engine item, segments, list); status.
     unsigned long DeleteItemBody(WYItemBody* body);
-    // The further stored items (segments) of a composite item's name that follow it.
-    std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
+    // The further stored items (segments) of a composite item's name that follow it; the
+    // engine's status.
+    unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
     // The validity and existing-name rules shared by the creation forms; status. *alone (may
     // be null) tells whether no item of the name is left for the new one to follow.
@@ -353,6 +358,10 @@ class WYAPI WYNoteArray : public WYSmartPtr {
 public:
     WYNoteArray();
     explicit WYNoteArray(const WYDatabase& db);
+    // The documents of a view or navigator as they are now (a null one gives a null array);
+    // failures are thrown.
+    explicit WYNoteArray(const WYViewFolder& view);
+    explicit WYNoteArray(const WYVFNavigator& navigator);
     WYNoteArray(const WYNoteArray& other);
     virtual ~WYNoteArray();
     WYNoteArray& operator=(const WYNoteArray& other);
@@ -366,6 +375,9 @@ public:
     virtual unsigned long Add(const WYNoteArray& other);
     virtual unsigned long Add(unsigned long noteID);
     virtual unsigned long Add(const WYNote& note);
+    // The documents of a view or navigator of the array's database.
+    virtual unsigned long Add(const WYVFNavigator& navigator);
+    virtual unsigned long Add(const WYViewFolder& view);
     virtual unsigned long Copy(WYNoteArray* target) const;
     virtual int Contains(unsigned long noteID) const;
     virtual int Contains(const WYNote& note) const;
@@ -373,6 +385,8 @@ public:
     virtual unsigned long Remove(const WYNoteArray& other);
     virtual unsigned long Remove(unsigned long noteID);
     virtual unsigned long Remove(const WYNote& note);
+    virtual unsigned long Remove(const WYVFNavigator& navigator);
+    virtual unsigned long Remove(const WYViewFolder& view);
     virtual unsigned long RemoveAll();
 
     unsigned long GetCount() const;
@@ -384,6 +398,7 @@ protected:
     friend class WYDatabaseBody;
     friend class WYDocument;
     friend class WYDocumentBody;
+    friend class WYViewFolderBody;
     DHANDLE GetIDTable() const;
     WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
     WYIDTable* GetTable() const;
@@ -394,6 +409,10 @@ protected:
     // 0 when the array can change, else its status.
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
+    // The navigator a view's documents are read through (its failures thrown), and the ID
+    // table of a navigator's documents for a change of this array.
+    static WYVFNavigator ViewNavigator(const WYViewFolder& view);
+    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;

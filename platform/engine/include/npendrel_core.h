@@ -55,6 +55,11 @@ NPAPI STATUS EngEnvSetInt(const char* name, int32_t value);
  * number such as 1093) and returns its length, 0 when there is no such string. */
 NPAPI WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size);
 
+/* ---- Colours -------------------------------------------------------------------------
+ * The colour code that stored designs keep for a palette colour (0 to 239); docs/engine.md says
+ * what the codes are. Any other number gives 0. */
+NPAPI WORD EngMiscMapColor(WORD color);
+
 NP_EXTERN_C_END
 
 #endif

@@ -86,6 +86,7 @@ uint8_t* lockMem(MemBlock* block) {
         block->indexed = true;
     }
     ++block->locks;
+    ++block->handedOut;
     return block->data;
 }
 
@@ -149,6 +150,7 @@ STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) {
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (block->owned) return ERR_MEM_OWNED;
+    ++block->handedOut;
     return eng::reallocMem(block, size);
 }
 
