@@ -192,10 +192,10 @@ WYFTArrayBody::WYFTArrayBody(MEMHANDLE results) {
 
 WYFTArrayBody::~WYFTArrayBody() {
     if (Results) {
-        if (Locked) EngMemUnlock(Results);
-        EngMemFree(Results);
+        if (Locked) wy::Unreported(EngMemUnlock(Results));
+        wy::Unreported(EngMemFree(Results));
         Results = NULLHANDLE;
-        if (Table) EngIdTableDestroy(Table);
+        if (Table) wy::Unreported(EngIdTableDestroy(Table));
         Table = NULLHANDLE;
     }
 }
@@ -224,7 +224,7 @@ DHANDLE WYFTArrayBody::GetIDTableHandle() {
         for (std::uint32_t i = 0; i < Count; ++i) {
             const STATUS inserted = EngIdTableInsert(table, static_cast<DWORD>(GetNoteID(i)), nullptr);
             if (inserted != NOERROR) {
-                EngIdTableDestroy(table);
+                wy::Unreported(EngIdTableDestroy(table));
                 wy::Throw(inserted);
             }
         }

@@ -29,10 +29,14 @@ unsigned long WYDatabaseBody::FTSearch(const WYString& query, WYDocumentArray* r
     if (s == NOERROR) {
         s = EngFullTextSearch(DatabaseHandle, &search, 0, query.GetBuf(), flags,
                               static_cast<WORD>(options->GetMaxDocuments()), refine, &hits, 0, &buffer);
-        EngFullTextCloseSearch(search);
+        const STATUS closed = EngFullTextCloseSearch(search);
+        if (s == NOERROR || (s & ERR_MASK) == ERR_FT_NO_MATCH)
+            s = closed != NOERROR ? closed : s;
+        else
+            wy::Unreported(closed);
     }
     if (s != NOERROR) {
-        if (buffer) EngMemFree(buffer);
+        if (buffer) wy::Unreported(EngMemFree(buffer));
         if ((s & ERR_MASK) == ERR_FT_NO_MATCH) {
             const unsigned long empty = wy::StatusOrThrown([&] {
                 result->Assign(this, nullptr, NOTE_CLASS_DOCUMENT);

@@ -24,7 +24,7 @@ WYVFColumnBodyArray::~WYVFColumnBodyArray() {
 
 void WYVFColumnBodyArray::Release(WYVFColumnBody* body) {
     if (!body) return;
-    if (body->RefCount > 1) body->Close();  // surviving handles see a detached column
+    if (body->RefCount > 1) wy::Unreported(body->Close());  // surviving handles see a detached column
     wy::ReleaseReference(body, kModule);
 }
 

@@ -73,7 +73,8 @@ unsigned long WYDatabaseBody::GetViewFolders(WYNoteArray* array, unsigned long k
     if (!array) return WYCheckStatus(WYERR_NULL_POINTER);
     if (kind > 2) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     TIMEDATE since = {};
-    EngTimeSetSpecial(0, &since);
+    const STATUS minimum = EngTimeSetSpecial(0, &since);
+    if (minimum != NOERROR) return WYCheckStatus(minimum);
     DHANDLE lists[2] = {NULLHANDLE, NULLHANDLE};
     const WORD classes[2] = {NOTE_CLASS_VIEW, NOTE_CLASS_PRIVATE};
     unsigned long status = 0;
@@ -105,22 +106,37 @@ unsigned long WYDatabaseBody::GetViewFolders(WYNoteArray* array, unsigned long k
             bool isView = true;
             if (i == 1) {
                 WORD cls = 0;
-                isView = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls) == NOERROR && (cls & NOTE_CLASS_VIEW);
+                const STATUS read = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
+                if (read != NOERROR) status = read;
+                isView = (cls & NOTE_CLASS_VIEW) != 0;
             }
             bool folder = false;
             bool hidden = false;
             if (isView) readViewLetters(note, &folder, &hidden);
-            EngNoteClose(note);
-            if (!isView || hidden) continue;
+            const STATUS closed = EngNoteClose(note);
+            if (status == 0 && closed != NOERROR) status = closed;
+            if (status || !isView || hidden) continue;
             if ((kind == 0 && folder) || (kind == 1 && !folder)) continue;
             const STATUS inserted = EngIdTableInsert(result, id, nullptr);
             if (inserted != NOERROR) status = inserted;
         }
     }
-    for (DHANDLE list : lists)
-        if (list) EngIdTableDestroy(list);
+    for (DHANDLE list : lists) {
+        if (!list) continue;
+        const STATUS destroyed = EngIdTableDestroy(list);
+        if (status)
+            wy::Unreported(destroyed);
+        else
+            status = destroyed;
+    }
     if (status || IDEntries(result) == 0) {
-        if (result) EngIdTableDestroy(result);
+        if (result) {
+            const STATUS destroyed = EngIdTableDestroy(result);
+            if (status)
+                wy::Unreported(destroyed);
+            else
+                status = destroyed;
+        }
         if (status) return WYCheckStatus(status & ERR_MASK);
         const unsigned long empty = wy::StatusOrThrown([&] {
             array->Assign(this, nullptr, NOTE_CLASS_VIEW);
@@ -163,8 +179,12 @@ unsigned long WYDatabaseBody::CreateFolder(const WYString& name, unsigned long o
     NOTEID id = 0;
     const STATUS s = EngDesignCreateFolder(DatabaseHandle, 0, formatID, formatDb, name.GetBuf(),
                                            static_cast<WORD>(name.GetBufLength()), static_cast<WORD>(option), 0, &id);
-    if (openedFormatDb) formatBody->Close();
-    if (s != NOERROR) return WYCheckStatus(s);
+    const unsigned long closed = openedFormatDb ? wy::CloseFailure([&] { return formatBody->Close(); }) : 0;
+    if (s != NOERROR) {
+        wy::Unreported(closed);
+        return WYCheckStatus(s);
+    }
+    if (closed) return WYCheckStatus(closed);
     if (!folder) return 0;
     return WYCheckStatus(OpenNewDesign(id, folder));
 }
@@ -191,8 +211,9 @@ unsigned long WYDatabaseBody::CreateView(const WYString& name, unsigned long opt
         return 0;
     }
     status = wy::StatusOrThrown([&] { return made.Save(0); });
-    made.Close();
-    return WYCheckStatus(status);
+    const unsigned long closed = wy::CloseFailure([&] { return made.Close(); });
+    if (status) wy::Unreported(closed);
+    return WYCheckStatus(status ? status : closed);
 }
 
 unsigned long WYDatabaseBody::CreateViewFolder(const WYString& name, WYViewFolder& source, WYViewFolder* view) {
@@ -212,7 +233,7 @@ unsigned long WYDatabaseBody::CreateViewFolder(const WYString& name, WYViewFolde
             return s;
         });
         if (status) {
-            copy.Close();
+            wy::Unreported(wy::CloseFailure([&] { return copy.Close(); }));
             return WYCheckStatus(status);
         }
         if (view) {
@@ -220,8 +241,9 @@ unsigned long WYDatabaseBody::CreateViewFolder(const WYString& name, WYViewFolde
             return 0;
         }
         status = wy::StatusOrThrown([&] { return copy.Save(0); });
-        copy.Close();
-        return WYCheckStatus(status);
+        const unsigned long closed = wy::CloseFailure([&] { return copy.Close(); });
+        if (status) wy::Unreported(closed);
+        return WYCheckStatus(status ? status : closed);
     }
     NOTEID id = 0;
     const STATUS s = EngDesignCopyViewFolder(DatabaseHandle, 0, source.GetNoteID(), name.GetBuf(),
@@ -243,7 +265,8 @@ unsigned long WYDatabaseBody::DeleteViewFolder(WYViewFolder* view) {
     });
     if (asked) return WYCheckStatus(asked);
     if (id == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    view->Close();
+    // The design goes: whatever its handle's close answers, the handle is emptied.
+    wy::Unreported(wy::CloseFailure([&] { return view->Close(); }));
     view->Bind(nullptr, 0UL);
     if (folder) return WYCheckStatus(EngDesignDeleteFolder(DatabaseHandle, 0, id, 0));
     return DeleteNote(id);

@@ -371,12 +371,12 @@ WYVFTYPE WYViewFolderBody::GetType() {
             if (status) wy::Throw(status);
             opened = true;
         }
-        auto closeAgain = [&] {
-            if (opened) WYNoteBody::Close();
-        };
+        // The note opened here is closed again; on the way out with a failure its close is
+        // not reported.
+        auto closeAgain = [&] { return opened ? wy::CloseFailure([&] { return WYNoteBody::Close(); }) : 0UL; };
         if (!(State & kViewClass)) {
             if (!(WYNoteBody::GetNoteType() & NOTE_CLASS_VIEW)) {
-                closeAgain();
+                wy::Unreported(closeAgain());
                 wy::Throw(0xC0000053UL);
             }
             State |= kViewClass;
@@ -388,10 +388,11 @@ WYVFTYPE WYViewFolderBody::GetType() {
             status = thrown;
         }
         if (status != 0 && status != WYWARN_NOT_FOUND) {
-            closeAgain();
+            wy::Unreported(closeAgain());
             wy::Throw(status);
         }
-        closeAgain();
+        const unsigned long closed = closeAgain();
+        if (closed) wy::Throw(closed);
         State |= kKindKnown;
     }
     Kind = IsFolderDesign() ? WYVFTYPE_FOLDER : WYVFTYPE_VIEW;

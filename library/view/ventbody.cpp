@@ -65,13 +65,13 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
         Kind = IndentLevels ? WYVFENTRYTYPE_RESPONSE : WYVFENTRYTYPE_MAIN_TOPIC;
 }
 
-WYVFEntryBody::~WYVFEntryBody() { Close(); }
+WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }
 
 unsigned long WYVFEntryBody::Close() {
-    if (Data) EngMemFree(Data);
+    const STATUS freed = Data ? EngMemFree(Data) : NOERROR;
     Data = NULLHANDLE;
     DataSize = 0;
-    return 0;
+    return freed;
 }
 
 WYCLASSID WYVFEntryBody::GetClassID() const { return WYCLASSID_WYVFENTRYBODY; }
@@ -102,7 +102,7 @@ void WYVFEntryBody::ReadCounts() {
         if (lock.get() && length >= sizeof counts) std::memcpy(&counts, lock.get(), sizeof counts);
         else status = 0xC000006AUL;
     }
-    EngMemFree(block);
+    status = wy::FirstFailure(status, EngMemFree(block));
     if (status) wy::Throw(status);
     SiblingCount = counts.Siblings;
     ChildCount = counts.Children;
@@ -245,9 +245,18 @@ std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
     DHANDLE fresh = NULLHANDLE;
     const STATUS created = EngIdTableCreate(4, &fresh);
     if (created != NOERROR) wy::Throw(created);
+    // The table goes on every way out; a failure to destroy it is reported on the way that
+    // succeeded.
     struct TableGuard {
         DHANDLE table;
-        ~TableGuard() { EngIdTableDestroy(table); }
+        ~TableGuard() {
+            if (table) wy::Unreported(EngIdTableDestroy(table));
+        }
+        void Destroy() {
+            const STATUS destroyed = EngIdTableDestroy(table);
+            table = NULLHANDLE;
+            if (destroyed != NOERROR) wy::Throw(destroyed);
+        }
     } guard{fresh};
     const DHANDLE unread = UnreadTable ? UnreadTable : fresh;
     std::string title;
@@ -273,6 +282,7 @@ std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
         WORD written = 0;
         translate(value.data() + 2, static_cast<WORD>(value.size() - 2), 2, &written);
         out.resize(2 + written);
+        guard.Destroy();
         return out;
     }
     // A text list: the count, the length of each element, then the elements one after another.
@@ -293,6 +303,7 @@ std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
         target += written;
     }
     out.resize(target);
+    guard.Destroy();
     return out;
 }
 

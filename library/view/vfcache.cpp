@@ -17,7 +17,7 @@ constexpr long kNone = -3;
 
 }  // namespace
 
-WYVFEntryCache::~WYVFEntryCache() { Free(); }
+WYVFEntryCache::~WYVFEntryCache() { wy::Unreported(Free()); }
 
 void WYVFEntryCache::Initialize(WYVFNavigatorBody* navigator) {
     WYAssert(navigator ? 1 : 0, "navigator", kModule, __LINE__);
@@ -36,9 +36,9 @@ void WYVFEntryCache::Initialize(WYVFNavigatorBody* navigator) {
     Maximum = static_cast<std::uint32_t>(value);
 }
 
-void WYVFEntryCache::Free() {
-    if (BufferPtr) Unlock();
-    if (Buffer) EngMemFree(Buffer);
+unsigned long WYVFEntryCache::Free() {
+    unsigned long status = BufferPtr ? Unlock() : 0;
+    if (Buffer) status = wy::FirstFailure(status, EngMemFree(Buffer));
     Buffer = NULLHANDLE;
     BufferLength = 0;
     Index.clear();
@@ -46,12 +46,14 @@ void WYVFEntryCache::Free() {
     Current = kUnknown;
     WindowStart = kUnknown;
     Signal = 0;
+    return status;
 }
 
-void WYVFEntryCache::Reset() {
-    Free();
+unsigned long WYVFEntryCache::Reset() {
+    const unsigned long status = Free();
     Navigator = nullptr;
     Maximum = 0;
+    return status;
 }
 
 void WYVFEntryCache::Lock() {
@@ -60,10 +62,10 @@ void WYVFEntryCache::Lock() {
     if (!BufferPtr) wy::Throw(WYERR_CORRUPT);
 }
 
-void WYVFEntryCache::Unlock() {
+unsigned long WYVFEntryCache::Unlock() {
     WYAssert(BufferPtr && Buffer ? 1 : 0, "CachePtr && CacheHandle", kModule, __LINE__);
-    EngMemUnlock(Buffer);
     BufferPtr = nullptr;
+    return EngMemUnlock(Buffer);
 }
 
 // ---- Reading a window ---------------------------------------------------------------------------
@@ -159,10 +161,10 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
     }
     if (status == 0 && offsets.empty()) status = WYWARN_NOT_FOUND;
     if (status) {
-        EngMemFree(buffer);
+        wy::Unreported(EngMemFree(buffer));
         return status;
     }
-    Free();
+    status = Free();
     Buffer = buffer;
     BufferLength = length;
     Signal = signal;
@@ -173,7 +175,7 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
     else
         Index = std::move(offsets);
     if (static_cast<DWORD>(Count) == entries) WindowStart = 0;
-    return 0;
+    return status;
 }
 
 // ---- The entries of the window --------------------------------------------------------------------
@@ -359,7 +361,7 @@ unsigned long WYVFEntryCache::MakeEntry(long index, WYVFEntry* entry) {
     {
         const wy::MemLock lock(block);
         if (!lock.get()) {
-            EngMemFree(block);
+            wy::Unreported(EngMemFree(block));
             return WYERR_NO_MEMORY;
         }
         std::memcpy(lock.get(), Entry(index), header);

@@ -111,7 +111,7 @@ unsigned long WYViewFolderBody::Open(unsigned long flags, WYDatabaseBody* entryD
     if (!IsOpen()) {
         const unsigned long status = wy::Guarded([&] { return WYNoteBody::Open(0); });
         if (status) {
-            Navigator.Close();
+            wy::Unreported(wy::CloseFailure([&] { return Navigator.Close(); }));
             Navigator = WYVFNavigator();
             return wy::Status(SetOpenError(status));
         }
@@ -124,14 +124,15 @@ unsigned long WYViewFolderBody::Open(unsigned long flags, WYDatabaseBody* entryD
         return 0;
     }
     State |= kViewClass;
-    // Without its design the view keeps no collection either.
-    Navigator.Close();
+    // Without its design the view keeps no collection either; the failure of the load is what
+    // the caller gets.
+    wy::Unreported(wy::CloseFailure([&] { return Navigator.Close(); }));
     Navigator = WYVFNavigator();
     if (State & kOpenedEntryDb) {
-        EntryDatabase.Close();
+        wy::Unreported(wy::CloseFailure([&] { return EntryDatabase.Close(); }));
         State &= ~kOpenedEntryDb;
     }
-    if (opened) WYNoteBody::Close();
+    if (opened) wy::Unreported(wy::CloseFailure([&] { return WYNoteBody::Close(); }));
     return wy::Status(SetOpenError(loaded));
 }
 
@@ -187,7 +188,7 @@ unsigned long WYViewFolderBody::OpenCollection(unsigned long flags) {
     if (status) {
         delete body;
         if (State & kOpenedEntryDb) {
-            EntryDatabase.Close();
+            wy::Unreported(wy::CloseFailure([&] { return EntryDatabase.Close(); }));
             State &= ~kOpenedEntryDb;
         }
         if ((status & 0xFFFF0000UL) == 0 && (status & ERR_MASK) == ERR_COLLECTION_NOT_BUILT)
@@ -213,7 +214,11 @@ unsigned long WYViewFolderBody::Reload(int force) {
     const unsigned long flags = WYNoteBody::GetOpenFlags();
     const std::int32_t pendingDelete = DeleteAtClose;
     DeleteAtClose = 0;
-    WYNoteBody::Close();
+    const unsigned long closed = wy::CloseFailure([&] { return WYNoteBody::Close(); });
+    if (closed) {
+        DeleteAtClose = pendingDelete;
+        return closed;
+    }
     const unsigned long status = wy::Guarded([&] { return WYNoteBody::Open(flags); });
     if (status) return status;
     DeleteAtClose = pendingDelete;
@@ -229,11 +234,15 @@ void WYViewFolderBody::ResetDesign() {
 }
 
 unsigned long WYViewFolderBody::Close() {
+    // The collection and the entry database go first; their failures are reported unless the
+    // note's own close fails.
+    unsigned long released = 0;
     if (State & kOpened) {
         if (ViewOpenFlags != WYVFOPENFLAGS_DESIGN_ONLY) {
-            Navigator.Close();
+            released = wy::CloseFailure([&] { return Navigator.Close(); });
             Navigator.SetNullBodyError(WYERR_VIEW_NOT_OPEN);
-            if (State & kOpenedEntryDb) EntryDatabase.Close();
+            if (State & kOpenedEntryDb)
+                released = wy::FirstFailure(released, wy::CloseFailure([&] { return EntryDatabase.Close(); }));
         }
     }
     WYVFTYPE kind = static_cast<WYVFTYPE>(Kind);
@@ -247,14 +256,15 @@ unsigned long WYViewFolderBody::Close() {
     ResetDesign();
     if (kind == WYVFTYPE_FOLDER && DeleteAtClose) {
         DeleteAtClose = 0;
-        WYNoteBody::Close();
+        released = wy::FirstFailure(released, wy::CloseFailure([&] { return WYNoteBody::Close(); }));
         WYDatabaseBody* db = GetDatabaseBody();
         if (!db || !db->IsOpen()) return wy::Status(WYERR_DATABASE_NOT_OPEN);
         // The engine's answer is the result: a folder left behind is reported.
         const STATUS deleted = EngDesignDeleteFolder(db->GetDatabaseHandle(), 0, NoteID, 0);
-        return wy::Status(deleted);
+        return wy::Status(deleted ? deleted : released);
     }
-    return WYNoteBody::Close();
+    const unsigned long closed = wy::Guarded([&] { return WYNoteBody::Close(); });
+    return wy::Status(WYIsError(closed) || !released ? closed : released);
 }
 
 unsigned long WYViewFolderBody::Save(unsigned short flags) {
@@ -449,8 +459,9 @@ unsigned long changeOne(unsigned long noteID, Change change) {
     if (s != NOERROR) return s;
     s = EngIdTableInsert(table, static_cast<DWORD>(noteID), nullptr);
     const unsigned long status = s != NOERROR ? s : change(table);
-    EngIdTableDestroy(table);
-    return status;
+    const STATUS destroyed = EngIdTableDestroy(table);
+    if (status) wy::Unreported(destroyed);
+    return status ? status : destroyed;
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ void WYVFNavigatorBody::ResetState() {
     Count = 0;
     Flags = 0;
     IDTable = NULLHANDLE;
-    EngTimeSetSpecial(0, &Refreshed);
+    // The minimum time; the engine cannot fail to give it for selector 0.
+    Refreshed = TIMEDATE{};
+    wy::Unreported(EngTimeSetSpecial(0, &Refreshed));
     UnreadList = NULLHANDLE;
     ClosedStatus = WYERR_NO_COLLECTION;
 }
@@ -80,8 +82,8 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
             }
             MEMHANDLE buffer = NULLHANDLE;
             DWORD returned = 0;
-            const unsigned long read = ReadEntries(Start.GetCollectionPosition(), skip, skipCount, 0, 1, kMaskNoteID,
-                                                   &buffer, nullptr, nullptr, &returned, nullptr);
+            unsigned long read = ReadEntries(Start.GetCollectionPosition(), skip, skipCount, 0, 1, kMaskNoteID,
+                                             &buffer, nullptr, nullptr, &returned, nullptr);
             if (read == 0) {
                 {
                     const wy::MemLock lock(buffer);
@@ -91,7 +93,7 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
                         if (first & NOTEID_CATEGORY) Flags |= kCategorized;
                     }
                 }
-                EngMemFree(buffer);
+                read = EngMemFree(buffer);
             }
             if (read == 0 || (read == WYWARN_NOT_FOUND && !start)) {
                 if (read != 0) {
@@ -117,19 +119,19 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
                 View = view;
             } else {
                 result = read == WYWARN_NOT_FOUND ? WYERR_NO_MATCH : read;
-                EngCollectionClose(Collection);
+                wy::Unreported(EngCollectionClose(Collection));
                 Collection = 0;
             }
         }
     } catch (unsigned long thrown) {
         result = thrown;
         if (Collection) {
-            EngCollectionClose(Collection);
+            wy::Unreported(EngCollectionClose(Collection));
             Collection = 0;
         }
     }
     if (result) {
-        if (UnreadList) EngIdTableDestroy(UnreadList);
+        if (UnreadList) wy::Unreported(EngIdTableDestroy(UnreadList));
         UnreadList = NULLHANDLE;
         ClosedStatus = static_cast<std::uint32_t>(result);
         *status = result;
@@ -138,25 +140,25 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
 
 WYVFNavigatorBody::~WYVFNavigatorBody() {
     try {
-        Close();
+        wy::Unreported(Close());
     } catch (...) {
         // A destructor cannot report a failed close.
     }
-    Cache.Reset();
+    wy::Unreported(Cache.Reset());
 }
 
 WYCLASSID WYVFNavigatorBody::GetClassID() const { return WYCLASSID_WYVFNAVIGATORBODY; }
 
 unsigned long WYVFNavigatorBody::Close() {
     if (!Collection) return 0;
-    const STATUS closed = EngCollectionClose(Collection);
-    if (IDTable) EngIdTableDestroy(IDTable);
-    if (UnreadList) EngIdTableDestroy(UnreadList);
+    unsigned long status = EngCollectionClose(Collection);
+    if (IDTable) status = wy::FirstFailure(status, EngIdTableDestroy(IDTable));
+    if (UnreadList) status = wy::FirstFailure(status, EngIdTableDestroy(UnreadList));
     ResetState();
     Start.Reset();
-    Cache.Reset();
+    status = wy::FirstFailure(status, Cache.Reset());
     View = WYViewFolder();
-    return closed;
+    return status;
 }
 
 WYViewFolderBody* WYVFNavigatorBody::GetViewBody() const { return static_cast<WYViewFolderBody*>(View.GetBody()); }
@@ -175,14 +177,14 @@ unsigned long WYVFNavigatorBody::ReadEntries(COLLECTIONPOSITION* position, WORD 
                                          length, skipped, returned, signal);
     if (status != NOERROR) {
         if (buffer && *buffer) {
-            EngMemFree(*buffer);
+            wy::Unreported(EngMemFree(*buffer));
             *buffer = NULLHANDLE;
         }
         return (status & ERR_MASK) == ERR_NOT_FOUND ? WYWARN_NOT_FOUND : status;
     }
     if (returnCount == 0 || !buffer) return 0;
     if (!*buffer || (length && *length == 0) || (returned && *returned == 0)) {
-        if (*buffer) EngMemFree(*buffer);
+        if (*buffer) wy::Unreported(EngMemFree(*buffer));
         *buffer = NULLHANDLE;
         return WYWARN_NOT_FOUND;
     }
@@ -206,8 +208,7 @@ unsigned long WYVFNavigatorBody::ReadNoteIDAt(const COLLECTIONPOSITION* position
             result = 0;
         }
     }
-    EngMemFree(buffer);
-    return result;
+    return wy::FirstFailure(result, EngMemFree(buffer));
 }
 
 unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry) {
@@ -216,7 +217,7 @@ unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buf
     try {
         body = new WYVFEntryBody(this, position, buffer, length, &status);
     } catch (unsigned long thrown) {
-        if (!body) EngMemFree(buffer);
+        if (!body) wy::Unreported(EngMemFree(buffer));
         return thrown;
     }
     if (status) {
@@ -374,7 +375,8 @@ unsigned long WYVFNavigatorBody::PlanGoto(unsigned long mode, COLLECTIONPOSITION
                         const wy::MemLock lock(buffer);
                         if (lock.get() && length >= 2) unread = wy::ReadWord(lock.get());
                     }
-                    EngMemFree(buffer);
+                    read = EngMemFree(buffer);
+                    if (read) return read;
                     if (unread) {
                         if (!wantEntry) {
                             plan->done = true;
@@ -490,7 +492,10 @@ unsigned long WYVFNavigatorBody::Goto(unsigned long mode, WYVFPosition* position
     if (status) return status;
     if ((plan.wantSkipped && skipped == 0) || (plan.checkRange && !IsInRange(&work))) status = WYWARN_NOT_FOUND;
     if (status || !entry) {
-        if (buffer) EngMemFree(buffer);
+        if (buffer && status)
+            wy::Unreported(EngMemFree(buffer));
+        else if (buffer)
+            status = EngMemFree(buffer);
         if (status == 0) copyPosition(pos, &work);
         return status;
     }
@@ -564,7 +569,7 @@ unsigned long WYVFNavigatorBody::GetEntryByIndex(unsigned long index, unsigned l
     if (status == WYWARN_NOT_FOUND) return WYERR_SUBSCRIPT;
     if (status) return status;
     if (!IsInRange(&work)) {
-        EngMemFree(buffer);
+        wy::Unreported(EngMemFree(buffer));
         position->Reset();
         return WYERR_SUBSCRIPT;
     }
@@ -614,8 +619,7 @@ unsigned long WYVFNavigatorBody::SetPosition(WYVFPosition* position) {
     const unsigned long status = ReadEntries(&work, 0, 0, 0, 1, kMaskNoteID, &buffer, nullptr, nullptr, &returned, nullptr);
     if (status == WYWARN_NOT_FOUND) return WYERR_INVALID_PARAMETER;
     if (status) return status;
-    EngMemFree(buffer);
-    return 0;
+    return EngMemFree(buffer);
 }
 
 unsigned long WYVFNavigatorBody::Refresh() {
@@ -625,19 +629,17 @@ unsigned long WYVFNavigatorBody::Refresh() {
     if (updated != NOERROR) return updated;
     Count = 0;
     Flags &= static_cast<WORD>(~kCountKnown);
-    if (IDTable) EngIdTableDestroy(IDTable);
+    unsigned long released = IDTable ? EngIdTableDestroy(IDTable) : 0;
     IDTable = NULLHANDLE;
-    Cache.Free();
+    released = wy::FirstFailure(released, Cache.Free());
+    if (released) return released;
     EngTimeNow(&Refreshed);
     COLLECTIONPOSITION at;
     copyPosition(&at, Start.GetCollectionPosition());
     MEMHANDLE buffer = NULLHANDLE;
     DWORD returned = 0;
     const unsigned long status = ReadEntries(&at, 0, 0, 0, 1, kMaskNoteID, &buffer, nullptr, nullptr, &returned, nullptr);
-    if (status == 0) {
-        EngMemFree(buffer);
-        return 0;
-    }
+    if (status == 0) return EngMemFree(buffer);
     if (status == WYWARN_NOT_FOUND) {
         Flags |= kCountKnown;
         return 0;
@@ -693,7 +695,7 @@ unsigned long WYVFNavigatorBody::ReadNoteIDs(COLLECTIONPOSITION* position, WORD 
                                                  &length, nullptr, &returned, &signal);
         if (status == WYWARN_NOT_FOUND) return 0;
         if (status) {
-            EngIdTableDestroy(*table);
+            wy::Unreported(EngIdTableDestroy(*table));
             *table = NULLHANDLE;
             return status;
         }
@@ -710,9 +712,9 @@ unsigned long WYVFNavigatorBody::ReadNoteIDs(COLLECTIONPOSITION* position, WORD 
                 if (inserted != NOERROR) failed = inserted;
             }
         }
-        EngMemFree(buffer);
+        failed = wy::FirstFailure(failed, EngMemFree(buffer));
         if (failed) {
-            EngIdTableDestroy(*table);
+            wy::Unreported(EngIdTableDestroy(*table));
             *table = NULLHANDLE;
             return failed;
         }
@@ -735,9 +737,9 @@ unsigned long WYVFNavigatorBody::DeleteAllEntries() {
         return static_cast<unsigned long>(deleted);
     });
     if (status) return status;
-    EngIdTableDestroy(IDTable);
+    const STATUS destroyed = EngIdTableDestroy(IDTable);
     IDTable = NULLHANDLE;
-    return 0;
+    return destroyed;
 }
 
 unsigned long WYVFNavigatorBody::DeleteEntries(WYVFEntry* entry, int withDescendants) {
@@ -766,7 +768,11 @@ unsigned long WYVFNavigatorBody::DeleteEntries(WYVFEntry* entry, int withDescend
             if (status) return status;
             STATUS s = document ? EngIdTableInsert(table, body->GetNoteID(), nullptr) : NOERROR;
             if (s == NOERROR) s = EngDbDeleteByIdTable(db->GetDatabaseHandle(), table, 0);
-            EngIdTableDestroy(table);
+            const STATUS destroyed = EngIdTableDestroy(table);
+            if (s)
+                wy::Unreported(destroyed);
+            else
+                s = destroyed;
             status = s;
         } else if (!document) {
             return 0xC0000063UL;

@@ -109,11 +109,15 @@ unsigned long WYVFNavigatorBody::FTSearch(const WYString* query, const WYFTSearc
     if (s == NOERROR) {
         s = EngFullTextSearch(handle, &search, Collection, query->GetBuf(), flags,
                               static_cast<WORD>(options->GetMaxDocuments()), refine, &hits, 0, &results);
-        EngFullTextCloseSearch(search);
+        const STATUS closed = EngFullTextCloseSearch(search);
+        if (s == NOERROR || (s & ERR_MASK) == ERR_FT_NO_MATCH)
+            s = closed != NOERROR ? closed : s;
+        else
+            wy::Unreported(closed);
     }
     unsigned long result = 0;
     if (s != NOERROR) {
-        if (results) EngIdTableDestroy(results);
+        if (results) wy::Unreported(EngIdTableDestroy(results));
         results = NULLHANDLE;
         if ((s & ERR_MASK) != ERR_FT_NO_MATCH) return CloseWith(s);
         hits = 0;
@@ -124,6 +128,6 @@ unsigned long WYVFNavigatorBody::FTSearch(const WYString* query, const WYFTSearc
     Flags |= kCountKnown | kFullText;
     if (flags & FT_SEARCH_SCORES) Flags |= kScores;
     Flags &= static_cast<WORD>(~kCategorized);
-    Cache.Free();
-    return result;
+    const unsigned long released = Cache.Free();
+    return released ? released : result;
 }

@@ -89,10 +89,10 @@ unsigned long WYViewFolder::CreateViewFolderBody() {
     if (made) return made;
     WYBody* body = Body;
     ++body->RefCount;
-    WYNote::Close();
+    const unsigned long closed = wy::CloseFailure([&] { return WYNote::Close(); });
     WYSmartPtr::operator=(body);
     wy::ReleaseReference(body, "viewbody");
-    return 0;
+    return closed ? WYCheckStatus(closed) : 0;
 }
 
 WYViewFolderBody* WYViewFolder::MakeViewBody() {

@@ -131,6 +131,19 @@ constexpr unsigned long kCacheOff = 0xD0000112UL;  // the entry cache does not a
 // The status an operation with a status result returns: thrown as well in throw-all mode.
 inline unsigned long Status(unsigned long status) { return WYCheckStatus(status); }
 
+// The failure of a close or release, caught when thrown; 0 for success and for warnings such as
+// "not open".
+template <class Operation>
+unsigned long CloseFailure(Operation operation) {
+    unsigned long status;
+    try {
+        status = operation();
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    return WYIsError(status) ? status : 0;
+}
+
 // The status an operation returns or throws; a failed assertion stays thrown.
 template <class Operation>
 unsigned long Guarded(Operation operation) {
@@ -371,8 +384,9 @@ public:
     ~WYVFEntryCache();
 
     void Initialize(WYVFNavigatorBody* navigator);
-    void Free();
-    void Reset();
+    // Drops the window; the status of releasing its buffer.
+    unsigned long Free();
+    unsigned long Reset();
     unsigned long Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry);
     unsigned long GetEntry(WYVFPosition* position, WYVFEntry* entry);
     unsigned long GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
@@ -384,12 +398,12 @@ private:
     WYVFEntryCache& operator=(const WYVFEntryCache&) = delete;
 
     void Lock();
-    void Unlock();
+    unsigned long Unlock();
     // Keeps the window locked for a scope.
     class WindowLock {
     public:
         explicit WindowLock(WYVFEntryCache* cache) : cache_(cache) { cache_->Lock(); }
-        ~WindowLock() { cache_->Unlock(); }
+        ~WindowLock() { wy::Unreported(cache_->Unlock()); }
         WindowLock(const WindowLock&) = delete;
         WindowLock& operator=(const WindowLock&) = delete;
 
