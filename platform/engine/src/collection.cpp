@@ -431,7 +431,7 @@ STATUS updateCollection(Collection& c) {
 extern "C" {
 
 STATUS EngCollectionOpen(DBHANDLE viewDb, DBHANDLE entryDb, NOTEID viewNoteId, WORD openFlags, DHANDLE unreadTable,
-                         HCOLLECTION* collection, void* reserved1, void* reserved2, void* reserved3, void* reserved4) {
+                         HCOLLECTION* collection, void* reserved1, void* reserved2, void* reserved3, void* reserved4) try {
     ENG_ENTRY("EngCollectionOpen");
     if (!collection) return ERR_BAD_PARAM;
     *collection = 0;
@@ -441,42 +441,40 @@ STATUS EngCollectionOpen(DBHANDLE viewDb, DBHANDLE entryDb, NOTEID viewNoteId, W
     if (!vd) return st;
     eng::Database* ed = eng::findDatabase(entryDb, &st);
     if (!ed) return st;
-    return eng::guarded([&]() -> STATUS {
-        auto c = std::make_unique<eng::view::Collection>();
-        c->viewFile = vd->file;
-        c->entryFile = ed->file;
-        c->viewId = viewNoteId;
-        if (unreadTable != NULLHANDLE) {
-            std::vector<DWORD> ids;
-            if (STATUS s = eng::idTableIds(unreadTable, &ids)) return s;
-            c->unread.assign(ids.begin(), ids.end());
-        }
-        STATUS s = eng::view::openIndex(c->viewFile, viewNoteId, c->entryFile, (openFlags & COLLECTION_OPEN_UPDATE) != 0,
-                                        (openFlags & COLLECTION_OPEN_REBUILD) != 0,
-                                        (openFlags & COLLECTION_OPEN_NO_CREATE) != 0, &c->index);
-        if (s) return s;
-        HCOLLECTION h = eng::view::addCollection(std::move(c));
-        if (h == 0) return ERR_MEMORY;
-        *collection = h;
-        return NOERROR;
-    });
-}
+    auto c = std::make_unique<eng::view::Collection>();
+    c->viewFile = vd->file;
+    c->entryFile = ed->file;
+    c->viewId = viewNoteId;
+    if (unreadTable != NULLHANDLE) {
+        std::vector<DWORD> ids;
+        if (STATUS s = eng::idTableIds(unreadTable, &ids)) return s;
+        c->unread.assign(ids.begin(), ids.end());
+    }
+    STATUS s = eng::view::openIndex(c->viewFile, viewNoteId, c->entryFile, (openFlags & COLLECTION_OPEN_UPDATE) != 0,
+                                    (openFlags & COLLECTION_OPEN_REBUILD) != 0,
+                                    (openFlags & COLLECTION_OPEN_NO_CREATE) != 0, &c->index);
+    if (s) return s;
+    HCOLLECTION h = eng::view::addCollection(std::move(c));
+    if (h == 0) return ERR_MEMORY;
+    *collection = h;
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngCollectionClose(HCOLLECTION collection) {
+STATUS EngCollectionClose(HCOLLECTION collection) try {
     ENG_ENTRY("EngCollectionClose");
     return eng::view::removeCollection(collection) ? NOERROR : ERR_BAD_HANDLE;
-}
+} ENG_CATCH
 
-STATUS EngCollectionUpdate(HCOLLECTION collection) {
+STATUS EngCollectionUpdate(HCOLLECTION collection) try {
     ENG_ENTRY("EngCollectionUpdate");
     eng::view::Collection* c = eng::view::findCollection(collection);
     if (!c) return ERR_BAD_HANDLE;
-    return eng::guarded([&] { return eng::view::updateCollection(*c); });
-}
+    return eng::view::updateCollection(*c);
+} ENG_CATCH
 
 STATUS QIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position, WORD skipNavigation, DWORD skipCount,
                       WORD returnNavigation, DWORD returnCount, DWORD readMask, MEMHANDLE* buffer, WORD* bufferLength,
-                      DWORD* entriesSkipped, DWORD* entriesReturned, WORD* signalFlags) {
+                      DWORD* entriesSkipped, DWORD* entriesReturned, WORD* signalFlags) try {
     ENG_ENTRY("QIFReadEntries");
     if (buffer) *buffer = NULLHANDLE;
     if (bufferLength) *bufferLength = 0;
@@ -485,10 +483,8 @@ STATUS QIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position, WORD
     if (signalFlags) *signalFlags = 0;
     eng::view::Collection* c = eng::view::findCollection(collection);
     if (!c) return ERR_BAD_HANDLE;
-    return eng::guarded([&] {
-        return eng::view::readEntries(*c, position, skipNavigation, skipCount, returnNavigation, returnCount, readMask,
-                                      buffer, bufferLength, entriesSkipped, entriesReturned, signalFlags);
-    });
-}
+    return eng::view::readEntries(*c, position, skipNavigation, skipCount, returnNavigation, returnCount, readMask,
+                                  buffer, bufferLength, entriesSkipped, entriesReturned, signalFlags);
+} ENG_CATCH
 
 }  // extern "C"

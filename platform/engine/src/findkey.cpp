@@ -143,18 +143,16 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
 }  // namespace eng
 
 extern "C" STATUS EngCollectionFindByKey(HCOLLECTION collection, const void* keyTable, WORD findFlags,
-                                         COLLECTIONPOSITION* position, DWORD* matchCount) {
+                                         COLLECTIONPOSITION* position, DWORD* matchCount) try {
     ENG_ENTRY("EngCollectionFindByKey");
     if (matchCount) *matchCount = 0;
     eng::view::Collection* c = eng::view::findCollection(collection);
     if (!c) return ERR_BAD_HANDLE;
     if (!position) return ERR_BAD_PARAM;
-    return eng::guarded([&] {
-        STATUS st = eng::view::findByKey(*c, keyTable, findFlags, position, matchCount);
-        if (st == ERR_NOT_FOUND && (findFlags & FIND_UPDATE_IF_NOT_FOUND)) {
-            if ((st = eng::view::updateCollection(*c))) return st;
-            st = eng::view::findByKey(*c, keyTable, findFlags, position, matchCount);
-        }
-        return st;
-    });
-}
+    STATUS st = eng::view::findByKey(*c, keyTable, findFlags, position, matchCount);
+    if (st == ERR_NOT_FOUND && (findFlags & FIND_UPDATE_IF_NOT_FOUND)) {
+        if ((st = eng::view::updateCollection(*c))) return st;
+        st = eng::view::findByKey(*c, keyTable, findFlags, position, matchCount);
+    }
+    return st;
+} ENG_CATCH

@@ -66,15 +66,10 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
 }  // namespace
 
 STATUS ensureFolderTables(DbFile& file) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(file.sql,
-                          "CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
-                          " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
-                          "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
-                          " gen INTEGER NOT NULL DEFAULT 0, name TEXT);",
-                          nullptr, nullptr, &message);
-    sqlite3_free(message);
-    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
+    return file.exec("CREATE TABLE IF NOT EXISTS folder_members(folder INTEGER NOT NULL, note INTEGER NOT NULL,"
+                     " PRIMARY KEY(folder, note)) WITHOUT ROWID;"
+                     "CREATE TABLE IF NOT EXISTS folder_state(folder INTEGER PRIMARY KEY,"
+                     " gen INTEGER NOT NULL DEFAULT 0, name TEXT);");
 }
 
 STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation) {
@@ -118,22 +113,22 @@ STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds) {
 
 extern "C" {
 
-STATUS EngCollectionFolderAdd(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable, DWORD) {
+STATUS EngCollectionFolderAdd(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable, DWORD) try {
     ENG_ENTRY("EngCollectionFolderAdd");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::changeMembers(db, folderId, idTable, true, false); });
-}
+    return eng::view::changeMembers(db, folderId, idTable, true, false);
+} ENG_CATCH
 
-STATUS EngCollectionFolderRemove(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable, DWORD) {
+STATUS EngCollectionFolderRemove(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable, DWORD) try {
     ENG_ENTRY("EngCollectionFolderRemove");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::changeMembers(db, folderId, idTable, false, false); });
-}
+    return eng::view::changeMembers(db, folderId, idTable, false, false);
+} ENG_CATCH
 
-STATUS EngCollectionFolderRemoveAll(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DWORD) {
+STATUS EngCollectionFolderRemoveAll(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DWORD) try {
     ENG_ENTRY("EngCollectionFolderRemoveAll");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::changeMembers(db, folderId, NULLHANDLE, false, true); });
-}
+    return eng::view::changeMembers(db, folderId, NULLHANDLE, false, true);
+} ENG_CATCH
 
 }  // extern "C"

@@ -400,39 +400,38 @@ STATUS copyDesign(DBHANDLE db, NOTEID sourceId, const char* text, WORD length, N
 extern "C" {
 
 STATUS EngDesignCreateFolder(DBHANDLE db, DHANDLE reserved, NOTEID formatNoteId, DBHANDLE formatDb, const char* name,
-                             WORD nameLength, WORD designType, DWORD, NOTEID* newId) {
+                             WORD nameLength, WORD designType, DWORD, NOTEID* newId) try {
     ENG_ENTRY("EngDesignCreateFolder");
     if (newId) *newId = 0;
     if (reserved || !newId) return ERR_BAD_PARAM;
-    return eng::guarded(
-        [&] { return eng::view::createFolder(db, formatNoteId, formatDb, name, nameLength, designType, newId); });
-}
+    return eng::view::createFolder(db, formatNoteId, formatDb, name, nameLength, designType, newId);
+} ENG_CATCH
 
 STATUS EngDesignCopyViewFolder(DBHANDLE db, DHANDLE reserved, NOTEID sourceId, const char* name, WORD nameLength,
-                               DWORD, NOTEID* newId) {
+                               DWORD, NOTEID* newId) try {
     ENG_ENTRY("EngDesignCopyViewFolder");
     if (newId) *newId = 0;
     if (reserved || !newId) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::copyDesign(db, sourceId, name, nameLength, newId); });
-}
+    return eng::view::copyDesign(db, sourceId, name, nameLength, newId);
+} ENG_CATCH
 
 STATUS EngDesignRenameFolder(DBHANDLE db, DHANDLE reserved, NOTEID folderId, const char* name, WORD nameLength,
-                             DWORD) {
+                             DWORD) try {
     ENG_ENTRY("EngDesignRenameFolder");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::renameFolder(db, folderId, name, nameLength); });
-}
+    return eng::view::renameFolder(db, folderId, name, nameLength);
+} ENG_CATCH
 
-STATUS EngDesignDeleteFolder(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DWORD) {
+STATUS EngDesignDeleteFolder(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DWORD) try {
     ENG_ENTRY("EngDesignDeleteFolder");
     if (reserved) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::deleteFolder(db, folderId); });
-}
+    return eng::view::deleteFolder(db, folderId);
+} ENG_CATCH
 
-STATUS EngDesignMoveFolder(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE reserved2, NOTEID parentId, DWORD) {
+STATUS EngDesignMoveFolder(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE reserved2, NOTEID parentId, DWORD) try {
     ENG_ENTRY("EngDesignMoveFolder");
     if (reserved || reserved2) return ERR_BAD_PARAM;
-    return eng::guarded([&] { return eng::view::moveFolder(db, folderId, parentId); });
-}
+    return eng::view::moveFolder(db, folderId, parentId);
+} ENG_CATCH
 
 }  // extern "C"

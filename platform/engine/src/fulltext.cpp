@@ -18,13 +18,6 @@ bool hasIndex(DbFile& file) {
     return q.status() == NOERROR && q.step() == SQLITE_ROW;
 }
 
-STATUS run(DbFile& file, const char* sqlText) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(file.sql, sqlText, nullptr, nullptr, &message);
-    sqlite3_free(message);
-    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
-}
-
 // The words of a note: every text item whose name does not begin with "$".
 std::string noteText(const uint8_t* items, size_t size) {
     std::vector<ItemRef> refs;
@@ -99,7 +92,7 @@ STATUS index(DBHANDLE db, WORD options, FT_INDEX_STATS* out) {
         if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
         since = q.integer(0);
     } else {
-        if ((st = run(file, "DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;"
+        if ((st = file.exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;"
                             "CREATE VIRTUAL TABLE ft_text USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
                             "CREATE TABLE ft_meta(id INTEGER PRIMARY KEY, stamp INTEGER NOT NULL,"
                             " indexed INTEGER NOT NULL, options INTEGER NOT NULL);")))
@@ -312,20 +305,20 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
 
 extern "C" {
 
-STATUS EngFullTextIndex(DBHANDLE db, WORD options, const char*, FT_INDEX_STATS* stats) {
+STATUS EngFullTextIndex(DBHANDLE db, WORD options, const char*, FT_INDEX_STATS* stats) try {
     ENG_ENTRY("EngFullTextIndex");
-    return eng::guarded([&] { return eng::view::index(db, options, stats); });
-}
+    return eng::view::index(db, options, stats);
+} ENG_CATCH
 
-STATUS EngFullTextDeleteIndex(DBHANDLE db) {
+STATUS EngFullTextDeleteIndex(DBHANDLE db) try {
     ENG_ENTRY("EngFullTextDeleteIndex");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    return eng::view::run(*d->file, "DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;");
-}
+    return d->file->exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;");
+} ENG_CATCH
 
-STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) {
+STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) try {
     ENG_ENTRY("EngFullTextGetLastIndexed");
     if (!last) return ERR_BAD_PARAM;
     STATUS st;
@@ -337,32 +330,29 @@ STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) {
     if (q.step() != SQLITE_ROW) return ERR_FT_NOT_INDEXED;
     *last = eng::timedateFromHundredths(q.integer(0));
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngFullTextOpenSearch(DHANDLE* search) {
+STATUS EngFullTextOpenSearch(DHANDLE* search) try {
     ENG_ENTRY("EngFullTextOpenSearch");
     if (!search) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        *search = eng::addHandle(eng::Kind::FullTextSearch, std::make_unique<eng::view::Search>());
-        return *search ? NOERROR : ERR_MEMORY;
-    });
-}
+    *search = eng::addHandle(eng::Kind::FullTextSearch, std::make_unique<eng::view::Search>());
+    return *search ? NOERROR : ERR_MEMORY;
+} ENG_CATCH
 
 STATUS EngFullTextSearch(DBHANDLE db, DHANDLE* search, HCOLLECTION collection, const char* query, DWORD options,
-                         WORD limit, DHANDLE refineTable, DWORD* hits, DWORD, MEMHANDLE* results) {
+                         WORD limit, DHANDLE refineTable, DWORD* hits, DWORD, MEMHANDLE* results) try {
     ENG_ENTRY("EngFullTextSearch");
     if (results) *results = NULLHANDLE;
     if (hits) *hits = 0;
     if (!search || !eng::findHandle(*search, eng::Kind::FullTextSearch)) return ERR_BAD_HANDLE;
-    return eng::guarded(
-        [&] { return eng::view::search(db, collection, query, options, limit, refineTable, hits, results); });
-}
+    return eng::view::search(db, collection, query, options, limit, refineTable, hits, results);
+} ENG_CATCH
 
-STATUS EngFullTextCloseSearch(DHANDLE search) {
+STATUS EngFullTextCloseSearch(DHANDLE search) try {
     ENG_ENTRY("EngFullTextCloseSearch");
     if (!eng::findHandle(search, eng::Kind::FullTextSearch)) return ERR_BAD_HANDLE;
     eng::removeHandle(search);
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -81,18 +81,16 @@ STATUS translate(std::string_view source, NOTEID noteId, const COLLECTIONPOSITIO
 extern "C" STATUS EngCollectionTranslateSpecial(const char* source, WORD sourceLength, char* dest, WORD destSize,
                                                 NOTEID noteId, const COLLECTIONPOSITION* position,
                                                 const COLLECTION_COUNTS* counts, DHANDLE unreadTable, DHANDLE,
-                                                const char* dbTitle, const char* viewTitle, WORD* resultLength) {
+                                                const char* dbTitle, const char* viewTitle, WORD* resultLength) try {
     ENG_ENTRY("EngCollectionTranslateSpecial");
     if (resultLength) *resultLength = 0;
     if ((!source && sourceLength) || (!dest && destSize) || !resultLength) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        std::string out;
-        STATUS st = eng::translate(std::string_view(source ? source : "", sourceLength), noteId, position, counts,
-                                   unreadTable, dbTitle, viewTitle, &out);
-        if (st) return st;
-        if (out.size() > destSize) return ERR_RESULT_TOO_LONG;
-        if (!out.empty()) std::memcpy(dest, out.data(), out.size());
-        *resultLength = static_cast<WORD>(out.size());
-        return NOERROR;
-    });
-}
+    std::string out;
+    STATUS st = eng::translate(std::string_view(source ? source : "", sourceLength), noteId, position, counts,
+                               unreadTable, dbTitle, viewTitle, &out);
+    if (st) return st;
+    if (out.size() > destSize) return ERR_RESULT_TOO_LONG;
+    if (!out.empty()) std::memcpy(dest, out.data(), out.size());
+    *resultLength = static_cast<WORD>(out.size());
+    return NOERROR;
+} ENG_CATCH

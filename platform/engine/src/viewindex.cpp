@@ -47,17 +47,10 @@ std::string unidKey(const UNIVERSALNOTEID& unid) {
     return std::string(reinterpret_cast<const char*>(&unid), sizeof unid);
 }
 
-STATUS exec(DbFile& file, const char* sqlText) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(file.sql, sqlText, nullptr, nullptr, &message);
-    sqlite3_free(message);
-    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
-}
-
 STATUS ensureTables(DbFile& file) {
     FileViews& v = viewsOf(file);
     if (v.tables) return NOERROR;
-    STATUS st = exec(file,
+    STATUS st = file.exec(
                      "CREATE TABLE IF NOT EXISTS view_index(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
                      " design INTEGER NOT NULL, stamp INTEGER NOT NULL, gen INTEGER NOT NULL,"
                      " members INTEGER NOT NULL DEFAULT 0);"
