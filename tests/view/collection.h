@@ -12,6 +12,7 @@ struct ColumnSpec {
     bool categorized = false;
     WYVFSORTOPTION sort = WYVFSORTOPTION_ASCENDING;
     bool responsesOnly = false;
+    bool caseInsensitive = false;
 };
 
 // An entry as the reference expects it.
@@ -41,6 +42,7 @@ protected:
             if (spec.categorized) column.SetIsCategorized(1);
             EXPECT_EQ(column.SetSortOption(spec.sort), 0UL);
             if (spec.responsesOnly) column.SetShowResponsesOnly(1);
+            if (spec.caseInsensitive) column.SetUseCaseSensitiveSort(0);
         }
         EXPECT_EQ(view.Save(0), 0UL);
         const NOTEID id = view.GetNoteID();

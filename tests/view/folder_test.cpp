@@ -169,3 +169,53 @@ TEST_F(CollectionTest, ViewsAndFoldersOfADatabase) {
     EXPECT_EQ(db_.ViewFolderExists(WYString("By Category")), 0);
     EXPECT_EQ(db_.DeleteViewFolder(&view), WYERR_INVALID_PARAMETER);
 }
+
+// The mail folders as a handheld's mail exchange uses them: each folder found by its name,
+// read in order (its column sorts without regard to case), a document moved from one to another,
+// and a document found by key in a mapping view.
+TEST_F(CollectionTest, MailFoldersAndAMappingView) {
+    const NOTEID first = document({{"Subject", "Lunch"}, {"ConduitID", "c-1"}});
+    const NOTEID second = document({{"Subject", "agenda"}, {"ConduitID", "c-2"}});
+    const NOTEID third = document({{"Subject", "Minutes"}, {"ConduitID", "c-3"}});
+    for (const char* name : {"($Inbox)", "($Drafts)", "($Sent)", "($Trash)"}) 
+        makeView(name, {{"Subject", false, WYVFSORTOPTION_ASCENDING, false, true}}, "F");
+    makeView("(Mapping)", {{"ConduitID"}});
+
+    WYViewFolder inbox, trash;
+    ASSERT_EQ(db_.GetViewFolder("($Inbox)", &inbox), 0UL);
+    ASSERT_EQ(db_.GetViewFolder("($Trash)", &trash), 0UL);
+    EXPECT_EQ(inbox.IsFolder(), 1);
+    for (NOTEID id : {first, second, third}) ASSERT_EQ(inbox.FolderAddDocument(static_cast<unsigned long>(id)), 0UL);
+    auto subjects = [](WYViewFolder& folder) {
+        std::vector<std::string> seen;
+        WYVFEntry entry;
+        for (unsigned long s = folder.GotoFirst(&entry); s == 0; s = folder.GotoNext(&entry))
+            seen.push_back(bytesOf(WYText(entry[WYString("Subject")])[0]));
+        return seen;
+    };
+    ASSERT_EQ(inbox.Open(0), 0UL);
+    EXPECT_EQ(subjects(inbox), (std::vector<std::string>{"agenda", "Lunch", "Minutes"}));
+
+    // Moving to the trash: out of one folder, into the other; both see it once refreshed.
+    ASSERT_EQ(inbox.FolderRemoveDocument(static_cast<unsigned long>(first)), 0UL);
+    ASSERT_EQ(trash.FolderAddDocument(static_cast<unsigned long>(first)), 0UL);
+    ASSERT_EQ(inbox.Refresh(), 0UL);
+    ASSERT_EQ(trash.Open(0), 0UL);
+    EXPECT_EQ(subjects(inbox), (std::vector<std::string>{"agenda", "Minutes"}));
+    EXPECT_EQ(subjects(trash), (std::vector<std::string>{"Lunch"}));
+
+    WYViewFolder mapping;
+    ASSERT_EQ(db_.GetViewFolder("(Mapping)", &mapping), 0UL);
+    ASSERT_EQ(mapping.Open(0), 0UL);
+    WYVFFindOptions whole;
+    whole.SetMatchWholeWord(1);
+    WYVFEntry entry;
+    unsigned long count = 0;
+    ASSERT_EQ(mapping.Find(WYString("c-2"), whole, &entry, &count, nullptr), 0UL);
+    EXPECT_EQ(entry.GetNoteID(), second);
+    EXPECT_EQ(count, 1UL);
+    EXPECT_EQ(mapping.Find(WYString("c-9"), whole, &entry, &count, nullptr), WYWARN_NOT_FOUND);
+    mapping.Close();
+    trash.Close();
+    inbox.Close();
+}
