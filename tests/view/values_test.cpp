@@ -70,7 +70,7 @@ TEST_F(ValuesTest, FindKeysLayOutTheEngineItemTable) {
     const std::string two = table();
     EXPECT_EQ(wordAt(two, 0), 4u + 4 + 5 + 4 + 10);
     EXPECT_EQ(wordAt(two, 2), 2u);
-    EXPECT_EQ(thrown([&] { static_cast<WYString>(keys[1]); }), WYERR_CONVERSION);
+    EXPECT_EQ(thrown([&] { (void)static_cast<WYString>(keys[1]); }), WYERR_CONVERSION);
     EXPECT_EQ(static_cast<double>(keys[1]), 2.5);
     EXPECT_EQ(thrown([&] { keys[2]; }), WYERR_SUBSCRIPT);
 
