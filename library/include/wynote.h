@@ -22,6 +22,7 @@ class WYSharedField;
 class WYSubform;
 class WYText;
 class WYViewFolder;
+class WYVFNavigator;
 
 #define WYERR_DIFFERENT_DATABASE 0xC0000031UL  // "Specified note(s) and note array must be in the same database"
 #define WYERR_FT_RESULT 0xC0000047UL           // "This operation cannot be performed on the result of a full-text search"
@@ -358,6 +359,10 @@ class WYAPI WYNoteArray : public WYSmartPtr {
 public:
     WYNoteArray();
     explicit WYNoteArray(const WYDatabase& db);
+    // The documents of a view or navigator as they are now (a null one gives a null array);
+    // failures are thrown.
+    explicit WYNoteArray(const WYViewFolder& view);
+    explicit WYNoteArray(const WYVFNavigator& navigator);
     WYNoteArray(const WYNoteArray& other);
     virtual ~WYNoteArray();
     WYNoteArray& operator=(const WYNoteArray& other);
@@ -371,6 +376,9 @@ public:
     virtual unsigned long Add(const WYNoteArray& other);
     virtual unsigned long Add(unsigned long noteID);
     virtual unsigned long Add(const WYNote& note);
+    // The documents of a view or navigator of the array's database.
+    virtual unsigned long Add(const WYVFNavigator& navigator);
+    virtual unsigned long Add(const WYViewFolder& view);
     virtual unsigned long Copy(WYNoteArray* target) const;
     virtual int Contains(unsigned long noteID) const;
     virtual int Contains(const WYNote& note) const;
@@ -378,6 +386,8 @@ public:
     virtual unsigned long Remove(const WYNoteArray& other);
     virtual unsigned long Remove(unsigned long noteID);
     virtual unsigned long Remove(const WYNote& note);
+    virtual unsigned long Remove(const WYVFNavigator& navigator);
+    virtual unsigned long Remove(const WYViewFolder& view);
     virtual unsigned long RemoveAll();
 
     unsigned long GetCount() const;
@@ -389,6 +399,7 @@ protected:
     friend class WYDatabaseBody;
     friend class WYDocument;
     friend class WYDocumentBody;
+    friend class WYViewFolderBody;
     DHANDLE GetIDTable() const;
     WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
     WYIDTable* GetTable() const;
@@ -399,6 +410,10 @@ protected:
     // 0 when the array can change, else its status.
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
+    // The navigator a view's documents are read through (its failures thrown), and the ID
+    // table of a navigator's documents for a change of this array.
+    static WYVFNavigator ViewNavigator(const WYViewFolder& view);
+    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;

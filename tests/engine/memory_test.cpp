@@ -64,6 +64,7 @@ TEST(EngineMemory, BadAndFreedHandlesGiveAStatus) {
 }
 
 TEST(EngineMemory, AllocationFailureCanBeInjected) {
+    EngTestResetCounts();  // the count below is of this test's calls
     EngTestFailCall("EngMemAlloc", 2, ERR_MEMORY);
     MEMHANDLE a = 0, b = 0;
     EXPECT_EQ(EngMemAlloc(0, 8, &a), 0);

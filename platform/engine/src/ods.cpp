@@ -22,7 +22,14 @@ constexpr OdsType kTypes[] = {
     {_WORD, 2},
     {_DWORD, 4},
     {_OBJECT_DESCRIPTOR, 6},  // WORD object type, DWORD object ID
+    {_VIEW_TABLE_FORMAT, 10},
+    {_VIEW_COLUMN_FORMAT, 32},
     {_IDTABLE_HEADER, 22},  // IDTABLE_HEADER: step, reserved, runs, flags, count, all runs, scan
+    {_VIEW_TABLE_FORMAT2, 38},
+    {_COLLATION, 6},
+    {_COLLATE_DESCRIPTOR, 7},
+    {_VIEW_COLUMN_FORMAT2, 46},
+    {_VIEW_CALENDAR_FORMAT, 58},
 };
 
 constexpr bool sorted() {
