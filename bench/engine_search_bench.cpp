@@ -1,7 +1,7 @@
-// Formula search against a plain read of the same notes, at the engine's interface: a search
-// over N documents (default 100,000) selecting one in ten by three field comparisons, beside
-// opening and closing every one of them. Prints both times, their ratio (target: search at
-// most 1.5 times the read) and documents searched per second.
+// Formula search at the engine's interface against raw SQLite doing the same work: a search over
+// N documents (default 100,000) selecting one in ten by three field comparisons, beside SQL with
+// the same predicate scanning a plain table of the same values (target: the search takes at most
+// 3 times the scan). Opening and closing every note is shown as a second baseline.
 //   bench_engine_search [documents]
 #include "search_workload.h"
 
@@ -76,10 +76,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("plain read (open and close each note): %.3f s\n", read);
-    std::printf("formula search (%s): %.3f s, %d matches\n", kSelection, search, count.matches);
-    std::printf("search / read: %.2f (target at most 1.5)\n", search / read);
-    std::printf("documents searched per second: %.0f\n", documents / search);
+    sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
+    int scanned = 0;
+    const double scan = fastest(rounds, [&] { scanned = sqliteScan(raw); });
+    sqlite3_close(raw);
+    if (scanned != count.matches) {
+        std::fprintf(stderr, "SQLite found %d documents, expected %d\n", scanned, count.matches);
+        return 1;
+    }
+
+    report("at the engine", search, count.matches, scan, read, "(open and close each note)", documents);
 
     EngDbClose(db);
     EngInitStop();

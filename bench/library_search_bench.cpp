@@ -1,8 +1,9 @@
-// Formula search against a plain read of the same notes, through the library: WYDatabase::Search
+// Formula search through the library against raw SQLite doing the same work: WYDatabase::Search
 // with WYSearchOptions (a begin date and the document class) over N documents (default 100,000)
-// selecting one in ten by three field comparisons, beside opening and closing every one of them
-// as note handles of the array that lists them. Prints both times, their ratio (target: search
-// at most 1.5 times the read) and documents searched per second.
+// selecting one in ten by three field comparisons, beside SQL with the same predicate scanning a
+// plain table of the same values (target: the search takes at most 3 times the scan). Opening
+// and closing every document as note handles of the array that lists them is shown as a second
+// baseline.
 //   bench_library_search [documents]
 #include "search_workload.h"
 #include "wyapi20.h"
@@ -72,10 +73,17 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::printf("plain read through the library (open and close each note of the array): %.3f s\n", read);
-        std::printf("formula search through the library (%s): %.3f s, %d matches\n", kSelection, search, matches);
-        std::printf("search / read: %.2f (target at most 1.5)\n", search / read);
-        std::printf("documents searched per second: %.0f\n", documents / search);
+        sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
+        int scanned = 0;
+        const double scan = fastest(rounds, [&] { scanned = sqliteScan(raw); });
+        sqlite3_close(raw);
+        if (scanned != matches) {
+            std::fprintf(stderr, "SQLite found %d documents, expected %d\n", scanned, matches);
+            return 1;
+        }
+
+        report("through the library", search, matches, scan, read, "(open and close each note of the array)",
+               documents);
         database.Close();
     }
     session->Term(0);

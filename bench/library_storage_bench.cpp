@@ -2,22 +2,23 @@
 // (about 1 KB each) with WYDatabase::CreateDocument, item creation and Save, reopening and
 // reading every item of every document; then the same bytes with plain SQLite calls, one row
 // per note holding the items as a blob, read back row by row with each item found by name and
-// its text copied out. Both sides commit each note on its own (WAL,
-// synchronous=NORMAL, as the engine stores notes). Prints both times with their ratio, the
-// memory in use while the library writes, and the cost of a modified-since query at two
-// database sizes. A second raw line keeps the indexes the engine's notes table needs (the
-// unique universal ID and the modified time) on the same bytes: the floor that the storage
-// itself sets, shown beside the plain-table baseline, which the targets are measured against.
+// its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
+// engine stores notes). The targets: write and read each at most 2.0 times raw SQLite on that
+// plain table (the first baseline), and write at most 1.3 times raw SQLite keeping the indexes
+// the engine's notes table needs on the same bytes, a unique universal ID and the modified time
+// (the second baseline). Prints the times, one verdict line per target, the memory in use while
+// the library writes (measured before the raw side builds its data), and the cost of a
+// modified-since query at two database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
-// side alone is for profiling)
+// side alone is for profiling and prints no ratios)
+#include "bench_support.h"
 #include "wyapi20.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,11 +34,9 @@ namespace {
 constexpr int kItems = 10;
 constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 KB a note
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
+using bench::sqliteCheck;
 
 // Processor time of the process (user and system), in seconds: steadier than the wall clock,
 // which also counts waits for the disk.
@@ -57,19 +56,26 @@ void check(const char* what, unsigned long status) {
     if (status != 0) fail(what, status);
 }
 
-long residentKiB() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return -1;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
-    std::fclose(f);
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// A "Vm..." figure of /proc/self/status in KiB, or -1.
+long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    return -1;
 }
 
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+long residentKiB() { return statusKiB("VmRSS"); }
+long peakResidentKiB() { return statusKiB("VmHWM"); }
+
+// Starts the peak resident figure again from the current one; false when the system refuses.
+bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 // The text of item i of note n: printable bytes that differ from note to note.
@@ -146,7 +152,11 @@ Times runLibrary(WYPendrelSession& session, int notes) {
     char value[kValueBytes + 1];
     const int checkpoints[] = {notes / 5, notes / 2, notes};
     int next = 0;
-    std::printf("memory while the library writes (resident / peak):\n");
+    const long residentBefore = residentKiB();
+    const bool peakReset = resetPeakResident();
+    std::printf("memory while the library writes (resident, its growth since the library side started, %s; "
+                "SQLite's heap; live engine handles):\n",
+                peakReset ? "peak resident since then" : "peak resident of the process");
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     double paused = 0;
@@ -162,9 +172,10 @@ Times runLibrary(WYPendrelSession& session, int notes) {
         doc.Close();
         if (next < 3 && n == checkpoints[next]) {
             const auto pause = Clock::now();
-            std::printf("  after %6d notes: %7ld KiB / %7ld KiB (SQLite %lld KiB, engine handles %u)\n", n,
-                        residentKiB(), peakKiB(), static_cast<long long>(sqlite3_memory_used() / 1024),
-                        EngTestLiveHandles());
+            const long resident = residentKiB();
+            std::printf("  after %6d notes: resident %7ld KiB (+%ld KiB), peak %7ld KiB; SQLite %lld KiB; %u handles\n",
+                        n, resident, resident - residentBefore, peakResidentKiB(),
+                        static_cast<long long>(sqlite3_memory_used() / 1024), EngTestLiveHandles());
             ++next;
             paused += secondsSince(pause);
         }
@@ -202,13 +213,6 @@ Times runLibrary(WYPendrelSession& session, int notes) {
 }
 
 // ---- Raw SQLite ---------------------------------------------------------------------------------
-
-void sqliteCheck(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
 // the engine makes them) and a modified time, with an index on each, as the engine's notes.
@@ -325,13 +329,36 @@ double modifiedSinceIn(WYPendrelSession& session, int notes) {
     return modifiedSince(db);
 }
 
+// ---- Report --------------------------------------------------------------------------------------
+
+void printTimes(const char* side, const Times& t) {
+    std::printf("  %-50s write %8.3f s (cpu %7.3f s)   read %8.3f s (cpu %7.3f s)\n", side, t.write, t.cpuWrite,
+                t.read, t.cpuRead);
+}
+
+// One target: the library's time at most `limit` times the baseline's (wall-clock time; the
+// processor-time ratio is shown beside it).
+void verdict(const char* what, double library, double baseline, double cpuLibrary, double cpuBaseline, double limit,
+             const char* baselineName) {
+    const double ratio = library / baseline;
+    std::printf("  %-5s <= %.2f x %-50s %6.2f x -> %-7s (cpu %.2f x)\n", what, limit, baselineName, ratio,
+                ratio <= limit ? "met" : "NOT met", cpuLibrary / cpuBaseline);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int notes = argc > 1 ? std::atoi(argv[1]) : 50000;
-    if (notes < 10) fail("note count", static_cast<unsigned long>(notes));
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (notes < 10 || (only != "" && only != "library" && only != "sqlite")) {
+        std::fprintf(stderr, "usage: %s [notes (at least 10) [library|sqlite]]\n", argv[0]);
+        return 2;
+    }
+    const bool withLibrary = only != "sqlite";
+    const bool withSqlite = only != "library";
     char pattern[] = "/tmp/wylibbench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    if (!mkdtemp(pattern)) return 1;
+    const std::string dir = pattern;
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
 
     WYPendrelSession session;
@@ -340,28 +367,35 @@ int main(int argc, char** argv) {
 
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
-    const std::string only = argc > 2 ? argv[2] : "";
-    const Times library = only == "sqlite" ? Times{1, 1, 1, 1, 0} : runLibrary(session, notes);
-    const Times raw = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/raw.sqlite", notes);
-    const Times floor = only == "library" ? Times{1, 1, 1, 1, 0} : runSqlite(dir + "/indexed.sqlite", notes, true);
-    std::printf("\n%-8s %12s %12s %8s   %12s %12s %8s\n", "", "library s", "sqlite s", "ratio", "library cpu",
-                "sqlite cpu", "ratio");
-    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, raw.write,
-                library.write / raw.write, library.cpuWrite, raw.cpuWrite, library.cpuWrite / raw.cpuWrite);
-    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, raw.read,
-                library.read / raw.read, library.cpuRead, raw.cpuRead, library.cpuRead / raw.cpuRead);
-    std::printf("target: ratio <= 2.00 for both\n");
-    std::printf("floor: raw SQLite keeping the engine's indexes (universal ID, modified time)\n");
-    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "write", library.write, floor.write,
-                library.write / floor.write, library.cpuWrite, floor.cpuWrite, library.cpuWrite / floor.cpuWrite);
-    std::printf("%-8s %12.3f %12.3f %8.2f   %12.3f %12.3f %8.2f\n", "read", library.read, floor.read,
-                library.read / floor.read, library.cpuRead, floor.cpuRead, library.cpuRead / floor.cpuRead);
-    std::printf("indexed raw / plain raw: write %.2f, read %.2f\n\n", floor.write / raw.write, floor.read / raw.read);
+    // The library goes first, so that its memory figures hold nothing of the raw side's data.
+    Times library, raw, indexed;
+    if (withLibrary) library = runLibrary(session, notes);
+    if (withSqlite) {
+        raw = runSqlite(dir + "/raw.sqlite", notes);
+        indexed = runSqlite(dir + "/indexed.sqlite", notes, true);
+    }
 
-    const int small = notes / 10;
-    std::printf("modified since (20 changed documents), the engine's query on a library database:\n");
-    std::printf("  %6d documents: %8.1f us\n", small, modifiedSinceIn(session, small));
-    std::printf("  %6d documents: %8.1f us\n", notes, library.modifiedSince);
+    const char* const kPlain = "raw SQLite, plain table (baseline 1)";
+    const char* const kIndexed = "raw SQLite with the engine's indexes (baseline 2)";
+    std::printf("\ntimes:\n");
+    if (withLibrary) printTimes("library", library);
+    if (withSqlite) {
+        printTimes(kPlain, raw);
+        printTimes(kIndexed, indexed);
+    }
+    if (withLibrary && withSqlite) {
+        std::printf("targets (wall-clock time):\n");
+        verdict("write", library.write, raw.write, library.cpuWrite, raw.cpuWrite, 2.0, kPlain);
+        verdict("read", library.read, raw.read, library.cpuRead, raw.cpuRead, 2.0, kPlain);
+        verdict("write", library.write, indexed.write, library.cpuWrite, indexed.cpuWrite, 1.3, kIndexed);
+    }
+
+    if (withLibrary) {
+        const int small = notes / 10;
+        std::printf("\nmodified since (20 changed documents), the engine's query on a library database:\n");
+        std::printf("  %6d documents: %8.1f us\n", small, modifiedSinceIn(session, small));
+        std::printf("  %6d documents: %8.1f us\n", notes, library.modifiedSince);
+    }
 
     session.Term(0);
     std::filesystem::remove_all(dir);

@@ -1,16 +1,33 @@
 // The formula-search workload shared by the search benchmarks (engine and library level): a
 // database of documents with a few fields, a selection formula of three field comparisons that
-// picks one document in ten, and a clock for timing.
+// picks one document in ten, the baseline that the target names (raw SQLite scanning a plain
+// table of the same values with the same predicate), a clock for timing and the report.
 #pragma once
 
+#include "bench_support.h"
 #include "npendrel.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace searchbench {
+
+using bench::secondsSince;
+using bench::sqliteCheck;
+
+// Target: the formula search takes at most this many times the SQLite scan.
+constexpr double kTargetRatio = 3.0;
+
+// The values of document i.
+inline const char* formOf(int i) { return i % 2 == 0 ? "Memo" : "Reply"; }
+inline const char* statusOf(int i) { return (i / 8) % 5 == 0 ? "Closed" : "Open"; }
+inline int amountOf(int i) { return ((i / 2) % 4) * 250; }
+inline std::string subjectOf(int i) { return "Document " + std::to_string(i); }
+inline const std::string& bodyText() {
+    static const std::string body(200, 'x');
+    return body;
+}
 
 // Form = "Memo" for one document in two, Amount >= 750 for one in four of those, Status is not
 // "Closed" for four in five of those: one document in ten (exactly, for counts divisible by 40).
@@ -48,15 +65,15 @@ inline void fill(DBHANDLE db, int documents) {
     DHANDLE ctx = NULLHANDLE;
     check("EngFormulaStartCompute", EngFormulaStartCompute(0, EngMemLock(amount), &ctx));
     EngMemUnlock(amount);
-    const std::string body(200, 'x');
     for (int i = 0; i < documents; ++i) {
         NOTEHANDLE n = NULLHANDLE;
         check("EngNoteCreate", EngNoteCreate(db, &n));
-        EngItemSetText(n, "Form", i % 2 == 0 ? "Memo" : "Reply", TEXT_NUL_TERMINATED);
-        EngItemSetText(n, "Subject", ("Document " + std::to_string(i)).c_str(), TEXT_NUL_TERMINATED);
-        EngItemSetText(n, "Status", (i / 8) % 5 == 0 ? "Closed" : "Open", TEXT_NUL_TERMINATED);
-        EngItemSetText(n, "Body", body.c_str(), TEXT_NUL_TERMINATED);
-        EngItemSetText(n, "AmountText", std::to_string(((i / 2) % 4) * 250).c_str(), TEXT_NUL_TERMINATED);
+        check("EngItemSetText", EngItemSetText(n, "Form", formOf(i), TEXT_NUL_TERMINATED));
+        check("EngItemSetText", EngItemSetText(n, "Subject", subjectOf(i).c_str(), TEXT_NUL_TERMINATED));
+        check("EngItemSetText", EngItemSetText(n, "Status", statusOf(i), TEXT_NUL_TERMINATED));
+        check("EngItemSetText", EngItemSetText(n, "Body", bodyText().c_str(), TEXT_NUL_TERMINATED));
+        check("EngItemSetText",
+              EngItemSetText(n, "AmountText", std::to_string(amountOf(i)).c_str(), TEXT_NUL_TERMINATED));
         MEMHANDLE result = NULLHANDLE;
         DWORD length = 0;
         check("EngFormulaEvaluate", EngFormulaEvaluate(ctx, n, &result, &length, nullptr, nullptr, nullptr));
@@ -69,21 +86,80 @@ inline void fill(DBHANDLE db, int documents) {
     EngMemFree(amount);
 }
 
-inline double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs f `rounds` times and gives the fastest time in seconds.
 template <class F>
 double fastest(int rounds, F f) {
     double best = 1e300;
     for (int r = 0; r < rounds; ++r) {
-        auto start = std::chrono::steady_clock::now();
+        auto start = bench::Clock::now();
         f();
         double t = secondsSince(start);
         if (t < best) best = t;
     }
     return best;
+}
+
+// ---- The baseline: raw SQLite ---------------------------------------------------------------
+
+// A plain SQLite table of the same documents, one row each with the same values (no index
+// beyond the row ID), open on the returned connection.
+inline sqlite3* fillSqlite(const std::string& path, int documents) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_exec(db,
+                             "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                             "CREATE TABLE docs(id INTEGER PRIMARY KEY, form TEXT, subject TEXT, status TEXT,"
+                             " body TEXT, amount REAL); BEGIN",
+                             nullptr, nullptr, nullptr),
+                db, "schema");
+    sqlite3_stmt* insert = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), db,
+                "prepare");
+    for (int i = 0; i < documents; ++i) {
+        const std::string subject = subjectOf(i);
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, formOf(i), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 3, subject.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, statusOf(i), -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, bodyText().c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_double(insert, 6, amountOf(i));
+        sqliteCheck(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqliteCheck(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    return db;
+}
+
+// The selection formula's predicate in SQL, scanning every row; the number of matches.
+inline int sqliteScan(sqlite3* db) {
+    sqlite3_stmt* select = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT id FROM docs WHERE form = 'Memo' AND amount >= 750 AND status != 'Closed'",
+                                   -1, &select, nullptr),
+                db, "prepare");
+    int matches = 0;
+    int rc;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) ++matches;
+    sqliteCheck(rc, db, "scan");
+    sqlite3_finalize(select);
+    return matches;
+}
+
+// ---- Report -----------------------------------------------------------------------------------
+
+// Prints the search, the baseline that its target names with the verdict, and the plain read as
+// a second baseline (no target). Times in seconds.
+inline void report(const char* level, double search, int matches, double scan, double read, const char* readWhat,
+                   int documents) {
+    const double ratio = search / scan;
+    std::printf("formula search %s (%s): %.3f s, %d matches\n", level, kSelection, search, matches);
+    std::printf("baseline: raw SQLite scanning a plain table of the same values with the same predicate: %.3f s\n",
+                scan);
+    std::printf("target: search <= %.2f x the SQLite scan: %.2f x -> %s\n", kTargetRatio, ratio,
+                ratio <= kTargetRatio ? "met" : "NOT met");
+    std::printf("second baseline (no target): plain read %s: %.3f s; search / read %.2f\n", readWhat, read,
+                search / read);
+    std::printf("documents searched per second: %.0f\n", documents / search);
 }
 
 }  // namespace searchbench

@@ -1,7 +1,9 @@
 // Sample program over what the library offers: starts a session from a configuration file,
 // fills the user's mail database with messages, searches it with a formula, lists what changed,
 // signs and verifies a message, sends one through the mail server's "mail.box", and reads the
-// user's unread list. Run it twice on the same data: the second run adds to what the first left.
+// user's unread list, printing the folder and files its data is in. Every library object is
+// gone before the session's Term, which then reports no leftovers: the exit status is 0 when
+// every step succeeded. Run it twice on the same data: the second run adds to what the first left.
 #include "wyapi20.h"
 #include "npendrel.h"
 
@@ -87,14 +89,26 @@ void printSubjects(WYDatabase& mail, WYNoteArray& array, const char* title) {
     }
 }
 
-int run(const char* ini) {
-    WYPendrelSession session;
-    check("Init", session.Init(ini));
+// The file behind an open database: its absolute path, without the "server!!" in front of a
+// server's database.
+std::string fileOf(WYDatabase& db) {
+    char expanded[NET_PATH_SIZE] = {};
+    check("EngDbGetPath", EngDbGetPath(db.GetDatabaseBody()->GetDatabaseHandle(), nullptr, expanded));
+    char file[NET_PATH_SIZE] = {};
+    check("EngFileSplitNetPath", EngFileSplitNetPath(expanded, nullptr, nullptr, file));
+    return file;
+}
+
+// Everything the demo does with library objects; they are all gone when it returns, so that
+// the session's Term finds nothing left over.
+void work(WYPendrelSession& session) {
     std::printf("%s, user %s\n", WYGetAPILibraryVersionText(), text(session.GetUserName()).c_str());
+    std::printf("data directory %s\n", text(session.GetDataDirectory()).c_str());
     const WYDatetime started = session.GetCurrentDatetime();
 
     WYDatabase mail;
     ensureMailDatabase(session, &mail);
+    std::printf("mail database %s\n  file %s\n", mail.GetDatabaseBody()->GetNetworkPath(), fileOf(mail).c_str());
     writeMessages(mail);
 
     // A formula search: important messages about reports.
@@ -124,7 +138,12 @@ int run(const char* ini) {
         check("Send", doc.Send(0));
         WYString sender;
         doc.GetSender(&sender);
-        std::printf("sent through %s!!mail.box as %s\n", text(session.GetMailServer()).c_str(), text(sender).c_str());
+        WYDatabase box;
+        check("GetDatabase mail.box", session.GetDatabase("mail.box", &box, session.GetMailServer()));
+        check("Open mail.box", box.Open());
+        std::printf("sent through %s as %s\n  file %s\n", box.GetDatabaseBody()->GetNetworkPath(),
+                    text(sender).c_str(), fileOf(box).c_str());
+        box.Close();
         doc.Close();
     }
 
@@ -134,7 +153,22 @@ int run(const char* ini) {
     std::printf("unread documents for %s: %lu\n", text(session.GetUserName()).c_str(), unread.GetCount());
 
     mail.Close();
-    return static_cast<int>(session.Term(1));
+}
+
+int run(const char* ini) {
+    WYPendrelSession session;
+    check("Init", session.Init(ini));
+    try {
+        work(session);
+    } catch (unsigned long) {
+        session.Term(0);
+        throw;
+    }
+    // Every object has gone: a leftover would make Term report 0xD00000FB.
+    const unsigned long status = session.Term(1);
+    check("Term", status);
+    if (status != 0) std::fprintf(stderr, "Term: 0x%08lX %s\n", status, statusText(status).c_str());
+    return status == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -145,7 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return run(argv[1]) == 0 ? 0 : 1;
+        return run(argv[1]);
     } catch (unsigned long) {
         return 1;
     }

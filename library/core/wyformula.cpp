@@ -46,7 +46,8 @@ unsigned long WYFormulaBody::Close() {
     }
     Code = nullptr;
     CodeLength = 0;
-    if (!Text.IsNull()) Text = WYString();
+    // Dropping the text allocates nothing, so that the final sweep can close the body.
+    Text.DeleteBody();
     return 0;
 }
 

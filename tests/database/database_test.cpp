@@ -350,6 +350,29 @@ TEST_F(DatabaseTest, TermClosesDatabasesTheProgramLeftOpen) {
     EXPECT_FALSE(adopted.IsOpen());
 }
 
+// Handles a program still holds when the last session stops: the sweep closes their bodies
+// (a compiled formula's among them) without allocating, and Term reports leftovers only.
+TEST_F(DatabaseTest, TermWithHandlesStillHeldReportsLeftovers) {
+    WYDatabase db = makeDatabase();
+    ASSERT_EQ(db.Open(0), 0UL);
+    WYDocument doc;
+    ASSERT_EQ(db.CreateDocument(&doc, WYString("Memo")), 0UL);
+    ASSERT_EQ(doc.CreateItem(WYString("Subject"), TYPE_TEXT, const_cast<char*>("report"), 6, WYITEMFLAG_SUMMARY,
+                             WYITEMOPTION_REPLACE_EXISTING, nullptr),
+              0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    WYFormula formula("SELECT @Contains(Subject; \"report\")");
+    WYNoteArray found, unread;
+    ASSERT_EQ(db.Search(formula, &found, nullptr), 0UL);
+    ASSERT_EQ(found.GetCount(), 1UL);
+    ASSERT_EQ(db.GetUnreadList(&unread, WYString("Ann Lee/Sales/Acme"), 1), 0UL);
+    WYString text("kept");
+    EXPECT_EQ(session_.Term(1), 0xD00000FBUL);
+    EXPECT_EQ(WYIsPendrelInitialized(), 0);
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(formula.GetText().IsNull());
+}
+
 TEST_F(DatabaseTest, GetDatabaseByReplicaId) {
     makeFile("one.qsf");
     makeFile("sub/two.qsf");

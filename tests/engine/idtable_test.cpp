@@ -3,6 +3,7 @@
 #include "storage_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -232,4 +233,70 @@ TEST(EngineIdTable, MoreRunsThanTheHeaderCountsAreReadByScan) {
     EXPECT_EQ(IDEntries(t), 20000u);
     EngIdTableDestroy(drop);
     EngIdTableDestroy(t);
+}
+
+// A table whose bytes a caller changed so that they no longer hold together is refused by every
+// call that relies on its counts, and left as it is; lookups and scans still end.
+TEST(EngineIdTable, TablesThatDoNotHoldTogetherAreRefused) {
+    struct Damage {
+        const char* what;
+        std::function<void(IDTABLE_HEADER&, unsigned char* runs)> apply;
+    };
+    auto putFirst = [](unsigned char* run, DWORD first) { std::memcpy(run + 1, &first, 4); };
+    const Damage damages[] = {
+        {"count below the runs", [](IDTABLE_HEADER& h, unsigned char*) { h.Count = 0; }},
+        {"count above the runs", [](IDTABLE_HEADER& h, unsigned char*) { h.Count = 9; }},
+        {"runs word", [](IDTABLE_HEADER& h, unsigned char*) { h.Runs = 1; }},
+        {"scan-only flag on a small table", [](IDTABLE_HEADER& h, unsigned char*) { h.Flags |= IDTABLE_SCAN_ONLY; }},
+        {"runs out of order", [&](IDTABLE_HEADER&, unsigned char* r) { putFirst(r + 5, 2); }},
+        {"runs that overlap", [&](IDTABLE_HEADER&, unsigned char* r) { putFirst(r + 5, 12); }},
+        {"a run past 32 bits", [&](IDTABLE_HEADER&, unsigned char* r) { putFirst(r + 5, 0xFFFFFFFFu); }},
+        {"step 0", [](IDTABLE_HEADER& h, unsigned char*) { h.Step = 0; }},
+        {"more runs than the block holds", [](IDTABLE_HEADER& h, unsigned char*) { h.AllRuns = 3; }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        DHANDLE t = tableOf({10, 11, 12, 100, 101});  // runs {2, 10} and {1, 100}, step 1
+        DHANDLE other = tableOf({500});
+        auto* p = static_cast<unsigned char*>(EngMemLock(t));
+        const std::vector<unsigned char> whole(p, p + sizeof(IDTABLE_HEADER) + 10);
+        IDTABLE_HEADER h;
+        std::memcpy(&h, p, sizeof h);
+        d.apply(h, p + sizeof h);
+        std::memcpy(p, &h, sizeof h);
+
+        // Scans and lookups of a locked table read the runs as they stand, and end.
+        DWORD id = 0;
+        size_t scanned = 0;
+        for (BOOL more = EngIdTableScan(t, TRUE, &id); more && scanned < 100; more = EngIdTableScan(t, FALSE, &id))
+            ++scanned;
+        EXPECT_LE(scanned, 10u);
+        const std::vector<unsigned char> before(p, p + whole.size());
+        EngMemUnlock(t);
+
+        EXPECT_EQ(IDEntries(t), 0u);
+        EXPECT_EQ(EngIdTableDelete(t, 10, nullptr), ERR_CORRUPT);
+        EXPECT_EQ(EngIdTableInsert(t, 50, nullptr), ERR_CORRUPT);
+        EXPECT_EQ(EngIdTableInsertTable(t, other), ERR_CORRUPT);
+        EXPECT_EQ(EngIdTableInsertTable(other, t), ERR_CORRUPT);
+        EXPECT_EQ(EngIdTableDeleteTable(other, t), ERR_CORRUPT);
+        DHANDLE copy = 0;
+        EXPECT_EQ(EngIdTableCopy(t, &copy), ERR_CORRUPT);
+        EXPECT_FALSE(EngIdTableIsPresent(t, 10));
+        EXPECT_FALSE(EngIdTableScan(t, TRUE, &id));
+        p = static_cast<unsigned char*>(EngMemLock(t));
+        EXPECT_EQ(std::vector<unsigned char>(p, p + before.size()), before);
+        EngMemUnlock(t);
+        EXPECT_EQ(IDEntries(other), 1u);
+
+        // Mended by the caller, the table is taken again.
+        p = static_cast<unsigned char*>(EngMemLock(t));
+        std::memcpy(p, whole.data(), whole.size());
+        EngMemUnlock(t);
+        EXPECT_EQ(IDEntries(t), 5u);
+        EXPECT_EQ(EngIdTableDelete(t, 10, nullptr), 0);
+        EXPECT_EQ(IDEntries(t), 4u);
+        EngIdTableDestroy(t);
+        EngIdTableDestroy(other);
+    }
 }

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 TEST(EngineInit, MissingConfigurationIs421) {
     wytest::TempDir dir;
@@ -49,6 +53,24 @@ TEST(EngineInit, StartsNestAndThreadStartsNeedAStartedEngine) {
     EXPECT_EQ(EngEnvGetInt("Missing"), 0);  // still started
     EXPECT_EQ(EngInitStop(), 0);
     EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+}
+
+// A process may end at any point: with the engine started (open database, locked memory, an
+// unread table given out), or stopping it from an exit handler that runs after the engine's
+// statics were torn down. Under the sanitizers a use of freed memory ends it with a nonzero status.
+TEST(EngineInit, ProcessExitWithTheEngineStartedOrStoppedAtExitIsClean) {
+    for (const char* mode : {"exit", "atexit"}) {
+        wytest::TestEnv env;
+        const std::string probe = WY_ENGINE_EXIT_PROBE;
+        char* argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(mode),
+                        const_cast<char*>(env.iniPath().c_str()), const_cast<char*>(env.dir().c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, probe.c_str(), nullptr, nullptr, argv, environ), 0) << mode;
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid) << mode;
+        EXPECT_TRUE(WIFEXITED(status)) << mode << " ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << mode;
+    }
 }
 
 TEST(EngineInit, LastStopInvalidatesHandles) {

@@ -261,6 +261,17 @@ TEST_F(EngineItems, TextListsWhoseCountsLieAreRefused) {
     }
 }
 
+// Item names are handed out as terminated text: a zero byte in one is refused when the item is
+// made, and stored items holding one make the note corrupt.
+TEST_F(EngineItems, NamesWithAZeroByteAreRefused) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Keep", "k"}});
+    NOTEHANDLE n = open(db_, id);
+    EXPECT_EQ(EngItemAppend(n, 0, "Sub\0ject", 8, TYPE_TEXT, "x", 1), ERR_BAD_PARAM);
+    storeItems(id, storedItems({{"Keep", textValue("k")}, {std::string("Sub\0ject", 8), textValue("x")}}));
+    NOTEHANDLE stored = 0;
+    EXPECT_EQ(EngNoteOpen(db_, id, 0, &stored), ERR_CORRUPT);
+}
+
 TEST_F(EngineItems, ValueMemoryGoesWithTheNote) {
     NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"A", "a"}, {"B", "b"}});
     uint32_t before = EngTestLiveMemHandles();

@@ -65,8 +65,13 @@ TEST(EngineNames, CanonicalAndAbbreviatedForms) {
         {"Alice/US", "CN=Alice/O=US", "Alice/US"},  // two components: no country
         {"Alice/Acme/USA", "CN=Alice/OU=Acme/O=USA", "Alice/Acme/USA"},
         {"A/B/C/D/E/F/GB", "CN=A/OU=B/OU=C/OU=D/OU=E/O=F/C=GB", "A/B/C/D/E/F/GB"},
-        {"OU=Sales/O=Acme", "OU=Sales/O=Acme", "Sales/Acme"},
         {"CN=Alice", "CN=Alice", "Alice"},
+        // Where the short form would read as another name, the labels stay.
+        {"OU=Sales/O=Acme", "OU=Sales/O=Acme", "OU=Sales/O=Acme"},  // "Sales/Acme" is a person
+        {"O=Acme", "O=Acme", "O=Acme"},
+        {"CN=Alice Smith/OU=Sales/O=Ac", "CN=Alice Smith/OU=Sales/O=Ac", "CN=Alice Smith/OU=Sales/O=Ac"},
+        {"CN=A/OU=1/OU=2/OU=3/OU=4/O=Xy", "CN=A/OU=1/OU=2/OU=3/OU=4/O=Xy", "CN=A/OU=1/OU=2/OU=3/OU=4/O=Xy"},
+        {"CN=Alice/O=Ac", "CN=Alice/O=Ac", "Alice/Ac"},  // two components: never a country
         {"Zoë Brontë/Café", "CN=Zoë Brontë/O=Café", "Zoë Brontë/Café"},
     };
     for (const Case& c : cases) {
@@ -84,6 +89,7 @@ TEST(EngineNames, InvalidNamesLeaveTheInputInTheBuffer) {
         "Alice//Acme",       "CN=Alice/Acme",     "X=1/O=Acme",      "O=Acme/CN=Alice", "C=US",
         "CN=Alice/OU=Sales", "CN=a=b/O=Acme",     "A/B/C/D/E/F/G",   "CN=Alice/O=A/O=B", "Alice/",
         "   ",               "Line\nBreak/Acme",  "CN=/O=Acme",
+        "CN=A/O=B/C=USA",    "CN=A/O=B/C=U",      "CN=A/O=B/C=U1",  // a country is two letters
     };
     for (const char* name : invalid) {
         for (bool canonical : {true, false}) {
@@ -92,10 +98,51 @@ TEST(EngineNames, InvalidNamesLeaveTheInputInTheBuffer) {
             EXPECT_EQ(st, ERR_NAME_INVALID) << name;
         }
     }
-    // A name too long to be one is refused; it still fits a large enough buffer.
+    // A name too long to be one is refused; it still fits a large enough buffer. So is a short
+    // form whose canonical form would be too long.
     STATUS st = 0;
     EXPECT_EQ(convert(true, tooLong.c_str(), &st, 300), tooLong);
     EXPECT_EQ(st, ERR_NAME_INVALID);
+    const std::string longShort = std::string(125, 'a') + "/" + std::string(125, 'b');
+    for (bool canonical : {true, false}) {
+        EXPECT_EQ(convert(canonical, longShort.c_str(), &st, 300), longShort);
+        EXPECT_EQ(st, ERR_NAME_INVALID);
+    }
+}
+
+// Every name the conversions give reads back as the same name: canonical and abbreviated
+// forms convert into each other, and each conversion is stable.
+TEST(EngineNames, FormsReadBackAsTheSameName) {
+    const char* parts[] = {"Alice", "Sales", "Ac", "US", "Acme", "East", "x", "GB"};
+    const char* labels[] = {"CN=", "OU=", "O=", "C=", ""};
+    size_t checked = 0;
+    // Names of one to six components over a few values, labelled and not.
+    for (unsigned code = 0; code < 60000; code += 7) {
+        unsigned c = code;
+        const unsigned count = 1 + c % 6;
+        c /= 6;
+        const bool labelled = c % 2;
+        c /= 2;
+        std::string name;
+        for (unsigned i = 0; i < count; ++i) {
+            if (i) name += '/';
+            if (labelled) name += labels[(c + i) % 4];
+            name += parts[c % 8];
+            c = c / 8 + i;
+        }
+        STATUS st = 0;
+        const std::string canonical = convert(true, name.c_str(), &st);
+        if (st) continue;
+        ++checked;
+        const std::string abbreviated = convert(false, name.c_str(), &st);
+        ASSERT_EQ(st, NOERROR) << name;
+        EXPECT_EQ(convert(true, abbreviated.c_str(), &st), canonical == "CN=" + abbreviated ? abbreviated : canonical)
+            << name;
+        EXPECT_EQ(convert(false, canonical.c_str(), &st), abbreviated) << name;
+        EXPECT_EQ(convert(true, canonical.c_str(), &st), canonical) << name;
+        EXPECT_EQ(convert(false, abbreviated.c_str(), &st), abbreviated) << name;
+    }
+    EXPECT_GT(checked, 1000u);  // the generator makes mostly valid names
 }
 
 TEST(EngineNames, ResultsThatDoNotFitAndReservedArguments) {

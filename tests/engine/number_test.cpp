@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,96 @@ TEST(EngineNumber, FormattedTextReadsBack) {
                 ASSERT_EQ(EngTextToNumber(intl, nullptr, &p, static_cast<WORD>(text.size()), &back), 0);
                 EXPECT_EQ(*p, 0);
                 EXPECT_NEAR(back, value, std::fabs(value) * 1e-6 + 1e-9);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The digits a number text shows: how many are significant, and the power of ten of the last.
+struct Shown {
+    int significant = 0;
+    int lastPower = 0;
+};
+
+Shown shown(const std::string& text, const INTLFORMAT& intl) {
+    Shown r;
+    const std::string point = intl.DecimalString;
+    bool afterPoint = false;
+    int decimals = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (r.significant > 0 || c != '0') ++r.significant;
+            if (afterPoint) ++decimals;
+        } else if (text.compare(i, point.size(), point) == 0) {
+            afterPoint = true;
+            i += point.size() - 1;
+        } else if (c == 'E') {
+            r.lastPower = std::atoi(text.c_str() + i + 1);
+            break;
+        }
+    }
+    r.lastPower -= decimals;
+    return r;
+}
+
+}  // namespace
+
+// Every text the engine writes for a number reads back, as a whole, as the number written to
+// the last digit the text shows; a text of at most 15 significant digits (each such text names
+// one double) is written again as the same text. Over many doubles (the extremes, subnormals,
+// negative zero, powers of ten and random bit patterns), in every style, with and without
+// attributes, in two settings.
+TEST(EngineNumber, EveryTextWrittenReadsBack) {
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 1.0 / 3, 2.0 / 3, 0.5, 9.5, 99.995, 1e15, 1e15 - 1,
+                                  1e-4, 9.99999999999999e-5, 123456789012345678.0, 0.000123456789,
+                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(), 4.5e-310, 1.7976931348623e308,
+                                  std::nextafter(std::numeric_limits<double>::max(), 0.0), 1.79769313486232e307};
+    for (int e = -320; e <= 308; e += 7) values.push_back(std::pow(10.0, e));
+    uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 120; ++i) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) values.push_back(d);
+    }
+    const INTLFORMAT us = usSettings(), eu = europeanSettings();
+    for (const INTLFORMAT* intl : {&us, &eu}) {
+        for (BYTE style = NFMT_GENERAL; style <= NFMT_CURRENCY; ++style) {
+            for (BYTE digits : {0, 7, 14, 15}) {
+                for (BYTE attributes : {0, NATTR_PUNCTUATED | NATTR_PARENS, NATTR_PERCENT}) {
+                    const NFMT f = format(style, digits, attributes);
+                    const long double scale = (attributes & NATTR_PERCENT) ? 100 : 1;
+                    for (double v : values) {
+                        char text[1024];
+                        WORD length = 0;
+                        STATUS st = EngTextFromNumber(intl, &f, &v, text, sizeof text, &length);
+                        if (st == ERR_NUMBER_RANGE && !std::isfinite(v * static_cast<double>(scale))) continue;  // beyond a double
+                        ASSERT_EQ(st, NOERROR) << v;
+                        SCOPED_TRACE(testing::Message() << text << " (" << std::hexfloat << v << ", style "
+                                                        << int(style) << ", digits " << int(digits)
+                                                        << ", attributes " << int(attributes) << ")");
+                        const char* cursor = text;
+                        double back = 0;
+                        ASSERT_EQ(EngTextToNumber(intl, &f, &cursor, length, &back), NOERROR);
+                        EXPECT_EQ(cursor, text + length);
+                        const Shown digitsShown = shown(text, *intl);
+                        const long double unit = std::pow(10.0L, digitsShown.lastPower);
+                        EXPECT_LE(std::fabs(static_cast<long double>(back) * scale - static_cast<long double>(v) * scale),
+                                  unit * 0.5L + std::fabs(static_cast<long double>(v)) * scale * 1e-15L);
+                        if (digitsShown.significant <= 15) {
+                            char again[1024];
+                            ASSERT_EQ(EngTextFromNumber(intl, &f, &back, again, sizeof again, nullptr), NOERROR);
+                            EXPECT_STREQ(again, text);
+                        }
+                    }
+                }
             }
         }
     }

@@ -1,4 +1,5 @@
 // The user's ID file, the password prompt, signing and encryption of notes.
+#include "crypto.h"
 #include "storage.h"
 #include "storage_fixture.h"
 
@@ -214,6 +215,14 @@ TEST(SecurityIdFile, MadeOnlyWhenBothEntriesAreSetAndKeepsAFlatName) {
     env.writeIni({{"KeyFileName", "no/such/folder/bob.id"}, {"UserName", "Bob"}});
     EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_IO);
     EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    // A short name that could name two users makes no ID file; with labels it does.
+    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "Dee/Acme/US"}});
+    EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_NAME_AMBIGUOUS);
+    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "CN=Dee/OU=Acme/O=US"}});
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    EXPECT_EQ(idInfoName("dee.id"), "CN=Dee/OU=Acme/O=US");
+    EngInitStop();
 }
 
 TEST_F(Security, IdFileInfoRefusesWhatIsNotASoundIdFile) {
@@ -223,8 +232,13 @@ TEST_F(Security, IdFileInfoRefusesWhatIsNotASoundIdFile) {
     wytest::writeFile(env_.file("flipped.id"), flipped);
     wytest::writeFile(env_.file("short.id"), good.substr(0, good.size() - 1));
     wytest::writeFile(env_.file("text.id"), "not an ID file at all, just some text of sufficient length here");
+    // A zero byte in the name, with a checksum that fits: the name would be cut where handed out.
+    std::string zero = good;
+    zero[82 + 1] = 0;
+    eng::crypto::sha256(zero.data(), zero.size() - 32, reinterpret_cast<uint8_t*>(&zero[zero.size() - 32]));
+    wytest::writeFile(env_.file("zero.id"), zero);
     char buf[256];
-    for (const char* bad : {"flipped.id", "short.id", "text.id"})
+    for (const char* bad : {"flipped.id", "short.id", "text.id", "zero.id"})
         EXPECT_EQ(EngSecGetIdFileInfo(bad, IDFILE_USER_NAME, buf, sizeof buf, nullptr), ERR_SEC_BAD_ID_FILE) << bad;
     EXPECT_EQ(EngSecGetIdFileInfo("missing.id", IDFILE_NORTH_AMERICAN, buf, 4, nullptr), ERR_NOEXIST);
     EXPECT_EQ(EngSecGetIdFileInfo("user.id", 0, buf, 4, nullptr), ERR_BAD_PARAM);

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,103 @@ TEST(EngineText, WordBoundaries) {
     }
 }
 
+// The case of every letter the engine covers (ASCII, Latin-1, Latin Extended-A, Greek and
+// Coptic, basic Cyrillic), as Unicode's case mappings of one character to one give it (İ lowers
+// to i). The table was made from an independent implementation of those mappings.
+TEST(EngineText, CaseMatchesUnicodeOverTheCoveredLetters) {
+    const char* kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn"
+        "opqrstuvwxyzµÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛ"
+        "ÜÝÞàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿĀāĂăĄą"
+        "ĆćĈĉĊċČčĎďĐđĒēĔĕĖėĘęĚěĜĝĞğĠġĢģĤĥĦħĨĩĪīĬĭ"
+        "ĮįİıĲĳĴĵĶķĹĺĻļĽľĿŀŁłŃńŅņŇňŊŋŌōŎŏŐőŒœŔŕŖŗ"
+        "ŘřŚśŜŝŞşŠšŢţŤťŦŧŨũŪūŬŭŮůŰűŲųŴŵŶŷŸŹźŻżŽžſ"
+        "ͰͱͲͳͶͷͻͼͽͿΆΈΉΊΌΎΏΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨ"
+        "ΩΪΫάέήίαβγδεζηθικλμνξοπρςστυφχψωϊϋόύώϏϐϑ"
+        "ϕϖϗϘϙϚϛϜϝϞϟϠϡϢϣϤϥϦϧϨϩϪϫϬϭϮϯϰϱϲϳϴϵϷϸϹϺϻϽϾ"
+        "ϿЀЁЂЃЄЅІЇЈЉЊЋЌЍЎЏАБВГДЕЖЗИЙКЛМНОПРСТУФХЦ"
+        "ЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэю"
+        "яѐёђѓєѕіїјљњћќѝўџ";
+    const char* kUpper =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"
+        "OPQRSTUVWXYZΜÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛ"
+        "ÜÝÞÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞŸĀĀĂĂĄĄ"
+        "ĆĆĈĈĊĊČČĎĎĐĐĒĒĔĔĖĖĘĘĚĚĜĜĞĞĠĠĢĢĤĤĦĦĨĨĪĪĬĬ"
+        "ĮĮİIĲĲĴĴĶĶĹĹĻĻĽĽĿĿŁŁŃŃŅŅŇŇŊŊŌŌŎŎŐŐŒŒŔŔŖŖ"
+        "ŘŘŚŚŜŜŞŞŠŠŢŢŤŤŦŦŨŨŪŪŬŬŮŮŰŰŲŲŴŴŶŶŸŹŹŻŻŽŽS"
+        "ͰͰͲͲͶͶϽϾϿͿΆΈΉΊΌΎΏΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨ"
+        "ΩΪΫΆΈΉΊΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΣΤΥΦΧΨΩΪΫΌΎΏϏΒΘ"
+        "ΦΠϏϘϘϚϚϜϜϞϞϠϠϢϢϤϤϦϦϨϨϪϪϬϬϮϮΚΡϹͿϴΕϷϷϹϺϺϽϾ"
+        "ϿЀЁЂЃЄЅІЇЈЉЊЋЌЍЎЏАБВГДЕЖЗИЙКЛМНОПРСТУФХЦ"
+        "ЧШЩЪЫЬЭЮЯАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮ"
+        "ЯЀЁЂЃЄЅІЇЈЉЊЋЌЍЎЏ";
+    const char* kLower =
+        "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"
+        "opqrstuvwxyzµàáâãäåæçèéêëìíîïðñòóôõöøùúû"
+        "üýþàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿāāăăąą"
+        "ććĉĉċċččďďđđēēĕĕėėęęěěĝĝğğġġģģĥĥħħĩĩīīĭĭ"
+        "įįiıĳĳĵĵķķĺĺļļľľŀŀłłńńņņňňŋŋōōŏŏőőœœŕŕŗŗ"
+        "řřśśŝŝşşššţţťťŧŧũũūūŭŭůůűűųųŵŵŷŷÿźźżżžžſ"
+        "ͱͱͳͳͷͷͻͼͽϳάέήίόύώαβγδεζηθικλμνξοπρστυφχψ"
+        "ωϊϋάέήίαβγδεζηθικλμνξοπρςστυφχψωϊϋόύώϗϐϑ"
+        "ϕϖϗϙϙϛϛϝϝϟϟϡϡϣϣϥϥϧϧϩϩϫϫϭϭϯϯϰϱϲϳθϵϸϸϲϻϻͻͼ"
+        "ͽѐёђѓєѕіїјљњћќѝўџабвгдежзийклмнопрстуфхц"
+        "чшщъыьэюяабвгдежзийклмнопрстуфхцчшщъыьэю"
+        "яѐёђѓєѕіїјљњћќѝўџ";
+    // Letters of one case without a one-character form in the other.
+    const std::string upperOnly = "ϒϓϔ", lowerOnly = "ßĸŉΐΰϼ";
+
+    // The characters of a text, each as its bytes.
+    auto chars = [](const char* text) {
+        std::vector<std::string> out;
+        for (const char* p = text; *p;) {
+            const char* start = p;
+            EngTextNextChar(&p, MAXWORD, cs());
+            out.emplace_back(start, p);
+        }
+        return out;
+    };
+    const auto letters = chars(kLetters), upper = chars(kUpper), lower = chars(kLower);
+    ASSERT_EQ(letters.size(), upper.size());
+    ASSERT_EQ(letters.size(), lower.size());
+    std::map<std::string, size_t> index;
+    for (size_t i = 0; i < letters.size(); ++i) index[letters[i]] = i;
+
+    auto encode = [](uint32_t c) {
+        std::string s;
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else if (c < 0x800) {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            s += static_cast<char>(0xE0 | (c >> 12));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return s;
+    };
+    // Every character of the covered blocks (and a little beyond them): those in the table map
+    // as it says, all others to themselves.
+    for (uint32_t code = 1; code < 0x500; ++code) {
+        const std::string c = encode(code);
+        auto it = index.find(c);
+        const std::string up = it == index.end() ? c : upper[it->second];
+        const std::string low = it == index.end() ? c : lower[it->second];
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << code << " " << c);
+        EXPECT_EQ(translate(3, c), up);
+        EXPECT_EQ(translate(4, c), low);
+        EXPECT_EQ(EngTextIsUpper(c.c_str(), cs()) == 0, low != c || upperOnly.find(c) != std::string::npos);
+        EXPECT_EQ(EngTextIsLower(c.c_str(), cs()) == 0, up != c || lowerOnly.find(c) != std::string::npos);
+        // Comparisons that ignore case take a letter and both its forms as equal.
+        for (const std::string& other : {up, low})
+            EXPECT_EQ(EngTextCompare(c.data(), static_cast<WORD>(c.size()), other.data(),
+                                     static_cast<WORD>(other.size()), TEXT_COMPARE_NO_CASE),
+                      0)
+                << other;
+    }
+}
+
 TEST(EngineText, CharacterClasses) {
     enum { A = 1, N = 2, R = 4, C = 8, D = 16, L = 32, P = 64, S = 128, U = 256 };
     struct Case {
@@ -273,6 +372,10 @@ TEST(EngineText, ComparisonUnderEachOption) {
         {"\xC2\xB5", "\xCE\xBC", 1, 0},        // micro sign and mu
         {"\xC4\xB1", "I", 1, 0},               // dotless i
         {"a\xFF", "a\xC3\xBF", 1, 1},          // invalid byte sorts after every character
+        {"a\xFF", "a\xC3\xBF", 0, 1},          // under every option
+        {"\x80", "\xC3\xA9", 0, 1},
+        {"\xE2\x82", "\xE2\x82\xAC", 0, 1},     // a cut sequence is invalid bytes
+        {"\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF", 0, 1},  // above U+10FFFF
         {"abc", "ABD", 5, -1},                 // bits above the two lowest are ignored
     };
     for (const auto& c : cases) {

@@ -556,6 +556,19 @@ TEST_F(EngineTime, TextOfDateOnlyTimeOnlyAndZones) {
     // Without a zone the text is read in the machine's zone.
     ASSERT_EQ(parse("07/01/2024 08:00", &back), 0);
     EXPECT_EQ(EngTimeCompare(&back, &newYork), 0);
+
+    // A zone 14 hours east with daylight saving time writes an offset no zone has as its standard
+    // one; it reads back as the same instant, in a zone an hour behind it with daylight saving.
+    TIMEDATE kiritimati = at(2024, 7, 1, 14, 0, -11400);
+    EXPECT_EQ(text(kiritimati, &always), "07/01/2024 02:00 PM UTC+15:00");
+    ASSERT_EQ(parse("07/01/2024 02:00 PM UTC+15:00", &back), 0);
+    EXPECT_EQ(EngTimeCompare(&back, &kiritimati), 0);
+    EXPECT_EQ(text(back, &always), "07/01/2024 02:00 PM UTC+15:00");
+
+    // A zone mark no zone has (13 hours west) is refused rather than written.
+    TIMEDATE unknown = kiritimati;
+    unknown.Innards[1] = (unknown.Innards[1] & 0x00FFFFFFu) | (52u << 24);
+    EXPECT_EQ(text(unknown, &always), "status " + std::to_string(ERR_TIME_INVALID));
 }
 
 TEST_F(EngineTime, ReadingTextGivesDateOnlyTimeOnlyAndRefusesTheRest) {
@@ -592,7 +605,7 @@ TEST_F(EngineTime, ReadingTextGivesDateOnlyTimeOnlyAndRefusesTheRest) {
     const char* bad[] = {"",           "   ",         "tomorrowish",      "07/01/2024 junk", "02/30/2024",
                          "13/01/2024", "25:00",       "13:00 PM",         "0:00 AM",         "14:60",
                          "14:5",       "14",          "14:00 UTC",        "07/01/2024 UTC",  "10000-01-01",
-                         "07-01-2024 14:00 UTC+15:00", "07/01/2024 14:00 UTC+01:15", "1752-09-10"};
+                         "07-01-2024 14:00 UTC+15:30", "07/01/2024 14:00 UTC+01:15", "1752-09-10"};
     for (const char* input : bad) {
         SCOPED_TRACE(input);
         TIMEDATE td = parts(5, 5);

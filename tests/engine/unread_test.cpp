@@ -62,6 +62,19 @@ TEST_F(EngineUnread, EachUserHasATableInTheDatabase) {
         EXPECT_EQ(ids(get(name)), (Ids{2, 4}));
     }
     EXPECT_EQ(get("Ann Lee/Sales/Acme"), NULLHANDLE);  // CN=Ann Lee/OU=Sales/O=Acme is someone else
+
+    // A lone common name is the flat name. A short form whose last two letters could be the
+    // country or the organisation is refused: the user is named with labels.
+    DHANDLE cy = get("CN=Cy", TRUE);
+    ASSERT_EQ(EngIdTableDelete(cy, 2, nullptr), 0);
+    ASSERT_EQ(set("Cy", NULLHANDLE, cy), 0);
+    EXPECT_EQ(ids(get("cn=cy")), (Ids{3, 4}));
+    get("Dee/Sales/Ac", TRUE, ERR_NAME_AMBIGUOUS);
+    get("Dee/Acme/US", TRUE, ERR_NAME_AMBIGUOUS);
+    EXPECT_EQ(ids(get("CN=Dee/OU=Sales/O=Ac", TRUE)), (Ids{2, 3, 4}));
+    EXPECT_EQ(get("CN=Dee/O=Sales/C=Ac"), NULLHANDLE);
+    get("Dee//Acme", TRUE, ERR_NAME_INVALID);
+    get("CN=Dee/O=Acme/C=USA", TRUE, ERR_NAME_INVALID);
 }
 
 TEST_F(EngineUnread, NewDocumentsAreUnreadAndDeletedOnesGo) {
@@ -121,7 +134,7 @@ TEST_F(EngineUnread, RefusedArgumentsChangeNothing) {
     EXPECT_EQ(set("Ann Lee/Acme", before, plain), ERR_HANDLE_KIND);
     EXPECT_EQ(set("Ann Lee/Acme", plain, ann), ERR_HANDLE_KIND);
     EXPECT_EQ(set("", before, ann), ERR_BAD_PARAM);
-    EXPECT_EQ(set(std::string(300, 'x'), before, ann), ERR_BAD_PARAM);
+    EXPECT_EQ(set(std::string(300, 'x'), before, ann), ERR_NAME_INVALID);
     EXPECT_EQ(EngDbSetUnreadTable(0x1234, "Ann", 3, FALSE, before, ann), ERR_BAD_HANDLE);
     get("", TRUE, ERR_BAD_PARAM);
     EXPECT_EQ(EngDbGetUnreadTable(db_, "Ann", 3, TRUE, nullptr), ERR_BAD_PARAM);

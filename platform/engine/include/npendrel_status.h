@@ -81,6 +81,7 @@
 #define ERR_SERVER_NOT_FOUND  0x0A26 /* no such server */
 #define ERR_SERVER_NOT_RESPONDING 0x0A27 /* server is not responding */
 #define ERR_NAME_INVALID      0x0A28 /* name cannot be converted */
+#define ERR_NAME_AMBIGUOUS    0x0A29 /* short name could name two users: give it with labels */
 
 /* Dates, times and numbers. */
 #define ERR_TIME_INVALID      0x0C01 /* invalid date or time */

@@ -1,5 +1,6 @@
 // Character tables of the engine: UTF-8 decoding and encoding, case mapping for Latin, Greek
-// and Cyrillic letters, accent removal for Latin letters, and the character classes.
+// and Cyrillic letters (Unicode's mappings of one character to one), accent removal for Latin
+// letters, and the character classes.
 #include "chars.h"
 
 namespace eng {
@@ -102,24 +103,60 @@ static_assert(kExtendedABase[0x133 - 0x100] == 0 && kExtendedABase[0x142 - 0x100
 
 bool inRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
 
-// Greek letters with tonos: upper U+0386, U+0388..U+038A, U+038C, U+038E..U+038F.
+// Greek and Coptic (U+0370..U+03FF), as the Unicode case mappings of one character to one.
 uint32_t greekUpper(uint32_t c) {
-    if (c == 0x3AC) return 0x386;
+    switch (c) {
+        case 0x371: case 0x373: case 0x377: return c - 1;
+        case 0x3AC: return 0x386;  // letters with tonos
+        case 0x3CC: return 0x38C;
+        case 0x3C2: return 0x3A3;  // final sigma
+        case 0x3D0: return 0x392;  // symbol forms of letters
+        case 0x3D1: return 0x398;
+        case 0x3D5: return 0x3A6;
+        case 0x3D6: return 0x3A0;
+        case 0x3D7: return 0x3CF;
+        case 0x3F0: return 0x39A;
+        case 0x3F1: return 0x3A1;
+        case 0x3F2: return 0x3F9;
+        case 0x3F3: return 0x37F;
+        case 0x3F5: return 0x395;
+        case 0x3F8: return 0x3F7;
+        case 0x3FB: return 0x3FA;
+        default: break;
+    }
+    if (inRange(c, 0x37B, 0x37D)) return c + 0x82;
     if (inRange(c, 0x3AD, 0x3AF)) return c - 0x25;
-    if (c == 0x3CC) return 0x38C;
     if (inRange(c, 0x3CD, 0x3CE)) return c - 0x3F;
-    if (c == 0x3C2) return 0x3A3;  // final sigma
-    if (inRange(c, 0x3B1, 0x3C9)) return c - 0x20;
+    if (inRange(c, 0x3B1, 0x3CB)) return c - 0x20;  // dialytika included
+    if (inRange(c, 0x3D9, 0x3EF) && (c & 1)) return c - 1;  // archaic letters and Coptic
     return c;
 }
 
 uint32_t greekLower(uint32_t c) {
-    if (c == 0x386) return 0x3AC;
+    switch (c) {
+        case 0x370: case 0x372: case 0x376: return c + 1;
+        case 0x37F: return 0x3F3;
+        case 0x386: return 0x3AC;
+        case 0x38C: return 0x3CC;
+        case 0x3CF: return 0x3D7;
+        case 0x3F4: return 0x3B8;
+        case 0x3F7: return 0x3F8;
+        case 0x3F9: return 0x3F2;
+        case 0x3FA: return 0x3FB;
+        default: break;
+    }
     if (inRange(c, 0x388, 0x38A)) return c + 0x25;
-    if (c == 0x38C) return 0x3CC;
     if (inRange(c, 0x38E, 0x38F)) return c + 0x3F;
-    if (inRange(c, 0x391, 0x3A9) && c != 0x3A2) return c + 0x20;
+    if (inRange(c, 0x391, 0x3AB) && c != 0x3A2) return c + 0x20;  // dialytika included
+    if (inRange(c, 0x3D8, 0x3EE) && !(c & 1)) return c + 1;
+    if (inRange(c, 0x3FD, 0x3FF)) return c - 0x82;
     return c;
+}
+
+// Letters of one case without a one-character form in the other.
+bool isCaselessUpper(uint32_t c) { return inRange(c, 0x3D2, 0x3D4); }
+bool isCaselessLower(uint32_t c) {
+    return c == 0xDF || c == 0x138 || c == 0x149 || c == 0x390 || c == 0x3B0 || c == 0x3FC;
 }
 
 bool isSpaceCode(uint32_t c) {
@@ -209,8 +246,8 @@ unsigned classesOf(const Char& ch) {
     if (isControlCode(c)) k |= kControl;
     if (isPunctCode(c)) k |= kPunct;
     if (isSpaceCode(c)) k |= kSpace;
-    if (toLower(c) != c) k |= kUpper;
-    if (toUpper(c) != c || c == 0xDF || c == 0x138 || c == 0x149) k |= kLower;
+    if (toLower(c) != c || isCaselessUpper(c)) k |= kUpper;
+    if (toUpper(c) != c || isCaselessLower(c)) k |= kLower;
     return k;
 }
 

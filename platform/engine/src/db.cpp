@@ -71,8 +71,8 @@ STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
-    static std::map<std::string, std::weak_ptr<DbFile>> files;
-    return files;
+    static auto* files = new std::map<std::string, std::weak_ptr<DbFile>>();  // never destroyed, as the handle table
+    return *files;
 }
 
 std::shared_ptr<DbFile> liveFile(const std::string& path) {

@@ -101,6 +101,11 @@ struct MemBlock : Object {
     size_t capacity = 0;  // bytes allocated; blocks that grow step by step grow geometrically
     WORD type = 0;
     uint32_t locks = 0;
+    // Locks and resizes by callers over the block's life: the only ways its bytes change from
+    // outside the engine. A service that checked the bytes notes the count (checkedAt) and
+    // need not check them again while it stays the same and the block is not locked.
+    uint64_t handedOut = 0;
+    uint64_t checkedAt = UINT64_MAX;
     // Held by a note (an item's value, a response table): the note frees it, callers may lock
     // and read it but neither free nor resize it.
     bool owned = false;

@@ -138,12 +138,13 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The user's canonical name (the name as given when it is not a valid hierarchical name) and
-// its certifier: the part after the common name, or the flat name itself.
-void userIdentity(const std::string& given, std::string* name, std::string* certifier) {
-    if (canonicalName(given, name) != NOERROR) *name = given;
+// The user's name as it identifies the user (names.h, userName) and its certifier: the part
+// after the common name, or the flat name itself.
+STATUS userIdentity(const std::string& given, std::string* name, std::string* certifier) {
+    if (STATUS st = userName(given, name)) return st;
     size_t slash = name->find('/');
     *certifier = slash == std::string::npos ? *name : name->substr(slash + 1);
+    return NOERROR;
 }
 
 // True while the engine's first start makes the user's ID file.
@@ -255,6 +256,8 @@ STATUS decodeIdFile(const uint8_t* data, size_t size, IdImage* image) {
     r.bytes(image->nonce, sizeof image->nonce);
     DWORD storeSize = r.dword();
     if (!r.ok() || nameSize == 0) return ERR_SEC_BAD_ID_FILE;
+    // Names are handed out as terminated text: a zero byte in one would cut it.
+    if (std::memchr(name, 0, nameSize) || (certSize && std::memchr(cert, 0, certSize))) return ERR_SEC_BAD_ID_FILE;
     size_t headSize = size - kChecksumSize - r.left();
     const uint8_t* store = r.take(storeSize);
     r.bytes(image->tag, sizeof image->tag);
@@ -428,8 +431,8 @@ struct UserId {
 };
 
 UserId& user() {
-    static UserId u;
-    return u;
+    static auto* u = new UserId();  // never destroyed, as the handle table
+    return *u;
 }
 
 PasswordRequest*& pending() {
@@ -527,7 +530,7 @@ STATUS createUserIdAtStart() {
     if (::lstat(path.c_str(), &sb) == 0) return NOERROR;  // there already: read when needed
     if (errno != ENOENT) return ERR_IO;
     IdPublic pub;
-    userIdentity(trim(userName), &pub.name, &pub.certifier);
+    if (STATUS st = userIdentity(trim(userName), &pub.name, &pub.certifier)) return st;
     if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
     pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
     IdKeys keys;

@@ -45,8 +45,9 @@ void putRun(MemBlock* b, size_t i, const Run& r) {
     std::memcpy(p + 1, &r.first, 4);
 }
 
-// The table behind a handle, with its header checked against the block's size.
-STATUS tableOf(DHANDLE handle, MemBlock** out) {
+// The table behind a handle, with a header whose runs fill the block exactly: enough to read
+// every run without leaving the block.
+STATUS blockOf(DHANDLE handle, MemBlock** out) {
     MemBlock* b = findMem(handle);
     if (!b) return ERR_BAD_HANDLE;
     if (b->type != kIdTableType) return ERR_HANDLE_KIND;
@@ -55,6 +56,47 @@ STATUS tableOf(DHANDLE handle, MemBlock** out) {
     if (h.Step == 0 || b->size != kHeader + kRun * uint64_t(h.AllRuns)) return ERR_CORRUPT;
     *out = b;
     return NOERROR;
+}
+
+// The counts of the header agree with the runs, and the runs ascend, apart, within 32 bits.
+bool holdsTogether(const MemBlock* b) {
+    IDTABLE_HEADER h = header(b);
+    const bool scanOnly = (h.Flags & IDTABLE_SCAN_ONLY) != 0;
+    if (h.AllRuns > 0xFFFF ? (h.Runs != 0xFFFF || !scanOnly) : (h.Runs != h.AllRuns || scanOnly)) return false;
+    uint64_t count = 0, lowest = 0;  // the lowest ID the next run may start with
+    for (DWORD i = 0; i < h.AllRuns; ++i) {
+        Run r = runAt(b, i);
+        if (r.first < lowest || r.last(h.Step) > 0xFFFFFFFFu) return false;
+        lowest = r.last(h.Step) + 1;
+        count += r.n + 1;
+    }
+    return count == h.Count;
+}
+
+// A table a caller hands in: the block's size and the table's contents are checked. A caller
+// changes a table only through a lock or a resize, so one checked since the last of those and
+// not locked now is not read again (the engine's own changes keep a table whole).
+STATUS tableOf(DHANDLE handle, MemBlock** out) {
+    MemBlock* b;
+    if (STATUS st = blockOf(handle, &b)) return st;
+    if (b->locks || b->checkedAt != b->handedOut) {
+        if (!holdsTogether(b)) return ERR_CORRUPT;
+        b->checkedAt = b->handedOut;
+    }
+    *out = b;
+    return NOERROR;
+}
+
+// For lookups and scans, which read the runs without relying on the counts: a table the caller
+// holds locked (and reads in place) is not checked again at every call.
+STATUS readableTableOf(DHANDLE handle, MemBlock** out) {
+    MemBlock* b;
+    if (STATUS st = blockOf(handle, &b)) return st;
+    if (b->locks) {
+        *out = b;
+        return NOERROR;
+    }
+    return tableOf(handle, out);
 }
 
 void setCounts(MemBlock* b, DWORD count, DWORD runs) {
@@ -256,14 +298,16 @@ bool nextId(const MemBlock* b, const DWORD* after, DWORD* id) {
     if (r >= 0) {
         Run run = runAt(b, static_cast<size_t>(r));
         if (*after < run.last(h.Step)) {
-            *id = static_cast<DWORD>(run.first + (uint64_t((*after - run.first) / h.Step) + 1) * h.Step);
+            uint64_t following = run.first + (uint64_t((*after - run.first) / h.Step) + 1) * h.Step;
+            if (following > 0xFFFFFFFFu) return false;  // only in a run a caller made too long
+            *id = static_cast<DWORD>(following);
             return true;
         }
     }
     auto next = static_cast<size_t>(r + 1);
     if (next >= h.AllRuns) return false;
     *id = runAt(b, next).first;
-    return true;
+    return *id > *after;  // a scan always moves on, even over runs a caller put out of order
 }
 
 STATUS newTable(MEMHANDLE* out) {
@@ -314,8 +358,9 @@ STATUS EngIdTableCreate(DWORD idSize, DHANDLE* table) {
 
 STATUS EngIdTableDestroy(DHANDLE table) {
     ENG_ENTRY("EngIdTableDestroy");
-    MemBlock* b;
-    if (STATUS st = eng::tableOf(table, &b)) return st;
+    MemBlock* b = eng::findMem(table);  // whatever its contents, a table can be freed
+    if (!b) return ERR_BAD_HANDLE;
+    if (b->type != eng::kIdTableType) return ERR_HANDLE_KIND;
     if (b->owned) return ERR_MEM_OWNED;
     eng::removeHandle(table);
     return NOERROR;
@@ -381,14 +426,14 @@ STATUS EngIdTableDeleteTable(DHANDLE table, DHANDLE other) {
 BOOL EngIdTableIsPresent(DHANDLE table, DWORD id) {
     ENG_ENTRY_NOFAIL("EngIdTableIsPresent");
     MemBlock* b;
-    if (eng::tableOf(table, &b)) return FALSE;
+    if (eng::readableTableOf(table, &b)) return FALSE;
     return eng::contains(b, id) ? TRUE : FALSE;
 }
 
 BOOL EngIdTableScan(DHANDLE table, BOOL first, DWORD* id) {
     ENG_ENTRY_NOFAIL("EngIdTableScan");
     MemBlock* b;
-    if (!id || eng::tableOf(table, &b)) return FALSE;
+    if (!id || eng::readableTableOf(table, &b)) return FALSE;
     IDTABLE_HEADER h = eng::header(b);
     bool restart = first || !(h.Flags & IDTABLE_SCANNING);
     DWORD last = h.ScanLast, next;

@@ -22,13 +22,13 @@ struct IniFile {
 };
 
 IniFile& ini() {
-    static IniFile f;
-    return f;
+    static auto* f = new IniFile();  // never destroyed, as the handle table
+    return *f;
 }
 
 std::vector<std::function<void()>>& hooks() {
-    static std::vector<std::function<void()>> h;
-    return h;
+    static auto* h = new std::vector<std::function<void()>>();  // never destroyed, as the handle table
+    return *h;
 }
 
 std::string trim(const std::string& s) {
@@ -176,8 +176,8 @@ STATUS startFrom(const std::string& path) {
 }  // namespace
 
 State& state() {
-    static State s;
-    return s;
+    static auto* s = new State();  // never destroyed, as the handle table
+    return *s;
 }
 
 bool started() { return state().starts > 0; }

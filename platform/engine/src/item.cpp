@@ -148,8 +148,8 @@ bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
         if (stamped) stamp = static_cast<int64_t>(readDword(bytes + at + 8) | (uint64_t(readDword(bytes + at + 12)) << 32));
         at += fixed;
         if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
-            size - at - nameLength < valueLength)
-            return false;
+            size - at - nameLength < valueLength || std::memchr(bytes + at, 0, nameLength))
+            return false;  // (a zero byte would cut the name where callers read it as text)
         const char* name = reinterpret_cast<const char*>(bytes + at);
         at += nameLength;
         if (!visit(name, nameLength, flags, bytes + at, valueLength, stamp)) return false;
@@ -180,7 +180,7 @@ bool sameName(const std::string& a, const char* b, size_t length) {
 }
 
 STATUS checkName(const char* name, size_t length) {
-    if (!name || length == 0) return ERR_BAD_PARAM;
+    if (!name || length == 0 || std::memchr(name, 0, length)) return ERR_BAD_PARAM;
     return length > kMaxName ? ERR_TOO_BIG : NOERROR;
 }
 

@@ -14,8 +14,8 @@ namespace {
 // address is known outside the engine), so that a block can be found from an address into it
 // without scanning the handle table.
 std::map<uintptr_t, MemBlock*>& addressIndex() {
-    static std::map<uintptr_t, MemBlock*> index;
-    return index;
+    static auto* index = new std::map<uintptr_t, MemBlock*>();  // never destroyed, as the handle table
+    return *index;
 }
 
 }  // namespace
@@ -86,6 +86,7 @@ uint8_t* lockMem(MemBlock* block) {
         block->indexed = true;
     }
     ++block->locks;
+    ++block->handedOut;
     return block->data;
 }
 
@@ -149,6 +150,7 @@ STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) {
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (block->owned) return ERR_MEM_OWNED;
+    ++block->handedOut;
     return eng::reallocMem(block, size);
 }
 

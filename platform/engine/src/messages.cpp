@@ -75,6 +75,7 @@ constexpr Text kTexts[] = {
     {ERR_SERVER_NOT_FOUND, "Server not found"},
     {ERR_SERVER_NOT_RESPONDING, "Server is not responding"},
     {ERR_NAME_INVALID, "Invalid name"},
+    {ERR_NAME_AMBIGUOUS, "Ambiguous name: give it in canonical form"},
     {ERR_TIME_INVALID, "Invalid date or time"},
     {ERR_TIME_RANGE, "Date is out of range"},
     {ERR_TIME_TEXT, "Unable to interpret the date or time"},

@@ -6,6 +6,7 @@
 #include "names.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace eng {
@@ -39,9 +40,10 @@ bool labelRank(const std::string& label, Rank* rank) {
     return false;
 }
 
-bool isCountryCode(const std::string& s) {
-    return s.size() == 2 && std::isalpha(static_cast<unsigned char>(s[0])) && std::isalpha(static_cast<unsigned char>(s[1]));
-}
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A country is two ASCII letters.
+bool isCountryCode(const std::string& s) { return s.size() == 2 && isAsciiLetter(s[0]) && isAsciiLetter(s[1]); }
 
 // Labelled components must come in the order CN, OU..., O, C; units and a country need an
 // organisation.
@@ -61,11 +63,17 @@ bool validOrder(const std::vector<Component>& parts) {
     return organisation || (parts.size() == 1 && parts[0].rank == kCommon);
 }
 
-// Takes a name apart. *flat is set for a name of one component without label, which both
-// forms give back unchanged (trimmed).
-STATUS parse(const std::string& name, std::vector<Component>* parts, bool* flat, std::string* trimmedName) {
-    parts->clear();
-    *flat = false;
+// A name taken apart. A flat name (one component without label) keeps its text; it is the same
+// name as a lone common name ("Alice" and "CN=Alice").
+struct Name {
+    bool flat = false;
+    bool labelled = false;  // written with labels
+    std::string flatName;
+    std::vector<Component> parts;
+};
+
+STATUS parse(const std::string& name, Name* out) {
+    *out = Name();
     std::string t = trim(name);
     if (t.empty() || t.size() > MAXUSERNAME) return ERR_NAME_INVALID;
     for (unsigned char c : t)
@@ -84,20 +92,22 @@ STATUS parse(const std::string& name, std::vector<Component>* parts, bool* flat,
     for (const std::string& p : pieces)
         if (p.find('=') != std::string::npos) ++labelled;
     if (labelled == 0 && pieces.size() == 1) {
-        *flat = true;
-        *trimmedName = t;
+        out->flat = true;
+        out->flatName = t;
         return NOERROR;
     }
     if (labelled == pieces.size()) {
+        out->labelled = true;
         for (const std::string& p : pieces) {
             size_t eq = p.find('=');
             Component c;
             c.value = trim(p.substr(eq + 1));
             if (!labelRank(trim(p.substr(0, eq)), &c.rank) || c.value.empty() || c.value.find('=') != std::string::npos)
                 return ERR_NAME_INVALID;
-            parts->push_back(c);
+            if (c.rank == kCountry && !isCountryCode(c.value)) return ERR_NAME_INVALID;
+            out->parts.push_back(c);
         }
-        return validOrder(*parts) ? NOERROR : ERR_NAME_INVALID;
+        return validOrder(out->parts) ? NOERROR : ERR_NAME_INVALID;
     }
     if (labelled != 0) return ERR_NAME_INVALID;  // labelled and unlabelled components mixed
     // Without labels: the first is the common name; the last is the country when it has two
@@ -109,31 +119,61 @@ STATUS parse(const std::string& name, std::vector<Component>* parts, bool* flat,
     if (organisation - 1 > kMaxUnits) return ERR_NAME_INVALID;
     for (size_t k = 0; k < n; ++k) {
         Rank r = k == 0 ? kCommon : k < organisation ? kUnit : k == organisation ? kOrganisation : kCountry;
-        parts->push_back(Component{r, pieces[k]});
+        out->parts.push_back(Component{r, pieces[k]});
     }
     return NOERROR;
 }
 
-STATUS convert(const std::string& name, bool canonical, std::string* out) {
-    std::vector<Component> parts;
-    bool flat = false;
-    std::string flatName;
-    STATUS st = parse(name, &parts, &flat, &flatName);
-    if (st) return st;
-    if (flat) {
-        *out = flatName;
-        return NOERROR;
-    }
+// A name, whose canonical form is at most 255 bytes too (a short form may be longer with labels).
+STATUS parseName(const std::string& name, Name* out) {
+    if (STATUS st = parse(name, out)) return st;
+    size_t canonical = 0;
+    for (const Component& c : out->parts) canonical += (canonical ? 1 : 0) + std::strlen(kLabels[c.rank]) + 1 + c.value.size();
+    return canonical > MAXUSERNAME ? ERR_NAME_INVALID : NOERROR;
+}
+
+// The components of a name; a flat name is a lone common name.
+std::vector<Component> componentsOf(const Name& n) {
+    return n.flat ? std::vector<Component>{Component{kCommon, n.flatName}} : n.parts;
+}
+
+std::string join(const std::vector<Component>& parts, bool labels) {
     std::string s;
     for (const Component& c : parts) {
         if (!s.empty()) s += '/';
-        if (canonical) {
+        if (labels) {
             s += kLabels[c.rank];
             s += '=';
         }
         s += c.value;
     }
-    *out = s;
+    return s;
+}
+
+bool sameComponents(const std::vector<Component>& a, const std::vector<Component>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].rank != b[i].rank || a[i].value != b[i].value) return false;
+    return true;
+}
+
+// The abbreviated form drops the labels only where the text without them reads back as the
+// same name: "CN=Alice/OU=Sales/O=Ac" keeps them, since "Alice/Sales/Ac" reads as
+// "CN=Alice/O=Sales/C=Ac"; so does "OU=Sales/O=Acme", since "Sales/Acme" names a person.
+std::string abbreviation(const std::vector<Component>& parts) {
+    std::string plain = join(parts, false);
+    Name back;
+    if (parse(plain, &back) == NOERROR && sameComponents(componentsOf(back), parts)) return plain;
+    return join(parts, true);
+}
+
+STATUS convert(const std::string& name, bool canonical, std::string* out) {
+    Name n;
+    if (STATUS st = parseName(name, &n)) return st;
+    if (n.flat)
+        *out = n.flatName;
+    else
+        *out = canonical ? join(n.parts, true) : abbreviation(n.parts);
     return NOERROR;
 }
 
@@ -160,6 +200,22 @@ STATUS convertInto(bool canonical, DWORD flags, const char* context, const char*
 STATUS canonicalName(const std::string& name, std::string* out) { return convert(name, true, out); }
 
 STATUS abbreviatedName(const std::string& name, std::string* out) { return convert(name, false, out); }
+
+STATUS userName(const std::string& name, std::string* key) {
+    Name n;
+    if (STATUS st = parseName(name, &n)) return st;
+    const std::vector<Component> parts = componentsOf(n);
+    if (parts.size() == 1 && parts[0].rank == kCommon) {  // a flat name, or a lone common name
+        *key = parts[0].value;
+        return NOERROR;
+    }
+    // Without labels a last component of two letters is read as the country; when it could as
+    // well be the organisation (there are units to spare), the short form may name two users.
+    if (!n.labelled && parts.size() >= 3 && parts.back().rank == kCountry && parts.size() - 2 <= kMaxUnits)
+        return ERR_NAME_AMBIGUOUS;
+    *key = join(parts, true);
+    return NOERROR;
+}
 
 }  // namespace eng
 

@@ -12,4 +12,11 @@ namespace eng {
 STATUS canonicalName(const std::string& name, std::string* out);
 STATUS abbreviatedName(const std::string& name, std::string* out);
 
+// The form of a name that identifies a user (unread tables, ID files): the canonical form, a
+// lone common name as the flat name ("CN=Alice" is "Alice"), so that every form of one name
+// gives one key. ERR_NAME_INVALID for a name that is not one; ERR_NAME_AMBIGUOUS for a short
+// form whose last two letters could be the country or the organisation ("Alice/Acme/US" may be
+// "CN=Alice/O=Acme/C=US" or "CN=Alice/OU=Acme/O=US"): such a user is named with labels.
+STATUS userName(const std::string& name, std::string* key);
+
 }  // namespace eng

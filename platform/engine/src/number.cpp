@@ -3,7 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 using namespace eng::timecalc;
 
@@ -109,6 +112,49 @@ STATUS scanNumber(const NumberSettings& s, Scanner& in, std::string* ascii, bool
     return NOERROR;
 }
 
+// True when the plain number (digits, a point, an exponent) is the largest double written to
+// as many significant digits as it has: "1.79769313486232e308" is beyond the largest double,
+// but it is how the largest double is written to 15 digits, so it reads as that double.
+bool writesTheLargestDouble(const std::string& ascii) {
+    std::string digits;
+    long long point = 0;  // decimal exponent of the digit after the last one read
+    bool seenPoint = false, leading = true;
+    size_t i = 0;
+    for (; i < ascii.size() && ascii[i] != 'e'; ++i) {
+        if (ascii[i] == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (leading && ascii[i] == '0') {
+            if (seenPoint) --point;
+            continue;
+        }
+        leading = false;
+        digits += ascii[i];
+        if (!seenPoint) ++point;
+    }
+    if (digits.empty() || digits.size() > 400) return false;  // more digits than any double has
+    long long exponent = 0;
+    if (i < ascii.size()) {
+        bool negative = ascii[i + 1] == '-';
+        for (size_t j = i + 1 + ((ascii[i + 1] == '-' || ascii[i + 1] == '+') ? 1 : 0); j < ascii.size(); ++j) {
+            exponent = exponent * 10 + (ascii[j] - '0');
+            if (exponent > 100000) return false;
+        }
+        if (negative) exponent = -exponent;
+    }
+    // The largest double to the same number of significant digits, as d.ddd...e+XXX.
+    char largest[512];
+    std::snprintf(largest, sizeof largest, "%.*e", static_cast<int>(digits.size() - 1),
+                  std::numeric_limits<double>::max());
+    std::string mantissa;
+    const char* p = largest;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.') mantissa += *p;
+    const long long largestPoint = std::atoll(p + 1) + 1;
+    return mantissa == digits && largestPoint == point + exponent;
+}
+
 std::string group(const std::string& digits, const std::string& separator) {
     if (separator.empty() || digits.size() <= 3) return digits;
     std::string out;
@@ -137,10 +183,15 @@ STATUS EngTextToNumber(const INTLFORMAT* intl, const NFMT* format, const char** 
     double v = 0;
     auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
     if (ec == std::errc::result_out_of_range) {
-        // A tiny number that underflows is 0; a huge one is refused.
+        // A tiny number that underflows is 0; a huge one is refused, unless it is the text the
+        // engine writes for the largest double.
         size_t e = ascii.find('e');
-        if (e == std::string::npos || e + 1 >= ascii.size() || ascii[e + 1] != '-') return ERR_NUMBER_RANGE;
-        v = 0;
+        if (e != std::string::npos && e + 1 < ascii.size() && ascii[e + 1] == '-')
+            v = 0;
+        else if (writesTheLargestDouble(ascii))
+            v = std::numeric_limits<double>::max();
+        else
+            return ERR_NUMBER_RANGE;
     } else if (ec != std::errc() || ptr != ascii.data() + ascii.size()) {
         return ERR_NUMBER_TEXT;
     }

@@ -9,8 +9,8 @@
 namespace eng {
 
 std::recursive_mutex& engineMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex();  // never destroyed: see table()
+    return *m;
 }
 
 namespace {
@@ -27,8 +27,8 @@ struct Accounting {
 };
 
 Accounting& accounting() {
-    static Accounting a;
-    return a;
+    static auto* a = new Accounting();  // never destroyed: see table()
+    return *a;
 }
 
 struct TestControls {
@@ -42,8 +42,8 @@ struct TestControls {
 };
 
 TestControls& controls() {
-    static TestControls c;
-    return c;
+    static auto* c = new TestControls();  // never destroyed: see table()
+    return *c;
 }
 
 }  // namespace
@@ -85,9 +85,11 @@ struct Table {
     uint32_t live = 0;
 };
 
+// The engine's statics are never destroyed: a process may end while the engine is started, or
+// stop it from an exit handler, and the objects of the table reach the other statics as they go.
 Table& table() {
-    static Table t;
-    return t;
+    static auto* t = new Table();
+    return *t;
 }
 
 Slot* slotOf(DHANDLE handle) {

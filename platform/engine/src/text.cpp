@@ -261,13 +261,8 @@ int32_t EngTextCompare(const char* a, WORD aLength, const char* b, WORD bLength,
     const size_t an = a ? textLength(a, aLength) : 0;
     const size_t bn = b ? textLength(b, bLength) : 0;
     options &= TEXT_COMPARE_NO_CASE | TEXT_COMPARE_NO_ACCENT;
-    if (options == TEXT_COMPARE_EXACT) {
-        // Byte order of UTF-8 is the order of the characters' numbers.
-        const size_t n = an < bn ? an : bn;
-        const int r = n ? std::memcmp(a, b, n) : 0;
-        if (r != 0) return r < 0 ? -1 : 1;
-        return an == bn ? 0 : (an < bn ? -1 : 1);
-    }
+    // Character by character under every option (the exact order is the order of the
+    // characters' numbers), so that invalid bytes sort after every character in all of them.
     size_t i = 0, j = 0;
     while (i < an && j < bn) {
         const Char ca = eng::chars::decode(bytes(a) + i, an - i);

@@ -105,6 +105,7 @@ bool zoneFromMark(uint8_t mark, Zone* zone) {
     int index = mark & 0x3F;
     zone->rule = mark >> 6;
     if (index <= 55) {
+        if (index % 2 == 0 && index > 48) return false;  // no zone lies more than 12 hours west
         int halfHoursWest = index % 2 == 0 ? index / 2 : -(index + 1) / 2;
         zone->eastMinutes = -halfHoursWest * 30;
         return true;

@@ -312,8 +312,11 @@ bool readTime(Reader& r, const Settings& s, int64_t* timeOfDay, bool* bad) {
     return true;
 }
 
-// "UTC" or "GMT", with an offset east such as "+01:00", "-0530" or "+2".
-bool readZone(Reader& r, Zone* zone, bool* bad) {
+// "UTC" or "GMT", with an offset east such as "+01:00", "-0530" or "+2". An offset that no zone
+// has as its standard offset but one has with daylight saving time ("+15:00") sets *daylight:
+// the zone is the one an hour behind it.
+bool readZone(Reader& r, Zone* zone, bool* daylight, bool* bad) {
+    *daylight = false;
     if (!r.word("UTC") && !r.word("GMT")) return false;
     zone->rule = TZRULE_NONE;
     zone->eastMinutes = 0;
@@ -332,8 +335,18 @@ bool readZone(Reader& r, Zone* zone, bool* bad) {
         r.seek(afterHours);
     }
     zone->eastMinutes = static_cast<int32_t>(sign * (hours * 60 + minutes));
-    Zone check;
-    if (!decodeZone(zoneNumber(*zone), &check) || check.eastMinutes != zone->eastMinutes) *bad = true;
+    auto isZoneOffset = [](int32_t eastMinutes) {
+        Zone z, check;
+        z.eastMinutes = eastMinutes;
+        return decodeZone(zoneNumber(z), &check) && check.eastMinutes == eastMinutes;
+    };
+    if (isZoneOffset(zone->eastMinutes)) return true;
+    if (isZoneOffset(zone->eastMinutes - 60)) {
+        zone->eastMinutes -= 60;
+        *daylight = true;
+    } else {
+        *bad = true;
+    }
     return true;
 }
 
@@ -352,9 +365,9 @@ STATUS parseTimedate(const Settings& s, Reader& r, TIMEDATE* td) {
     }
     if (!haveDate && !haveTime) return ERR_TIME_TEXT;
     Zone zone = machineZone();
-    bool zoneGiven = false;
+    bool zoneGiven = false, daylight = false;
     const char* beforeZone = r.pos();
-    if (r.skipSpaces() && readZone(r, &zone, &bad))
+    if (r.skipSpaces() && readZone(r, &zone, &daylight, &bad))
         zoneGiven = true;
     else
         r.seek(beforeZone);
@@ -371,6 +384,14 @@ STATUS parseTimedate(const Settings& s, Reader& r, TIMEDATE* td) {
         return NOERROR;
     }
     int64_t utc = localToUtc(day * kDay + timeOfDay, zone, -1);
+    if (daylight) {
+        // Daylight saving time an hour ahead of the zone: the value is marked with the first rule
+        // that has it in effect at that instant; with none, no zone shows that wall clock.
+        utc = day * kDay + timeOfDay - (zone.eastMinutes + 60) * kMinute;
+        for (zone.rule = TZRULE_EU; zone.rule <= TZRULE_AU && !dstInEffect(zone, utc); ++zone.rule) {
+        }
+        if (zone.rule > TZRULE_AU) return ERR_TIME_TEXT;
+    }
     return makeTimedate(utc, zone, td) ? NOERROR : ERR_TIME_RANGE;
 }
 

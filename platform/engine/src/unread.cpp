@@ -14,8 +14,6 @@
 namespace eng {
 namespace {
 
-constexpr size_t kMaxUserName = 255;
-
 using Ids = std::vector<DWORD>;
 
 Ids intersect(const Ids& a, const Ids& b) {
@@ -42,29 +40,15 @@ Ids merge(const Ids& theirs, const Ids& base, const Ids& mine) {
     return unite(subtract(theirs, subtract(base, mine)), subtract(mine, base));
 }
 
-std::string trimmed(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-// The canonical form of a user name ("Ann Lee/Sales/Acme" becomes "CN=Ann Lee/OU=Sales/O=Acme");
-// a name that is not a valid hierarchical name stays as given, without blanks around it. Tables
-// are looked up without regard to ASCII case.
-std::string canonicalUser(std::string_view name) {
-    std::string given = trimmed(name);
-    std::string out;
-    return canonicalName(given, &out) == NOERROR ? out : given;
-}
-
+// The user a table belongs to: the name's canonical form (names.h, userName), so that every
+// form of the name finds the same table and no short form stands for two users. Tables are
+// looked up without regard to ASCII case.
 STATUS userOf(const char* name, WORD length, std::string* user) {
     if (!name) return ERR_BAD_PARAM;
     size_t n = 0;
     while (n < length && name[n] != 0) ++n;
-    *user = canonicalUser(std::string_view(name, n));
-    if (user->empty() || user->size() > kMaxUserName) return ERR_BAD_PARAM;
-    return NOERROR;
+    if (n == 0) return ERR_BAD_PARAM;
+    return userName(std::string(name, n), user);
 }
 
 // ---- Stored tables ---------------------------------------------------------------------------
@@ -150,13 +134,13 @@ struct Given {
 };
 
 std::map<DHANDLE, Given>& given() {
-    static std::map<DHANDLE, Given> tables;
+    static auto* tables = new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
         addShutdownHook([] { given().clear(); });
     }
-    return tables;
+    return *tables;
 }
 
 void remember(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {

@@ -1,0 +1,53 @@
+# What `cmake --install` puts in place: the two shared libraries with versioned sonames, the
+# public headers (the library's, and the engine's C headers except the test controls), a CMake
+# package (find_package(wyapi20) gives wyapi20::wyapi20, which brings wyapi20::npendrel along)
+# and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(WY_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/wyapi20)
+set(WY_INSTALL_ENGINE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/npendrel)
+set(WY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wyapi20)
+
+foreach(lib wyapi20 npendrel)
+  set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}.0 SOVERSION ${PROJECT_VERSION_MAJOR})
+endforeach()
+# The library finds the engine beside it wherever the prefix is.
+set_target_properties(wyapi20 PROPERTIES INSTALL_RPATH "$ORIGIN")
+target_include_directories(wyapi20 INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_INCLUDEDIR}>)
+target_include_directories(npendrel INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_ENGINE_INCLUDEDIR}>)
+
+install(TARGETS wyapi20 npendrel EXPORT wyapi20Targets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/include/ DESTINATION ${WY_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/engine/include/ DESTINATION ${WY_INSTALL_ENGINE_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h" PATTERN "npendrel_test.h" EXCLUDE)
+
+install(EXPORT wyapi20Targets NAMESPACE wyapi20:: DESTINATION ${WY_INSTALL_CMAKEDIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wyapi20Config.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake INSTALL_DESTINATION ${WY_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersion.cmake
+  DESTINATION ${WY_INSTALL_CMAKEDIR})
+
+# The pkg-config file finds the prefix from its own place, so that `cmake --install --prefix`
+# may put the package anywhere.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(WY_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(WY_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(WY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(WY_PC_PREFIX "\${pcfiledir}/${up}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wyapi20.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

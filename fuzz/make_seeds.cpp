@@ -1,0 +1,177 @@
+// Makes the binary seed corpora of the fuzz targets: sound inputs of each kind, made through the
+// engine, so that fuzzing starts from what the engine itself writes. Text seeds are checked in
+// under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
+//
+// Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "support.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string g_out;
+int g_written = 0;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const std::string dir = g_out + "/" + target;
+    std::filesystem::create_directories(dir);
+    if (!fuzz::writeFile(dir + "/" + name, bytes)) fuzz::fail("write a seed", dir + "/" + name);
+    ++g_written;
+}
+
+template <typename T>
+std::string raw(const T& value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string word(WORD w) { return raw(w); }
+
+// ---- ID files -------------------------------------------------------------------------------
+
+// The engine makes the user's ID file at its first start; one without a password, one with a
+// secret key and one protected by a password.
+void idFiles() {
+    char dirTemplate[] = "/tmp/pendrel-seeds-XXXXXX";
+    if (!::mkdtemp(dirTemplate)) fuzz::fail("mkdtemp");
+    const std::string dir = dirTemplate, ini = dir + "/PENDREL.INI";
+    fuzz::writeFile(ini, "[Pendrel]\nDirectory=" + dir + "\nKeyFileName=user.id\nUserName=CN=Fuzz Tester/OU=QA/O=Acme\n");
+    if (EngInitStartFromConfig(ini.c_str()) != NOERROR) fuzz::fail("start with an ID file");
+    seed("idfile", "plain", std::string(1, '\1') + fuzz::readFile(dir + "/user.id"));
+    if (EngSecAddSecretKey("Team") != NOERROR) fuzz::fail("add a secret key");
+    seed("idfile", "secret-key", std::string(1, '\1') + fuzz::readFile(dir + "/user.id"));
+    if (EngSecSetIdPassword(nullptr, "", "pw") != NOERROR) fuzz::fail("set a password");
+    seed("idfile", "password", std::string(1, '\1') + fuzz::readFile(dir + "/user.id"));
+    EngInitStop();
+    std::filesystem::remove_all(dir);
+}
+
+// ---- Database files -------------------------------------------------------------------------
+
+void databases() {
+    DBHANDLE db;
+    if (EngDbOpen("base.qsf", &db) != NOERROR) fuzz::fail("open base.qsf");
+    // An unread table and a deletion stub, so that the seed holds every table's rows.
+    DHANDLE unread = NULLHANDLE;
+    EngDbGetUnreadTable(db, "CN=Ann/O=Acme", 13, TRUE, &unread);
+    if (unread) EngIdTableDestroy(unread);
+    EngNoteDelete(db, 3, 0);
+    EngDbClose(db);
+    const std::string file = fuzz::databaseSnapshot(fuzz::dataDir() + "/base.qsf");
+    if (file.empty()) fuzz::fail("snapshot base.qsf");
+    seed("database_file", "base", std::string(1, '\0') + file);
+    // The stored items of each note, for the mode that puts fuzzed items into a sound file.
+    const std::string path = fuzz::dataDir() + "/base.qsf.copy";
+    fuzz::writeFile(path, file);
+    sqlite3* sql = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open(path.c_str(), &sql) != SQLITE_OK ||
+        sqlite3_prepare_v2(sql, "SELECT id, items FROM notes", -1, &st, nullptr) != SQLITE_OK)
+        fuzz::fail("read the stored items");
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 1));
+        const int n = sqlite3_column_bytes(st, 1);
+        seed("database_file", "items-" + std::to_string(sqlite3_column_int(st, 0)),
+             std::string(1, '\1') + std::string(bytes ? bytes : "", bytes ? n : 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(sql);
+    std::filesystem::remove(path);
+}
+
+// ---- Compiled formulas ----------------------------------------------------------------------
+
+void formulaCode(const std::string& textSeeds) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(textSeeds + "/formula_compile", ec)) {
+        const std::string text = fuzz::readFile(entry.path().string());
+        MEMHANDLE code = NULLHANDLE;
+        DWORD length = 0;
+        if (EngFormulaCompile(nullptr, 0, text.data(), static_cast<WORD>(text.size()), &code, &length, nullptr,
+                              nullptr, nullptr, nullptr, nullptr) != NOERROR)
+            continue;  // seeds of compile errors have no code
+        const std::string bytes = fuzz::memText(code, length);
+        EngMemFree(code);
+        const std::string name = entry.path().stem().string();
+        seed("formula_code", name, std::string(1, '\1') + bytes);
+        seed("formula_code", name + "-changed", std::string(1, '\3') + bytes);
+    }
+    if (ec) fuzz::fail("read the formula seeds", textSeeds);
+}
+
+// ---- Item values ----------------------------------------------------------------------------
+
+// A record of the item target; a type below 0x8000 is an index into the target's types.
+std::string record(uint8_t flags, uint8_t name, WORD type, const std::string& value) {
+    return std::string(1, static_cast<char>(flags)) + std::string(1, static_cast<char>(name)) + word(type) +
+           std::string(1, static_cast<char>(value.size())) + value;
+}
+
+void itemValues() {
+    const double one = 1.5, two = -2e10;
+    TIMEDATE when{{4320000u, 2461042u}};
+    const std::string textList = word(2) + word(3) + word(1) + "abcd";
+    const std::string numbers = word(2) + word(1) + raw(one) + raw(two) + raw(one) + raw(two);
+    const std::string times = word(1) + word(1) + raw(when) + raw(when) + raw(when);
+    UNIVERSALNOTEID unid{};
+    unid.Note = when;
+    const std::string refs = word(1) + raw(unid);
+    NOTELINK link{};
+    link.ReplicaId = when;
+    const std::string links = word(1) + raw(link);
+    // Type choices are indexes into the target's list: text, text list, number, number range,
+    // time, time range, note references, note links.
+    seed("item_values", "text", record(4, 0, 0, "hello") + record(4, 1, 0, "world"));
+    seed("item_values", "lists", record(4, 5, 1, textList) + record(0, 2, 3, numbers) + record(4, 0, 5, times));
+    seed("item_values", "numbers", record(4, 0, 2, raw(one)) + record(4, 1, 2, raw(two)) + record(4, 2, 4, raw(when)));
+    seed("item_values", "references", record(4, 4, 6, refs) + record(0, 7, 7, links));
+    // A summary buffer as the last value: total length, count, name and value lengths, name, value.
+    const std::string value = word(TYPE_TEXT) + "Hi";
+    const std::string summary = word(static_cast<WORD>(8 + 7 + value.size())) + word(1) + word(7) +
+                                word(static_cast<WORD>(value.size())) + "Subject" + value;
+    seed("item_values", "summary", record(4, 3, 0, "x") + record(0, 0, 0x8123, summary));
+}
+
+// ---- ID tables and stored structures --------------------------------------------------------
+
+void idTables() {
+    const std::vector<std::vector<DWORD>> sets = {{}, {7}, {1, 2, 3, 4, 10}, {5, 10, 15, 20, 0x80000001u}};
+    int n = 0;
+    for (const auto& ids : sets) {
+        DHANDLE t = NULLHANDLE;
+        EngIdTableCreate(sizeof(NOTEID), &t);
+        for (DWORD id : ids) EngIdTableInsert(t, id, nullptr);
+        DWORD size = 0;
+        EngMemGetSize(t, &size);
+        const std::string bytes = fuzz::memText(t, size);
+        EngIdTableDestroy(t);
+        // Operations: insert 6, delete 10, copy, presence of 3, insert a large ID.
+        const std::string ops = std::string("\x00\x06\x01\x0A\x04\x00\x07\x03", 8) + "\x80\xFF\xFF\xFF\x7F";
+        const std::string structures = word(_IDTABLE_HEADER) + std::string(1, '\1') + bytes.substr(0, 22) +
+                                       word(_DWORD) + std::string(1, '\2') + "abcdefgh" + word(99) + "\x01";
+        seed("idtable", "table-" + std::to_string(n++),
+             std::string(1, static_cast<char>(bytes.size())) + bytes + ops + structures);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <corpus folder> <text seeds folder>\n", argv[0]);
+        return 2;
+    }
+    g_out = argv[1];
+    idFiles();
+    fuzz::startEngine();
+    databases();
+    formulaCode(argv[2]);
+    itemValues();
+    idTables();
+    std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
+    return 0;
+}
