@@ -18,7 +18,7 @@ public:
     static constexpr unsigned long kInlineSize = 24;
 
     WYMemoryBlock();
-    ~WYMemoryBlock();
+    virtual ~WYMemoryBlock();
     WYMemoryBlock(const WYMemoryBlock&) = delete;
     WYMemoryBlock& operator=(const WYMemoryBlock&) = delete;
 

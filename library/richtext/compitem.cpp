@@ -7,7 +7,6 @@
 namespace {
 
 constexpr const char* kModule = "font";
-constexpr std::uint16_t kOwnsValue = 0x0004;
 
 }  // namespace
 

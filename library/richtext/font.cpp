@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kModule = "font";
 constexpr WORD kFontTableSignature = 0xFF8B;
-constexpr std::uint16_t kOwnsValue = 0x0004;
 
 // The stored name of a face (at most 32 bytes, up to its zero).
 std::size_t nameLength(const CDFACE& face) { return strnlen(face.Name, sizeof face.Name); }
@@ -226,8 +225,11 @@ unsigned long WYFontTableBody::GetCDFaceByName(const WYString& name, CDFACE* fac
 }
 
 unsigned long WYFontTableBody::GetCDFaceByPosition(unsigned long position, CDFACE* face) {
+    if (!IsOpen()) return WYCheckStatus(WYERR_ALREADY_CLOSED);
     if (!face) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (position >= GetCount()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long status = EnsureRead();
+    if (status) return WYCheckStatus(status);
+    if (position >= Count) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     *face = Faces[position];
     return 0;
 }
@@ -392,18 +394,24 @@ unsigned long WYFontTable::Append(const CDFACE& face) {
         *this = new WYFontTableBody(face);
         return 0;
     }
-    return Insert(GetCount(), face);
+    // A table that cannot be read reports why (thrown only in throw-all mode).
+    return WYCheckStatus(wy::StatusOrThrown([&] { return Insert(GetCount(), face); }));
 }
 
 unsigned long WYFontTable::Append(unsigned char family, const WYString& name, unsigned char* faceID) {
-    WYFontTableBody* body = MakeTable();
-    return Insert(body->GetCount(), family, name, faceID);
+    return WYCheckStatus(wy::StatusOrThrown([&] {
+        WYFontTableBody* body = MakeTable();
+        return Insert(body->GetCount(), family, name, faceID);
+    }));
 }
 
 unsigned long WYFontTable::Append(unsigned char pitch, unsigned char family, const WYString& name, int trueType,
                                   int monospaced, unsigned char* faceID) {
-    WYFontTableBody* body = MakeTable();
-    return body->AddFace(body->GetCount(), 0, familyByte(pitch, family, name, trueType, monospaced), name, faceID);
+    return WYCheckStatus(wy::StatusOrThrown([&] {
+        WYFontTableBody* body = MakeTable();
+        return body->AddFace(body->GetCount(), 0, familyByte(pitch, family, name, trueType, monospaced), name,
+                             faceID);
+    }));
 }
 
 unsigned long WYFontTable::Insert(unsigned long position, const CDFACE& face) {
@@ -425,8 +433,10 @@ unsigned long WYFontTable::Insert(unsigned long position, unsigned char family, 
 unsigned long WYFontTable::Insert(unsigned long position, unsigned char pitch, unsigned char family,
                                   const WYString& name, int trueType, int monospaced, unsigned char* faceID) {
     if (!Body && position != 0) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    const unsigned char byte = familyByte(pitch, family, name, trueType, monospaced);
-    return MakeTable()->AddFace(position, 0, byte, name, faceID);
+    return WYCheckStatus(wy::StatusOrThrown([&] {
+        const unsigned char byte = familyByte(pitch, family, name, trueType, monospaced);
+        return MakeTable()->AddFace(position, 0, byte, name, faceID);
+    }));
 }
 
 WYFontTable& WYFontTable::operator<<(const CDFACE& face) {

@@ -16,8 +16,26 @@ WYRTObject handleOf(WYRTObjectBody* body) {
 }
 
 // The PAB ids a paragraph record names (for a formula reference both of its ids).
+// The stored structure of each paragraph record: a shorter record is corrupt.
+WORD structureOf(WYRTTYPE type) {
+    switch (type) {
+    case WYRTTYPE_PAB_FORMULA_REFERENCE:
+        return _CDPABFORMULAREF;
+    case WYRTTYPE_PAB_REFERENCE:
+        return _CDPABREFERENCE;
+    case WYRTTYPE_PAB_DEFINITION:
+        return _CDPABDEFINITION;
+    case WYRTTYPE_PAB_HIDE:
+        return _CDPABHIDE;
+    default:
+        return _CDSTYLENAME;
+    }
+}
+
 unsigned long pabIDsOf(const WYRTObject& record, WORD* first, WORD* second) {
     *first = *second = 0;
+    if (record.IsType(WYRTTYPE_PAB) && wy::RTAccess::Body(record)->GetSize() < ODSLength(structureOf(record.GetType())))
+        return WYERR_CORRUPT;
     switch (record.GetType()) {
     case WYRTTYPE_PAB_FORMULA_REFERENCE: {
         const WYPABFormulaReference reference(record);

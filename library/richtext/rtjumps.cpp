@@ -58,6 +58,9 @@ unsigned long WYRTCursorBody::GotoLast(WYRTTYPE type, WYRTObject* out) {
     }
 }
 
+// A jump by type ends where the object found puts the cursor. An object that puts it back where
+// it stood (a record that is no element, after the element the cursor stands after) is passed
+// over and the search goes on from it, so that successive jumps move on through the objects.
 unsigned long WYRTCursorBody::GotoNext(WYRTTYPE type, WYRTObject* out) {
     if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
     WYRTObject found;
@@ -67,12 +70,20 @@ unsigned long WYRTCursorBody::GotoNext(WYRTTYPE type, WYRTObject* out) {
         WYRTContainer scope;
         const unsigned long scoped = GetScopeContainer(&scope);
         if (WYIsError(scoped)) return wy::Report(scoped);
-        WYRTObject next;
-        const unsigned long status = containerOf(scope)->FindNext(RTElement, type, &next);
-        if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
-        const unsigned long moved = FinishGoto(scope, next);
-        result = next;
-        return moved;
+        WYRTCursorBody start(*this);
+        WYRTObject from(RTElement);
+        for (;;) {
+            WYRTObject next;
+            const unsigned long status = containerOf(scope)->FindNext(from, type, &next);
+            if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
+            const WYRTObject at(next);
+            const unsigned long moved = FinishGoto(scope, next);
+            if (moved || !IsEqual(&start)) {
+                result = next;
+                return moved;
+            }
+            from = at;
+        }
     } catch (unsigned long status) {
         return wy::Report(status);
     }
@@ -88,24 +99,31 @@ unsigned long WYRTCursorBody::GotoPrevious(WYRTTYPE type, WYRTObject* out) {
         if (WYIsError(scoped)) return wy::Report(scoped);
         WYRTObject own;
         wy::RTAccess::Bind(own, wy::RTAccess::Body(RTElement));
-        WYRTObject previous;
-        unsigned long status = containerOf(scope)->FindPrevious(RTElement, type, &previous);
-        if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
-        const WYRTObject from(previous);
-        status = FinishGoto(scope, previous);
-        if (status) return status;
-        if (WYRTTypeIsA(WYRTTYPE_NEW_PARAGRAPH, type) && previous == own) {
-            // The object found was the cursor's own: search once more from where it was found.
-            WYRTObject again;
-            status = containerOf(scope)->FindPrevious(from, type, &again);
-            if (status == WYWARN_NOT_FOUND) return GotoFirst(WYRTTYPE_ELEMENT, out);
-            if (status) return wy::Report(status);
-            status = FinishGoto(scope, again);
-            result = again;
-            return status;
+        WYRTCursorBody start(*this);
+        WYRTObject before(RTElement);
+        for (;;) {
+            WYRTObject previous;
+            unsigned long status = containerOf(scope)->FindPrevious(before, type, &previous);
+            if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
+            const WYRTObject from(previous);
+            status = FinishGoto(scope, previous);
+            if (status) return status;
+            if (WYRTTypeIsA(WYRTTYPE_NEW_PARAGRAPH, type) && previous == own) {
+                // The object found was the cursor's own: search once more from where it was found.
+                WYRTObject again;
+                status = containerOf(scope)->FindPrevious(from, type, &again);
+                if (status == WYWARN_NOT_FOUND) return GotoFirst(WYRTTYPE_ELEMENT, out);
+                if (status) return wy::Report(status);
+                status = FinishGoto(scope, again);
+                result = again;
+                return status;
+            }
+            if (!IsEqual(&start)) {
+                result = previous;
+                return 0;
+            }
+            before = from;
         }
-        result = previous;
-        return 0;
     } catch (unsigned long status) {
         return wy::Report(status);
     }

@@ -147,7 +147,7 @@ unsigned long WYStylizedTextBody::KeepCharacters(unsigned long first, unsigned l
         if (status) return status;
         header.length = static_cast<WORD>(kHeader + kept.size());
         // The record is made anew at its new size.
-        ResizeValueBlock(kHeader + kept.size() ? kHeader + kept.size() : kHeader);
+        ResizeValueBlock(kHeader + kept.size());
         status = WriteODS(_CDTEXT, &header, 0, 0);
         if (!status && !kept.empty()) status = Write(static_cast<unsigned long>(kept.size()), kept.data(), kHeader, 0);
         return status;

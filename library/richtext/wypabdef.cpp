@@ -21,6 +21,13 @@ WYINDENTATION kindOf(const CDPABDEFINITION& d) {
     return d.FirstLineMargin < d.LeftMargin ? WYINDENTATION_OUTDENT : WYINDENTATION_INDENT;
 }
 
+// The indentation amount a record holds: the distance between its first-line margin and its
+// left margin, 360 twips when they are equal.
+WORD indentationOf(const CDPABDEFINITION& d) {
+    const long difference = std::labs(static_cast<long>(d.FirstLineMargin) - static_cast<long>(d.LeftMargin));
+    return difference ? static_cast<WORD>(difference) : 360;
+}
+
 WORD firstLineFor(WORD left, WYINDENTATION kind, WORD amount) {
     switch (kind) {
     case WYINDENTATION_INDENT:
@@ -89,14 +96,14 @@ WYPABDefinitionBody::WYPABDefinitionBody() : WYRTObjectBody(kSignature) {
 WYPABDefinitionBody::WYPABDefinitionBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
     : WYRTObjectBody(signature, memory, offset, length) {
     SetType(WYRTTYPE_PAB_DEFINITION);
+    if (length < ODSLength(_CDPABDEFINITION)) wy::Throw(WYERR_CORRUPT);
     Units = static_cast<std::uint8_t>(ResolveUnits(WYUNITS_DEFAULT));
     TabUnits = Units;
     CDPABDEFINITION d{};
     const unsigned long status = ReadDefinition(&d);
     if (status) wy::Throw(status);
     StoredPABID = d.PABID;
-    const long difference = std::labs(static_cast<long>(d.FirstLineMargin) - static_cast<long>(d.LeftMargin));
-    IndentationValue = difference ? static_cast<WORD>(difference) : 360;
+    IndentationValue = indentationOf(d);
 }
 
 WYPABDefinitionBody::WYPABDefinitionBody(WORD pabID, WYUNITS units, WORD flags) : WYRTObjectBody(kSignature) {
@@ -120,8 +127,7 @@ WYPABDefinitionBody::WYPABDefinitionBody(const CDPABDEFINITION& definition, WYUN
     : WYRTObjectBody(kSignature) {
     SetType(WYRTTYPE_PAB_DEFINITION);
     StoredPABID = definition.PABID;
-    IndentationValue = static_cast<WORD>(
-        std::labs(static_cast<long>(definition.FirstLineMargin) - static_cast<long>(definition.LeftMargin)));
+    IndentationValue = indentationOf(definition);
     Units = static_cast<std::uint8_t>(ResolveUnits(units));
     TabUnits = Units;
     const unsigned long status = WriteODS(_CDPABDEFINITION, &definition, 0, definition.Length);

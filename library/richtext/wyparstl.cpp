@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kModule = "wyparstl";
-
 WYPABDefinitionBody* definitionOf(const WYPABDefinition& d) { return d.Definition(); }
 
 // Value getters read the record; a failure is thrown.

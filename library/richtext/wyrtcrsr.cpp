@@ -227,7 +227,9 @@ void WYRTCursorBody::MovePrevious() {
     }
     const unsigned long moved = MoveToObject(scope, previous);
     if (moved) wy::Throw(moved);
-    if (separated && !isEmptyRunPosition(RTElement)) AfterElement = TRUE;
+    // A step forward passes over the position after an attachment as it does after an empty
+    // run, so a step back does not land there either: both walks take the same steps.
+    if (separated && !isEmptyRunPosition(RTElement) && !RTElement.IsType(WYRTTYPE_ATTACHMENT)) AfterElement = TRUE;
 }
 
 // ---- Comparisons ----------------------------------------------------------------------------------

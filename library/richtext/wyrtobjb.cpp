@@ -185,12 +185,14 @@ void WYRTObjectBody::ResizeValueBlock(unsigned long size) {
         const unsigned long allocated = fresh->Allocate(target, 0);
         if (allocated) wy::Throw(allocated);
         const unsigned long keep = std::min(target, current);
+        auto* to = static_cast<unsigned char*>(fresh->Lock(0));
         if (keep) {
             const RecordView view(this);
-            void* to = fresh->Lock(0);
             std::memcpy(to, view.data(), keep);
-            fresh->Unlock();
         }
+        // A record of odd size gets a zero pad byte, not what the old record held there.
+        if (size % 2) to[size] = 0;
+        fresh->Unlock();
     }
     ValueBlock.swap(fresh);
     fresh.reset();

@@ -17,70 +17,17 @@ protected:
     }
 };
 
-const std::string kPlain = reference(1) + run("Hello ") + prefix(0x0C010104) + run("world") + mark() + reference(1) +
-                           run("") + mark() + run("next", 0x0C010001);
-
 }  // namespace
 
 // ---- Round trips of the fixture set -----------------------------------------------------------------
 
-struct RoundTrip {
-    const char* name;
-    std::string stream;
-};
-
-class RoundTripTest : public ParserTest, public ::testing::WithParamInterface<RoundTrip> {};
+class RoundTripTest : public ParserTest, public ::testing::WithParamInterface<rt::Fixture> {};
 
 TEST_P(RoundTripTest, WritesBackTheSameRecords) { expectRoundTrip(GetParam().stream); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fixtures, RoundTripTest,
-    ::testing::Values(
-        RoundTrip{"Empty", ""},
-        RoundTrip{"PlainText", definition(1) + kPlain},
-        RoundTrip{"UnknownRecords",
-                  record(0xA1, "abc") + record(0xFFA1, "odd") + longRecord(0x42, "long one") + record(0xA2, "") +
-                      longRecord(0x95, zeros(32)) + run("x")},
-        RoundTrip{"ZeroStoredLength", record(0xFF77, "", 0) + run("after")},
-        RoundTrip{"ParagraphStyles",
-                  definition(1) + definition(2, 0x0900) + hide(2, "CODE") + definition(3) +
-                      styleName(3, "Heading", 0) + styleName(3, "Body", 1, 0x0C000105) +
-                      styleName(3, "Mine", 5, 0x0A000001, "CN=Alice") + formulaReference(2, 2) + run("a") +
-                      formulaReference(3, 3)},
-        RoundTrip{"Tables",
-                  tableBegin() + cell(0, 0) + reference(1) + run("a") + cell(0, 1) + mark() + reference(1) + run("b") +
-                      tableBegin() + cell(0, 0) + run("inner") + tableEnd() + cell(1, 0) + run("c") + tableEnd() +
-                      run("after")},
-        RoundTrip{"Hotspots",
-                  hotspotBegin(0xFFA9, 1, 0x10) + run("formula") + hotspotEnd(0xAA) + hotspotBegin(0xFFAD, 1, 0) +
-                      run("text") + hotspotEnd() + hotspotBegin(0xFFAD, 2, 0) + record(0xFFB1, "act") + run("do") +
-                      hotspotEnd() + hotspotBegin(0xFFAD, 3, 0) + record(0xFFAB, le32(0x0A000001)) +
-                      record(0xFFB1, "act") + hotspotBegin(0xFFAD, 3, 0) + run("label") + hotspotEnd() +
-                      hotspotBegin(0xFFA9, 4, 0) + prefix(0x0A000101) + run("file.txt") + hotspotEnd(0xAA) +
-                      hotspotBegin(0xFFAD, 7, 0) + run("seven") + hotspotEnd() + hotspotBegin(0xFFAD, 11, 0x1000) +
-                      run("url") + hotspotEnd() + hotspotBegin(0xFFAD, 11, 0) + run("link") + link(true, true) +
-                      run("more") + hotspotEnd() + hotspotBegin(0xFFAD, 12, 0x10000009) + record(0xFFAC, "section") +
-                      run("in section") + hotspotEnd() + run("") + hotspotBegin(0xFFAD, 14, 0x09, "Sub") +
-                      hotspotEnd() + run("") + hotspotBegin(0xFFAD, 15, 9, activeObject(1)) + record(0xFFCA, zeros(8)) +
-                      run("one") + run("two") + hotspotEnd() + hotspotBegin(0xFFAD, 15, 9, activeObject(2)) + run("x") +
-                      hotspotEnd()},
-        RoundTrip{"Graphics",
-                  graphic() + bitmapHeader(2, 1, 1) + bitmapSegment() + bitmapSegment("more") + transparencyTable() +
-                      colorTable() + patternTable() + metafileHeader(0x9F, 2) + metafileSegment(0x9B) +
-                      metafileSegment(0x9B) + run("caption") + graphic() + metafileHeader(0x9E, 1) +
-                      metafileSegment(0x9A) + metafileHeader(0xA0, 1) + metafileSegment(0x9C) + cgm() + run("end")},
-        RoundTrip{"Ole",
-                  oleBegin() + graphic() + bitmapHeader(1, 0, 0) + bitmapSegment() + run("first") + run("second") +
-                      run("third") + oleEnd() + oleEnd() + run("after")},
-        RoundTrip{"Fields",
-                  fieldPrefix() + field(0xFF8A, 0x0014, 0x0500) + field(0xFF8A, 0x0005, 0x0501) +
-                      field(0xFF8A, 0x0004, 0x0500) + field(0xFF8A, 0x0200, 0x0500) + field(0xFF8A, 0, 0x0500) +
-                      field(0xFF8A, 0, 0x0300) + field(0xFF8A, 0, 0x0401) + field(0xFF8A, 0, 0x0001) +
-                      field(0xFF8A, 0, 0x0700) + fieldPrefix() + field(0xFF8A, 0, 0x0200) + run("end")},
-        RoundTrip{"Links", link(false, false) + link(true, false) + link(true, true) + link(true, true, "top") +
-                               anchor("top") + run("x")},
-        RoundTrip{"DanglingPrefixes", prefix(0x0A000101) + mark() + fieldPrefix() + run("x") + prefix(0x0A000101)}),
-    [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+    Fixtures, RoundTripTest, ::testing::ValuesIn(fixtures()),
+    [](const ::testing::TestParamInfo<rt::Fixture>& info) { return std::string(info.param.name); });
 
 TEST_F(ParserTest, AContainerSpansSegmentBoundaries) {
     std::string inner;
@@ -97,7 +44,7 @@ TEST_F(ParserTest, AContainerSpansSegmentBoundaries) {
 // ---- What the records become --------------------------------------------------------------------------
 
 TEST_F(ParserTest, TextAndParagraphRecordsBecomeTheirObjects) {
-    WYRichTextBody* body = parsed(definition(1) + kPlain);
+    WYRichTextBody* body = parsed(definition(1) + plainText());
     const auto objects = children(top(body));
     EXPECT_EQ(types(objects),
               (std::vector<WYRTTYPE>{WYRTTYPE_PAB_DEFINITION, WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT,

@@ -153,6 +153,20 @@ inline std::string joined(const std::vector<std::string>& values) {
     return out;
 }
 
+// ---- Fixtures -------------------------------------------------------------------------------------
+
+// Runs of text under font changes, paragraph marks and references.
+std::string plainText();
+
+// The fixture set: one stream for each family of records (empty, plain text, unknown records,
+// paragraph styles, tables, hotspots, graphics, OLE, fields, links, dangling prefixes); each
+// writes back byte for byte.
+struct Fixture {
+    const char* name;
+    std::string stream;
+};
+std::vector<Fixture> fixtures();
+
 // The length of the record at offset of a stream (its header), with its pad byte.
 std::size_t recordSize(const std::string& stream, std::size_t offset);
 

@@ -117,6 +117,14 @@ protected:
         return out;
     }
 
+    // The body behind a note handle.
+    static WYNoteBody* noteBody(const WYNote& note) {
+        struct Access : WYNote {
+            static WYNoteBody* of(const WYNote& n) { return (n.*(&Access::GetNoteBody))(); }
+        };
+        return Access::of(note);
+    }
+
     // Stores a note record with the items (through the engine) and opens it; its note body.
     WYNote noteWith(const std::vector<std::pair<std::string, std::string>>& items) {
         DBHANDLE db = db_.GetDatabaseBody()->GetDatabaseHandle();
