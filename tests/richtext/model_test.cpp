@@ -115,6 +115,48 @@ TEST_F(ModelTest, CharacterPositions) {
     EXPECT_EQ(thrown([&] { moving.SetOffset(0); }), WYERR_CORRUPT);
 }
 
+// What a handle refuses: without a body every status operation gives 0xC000001E and the value
+// operations throw it; a character position refuses text (0xC0000007) and structure
+// (0xC0000006) operations; null out handles are refused; a first child has no previous sibling.
+TEST_F(ModelTest, HandleErrorsWithoutBodyAtACharacterAndForNullOuts) {
+    WYRTObject none, out;
+    WYRTContainer container;
+    WYString text;
+    unsigned long next = 0;
+    EXPECT_FALSE(none.IsValid());
+    for (unsigned long status :
+         {none.GetText(&text), none.InsertNextSibling(&out), none.InsertPreviousSibling(&out), none.RemoveThis(TRUE),
+          none.Update(0, nullptr, &next), none.SetDirty(TRUE), none.FindContainer(WYRTTYPE_CONTAINER, &out),
+          none.GetParentContainer(&out), none.GetParentContainer(WYRTTYPE_CONTAINER, &container),
+          none.GetNextSibling(&out), none.GetPreviousSibling(&out)})
+        EXPECT_EQ(status, WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.GetType(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.GetSize(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.IsDirty(); }), WYERR_OBJECT_NOT_INITIALIZED);
+
+    WYRTContainer t = top(parsed(run("abc") + record(0x02, "")));
+    const std::vector<WYRTObject> kids = children(t);
+    WYRTObject at = wy::RTAccess::Char(static_cast<WYStylizedTextBody*>(bodyOf(kids[0])), 2);
+    EXPECT_TRUE(at.IsValid());
+    EXPECT_EQ(at.GetText(&text), WYERR_UNEXPECTED_CALL);
+    for (unsigned long status : {at.InsertNextSibling(&out), at.InsertPreviousSibling(&out), at.RemoveThis(TRUE),
+                                 at.Update(0, nullptr, &next), wy::RTAccess::CopyRTObject(out, at, WYRTCOPYOPTIONS_RECORD)})
+        EXPECT_EQ(status, WYERR_INAPPROPRIATE);
+
+    for (unsigned long status : {kids[0].GetParentContainer(static_cast<WYRTObject*>(nullptr)),
+                                 kids[0].GetParentContainer(WYRTTYPE_CONTAINER, nullptr),
+                                 kids[0].GetNextSibling(nullptr), kids[0].GetPreviousSibling(nullptr)})
+        EXPECT_EQ(status, WYERR_INVALID_PARAMETER);
+    out = kids[1];
+    EXPECT_EQ(kids[0].GetPreviousSibling(&out), WYWARN_NOT_FOUND);
+    EXPECT_TRUE(out.IsNull());
+    ASSERT_EQ(kids[0].GetNextSibling(&out), 0UL);
+    EXPECT_TRUE(out == kids[1]);
+    ASSERT_EQ(kids[1].GetParentContainer(&out), 0UL);
+    EXPECT_TRUE(out == t);
+    EXPECT_EQ(t.GetParentContainer(&out), WYWARN_NOT_FOUND);
+}
+
 // Bodies that note when they are freed.
 template <class Base>
 struct Probe : Base {
