@@ -403,3 +403,13 @@ TEST_F(ModelTest, TextOfRecords) {
     EXPECT_EQ(textOf(kids[1]), "\n");
     EXPECT_EQ(textOf(kids[2]), "");
 }
+
+// A run cut to an odd length gets a zero pad byte, not the byte the longer record held there.
+TEST_F(ModelTest, ARecordCutToAnOddLengthIsPaddedWithZero) {
+    WYRichTextBody* text = parsed(run("abcd"));
+    auto* body = static_cast<WYStylizedTextBody*>(bodyOf(children(top(text)).at(0)));
+    ASSERT_EQ(body->KeepCharacters(0, 3), 0UL);
+    std::string expected = run("abc");
+    expected.back() = '\0';
+    EXPECT_EQ(writeBack(text), expected);
+}

@@ -242,6 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                   WYERR_RT_STACK_OVERFLOW},
         BadStream{"HideWithoutPrecedingSibling", hide(1, "C"), WYERR_CORRUPT},
         BadStream{"StyleNameWithoutPrecedingSibling", styleName(1, "S"), WYERR_CORRUPT},
+        // Paragraph records shorter than their structure.
+        BadStream{"ShortParagraphReference", record(0x83, "") + run("a"), WYERR_CORRUPT},
+        BadStream{"ShortParagraphDefinition", record(0xFF82, le16(1) + zeros(8)) + run("a"), WYERR_CORRUPT},
+        BadStream{"ShortFormulaReference", record(0xBC, le16(1)) + run("a"), WYERR_CORRUPT},
         BadStream{"CellWithoutTable", cell(0, 0), WYERR_ASSERTION_FAILED},
         BadStream{"SegmentWithoutHeader", bitmapSegment(), WYERR_ASSERTION_FAILED},
         BadStream{"ThirdRunInActiveObject",
