@@ -5,7 +5,7 @@
 //
 // Input: BYTE flags, then the records. Flags bit 0 cuts the records into segments: each segment
 // is {WORD length, bytes}; otherwise all of them are one segment.
-#include "support.h"
+#include "library.h"
 
 #include "wyapi20.h"
 #include "wyrtint.h"
@@ -98,9 +98,7 @@ void exercise(const std::vector<std::string>& values, size_t bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::startEngine();
-    g_session = new WYPendrelSession;
-    if (g_session->Init(fuzz::iniPath().c_str()) != 0) fuzz::fail("the library starts");
+    g_session = fuzz::startLibrary();
     return 0;
 }
 
