@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -14,6 +15,10 @@ constexpr std::uint32_t kMarker = 91283;
 
 std::atomic<std::uint32_t> g_useCount{0};
 std::atomic<std::uint32_t> g_marker{0};
+// Starts and stops run one at a time, so that a session starting on another thread waits
+// until the first start has prepared the process. Recursive: the fatal exit stops the
+// library from whatever thread, possibly one that is inside a start.
+std::recursive_mutex g_startStop;
 
 }  // namespace
 
@@ -26,29 +31,33 @@ int WYIsPendrelInitialized() {
     return g_useCount.load() != 0 ? 1 : 0;
 }
 
+// The use count is raised only once the first start has prepared the process, so that no
+// thread sees the library started (and allocates) before the allocator is ready.
 unsigned long WYStartLibrary(unsigned long version) {
+    const std::lock_guard<std::recursive_mutex> serial(g_startStop);
     g_marker = kMarker;
-    std::uint32_t before = g_useCount.fetch_add(1);
-    if (before != 0) return 0;
-    if (version != kVersion) {
-        g_useCount.fetch_sub(1);
-        return WYERR_INCOMPATIBLE_VERSION;
+    if (g_useCount.load() != 0) {
+        ++g_useCount;
+        return 0;
     }
+    if (version != kVersion) return WYERR_INCOMPATIBLE_VERSION;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     unsigned long status = WYInstallHandlers();
-    if (status) return status;
-    return WYMemoryInit();
+    if (status == 0) status = WYMemoryInit();
+    ++g_useCount;  // raised whatever the preparation gave
+    return status;
 }
 
 unsigned long WYStopLibrary() {
+    const std::lock_guard<std::recursive_mutex> serial(g_startStop);
     if (g_marker.load() != kMarker) return WYERR_NOT_INITIALIZED;
-    std::uint32_t count = g_useCount.load();
-    do {
-        if (count == 0) return WYERR_NOT_INITIALIZED;
-    } while (!g_useCount.compare_exchange_weak(count, count - 1));
+    const std::uint32_t count = g_useCount.load();
+    if (count == 0) return WYERR_NOT_INITIALIZED;
+    g_useCount = count - 1;
     if (count - 1 > 0) return 0;
-    int taken = WYDeleteAllObjects();
-    WYMemoryTerm();
+    const int taken = WYDeleteAllObjects();
+    const unsigned long stopped = WYMemoryTerm();
+    if (stopped) return stopped;
     return taken ? WYWARN_LEFTOVERS : 0;
 }
 

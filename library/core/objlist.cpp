@@ -6,6 +6,16 @@
 
 namespace {
 constexpr const char* kModule = "objlist";
+
+// Keys are unsigned 32-bit; a wider value is refused rather than cut to its low bits.
+bool IsKey(unsigned long key) { return key <= 0xFFFFFFFFUL; }
+
+// An object taken out of a list by DeleteObject: deleted unless it is a body that handles
+// still hold (that one stays alive, and open, with them).
+void DeleteUnlessHeld(WYPendrelClass* object) {
+    if (object->IsBody() && static_cast<WYBody*>(object)->RefCount != 0) return;
+    delete object;
+}
 }
 
 // ---- WYElement ------------------------------------------------------------------------------
@@ -150,7 +160,7 @@ unsigned long WYObjectList::RemoveObject(WYPendrelClass* object) {
 unsigned long WYObjectList::DeleteObject(WYPendrelClass* object) {
     unsigned long status = RemoveObject(object);
     if (status) return status;
-    DisposeObject(object);
+    DeleteUnlessHeld(object);
     return 0;
 }
 
@@ -187,6 +197,7 @@ unsigned long WYSortedObjectList::AddObject(WYPendrelClass*) {
 unsigned long WYSortedObjectList::InsertObject(WYPendrelClass* object, unsigned long key) {
     unsigned long status = CheckObject(object);
     if (status) return WYCheckStatus(status);
+    if (!IsKey(key)) return WYCheckStatus(WYERR_OUT_OF_RANGE);
     auto* element = new (std::nothrow) WYElement(object, key);
     if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
     const std::uint32_t k = element->Key;
@@ -210,21 +221,22 @@ WYElement* WYSortedObjectList::FindElement(std::uint32_t key) const {
 }
 
 WYPendrelClass* WYSortedObjectList::FindObject(unsigned long key) const {
+    if (!IsKey(key)) return nullptr;
     WYElement* element = FindElement(static_cast<std::uint32_t>(key));
     return element ? element->Object : nullptr;
 }
 
 unsigned long WYSortedObjectList::DeleteObject(unsigned long key) {
-    WYElement* element = FindElement(static_cast<std::uint32_t>(key));
+    WYElement* element = IsKey(key) ? FindElement(static_cast<std::uint32_t>(key)) : nullptr;
     if (!element) return WYWARN_NOT_FOUND;
     WYPendrelClass* object = element->Object;
     DeleteElement(element);
-    if (object) DisposeObject(object);
+    if (object) DeleteUnlessHeld(object);
     return 0;
 }
 
 unsigned long WYSortedObjectList::RemoveObject(unsigned long key) {
-    WYElement* element = FindElement(static_cast<std::uint32_t>(key));
+    WYElement* element = IsKey(key) ? FindElement(static_cast<std::uint32_t>(key)) : nullptr;
     if (!element) return WYWARN_NOT_FOUND;
     DeleteElement(element);
     return 0;
@@ -243,6 +255,7 @@ unsigned long WYSortedObjectList::SetKey(WYPendrelClass* object, unsigned long k
     WYElement* element = nullptr;
     unsigned long status = GetElement(object, &element);
     if (status) return WYCheckStatus(status);
+    if (!IsKey(key)) return WYCheckStatus(WYERR_OUT_OF_RANGE);
     const std::uint32_t k = static_cast<std::uint32_t>(key);
     if ((element->Previous && element->Previous->Key > k) || (element->Next && element->Next->Key < k))
         return WYCheckStatus(WYERR_OUT_OF_RANGE);

@@ -3,16 +3,22 @@
 #include "wylibrary.h"
 #include "npendrel.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 
 namespace {
 
-int g_throwAll = 0;
-char g_assertionText[512] = {0};
-bool g_handlersInstalled = false;
+// The throw-all switch is one for the whole process, read and written by any thread; it
+// orders nothing else, so relaxed access is enough.
+std::atomic<int> g_throwAll{0};
+// The text of the last assertion that failed on this thread: the message function of the
+// thread that caught 0xC0000001 gives that thread's text, never one another thread is writing.
+thread_local char t_assertionText[512] = {0};
+std::once_flag g_handlersInstalled;
 thread_local int t_forcedThrowDepth = 0;
 
 }  // namespace
@@ -22,13 +28,13 @@ namespace wy {
 ThrowAllScope::ThrowAllScope() { ++t_forcedThrowDepth; }
 ThrowAllScope::~ThrowAllScope() { --t_forcedThrowDepth; }
 
-bool ThrowingErrors() { return g_throwAll != 0 || t_forcedThrowDepth > 0; }
+bool ThrowingErrors() { return g_throwAll.load(std::memory_order_relaxed) != 0 || t_forcedThrowDepth > 0; }
 
 }  // namespace wy
 
-int WYGetThrowAllErrors() { return g_throwAll; }
+int WYGetThrowAllErrors() { return g_throwAll.load(std::memory_order_relaxed); }
 
-void WYSetThrowAllErrors(int on) { g_throwAll = on ? 1 : 0; }
+void WYSetThrowAllErrors(int on) { g_throwAll.store(on ? 1 : 0, std::memory_order_relaxed); }
 
 unsigned long WYCheckStatus(unsigned long status) {
     if (WYIsError(status) && wy::ThrowingErrors()) wy::Throw(status);
@@ -36,7 +42,7 @@ unsigned long WYCheckStatus(unsigned long status) {
 }
 
 const char* WYGetLibraryMessage(unsigned long status) {
-    if (static_cast<std::uint32_t>(status) == WYERR_ASSERTION_FAILED && g_assertionText[0]) return g_assertionText;
+    if (static_cast<std::uint32_t>(status) == WYERR_ASSERTION_FAILED && t_assertionText[0]) return t_assertionText;
     unsigned index = static_cast<unsigned>(status & 0xFFFFu);
     if (index >= 276) return nullptr;
     return wy::kLibraryMessages[index];
@@ -80,18 +86,17 @@ unsigned long WYGetErrorMessageText(unsigned long status, char* buffer, unsigned
 
 void WYAssert(int ok, const char* expression, const char* file, unsigned line) {
     if (ok) return;
-    std::snprintf(g_assertionText, sizeof g_assertionText, "Assertion failed in file %s at line %u.\n\nExpression: %s\n\n",
+    std::snprintf(t_assertionText, sizeof t_assertionText, "Assertion failed in file %s at line %u.\n\nExpression: %s\n\n",
                   file ? file : "", line, expression ? expression : "");
     wy::Throw(WYERR_ASSERTION_FAILED);
 }
 
 unsigned long WYInstallHandlers() {
-    if (!g_handlersInstalled) {
+    std::call_once(g_handlersInstalled, [] {
         std::set_terminate(WYTerminateHandler);
         // The language no longer has an unexpected() hook: WYUnexpectedHandler stays
         // callable but cannot be installed.
-        g_handlersInstalled = true;
-    }
+    });
     return 0;
 }
 

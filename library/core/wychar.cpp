@@ -143,6 +143,8 @@ WYChar& WYChar::Assign(char c, int engineForm) {
         replacement[0] = c;
     else
         length = EngIntlTranslate(INTL_PLATFORM_TO_ENGINE, &c, 1, replacement, 4);
+    // No engine bytes for the character: it cannot be written (it would delete one instead).
+    if (length == 0) wy::Throw(WYERR_CONVERSION);
     const unsigned long status = Body->ReplaceChars(Index, 1, replacement, length);
     if (status) wy::Throw(status);
     return *this;
@@ -172,6 +174,7 @@ WYChar& WYChar::Translate(unsigned short mode) {
     WY_ASSERT(size, kModule);
     char out[5] = {0, 0, 0, 0, 0};
     const WORD length = EngIntlTranslate(mode, begin, size, out, 4);
+    if (length == 0) wy::Throw(WYERR_CONVERSION);
     const unsigned long status = Body->ReplaceChars(Index, 1, out, length);
     if (status) wy::Throw(status);
     return *this;

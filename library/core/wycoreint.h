@@ -30,6 +30,14 @@ public:
 // True when WYCheckStatus throws errors on this thread.
 bool ThrowingErrors();
 
+// The result of a step that cannot be reported: a release or clean-up made while an earlier
+// failure is being reported (the earlier one is what the caller gets), or a release in a
+// destructor. It is dropped here, on purpose and visibly.
+inline void Unreported(unsigned long) {}
+
+// The first of two results that is not 0.
+inline unsigned long FirstFailure(unsigned long first, unsigned long second) { return first ? first : second; }
+
 // Throws the status as the library's exception type.
 [[noreturn]] inline void Throw(unsigned long status) { throw static_cast<unsigned long>(status); }
 

@@ -35,7 +35,11 @@ unsigned long fromField(std::int32_t field) { return static_cast<std::uint32_t>(
 std::int32_t timeOfDay(const TIME& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredth; }
 
 // The TIMEDATE of a date-only value: the local day of the fields, no time.
-STATUS makeDateOnly(TIME* t) { return EngTimeSetParts(EngTimeDayNumber(t), -1, &t->timedate); }
+STATUS makeDateOnly(TIME* t) {
+    const std::int32_t day = EngTimeDayNumber(t);
+    if (day < 0) return ERR_TIME_INVALID;  // fields that name no day
+    return EngTimeSetParts(day, -1, &t->timedate);
+}
 
 // The TIMEDATE of a time-only value: the local time of day of the fields, no date.
 STATUS makeTimeOnly(TIME* t) { return EngTimeSetParts(-1, timeOfDay(*t), &t->timedate); }
@@ -46,11 +50,11 @@ void putOnCarrierDay(TIME* t) {
     t->day = 1;
 }
 
-// The all-wildcard TIMEDATE.
+// The all-wildcard TIMEDATE: both words 0xFFFFFFFF, as the engine's header fixes them (no
+// engine call, so that constructors have no failure to lose).
 void setWildcard(TIMEDATE* td) {
-    td->Innards[0] = 0;
-    td->Innards[1] = 0;
-    EngTimeSetParts(-1, -1, td);
+    td->Innards[0] = 0xFFFFFFFFu;
+    td->Innards[1] = 0xFFFFFFFFu;
 }
 
 // Value operations throw what status operations return.
@@ -197,7 +201,7 @@ void WYDatetime::ParseText(const WYString& text) {
     Time.minute = Time.second = Time.hundredth = 0;
     bool converted = EngTimeFieldsToTimedate(&Time) == NOERROR;
     if (converted) converted = EngTimeTimedateToFields(&Time) == NOERROR;
-    EngTimeSetParts(d, -1, &Time.timedate);
+    if (converted) converted = EngTimeSetParts(d, -1, &Time.timedate) == NOERROR;
     if (!converted) wy::Throw(WYERR_DATETIME_CONVERSION);
 }
 
@@ -484,6 +488,7 @@ void WYDatetime::SetTimeToWildCard() {
     wy::RequireStarted();
     // The day the fields show, so that a dated value keeps its local day.
     const std::int32_t day = DateDefined ? EngTimeDayNumber(&Time) : -1;
+    if (DateDefined && day < 0) wy::Throw(WYERR_DATETIME_CONVERSION);
     const STATUS status = EngTimeSetParts(day, -1, &Time.timedate);
     if (status != NOERROR) wy::Throw(status);
     Kind = kWildcard;

@@ -28,27 +28,29 @@ WYFormulaBody::~WYFormulaBody() {
 
 WYCLASSID WYFormulaBody::GetClassID() const { return WYCLASSID_WYFORMULABODY; }
 
-void WYFormulaBody::StopCompute() {
-    if (ComputeContext == NULLHANDLE) return;
-    EngFormulaStopCompute(ComputeContext);
+unsigned long WYFormulaBody::StopCompute() {
+    if (ComputeContext == NULLHANDLE) return 0;
+    const DHANDLE context = ComputeContext;
     ComputeContext = NULLHANDLE;
+    return EngFormulaStopCompute(context);
 }
 
 // The code handle is freed also when a failed change left the body without usable code: the
-// block is still the body's, and nothing else frees it.
+// block is still the body's, and nothing else frees it. Everything is released whatever the
+// engine answers; its first failure is the result.
 unsigned long WYFormulaBody::Close() {
-    StopCompute();
+    unsigned long status = StopCompute();
     if (CodeHandle != NULLHANDLE) {
-        if (Code) EngMemUnlock(CodeHandle);
+        if (Code) status = wy::FirstFailure(status, EngMemUnlock(CodeHandle));
         Code = nullptr;
-        EngMemFree(CodeHandle);
+        status = wy::FirstFailure(status, EngMemFree(CodeHandle));
         CodeHandle = NULLHANDLE;
     }
     Code = nullptr;
     CodeLength = 0;
     // Dropping the text allocates nothing, so that the final sweep can close the body.
     Text.DeleteBody();
-    return 0;
+    return status;
 }
 
 // ---- Compile ----------------------------------------------------------------------------------
@@ -90,12 +92,18 @@ unsigned long WYFormulaBody::CompileText(const WYString& text, const WYString* c
         if (errorLength) *errorLength = length;
         return result;
     }
-    Close();
+    auto* address = static_cast<char*>(EngMemLock(code));
+    if (!address) {
+        wy::Unreported(EngMemFree(code));
+        return WYERR_CORRUPT;
+    }
+    // The new code stands; a failure to let the old code go is still reported.
+    const unsigned long closed = Close();
     CodeHandle = code;
     CodeLength = codeLength;
-    Code = static_cast<char*>(EngMemLock(code));
+    Code = address;
     Text = source;
-    return 0;
+    return closed;
 }
 
 // ---- SetCode ----------------------------------------------------------------------------------
@@ -113,15 +121,23 @@ unsigned long WYFormulaBody::TakeCode(const char* code, unsigned long length, in
     STATUS engine = EngMemAlloc(0, static_cast<DWORD>(length), &handle);
     if (engine != NOERROR) return engine;
     auto* address = static_cast<char*>(EngMemLock(handle));
+    if (!address) {
+        wy::Unreported(EngMemFree(handle));
+        return WYERR_CORRUPT;
+    }
+    // Every failure from here gives both blocks back; the first failure is the result.
+    const auto dropCode = [&](unsigned long failure) {
+        wy::Unreported(EngMemUnlock(handle));
+        wy::Unreported(EngMemFree(handle));
+        return failure;
+    };
     std::memcpy(address, code, length);
     MEMHANDLE textHandle = NULLHANDLE;
     DWORD textLength = 0;
     engine = EngFormulaDecompile(address, selection ? TRUE : FALSE, &textHandle, &textLength);
     if (engine != NOERROR) {
-        if (textHandle) EngMemFree(textHandle);
-        EngMemUnlock(handle);
-        EngMemFree(handle);
-        return engine;
+        if (textHandle) wy::Unreported(EngMemFree(textHandle));
+        return dropCode(engine);
     }
     WYString text;
     unsigned long status = 0;
@@ -136,27 +152,24 @@ unsigned long WYFormulaBody::TakeCode(const char* code, unsigned long length, in
                 return 0UL;
             });
     }
-    if (textHandle) EngMemFree(textHandle);
-    if (status) {
-        EngMemUnlock(handle);
-        EngMemFree(handle);
-        return status;
-    }
-    Close();
+    if (textHandle) status = wy::FirstFailure(status, EngMemFree(textHandle));
+    if (status) return dropCode(status);
+    // The new code stands; a failure to let the old code go is still reported.
+    const unsigned long closed = Close();
     CodeHandle = handle;
     CodeLength = static_cast<std::uint32_t>(length);
     Code = address;
     Text = text;
-    return 0;
+    return closed;
 }
 
 // ---- Changes of compiled code -----------------------------------------------------------------
 
-void WYFormulaBody::ReleaseCodeForChange() {
+unsigned long WYFormulaBody::ReleaseCodeForChange() {
     // The engine rewrites the block in place and may move it: it must not be locked.
-    if (Code) EngMemUnlock(CodeHandle);
+    const unsigned long unlocked = Code ? EngMemUnlock(CodeHandle) : 0;
     Code = nullptr;
-    StopCompute();
+    return wy::FirstFailure(unlocked, StopCompute());
 }
 
 // After a failure the engine has left the code as it was, but the body no longer counts it as
@@ -165,27 +178,29 @@ unsigned long WYFormulaBody::SettleChangedCode(STATUS changed) {
     DWORD length = 0;
     if (changed == NOERROR) changed = EngFormulaGetSize(CodeHandle, &length);
     if (changed != NOERROR) return changed;
+    auto* address = static_cast<char*>(EngMemLock(CodeHandle));
+    if (!address) return WYERR_CORRUPT;
     CodeLength = length;
-    Code = static_cast<char*>(EngMemLock(CodeHandle));
+    Code = address;
     return 0;
 }
 
 unsigned long WYFormulaBody::AddResultItemName(const WYString& name) {
     if (!Code) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
-    ReleaseCodeForChange();
+    const unsigned long released = ReleaseCodeForChange();
     const STATUS added =
-        EngFormulaAddSummaryName(CodeHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
-    return WYCheckStatus(SettleChangedCode(added));
+        released ? NOERROR : EngFormulaAddSummaryName(CodeHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
+    return WYCheckStatus(wy::FirstFailure(released, SettleChangedCode(added)));
 }
 
 unsigned long WYFormulaBody::AppendFormula(const WYFormulaBody* columnFormula) {
     if (!Code) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     if (!columnFormula) return WYCheckStatus(WYERR_NULL_POINTER);
     if (!columnFormula->Code) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    ReleaseCodeForChange();
-    const STATUS merged = EngFormulaMergeColumn(columnFormula->CodeHandle, CodeHandle);
-    return WYCheckStatus(SettleChangedCode(merged));
+    const unsigned long released = ReleaseCodeForChange();
+    const STATUS merged = released ? NOERROR : EngFormulaMergeColumn(columnFormula->CodeHandle, CodeHandle);
+    return WYCheckStatus(wy::FirstFailure(released, SettleChangedCode(merged)));
 }
 
 // ---- WYFormula --------------------------------------------------------------------------------

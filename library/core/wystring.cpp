@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::uint32_t kMaxBytes = 0xFFFE;
 
-char g_emptyText[1] = {0};
+// The empty text of the read-only accessors (const char*).
+const char kEmptyText[1] = {0};
 
 char* allocText(std::size_t size) {
     void* p = std::malloc(size);
@@ -86,6 +87,7 @@ void WYStringBody::Clear() {
     std::free(Text);
     PlatformText = nullptr;
     Text = nullptr;
+    NoText[0] = 0;
     CharCount = CachedOffset = CachedIndex = ByteLength = 0;
 }
 
@@ -130,6 +132,12 @@ void WYStringBody::SetPlatformText(const char* text, unsigned long byteCount) {
         Clear();
         wy::Throw(WYERR_STRING_TOO_LONG);
     }
+    if (out == 0) {
+        // A text never translates to nothing: the engine refused it.
+        std::free(buffer);
+        Clear();
+        wy::Throw(WYERR_CONVERSION);
+    }
     zerosToLineFeeds(buffer, out);
     buffer[out] = 0;
     Clear();
@@ -139,7 +147,7 @@ void WYStringBody::SetPlatformText(const char* text, unsigned long byteCount) {
 
 int WYStringBody::IsNull() const { return Text == nullptr || ByteLength == 0 ? 1 : 0; }
 
-char* WYStringBody::GetBuf() const { return Text ? Text : g_emptyText; }
+char* WYStringBody::GetBuf() const { return Text ? Text : NoText; }
 
 unsigned long WYStringBody::GetLength() {
     wy::RequireStarted();
@@ -173,7 +181,7 @@ unsigned long WYStringBody::GetByteOffset(unsigned long index) {
 const char* WYStringBody::GetPlatformTextPtr() {
     wy::RequireStarted();
     if (PlatformText) return PlatformText;
-    if (IsNull()) return g_emptyText;
+    if (IsNull()) return kEmptyText;
     // The room reaches one byte past the largest text, so that a result that fills it tells
     // a cut translation from one that just fits.
     const unsigned long want = 3UL * ByteLength;
@@ -184,6 +192,10 @@ const char* WYStringBody::GetPlatformTextPtr() {
     if (out == room && room < want) {
         std::free(buffer);
         wy::Throw(WYERR_STRING_TOO_LONG);
+    }
+    if (out == 0) {
+        std::free(buffer);
+        wy::Throw(WYERR_CONVERSION);
     }
     buffer[out] = 0;
     if (std::strlen(buffer) < out) zerosToLineFeeds(buffer, out);
@@ -350,12 +362,19 @@ unsigned long WYString::GetByteLength() const {
     return std::strlen(GetPlatformTextPtr());
 }
 
-char* WYString::GetBuf() const { return Body ? StringBody()->GetBuf() : g_emptyText; }
+// A handle whose body was let go (DeleteBody) gives this thread's own empty text, emptied
+// again on every call.
+char* WYString::GetBuf() const {
+    if (Body) return StringBody()->GetBuf();
+    thread_local char empty[1];
+    empty[0] = 0;
+    return empty;
+}
 
 const char* WYString::GetPlatformTextPtr() const {
     if (!Body) {
         wy::RequireStarted();
-        return g_emptyText;
+        return kEmptyText;
     }
     return StringBody()->GetPlatformTextPtr();
 }
@@ -440,6 +459,10 @@ void WYString::Translate(unsigned short mode) {
     if ((out == room && room < want) || out > kMaxBytes) {
         std::free(work);
         wy::Throw(WYERR_STRING_TOO_LONG);
+    }
+    if (out == 0) {
+        std::free(work);
+        wy::Throw(WYERR_CONVERSION);
     }
     char* text;
     try {

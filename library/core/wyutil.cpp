@@ -71,6 +71,8 @@ WYString WYGetFileNameFromPath(const WYString& path) {
 wy::MemLock::MemLock(MEMHANDLE handle)
     : handle_(handle), address_(handle ? static_cast<unsigned char*>(EngMemLock(handle)) : nullptr) {}
 
+// A failed unlock loses nothing here: the block's next lock reports a handle the engine no
+// longer knows.
 wy::MemLock::~MemLock() {
-    if (address_) EngMemUnlock(handle_);
+    if (address_) Unreported(EngMemUnlock(handle_));
 }

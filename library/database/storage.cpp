@@ -115,13 +115,14 @@ unsigned long WYStorageElementBody::Read(unsigned long offset, unsigned long len
         result = WYERR_CORRUPT;
     } else if (length != 0) {
         const void* p = EngMemLock(read);
-        if (p)
+        if (p) {
             std::memcpy(buffer, p, length);
-        else
+            result = EngMemUnlock(read);
+        } else {
             result = WYERR_CORRUPT;
-        EngMemUnlock(read);
+        }
     }
-    EngMemFree(read);
+    result = wy::FirstFailure(result, EngMemFree(read));
     return WYCheckStatus(result);
 }
 
@@ -143,14 +144,20 @@ unsigned long WYStorageElementBody::Write(unsigned long offset, unsigned long le
     MEMHANDLE temp = NULLHANDLE;
     STATUS engine = EngMemAlloc(0, static_cast<DWORD>(length), &temp);
     if (engine != NOERROR) return WYCheckStatus(engine);
+    // A block that cannot be filled is never written: the object would get its stale bytes.
     if (length != 0) {
         void* p = EngMemLock(temp);
-        if (p) std::memcpy(p, buffer, length);
-        EngMemUnlock(temp);
+        if (p) {
+            std::memcpy(p, buffer, length);
+            engine = EngMemUnlock(temp);
+        } else {
+            engine = static_cast<STATUS>(ERR_BAD_HANDLE);
+        }
     }
-    engine = EngObjectWrite(db, ObjectID, temp, static_cast<DWORD>(offset), static_cast<DWORD>(length));
-    EngMemFree(temp);
-    return WYCheckStatus(engine);
+    if (engine == NOERROR)
+        engine = EngObjectWrite(db, ObjectID, temp, static_cast<DWORD>(offset), static_cast<DWORD>(length));
+    const STATUS freed = EngMemFree(temp);
+    return WYCheckStatus(wy::FirstFailure(engine, freed));
 }
 
 // ---- WYStorageElement -------------------------------------------------------------------------

@@ -96,13 +96,10 @@ unsigned long WYDatabaseBody::Open(unsigned long flags) {
     if (engine != NOERROR) return WYCheckStatus(engine);
     WORD kind = 0;
     engine = EngDbGetPathKind(handle, &kind);
-    if (engine != NOERROR) {
-        EngDbClose(handle);
-        return WYCheckStatus(engine);
-    }
-    if (kind != DB_KIND_DATABASE) {
-        EngDbClose(handle);
-        return WYCheckStatus(WYERR_DATABASE_IS_DIRECTORY);
+    if (engine != NOERROR || kind != DB_KIND_DATABASE) {
+        // The database stays closed; why it could not be opened is the result.
+        wy::Unreported(EngDbClose(handle));
+        return WYCheckStatus(engine != NOERROR ? engine : WYERR_DATABASE_IS_DIRECTORY);
     }
     DatabaseHandle = handle;
     if (effective & WYDBOPEN_UPDATE_OPTION)

@@ -49,10 +49,10 @@ void WYIDTable::LockTable() {
     LockedAddress = EngMemLock(TableHandle);
 }
 
-void WYIDTable::UnlockTable() {
-    if (!LockedAddress) return;
-    EngMemUnlock(TableHandle);
+unsigned long WYIDTable::UnlockTable() {
+    if (!LockedAddress) return 0;
     LockedAddress = nullptr;
+    return EngMemUnlock(TableHandle);
 }
 
 void WYIDTable::Refresh() {
@@ -72,8 +72,9 @@ void WYIDTable::Refresh() {
     // header counts; otherwise the engine's scan reads the table.
     DWORD size = 0;
     const std::size_t headerSize = ODSLength(_IDTABLE_HEADER);
-    if (EngMemGetSize(TableHandle, &size) != NOERROR || size < headerSize) {
-        UnlockTable();
+    if (headerSize == 0 || EngMemGetSize(TableHandle, &size) != NOERROR || size < headerSize) {
+        // Unreadable: nothing to look up (a failed unlock changes nothing about that).
+        wy::Unreported(UnlockTable());
         Count = 0;
         return;
     }
@@ -83,9 +84,14 @@ void WYIDTable::Refresh() {
     const bool runsFit = headerSize + kRunSize * Header.Runs <= size && (Header.Runs != 0 || Count == 0);
     if ((Header.Flags & IDTABLE_SCAN_ONLY) || !runsFit) {
         ScanMode = 1;
-        UnlockTable();
+        // The scan reads the table through the engine; the unlock only gives the memory back.
+        wy::Unreported(UnlockTable());
         FirstRun = nullptr;
-        EngIdTableScan(TableHandle, TRUE, &CurrentID);
+        // A table whose scan gives nothing has nothing to look up, whatever it counts.
+        if (!EngIdTableScan(TableHandle, TRUE, &CurrentID)) {
+            CurrentID = 0;
+            Count = 0;
+        }
         return;
     }
     CurrentRun = FirstRun;
@@ -108,18 +114,25 @@ unsigned long WYIDTable::GetNoteID(unsigned long index) {
     return ScanMode ? ScanTo(i) : WalkTo(i);
 }
 
+// The scan only goes forward: an index behind the cursor starts again from the lowest ID. A
+// scan that ends before the index (the table holds fewer IDs than it counted when it was read)
+// gives 0xC000001B and leaves the cursor to start again at the next lookup.
 std::uint32_t WYIDTable::ScanTo(std::uint32_t index) {
-    auto* id = &CurrentID;
-    if (index == 0) {
-        EngIdTableScan(TableHandle, TRUE, id);
-    } else if (index > CurrentIndex) {
-        for (std::uint32_t i = CurrentIndex; i < index; ++i) EngIdTableScan(TableHandle, FALSE, id);
-    } else if (index < CurrentIndex) {
-        // The scan only goes forward: start again from the lowest ID.
-        EngIdTableScan(TableHandle, TRUE, id);
-        for (std::uint32_t i = 0; i < index; ++i) EngIdTableScan(TableHandle, FALSE, id);
+    constexpr std::uint32_t kRestart = 0xFFFFFFFFu;
+    if (index == 0 || index < CurrentIndex) {
+        if (!EngIdTableScan(TableHandle, TRUE, &CurrentID)) {
+            CurrentIndex = kRestart;
+            wy::Throw(WYERR_SUBSCRIPT);
+        }
+        CurrentIndex = 0;
     }
-    CurrentIndex = index;
+    while (CurrentIndex < index) {
+        if (!EngIdTableScan(TableHandle, FALSE, &CurrentID)) {
+            CurrentIndex = kRestart;
+            wy::Throw(WYERR_SUBSCRIPT);
+        }
+        ++CurrentIndex;
+    }
     return CurrentID;
 }
 
@@ -174,8 +187,8 @@ unsigned long WYIDTable::Insert(unsigned long noteID) {
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(noteID != 0, "noteid", kModule);
     if (noteID > 0xFFFFFFFFUL) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    UnlockTable();
-    status = EngIdTableInsert(TableHandle, static_cast<DWORD>(noteID), nullptr);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableInsert(TableHandle, static_cast<DWORD>(noteID), nullptr);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -185,8 +198,8 @@ unsigned long WYIDTable::Delete(unsigned long noteID) {
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(noteID != 0, "noteid", kModule);
     if (noteID > 0xFFFFFFFFUL) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    UnlockTable();
-    status = EngIdTableDelete(TableHandle, static_cast<DWORD>(noteID), nullptr);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDelete(TableHandle, static_cast<DWORD>(noteID), nullptr);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -194,8 +207,8 @@ unsigned long WYIDTable::Delete(unsigned long noteID) {
 unsigned long WYIDTable::DeleteAll() {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
-    UnlockTable();
-    status = EngIdTableDeleteAll(TableHandle);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDeleteAll(TableHandle);
     if (status == 0) Refresh();
     return WYCheckStatus(status);
 }
@@ -204,8 +217,8 @@ unsigned long WYIDTable::InsertTable(DHANDLE other) {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(other != NULLHANDLE && IDEntries(other) != 0, "idtable && IDEntries(idtable)", kModule);
-    UnlockTable();
-    status = EngIdTableInsertTable(TableHandle, other);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableInsertTable(TableHandle, other);
     Refresh();
     return WYCheckStatus(status);
 }
@@ -214,8 +227,8 @@ unsigned long WYIDTable::DeleteTable(DHANDLE other) {
     unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     WY_ASSERT_TEXT(other != NULLHANDLE && IDEntries(other) != 0, "idtable && IDEntries(idtable)", kModule);
-    UnlockTable();
-    status = EngIdTableDeleteTable(TableHandle, other);
+    status = UnlockTable();
+    if (status == 0) status = EngIdTableDeleteTable(TableHandle, other);
     Refresh();
     return WYCheckStatus(status);
 }
@@ -229,38 +242,23 @@ int WYIDTable::IsPresent(unsigned long noteID) {
 
 DHANDLE WYIDTable::GetIDTableHandle() {
     RequireOpen();
-    UnlockTable();
+    const unsigned long status = UnlockTable();
+    if (status) wy::Throw(status);
     return TableHandle;
 }
 
 // ---- Registry of open note bodies ------------------------------------------------------------------
 
-unsigned long WYIDTable::AddNoteBody(WYBody* note, unsigned long noteID) {
-    unsigned long status = CheckOpen();
-    if (status) return WYCheckStatus(status);
-    if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
-    auto* ref = new WYNoteBodyRef(note);
-    try {
-        status = NoteBodies.InsertObject(ref, static_cast<std::uint32_t>(noteID));
-    } catch (...) {
-        delete ref;
-        throw;
-    }
-    if (status) {
-        delete ref;
-        return status;
-    }
-    ++note->RefCount;
-    return 0;
-}
+// AddNoteBody reads the note ID of the body it registers, so it lives with note bodies
+// (note/wynotea.cpp).
 
-WYBody* WYIDTable::FindNoteBody(unsigned long noteID) {
+WYNoteBody* WYIDTable::FindNoteBody(unsigned long noteID) {
     RequireOpen();
-    auto* ref = static_cast<WYNoteBodyRef*>(NoteBodies.FindObject(static_cast<std::uint32_t>(noteID)));
+    auto* ref = static_cast<WYNoteBodyRef*>(NoteBodies.FindObject(noteID));
     return ref ? ref->Note : nullptr;
 }
 
-unsigned long WYIDTable::RemoveNoteBody(WYBody* note) {
+unsigned long WYIDTable::RemoveNoteBody(WYNoteBody* note) {
     const unsigned long status = CheckOpen();
     if (status) return WYCheckStatus(status);
     if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
@@ -276,22 +274,24 @@ unsigned long WYIDTable::RemoveNoteBody(WYBody* note) {
 }
 
 void WYIDTable::Release(WYNoteBodyRef* ref) {
-    WYBody* note = ref->Note;
+    WYBody* note = ref->Body;
     NoteBodies.DeleteObject(static_cast<WYPendrelClass*>(ref));
     wy::ReleaseReference(note, kModule);
 }
 
 // ---- Close --------------------------------------------------------------------------------------
 
+// The table is closed whatever the engine answers; its first failure is the result.
 unsigned long WYIDTable::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
+    unsigned long status = 0;
     if (TableHandle != NULLHANDLE) {
-        UnlockTable();
-        EngIdTableDestroy(TableHandle);
+        status = UnlockTable();
+        status = wy::FirstFailure(status, EngIdTableDestroy(TableHandle));
         TableHandle = NULLHANDLE;
     }
     FirstRun = CurrentRun = LastRun = nullptr;
     while (WYPendrelClass* first = NoteBodies.GetFirst()) Release(static_cast<WYNoteBodyRef*>(first));
     Closed = 1;
-    return 0;
+    return WYCheckStatus(status);
 }

@@ -158,19 +158,8 @@ unsigned long WYDocument::GetFormNote(WYForm* form) {
     }
     if (status) return status;
     WYDatabaseBody* db = GetDatabaseBody();
-    try {
-        NOTEID id = 0;
-        const STATUS engine = EngDesignFindShared(db->GetDatabaseHandle(), name.GetBuf(), NOTE_CLASS_FORM, &id);
-        if ((engine & ERR_MASK) == ERR_NOT_FOUND) {
-            *form = WYForm();
-            return WYWARN_NOT_FOUND;
-        }
-        if (engine != NOERROR) return WYCheckStatus(engine);
-        WYNoteBody::BindNote(form, db, id);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    if (!db) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
+    return db->GetForm(name, form);
 }
 
 unsigned long WYDocument::GetForm(WYForm* form) {

@@ -1,5 +1,26 @@
 // wycommon.h - the common header of the library: basic types, status words, the allocator,
 // the object model (plain objects, reference-counted bodies, handles) and object lists.
+//
+// Threads. Any thread may use, at the same time as others:
+// - the library start and stop (WYStartLibrary, WYStopLibrary, WYIsPendrelInitialized, and so
+//   Init and Term of sessions): starts and stops run one at a time, and a session started on
+//   one thread lets other threads on only once the library is ready;
+// - the throw-all switch (WYSetThrowAllErrors, WYGetThrowAllErrors): one switch for the whole
+//   process, so turning it on makes status operations throw on every thread;
+// - WYCheckStatus and the message texts (WYGetErrorMessageText, WYGetLibraryMessage); the text
+//   of 0xC0000001 is that of the last assertion that failed on the calling thread;
+// - the allocator (WYNew, WYDelete, WYDeleteAllObjects), and the engine, which runs one call
+//   at a time.
+// Every other object belongs to one thread at a time: a session and everything made through
+// it (databases, notes, items, arrays, views, formulas), and every handle with the bodies it
+// shares. Copies of a handle share its body without a lock, strings included: give another
+// thread the text's bytes, a note ID or a path, never a handle or a copy of one. A further
+// thread works through a session of its own (Init, or InitThread while another session keeps
+// the library started) and the objects made through it. An object may move to another thread
+// when the first one no longer touches it and the hand-over itself synchronises (a join, a
+// mutex, a queue). The last session to end sweeps every library object still allocated, so
+// no thread may hold or make library objects across that last Term: each thread ends its use
+// (and its session) before the session that ends last.
 #ifndef WYCOMMON_H
 #define WYCOMMON_H
 

@@ -29,6 +29,8 @@ class WYText;
 
 #define WYERR_DATABASE_IS_DIRECTORY 0xC0000032UL  // "Database pathname is a directory"
 #define WYERR_ONE_ACL_ONLY          0xC0000036UL  // "Can only get one WYACL object"
+#define WYERR_FORM_NAME_TOO_LONG    0xC000007CUL  // "Form name (including alias) is too long"
+#define WYERR_SUBFORM_NAME_TOO_LONG 0xC000008DUL  // "Subform name (including alias) is too long"
 
 // ---- Note records and documents ----
 // Encryption option of an encrypted copy: 0 for the note's "SecretEncryptionKeys" only, 1
@@ -151,6 +153,16 @@ public:
     // null returned.
     WYNoteBody* CreateNoteBody(unsigned short noteClass, NOTEHANDLE note, unsigned long* status);
     // ---- end of note records and documents ----------------------------------------------
+
+    // ---- Forms and subforms ----------------------------------------------------------------
+    // Binds the handle to the form (kind 0) or subform (kind 1) named by the first part of
+    // the name (up to "|" or ";"), matched against every name and alias of the form note
+    // records; among several of the kind the lowest note ID wins. None: the handle emptied
+    // and 0xC0000003. A closed database is 0xC0000030, returned and never thrown.
+    unsigned long FindFormNote(const WYString& name, int kind, WYNote* handle);
+    // FindFormNote of a form, after the open, name and handle checks (0xC0000019).
+    unsigned long GetForm(const WYString& name, WYNote* form);
+    // ---- end of forms and subforms ----------------------------------------------------------
 
     // ---- Used by documents ------------------------------------------------------------------
     // The server part of the database's network path; empty for a local database.

@@ -63,10 +63,10 @@ private:
     unsigned long TakeCode(const char* code, unsigned long length, int selection);
     unsigned long Compute(WYItem* result, const WYNote* note, unsigned short* flags);
     // Unlocks the code and stops the context before the engine rewrites the code in place.
-    void ReleaseCodeForChange();
+    unsigned long ReleaseCodeForChange();
     // Settles the code after the engine changed it in place (status of that change).
     unsigned long SettleChangedCode(STATUS changed);
-    void StopCompute();
+    unsigned long StopCompute();
 
     MEMHANDLE CodeHandle = NULLHANDLE;  // owned; freed by Close whether or not Code is set
     std::uint32_t CodeLength = 0;

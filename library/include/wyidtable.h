@@ -8,12 +8,16 @@
 #include "wycommon.h"
 #include "npendrel_db.h"
 
-// One registration of an open note body in an ID table's registry.
+class WYNoteBody;
+
+// One registration of an open note body in an ID table's registry: the note body, and the
+// same object as the body whose reference the registration holds.
 class WYAPI WYNoteBodyRef : public WYPendrelClass {
 public:
-    explicit WYNoteBodyRef(WYBody* note) : Note(note) {}
+    WYNoteBodyRef(WYNoteBody* note, WYBody* body) : Note(note), Body(body) {}
     WYCLASSID GetClassID() const override { return static_cast<WYCLASSID>(0); }
-    WYBody* Note;
+    WYNoteBody* Note;
+    WYBody* Body;
 };
 
 // An engine ID table owned by the object. Lookups by position walk the table's runs in the
@@ -23,7 +27,7 @@ public:
 //
 // The registry holds the note bodies opened from the set, each with one reference, under the
 // note ID it was opened with: opening the same note twice through a collection shares one
-// body. (Note bodies are library bodies; the note module registers them with their note ID.)
+// body.
 class WYAPI WYIDTable : public WYBody {
 public:
     // Takes over the engine table and reads it at once.
@@ -33,20 +37,22 @@ public:
     ~WYIDTable() override;
 
     // Destroys the engine table and releases every registration; 0xD00000FC the second time.
+    // A failure of the engine is the result, the table is closed all the same.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
 
     // Closed table: the status operations return 0xC000001E and the others throw it.
     virtual unsigned long InsertTable(DHANDLE other);
     virtual unsigned long Insert(unsigned long noteID);
-    // Registers an open note body under its note ID and takes one reference on it.
-    virtual unsigned long AddNoteBody(WYBody* note, unsigned long noteID);
+    // Registers an open note body under the note ID it read when it opened, and takes one
+    // reference on it.
+    virtual unsigned long AddNoteBody(WYNoteBody* note);
     virtual int IsPresent(unsigned long noteID);
     // The engine table (the object keeps it); its memory is unlocked for the caller's calls.
     // After changing the table through it, call Refresh.
     virtual DHANDLE GetIDTableHandle();
     // The body registered under the note ID, or null.
-    virtual WYBody* FindNoteBody(unsigned long noteID);
+    virtual WYNoteBody* FindNoteBody(unsigned long noteID);
     // The note ID at a position in ascending order; throws 0xC000001B beyond the count.
     virtual unsigned long GetNoteID(unsigned long index);
     // The number of IDs as of the last reading of the table.
@@ -56,12 +62,13 @@ public:
     virtual unsigned long DeleteAll();
     // Drops the registration of the body and its reference (the body is deleted when that was
     // the last); 0xD00000FA when the body is not registered.
-    virtual unsigned long RemoveNoteBody(WYBody* note);
+    virtual unsigned long RemoveNoteBody(WYNoteBody* note);
 
     // Reads the table again and sets the cursor to index 0.
     void Refresh();
     void LockTable();
-    void UnlockTable();
+    // The engine's status of the unlock (0 when nothing was locked).
+    unsigned long UnlockTable();
 
 private:
     WYIDTable(const WYIDTable&) = delete;

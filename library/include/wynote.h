@@ -183,15 +183,19 @@ protected:
     friend class WYDocument;
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
-    // Reads note ID, originator ID and modified time from the open note.
-    void ReadIdentity();
+    // Reads note ID, originator ID, modified time and, with withClass, the class from the
+    // open note; the engine's status (nothing changes on a failure).
+    unsigned long ReadIdentity(int withClass);
+    // After a failed open: lets the item bodies go and closes the engine note; the status.
+    unsigned long AbandonOpen(unsigned long status);
     // 0 when open, else the status for operations on a closed note record.
     unsigned long CheckOpen() const { return NoteHandle ? 0 : 0xC000003BUL; }
     void MarkModified() { Modified = 1; }
     // The body-level deletion of one listed body (engine item, segments, list); status.
     unsigned long DeleteItemBody(WYItemBody* body);
-    // The further stored items (segments) of a composite item's name that follow it.
-    std::vector<BLOCKID> GetSegments(const WYItemBody* body) const;
+    // The further stored items (segments) of a composite item's name that follow it; the
+    // engine's status.
+    unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
     // The validity and existing-name rules shared by the creation forms; status. *alone (may
     // be null) tells whether no item of the name is left for the new one to follow.

@@ -22,7 +22,9 @@ class WYDatabaseBody;
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
-// objects the session created. The last session to end stops the library.
+// objects the session created. The last session to end stops the library. A session and the
+// objects made through it are used by one thread at a time (see wycommon.h); sessions of
+// different threads may run at once.
 class WYAPI WYPendrelSession : public WYPendrelClass {
 public:
     WYPendrelSession();

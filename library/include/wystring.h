@@ -5,6 +5,9 @@
 // body of its own. Positions and lengths count characters; a text holds at most 0xFFFE bytes.
 // Overloads taking const char* take platform text; those taking const int* take engine text
 // (the pointer addresses the text's bytes).
+//
+// A string and its copies share one body without a lock: they belong to one thread at a time
+// (wycommon.h). Hand another thread the bytes (GetBuf, GetBufLength) and make a string there.
 #ifndef WYSTRING_H
 #define WYSTRING_H
 
@@ -31,7 +34,8 @@ public:
     void TextChanged();
 
     int IsNull() const;
-    // The engine text; a shared empty text when there is none (never null).
+    // The engine text; without one, the body's own empty text (never null, never shared
+    // with another body).
     char* GetBuf() const;
     unsigned long GetBufLength() const { return ByteLength; }
     // Number of characters (engine count, kept until the next change).
@@ -57,6 +61,7 @@ private:
     char* PlatformText = nullptr;    // platform form, or null until asked for
     char* Text = nullptr;            // engine text, or null for a body without text
     std::uint32_t ByteLength = 0;    // bytes of the engine text without its terminator
+    mutable char NoText[1] = {0};    // what GetBuf gives while there is no engine text
 };
 
 class WYAPI WYString final : public WYSmartPtr {
@@ -127,6 +132,12 @@ public:
     WYChar operator[](unsigned long index) const;
 
 private:
+    // The session's port name starts without a body: a session constructed on one thread
+    // allocates nothing that the last stop on another thread could sweep.
+    friend class WYPendrelSession;
+    struct NoBody {};
+    explicit WYString(NoBody) {}
+
     void Setup(const char* text);
     void Setup(const char* text, unsigned long byteCount);
     void Setup(const int* text);

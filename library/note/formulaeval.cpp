@@ -96,7 +96,7 @@ unsigned long WYFormulaBody::Compute(WYItem* result, const WYNote* note, unsigne
     const STATUS evaluated =
         EngFormulaEvaluate(ComputeContext, noteHandle, &resultHandle, &resultLength, &matches, &shouldDelete, &modified);
     if (evaluated != NOERROR) {
-        if (resultHandle) EngMemFree(resultHandle);
+        if (resultHandle) wy::Unreported(EngMemFree(resultHandle));
         return evaluated;
     }
     unsigned long status = 0;
@@ -114,8 +114,11 @@ unsigned long WYFormulaBody::Compute(WYItem* result, const WYNote* note, unsigne
             if (valueLength != 0) value = makeResultBody(result->GetClassID(), type, lock.get() + 2, valueLength, &status);
         }
     }
-    if (resultHandle) EngMemFree(resultHandle);
-    if (status) return status;
+    if (resultHandle) status = wy::FirstFailure(status, EngMemFree(resultHandle));
+    if (status) {
+        if (value && value->RefCount == 0) delete value;
+        return status;
+    }
     try {
         result->Assign(nullptr, value);
     } catch (...) {

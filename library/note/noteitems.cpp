@@ -125,23 +125,25 @@ unsigned long WYNoteBody::FindLastItem(const char* name, WORD length, BLOCKID* i
     return 0;
 }
 
-std::vector<BLOCKID> WYNoteBody::GetSegments(const WYItemBody* body) const {
-    std::vector<BLOCKID> segments;
+unsigned long WYNoteBody::GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const {
+    segments->clear();
     if (body->GetTypeWord() != TYPE_COMPOSITE || !NoteHandle ||
         nameIs(body->GetNameBytes(), body->GetNameLength(), "$OLEOBJINFO"))
-        return segments;
+        return 0;
     BLOCKID at = body->GetItemBlockID();
-    BLOCKID next = {0, 0};
-    WORD type = 0;
-    while (EngItemFindNext(NoteHandle, at, body->GetNameBytes(), body->GetNameLength(), &next, &type, nullptr,
-                           nullptr) == NOERROR) {
+    for (;;) {
+        BLOCKID next = {0, 0};
+        WORD type = 0;
+        const STATUS status =
+            EngItemFindNext(NoteHandle, at, body->GetNameBytes(), body->GetNameLength(), &next, &type, nullptr, nullptr);
+        if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+        if (status != NOERROR) return status;
         bool bound = false;
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
             bound = static_cast<WYItemBody*>(p)->IsSameItem(next.pool, next.block) != 0;
-        if (type == TYPE_COMPOSITE && !bound) segments.push_back(next);
+        if (type == TYPE_COMPOSITE && !bound) segments->push_back(next);
         at = next;
     }
-    return segments;
 }
 
 unsigned long WYNoteBody::CopyValueBlock(BLOCKID source, DWORD size, BLOCKID* copy) const {
@@ -152,8 +154,8 @@ unsigned long WYNoteBody::CopyValueBlock(BLOCKID source, DWORD size, BLOCKID* co
     {
         const wy::MemLock target(handle);
         const wy::MemLock from(source.pool);
-        if (!from.get()) {
-            EngMemFree(handle);
+        if (!target.get() || !from.get()) {
+            wy::Unreported(EngMemFree(handle));
             return WYERR_ITEM_NO_VALUE;
         }
         std::memcpy(target.get(), from.get() + source.block, size);
@@ -549,10 +551,11 @@ unsigned long WYNoteBody::BindItem(BLOCKID item, WYItem* handle) {
 int WYNoteBody::HasItem(const WYString& name) {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
     if (name.IsNull()) wy::Throw(WYERR_NULL_STRING);
-    return EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), nullptr, nullptr, nullptr,
-                       nullptr) == NOERROR
-               ? 1
-               : 0;
+    const STATUS status =
+        EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), nullptr, nullptr, nullptr, nullptr);
+    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+    if (status != NOERROR) wy::Throw(status);  // an item that cannot be looked for is not "absent"
+    return 1;
 }
 
 unsigned long WYNoteBody::GetItemType(const WYString& name) {
@@ -649,11 +652,11 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
     default:
         return WYCheckStatus(WYERR_INVALID_PARAMETER);
     }
-    const STATUS status = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), type,
-                                       bytes, length);
+    unsigned long status = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), type,
+                                        bytes, length);
     if (list) {
-        EngMemUnlock(list);
-        EngMemFree(list);
+        status = wy::FirstFailure(status, EngMemUnlock(list));
+        status = wy::FirstFailure(status, EngMemFree(list));
     }
     return WYCheckStatus(status);
 }
@@ -700,17 +703,19 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
                                      unsigned short flags, WYITEMOPTION option, WYItem* result) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
-    if (!validOption(option) || type > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    if (length > ITEM_MAX_VALUE - 2 || (length && !value)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    const unsigned long libraryType =
-        WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
+    if (!validOption(option)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (result && result->GetClassID() != WYCLASSID_WYITEM) {
+        // A typed result takes only its own library type: a plain text (0x500) is not a
+        // WYText's text list (0x501).
         unsigned long kind = 0;
         GetItemTypeForClass(result->GetClassID(), &kind, nullptr);
         if (kind == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-        // A plain type counts as its list type: a plain text suits a WYText.
-        if (kind != libraryType) return WYCheckStatus(WYERR_ITEM_TYPE);
+        if (type != kind) return WYCheckStatus(WYERR_ITEM_TYPE);
     }
+    if (type > MAXWORD) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (length > ITEM_MAX_VALUE - 2 || (length && !value)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long libraryType =
+        WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
     try {
         int alone = 0;
         unsigned long status = ApplyOption(name, option, libraryType, &alone);
@@ -761,6 +766,15 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     const WYItem hold(item);
     const char* bytes = name.GetBuf();
     const WORD length = static_cast<WORD>(name.GetBufLength());
+    // The items of a composite copy appended so far: a copy that fails before its body is
+    // made takes them back, so that no part of it is left in the note record.
+    std::vector<BLOCKID> copiedSegments;
+    const auto takeBack = [&](unsigned long failure) {
+        for (auto it = copiedSegments.rbegin(); it != copiedSegments.rend(); ++it)
+            wy::Unreported(EngItemDeleteByBlock(NoteHandle, *it));
+        copiedSegments.clear();
+        return failure;
+    };
     try {
         unsigned long status;
         if (source->IsDirty()) {
@@ -793,29 +807,32 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         if (libraryType == WYITEMTYPE_COMPOSITE && source->GetTypeWord() == TYPE_COMPOSITE) {
             // The first item, then the source's further segments, in order.
             std::vector<BLOCKID> segments;
-            if (WYNoteBody* owner = source->GetNoteBody()) segments = owner->GetSegments(source);
+            if (WYNoteBody* owner = source->GetNoteBody()) {
+                status = owner->GetSegments(source, &segments);
+                if (status) return WYCheckStatus(status);
+            }
+            const auto append = [&](BLOCKID copy, DWORD size) -> unsigned long {
+                BLOCKID item = {0, 0};
+                const STATUS appended = WYAppendItemByBlockID(NoteHandle, flags, bytes, length, copy, size, &item);
+                if (appended != NOERROR) {
+                    wy::Unreported(EngMemFree(copy.pool));  // not taken over by the engine
+                    return appended;
+                }
+                copiedSegments.push_back(item);
+                return 0;
+            };
             BLOCKID copy = {0, 0};
             status = source->CopyValueToBlock(&copy);
-            if (status) return WYCheckStatus(status);
-            STATUS appended = WYAppendItemByBlockID(NoteHandle, flags, bytes, length, copy, source->GetValueSize(), nullptr);
-            if (appended != NOERROR) {
-                EngMemFree(copy.pool);
-                return WYCheckStatus(appended);
-            }
-            for (const BLOCKID& segment : segments) {
+            if (status == 0) status = append(copy, source->GetValueSize());
+            for (std::size_t i = 0; status == 0 && i < segments.size(); ++i) {
                 BLOCKID segmentValue = {0, 0};
                 DWORD segmentSize = 0;
-                appended = EngItemQuery(source->GetNoteBody()->NoteHandle, segment, nullptr, 0, nullptr, nullptr,
-                                        nullptr, &segmentValue, &segmentSize);
-                if (appended != NOERROR) return WYCheckStatus(appended);
-                status = CopyValueBlock(segmentValue, segmentSize, &copy);
-                if (status) return WYCheckStatus(status);
-                appended = WYAppendItemByBlockID(NoteHandle, flags, bytes, length, copy, segmentSize, nullptr);
-                if (appended != NOERROR) {
-                    EngMemFree(copy.pool);
-                    return WYCheckStatus(appended);
-                }
+                status = EngItemQuery(source->GetNoteBody()->NoteHandle, segments[i], nullptr, 0, nullptr, nullptr,
+                                      nullptr, &segmentValue, &segmentSize);
+                if (status == 0) status = CopyValueBlock(segmentValue, segmentSize, &copy);
+                if (status == 0) status = append(copy, segmentSize);
             }
+            if (status) return WYCheckStatus(takeBack(status));
         } else {
             STATUS appended;
             {
@@ -831,15 +848,16 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         DWORD size = 0;
         if (libraryType == WYITEMTYPE_COMPOSITE) {
             const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
-            if (found != NOERROR) return WYCheckStatus(found);
+            if (found != NOERROR) return WYCheckStatus(takeBack(found));
         } else {
             status = FindLastItem(bytes, length, &block, &stored, &value, &size);
             if (status) return WYCheckStatus(status);
         }
         WYItemBody* body = MakeItemBody(block, stored, flags, value, size);
+        copiedSegments.clear();  // the body holds the copy now
         if (result) result->Assign(this, body);
     } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
+        return WYCheckStatus(takeBack(thrown));
     }
     Modified = 1;
     return 0;
@@ -848,9 +866,11 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
 // ---- Deleting ----------------------------------------------------------------------------------------
 
 unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
-    const std::vector<BLOCKID> segments = GetSegments(body);
+    std::vector<BLOCKID> segments;
+    STATUS status = static_cast<STATUS>(GetSegments(body, &segments));
+    if (status != NOERROR) return status;
     body->UnlockValue(1);
-    STATUS status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
     if (status != NOERROR) return status;
     body->ClearItemBlock();
     for (const BLOCKID& segment : segments) {
@@ -886,23 +906,15 @@ unsigned long WYNoteBody::DeleteItem(const WYString& name, int acceptMissing) {
     try {
         for (;;) {
             BLOCKID block = {0, 0};
-            WORD type = 0;
-            BLOCKID value = {0, 0};
-            DWORD size = 0;
             const STATUS found = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block,
-                                             &type, &value, &size);
+                                             nullptr, nullptr, nullptr);
             if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND)
                 return deleted || acceptMissing ? 0 : WYCheckStatus(found);
             if (found != NOERROR) return WYCheckStatus(found);
+            // An item the body list does not know (the engine changed the note record behind
+            // it) gives 0xC0000003; a re-sync or a reopen lists it.
             WYItem held;
             unsigned long status = BindItem(block, &held);
-            if (status == kNoBody) {
-                // An item without a body (left by a failed creation) gets one to go with.
-                WORD flags = 0;
-                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
-                held.Assign(this, MakeItemBody(block, type, flags, value, size));
-                status = 0;
-            }
             if (status) return WYCheckStatus(status);
             status = DeleteItem(&held);
             if (status) return status;
@@ -939,20 +951,22 @@ unsigned long WYNoteBody::RenameItemBody(WYItemBody* body, const WYString& newNa
     if (status) return status;
     const char* bytes = newName.GetBuf();
     const WORD length = static_cast<WORD>(newName.GetBufLength());
-    const std::vector<BLOCKID> segments = GetSegments(body);
+    std::vector<BLOCKID> segments;
+    status = GetSegments(body, &segments);
+    if (status) return status;
     BLOCKID copy = {0, 0};
     status = body->CopyValueToBlock(&copy);
     if (status) return status;
     BLOCKID item = {0, 0};
     STATUS engine = WYAppendItemByBlockID(NoteHandle, body->GetFlags(), bytes, length, copy, body->GetValueSize(), &item);
     if (engine != NOERROR) {
-        EngMemFree(copy.pool);
+        wy::Unreported(EngMemFree(copy.pool));  // not taken over by the engine
         return engine;
     }
     body->UnlockValue(1);
     engine = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
     if (engine != NOERROR) {
-        EngItemDeleteByBlock(NoteHandle, item);
+        wy::Unreported(EngItemDeleteByBlock(NoteHandle, item));  // the old item stays as it was
         return engine;
     }
     WORD type = 0;
@@ -973,7 +987,7 @@ unsigned long WYNoteBody::RenameItemBody(WYItemBody* body, const WYString& newNa
             status = CopyValueBlock(segmentValue, segmentSize, &segmentCopy);
             if (status) return status;
             engine = WYAppendItemByBlockID(NoteHandle, segmentFlags, bytes, length, segmentCopy, segmentSize, nullptr);
-            if (engine != NOERROR) EngMemFree(segmentCopy.pool);
+            if (engine != NOERROR) wy::Unreported(EngMemFree(segmentCopy.pool));
         }
         if (engine == NOERROR) engine = EngItemDeleteByBlock(NoteHandle, segment);
         if (engine != NOERROR) return engine;
@@ -992,24 +1006,15 @@ unsigned long WYNoteBody::RenameItem(const WYString& oldName, const WYString& ne
         const char* bytes = oldName.GetBuf();
         const WORD length = static_cast<WORD>(oldName.GetBufLength());
         BLOCKID block = {0, 0};
-        WORD type = 0;
-        BLOCKID value = {0, 0};
-        DWORD size = 0;
-        STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+        STATUS found = EngItemFind(NoteHandle, bytes, length, &block, nullptr, nullptr, nullptr);
         if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return WYWARN_NOT_FOUND;
         while (found == NOERROR) {
             WYItem held;
             unsigned long status = BindItem(block, &held);
-            if (status == kNoBody) {
-                WORD flags = 0;
-                EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, &flags, nullptr, nullptr, nullptr);
-                held.Assign(this, MakeItemBody(block, type, flags, value, size));
-                status = 0;
-            }
             if (status) return WYCheckStatus(status);
             status = RenameItemBody(static_cast<WYItemBody*>(held.GetBody()), newName);
             if (status) return WYCheckStatus(status);
-            found = EngItemFind(NoteHandle, bytes, length, &block, &type, &value, &size);
+            found = EngItemFind(NoteHandle, bytes, length, &block, nullptr, nullptr, nullptr);
         }
         if ((found & ERR_MASK) != ERR_ITEM_NOT_FOUND) return WYCheckStatus(found);
     } catch (unsigned long thrown) {

@@ -156,13 +156,16 @@ unsigned long WYNoteBody::Encrypt(WYENCRYPTOPTION option) {
     NOTEHANDLE copy = NULLHANDLE;
     const STATUS engine = EngNoteCopyEncrypted(NoteHandle, static_cast<WORD>(option), &copy);
     if (engine != NOERROR) return WYCheckStatus(engine & 0xFFFFu);
-    EngNoteClose(NoteHandle);
+    // The encrypted copy is the note record from now on, whatever the close of the former
+    // one answers; that answer is still reported.
+    const STATUS closed = EngNoteClose(NoteHandle);
     NoteHandle = copy;
     // The key of the note that was decrypted names a closed note now.
     Decrypted = 0;
     DecryptionKey = DECRYPTION_KEY{};
     Modified = 1;
-    return ResyncItemBodies();
+    const unsigned long resynced = ResyncItemBodies();
+    return closed != NOERROR ? WYCheckStatus(closed) : resynced;
 }
 
 unsigned long WYNoteBody::Encrypt(const WYString& key) {

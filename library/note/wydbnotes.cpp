@@ -49,13 +49,15 @@ private:
     bool opened_ = false;
 };
 
-// An engine note that is closed unless handed on.
+// An engine note that is closed unless handed on: close() closes it and gives the engine's
+// answer; one still held when the object goes (a failure is being reported) is closed then.
 class EngineNote {
 public:
     explicit EngineNote(NOTEHANDLE note) : note_(note) {}
     ~EngineNote() {
-        if (note_ != NULLHANDLE) EngNoteClose(note_);
+        if (note_ != NULLHANDLE) wy::Unreported(EngNoteClose(note_));
     }
+    STATUS close() { return EngNoteClose(release()); }
     EngineNote(const EngineNote&) = delete;
     EngineNote& operator=(const EngineNote&) = delete;
     NOTEHANDLE get() const { return note_; }
@@ -106,7 +108,7 @@ WYNoteBody* WYDatabaseBody::CreateNoteBody(unsigned short noteClass, NOTEHANDLE 
         try {
             subform = WYNote::IsSubform(note);
         } catch (unsigned long thrown) {
-            EngNoteClose(note);  // no body took the note over
+            wy::Unreported(EngNoteClose(note));  // no body took the note over
             *status = thrown;
             return nullptr;
         }
@@ -126,7 +128,7 @@ WYNoteBody* WYDatabaseBody::CreateNoteBody(unsigned short noteClass, NOTEHANDLE 
         else
             body = new WYNoteBody(note, this, status);
     } catch (...) {
-        EngNoteClose(note);  // the allocation failed before a body took the note over
+        wy::Unreported(EngNoteClose(note));  // the allocation failed before a body took the note over
         throw;
     }
     if (*status != 0) {
@@ -226,7 +228,8 @@ unsigned long WYDatabaseBody::FinishCopy(NOTEHANDLE copy, WYNote* handle, int mo
     if (engine != NOERROR) return engine;
     if (!handle) {
         engine = EngNoteUpdate(copy, (StateFlags & kUpdateOption) ? UPDATE_OPTION : 0);
-        return engine;  // the copy closes with `note`
+        if (engine != NOERROR) return engine;  // the copy closes with `note`
+        return note.close();
     }
     WORD cls = 0;
     engine = EngNoteReadHeader(copy, NOTE_MEMBER_CLASS, &cls);
@@ -459,10 +462,12 @@ unsigned long WYDatabaseBody::HandOutModifiedNotes(WYNoteArray* array, unsigned 
     if (!IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
     if (!array) return WYCheckStatus(WYERR_NULL_POINTER);
     TIMEDATE start = {};
-    if (since)
+    if (since) {
         start = *since;
-    else
-        EngTimeSetSpecial(TIMEDATE_MINIMUM, &start);
+    } else {
+        const STATUS minimum = EngTimeSetSpecial(TIMEDATE_MINIMUM, &start);
+        if (minimum != NOERROR) return WYCheckStatus(minimum);
+    }
     TIMEDATE until = {};
     DHANDLE table = NULLHANDLE;
     const STATUS engine = EngDbGetModifiedNoteIds(DatabaseHandle, classMask, start, &until, &table);

@@ -210,14 +210,14 @@ unsigned long WYDocument::GetAllResponses(WYDocumentArray* responses) {
         status = WYWARN_NOT_FOUND;
     }
     if (status) {
-        EngIdTableDestroy(collected);
+        wy::Unreported(EngIdTableDestroy(collected));
         return WYCheckStatus(status);
     }
     WYIDTable* table = nullptr;
     try {
         table = new WYIDTable(collected);
     } catch (unsigned long thrown) {
-        EngIdTableDestroy(collected);
+        wy::Unreported(EngIdTableDestroy(collected));
         return WYCheckStatus(thrown);
     }
     try {
@@ -245,8 +245,9 @@ unsigned long WYDocument::GetResponseCount() {
     const unsigned long opened = body->OpenResponseInfo(&second);
     if (opened) wy::Throw(opened);
     DWORD count = 0;
-    const STATUS read = EngNoteReadHeader(second, NOTE_MEMBER_RESPONSE_COUNT, &count);
-    EngNoteClose(second);
+    STATUS read = EngNoteReadHeader(second, NOTE_MEMBER_RESPONSE_COUNT, &count);
+    const STATUS closed = EngNoteClose(second);
+    if (read == NOERROR) read = closed;
     if (read != NOERROR) wy::Throw(read);
     return count;
 }
@@ -264,8 +265,9 @@ unsigned long WYDocument::GetParentDocument(WYDocument* parent) {
     const unsigned long opened = body->OpenResponseInfo(&second);
     if (opened) return WYCheckStatus(opened);
     NOTEID parentID = 0;
-    const STATUS read = EngNoteReadHeader(second, NOTE_MEMBER_PARENT, &parentID);
-    EngNoteClose(second);
+    STATUS read = EngNoteReadHeader(second, NOTE_MEMBER_PARENT, &parentID);
+    const STATUS closed = EngNoteClose(second);
+    if (read == NOERROR) read = closed;
     if (read != NOERROR) return WYCheckStatus(read);
     if (parentID == 0) return WYWARN_NOT_FOUND;
     try {

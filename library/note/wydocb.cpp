@@ -36,21 +36,41 @@ int rowOf(const char* const* table, const char* name, WORD length) {
     return -1;
 }
 
-// Closes an engine note when it goes.
+// An engine note opened for reading: close() closes it and gives the engine's answer; one
+// still open when the object goes (an earlier failure is being reported) is closed then.
 class NoteCloser {
 public:
     explicit NoteCloser(NOTEHANDLE note = NULLHANDLE) : note_(note) {}
     ~NoteCloser() {
-        if (note_) EngNoteClose(note_);
+        if (note_) wy::Unreported(EngNoteClose(note_));
     }
     NoteCloser(const NoteCloser&) = delete;
     NoteCloser& operator=(const NoteCloser&) = delete;
     NOTEHANDLE* out() { return &note_; }
     NOTEHANDLE get() const { return note_; }
+    STATUS close() {
+        const NOTEHANDLE note = note_;
+        note_ = NULLHANDLE;
+        return note ? EngNoteClose(note) : NOERROR;
+    }
 
 private:
     NOTEHANDLE note_;
 };
+
+// Calls visit for every ID of an engine ID table in ascending order; the first failure of
+// visit, or 0xC0000024 when the scan ends before the table's count.
+template <typename Visit>
+unsigned long scanTable(DHANDLE table, Visit visit) {
+    DWORD id = 0;
+    DWORD scanned = 0;
+    for (BOOL more = EngIdTableScan(table, TRUE, &id); more; more = EngIdTableScan(table, FALSE, &id)) {
+        ++scanned;
+        const unsigned long status = visit(id);
+        if (status) return status;
+    }
+    return scanned == IDEntries(table) ? 0 : WYERR_CORRUPT;
+}
 
 // The items that sending writes into the document, as they were before, so that a send that
 // fails can put the document back as it was.
@@ -232,15 +252,18 @@ unsigned long WYDocumentBody::ReadResponses(WYDocumentArray* responses, DHANDLE 
         }
         const STATUS copied = EngIdTableCopy(table, &copy);
         if (copied != NOERROR) return copied;
+        const STATUS closed = second.close();
+        if (closed != NOERROR) {
+            wy::Unreported(EngIdTableDestroy(copy));
+            return closed;
+        }
     }
     if (mergeTable) {
-        DWORD id = 0;
-        for (BOOL more = EngIdTableScan(copy, TRUE, &id); more; more = EngIdTableScan(copy, FALSE, &id)) {
-            const STATUS inserted = EngIdTableInsert(mergeTable, id, nullptr);
-            if (inserted != NOERROR) {
-                EngIdTableDestroy(copy);
-                return inserted;
-            }
+        const unsigned long merged =
+            scanTable(copy, [&](DWORD id) -> unsigned long { return EngIdTableInsert(mergeTable, id, nullptr); });
+        if (merged) {
+            wy::Unreported(EngIdTableDestroy(copy));
+            return merged;
         }
     }
     return db->HandOutIDTable(copy, responses, NOTE_CLASS_DOCUMENT);
@@ -263,15 +286,18 @@ unsigned long WYDocumentBody::CollectResponses(DHANDLE collected) {
         DHANDLE table = NULLHANDLE;
         const STATUS read = EngNoteReadHeader(note.get(), NOTE_MEMBER_RESPONSES, &table);
         if (read != NOERROR) return read;
-        if (table == NULLHANDLE) continue;
-        DWORD response = 0;
-        for (BOOL more = EngIdTableScan(table, TRUE, &response); more; more = EngIdTableScan(table, FALSE, &response)) {
-            if (response == NoteID) continue;
-            BOOL inserted = FALSE;
-            const STATUS status = EngIdTableInsert(collected, response, &inserted);
-            if (status != NOERROR) return status;
-            if (inserted) toVisit.push_back(response);
+        if (table != NULLHANDLE) {
+            const unsigned long status = scanTable(table, [&](DWORD response) -> unsigned long {
+                if (response == NoteID) return 0;
+                BOOL inserted = FALSE;
+                const STATUS added = EngIdTableInsert(collected, response, &inserted);
+                if (added == NOERROR && inserted) toVisit.push_back(response);
+                return added;
+            });
+            if (status) return status;
         }
+        const STATUS closed = note.close();
+        if (closed != NOERROR) return closed;
     }
     return 0;
 }
@@ -316,7 +342,9 @@ unsigned long WYDocumentBody::CopySubforms(NOTEHANDLE form, NOTEHANDLE target) {
     WORD type = 0;
     BLOCKID value = {0, 0};
     DWORD size = 0;
-    if (EngItemFind(form, "$SubForms", 9, nullptr, &type, &value, &size) != NOERROR) return 0;
+    const STATUS found = EngItemFind(form, "$SubForms", 9, nullptr, &type, &value, &size);
+    if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+    if (found != NOERROR) return found;
     if (type != TYPE_TEXT_LIST) return 0;
     std::vector<std::string> names;
     {
@@ -342,6 +370,8 @@ unsigned long WYDocumentBody::CopySubforms(NOTEHANDLE form, NOTEHANDLE target) {
         const unsigned long status =
             CopyFormItems(subform.get(), target, kSubformExcludedItems, static_cast<unsigned long>(i + 2));
         if (status) return status;
+        const STATUS closed = subform.close();
+        if (closed != NOERROR) return closed;
     }
     return 0;
 }
@@ -375,14 +405,23 @@ unsigned long WYDocumentBody::StoreForm(WYNoteBody* target) {
             const unsigned long status = target->DeleteItem(WYString("Form"));
             if (status) return status;
         }
-        BLOCKID fonts = {0, 0};
-        if (form.get() && EngItemFind(targetNote, "$Fonts", 6, nullptr, nullptr, nullptr, nullptr) != NOERROR &&
-            EngItemFind(form.get(), "$Fonts", 6, &fonts, nullptr, nullptr, nullptr) == NOERROR)
-            EngItemCopy(targetNote, fonts);
+        // A note without a font table gets the form's.
+        if (form.get()) {
+            STATUS engine = EngItemFind(targetNote, "$Fonts", 6, nullptr, nullptr, nullptr, nullptr);
+            if ((engine & ERR_MASK) == ERR_ITEM_NOT_FOUND) {
+                BLOCKID fonts = {0, 0};
+                engine = EngItemFind(form.get(), "$Fonts", 6, &fonts, nullptr, nullptr, nullptr);
+                if (engine == NOERROR)
+                    engine = EngItemCopy(targetNote, fonts);
+                else if ((engine & ERR_MASK) == ERR_ITEM_NOT_FOUND)
+                    engine = NOERROR;
+            }
+            if (engine != NOERROR) return WYCheckStatus(engine);
+        }
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
-    return 0;
+    return WYCheckStatus(form.close());
 }
 
 // ---- Sending ----------------------------------------------------------------------------------
@@ -401,15 +440,15 @@ unsigned long WYDocumentBody::CopyToDatabase(WYDatabaseBody* target, WYMailMessa
     if (engine == NOERROR) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_ID, nullptr);
     if (engine == NOERROR) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_DB, &dbHandle);
     if (engine != NOERROR) {
-        EngNoteClose(copy);
+        wy::Unreported(EngNoteClose(copy));
         return engine;
     }
     WYDocumentBody* body = nullptr;
     try {
         body = new WYDocumentBody(target, copy, &status);
     } catch (unsigned long thrown) {
-        // A body that took the note over closed it as it went.
-        EngNoteClose(copy);
+        // No body took the note over (the allocation failed).
+        wy::Unreported(EngNoteClose(copy));
         return thrown;
     }
     if (status) {

@@ -202,6 +202,10 @@ WYItemBody::WYItemBody(const void* bytes, unsigned short type, unsigned long siz
     if (status != NOERROR) wy::Throw(status);
     {
         const wy::MemLock lock(handle);
+        if (!lock.get()) {
+            wy::Unreported(EngMemFree(handle));
+            wy::Throw(WYERR_ITEM_NO_VALUE);
+        }
         if (bytes)
             std::memcpy(lock.get(), bytes, size);
         else
@@ -280,12 +284,12 @@ void WYItemBody::Reset() {
 unsigned long WYItemBody::Close() {
     if (!(State & kOpen)) return WYWARN_NOT_OPEN;
     UnlockValue(1);
-    if ((State & kOwnsValue) && Value.pool) EngMemFree(Value.pool);
+    const STATUS freed = (State & kOwnsValue) && Value.pool ? EngMemFree(Value.pool) : NOERROR;
     // A deleted item keeps its mark for the handles that still refer to the body.
     const std::uint16_t deleted = State & kDeleted;
     Reset();
     State = deleted;
-    return 0;
+    return WYCheckStatus(freed);
 }
 
 NOTEHANDLE WYItemBody::GetNoteHandle() const { return Note && Note->IsOpen() ? Note->GetNoteHandle() : NULLHANDLE; }
@@ -376,7 +380,9 @@ void WYItemBody::UnlockValue(int force) {
     else if (LockCount > 0)
         --LockCount;
     if (LockCount == 0) {
-        EngMemUnlock(Value.pool);
+        // The address is given up either way; a handle the engine no longer knows is
+        // reported by the next lock.
+        wy::Unreported(EngMemUnlock(Value.pool));
         LockedValue = nullptr;
     }
 }
@@ -392,7 +398,9 @@ unsigned long WYItemBody::Read(unsigned long offset, unsigned long count, void* 
 }
 
 unsigned long WYItemBody::ReadODS(unsigned long offset, unsigned short code, void* structure) {
-    const unsigned long status = unreadable(*this, offset, ODSLength(code), ValueSize);
+    const WORD length = ODSLength(code);
+    if (length == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);  // a structure the engine does not know
+    const unsigned long status = unreadable(*this, offset, length, ValueSize);
     if (status) return WYCheckStatus(status);
     if (!structure) return WYCheckStatus(WYERR_NULL_POINTER);
     const wy::ValueLock lock(this);
@@ -416,6 +424,7 @@ unsigned long WYItemBody::Write(unsigned long offset, unsigned long count, const
 
 unsigned long WYItemBody::WriteODS(unsigned long offset, unsigned short code, const void* structure) {
     const WORD length = ODSLength(code);
+    if (length == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);  // a structure the engine does not know
     const unsigned long status = unwritable(*this, offset, length, ValueSize);
     if (status) return WYCheckStatus(status);
     if (!structure) return WYCheckStatus(WYERR_NULL_POINTER);
@@ -507,7 +516,8 @@ unsigned long WYItemBody::Flush(const WYString*) {
 
 void WYItemBody::Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
     UnlockValue(1);
-    if ((State & kOwnsValue) && Value.pool) EngMemFree(Value.pool);
+    // The body takes the item's value whatever becomes of its own former block.
+    if ((State & kOwnsValue) && Value.pool) wy::Unreported(EngMemFree(Value.pool));
     State &= static_cast<std::uint16_t>(~kOwnsValue);
     Item = item;
     ItemType = type;
@@ -526,6 +536,10 @@ void WYItemBody::MakeOwnedValue(unsigned short type, const void* bytesAfterType,
     if (status != NOERROR) wy::Throw(status);
     {
         const wy::MemLock lock(handle);
+        if (!lock.get()) {
+            wy::Unreported(EngMemFree(handle));
+            wy::Throw(WYERR_ITEM_NO_VALUE);
+        }
         wy::WriteWord(lock.get(), type);
         if (bytesAfterType && size > 2) std::memcpy(lock.get() + 2, bytesAfterType, size - 2);
     }
@@ -534,7 +548,8 @@ void WYItemBody::MakeOwnedValue(unsigned short type, const void* bytesAfterType,
 
 void WYItemBody::AdoptValue(MEMHANDLE handle, unsigned short type, unsigned long size) {
     UnlockValue(1);
-    if ((State & kOwnsValue) && Value.pool && Value.pool != handle) EngMemFree(Value.pool);
+    // The body takes the new block whatever becomes of its former one.
+    if ((State & kOwnsValue) && Value.pool && Value.pool != handle) wy::Unreported(EngMemFree(Value.pool));
     Value = BLOCKID{handle, 0};
     ItemType = type;
     ValueSize = static_cast<std::uint32_t>(size);
@@ -547,7 +562,10 @@ unsigned long WYItemBody::AllocValue(const void* bytes, unsigned short type, uns
     if (size == 0) {
         if (bytes) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         UnlockValue(1);
-        if ((State & kOwnsValue) && Value.pool) EngMemFree(Value.pool);
+        if ((State & kOwnsValue) && Value.pool) {
+            const STATUS freed = EngMemFree(Value.pool);
+            if (freed != NOERROR) return WYCheckStatus(freed);
+        }
         Value = BLOCKID{0, 0};
         State &= static_cast<std::uint16_t>(~kOwnsValue);
     } else {
@@ -563,6 +581,7 @@ unsigned long WYItemBody::AllocValue(const void* bytes, unsigned short type, uns
             if (status != NOERROR) return WYCheckStatus(status);
         }
         const wy::MemLock lock(Value.pool);
+        if (!lock.get()) return WYCheckStatus(WYERR_ITEM_NO_VALUE);
         if (bytes)
             std::memcpy(lock.get() + Value.block, bytes, size);
         else if (size >= 2)
@@ -585,6 +604,10 @@ unsigned long WYItemBody::CopyValueToBlock(BLOCKID* block) const {
     {
         const wy::MemLock target(handle);
         const wy::MemLock source(Value.pool);
+        if (!target.get() || !source.get()) {
+            wy::Unreported(EngMemFree(handle));
+            return WYERR_ITEM_NO_VALUE;
+        }
         std::memcpy(target.get(), source.get() + Value.block, ValueSize);
     }
     *block = BLOCKID{handle, 0};
@@ -597,19 +620,19 @@ unsigned long WYItemBody::CopyValueToBlock(BLOCKID* block) const {
 unsigned long WYItemBody::ReplaceValue(BLOCKID value, DWORD size) {
     const NOTEHANDLE note = GetNoteHandle();
     if (!note) {
-        EngMemFree(value.pool);
+        wy::Unreported(EngMemFree(value.pool));
         return WYCheckStatus(Note ? WYERR_NOTE_NOT_OPEN : WYERR_ITEM_NOT_IN_NOTE);
     }
     BLOCKID item = {0, 0};
     STATUS status = WYAppendItemByBlockID(note, ItemFlags, Name, NameLength, value, size, &item);
     if (status != NOERROR) {
-        EngMemFree(value.pool);  // not taken over by the engine
+        wy::Unreported(EngMemFree(value.pool));  // not taken over by the engine
         return WYCheckStatus(status);
     }
     UnlockValue(1);
     status = EngItemDeleteByBlock(note, Item);
     if (status != NOERROR) {
-        EngItemDeleteByBlock(note, item);
+        wy::Unreported(EngItemDeleteByBlock(note, item));  // the new item goes again
         return WYCheckStatus(status);
     }
     WORD type = 0;

@@ -84,6 +84,10 @@ unsigned long WYLinks::Store(const std::vector<NOTELINK>& entries) {
     if (status != NOERROR) return status;
     {
         const wy::MemLock lock(handle);
+        if (!lock.get()) {
+            wy::Unreported(EngMemFree(handle));
+            return WYERR_ITEM_NO_VALUE;
+        }
         wy::WriteWord(lock.get(), TYPE_LINK_LIST);
         wy::WriteWord(lock.get() + 2, static_cast<WORD>(entries.size()));
         if (!entries.empty()) std::memcpy(lock.get() + kHeader, entries.data(), entries.size() * kLinkSize);
@@ -94,7 +98,7 @@ unsigned long WYLinks::Store(const std::vector<NOTELINK>& entries) {
         try {
             body = new WYItemBody();
         } catch (unsigned long thrown) {
-            EngMemFree(handle);
+            wy::Unreported(EngMemFree(handle));
             return thrown;
         }
         body->AdoptValue(handle, TYPE_LINK_LIST, size);

@@ -32,7 +32,7 @@ unsigned long WYDatabaseBody::HandOutIDTable(DHANDLE table, WYNoteArray* array, 
     try {
         object = new WYIDTable(table);
     } catch (unsigned long thrown) {
-        EngIdTableDestroy(table);
+        wy::Unreported(EngIdTableDestroy(table));
         return thrown;
     }
     unsigned long status;

@@ -12,13 +12,16 @@ namespace {
 
 constexpr const char* kModule = "wynote";
 
-// True when one of the letters occurs in the note's "$Flags" text.
+// True when one of the letters occurs in the note's "$Flags" text (a failed search is thrown).
 bool flagsHaveLetter(NOTEHANDLE note, const char* letters) {
     char flags[32];
     const WORD length = EngItemGetText(note, "$Flags", flags, sizeof flags);
     if (length == 0) return false;
     const char* cursor = flags;
-    return EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset()) == NOERROR;
+    const STATUS status = EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset());
+    if ((status & ERR_MASK) == ERR_TEXT_NOT_FOUND) return false;
+    if (status != NOERROR) wy::Throw(status);
+    return true;
 }
 
 }  // namespace
@@ -139,11 +142,13 @@ void WYNote::AssignNoteHandle(WYDatabaseBody* db, NOTEHANDLE noteHandle) {
     ValidateNoteType(cls);
     const unsigned long status = CreateNoteBody(db, cls, noteHandle, 0, 0);
     if (status) wy::Throw(status);
+    // The body read the note's identity when it took the note over.
+    const WYNoteBody* body = GetNoteBody();
     wy::SetDatabase(&Database, db);
     Class = cls;
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_ID, &NoteID);
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_OID, &OID);
-    EngNoteReadHeader(noteHandle, NOTE_MEMBER_MODIFIED, &Modified);
+    NoteID = body->GetNoteID();
+    OID = *body->GetOriginatorID();
+    Modified = *body->GetLastModifiedTimedate();
 }
 
 void WYNote::SetIDTable(WYIDTable* table) {
@@ -265,10 +270,10 @@ unsigned long WYNote::CreateNoteBody(unsigned long openFlags, unsigned long view
     const STATUS status = EngNoteOpen(db->GetDatabaseHandle(), NoteID, static_cast<WORD>(openFlags), &note);
     if (status != NOERROR) return WYCheckStatus(status & 0xFFFFu);
     WORD cls = 0;
-    EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
-    if ((cls & 0x7FFF) != (Class & 0x7FFF)) {
-        EngNoteClose(note);
-        return WYCheckStatus(WYERR_NOTE_TYPE);
+    const STATUS read = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &cls);
+    if (read != NOERROR || (cls & 0x7FFF) != (Class & 0x7FFF)) {
+        wy::Unreported(EngNoteClose(note));
+        return WYCheckStatus(read != NOERROR ? read : WYERR_NOTE_TYPE);
     }
     return WYCheckStatus(CreateNoteBody(db, cls, note, viewFlags, useViewFlags));
 }
@@ -319,7 +324,7 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         }
     } catch (unsigned long thrown) {
         // No body took the engine note over.
-        EngNoteClose(noteHandle);
+        wy::Unreported(EngNoteClose(noteHandle));
         return thrown;
     }
     if (status) {
@@ -327,7 +332,7 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         return status;
     }
     WYSmartPtr::operator=(body);
-    if (IDTable) return IDTable->AddNoteBody(body, body->GetNoteID());
+    if (IDTable) return IDTable->AddNoteBody(body);
     return 0;
 }
 
@@ -374,15 +379,20 @@ unsigned long WYNote::Close() {
     WYNoteBody* body = GetNoteBody();
     unsigned long result = WYWARN_NOT_OPEN;
     bool drop = false;
+    STATUS read = NOERROR;
     if (body->IsOpen()) {
-        const NOTEHANDLE note = body->GetNoteHandle();
-        EngNoteReadHeader(note, NOTE_MEMBER_ID, &NoteID);
+        // The handle keeps the identity the note has now; when the engine cannot give it, the
+        // note ID the body knows decides, the note is closed all the same and the failure is
+        // the result.
+        wy::NoteIdentity identity;
+        read = wy::ReadNoteIdentity(body->GetNoteHandle(), &identity);
+        NoteID = read == NOERROR ? identity.id : body->GetNoteID();
         if (NoteID == 0 || body->GetDeleteAtClose()) {
             drop = true;
-        } else {
-            EngNoteReadHeader(note, NOTE_MEMBER_OID, &OID);
-            EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &Class);
-            EngNoteReadHeader(note, NOTE_MEMBER_MODIFIED, &Modified);
+        } else if (read == NOERROR) {
+            OID = identity.oid;
+            Class = identity.noteClass;
+            Modified = identity.modified;
         }
         result = body->Close();
     }
@@ -392,7 +402,7 @@ unsigned long WYNote::Close() {
         if (drop) Assign(static_cast<WYDatabaseBody*>(nullptr), 0UL);
     }
     SetIDTable(nullptr);
-    return result;
+    return read != NOERROR ? WYCheckStatus(read) : result;
 }
 
 // ---- Forwarding -----------------------------------------------------------------------------------

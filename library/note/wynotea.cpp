@@ -51,7 +51,7 @@ void WYNoteArray::CreateWYIDTable(DHANDLE idtable) {
     try {
         table = new WYIDTable(idtable);
     } catch (...) {
-        EngIdTableDestroy(idtable);
+        wy::Unreported(EngIdTableDestroy(idtable));
         throw;
     }
     unsigned long status;
@@ -120,8 +120,8 @@ void WYNoteArray::GetNote(unsigned long index, WYNote* note) const {
     if (!note) wy::Throw(WYERR_NULL_POINTER);
     const unsigned long id = GetNoteID(index);
     WYIDTable* table = GetTable();
-    if (WYBody* open = table->FindNoteBody(id))
-        *note = static_cast<WYNoteBody*>(open);
+    if (WYNoteBody* open = table->FindNoteBody(id))
+        *note = open;
     else
         note->Assign(GetDatabaseBody(), id);
     note->SetIDTable(table);
@@ -253,6 +253,29 @@ unsigned long WYNoteArray::Copy(WYNoteArray* target) const {
         target->Assign(nullptr, nullptr, 0);
         return WYCheckStatus(thrown);
     }
+    return 0;
+}
+
+// ---- The registry of open note bodies of an ID table ---------------------------------------------
+
+// A member of the database folder's ID table that needs the note body's class: it reads the
+// note ID the body read when it opened, and takes one reference on the body.
+unsigned long WYIDTable::AddNoteBody(WYNoteBody* note) {
+    unsigned long status = CheckOpen();
+    if (status) return WYCheckStatus(status);
+    if (!note) return WYCheckStatus(WYERR_NULL_POINTER);
+    auto* ref = new WYNoteBodyRef(note, note);
+    try {
+        status = NoteBodies.InsertObject(ref, note->GetNoteID());
+    } catch (...) {
+        delete ref;
+        throw;
+    }
+    if (status) {
+        delete ref;
+        return status;
+    }
+    ++note->RefCount;
     return 0;
 }
 

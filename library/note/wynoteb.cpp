@@ -20,10 +20,40 @@ void WYNoteBody::Setup(WYDatabaseBody* db) {
     wy::SetDatabase(&Database, db);
 }
 
-void WYNoteBody::ReadIdentity() {
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_ID, &NoteID);
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_OID, &OID);
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_MODIFIED, &LastModified);
+STATUS wy::ReadNoteIdentity(NOTEHANDLE note, NoteIdentity* identity) {
+    NoteIdentity read;
+    STATUS status = EngNoteReadHeader(note, NOTE_MEMBER_ID, &read.id);
+    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_OID, &read.oid);
+    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_MODIFIED, &read.modified);
+    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &read.noteClass);
+    if (status == NOERROR) *identity = read;
+    return status;
+}
+
+unsigned long WYNoteBody::ReadIdentity(int withClass) {
+    wy::NoteIdentity identity;
+    const STATUS status = wy::ReadNoteIdentity(NoteHandle, &identity);
+    if (status != NOERROR) return status;
+    NoteID = identity.id;
+    OID = identity.oid;
+    LastModified = identity.modified;
+    if (withClass) Class = identity.noteClass;
+    return 0;
+}
+
+unsigned long WYNoteBody::AbandonOpen(unsigned long status) {
+    try {
+        ReleaseItemBodies();
+    } catch (unsigned long) {
+        // The list is let go as far as it goes; the open's own failure is reported.
+    }
+    const NOTEHANDLE note = NoteHandle;
+    NoteHandle = NULLHANDLE;
+    wy::Unreported(EngNoteClose(note));
+    OpenFlags = 0;
+    Signed = 0;
+    Modified = 0;
+    return status;
 }
 
 WYNoteBody::WYNoteBody(WYDatabaseBody* db, unsigned short noteClass, unsigned long* wyerror) {
@@ -49,7 +79,8 @@ WYNoteBody::WYNoteBody(WYDatabaseBody* db, unsigned short noteClass, unsigned lo
             *wyerror = written;
             return;
         }
-        ReadIdentity();
+        *wyerror = ReadIdentity(0);
+        if (*wyerror) return;
         *wyerror = db->AddChildObject(this);
     } catch (unsigned long thrown) {
         *wyerror = thrown;
@@ -63,8 +94,8 @@ WYNoteBody::WYNoteBody(NOTEHANDLE hnote, WYDatabaseBody* db, unsigned long* wyer
         Setup(db);
         WY_ASSERT(hnote, kModule);
         NoteHandle = hnote;
-        EngNoteReadHeader(NoteHandle, NOTE_MEMBER_CLASS, &Class);
-        ReadIdentity();
+        *wyerror = ReadIdentity(1);
+        if (*wyerror) return;
         // The item bodies take references on this body while it is made.
         ++RefCount;
         unsigned long status;
@@ -112,19 +143,18 @@ unsigned long WYNoteBody::Open(unsigned long flags) {
     NOTEHANDLE note = NULLHANDLE;
     const STATUS status = EngNoteOpen(db->GetDatabaseHandle(), NoteID, static_cast<WORD>(flags), &note);
     if (status != NOERROR) return WYCheckStatus(status & 0xFFFFu);
+    // From here a failure closes the engine note again and lets every item body go: a
+    // failed open leaves the body closed, as it was.
     NoteHandle = note;
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_CLASS, &Class);
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_OID, &OID);
-    EngNoteReadHeader(NoteHandle, NOTE_MEMBER_MODIFIED, &LastModified);
     OpenFlags = static_cast<std::uint32_t>(flags);
-    unsigned long loaded;
+    unsigned long opened = ReadIdentity(1);
     try {
-        loaded = LoadItemBodies();
+        if (opened == 0) opened = LoadItemBodies();
+        if (opened == 0) Signed = IsSigned();
     } catch (unsigned long thrown) {
-        loaded = thrown;
+        opened = thrown;
     }
-    if (loaded) return WYCheckStatus(loaded);
-    Signed = IsSigned();
+    if (opened) return WYCheckStatus(AbandonOpen(opened));
     return 0;
 }
 
@@ -148,9 +178,12 @@ unsigned long WYNoteBody::Close() {
         return WYCheckStatus(status & 0xFFFFu);
     }
     if (DeleteAtClose) {
-        WYDatabaseBody* db = GetDatabaseBody();
-        if (db && db->IsOpen()) EngNoteDelete(db->GetDatabaseHandle(), NoteID, 0);
         DeleteAtClose = 0;
+        WYDatabaseBody* db = GetDatabaseBody();
+        if (db && db->IsOpen()) {
+            const STATUS deleted = EngNoteDelete(db->GetDatabaseHandle(), NoteID, 0);
+            if (deleted != NOERROR) return WYCheckStatus(deleted);
+        }
     }
     return 0;
 }
@@ -179,10 +212,10 @@ unsigned long WYNoteBody::Save(unsigned short flags) {
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
-    ReadIdentity();
     DeleteAtClose = 0;
     Modified = 0;
-    return 0;
+    // The note record is stored; a header that cannot be read back is still reported.
+    return WYCheckStatus(ReadIdentity(0));
 }
 
 int WYNoteBody::IsModified() {
@@ -263,14 +296,23 @@ int WYNoteBody::IsSigned() {
 int WYNoteBody::SignsAsData() {
     if (Class & 0x503) return 1;
     if (!(Class & NOTE_CLASS_FORM)) return 0;
-    return EngItemFind(NoteHandle, "$ECLObject", 10, nullptr, nullptr, nullptr, nullptr) == NOERROR ? 0 : 1;
+    const STATUS status = EngItemFind(NoteHandle, "$ECLObject", 10, nullptr, nullptr, nullptr, nullptr);
+    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 1;
+    if (status != NOERROR) wy::Throw(status);
+    return 0;
 }
 
 unsigned long WYNoteBody::Sign() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     unsigned long status = FlushItemBodies();
     if (status) return WYCheckStatus(status);
-    if (SignsAsData()) {
+    int asData = 0;
+    try {
+        asData = SignsAsData();
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    if (asData) {
         // Signed single values are stored as lists, the form the signature covers; they keep
         // that form when the save settles the values after signing.
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {

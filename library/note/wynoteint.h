@@ -37,6 +37,18 @@ private:
     unsigned char* value_;
 };
 
+// The identity of an open engine note.
+struct NoteIdentity {
+    NOTEID id = 0;
+    ORIGINATORID oid = {};
+    TIMEDATE modified = {};
+    WORD noteClass = 0;
+};
+
+// Reads every member of the identity; the first failure, or 0. On a failure the identity
+// keeps the values it had.
+STATUS ReadNoteIdentity(NOTEHANDLE note, NoteIdentity* identity);
+
 // The elements of a number or date/time value: the single entries (8 bytes each) and the
 // range pairs (16 bytes each), in stored order.
 struct RangeImage {

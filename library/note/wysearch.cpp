@@ -127,10 +127,11 @@ unsigned long WYDatabaseBody::Search(const WYFormula& formula, WYNoteArray* arra
                          WYSearchMatchCallback, &context, &completed);
     if (options) options->SetCompletedDate(&completed);
     if (engine != NOERROR || context.Count == 0) {
-        EngIdTableDestroy(table);
         // A failed search is reported as its failure, never as an empty result; the array
         // keeps what it held.
+        const STATUS destroyed = EngIdTableDestroy(table);
         if (engine != NOERROR) return WYCheckStatus(engine);
+        if (destroyed != NOERROR) return WYCheckStatus(destroyed);
         const unsigned long status = HandOutEmpty(array, inForce.NoteType);
         return status ? WYCheckStatus(status) : WYWARN_NOT_FOUND;
     }

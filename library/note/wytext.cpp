@@ -134,7 +134,7 @@ unsigned long WYTextBody::Insert(unsigned long index, const WYString& text) {
     const STATUS inserted = EngListInsertEntry(list, TRUE, &size, static_cast<WORD>(index), bytes.data(),
                                                static_cast<WORD>(bytes.size()));
     if (inserted != NOERROR) {
-        if (Note) EngMemFree(list);
+        if (Note) wy::Unreported(EngMemFree(list));
         return WYCheckStatus(inserted);
     }
     return WYCheckStatus(SettleWorkList(list, size, count + 1));
@@ -188,10 +188,10 @@ unsigned long WYTextBody::Insert(unsigned long index, WYTextBody* other) {
     }
     if (failed != NOERROR) {
         if (Note) {
-            EngMemFree(list);
+            wy::Unreported(EngMemFree(list));
         } else if (count != GetCount()) {
             // What the free-standing value took stays.
-            SettleWorkList(list, size, count);
+            wy::Unreported(SettleWorkList(list, size, count));
         }
         return WYCheckStatus(failed);
     }
@@ -229,9 +229,9 @@ unsigned long WYTextBody::Delete(unsigned long index, unsigned long count) {
     }
     if (failed != NOERROR) {
         if (Note)
-            EngMemFree(list);
+            wy::Unreported(EngMemFree(list));
         else if (remaining != have)
-            SettleWorkList(list, size, remaining);
+            wy::Unreported(SettleWorkList(list, size, remaining));
         return WYCheckStatus(failed);
     }
     return WYCheckStatus(SettleWorkList(list, size, remaining));
@@ -240,8 +240,8 @@ unsigned long WYTextBody::Delete(unsigned long index, unsigned long count) {
 unsigned long WYTextBody::SetEntry(unsigned long index, const WYString& text) {
     const unsigned long status = CheckValue();
     if (status) return WYCheckStatus(status);
-    // A single text is replaced whole, also when it is empty (element 0 of an empty text).
-    if (ItemType == TYPE_TEXT && index == 0) return SetValue(text);
+    // Only an existing element is set: element 0 of an empty value (or of a null list's own
+    // empty element) is out of range too. A single text is replaced whole.
     if (index >= GetCount()) return WYCheckStatus(WYERR_OUT_OF_RANGE);
     if (ItemType == TYPE_TEXT) return SetValue(text);
     const unsigned long inserted = Insert(index, text);
@@ -310,9 +310,10 @@ unsigned long WYTextBody::ToRangeType() {
         status = EngListSetEntry(address, TRUE, 0, reinterpret_cast<const char*>(lock.get()) + 2,
                                  static_cast<WORD>(length));
     }
-    EngMemUnlock(list);
+    const STATUS unlocked = EngMemUnlock(list);
+    if (status == NOERROR) status = unlocked;
     if (status != NOERROR) {
-        EngMemFree(list);
+        wy::Unreported(EngMemFree(list));
         return WYCheckStatus(status);
     }
     UnlockValue(1);

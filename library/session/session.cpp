@@ -12,11 +12,10 @@ constexpr const char* kModule = "session";
 constexpr std::uint32_t kOpenFlagsMask = 0x103BF;
 }  // namespace
 
-WYPendrelSession::WYPendrelSession() {
-    // The port name gets its text body from Initialize: a session that is never started (a
-    // thread session, say) then holds no library block that the last stop would count.
-    PortName.DeleteBody();
-}
+// The port name gets its text body from Initialize: a session that is never started (a thread
+// session, say) holds no library block that the last stop would count, and making one
+// allocates none that a last stop on another thread could sweep.
+WYPendrelSession::WYPendrelSession() : PortName(WYString::NoBody{}) {}
 
 WYPendrelSession::~WYPendrelSession() {
     if (Flags & kInitialized) {
@@ -60,7 +59,8 @@ unsigned long WYPendrelSession::Initialize(unsigned long version, int argc, char
     if (status) return WYCheckStatus(status);
     const STATUS engine = iniPath ? EngInitStartFromConfig(iniPath) : EngInitStart(argc, argv);
     if (engine != NOERROR) {
-        WYStopLibrary();
+        // The engine's failure is the result; the stop only undoes this start.
+        wy::Unreported(WYStopLibrary());
         return WYCheckStatus(engine);
     }
     if (!PortName.GetBody()) PortName = static_cast<const WYStringBody*>(nullptr);
@@ -81,6 +81,7 @@ unsigned long WYPendrelSession::InitThread() {
 unsigned long WYPendrelSession::Term(int reportLeftovers) {
     if (!(Flags & kInitialized)) return WYERR_NOT_INITIALIZED;
     unsigned long stop = 0;
+    STATUS engineStop = NOERROR;
     try {
         Objects.DeleteAllObjects();
         Flags &= static_cast<std::uint16_t>(~kInitialized);
@@ -91,7 +92,7 @@ unsigned long WYPendrelSession::Term(int reportLeftovers) {
         }
         PortName.DeleteBody();
         stop = WYStopLibrary();
-        EngInitStop();
+        engineStop = EngInitStop();
         std::free(DataDirectory);
         std::free(UserName);
         DataDirectory = nullptr;
@@ -101,6 +102,10 @@ unsigned long WYPendrelSession::Term(int reportLeftovers) {
     } catch (unsigned long status) {
         return status;
     }
+    // A failure of the library stop comes first, then the engine's; leftovers are reported
+    // only when asked for.
+    if (WYIsError(stop)) return stop;
+    if (engineStop != NOERROR) return engineStop;
     if (stop == WYWARN_LEFTOVERS && reportLeftovers == 0) return 0;
     return stop;
 }
@@ -109,8 +114,7 @@ unsigned long WYPendrelSession::TermThread() {
     if (!(Flags & kThreadInitialized)) return WYCheckStatus(WYERR_NOT_INITIALIZED);
     Objects.DeleteAllObjects();
     Flags &= static_cast<std::uint16_t>(~kThreadInitialized);
-    EngInitThreadStop();
-    return 0;
+    return WYCheckStatus(EngInitThreadStop());
 }
 
 unsigned long WYPendrelSession::GetDatabaseOpenFlags() const {

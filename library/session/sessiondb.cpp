@@ -33,7 +33,8 @@ unsigned long WYPendrelSession::GetDatabase(TIMEDATE replicaID, WYDatabase* data
     STATUS engine = EngDbOpen(buffer, &directory);
     if (engine != NOERROR) return WYCheckStatus(engine);
     engine = EngDbFindByReplicaId(directory, &replicaID, buffer, sizeof buffer);
-    EngDbClose(directory);
+    const STATUS closed = EngDbClose(directory);
+    if (engine == NOERROR) engine = closed;
     if (engine != NOERROR) return WYCheckStatus(engine);
     buffer[sizeof buffer - 1] = 0;
     return GetDatabase(WYString(reinterpret_cast<const int*>(buffer)), database, server);

@@ -21,7 +21,9 @@ WYString engineText(const char* text, std::size_t length) {
     return WYString(reinterpret_cast<const int*>(text), static_cast<unsigned long>(length));
 }
 
-// A memory block that the engine handed over: locked while the object lives, then freed.
+// A memory block that the engine handed over: locked while it is read, then freed by
+// release(), which gives the engine's answer. A block still held when the object goes (an
+// earlier failure is being reported) is freed then.
 class EngineBlock {
 public:
     explicit EngineBlock(MEMHANDLE handle) : handle_(handle) {
@@ -30,15 +32,19 @@ public:
             if (address_ && EngMemGetSize(handle_, &size_) != NOERROR) size_ = 0;
         }
     }
-    ~EngineBlock() {
-        if (!handle_) return;
-        if (address_) EngMemUnlock(handle_);
-        EngMemFree(handle_);
-    }
+    ~EngineBlock() { wy::Unreported(release()); }
     EngineBlock(const EngineBlock&) = delete;
     EngineBlock& operator=(const EngineBlock&) = delete;
     const unsigned char* address() const { return address_; }
     std::uint32_t size() const { return address_ ? size_ : 0; }
+    STATUS release() {
+        if (!handle_) return NOERROR;
+        const STATUS unlocked = address_ ? EngMemUnlock(handle_) : NOERROR;
+        const STATUS freed = EngMemFree(handle_);
+        handle_ = NULLHANDLE;
+        address_ = nullptr;
+        return unlocked != NOERROR ? unlocked : freed;
+    }
 
 private:
     MEMHANDLE handle_;
@@ -184,7 +190,8 @@ unsigned long WYPendrelSession::GetPendrelVersion(unsigned short* version, const
     if (engine != NOERROR) return WYCheckStatus(engine);
     WORD build = 0;
     engine = EngDbGetBuildVersion(directoryHandle, &build);
-    EngDbClose(directoryHandle);
+    const STATUS closed = EngDbClose(directoryHandle);
+    if (engine == NOERROR) engine = closed;
     if (engine != NOERROR) return WYCheckStatus(engine);
     *version = build;
     if (local) EngineVersion = build;
@@ -278,7 +285,7 @@ unsigned long WYPendrelSession::GetServerNames(WYText* names) const {
     const char* port = PortName.GetBufLength() ? PortName.GetBuf() : nullptr;
     const STATUS engine = EngNameListServers(port, &handle);
     if (engine != NOERROR) return WYCheckStatus(engine);
-    const EngineBlock list(handle);
+    EngineBlock list(handle);
     const unsigned char* bytes = list.address();
     const std::uint32_t available = list.size();
     if (!bytes || available < 2) return WYCheckStatus(WYERR_CORRUPT);
@@ -288,11 +295,15 @@ unsigned long WYPendrelSession::GetServerNames(WYText* names) const {
     for (std::uint32_t i = 0; i < count; ++i) size += readWord(bytes + 2 + 2 * i);
     if (size > available) return WYCheckStatus(WYERR_CORRUPT);
     if (size + 2 > MAXWORD) return WYCheckStatus(ERR_TOO_BIG);
+    WYText read;
     try {
-        names->Assign(nullptr, new WYTextBody(bytes, WYQSF_TYPE_TEXT_LIST, static_cast<unsigned short>(size)));
+        read.Assign(nullptr, new WYTextBody(bytes, WYQSF_TYPE_TEXT_LIST, static_cast<unsigned short>(size)));
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
+    const STATUS released = list.release();
+    if (released != NOERROR) return WYCheckStatus(released);
+    *names = read;
     return 0;
 }
 
@@ -318,11 +329,17 @@ unsigned long WYPendrelSession::ExecuteServer(const WYString& server, const WYSt
             *reply = WYString();
             return WYCheckStatus(engine);
         }
-        const EngineBlock answer(handle);
+        EngineBlock answer(handle);
         const char* text = reinterpret_cast<const char*>(answer.address());
         // The reply's text ends at its terminator, and never past its block.
         const std::size_t length = text ? strnlen(text, answer.size()) : 0;
-        *reply = text ? engineText(text, length) : WYString();
+        const WYString read = text ? engineText(text, length) : WYString();
+        const STATUS released = answer.release();
+        if (released != NOERROR) {
+            *reply = WYString();
+            return WYCheckStatus(released);
+        }
+        *reply = read;
     } catch (unsigned long thrown) {
         *reply = WYString();
         return WYCheckStatus(thrown);

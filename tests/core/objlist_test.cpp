@@ -125,3 +125,46 @@ TEST(SortedObjectList, KeysAndRemovalByKey) {
     Plain outsider;
     EXPECT_EQ(list.GetKey(&outsider, &key), 0xC0000013UL);
 }
+
+TEST(ObjectList, DeleteObjectNeverClosesAndSparesHeldBodies) {
+    int closes = 0, deaths = 0;
+    CountingHandle held;
+    WYObjectList list;
+    WYSortedObjectList sorted;
+    auto* kept = new CountingBody(&closes, &deaths);
+    held = CountingHandle(kept);
+    auto* loose = new CountingBody(&closes, &deaths);
+    auto* keptByKey = new CountingBody(&closes, &deaths);
+    CountingHandle heldByKey(keptByKey);
+    ASSERT_EQ(list.AddObject(kept), 0u);
+    ASSERT_EQ(list.AddObject(loose), 0u);
+    ASSERT_EQ(sorted.InsertObject(keptByKey, 7), 0u);
+
+    EXPECT_EQ(list.DeleteObject(kept), 0u);
+    EXPECT_EQ(list.DeleteObject(loose), 0u);
+    EXPECT_EQ(sorted.DeleteObject(7UL), 0u);
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(deaths, 1);  // only the body no handle held
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(sorted.GetCount(), 0u);
+    EXPECT_FALSE(held.body()->closed);
+    held.DeleteBody();
+    heldByKey.DeleteBody();
+    EXPECT_EQ(deaths, 3);
+}
+
+TEST(SortedObjectList, KeysWiderThan32BitsAreRefusedNotCut) {
+    WYSortedObjectList list;
+    auto* five = new Plain(5);
+    ASSERT_EQ(list.InsertObject(five, 5), 0u);
+    const unsigned long wide = 0x100000005UL;
+    EXPECT_EQ(list.FindObject(wide), nullptr);
+    EXPECT_EQ(list.RemoveObject(wide), 0xD00000FAUL);
+    EXPECT_EQ(list.DeleteObject(wide), 0xD00000FAUL);
+    EXPECT_EQ(list.SetKey(five, wide), 0xC000001AUL);
+    auto* other = new Plain(6);
+    EXPECT_EQ(list.InsertObject(other, wide), 0xC000001AUL);
+    delete other;
+    EXPECT_EQ(list.FindObject(5), five);
+    EXPECT_EQ(list.GetCount(), 1u);
+}

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,4 +98,24 @@ TEST(Status, AssertionsThrowAndKeepTheirText) {
     }
     EXPECT_EQ(text(0xC0000001), "Assertion failed in file objlist at line 77.\n\nExpression: count == 3\n\n");
     WYAssert(1, "fine", "objlist", 78);  // no effect
+}
+
+// The message of 0xC0000001 is the text of the last assertion that failed on this thread; one
+// failing on another thread meanwhile does not change it.
+TEST(Status, EachThreadKeepsItsOwnAssertionText) {
+    const auto fail = [](const char* expression) {
+        try {
+            WYAssert(0, expression, "objlist", 5);
+        } catch (unsigned long) {
+        }
+    };
+    fail("mine");
+    std::string theirs;
+    std::thread other([&] {
+        fail("theirs");
+        theirs = text(0xC0000001);
+    });
+    other.join();
+    EXPECT_EQ(text(0xC0000001), "Assertion failed in file objlist at line 5.\n\nExpression: mine\n\n");
+    EXPECT_EQ(theirs, "Assertion failed in file objlist at line 5.\n\nExpression: theirs\n\n");
 }

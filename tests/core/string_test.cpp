@@ -75,6 +75,21 @@ TEST_F(Strings, DefaultNumbersAndEngineBytes) {
     EXPECT_TRUE(WYString(static_cast<const char*>(nullptr)).IsNull());
 }
 
+// Every string without text hands out a terminator of its own: a write through the buffer of
+// one empty string reaches no other.
+TEST_F(Strings, EmptyStringsShareNoBuffer) {
+    WYString a, b;
+    WYString emptied("x");
+    ASSERT_EQ(emptied.Delete(0, 1), 0UL);
+    char* buffer = a.GetBuf();
+    EXPECT_NE(buffer, b.GetBuf());
+    EXPECT_NE(buffer, emptied.GetBuf());
+    buffer[0] = 'x';
+    EXPECT_EQ(b.GetBuf()[0], 0);
+    EXPECT_EQ(emptied.GetBuf()[0], 0);
+    EXPECT_EQ(WYString().GetBuf()[0], 0);
+}
+
 TEST_F(Strings, CountsAreCharactersAndBuffersAreBytes) {
     WYString s(E(kMixed));
     EXPECT_EQ(s.GetLength(), 5UL);

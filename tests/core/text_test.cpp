@@ -38,7 +38,9 @@ TEST_F(TextLists, NullList) {
     WYText t;
     EXPECT_EQ(t.GetCount(), 0UL);
     EXPECT_EQ(bytesOf(t[0]), "");
-    t[0] = WYString("x");  // an element of a value of its own: the list stays null
+    // Element 0 of a null list is an empty value of its own: there is no entry to set, and
+    // the list stays null.
+    EXPECT_EQ(thrown([&] { t[0] = WYString("x"); }), 0xC000001AUL);
     EXPECT_EQ(t.GetCount(), 0UL);
     EXPECT_TRUE(t.IsNull());
     EXPECT_EQ(thrown([&] { t[1]; }), 0xC000001BUL);
@@ -94,6 +96,8 @@ TEST_F(TextLists, SingleText) {
     EXPECT_EQ(t.SetValue(WYString()), 0UL);
     EXPECT_EQ(t.GetCount(), 0UL);
     EXPECT_EQ(bytesOf(t[0]), "");
+    EXPECT_EQ(thrown([&] { t[0] = WYString("x"); }), 0xC000001AUL);  // an empty text has no entry
+    EXPECT_EQ(t.GetCount(), 0UL);
     EXPECT_EQ(t.Append(WYString("a")), 0UL);
     EXPECT_EQ(t.Append(WYString("b")), 0UL);
     EXPECT_EQ(elements(t), (Texts{"a", "b"}));

@@ -8,14 +8,14 @@
 
 namespace {
 
-// A body standing where a note body would.
-class NoteStandIn : public WYBody {
+// A note body that counts its destruction.
+class CountedNote : public WYNoteBody {
 public:
-    explicit NoteStandIn(int* deaths = nullptr) : deaths_(deaths) {}
-    ~NoteStandIn() override {
+    CountedNote(NOTEHANDLE note, WYDatabaseBody* db, unsigned long* status, int* deaths)
+        : WYNoteBody(note, db, status), deaths_(deaths) {}
+    ~CountedNote() override {
         if (deaths_) ++*deaths_;
     }
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYBODY; }
 
 private:
     int* deaths_;
@@ -64,7 +64,25 @@ std::vector<DWORD> lookupOrder(DWORD count) {
     return order;
 }
 
-using IdTableTest = DatabaseTest;
+class IdTableTest : public DatabaseTest {
+protected:
+    // A note body over a saved document of the test database.
+    CountedNote* openNote(int* deaths = nullptr) {
+        if (db_.IsNull()) {
+            db_ = makeDatabase();
+            EXPECT_EQ(db_.Open(), 0UL);
+        }
+        DBHANDLE h = db_.GetDatabaseBody()->GetDatabaseHandle();
+        NOTEHANDLE note = NULLHANDLE;
+        EXPECT_EQ(EngNoteCreate(h, &note), 0);
+        EXPECT_EQ(EngNoteUpdate(note, 0), 0);
+        unsigned long status = 0;
+        auto* body = new CountedNote(note, db_.GetDatabaseBody(), &status, deaths);
+        EXPECT_EQ(status, 0UL);
+        return body;
+    }
+    WYDatabase db_;
+};
 
 }  // namespace
 
@@ -212,8 +230,7 @@ TEST_F(IdTableTest, ClosedTable) {
     EXPECT_EQ(table.Close(), 0UL);
     EXPECT_EQ(EngIdTableDestroy(t), ERR_BAD_HANDLE);  // destroyed by the close
     EXPECT_EQ(table.Close(), WYWARN_NOT_OPEN);
-    int deaths = 0;
-    auto* note = new NoteStandIn(&deaths);
+    WYNoteBody* note = openNote();
     Holder holder(note);
     for (int throwAll = 0; throwAll < 2; ++throwAll) {
         SCOPED_TRACE(throwAll);
@@ -223,7 +240,7 @@ TEST_F(IdTableTest, ClosedTable) {
         const std::function<unsigned long()> statuses[] = {
             [&] { return table.Insert(1); },          [&] { return table.Delete(1); },
             [&] { return table.DeleteAll(); },        [&] { return table.InsertTable(1); },
-            [&] { return table.DeleteTable(1); },     [&] { return table.AddNoteBody(note, 1); },
+            [&] { return table.DeleteTable(1); },     [&] { return table.AddNoteBody(note); },
             [&] { return table.RemoveNoteBody(note); },
         };
         for (const auto& f : statuses)
@@ -239,33 +256,39 @@ TEST_F(IdTableTest, ClosedTable) {
 }
 
 TEST_F(IdTableTest, RegistryOfOpenNoteBodies) {
-    auto* table = new WYIDTable(tableOf({7, 8, 9}));
     int deaths = 0;
-    auto* a = new NoteStandIn(&deaths);
-    auto* b = new NoteStandIn(&deaths);
-    auto* loose = new NoteStandIn(&deaths);
-    Holder holdA(a), holdB(b);
+    CountedNote* a = openNote(&deaths);
+    CountedNote* loose = openNote(&deaths);
+    auto* table = new WYIDTable(tableOf({a->GetNoteID(), loose->GetNoteID()}));
+    Holder holdA(a);
 
-    ASSERT_EQ(table->AddNoteBody(a, 8), 0UL);
-    ASSERT_EQ(table->AddNoteBody(loose, 9), 0UL);
+    // Each body is registered under the note ID it read when it opened.
+    ASSERT_EQ(table->AddNoteBody(a), 0UL);
+    ASSERT_EQ(table->AddNoteBody(loose), 0UL);
     EXPECT_EQ(a->RefCount, 2u);
     EXPECT_EQ(loose->RefCount, 1u);
-    EXPECT_EQ(table->FindNoteBody(8), a);
-    EXPECT_EQ(table->FindNoteBody(9), loose);
-    EXPECT_EQ(table->FindNoteBody(7), nullptr);
-    EXPECT_EQ(table->AddNoteBody(nullptr, 7), WYERR_NULL_POINTER);
+    EXPECT_EQ(table->FindNoteBody(a->GetNoteID()), a);
+    EXPECT_EQ(table->FindNoteBody(loose->GetNoteID()), loose);
+    EXPECT_EQ(table->FindNoteBody(0x7FFF), nullptr);
+    EXPECT_EQ(table->FindNoteBody(0x100000000UL + a->GetNoteID()), nullptr);
+    EXPECT_EQ(table->AddNoteBody(nullptr), WYERR_NULL_POINTER);
     EXPECT_EQ(table->RemoveNoteBody(nullptr), WYERR_NULL_POINTER);
 
-    // A body that is not registered: a warning, its count untouched.
+    // A second body over the same note record: not registered yet, then registered under the
+    // same ID; removing it drops its own registration only.
+    NOTEHANDLE again = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db_.GetDatabaseBody()->GetDatabaseHandle(), a->GetNoteID(), 0, &again), 0);
+    unsigned long status = 0;
+    auto* b = new CountedNote(again, db_.GetDatabaseBody(), &status, &deaths);
+    ASSERT_EQ(status, 0UL);
+    Holder holdB(b);
     EXPECT_EQ(table->RemoveNoteBody(b), WYWARN_NOT_FOUND);
     EXPECT_EQ(b->RefCount, 1u);
-
-    // Two bodies under one ID: removing the second drops its own registration only.
-    ASSERT_EQ(table->AddNoteBody(b, 8), 0UL);
+    ASSERT_EQ(table->AddNoteBody(b), 0UL);
     EXPECT_EQ(table->RemoveNoteBody(b), 0UL);
     EXPECT_EQ(b->RefCount, 1u);
     EXPECT_EQ(a->RefCount, 2u);
-    EXPECT_EQ(table->FindNoteBody(8), a);
+    EXPECT_EQ(table->FindNoteBody(a->GetNoteID()), a);
 
     // Closing releases every registration: a body held by nothing else goes with it.
     EXPECT_EQ(table->Close(), 0UL);

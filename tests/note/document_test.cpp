@@ -168,7 +168,7 @@ TEST_F(Documents, FormNameFormAndCategories) {
     EXPECT_EQ(formItem.GetFlags(), WYITEMFLAG_SUMMARY);
 
     ASSERT_EQ(doc.SetForm(WYString("Nowhere")), 0UL);
-    EXPECT_EQ(doc.GetForm(&formHandle), 0xD00000FAUL);
+    EXPECT_EQ(doc.GetForm(&formHandle), 0xC0000003UL);
     EXPECT_TRUE(formHandle.IsNull());
 
     // The categories list is bound to the item: a change through it changes the item.
@@ -184,6 +184,44 @@ TEST_F(Documents, FormNameFormAndCategories) {
     closed.Assign(dbBody(), static_cast<unsigned long>(id));
     EXPECT_EQ(closed.GetForm(&name), 0xC000003BUL);
     EXPECT_EQ(thrown([&] { closed.GetCategories(); }), 0xC000003BUL);
+}
+
+// The form is found by the first part of the document's form name, among forms only: a subform
+// of the same name is passed over, and the form's aliases may be split at "|" or ";".
+TEST_F(Documents, TheFormLookupTellsFormsFromSubforms) {
+    const NOTEID subform = store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Shared")}, {"$Flags", 0, plain("U")}});
+    const NOTEID onlySub = store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Part")}, {"$Flags", 0, plain("U")}});
+    const NOTEID form = store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Other;Shared")}});
+    ASSERT_LT(subform, form);
+    (void)onlySub;
+    TestDocument doc = openDocument(store(NOTE_CLASS_DOCUMENT, {}));
+    struct Case {
+        const char* formName;
+        unsigned long status;
+        NOTEID found;
+    } cases[] = {
+        {"Shared", 0, form},
+        {"Shared|Alias", 0, form},
+        {" Shared ;x", 0, form},
+        {"Part", 0xC0000003UL, 0},
+        {"Missing", 0xC0000003UL, 0},
+        {"|Shared", 0, form},
+        {" |Shared", 0xC0000019UL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formName);
+        ASSERT_EQ(doc.SetForm(WYString(c.formName)), 0UL);
+        WYForm found;
+        EXPECT_EQ(doc.GetForm(&found), c.status);
+        if (c.found)
+            EXPECT_EQ(found.GetNoteID(), c.found);
+        else
+            EXPECT_TRUE(found.IsNull());
+    }
+    ASSERT_EQ(doc.SetForm(WYString("Missing")), 0UL);
+    ThrowAll throwing;
+    WYForm found;
+    EXPECT_EQ(thrown([&] { doc.GetForm(&found); }), 0xC0000003UL);
 }
 
 TEST_F(Documents, ComputingWithTheFormWritesTheFields) {

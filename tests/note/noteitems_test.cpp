@@ -97,21 +97,45 @@ TEST_F(NoteItems, ItemsMadeFromBytesBindToTheirTypedHandles) {
     ASSERT_EQ(note.CreateItem(text("N"), TYPE_NUMBER, const_cast<char*>(number.data()), 8, 0,
                               WYITEMOPTION_REPLACE_EXISTING, nullptr),
               0UL);
-    WYText asText;
     ASSERT_EQ(note.CreateItem(text("T"), TYPE_TEXT, const_cast<char*>("plain"), 5, 0, WYITEMOPTION_REPLACE_EXISTING,
-                              &asText),
+                              nullptr),
               0UL);
+    WYText asText;
+    ASSERT_EQ(note.GetItem(text("T"), &asText), 0UL);
     EXPECT_EQ(bytesOf(asText[0]), "plain");
     WYNumbers numbers;
     ASSERT_EQ(note.GetItem(text("N"), &numbers), 0UL);
     EXPECT_EQ(static_cast<double>(numbers[0]), 2.5);
     numbers << 3.0;
     EXPECT_EQ(numbers.GetCount(), 2UL);
+}
+
+// A typed result handle takes bytes of its own library type only; nothing is appended else.
+TEST_F(NoteItems, ATypedResultRefusesBytesOfAnotherType) {
+    TestNote note = create();
+    const std::string number = doubleBytes(2.5);
+    const std::string emptyList(2, '\0');
+    WYText texts;
+    WYNumbers numbers;
     WYDatetimes times;
-    EXPECT_EQ(note.CreateItem(text("D"), TYPE_TEXT, const_cast<char*>("x"), 1, 0, WYITEMOPTION_REPLACE_EXISTING,
-                              &times),
-              0xC0000042UL);
-    EXPECT_FALSE(note.HasItem(text("D")));
+    struct Case {
+        WYItem* result;
+        unsigned long type;
+        const std::string bytes;
+        unsigned long expected;
+    } cases[] = {
+        {&texts, TYPE_TEXT, "plain", 0xC0000042UL},       {&times, TYPE_TEXT, "x", 0xC0000042UL},
+        {&numbers, TYPE_NUMBER, number, 0xC0000042UL},    {&texts, 0x10501, "x", 0xC0000042UL},
+        {&texts, TYPE_TEXT_LIST, emptyList, 0UL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(note.CreateItem(text("D"), c.type, const_cast<char*>(c.bytes.data()), c.bytes.size(), 0,
+                                  WYITEMOPTION_REPLACE_EXISTING, c.result),
+                  c.expected);
+        EXPECT_EQ(note.HasItem(text("D")), c.expected == 0);
+    }
+    EXPECT_EQ(texts.GetCount(), 0UL);
 }
 
 TEST_F(NoteItems, DeletingAnItemDetachesEveryHandle) {
@@ -153,6 +177,18 @@ TEST_F(NoteItems, RenamingKeepsTheValueAndTheHandles) {
     EXPECT_EQ(items[0].first, "Other");
     EXPECT_EQ(items[1], std::make_pair(std::string("New"), word(TYPE_TEXT) + "v2"));
     EXPECT_EQ(items[2], std::make_pair(std::string("Newer"), word(TYPE_TEXT_LIST) + listBytes({"v1", "more"})));
+}
+
+// An item that the engine added behind the body list cannot be bound: deleting or renaming it
+// by name gives 0xC0000003 and leaves it as it is.
+TEST_F(NoteItems, AnItemWithoutABodyIsNotDeletedOrRenamedByName) {
+    TestNote note = create();
+    ASSERT_EQ(EngItemAppend(note.GetNoteBody()->GetNoteHandle(), 0, "Stray", 5, TYPE_TEXT, "s", 1), 0);
+    EXPECT_EQ(note.DeleteItem(text("Stray")), 0xC0000003UL);
+    EXPECT_EQ(note.RenameItem(text("Stray"), text("Other")), 0xC0000003UL);
+    EXPECT_TRUE(note.HasItem(text("Stray")));
+    EXPECT_FALSE(note.HasItem(text("Other")));
+    EXPECT_EQ(note.GetItemCount(), 0UL);
 }
 
 // An item array is a snapshot: renaming and deleting during a walk over it leave its entries

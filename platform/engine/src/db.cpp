@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -112,40 +111,46 @@ STATUS checkHeader(const std::string& path) {
     return NOERROR;
 }
 
-STATUS exec(sqlite3* db, const char* sqlText) {
-    return sqlStatus(sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr));
-}
-
-// Opens a connection to an SQLite file with the engine's settings.
-STATUS connect(const std::string& path, int flags, sqlite3** out) {
-    *out = nullptr;
-    sqlite3* db = nullptr;
+// Opens the file's connection with the engine's settings.
+STATUS connect(DbFile& file, int flags) {
     // Every use of a connection happens under the engine lock, so SQLite's own locking of the
     // connection would only repeat it.
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);
+    int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);  // the file closes it
+    if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
+    {
+        Stmt q(file, "PRAGMA journal_mode=WAL");
+        if (STATUS st = q.row(ERR_IO)) return st;
+        if (q.text(0) != "wal") return ERR_IO;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-    bool wal = false;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char* mode = sqlite3_column_text(st, 0);
-        wal = mode && std::strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    STATUS status = sqlStatus(rc);
-    if (!status && !wal) status = ERR_IO;
-    if (!status) status = exec(db, "PRAGMA synchronous=NORMAL");
-    if (status) {
-        sqlite3_close(db);
-        return status;
-    }
-    *out = db;
-    return NOERROR;
+    return file.exec("PRAGMA synchronous=NORMAL");
+}
+
+// The tables and columns every version of the schema has, and those this version adds: a file
+// that lacks one is damaged, and no statement of the engine meets a missing table or index.
+const char* const kBaseSchemaCheck =
+    "WITH need(t, c) AS (VALUES ('meta', 'key'), ('meta', 'value'), ('notes', 'id'), ('notes', 'unid'),"
+    " ('notes', 'seq'), ('notes', 'seq_time'), ('notes', 'class'), ('notes', 'modified'), ('notes', 'added'),"
+    " ('notes', 'deleted'), ('notes', 'privileges'), ('notes', 'flags'), ('notes', 'title'), ('notes', 'items'),"
+    " ('objects', 'id'), ('objects', 'class'), ('objects', 'privileges'), ('objects', 'data'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c)";
+const char* const kSchemaCheck =
+    "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
+    " ('unread', 'seen'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
+    " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
+    " ('notes_by_modified', 'notes_special', 'notes_design', 'refs_by_parent'))";
+
+// ERR_CORRUPT when the query counts anything missing.
+STATUS checkSchema(DbFile& file, const char* check) {
+    Stmt q(file, check);
+    if (STATUS st = q.row(ERR_INTERNAL)) return st;
+    return q.integer(0) == 0 ? NOERROR : ERR_CORRUPT;
+}
+
+// The schema version the file records (0 when none).
+STATUS schemaVersion(DbFile& file, int64_t* version) {
+    return Stmt(file, "SELECT value FROM meta WHERE key = 'schema_version'").integerRow(0, version);
 }
 
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
@@ -157,11 +162,7 @@ STATUS upgrade(DbFile& file) {
     STATUS st = tx.status();
     if (st) return st;
     int64_t version = 0;
-    {
-        Stmt q(file, "SELECT value FROM meta WHERE key = 'schema_version'");
-        if ((st = q.status())) return st;
-        if (q.step() == SQLITE_ROW) version = q.integer(0);
-    }
+    if ((st = schemaVersion(file, &version))) return st;
     if (version >= kSchemaVersion) return NOERROR;
     if (version <= 0) return ERR_CORRUPT;
     for (int64_t v = version; v < kSchemaVersion; ++v)
@@ -179,21 +180,14 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (st) return st;
     auto file = std::make_shared<DbFile>();
     file->path = path;
-    st = connect(path, SQLITE_OPEN_READWRITE, &file->sql);
-    if (st) return st;
+    if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
+    if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
     int64_t version = 0;
-    {
-        Stmt q(*file, "SELECT value FROM meta WHERE key = 'schema_version'");
-        if ((st = q.status())) return st;
-        int rc = q.step();
-        if (rc == SQLITE_ROW)
-            version = q.integer(0);
-        else if (rc != SQLITE_DONE)
-            return sqlStatus(rc);
-    }
+    if ((st = schemaVersion(*file, &version))) return st;
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
     if (version < kSchemaVersion && (st = upgrade(*file))) return st;
+    if ((st = checkSchema(*file, kSchemaCheck))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
@@ -218,7 +212,7 @@ STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size
 }
 
 STATUS addRefs(DbFile& file) {
-    STATUS st = exec(file.sql, "CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
+    STATUS st = file.exec("CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
                                "CREATE INDEX IF NOT EXISTS refs_by_parent ON refs(parent);"
                                "DELETE FROM refs;");
     if (st) return st;
@@ -241,13 +235,13 @@ STATUS addRefs(DbFile& file) {
 }
 
 STATUS addUnread(DbFile& file) {
-    return exec(file.sql,
+    return file.exec(
                 "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
                 " seen INTEGER NOT NULL) WITHOUT ROWID;");
 }
 
 STATUS narrowClassIndex(DbFile& file) {
-    return exec(file.sql,
+    return file.exec(
                 "DROP INDEX IF EXISTS notes_by_class;"
                 "CREATE INDEX IF NOT EXISTS notes_special ON notes(class, modified) WHERE class >= 32768;");
 }
@@ -255,11 +249,11 @@ STATUS narrowClassIndex(DbFile& file) {
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     std::string pragma = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    STATUS st = exec(file.sql, pragma.c_str());
+    STATUS st = file.exec(pragma.c_str());
     if (st) return st;
     Transaction tx(file);
     if ((st = tx.status())) return st;
-    if ((st = exec(file.sql, kSchema))) return st;
+    if ((st = file.exec(kSchema))) return st;
     int64_t now = nowHundredths();
     TIMEDATE created = timedateFromHundredths(now);
     // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
@@ -284,11 +278,19 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     return tx.commit();
 }
 
-void removeFileSet(const std::string& path) {
-    ::unlink(path.c_str());
-    ::unlink((path + "-wal").c_str());
-    ::unlink((path + "-shm").c_str());
-}
+// A database file made under a temporary name: the file and its companions go with the object,
+// whether the call succeeded (the file was linked or moved into place) or not.
+struct TempFileSet {
+    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    ~TempFileSet() {
+        ::unlink(path.c_str());
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+    }
+    TempFileSet(const TempFileSet&) = delete;
+    TempFileSet& operator=(const TempFileSet&) = delete;
+    const std::string path, wal, shm;
+};
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -308,11 +310,9 @@ STATUS makeParents(const ResolvedPath& path) {
 
 STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE* out) {
     if (!out) return NOERROR;
-    Stmt q(file, sqlText);
-    if (STATUS st = q.status()) return st;
-    int rc = q.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
-    *out = timedateFromHundredths(rc == SQLITE_ROW ? q.integer(0) : fallback);
+    int64_t modified;
+    if (STATUS st = Stmt(file, sqlText).integerRow(fallback, &modified)) return st;
+    *out = timedateFromHundredths(modified);
     return NOERROR;
 }
 
@@ -332,12 +332,8 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
         if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
         if ((st = openFile(db->path.absolute, &db->file))) return st;
         int64_t created = 0;
-        {
-            Stmt q(*db->file, "SELECT value FROM meta WHERE key = 'created'");
-            if ((st = q.status())) return st;
-            if (q.step() == SQLITE_ROW) created = q.integer(0);
-        }
-        if ((st = modifiedOf(*db->file,
+        if ((st = Stmt(*db->file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
+            (st = modifiedOf(*db->file,
                              "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
                              created, dataModified)) ||
             (st = modifiedOf(*db->file,
@@ -353,183 +349,22 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     return NOERROR;
 }
 
-// Looks for the database with a replica ID in a folder and the folders below it.
-bool findReplica(const std::string& dir, const std::string& relative, int64_t replica, int depth, std::string* found) {
-    if (depth > 16) return false;
-    for (const std::string& name : folderEntries(dir)) {
-        std::string path = dir + "/" + name;
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        struct stat sb;
-        if (::lstat(path.c_str(), &sb) != 0) continue;
-        if (S_ISDIR(sb.st_mode)) {
-            if (findReplica(path, rel, replica, depth + 1, found)) return true;
-            continue;
-        }
-        if (!S_ISREG(sb.st_mode) || checkHeader(path) != NOERROR) continue;
+// Looks for the database with a replica ID in a folder and the folders below it: its path
+// relative to the folder's root.
+bool findReplica(const Database& dir, int64_t replica, std::string* found) {
+    return walkFiles(dir.path.absolute, true, [&](const std::string& relative, const std::string& path) {
         std::shared_ptr<DbFile> file;
-        if (openFile(path, &file) != NOERROR) continue;
-        Stmt q(*file, "SELECT value FROM meta WHERE key = 'replica_id'");
-        if (q.status() == NOERROR && q.step() == SQLITE_ROW && q.integer(0) == replica) {
-            *found = rel;
-            return true;
-        }
-    }
-    return false;
+        if (checkHeader(path) != NOERROR || openFile(path, &file) != NOERROR) return false;
+        // A file that cannot be read is passed over, as one that is no database.
+        int64_t id = 0;
+        if (Stmt(*file, "SELECT value FROM meta WHERE key = 'replica_id'").integerRow(0, &id) != NOERROR || id != replica)
+            return false;
+        *found = dir.path.relative.empty() ? relative : dir.path.relative + "/" + relative;
+        return true;
+    });
 }
 
 }  // namespace
-
-// ---- SQLite helpers ---------------------------------------------------------------------------
-
-STATUS sqlStatus(int rc) {
-    switch (rc & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return NOERROR;
-    case SQLITE_NOMEM:
-        return ERR_MEMORY;
-    case SQLITE_CORRUPT:
-    case SQLITE_ERROR:  // a table or column missing: the file is damaged
-    case SQLITE_SCHEMA:
-    case SQLITE_FORMAT:
-        return ERR_CORRUPT;
-    case SQLITE_NOTADB:
-        return ERR_NOT_A_DATABASE;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERR_DB_IN_USE;
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
-    case SQLITE_RANGE:
-        return ERR_BAD_PARAM;
-    case SQLITE_TOOBIG:
-        return ERR_TOO_BIG;
-    default:
-        return ERR_IO;
-    }
-}
-
-DbFile::~DbFile() {
-    for (auto& s : statements_) sqlite3_finalize(s.second);
-    if (sql) sqlite3_close(sql);
-}
-
-sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
-    auto it = statements_.find(sqlText);
-    if (it != statements_.end()) return it->second;
-    sqlite3_stmt* st = nullptr;
-    *rc = sqlite3_prepare_v3(sql, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (*rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    statements_.emplace(sqlText, st);
-    return st;
-}
-
-bool CommitMark::operator==(const CommitMark& other) const {
-    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
-}
-
-bool DbFile::commitMark(CommitMark* mark) {
-    // The WAL index starts with two copies of its header; a writer updates the second copy,
-    // then the first. Both read alike: no commit was under way.
-    constexpr int kIndexRegion = 32768;
-    sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
-        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
-        return false;
-    void volatile* region = nullptr;
-    if (f->pMethods->xShmMap(f, 0, kIndexRegion, 0, &region) != SQLITE_OK || !region) return false;
-    // Another process writes the header while this one reads it: the copies are taken apart,
-    // with a fence between them, and compared.
-    const auto* header = static_cast<const uint8_t*>(const_cast<void*>(region));
-    uint8_t second[sizeof mark->bytes];
-    std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(mark->bytes, header, sizeof mark->bytes);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(second, header + sizeof second, sizeof second);
-    return std::memcmp(mark->bytes, second, sizeof second) == 0;
-}
-
-Stmt::~Stmt() {
-    if (st_) {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-}
-
-Stmt& Stmt::bind(int index, int64_t value) {
-    if (st_) sqlite3_bind_int64(st_, index, value);
-    return *this;
-}
-
-Stmt& Stmt::bind(int index, const void* bytes, size_t size) {
-    if (!st_) return *this;
-    if (!bytes)
-        sqlite3_bind_null(st_, index);
-    else
-        sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_TRANSIENT);
-    return *this;
-}
-
-Stmt& Stmt::bindStatic(int index, const void* bytes, size_t size) {
-    if (st_) sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_STATIC);
-    return *this;
-}
-
-Stmt& Stmt::bindText(int index, const std::string& text) {
-    if (st_) sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    return *this;
-}
-
-Stmt& Stmt::bindNull(int index) {
-    if (st_) sqlite3_bind_null(st_, index);
-    return *this;
-}
-
-int Stmt::step() {
-    if (!st_) return rc_ == SQLITE_OK ? SQLITE_MISUSE : rc_;
-    return sqlite3_step(st_);
-}
-
-STATUS Stmt::run() {
-    int rc = step();
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return NOERROR;
-    return sqlStatus(rc);
-}
-
-const uint8_t* Stmt::blob(int column, size_t* size) const {
-    const void* p = sqlite3_column_blob(st_, column);
-    *size = static_cast<size_t>(sqlite3_column_bytes(st_, column));
-    return static_cast<const uint8_t*>(p);
-}
-
-std::string Stmt::text(int column) const {
-    const unsigned char* p = sqlite3_column_text(st_, column);
-    if (!p) return {};
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, column)));
-}
-
-// The transaction statements are prepared once per file, like the others: a note's save
-// does not parse them again.
-Transaction::Transaction(DbFile& file) : file_(file) {
-    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
-    open_ = status_ == NOERROR;
-}
-
-Transaction::~Transaction() {
-    if (open_) Stmt(file_, "ROLLBACK").run();
-}
-
-STATUS Transaction::commit() {
-    if (!open_) return status_ ? status_ : ERR_BAD_PARAM;
-    const STATUS st = Stmt(file_, "COMMIT").run();
-    if (st) return st;  // still open: the destructor rolls back
-    open_ = false;
-    return NOERROR;
-}
 
 STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
     return openFile(absolutePath, out);
@@ -545,17 +380,16 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {
         *status = ERR_DIRECTORY;
         return nullptr;
     }
-    *status = NOERROR;
+    // A transaction a failed rollback left open ends before the database is used again.
+    if (db->file && (*status = db->file->settle())) return nullptr;
     return db;
 }
 
 STATUS nextStamp(DbFile& file, int64_t* stamp) {
-    Stmt q(file, "SELECT max(modified) FROM notes");
-    if (STATUS st = q.status()) return st;
-    int rc = q.step();
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    int64_t now = nowHundredths();
-    *stamp = (!q.isNull(0) && q.integer(0) >= now) ? q.integer(0) + 1 : now;
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    const int64_t now = nowHundredths();
+    *stamp = latest >= now ? latest + 1 : now;
     return NOERROR;
 }
 
@@ -576,27 +410,27 @@ uint64_t randomBits() {
 
 extern "C" {
 
-STATUS EngDbOpen(const char* netPath, DBHANDLE* db) {
+STATUS EngDbOpen(const char* netPath, DBHANDLE* db) try {
     ENG_ENTRY("EngDbOpen");
     return eng::openPath(netPath, 0, db, nullptr, nullptr);
-}
+} ENG_CATCH
 
 STATUS EngDbOpenEx(const char* netPath, WORD options, DHANDLE names, const TIMEDATE* since, DBHANDLE* db,
-                   TIMEDATE* dataModified, TIMEDATE* designModified) {
+                   TIMEDATE* dataModified, TIMEDATE* designModified) try {
     ENG_ENTRY("EngDbOpenEx");
     (void)names;
     (void)since;
     return eng::openPath(netPath, options, db, dataModified, designModified);
-}
+} ENG_CATCH
 
-STATUS EngDbClose(DBHANDLE db) {
+STATUS EngDbClose(DBHANDLE db) try {
     ENG_ENTRY("EngDbClose");
     if (!eng::find<eng::Database>(db, eng::Kind::Database)) return ERR_BAD_HANDLE;
     eng::removeHandle(db);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
+STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) try {
     ENG_ENTRY("EngDbGetPathKind");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -604,9 +438,9 @@ STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
     if (!kind) return ERR_BAD_PARAM;
     *kind = d->directory ? DB_KIND_DIRECTORY : DB_KIND_DATABASE;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
+STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) try {
     ENG_ENTRY("EngDbGetPath");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -618,18 +452,18 @@ STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
     if (canonical) eng::copyText(canon, canonical, NET_PATH_SIZE);
     if (expanded) eng::copyText(full, expanded, NET_PATH_SIZE);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) {
+STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) try {
     ENG_ENTRY("EngDbGetBuildVersion");
     STATUS st;
     if (!eng::findDatabase(db, &st, true)) return st;
     if (!version) return ERR_BAD_PARAM;
     *version = eng::kBuildVersion;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) {
+STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) try {
     ENG_ENTRY("EngDbFindByReplicaId");
     if (path && size) path[0] = 0;
     STATUS st;
@@ -639,14 +473,14 @@ STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char*
     if (!replicaId || !path || size == 0) return ERR_BAD_PARAM;
     int64_t wanted = (int64_t(replicaId->Innards[1]) << 32) | replicaId->Innards[0];
     std::string found;
-    if (!eng::findReplica(d->path.absolute, d->path.relative, wanted, 0, &found)) return ERR_NOEXIST;
+    if (!eng::findReplica(*d, wanted, &found)) return ERR_NOEXIST;
     if (found.size() >= size) return ERR_PATH_TOO_LONG;
     eng::copyText(found, path, size);
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD createFlags, BYTE encryption,
-                   DWORD sizeLimit) {
+                   DWORD sizeLimit) try {
     ENG_ENTRY("EngDbCreate");
     (void)fileClass;
     eng::ResolvedPath path;
@@ -668,27 +502,26 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()),
                   static_cast<unsigned>(eng::randomBits()));
-    std::string temp = path.absolute + suffix;
+    const eng::TempFileSet temp(path.absolute + suffix);
     {
         eng::DbFile file;
-        file.path = temp;
-        st = eng::connect(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &file.sql);
+        file.path = temp.path;
+        st = eng::connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!st) st = eng::initialise(file, createFlags, encryption, sizeLimit);
     }
-    if (!st) {
-        if (overwrite) {
-            ::unlink((path.absolute + "-wal").c_str());
-            ::unlink((path.absolute + "-shm").c_str());
-            if (::rename(temp.c_str(), path.absolute.c_str()) != 0) st = ERR_IO;
-        } else if (::link(temp.c_str(), path.absolute.c_str()) != 0) {
-            st = errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
-        }
+    if (st) return st;
+    if (overwrite) {
+        const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
+        ::unlink(wal.c_str());
+        ::unlink(shm.c_str());
+        if (::rename(temp.path.c_str(), path.absolute.c_str()) != 0) return ERR_IO;
+    } else if (::link(temp.path.c_str(), path.absolute.c_str()) != 0) {
+        return errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
     }
-    eng::removeFileSet(temp);
-    return st;
-}
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngDbDelete(const char* netPath) {
+STATUS EngDbDelete(const char* netPath) try {
     ENG_ENTRY("EngDbDelete");
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
@@ -698,10 +531,11 @@ STATUS EngDbDelete(const char* netPath) {
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
     if (!S_ISREG(sb.st_mode) || eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
     if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
+    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (::unlink(path.absolute.c_str()) != 0) return ERR_IO;
-    ::unlink((path.absolute + "-wal").c_str());
-    ::unlink((path.absolute + "-shm").c_str());
+    ::unlink(wal.c_str());
+    ::unlink(shm.c_str());
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -29,6 +29,7 @@ constexpr Text kTexts[] = {
     {ERR_BAD_PATH, "Invalid path name"},
     {ERR_CORRUPT, "Stored data is corrupt"},
     {ERR_MEM_OWNED, "Memory block belongs to a note and cannot be freed or resized"},
+    {ERR_INTERNAL, "Internal error in the engine"},
     {ERR_NO_INI, "Unable to find the configuration file PENDREL.INI"},
     {ERR_REMOTE_COMPACT, "Cannot compact a remote database"},
     {ERR_ITEM_NOT_FOUND, "Note item not found"},
@@ -123,11 +124,11 @@ const char* messageText(WORD code) {
 
 }  // namespace eng
 
-extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size) {
+extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngMiscLoadString");
     (void)module;
     if (buffer && size) buffer[0] = 0;
     const char* text = eng::messageText(code);
     if (!text || !buffer || size == 0) return 0;
     return static_cast<WORD>(eng::copyText(text, buffer, size));
-}
+} ENG_CATCH_RETURN(0)

@@ -84,7 +84,7 @@ using eng::Database;
 
 extern "C" {
 
-STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges, DWORD* objectId) {
+STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges, DWORD* objectId) try {
     ENG_ENTRY("EngObjectAlloc");
     if (objectId) *objectId = 0;
     STATUS st;
@@ -103,9 +103,9 @@ STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges
     if ((st = tx.commit())) return st;
     *objectId = static_cast<DWORD>(id);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectFree(DBHANDLE db, DWORD objectId) {
+STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     ENG_ENTRY("EngObjectFree");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -115,9 +115,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) {
     q.bind(1, objectId);
     if ((st = q.run())) return st;
     return sqlite3_changes(d->file->sql) == 0 ? ERR_OBJECT_NOT_FOUND : NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) {
+STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) try {
     ENG_ENTRY("EngObjectGetSize");
     (void)objectClass;  // any class: callers pass either OBJECT_ANY_CLASS or the class they expect
     STATUS st;
@@ -129,9 +129,9 @@ STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* si
     if (cls) *cls = info.objectClass;
     if (privileges) *privileges = info.privileges;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data) {
+STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data) try {
     ENG_ENTRY("EngObjectRead");
     if (data) *data = NULLHANDLE;
     STATUS st;
@@ -149,9 +149,9 @@ STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, ME
     }
     *data = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length) {
+STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length) try {
     ENG_ENTRY("EngObjectWrite");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -166,6 +166,6 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
     if ((st = eng::blobIo(*d->file, objectId, true, block->data, length, offset))) return st;
     return tx.commit();
-}
+} ENG_CATCH
 
 }  // extern "C"
