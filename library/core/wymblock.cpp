@@ -32,17 +32,19 @@ int WYMemoryBlock::IsInline() const {
 }
 
 unsigned long WYMemoryBlock::Clear() {
+    unsigned long status = 0;
     if (Locked) {
         Locked = 0;
-        if (Handle) EngMemUnlock(Handle);
+        if (Handle) status = engineStatus(EngMemUnlock(Handle));
     }
-    if (AllocatedByThisClass && Handle) EngMemFree(Handle);
+    if (AllocatedByThisClass && Handle) status = wy::FirstFailure(status, engineStatus(EngMemFree(Handle)));
     Handle = 0;
     Offset = 0;
     Size = 0;
     AllocatedByThisClass = 0;
     std::memset(InlineBytes, 0, sizeof InlineBytes);
-    return 0;
+    // The block is empty either way; a release the engine refused is reported.
+    return WYCheckStatus(status);
 }
 
 unsigned long WYMemoryBlock::Allocate(unsigned long size, int force) {
@@ -70,12 +72,12 @@ unsigned long WYMemoryBlock::Allocate(unsigned long size, int force) {
 unsigned long WYMemoryBlock::Free() {
     WY_ASSERT_TEXT(!IsEmpty(), "!IsEmpty()", kModule);
     WY_ASSERT_TEXT(!IsLocked(), "!IsLocked()", kModule);
-    if (Handle && AllocatedByThisClass) EngMemFree(Handle);
+    const unsigned long status = Handle && AllocatedByThisClass ? engineStatus(EngMemFree(Handle)) : 0;
     AllocatedByThisClass = 0;
     Handle = 0;
     Offset = 0;
     Size = 0;
-    return 0;
+    return WYCheckStatus(status);
 }
 
 void WYMemoryBlock::LockRaw() const {
@@ -85,7 +87,8 @@ void WYMemoryBlock::LockRaw() const {
 
 void WYMemoryBlock::UnlockRaw() const {
     Locked = 0;
-    if (Handle) EngMemUnlock(Handle);
+    // Unlocking a block this object locked; nothing is left to undo when the engine refuses.
+    if (Handle) wy::Unreported(EngMemUnlock(Handle));
 }
 
 unsigned char* WYMemoryBlock::AddressOf(unsigned long offset) const {
@@ -93,7 +96,8 @@ unsigned char* WYMemoryBlock::AddressOf(unsigned long offset) const {
     // The engine keeps a locked block in place, so a second lock gives the same address.
     auto* base = static_cast<unsigned char*>(EngMemLock(Handle));
     if (!base) wy::Throw(WYERR_CORRUPT);
-    EngMemUnlock(Handle);
+    const STATUS unlocked = EngMemUnlock(Handle);
+    if (unlocked != NOERROR) wy::Throw(engineStatus(unlocked));
     return base + Offset + offset;
 }
 
@@ -134,8 +138,7 @@ unsigned long WYMemoryBlock::Read(unsigned long count, void* buffer, unsigned lo
     const auto* base = static_cast<const unsigned char*>(EngMemLock(Handle));
     if (!base) return WYCheckStatus(WYERR_CORRUPT);
     std::memcpy(buffer, base + Offset + offset, count);
-    EngMemUnlock(Handle);
-    return 0;
+    return WYCheckStatus(engineStatus(EngMemUnlock(Handle)));
 }
 
 unsigned long WYMemoryBlock::Write(unsigned long count, const void* buffer, unsigned long offset) {
@@ -149,8 +152,7 @@ unsigned long WYMemoryBlock::Write(unsigned long count, const void* buffer, unsi
     auto* base = static_cast<unsigned char*>(EngMemLock(Handle));
     if (!base) return WYCheckStatus(WYERR_CORRUPT);
     std::memmove(base + Offset + offset, buffer, count);
-    EngMemUnlock(Handle);
-    return 0;
+    return WYCheckStatus(engineStatus(EngMemUnlock(Handle)));
 }
 
 unsigned long WYMemoryBlock::ReadODS(unsigned short type, void* destination, unsigned long offset) const {
@@ -190,8 +192,10 @@ unsigned long WYMemoryBlock::Shrink(unsigned long newSize, int force) {
             const auto* base = static_cast<const unsigned char*>(EngMemLock(Handle));
             if (!base) return WYCheckStatus(WYERR_CORRUPT);
             std::memcpy(bytes, base + Offset, newSize);
-            EngMemUnlock(Handle);
-            EngMemFree(Handle);
+            // The block stays as it was when the engine refuses to let go of its memory.
+            STATUS status = EngMemUnlock(Handle);
+            if (status == NOERROR) status = EngMemFree(Handle);
+            if (status != NOERROR) return WYCheckStatus(engineStatus(status));
             std::memset(InlineBytes, 0, sizeof InlineBytes);
             std::memcpy(InlineBytes, bytes, newSize);
             Handle = 0;
@@ -209,7 +213,11 @@ unsigned long WYMemoryBlock::Shrink(unsigned long newSize, int force) {
         if (handle == 0) wy::Throw(WYERR_NO_MEMORY);
         auto* base = static_cast<unsigned char*>(EngMemLock(handle));
         if (base) std::memcpy(base, InlineBytes, newSize);
-        EngMemUnlock(handle);
+        const STATUS unlocked = base ? EngMemUnlock(handle) : NOERROR;
+        if (!base || unlocked != NOERROR) {
+            wy::Unreported(EngMemFree(handle));  // the block keeps its inline bytes
+            return WYCheckStatus(base ? engineStatus(unlocked) : WYERR_CORRUPT);
+        }
         Handle = handle;
         Offset = 0;
         AllocatedByThisClass = 1;

@@ -73,8 +73,9 @@ unsigned long WYCompositeItemBody::SwapValueBlock(WYMemoryBlock& block) {
 
 void WYCompositeItemBody::Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
     WYItemBody::Reattach(item, type, flags, value, size);
-    FirstBlock.Clear();
-    FirstBlock.Attach(value.pool, value.block, size);
+    // The first block only refers to the item's value: nothing of it is freed here.
+    wy::Unreported(FirstBlock.Clear());
+    wy::Unreported(FirstBlock.Attach(value.pool, value.block, size));
 }
 
 unsigned long WYCompositeItemBody::Flush(const WYString* name) {
@@ -91,7 +92,8 @@ unsigned long WYCompositeItemBody::Flush(const WYString* name) {
     char queried[256] = {};
     WORD queriedLength = 0;
     WORD flags = 0;
-    EngItemQuery(note, old, queried, sizeof queried, &queriedLength, &flags, nullptr, nullptr, nullptr);
+    status = EngItemQuery(note, old, queried, sizeof queried, &queriedLength, &flags, nullptr, nullptr, nullptr);
+    if (status) return WYCheckStatus(status);
     const char* itemName = queried;
     WORD length = queriedLength;
     if (name) {

@@ -284,7 +284,7 @@ unsigned long WYFontTableBody::WriteContent() {
     for (unsigned long i = 0; i < Count && !status; ++i)
         status = block.WriteODS(_CDFACE, &Faces[i], ODSLength(_CDFONTTABLE) + ODSLength(_CDFACE) * i + 2);
     if (status) {
-        EngMemFree(handle);
+        wy::Unreported(EngMemFree(handle));
         return status;
     }
     // A value this body made before and still owns is freed with the old block.
@@ -292,10 +292,10 @@ unsigned long WYFontTableBody::WriteContent() {
     const MEMHANDLE old = Value.pool;
     status = SwapValueBlock(block);
     if (status) {
-        EngMemFree(handle);
+        wy::Unreported(EngMemFree(handle));
         return status;
     }
-    if (ownedOld && old != handle) EngMemFree(old);
+    if (ownedOld && old != handle) return WYCheckStatus(EngMemFree(old));
     return 0;
 }
 

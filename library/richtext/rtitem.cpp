@@ -68,16 +68,18 @@ unsigned long WYRichTextBody::Close() {
         if (!top->IsClosed()) top->Close();
         Top.reset();
     }
-    EndWrite();
+    // The body closes whatever the engine answers; the first release it refused is reported.
+    unsigned long status = EndWrite();
     if (!Note) {
         // A rich text outside a note record owns the values of its further segments.
         for (const Segment& segment : Segments)
-            if (segment.value.pool) EngMemFree(segment.value.pool);
+            if (segment.value.pool) status = wy::FirstFailure(status, EngMemFree(segment.value.pool));
     }
     Segments.clear();
     ReleaseBlocks();
     --RefCount;
-    return WYCompositeItemBody::Close();
+    const unsigned long closed = WYCompositeItemBody::Close();
+    return status ? WYCheckStatus(status) : closed;
 }
 
 int WYRichTextBody::IsUnreferenced() const {
@@ -234,7 +236,7 @@ unsigned long WYRichTextBody::WriteContent() {
         if (status) return status;
         if (!Top->IsWritable()) return WYCheckStatus(WYERR_RT_INVALID);
     } catch (unsigned long status) {
-        EndWrite();
+        wy::Unreported(EndWrite());
         return WYCheckStatus(status);
     }
     return 0;
@@ -248,9 +250,11 @@ unsigned char* WYRichTextBody::WriteAddress(MEMHANDLE handle) {
     return address;
 }
 
-void WYRichTextBody::EndWrite() {
-    for (const auto& locked : Locked) EngMemUnlock(locked.first);
+unsigned long WYRichTextBody::EndWrite() {
+    unsigned long status = 0;
+    for (const auto& locked : Locked) status = wy::FirstFailure(status, EngMemUnlock(locked.first));
     Locked.clear();
+    return status;
 }
 
 void WYRichTextBody::ReleaseBlocks() {
@@ -312,7 +316,8 @@ unsigned long WYRichTextBody::GetCurrentMemoryBlock(unsigned long count, unsigne
 
 // The blocks are cut to the bytes they hold.
 unsigned long WYRichTextBody::FitBlocks() {
-    EndWrite();
+    const unsigned long ended = EndWrite();
+    if (ended) return WYCheckStatus(ended);
     if (FirstBlock.IsEmpty()) return 0;
     if (MBIndex < 0 && FirstBlockUsed == 0) FirstBlockUsed = static_cast<std::uint32_t>(FirstBlock.GetSize());
     WY_ASSERT_TEXT(FirstBlock.GetSize() >= FirstBlockUsed, "sizeAllocated >= sizeUsed", kModule);
@@ -366,18 +371,19 @@ unsigned long WYRTWriter::Write() {
     unsigned long offset = 0;
     status = top->Update(0, Body, &offset);
     if (status) {
-        Body->EndWrite();
+        wy::Unreported(Body->EndWrite());
         return WYCheckStatus(status);
     }
     status = top->SetDirty(FALSE);
-    Body->EndWrite();
+    const unsigned long ended = Body->EndWrite();
     if (WYIsError(status)) return WYCheckStatus(status);
+    if (ended) return WYCheckStatus(ended);
     Body->DropRetired();
     return 0;
 }
 
 void WYRichTextBody::BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst) {
-    EndWrite();
+    wy::Unreported(EndWrite());  // nothing is locked between writes
     Retired.push_back(std::move(oldFirst));
     for (auto& entry : Blocks)
         if (entry.block) Retired.push_back(std::move(entry.block));

@@ -611,7 +611,7 @@ public:
     void SetFirstBlockUsed(unsigned long used) { FirstBlockUsed = static_cast<std::uint32_t>(used); }
     void SetTotalSize(unsigned long size) { TotalSize = static_cast<std::uint32_t>(size); }
     // Unlocks what WriteAddress locked.
-    void EndWrite();
+    unsigned long EndWrite();  // the first unlock the engine refused, else 0
     // A write starts: the old first block and the old further blocks are kept (records still
     // read from them) until DropRetired, once every record lives in the new blocks.
     void BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst);

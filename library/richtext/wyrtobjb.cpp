@@ -93,7 +93,7 @@ WYRTObjectBody::RecordView::~RecordView() {
     if (body_->UseValueBlock())
         body_->ValueBlock->Unlock();
     else
-        EngMemUnlock(body_->SharedHandle);
+        wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
 }
 
 unsigned long WYRTObjectBody::CurrentBlockSize() const {
@@ -270,8 +270,10 @@ void WYRTObjectBody::Unlock() {
     CheckOpen();
     if (UseValueBlock())
         ValueBlock->Unlock();
-    else if (SharedSize)
-        EngMemUnlock(SharedHandle);
+    else if (SharedSize) {
+        const STATUS unlocked = EngMemUnlock(SharedHandle);
+        if (unlocked != NOERROR) wy::Throw(unlocked);
+    }
 }
 
 int WYRTObjectBody::IsLocked() const {
@@ -297,9 +299,8 @@ unsigned long WYRTObjectBody::FlushValueBlock() {
     if (size > SharedSize) return wy::Report(WYERR_CORRUPT);
     auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
     if (!base) return wy::Report(WYERR_CORRUPT);
-    const unsigned long status = ValueBlock->Read(size, base + SharedOffset, 0);
-    EngMemUnlock(SharedHandle);
-    if (status) return status;
+    const unsigned long status = wy::FirstFailure(ValueBlock->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
+    if (status) return wy::Report(status);
     FreeValueBlock();
     Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     return 0;
