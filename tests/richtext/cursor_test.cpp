@@ -146,7 +146,8 @@ TEST_F(CursorTest, ArithmeticStopsAtTheEndsAndCopiesAreIndependent) {
     EXPECT_EQ(offset(a), 4UL);
     EXPECT_EQ(offset(b), 2UL);
     EXPECT_EQ(a - b, 2L);
-    a = a;  // assignment to itself changes nothing
+    const WYRTCursor& self = a;
+    a = self;  // assignment to itself changes nothing
     EXPECT_EQ(offset(a), 4UL);
     WYRTCursor shared;
     wy::RTAccess::SetCursorBody(shared, wy::RTAccess::CursorBody(a));

@@ -57,7 +57,7 @@ protected:
         const MEMHANDLE first = memoryOf(values.at(0));
         firstSegments_.push_back(first);
         auto* body = new WYRichTextBody(BLOCKID{first, 0}, TYPE_COMPOSITE, static_cast<unsigned long>(values[0].size()));
-        texts_.emplace_back(body);
+        texts_.push_back(Held{WYRichText(body)});
         for (std::size_t i = 1; i < values.size(); ++i)
             body->AddSegment(BLOCKID{0, 0}, BLOCKID{memoryOf(values[i]), 0}, static_cast<DWORD>(values[i].size()));
         return body;
@@ -151,6 +151,11 @@ protected:
     wytest::TestEnv env_;
     WYPendrelSession session_;
     WYDatabase db_;
-    std::vector<WYRichText> texts_;
+    // The handles are held by value in a struct: the handle class is not destroyed through a
+    // pointer to it.
+    struct Held {
+        WYRichText text;
+    };
+    std::vector<Held> texts_;
     std::vector<MEMHANDLE> firstSegments_;
 };
