@@ -34,13 +34,13 @@ std::string word(WORD w) { return raw(w); }
 
 // ---- ID files -------------------------------------------------------------------------------
 
-// The engine makes the user's ID file at its first start; one without a password, one with a
-// secret key and one protected by a password.
+// The user's ID file made at the first start, which the configuration asks for; one without a
+// password, one with a secret key and one protected by a password.
 void idFiles() {
     char dirTemplate[] = "/tmp/pendrel-seeds-XXXXXX";
     if (!::mkdtemp(dirTemplate)) fuzz::fail("mkdtemp");
     const std::string dir = dirTemplate, ini = dir + "/PENDREL.INI";
-    fuzz::writeFile(ini, "[Pendrel]\nDirectory=" + dir + "\nKeyFileName=user.id\nUserName=CN=Fuzz Tester/OU=QA/O=Acme\n");
+    fuzz::writeFile(ini, "[Pendrel]\nDirectory=" + dir + "\nKeyFileName=user.id\nCreateKeyFile=1\nUserName=CN=Fuzz Tester/OU=QA/O=Acme\n");
     if (EngInitStartFromConfig(ini.c_str()) != NOERROR) fuzz::fail("start with an ID file");
     seed("idfile", "plain", std::string(1, '\1') + fuzz::readFile(dir + "/user.id"));
     if (EngSecAddSecretKey("Team") != NOERROR) fuzz::fail("add a secret key");

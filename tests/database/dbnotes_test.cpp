@@ -23,7 +23,8 @@ WORD headerClass(const WYNote& note) {
 class DbNotesTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        env_.writeIni({{"ServersDirectory", servers_.path()}, {"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}});
+        env_.writeIni({{"ServersDirectory", servers_.path()}, {"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"},
+                      {"CreateKeyFile", "1"}});
         DatabaseTest::SetUp();
         db_ = makeDatabase("notes.qsf");
         ASSERT_EQ(db_.Open(0), 0UL);

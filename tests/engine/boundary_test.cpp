@@ -115,7 +115,7 @@ STATUS countVisits(void* context, const SEARCH_MATCH*, const void*) {
 
 class Boundary : public EngineStorage {
 protected:
-    Boundary() : EngineStorage({{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}}) {}
+    Boundary() : EngineStorage({{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}, {"CreateKeyFile", "1"}}) {}
 
     void SetUp() override {
         EngineStorage::SetUp();

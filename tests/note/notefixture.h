@@ -162,7 +162,7 @@ protected:
     }
 
     // The user's ID file, for the tests that sign.
-    wytest::TestEnv env_{{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}};
+    wytest::TestEnv env_{{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}, {"CreateKeyFile", "1"}};
     WYPendrelSession session_;
     WYDatabase db_;
 };

@@ -27,6 +27,9 @@
 #define ERR_CORRUPT           0x010E /* stored data is corrupt */
 #define ERR_MEM_OWNED         0x010F /* memory block belongs to a note and cannot be freed or resized */
 #define ERR_INTERNAL          0x0110 /* internal error of the engine (a fault of the engine, not of the call) */
+#define ERR_DISK_FULL         0x0115 /* no space left on the disk */
+#define ERR_INI_EMPTY         0x0116 /* configuration file is empty */
+#define ERR_INI_READ          0x0117 /* configuration file cannot be read */
 #define ERR_NO_INI            421    /* configuration file not found */
 
 /* Databases, notes and items. */
@@ -45,6 +48,7 @@
 #define ERR_OBJECT_NOT_FOUND  0x0252 /* no such database object */
 #define ERR_PATH_TOO_LONG     0x0253 /* path name is too long */
 #define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
+#define ERR_DB_LOG_KEPT       0x0255 /* closed, but the write-ahead log could not be folded back */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */
@@ -118,5 +122,8 @@
 #define ERR_SEC_NO_RECIPIENTS 0x190B /* no encryption keys to encrypt with */
 #define ERR_SEC_KEY_EXISTS    0x190C /* encryption key of that name exists */
 #define ERR_SEC_CRYPTO        0x190D /* cryptographic operation failed */
+#define ERR_SEC_ID_FILE_EXISTS 0x190E /* an ID file already exists at that path */
+#define ERR_SEC_WRONG_USER    0x190F /* the ID file names another user than the configuration */
+#define ERR_SEC_ID_FILE_MISSING 0x1910 /* the configured ID file does not exist */
 
 #endif

@@ -1,6 +1,7 @@
 // Searches: a formula over the notes of a database, read in one pass straight from storage (each
 // note's items are read in place, the formula is decoded once), and the listing of the database
 // files of a directory; the summary buffers handed to the callback.
+#include "files.h"
 #include "formula_note.h"
 #include "storage.h"
 

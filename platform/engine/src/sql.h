@@ -68,6 +68,14 @@ public:
     // next call neither reads uncommitted changes nor keeps other writers out. NOERROR when
     // there is none.
     STATUS settle();
+    // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT, naming
+    // the file, when that failed (the log keeps the changes). Closing again does nothing.
+    STATUS close();
+    // Whether enough free pages have piled up to give them back (asked inside a transaction),
+    // and giving them back to the file system (after the commit; a failure leaves them free
+    // for reuse).
+    bool spaceToReclaim();
+    void reclaimSpace();
 
 private:
     friend class Transaction;

@@ -43,6 +43,9 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 std::string canonicalNetPath(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
+// The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
+// passed through the file seam's injected failures. Null when it could not be registered.
+const char* vfsName();
 
 // An open database or directory behind a database handle.
 struct Database : Object {
