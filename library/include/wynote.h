@@ -16,6 +16,8 @@
 class WYAgent;
 class WYDatetime;
 class WYDocument;
+class WYFontStyle;
+class WYFontTable;
 class WYForm;
 class WYIDTable;
 class WYSharedField;
@@ -172,6 +174,11 @@ public:
     const WYObjectList& GetItemBodies() const { return ItemBodies; }
     unsigned long GetAttachmentCount() const { return AttachmentCount; }
     WYItemBody* GetFontTableBody() const { return FontTable; }
+    // The note's font table ("$Fonts"): 0xD00000FA (out null) when the note has none.
+    unsigned long GetFontTable(WYFontTable* table);
+    // Enters a style's custom face into the note's font table (made when missing) and points
+    // the style at the table's id for it; standard faces are left alone.
+    unsigned long RegisterFontFace(WYFontStyle* style);
 
 protected:
     // The database's key-name encryption puts the modified flag back.

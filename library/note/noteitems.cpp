@@ -4,8 +4,9 @@
 // bodies at open, re-synchronising them after the engine rewrote the note record, and writing
 // changed bodies back before a save.
 //
-// Composite items (type 1: rich text, "$Fonts", "$ACTIONS", "$OLEOBJINFO") get plain item
-// bodies here; the stored items that follow the first item of a composite name (its
+// Composite items (type 1: rich text, "$Fonts", "$ACTIONS", "$OLEOBJINFO") get the body that
+// the folder owning it registered by name ("$Fonts": the font table), else a plain item body;
+// the stored items that follow the first item of a composite name (its
 // segments) are found in the note record when the item is deleted or renamed.
 #include "wynoteint.h"
 #include "wydatetimes.h"
@@ -394,9 +395,39 @@ WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID 
         if (status != NOERROR) wy::Throw(status);
         name = buffer;
     }
-    auto* body = new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
+    const wy::CompositeBodyMaker maker = wy::FindCompositeBodyMaker(name, length);
+    WYItemBody* body = maker ? maker(this, item, flags, value, size)
+                             : new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
     return body;
+}
+
+namespace {
+
+struct CompositeMaker {
+    const char* name;
+    wy::CompositeBodyMaker maker;
+};
+
+// Filled while the library loads, read afterwards.
+CompositeMaker g_compositeMakers[8] = {};
+
+}  // namespace
+
+void wy::RegisterCompositeBody(const char* name, CompositeBodyMaker maker) {
+    for (CompositeMaker& entry : g_compositeMakers) {
+        if (!entry.name || std::strcmp(entry.name, name) == 0) {
+            entry = CompositeMaker{name, maker};
+            return;
+        }
+    }
+    WY_ASSERT_TEXT(false, "compositeMakers", kModule);
+}
+
+wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length) {
+    for (const CompositeMaker& entry : g_compositeMakers)
+        if (entry.name && nameIs(name, length, entry.name)) return entry.maker;
+    return nullptr;
 }
 
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {

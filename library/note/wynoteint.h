@@ -118,4 +118,20 @@ struct DesignBodyRegistration {
     DesignBodyRegistration(DesignBody kind, DesignBodyMaker maker) { RegisterDesignBody(kind, maker); }
 };
 
+// ---- Bodies of composite items -------------------------------------------------------------------
+
+// The composite items whose bodies belong to the folders above note (the font table "$Fonts"
+// from richtext/): the folder that owns the body registers its maker by the item's exact name
+// when the library is loaded. A composite item without a maker gets a plain item body.
+using CompositeBodyMaker = WYItemBody* (*)(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+
+void RegisterCompositeBody(const char* name, CompositeBodyMaker maker);
+
+// The maker registered for the name (compared byte for byte), or null.
+CompositeBodyMaker FindCompositeBodyMaker(const char* name, WORD length);
+
+struct CompositeBodyRegistration {
+    CompositeBodyRegistration(const char* name, CompositeBodyMaker maker) { RegisterCompositeBody(name, maker); }
+};
+
 }  // namespace wy

@@ -14,6 +14,7 @@
 #include "npendrel_types.h"
 #include "npendrel_status.h"
 #include "npendrel_core.h"
+#include "npendrel_ods.h"
 #include "npendrel_text.h"
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
