@@ -1,11 +1,17 @@
-// Helpers shared by the benchmark programs: the wall clock and the check of a raw SQLite result.
+// Helpers shared by the benchmark programs: the wall clock, the check of a raw SQLite result and
+// the process's memory figures.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace bench {
 
@@ -15,6 +21,14 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Processor time of the process (user and system), in seconds: steadier than the wall clock,
+// which also counts waits for the disk and for a processor on a busy machine.
+inline double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Stops the program when a SQLite call of a baseline failed.
 inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -22,5 +36,19 @@ inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
         std::exit(1);
     }
 }
+
+// A "Vm..." figure of /proc/self/status in KiB, or -1.
+inline long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    return -1;
+}
+
+// Resident memory of the process in KiB.
+inline long residentKiB() { return statusKiB("VmRSS"); }
 
 }  // namespace bench

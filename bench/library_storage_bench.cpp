@@ -18,7 +18,6 @@
 #include "npendrel_test.h"
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -38,14 +37,7 @@ using bench::Clock;
 using bench::secondsSince;
 using bench::sqliteCheck;
 
-// Processor time of the process (user and system), in seconds: steadier than the wall clock,
-// which also counts waits for the disk.
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
 
 [[noreturn]] void fail(const char* what, unsigned long status) {
     std::fprintf(stderr, "%s failed: 0x%lX\n", what, status);
@@ -56,19 +48,8 @@ void check(const char* what, unsigned long status) {
     if (status != 0) fail(what, status);
 }
 
-// A "Vm..." figure of /proc/self/status in KiB, or -1.
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::atol(line.c_str() + length + 1);
-    return -1;
-}
-
-long residentKiB() { return statusKiB("VmRSS"); }
-long peakResidentKiB() { return statusKiB("VmHWM"); }
+using bench::residentKiB;
+long peakResidentKiB() { return bench::statusKiB("VmHWM"); }
 
 // Starts the peak resident figure again from the current one; false when the system refuses.
 bool resetPeakResident() {

@@ -3,6 +3,7 @@
 // under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "records.h"
 #include "support.h"
 
 #include <sqlite3.h>
@@ -33,13 +34,13 @@ std::string word(WORD w) { return raw(w); }
 
 // ---- ID files -------------------------------------------------------------------------------
 
-// The engine makes the user's ID file at its first start; one without a password, one with a
-// secret key and one protected by a password.
+// The user's ID file made at the first start, which the configuration asks for; one without a
+// password, one with a secret key and one protected by a password.
 void idFiles() {
     char dirTemplate[] = "/tmp/pendrel-seeds-XXXXXX";
     if (!::mkdtemp(dirTemplate)) fuzz::fail("mkdtemp");
     const std::string dir = dirTemplate, ini = dir + "/PENDREL.INI";
-    fuzz::writeFile(ini, "[Pendrel]\nDirectory=" + dir + "\nKeyFileName=user.id\nUserName=CN=Fuzz Tester/OU=QA/O=Acme\n");
+    fuzz::writeFile(ini, "[Pendrel]\nDirectory=" + dir + "\nKeyFileName=user.id\nCreateKeyFile=1\nUserName=CN=Fuzz Tester/OU=QA/O=Acme\n");
     if (EngInitStartFromConfig(ini.c_str()) != NOERROR) fuzz::fail("start with an ID file");
     seed("idfile", "plain", std::string(1, '\1') + fuzz::readFile(dir + "/user.id"));
     if (EngSecAddSecretKey("Team") != NOERROR) fuzz::fail("add a secret key");
@@ -158,6 +159,20 @@ void idTables() {
     }
 }
 
+// ---- Rich-text records ----------------------------------------------------------------------
+
+// The rich-text tests' fixture streams, whole (flags 0) and cut into segments at record
+// boundaries (flags 1: each segment {WORD length, bytes}).
+void richTextRecords() {
+    for (const rt::Fixture& fixture : rt::fixtures()) {
+        seed("richtext_records", fixture.name, std::string(1, '\0') + fixture.stream);
+        std::string cut(1, '\1');
+        for (const std::string& value : rt::segments(fixture.stream, 64))
+            cut += word(static_cast<WORD>(value.size() - 2)) + value.substr(2);
+        seed("richtext_records", std::string(fixture.name) + "-segments", cut);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +187,7 @@ int main(int argc, char** argv) {
     formulaCode(argv[2]);
     itemValues();
     idTables();
+    richTextRecords();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

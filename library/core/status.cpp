@@ -61,7 +61,13 @@ unsigned long WYGetErrorMessageText(unsigned long status, char* buffer, unsigned
         } else {
             if (WYIsPendrelInitialized()) {
                 char work[2048];
-                WORD length = EngMiscLoadString(0, static_cast<WORD>(code), work, sizeof work);
+                // The engine's message of the thread's last failure names the file it concerns
+                // ("Disk full: mail.box"); it stands for the plain text when it is this status's.
+                WORD length = 0;
+                if ((EngMiscGetLastError(work, sizeof work) & 0x3FFFu) == code)
+                    length = static_cast<WORD>(std::strlen(work));
+                else
+                    length = EngMiscLoadString(0, static_cast<WORD>(code), work, sizeof work);
                 if (length != 0) {
                     WORD out = EngIntlTranslate(1, work, length, buffer, static_cast<WORD>(size));
                     if (out != 0) {

@@ -102,7 +102,8 @@ unsigned long WYPendrelSession::CreateDatabase(const WYString& path, const WYStr
         return WYCheckStatus(WYERR_CANNOT_CREATE_ACL);
     }
 
-    // A full-text index asked for in the options is not built: the engine keeps none yet.
+    // A full-text index asked for in the options is not built here: WYDatabase::CreateFTIndex
+    // builds one on the open database.
 
     if (status == 0 && database) return WYCheckStatus(HandOutDatabase(body, database));
     delete body;  // closes the new database

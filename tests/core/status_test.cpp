@@ -72,6 +72,19 @@ TEST(Status, EngineStatusesBeforeAndAfterTheLibraryStarts) {
     EngInitStop();
 }
 
+// An engine failure that concerned a file is shown with the file's name, as the engine words it.
+TEST(Status, EngineFailuresNameTheirFile) {
+    wytest::TestEnv env;
+    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
+    ASSERT_EQ(WYStartLibrary(200), 0UL);
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("missing.qsf", &db), ERR_NOEXIST);
+    EXPECT_EQ(text(ERR_NOEXIST), "File does not exist: missing.qsf");
+    EXPECT_EQ(text(ERR_DB_EXISTS), "Database file already exists");  // another status: its plain text
+    EXPECT_EQ(WYStopLibrary(), 0UL);
+    EngInitStop();
+}
+
 TEST(Status, BufferChecksAlwaysThrow) {
     char buf[8];
     struct Case {

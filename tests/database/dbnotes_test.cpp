@@ -23,7 +23,8 @@ WORD headerClass(const WYNote& note) {
 class DbNotesTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        env_.writeIni({{"ServersDirectory", servers_.path()}, {"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}});
+        env_.writeIni({{"ServersDirectory", servers_.path()}, {"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"},
+                      {"CreateKeyFile", "1"}});
         DatabaseTest::SetUp();
         db_ = makeDatabase("notes.qsf");
         ASSERT_EQ(db_.Open(0), 0UL);
@@ -516,9 +517,9 @@ TEST_F(DbNotesTest, AFailureToPutTheKeysBackIsReportedAndLeavesTheNoteModified) 
 
     // The first append writes the key names, the second would put the former keys back.
     EngTestResetCounts();
-    EngTestFailCall("EngItemAppend", 2, ERR_MEMORY);
+    EngTestFailCall("EngItemAppendEx", 2, ERR_MEMORY);
     EXPECT_EQ(db_.CreateEncryptedNote(source, text("Sales"), nullptr), static_cast<unsigned long>(ERR_MEMORY));
-    EXPECT_EQ(EngTestCallCount("EngItemAppend"), 2u);
+    EXPECT_EQ(EngTestCallCount("EngItemAppendEx"), 2u);
     EXPECT_EQ(documents(db_).size(), 2u) << "the copy itself was stored";
     EXPECT_TRUE(source.IsModified()) << "the note no longer matches the stored one";
 }

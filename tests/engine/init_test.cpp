@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,19 +116,45 @@ TEST(EngineEnv, GetAndSetEntriesAreWrittenBackWhole) {
     EngInitStop();
 }
 
-TEST(EngineEnv, AFailedWriteLeavesTheOldFile) {
-    wytest::TestEnv env({{"Keep", "1"}});
-    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
-    // The new file cannot be made: a folder stands where it would be written.
-    std::string blocker = env.iniPath() + ".tmp" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(blocker.c_str(), 0755), 0);
-    EXPECT_EQ(EngEnvSetString("Keep", "2") & ERR_MASK, ERR_INI_WRITE);
-    char buf[8];
-    EngEnvGetString("Keep", buf, sizeof buf);
-    EXPECT_STREQ(buf, "1");
-    rmdir(blocker.c_str());
-    EngInitStop();
-    EXPECT_NE(wytest::readFile(env.iniPath()).find("Keep=1"), std::string::npos);
+// A configuration file that is missing, empty or unreadable is reported as such, naming the
+// file tried. (Rewrites that fail: fileio_test.cpp.)
+TEST(EngineInit, AMissingEmptyOrUnreadableConfigurationSaysWhichFile) {
+    wytest::TempDir dir;
+    const std::string ini = dir.file("PENDREL.INI");
+    auto startWith = [&](const std::function<void()>& prepare) {
+        std::filesystem::remove_all(ini);
+        prepare();
+        STATUS st = EngInitStartFromConfig(ini.c_str());
+        if (st == NOERROR) EngInitStop();
+        char text[512];
+        EngMiscGetLastError(text, sizeof text);
+        return std::make_pair(st, std::string(text));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        STATUS status;
+        const char* message;
+    } cases[] = {
+        {"missing", [] {}, ERR_NO_INI, "Unable to find the configuration file PENDREL.INI"},
+        {"empty", [&] { wytest::writeFile(ini, ""); }, ERR_INI_EMPTY, "The configuration file is empty"},
+        {"blank", [&] { wytest::writeFile(ini, " \n\t\r\n"); }, ERR_INI_EMPTY, "The configuration file is empty"},
+        {"a folder", [&] { std::filesystem::create_directory(ini); }, ERR_INI_READ,
+         "Unable to read the configuration file"},
+        {"a read error",
+         [&] {
+             wytest::writeFile(ini, "[Pendrel]\n");
+             EngTestFailFile(FILE_OP_READ, 1, 1, FILE_FAULT_IO, "PENDREL.INI");
+         },
+         ERR_INI_READ, "Unable to read the configuration file"},
+        {"only a section", [&] { wytest::writeFile(ini, "[Pendrel]\n"); }, NOERROR, ""},
+    };
+    for (const Case& c : cases) {
+        auto result = startWith(c.prepare);
+        EngTestClearFileFailures();
+        EXPECT_EQ(result.first, c.status) << c.what;
+        EXPECT_EQ(result.second, c.status ? std::string(c.message) + ": " + ini : "") << c.what;
+    }
 }
 
 TEST(EngineMessages, StringsByNumber) {
@@ -137,4 +167,26 @@ TEST(EngineMessages, StringsByNumber) {
     char small[4];
     EXPECT_EQ(EngMiscLoadString(0, 1093, small, sizeof small), 3);
     EXPECT_STREQ(small, "-De");
+}
+
+// Every status the engine defines (npendrel_status.h) has a message text.
+TEST(EngineMessages, EveryStatusHasAText) {
+    const std::string header = WY_ENGINE_STATUS_HEADER;
+    const std::string text = wytest::readFile(header);
+    ASSERT_FALSE(text.empty()) << header;
+    int codes = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string define, name, value;
+        words >> define >> name >> value;
+        if (define != "#define" || name.rfind("ERR_", 0) != 0 || name == "ERR_MASK" || value.empty() ||
+            !std::isdigit(static_cast<unsigned char>(value[0])))
+            continue;
+        const WORD code = static_cast<WORD>(std::stoul(value, nullptr, 0));
+        char buf[512];
+        EXPECT_GT(EngMiscLoadString(0, code, buf, sizeof buf), 0) << name;
+        ++codes;
+    }
+    EXPECT_GT(codes, 50);  // the header was read
 }

@@ -112,7 +112,7 @@ bool contains(const std::string& haystack, const std::string& needle) {
 
 class Security : public EngineStorage {
 protected:
-    Security() : EngineStorage({{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}}) {}
+    Security() : EngineStorage({{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}, {"CreateKeyFile", "1"}}) {}
 
     void TearDown() override {
         EngMiscSetSignalHandler(SIGNAL_PASSWORD, nullptr);
@@ -132,7 +132,7 @@ protected:
 
     // Starts the engine again as another user (another ID file in the same data directory).
     void switchUser(const std::string& userName, const std::string& keyFile) {
-        env_.writeIni({{"UserName", userName}, {"KeyFileName", keyFile}});
+        env_.writeIni({{"UserName", userName}, {"KeyFileName", keyFile}, {"CreateKeyFile", "1"}});
         restart();
     }
 
@@ -190,39 +190,87 @@ TEST_F(Security, StartMakesAPrivateIdFileThatLaterStartsKeep) {
     EXPECT_EQ(wytest::readFile(idPath()), before);
 }
 
-TEST(SecurityIdFile, MadeOnlyWhenBothEntriesAreSetAndKeepsAFlatName) {
-    {
-        wytest::TestEnv env({{"KeyFileName", "user.id"}});
-        ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
-        struct stat sb;
-        EXPECT_NE(::stat(env.file("user.id").c_str(), &sb), 0);
-        DBHANDLE db;
-        ASSERT_EQ(EngDbCreate("a.qsf", 0, FALSE, 0, 0, 0), 0);
-        ASSERT_EQ(EngDbOpen("a.qsf", &db), 0);  // nothing to unlock
-        NOTEHANDLE n;
-        ASSERT_EQ(EngNoteCreate(db, &n), 0);
-        EXPECT_EQ(EngNoteAddSignature(n), ERR_SEC_NO_ID_FILE);
-        EngNoteClose(n);
-        EngDbClose(db);
-        EngInitStop();
+// A configured ID file must be there and be the configured user's; only an explicit request
+// makes a new one.
+TEST(SecurityIdFile, TheStartChecksTheConfiguredIdFile) {
+    wytest::TestEnv env;
+    auto start = [&](const wytest::TestEnv::Entries& entries) {
+        env.writeIni(entries);
+        STATUS st = EngInitStartFromConfig(env.iniPath().c_str());
+        if (st == NOERROR) EngInitStop();
+        return st;
+    };
+    auto lastError = [] {
+        char text[512];
+        EngMiscGetLastError(text, sizeof text);
+        return std::string(text);
+    };
+    struct stat sb;
+    // Missing: refused, and no file is made in its place.
+    EXPECT_EQ(start({{"KeyFileName", "bob.id"}, {"UserName", "Bob"}}), ERR_SEC_ID_FILE_MISSING);
+    EXPECT_EQ(lastError(), "The configured ID file does not exist: " + env.file("bob.id"));
+    EXPECT_NE(::stat(env.file("bob.id").c_str(), &sb), 0);
+    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    // Asked for, but for no one, or where no file can be made.
+    EXPECT_EQ(start({{"KeyFileName", "bob.id"}, {"CreateKeyFile", "1"}}), ERR_SEC_ID_FILE_MISSING);
+    EXPECT_EQ(start({{"KeyFileName", "no/folder/bob.id"}, {"UserName", "Bob"}, {"CreateKeyFile", "1"}}),
+              ERR_SEC_ID_FILE_MISSING);
+    // Asked for: made once, for the configured user (a flat name stays flat).
+    ASSERT_EQ(start({{"KeyFileName", "bob.id"}, {"UserName", "Bob"}, {"CreateKeyFile", "1"}}), 0);
+    EXPECT_EQ(idInfoName(env.file("bob.id")), "Bob");
+    EXPECT_EQ(idInfoFlag(env.file("bob.id"), IDFILE_HIERARCHICAL), 0u);
+    const std::string made = wytest::readFile(env.file("bob.id"));
+
+    struct Case {
+        const char* userName;  // null: no UserName entry
+        STATUS status;
+    } cases[] = {
+        {"Bob", NOERROR},
+        {"  bob ", NOERROR},     // the same name in canonical form, without regard to case
+        {"CN=Bob", NOERROR},     // a lone common name is the flat name
+        {"Carol/Acme", ERR_SEC_WRONG_USER},
+        {nullptr, NOERROR},  // nothing to disagree with
+    };
+    for (const Case& c : cases) {
+        wytest::TestEnv::Entries entries{{"KeyFileName", "bob.id"}, {"CreateKeyFile", "1"}};
+        if (c.userName) entries.push_back({"UserName", c.userName});
+        EXPECT_EQ(start(entries), c.status) << (c.userName ? c.userName : "(none)");
+        if (c.status) {
+            EXPECT_EQ(lastError(), "The ID file belongs to another user than the configuration names: " +
+                                       env.file("bob.id"));
+        }
     }
-    wytest::TestEnv env({{"KeyFileName", "bob.id"}, {"UserName", "Bob"}});
-    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
-    EXPECT_EQ(idInfoName("bob.id"), "Bob");
-    EXPECT_EQ(idInfoFlag("bob.id", IDFILE_HIERARCHICAL), 0u);
-    EngInitStop();
-    // An ID file that cannot be made fails the start and leaves nothing behind.
-    env.writeIni({{"KeyFileName", "no/such/folder/bob.id"}, {"UserName", "Bob"}});
-    EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_IO);
-    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    EXPECT_EQ(wytest::readFile(env.file("bob.id")), made);  // never made again
+    wytest::writeFile(env.file("bob.id"), "not an ID file");
+    EXPECT_EQ(start({{"KeyFileName", "bob.id"}, {"UserName", "Bob"}}), ERR_SEC_BAD_ID_FILE);
+    // Without KeyFileName there is no ID file: nothing to check, nothing to sign with.
+    ASSERT_EQ(start({{"UserName", "Bob"}}), 0);
     // A short name that could name two users makes no ID file; with labels it does.
-    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "Dee/Acme/US"}});
-    EXPECT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), ERR_NAME_AMBIGUOUS);
-    EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
-    env.writeIni({{"KeyFileName", "dee.id"}, {"UserName", "CN=Dee/OU=Acme/O=US"}});
-    ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
-    EXPECT_EQ(idInfoName("dee.id"), "CN=Dee/OU=Acme/O=US");
-    EngInitStop();
+    EXPECT_EQ(start({{"KeyFileName", "dee.id"}, {"UserName", "Dee/Acme/US"}, {"CreateKeyFile", "1"}}),
+              ERR_NAME_AMBIGUOUS);
+    ASSERT_EQ(start({{"KeyFileName", "dee.id"}, {"UserName", "CN=Dee/OU=Acme/O=US"}, {"CreateKeyFile", "1"}}), 0);
+    EXPECT_EQ(idInfoName(env.file("dee.id")), "CN=Dee/OU=Acme/O=US");
+}
+
+TEST(SecurityIdFile, AFirstIdFileIsMadeOnRequest) {
+    wytest::TempDir dir;
+    const std::string path = dir.file("alice.id");
+    EXPECT_EQ(EngSecCreateIdFile("alice.id", "Alice", nullptr), ERR_NOT_STARTED);  // relative: needs the data directory
+    EXPECT_EQ(EngSecCreateIdFile(path.c_str(), "Alice//Acme", nullptr), ERR_NAME_INVALID);
+    EXPECT_EQ(EngSecCreateIdFile(path.c_str(), " ", nullptr), ERR_BAD_PARAM);
+    ASSERT_EQ(EngSecCreateIdFile(path.c_str(), "Alice Demo/Sales/Acme", "secret"), 0);
+    struct stat sb;
+    ASSERT_EQ(::stat(path.c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
+    EXPECT_EQ(idInfoName(path), "CN=Alice Demo/OU=Sales/O=Acme");
+    EXPECT_EQ(idInfoFlag(path, IDFILE_HIERARCHICAL), 1u);
+    // An existing file stands.
+    const std::string before = wytest::readFile(path);
+    EXPECT_EQ(EngSecCreateIdFile(path.c_str(), "Alice Demo/Sales/Acme", nullptr), ERR_SEC_ID_FILE_EXISTS);
+    EXPECT_EQ(wytest::readFile(path), before);
+    // The password protects it: the old one is needed to take it off.
+    EXPECT_EQ(EngSecSetIdPassword(path.c_str(), "wrong", nullptr), ERR_SEC_WRONG_PASSWORD);
+    EXPECT_EQ(EngSecSetIdPassword(path.c_str(), "secret", nullptr), 0);
 }
 
 TEST_F(Security, IdFileInfoRefusesWhatIsNotASoundIdFile) {

@@ -60,6 +60,7 @@ protected:
         ::mkdir(servers_.file("Mail1").c_str(), 0755);
         env_.writeIni({{"UserName", "Ann Lee/Sales/Acme"},
                        {"KeyFileName", "user.id"},
+                       {"CreateKeyFile", "1"},
                        {"ServersDirectory", servers_.path()},
                        {"MailServer", kServer}});
         NoteTest::SetUp();

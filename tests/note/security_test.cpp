@@ -139,7 +139,7 @@ TEST_F(Security, AnotherUsersIDCannotDecrypt) {
     }
     db_ = WYDatabase();
     ASSERT_EQ(session_.Term(0), 0UL);
-    env_.writeIni({{"UserName", "Bob Ray/Acme"}, {"KeyFileName", "bob.id"}});
+    env_.writeIni({{"UserName", "Bob Ray/Acme"}, {"KeyFileName", "bob.id"}, {"CreateKeyFile", "1"}});
     auto* other = new WYPendrelSession;
     ASSERT_EQ(other->Init(env_.iniPath().c_str()), 0UL);
     {

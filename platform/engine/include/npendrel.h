@@ -14,6 +14,7 @@
 #include "npendrel_types.h"
 #include "npendrel_status.h"
 #include "npendrel_core.h"
+#include "npendrel_ods.h"
 #include "npendrel_text.h"
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
@@ -24,5 +25,6 @@
 #include "npendrel_acl.h"
 #include "npendrel_dbinfo.h"
 #include "npendrel_repl.h"
+#include "npendrel_view.h"
 
 #endif

@@ -9,7 +9,8 @@ NP_EXTERN_C_BEGIN
 /* ---- Start and stop ---------------------------------------------------------------
  * The engine finds its configuration file "PENDREL.INI": the path given to
  * EngInitStartFromConfig, else the environment variable PENDREL_INI, else ./PENDREL.INI.
- * None found: ERR_NO_INI (421). Starts nest: each start needs one stop. */
+ * None found: ERR_NO_INI (421); a file that cannot be read: ERR_INI_READ; an empty one:
+ * ERR_INI_EMPTY. Starts nest: each start needs one stop. */
 NPAPI STATUS EngInitStart(int argc, char** argv);
 NPAPI STATUS EngInitStartFromConfig(const char* iniPath);
 NPAPI STATUS EngInitStop(void);
@@ -54,6 +55,18 @@ NPAPI STATUS EngEnvSetInt(const char* name, int32_t value);
  * Copies the text of string number code (a status masked with 0x3FFF, or another string
  * number such as 1093) and returns its length, 0 when there is no such string. */
 NPAPI WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size);
+/* The failure of the calling thread's last engine call (of those that return a status) when
+ * it concerned a file: returns its status and puts its message, naming the file, into buffer
+ * ("Disk full: mail.box"; a database by its path below the data directory, other files by
+ * their full path), terminated and cut to size at a character boundary. Returns 0 with an
+ * empty text when that call met no failure of a file. Callers use it for the status the call
+ * returned (a call may overcome a failure and succeed). */
+NPAPI STATUS EngMiscGetLastError(char* buffer, WORD size);
+
+/* ---- Colours -------------------------------------------------------------------------
+ * The colour code that stored designs keep for a palette colour (0 to 239); docs/engine.md says
+ * what the codes are. Any other number gives 0. */
+NPAPI WORD EngMiscMapColor(WORD color);
 
 NP_EXTERN_C_END
 

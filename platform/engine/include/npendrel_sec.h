@@ -42,6 +42,18 @@ NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handl
 NPAPI STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length);
 
 /* ---- ID files --------------------------------------------------------------------------
+ * The user's ID file (KeyFileName) must exist when the engine starts: a missing one fails the
+ * start with ERR_SEC_ID_FILE_MISSING, never replaced by a new one with new keys, unless the
+ * configuration entry CreateKeyFile=1 asks the start to make it for UserName. Its name must be
+ * UserName's (canonical forms compared without ASCII case): ERR_SEC_WRONG_USER otherwise.
+ *
+ * EngSecCreateIdFile makes a new ID file for a user (a valid name, put in canonical form) with
+ * fresh keys, protected by the password when one is given (null or empty: none), mode 0600.
+ * path: relative to the data directory (the engine must be started), or absolute. A file
+ * already there is left alone: ERR_SEC_ID_FILE_EXISTS. */
+NPAPI STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password);
+
+/*
  * EngSecGetIdFileInfo reads the public part of an ID file (no password needed). path:
  * relative to the data directory, or absolute. Selectors 1 to 6 give a DWORD 0 or 1
  * (size at least 4); 7 gives the canonical user name, terminated when it fits; *length (may

@@ -27,6 +27,9 @@
 #define ERR_CORRUPT           0x010E /* stored data is corrupt */
 #define ERR_MEM_OWNED         0x010F /* memory block belongs to a note and cannot be freed or resized */
 #define ERR_INTERNAL          0x0110 /* internal error of the engine (a fault of the engine, not of the call) */
+#define ERR_DISK_FULL         0x0115 /* no space left on the disk */
+#define ERR_INI_EMPTY         0x0116 /* configuration file is empty */
+#define ERR_INI_READ          0x0117 /* configuration file cannot be read */
 #define ERR_NO_INI            421    /* configuration file not found */
 
 /* Databases, notes and items. */
@@ -45,9 +48,15 @@
 #define ERR_OBJECT_NOT_FOUND  0x0252 /* no such database object */
 #define ERR_PATH_TOO_LONG     0x0253 /* path name is too long */
 #define ERR_DIRECTORY         0x0254 /* handle names a directory, not a database */
+#define ERR_DB_LOG_KEPT       0x0255 /* closed, but the write-ahead log could not be folded back */
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */
+#define ERR_COLLECTION_NOT_BUILT 0x030B /* view index is missing and may not be built */
+#define ERR_TOO_MANY_KEYS     0x0330 /* more find keys than sorted columns */
+#define ERR_VIEW_DESIGN       0x0332 /* view or folder design is invalid */
+#define ERR_NOT_FOLDER        0x0333 /* design note is not a folder */
+#define ERR_FOLDER_EXISTS     0x0334 /* a view or folder of that name exists */
 #define ERR_NOT_FOUND         0x0404 /* entry not found */
 #define ERR_NUMBER_TEXT       0x0405 /* text is not a number */
 #define ERR_ACL_NO_ENTRY      0x0424 /* no such ACL entry */
@@ -61,6 +70,7 @@
 #define ERR_NO_MANAGER_ACCESS 0x0435 /* only a Manager may change the ACL or replica settings */
 #define ERR_NO_DESIGN_ACCESS  0x0436 /* only a Designer may change the database information */
 #define ERR_REPL_HISTORY      0x0440 /* replication history was damaged (replicated in full) */
+#define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
 
 /* Formulas. */
@@ -107,6 +117,7 @@
 
 /* Full-text index. */
 #define ERR_FT_NOT_INDEXED    0x0F02 /* database is not full-text indexed */
+#define ERR_FT_QUERY          0x0F08 /* full-text query is invalid */
 #define ERR_FT_NO_MATCH       0x0F22 /* full-text search found nothing */
 
 /* Text services. */
@@ -128,5 +139,8 @@
 #define ERR_SEC_NO_RECIPIENTS 0x190B /* no encryption keys to encrypt with */
 #define ERR_SEC_KEY_EXISTS    0x190C /* encryption key of that name exists */
 #define ERR_SEC_CRYPTO        0x190D /* cryptographic operation failed */
+#define ERR_SEC_ID_FILE_EXISTS 0x190E /* an ID file already exists at that path */
+#define ERR_SEC_WRONG_USER    0x190F /* the ID file names another user than the configuration */
+#define ERR_SEC_ID_FILE_MISSING 0x1910 /* the configured ID file does not exist */
 
 #endif

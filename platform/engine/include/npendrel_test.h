@@ -2,7 +2,8 @@
  * npendrel_test.h - controls of the engine for test programs only.
  *
  * Tests pin the clock and the time zone, choose the current user, make a chosen call of an
- * engine function fail, and count calls. Nothing here is used by the library.
+ * engine function or a chosen file operation fail, and count calls. Nothing here is used by
+ * the library.
  */
 #ifndef NPENDREL_TEST_H
 #define NPENDREL_TEST_H
@@ -37,6 +38,32 @@ NPAPI void EngTestClearFailures(void);
  * steps as a call of "EngReplReplicate:step" (docs/engine.md, "Replication"), so that
  * EngTestFailCall and this can stop it between any two steps. */
 NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
+/* File operations: every file operation of the engine, its own (configuration and ID files,
+ * making, checking and deleting database files, folder listings) and SQLite's (through the
+ * engine's VFS), can be made to fail. ops is a mask of these kinds. */
+#define FILE_OP_OPEN 0x0001
+#define FILE_OP_READ 0x0002
+#define FILE_OP_WRITE 0x0004 /* writes and truncation */
+#define FILE_OP_SYNC 0x0008
+#define FILE_OP_RENAME 0x0010 /* renames and links */
+#define FILE_OP_REMOVE 0x0020
+#define FILE_OP_MKDIR 0x0040
+#define FILE_OP_LIST 0x0080
+#define FILE_OP_STAT 0x0100
+#define FILE_OP_ALL 0x01FF
+/* Faults: an I/O error (EIO) or a full disk (ENOSPC). */
+#define FILE_FAULT_IO 1
+#define FILE_FAULT_DISK_FULL 2
+
+/* Makes the nth operation (1 = the next one) of the kinds in ops, counted from now among the
+ * operations on files whose name (the last part of the path) matches pattern (fnmatch; null
+ * matches every file, "mail.box*" a database with its log), fail with the fault, and the
+ * count - 1 such operations after it as well; count 0 fails every one from the nth on until
+ * the failures are cleared (a disk that stays full). Several failures may be armed at once. */
+NPAPI void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const char* pattern);
+NPAPI void EngTestClearFileFailures(void);
+/* Number of armed file failures whose nth operation has not come yet. */
+NPAPI uint32_t EngTestFileFailuresPending(void);
 
 /* Makes the nth allocation (1 = the first) that the engine's own code makes during the next
  * call of the named function throw std::bad_alloc, which the call turns into ERR_MEMORY

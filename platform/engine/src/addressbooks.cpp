@@ -1,5 +1,6 @@
 // The user's and the server's address books.
 #include "dbadmin.h"
+#include "files.h"
 
 #include <sys/stat.h>
 
@@ -20,7 +21,7 @@ STATUS addBook(const std::string& netPath, bool titles, std::string* block, WORD
     ResolvedPath path;
     if (resolveNetPath(netPath.c_str(), &path) != NOERROR || path.relative.empty()) return NOERROR;
     struct stat sb;
-    if (::stat(path.absolute.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) return NOERROR;
+    if (fs::stat(path.absolute, &sb) != 0 || !S_ISREG(sb.st_mode)) return NOERROR;
     *block += canonicalNetPath(path);
     block->push_back('\0');
     if (titles) {

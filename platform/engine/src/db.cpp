@@ -1,13 +1,13 @@
-// Database files: one SQLite file per database in WAL mode, opened, created and deleted here;
-// database and directory handles.
+// Database files: one SQLite file per database in WAL mode, opened, created, closed and
+// deleted here; database and directory handles; the space freed in a file given back.
 #include "acl.h"
+#include "files.h"
 #include "security.h"
 #include "storage.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -21,8 +21,9 @@ namespace {
 // "PNDB": marks an SQLite file as one of the engine's databases.
 constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
-// upgraded on open (version 2 added the refs table, version 3 the unread table).
-constexpr int64_t kSchemaVersion = 4;
+// upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
+// narrowed the class index, version 5 packed the deletion stubs apart from freed space).
+constexpr int64_t kSchemaVersion = 5;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -65,9 +66,12 @@ STATUS addRefs(DbFile& file);
 STATUS addUnread(DbFile& file);
 // Version 4: the class index holds the special notes only.
 STATUS narrowClassIndex(DbFile& file);
+// Version 5: deletion stubs written again, so that the pages their notes' bodies left nearly
+// empty are merged and freed.
+STATUS packStubs(DbFile& file);
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -95,40 +99,49 @@ uint32_t bigEndian32(const unsigned char* p) {
 // Looks at the file's header before SQLite does: refuses files that are not the engine's
 // databases and files cut short.
 STATUS checkHeader(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ERR_NOEXIST : ERR_IO;
+    fs::File f;
+    if (int error = f.open(path, O_RDONLY)) return fs::statusOf(error);
     unsigned char h[100];
-    ssize_t n = ::pread(fd, h, sizeof h, 0);
+    size_t n = 0;
     struct stat sb;
-    int statRc = ::fstat(fd, &sb);
-    ::close(fd);
-    if (n < 0 || statRc != 0) return ERR_IO;
-    if (n < static_cast<ssize_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
+    int error = f.readAt(h, sizeof h, 0, &n);
+    if (!error) error = f.stat(&sb);
+    f.close();
+    if (error) return fs::statusOf(error);
+    if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
     if (static_cast<int32_t>(bigEndian32(h + 68)) != kApplicationId) return ERR_NOT_A_DATABASE;
     uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];
     if (pageSize == 1) pageSize = 65536;
     uint32_t pages = bigEndian32(h + 28);
     bool sizeValid = pages != 0 && bigEndian32(h + 24) == bigEndian32(h + 92);
     struct stat wal;
-    bool walPending = ::stat((path + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+    bool walPending = fs::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;
     if (sizeValid && !walPending && static_cast<uint64_t>(sb.st_size) < uint64_t(pages) * pageSize)
         return ERR_CORRUPT;
     return NOERROR;
 }
 
-// Opens the file's connection with the engine's settings.
-STATUS connect(DbFile& file, int flags) {
+// How a connection writes: through the write-ahead log (every database in use), or straight
+// into the file, flushed at each commit (a new file being built under a temporary name, which
+// is thrown away unless it was built whole).
+enum class Journal { Wal, Build };
+
+// Sets the journal mode of the file's connection: the log, or none.
+STATUS setJournal(DbFile& file, Journal journal) {
+    Stmt q(file, journal == Journal::Wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
+    if (STATUS st = q.row(ERR_IO)) return st;
+    return q.text(0) == (journal == Journal::Wal ? "wal" : "off") ? NOERROR : ERR_IO;
+}
+
+// Opens the file's connection with the engine's settings, through the engine's VFS.
+STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     // Every use of a connection happens under the engine lock, so SQLite's own locking of the
     // connection would only repeat it.
-    int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, vfsName());
     if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);  // the file closes it
     if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
-    {
-        Stmt q(file, "PRAGMA journal_mode=WAL");
-        if (STATUS st = q.row(ERR_IO)) return st;
-        if (q.text(0) != "wal") return ERR_IO;
-    }
-    return file.exec("PRAGMA synchronous=NORMAL");
+    if (STATUS st = setJournal(file, journal)) return st;
+    return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
 }
 
 // The tables and columns every version of the schema has, and those this version adds: a file
@@ -159,8 +172,10 @@ STATUS schemaVersion(DbFile& file, int64_t* version) {
 }
 
 // Brings a file of an earlier schema version up to this one, in one transaction. The version
-// is read again inside it: another process may have done the work meanwhile.
-STATUS upgrade(DbFile& file) {
+// is read again inside it: another process may have done the work meanwhile (*done stays
+// false then).
+STATUS upgrade(DbFile& file, bool* done) {
+    *done = false;
     Transaction tx(file);
     STATUS st = tx.status();
     if (st) return st;
@@ -171,7 +186,21 @@ STATUS upgrade(DbFile& file) {
     for (int64_t v = version; v < kSchemaVersion; ++v)
         if ((st = kUpgrades[v - 1](file))) return st;
     if ((st = setMeta(file, "schema_version", kSchemaVersion))) return st;
-    return tx.commit();
+    if ((st = tx.commit())) return st;
+    *done = true;
+    return NOERROR;
+}
+
+// A file made before free pages were given back is rebuilt once, right after its upgrade, so
+// that it can give them back from now on (and shrinks to what it holds). VACUUM is atomic of
+// its own; when it cannot run (another process is writing, the disk is full) the file keeps
+// working as it is, reusing its free pages without giving them back.
+void enableReclaim(DbFile& file) {
+    {
+        Stmt q(file, "PRAGMA auto_vacuum");
+        if (q.status() || q.step() != SQLITE_ROW || q.integer(0) == 2) return;
+    }
+    if (file.exec("PRAGMA auto_vacuum=INCREMENTAL") == NOERROR) file.exec("VACUUM");
 }
 
 STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
@@ -189,7 +218,11 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if ((st = schemaVersion(*file, &version))) return st;
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
-    if (version < kSchemaVersion && (st = upgrade(*file))) return st;
+    if (version < kSchemaVersion) {
+        bool upgraded = false;
+        if ((st = upgrade(*file, &upgraded))) return st;
+        if (upgraded) enableReclaim(*file);
+    }
     if ((st = checkSchema(*file, kSchemaCheck))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
@@ -235,10 +268,22 @@ STATUS narrowClassIndex(DbFile& file) {
                 "CREATE INDEX IF NOT EXISTS notes_special ON notes(class, modified) WHERE class >= 32768;");
 }
 
+// Stubs made by updating the note's row in place stay on the pages the note's body filled,
+// one small row per page: taken out and put back, they are packed together.
+STATUS packStubs(DbFile& file) {
+    return file.exec(
+                "CREATE TEMP TABLE packed_stubs AS SELECT * FROM notes WHERE deleted = 1;"
+                "DELETE FROM notes WHERE deleted = 1;"
+                "INSERT INTO notes SELECT * FROM temp.packed_stubs;"
+                "DROP TABLE temp.packed_stubs;");
+}
+
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+    // First, while the file is empty: free pages can then be given back as the database goes.
+    STATUS st = file.exec("PRAGMA auto_vacuum=INCREMENTAL");
     std::string pragma = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    STATUS st = file.exec(pragma.c_str());
+    if (!st) st = file.exec(pragma.c_str());
     if (st) return st;
     Transaction tx(file);
     if ((st = tx.status())) return st;
@@ -267,10 +312,24 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     return tx.commit();
 }
 
-// A database file made under a temporary name: the file and its companions go with the object,
-// whether the call succeeded (the file was linked or moved into place) or not.
+// Removes a database's log and shared-memory index (what is left of them is a failure's
+// debris); 0 or the errno of the first that could not be removed.
+int removeLog(const std::string& wal, const std::string& shm) {
+    int walError = fs::remove(wal);
+    int shmError = fs::remove(shm);
+    if (walError == ENOENT) walError = 0;
+    if (shmError == ENOENT) shmError = 0;
+    return walError ? walError : shmError;
+}
+
+int removeLog(const std::string& path) { return removeLog(path + "-wal", path + "-shm"); }
 
 }  // namespace
+
+TempFileSet::~TempFileSet() {
+    fs::remove(path);
+    removeLog(wal, shm);
+}
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -281,12 +340,60 @@ STATUS makeParents(const ResolvedPath& path) {
         size_t slash = rel.find('/', i);
         if (slash == std::string::npos) return NOERROR;
         dir += "/" + rel.substr(i, slash - i);
-        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return ERR_IO;
+        int error = fs::makeDir(dir, 0755);
+        if (error && error != EEXIST) return fs::statusOf(error);
         struct stat sb;
-        if (::stat(dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_BAD_PATH;
+        if (fs::stat(dir, &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_BAD_PATH;
         i = slash + 1;
     }
 }
+
+namespace {
+
+// Writes everything in a file's log into the file itself and flushes it: afterwards the file
+// alone holds the database. The connection stays open.
+STATUS foldLog(sqlite3* sql) {
+    int rc = sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
+}
+
+// Before a database file is replaced: an existing log is folded into the old file first, so
+// that removing it loses nothing should the replacement fail, and a log left without its file
+// never meets the new one.
+STATUS settleLog(const std::string& path) {
+    struct stat sb;
+    int error = fs::stat(path + "-wal", &sb);
+    if (error == ENOENT) return fs::statusOf(removeLog(path));
+    if (error) return fs::statusOf(error);
+    error = fs::stat(path, &sb);
+    if (error == 0 && sb.st_size > 0) {
+        DbFile old;
+        old.path = path;
+        STATUS st = connect(old, SQLITE_OPEN_READWRITE);
+        if (!st) st = foldLog(old.sql);
+        if (!st) st = old.close();
+        if (st) return st;
+    } else if (error && error != ENOENT) {
+        return fs::statusOf(error);
+    }
+    return fs::statusOf(removeLog(path));
+}
+
+// Opens the file or directory a resolved path names into the handle's object.
+STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModified) {
+    struct stat sb;
+    if (int error = fs::stat(db.path.absolute, &sb)) return fs::statusOf(error);
+    if (S_ISDIR(sb.st_mode)) {
+        db.directory = true;
+        return NOERROR;
+    }
+    if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
+    STATUS st = openFile(db.path.absolute, &db.file);
+    if (st) return st;
+    return modifiedTimes(*db.file, dataModified, designModified);
+}
+
+}  // namespace
 
 STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
                 TIMEDATE* designModified) {
@@ -296,14 +403,9 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     STATUS st = resolveNetPath(netPath, &db->path);
     if (st) return st;
     db->options = options;
-    struct stat sb;
-    if (::stat(db->path.absolute.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
-    if (S_ISDIR(sb.st_mode)) {
-        db->directory = true;
-    } else {
-        if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
-        if ((st = openFile(db->path.absolute, &db->file))) return st;
-        if ((st = modifiedTimes(*db->file, dataModified, designModified))) return st;
+    if ((st = openResolved(*db, dataModified, designModified))) {
+        recordDatabaseFailure(st, db->path.absolute);
+        return st;
     }
     // Opening a database or reaching a server needs the user's ID open (password prompt).
     if ((!db->directory || !db->path.server.empty()) && (st = sec::unlockForOpen())) return st;
@@ -315,6 +417,78 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
 }
 
 namespace {
+
+// Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
+// place whole, so that a failure or a crash never leaves a half-made database under the real
+// name, nor takes the old one when it was to be replaced.
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+    if (path.relative.empty()) return ERR_DIRECTORY;
+    struct stat sb;
+    int error = fs::stat(path.absolute, &sb);
+    if (error == 0) {
+        if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
+        if (!overwrite) return ERR_DB_EXISTS;
+        if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
+        if (liveFile(path.absolute)) return ERR_DB_IN_USE;
+        // Only a database (sound or damaged) is replaced, never some other file, nor a file that
+        // cannot be told.
+        STATUS header = checkHeader(path.absolute);
+        if (header != NOERROR && header != ERR_CORRUPT && header != ERR_NOEXIST) return header;
+    } else if (error != ENOENT && error != ENOTDIR) {
+        return fs::statusOf(error);
+    }
+    STATUS st = makeParents(path);
+    if (st) return st;
+    const TempFileSet temp(fs::tempName(path.absolute));
+    {
+        DbFile file;
+        file.path = temp.path;
+        st = connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Build);
+        if (!st) st = initialise(file, createFlags, encryption, sizeLimit);
+        // Marked for the write-ahead log, as every database in use is; closed with nothing left
+        // in the log, so that the file alone holds the database.
+        if (!st) st = setJournal(file, Journal::Wal);
+        if (!st) st = file.close();
+    }
+    if (!st) {
+        st = settleLog(path.absolute);
+        // A damaged old database cannot have its log folded; it is replaced as it is.
+        if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(path.absolute));
+    }
+    if (!st) {
+        error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
+        if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
+    }
+    if (!st) fs::syncFolder(path.absolute);
+    return st;
+}
+
+// Deletes a database file (EngDbDelete) that no handle of the process has open.
+STATUS deleteDatabase(const ResolvedPath& path) {
+    struct stat sb;
+    if (int error = fs::stat(path.absolute, &sb)) return fs::statusOf(error);
+    if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
+    if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
+    // Only a database (sound or damaged), never some other file nor one that cannot be told.
+    STATUS header = checkHeader(path.absolute);
+    if (header != NOERROR && header != ERR_CORRUPT) return header;
+    if (!path.server.empty()) {
+        // A server's database is deleted only by a Manager of it.
+        Database db;
+        db.path = path;
+        STATUS st = openFile(path.absolute, &db.file);
+        if (st || (st = checkLevel(db, ACL_LEVEL_MANAGER))) return st;
+    }
+    if (liveFile(path.absolute)) return ERR_DB_IN_USE;
+    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
+    if (int error = fs::remove(path.absolute)) return fs::statusOf(error);
+    // The database is gone with its file; a log that stays behind is removed by the next
+    // database made under the name.
+    removeLog(wal, shm);
+    fs::syncFolder(path.absolute);
+    return NOERROR;
+}
+
 
 // Looks for the database with a replica ID in a folder and the folders below it: its path
 // relative to the folder's root.
@@ -408,7 +582,15 @@ int64_t sinceBound(const TIMEDATE& since) {
 }
 
 uint64_t randomBits() {
-    static std::mt19937_64 generator{std::random_device{}()};
+    static std::mt19937_64 generator;
+    static pid_t seededFor = 0;
+    // A process made by fork() seeds afresh: it must not repeat its parent's identifiers.
+    if (seededFor != ::getpid()) {
+        seededFor = ::getpid();
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        generator.seed(seed);
+    }
     return generator();
 }
 
@@ -431,8 +613,13 @@ STATUS EngDbOpenEx(const char* netPath, WORD options, DHANDLE names, const TIMED
 
 STATUS EngDbClose(DBHANDLE db) try {
     ENG_ENTRY("EngDbClose");
-    if (!eng::find<eng::Database>(db, eng::Kind::Database)) return ERR_BAD_HANDLE;
+    auto* d = eng::find<eng::Database>(db, eng::Kind::Database);
+    if (!d) return ERR_BAD_HANDLE;
+    std::shared_ptr<eng::DbFile> file = d->file;
     eng::removeHandle(db);
+    // The handle is gone either way; the last one of a file closes it and says when its log
+    // could not be folded back (ERR_DB_LOG_KEPT: nothing is lost, the next open reads it).
+    if (file && file.use_count() == 1) return file->close();
     return NOERROR;
 } ENG_CATCH
 
@@ -492,39 +679,9 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
     if (st) return st;
-    if (path.relative.empty()) return ERR_DIRECTORY;
-    struct stat sb;
-    if (::stat(path.absolute.c_str(), &sb) == 0) {
-        if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
-        if (!overwrite) return ERR_DB_EXISTS;
-        if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
-        if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
-        // Only a database (sound or damaged) is replaced, never some other file.
-        if (eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
-    }
-    if ((st = eng::makeParents(path))) return st;
-    // Built under a temporary name and moved into place whole, so that a failure or a crash
-    // never leaves a half-made database under the real name.
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()),
-                  static_cast<unsigned>(eng::randomBits()));
-    const eng::TempFileSet temp(path.absolute + suffix);
-    {
-        eng::DbFile file;
-        file.path = temp.path;
-        st = eng::connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (!st) st = eng::initialise(file, createFlags, encryption, sizeLimit);
-    }
-    if (st) return st;
-    if (overwrite) {
-        const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
-        ::unlink(wal.c_str());
-        ::unlink(shm.c_str());
-        if (::rename(temp.path.c_str(), path.absolute.c_str()) != 0) return ERR_IO;
-    } else if (::link(temp.path.c_str(), path.absolute.c_str()) != 0) {
-        return errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
-    }
-    return NOERROR;
+    if ((st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit)))
+        eng::recordDatabaseFailure(st, path.absolute);
+    return st;
 } ENG_CATCH
 
 STATUS EngDbDelete(const char* netPath) try {
@@ -532,22 +689,8 @@ STATUS EngDbDelete(const char* netPath) try {
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
     if (st) return st;
-    struct stat sb;
-    if (::stat(path.absolute.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
-    if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
-    if (!S_ISREG(sb.st_mode) || eng::checkHeader(path.absolute) == ERR_NOT_A_DATABASE) return ERR_NOT_A_DATABASE;
-    if (!path.server.empty()) {
-        // A server's database is deleted only by a Manager of it.
-        eng::Database db;
-        db.path = path;
-        if ((st = eng::openFile(path.absolute, &db.file)) || (st = eng::checkLevel(db, ACL_LEVEL_MANAGER))) return st;
-    }
-    if (eng::liveFile(path.absolute)) return ERR_DB_IN_USE;
-    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
-    if (::unlink(path.absolute.c_str()) != 0) return ERR_IO;
-    ::unlink(wal.c_str());
-    ::unlink(shm.c_str());
-    return NOERROR;
+    if ((st = eng::deleteDatabase(path))) eng::recordDatabaseFailure(st, path.absolute);
+    return st;
 } ENG_CATCH
 
 }  // extern "C"

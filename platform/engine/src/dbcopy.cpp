@@ -1,12 +1,11 @@
 // Copies, replicas and compaction of database files.
 #include "acl.h"
 #include "dbadmin.h"
+#include "files.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace eng {
 namespace {
@@ -14,14 +13,8 @@ namespace {
 // The size of a file in bytes, clamped to a DWORD (0xFFFFFFFF for 4 GB or more).
 DWORD fileBytes(const std::string& path) {
     struct stat sb;
-    if (::stat(path.c_str(), &sb) != 0 || sb.st_size < 0) return 0;
+    if (fs::stat(path, &sb) != 0 || sb.st_size < 0) return 0;
     return static_cast<uint64_t>(sb.st_size) >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(sb.st_size);
-}
-
-std::string tempName(const std::string& path) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()), static_cast<unsigned>(randomBits()));
-    return path + suffix;
 }
 
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
@@ -90,18 +83,21 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
     struct stat sb;
-    if (::stat(dest.absolute.c_str(), &sb) == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
+    int error = eng::fs::stat(dest.absolute, &sb);
+    if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
+    if (error != ENOENT && error != ENOTDIR) return eng::fs::statusOf(error);
     if ((st = eng::makeParents(dest))) return st;
     // Built whole under a temporary name beside the destination and moved into place, so that
     // a failure or a crash never leaves a half-made copy under the real name.
-    const eng::TempFileSet temp(eng::tempName(dest.absolute));
+    const eng::TempFileSet temp(eng::fs::tempName(dest.absolute));
     {
         eng::Stmt q(*src->file, "VACUUM INTO ?1");
         q.bindText(1, temp.path);
         if ((st = q.run())) return st;
     }
     if ((st = eng::shapeCopy(temp.path, classMask, sizeLimitMB, copyFlags))) return st;
-    if (::link(temp.path.c_str(), dest.absolute.c_str()) != 0) return errno == EEXIST ? ERR_DB_EXISTS : ERR_IO;
+    if ((error = eng::fs::link(temp.path, dest.absolute))) return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
+    eng::fs::syncFolder(dest.absolute);
     if (!newDb) return NOERROR;
     if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) return st;
     return NOERROR;
@@ -116,7 +112,7 @@ STATUS EngDbCompact(const char* path, DWORD options, COMPACT_STATS* stats) try {
     if (st) return st;
     if (!resolved.server.empty()) return ERR_REMOTE_COMPACT;
     struct stat sb;
-    if (::stat(resolved.absolute.c_str(), &sb) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
+    if (int error = eng::fs::stat(resolved.absolute, &sb)) return eng::fs::statusOf(error);
     if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
     if (eng::liveFile(resolved.absolute)) return ERR_DB_IN_USE;
     std::shared_ptr<eng::DbFile> file;

@@ -16,6 +16,16 @@
 
 namespace eng {
 
+// Failure details (messages.cpp): records that the calling thread's engine call fails with
+// this status because of a file (its absolute path), for EngMiscGetLastError: a database is
+// named by its path below the data directory (as callers name it; a database's log or journal
+// stands for the database), any other file by its full path. clearFailure forgets it.
+void recordFailure(STATUS status, const std::string& path);
+void recordDatabaseFailure(STATUS status, const std::string& path);
+// The same for the first `length` bytes of path; allocates nothing (for SQLite's callbacks).
+void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexcept;
+void clearFailure();
+
 // One engine-wide lock around each call (recursive: engine functions may call each other).
 std::recursive_mutex& engineMutex();
 
@@ -76,9 +86,11 @@ bool allocationFails() noexcept;
     catch (...) {}
 
 // Use at the top of every exported function that returns a STATUS (fn: a string literal).
+// The call starts without a failure detail (see recordFailure).
 #define ENG_ENTRY(fn)                                \
     static ::eng::CallSite eng_site_(fn);            \
     ::eng::CallScope eng_scope_(eng_site_);          \
+    ::eng::clearFailure();                           \
     if (eng_scope_.injected() != 0) return eng_scope_.injected()
 // Use in exported functions that cannot report a status (counted, never failed).
 #define ENG_ENTRY_NOFAIL(fn)              \

@@ -1,19 +1,13 @@
 // Folders: reading a folder's names and the one walk over the files below a folder (the
 // databases of a directory search, a replica's file, a server's databases), with one depth
 // limit; links are never followed, so a walk stays inside its folder.
+#include "files.h"
 #include "storage.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace eng {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 // Walks the entries of dir (path relative to the walk's root: relative).
 bool walkFolder(const std::string& dir, const std::string& relative, bool subfolders, int depth,
@@ -23,7 +17,7 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;
-        if (::lstat(path.c_str(), &sb) != 0) continue;
+        if (fs::lstat(path, &sb) != 0) continue;
         if (S_ISDIR(sb.st_mode)) {
             if (subfolders && walkFolder(path, rel, subfolders, depth + 1, visit)) return true;
         } else if (S_ISREG(sb.st_mode) && visit(rel, path)) {
@@ -36,15 +30,9 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
 }  // namespace
 
 STATUS readFolder(const std::string& dir, std::vector<std::string>* names) {
-    names->clear();
-    std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
-    if (!d) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
-    while (struct dirent* e = ::readdir(d.get())) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names->push_back(std::move(name));
-    }
-    std::sort(names->begin(), names->end());
-    return NOERROR;
+    const int error = fs::list(dir, names);
+    if (error) names->clear();
+    return fs::statusOf(error);
 }
 
 std::vector<std::string> folderEntries(const std::string& dir) {

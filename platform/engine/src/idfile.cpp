@@ -1,15 +1,16 @@
-// ID files: the user's ID file made on start, read and opened (asking the password signal
-// handler for the password of a protected file), ID file information, passwords and secret
-// keys; the engine's signal handlers.
+// ID files: new ID files, the user's ID file checked at start, read and opened (asking the
+// password signal handler for the password of a protected file), ID file information,
+// passwords and secret keys; the engine's signal handlers.
+#include "files.h"
 #include "names.h"
 #include "security.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace eng {
 namespace sec {
@@ -121,8 +122,7 @@ bool isProtected(const IdImage& image) { return image.protection.kdf != kKdfNone
 // Whether two paths name the same file.
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return fs::stat(a, &sa) == 0 && fs::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string trim(const std::string& s) {
@@ -141,7 +141,7 @@ STATUS userIdentity(const std::string& given, std::string* name, std::string* ce
     return NOERROR;
 }
 
-// True while the engine's first start makes the user's ID file.
+// True while the engine's first start checks the user's ID file.
 bool g_starting = false;
 
 STATUS resolveIdPath(const std::string& given, std::string* path) {
@@ -344,72 +344,73 @@ STATUS newProtection(const char* password, Protection* prot) {
 // ---- Files -----------------------------------------------------------------------------
 
 STATUS readFile(const std::string& path, crypto::Secret* out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_NOEXIST : ERR_IO;
+    fs::File f;
+    if (int error = f.open(path, O_RDONLY)) return fs::statusOf(error);
     struct stat sb;
-    if (::fstat(fd, &sb) != 0) {
-        ::close(fd);
-        return ERR_IO;
-    }
-    if (!S_ISREG(sb.st_mode) || sb.st_size <= 0 || static_cast<uint64_t>(sb.st_size) > kMaxFileSize) {
-        ::close(fd);
+    if (int error = f.stat(&sb)) return fs::statusOf(error);
+    if (!S_ISREG(sb.st_mode) || sb.st_size <= 0 || static_cast<uint64_t>(sb.st_size) > kMaxFileSize)
         return ERR_SEC_BAD_ID_FILE;
-    }
-    crypto::Secret bytes;
-    try {
-        bytes = crypto::Secret(static_cast<size_t>(sb.st_size));
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    crypto::Secret bytes(static_cast<size_t>(sb.st_size));
     size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    if (int error = f.readAt(bytes.data(), bytes.size(), 0, &got)) return fs::statusOf(error);
     if (got != bytes.size()) return ERR_IO;
     *out = std::move(bytes);
     return NOERROR;
 }
 
+// Reads and checks an ID file; a failure is recorded with the file's path.
 STATUS readIdFile(const std::string& path, IdImage* image) {
     crypto::Secret bytes;
-    if (STATUS st = readFile(path, &bytes)) return st;
-    return decodeIdFile(bytes.data(), bytes.size(), image);
+    STATUS st = readFile(path, &bytes);
+    if (!st) st = decodeIdFile(bytes.data(), bytes.size(), image);
+    if (st) recordFailure(st, path);
+    return st;
 }
 
-// Writes a file readable by its owner only: through a new file in the same folder, then
-// moved into place (replace) or linked under the name when it does not exist yet.
+// Writes an ID file whole, readable by its owner only (mode 0600): over the old file (replace),
+// or under a name that must be free (ERR_SEC_ID_FILE_EXISTS otherwise). A failure leaves the
+// old file, or none, and is recorded with the file's path.
 STATUS writeIdFile(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".new-%d-%08x", static_cast<int>(::getpid()),
-                  static_cast<unsigned>(randomBits()));
-    std::string temp = path + suffix;
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return ERR_IO;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    STATUS st = ok ? NOERROR : ERR_IO;
-    if (!st) {
-        if (replace) {
-            if (::rename(temp.c_str(), path.c_str()) != 0) st = ERR_IO;
-        } else if (::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-            st = ERR_IO;  // EEXIST: another start made the file meanwhile; that one stands
-        }
-    }
-    ::unlink(temp.c_str());
+    int error = fs::writeWhole(path, bytes.data(), bytes.size(), 0600, replace ? fs::Place::Replace : fs::Place::New);
+    STATUS st = error == EEXIST && !replace ? ERR_SEC_ID_FILE_EXISTS : fs::statusOf(error);
+    if (st) recordFailure(st, path);
     return st;
+}
+
+// A new ID file for a user, with fresh keys and the password (none when null or empty).
+STATUS createIdFile(const std::string& path, const std::string& userName, const char* password) {
+    IdPublic pub;
+    if (STATUS st = userIdentity(userName, &pub.name, &pub.certifier)) return st;
+    if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
+    pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
+    IdKeys keys;
+    keys.signSeed = crypto::Secret(crypto::kKeySize);
+    keys.sealPrivate = crypto::Secret(crypto::kKeySize);
+    if (!crypto::signKeyPair(keys.signSeed.data(), pub.signPublic) ||
+        !crypto::agreeKeyPair(keys.sealPrivate.data(), pub.sealPublic))
+        return ERR_SEC_CRYPTO;
+    Protection prot;
+    if (STATUS st = newProtection(password, &prot)) return st;
+    Writer w;
+    if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, prot, w)) return st;
+    return writeIdFile(path, w.buffer(), false);
+}
+
+// Whether the configuration's user name and the name in an ID file name the same user: the
+// forms that identify users (canonical; names.h, userName) agree, without regard to ASCII case.
+// A name that is no valid name is compared as it is written.
+bool sameUser(const std::string& configured, const std::string& inFile) {
+    std::string a, b;
+    if (userName(configured, &a) != NOERROR) a = configured;
+    if (userName(inFile, &b) != NOERROR) b = inFile;
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// The configuration asks the start to make a missing ID file (entry CreateKeyFile, a nonzero
+// number).
+bool creationAsked() {
+    std::string value;
+    return envGet("CreateKeyFile", &value) && std::strtol(trim(value).c_str(), nullptr, 0) != 0;
 }
 
 // ---- The user's ID --------------------------------------------------------------------
@@ -516,32 +517,37 @@ void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]
     std::memcpy(id, digest, kKeyIdSize);
 }
 
-STATUS createUserIdAtStart() {
+STATUS checkUserIdAtStart() {
     registerStopHook();
     forgetUser();
     std::string path;
     g_starting = true;
-    STATUS configured = userIdPath(&path);
+    STATUS st = userIdPath(&path);
     g_starting = false;
-    if (configured) return NOERROR;  // no ID file configured
+    if (st == ERR_SEC_NO_ID_FILE) return NOERROR;  // no ID file configured
+    if (st) return st;
     std::string userName;
-    if (!envGet("UserName", &userName) || trim(userName).empty()) return NOERROR;
-    struct stat sb;
-    if (::lstat(path.c_str(), &sb) == 0) return NOERROR;  // there already: read when needed
-    if (errno != ENOENT) return ERR_IO;
-    IdPublic pub;
-    if (STATUS st = userIdentity(trim(userName), &pub.name, &pub.certifier)) return st;
-    if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
-    pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
-    IdKeys keys;
-    keys.signSeed = crypto::Secret(crypto::kKeySize);
-    keys.sealPrivate = crypto::Secret(crypto::kKeySize);
-    if (!crypto::signKeyPair(keys.signSeed.data(), pub.signPublic) ||
-        !crypto::agreeKeyPair(keys.sealPrivate.data(), pub.sealPublic))
-        return ERR_SEC_CRYPTO;
-    Writer w;
-    if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, Protection{}, w)) return st;
-    return writeIdFile(path, w.buffer(), false);
+    const bool named = envGet("UserName", &userName) && !trim(userName).empty();
+    IdImage image;
+    st = readIdFile(path, &image);
+    // Never a new ID file (new keys) in place of a missing one unless the configuration asks.
+    if (st == ERR_NOEXIST && named && creationAsked()) {
+        st = createIdFile(path, trim(userName), nullptr);
+        if (st == ERR_SEC_ID_FILE_EXISTS) st = NOERROR;  // made meanwhile by another start: that one stands
+        if (!st) st = readIdFile(path, &image);
+    }
+    if (st == ERR_NOEXIST) st = ERR_SEC_ID_FILE_MISSING;
+    if (!st && named && !sameUser(trim(userName), image.pub.name)) st = ERR_SEC_WRONG_USER;
+    if (st) {
+        recordFailure(st, path);
+        return st;
+    }
+    UserId& u = user();
+    u.path = path;
+    u.image = std::move(image);
+    u.loaded = true;
+    clearFailure();  // a missing file that was made on request is no failure of the start
+    return NOERROR;
 }
 
 STATUS userPublic(const IdPublic** out) {
@@ -551,7 +557,11 @@ STATUS userPublic(const IdPublic** out) {
         if (STATUS st = userIdPath(&path)) return st;
         IdImage image;
         STATUS st = readIdFile(path, &image);
-        if (st) return st == ERR_NOEXIST ? ERR_SEC_NO_ID_FILE : st;
+        if (st == ERR_NOEXIST) {
+            st = ERR_SEC_ID_FILE_MISSING;
+            recordFailure(st, path);
+        }
+        if (st) return st;
         u.path = path;
         u.image = std::move(image);
         u.loaded = true;
@@ -564,12 +574,16 @@ STATUS userKeys(const IdPublic** pub, const IdKeys** keys) {
     if (STATUS st = userPublic(pub)) return st;
     UserId& u = user();
     if (!u.unlocked) {
+        STATUS st = NOERROR;
         if (isProtected(u.image)) {
-            if (STATUS st = askPassword(u)) return st;
-        } else {
-            if (STATUS st = openStore(u.image, nullptr, &u.keys)) return st;
+            st = askPassword(u);
+        } else if (!(st = openStore(u.image, nullptr, &u.keys))) {
             u.protection = Protection{};
             u.unlocked = true;
+        }
+        if (st) {
+            recordFailure(st, u.path);
+            return st;
         }
     }
     *keys = &u.keys;
@@ -578,12 +592,11 @@ STATUS userKeys(const IdPublic** pub, const IdKeys** keys) {
 
 STATUS unlockForOpen() {
     std::string path;
-    if (userIdPath(&path)) return NOERROR;
+    if (userIdPath(&path)) return NOERROR;  // no ID file configured: nothing to open
     if (user().unlocked) return NOERROR;
     const IdPublic* pub;
     const IdKeys* keys;
-    STATUS st = userKeys(&pub, &keys);
-    return st == ERR_SEC_NO_ID_FILE ? NOERROR : st;  // a configured file that is missing: nothing to open
+    return userKeys(&pub, &keys);
 }
 
 }  // namespace sec
@@ -612,6 +625,17 @@ STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length
     request->protection = std::move(prot);
     request->accepted = true;
     return NOERROR;
+} ENG_CATCH
+
+STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password) try {
+    ENG_ENTRY("EngSecCreateIdFile");
+    if (!path || !userName) return ERR_BAD_PARAM;
+    std::string file;
+    STATUS st = eng::sec::resolveIdPath(path, &file);
+    if (st) return st;
+    std::string name = eng::sec::trim(userName);
+    if (name.empty()) return ERR_BAD_PARAM;
+    return eng::sec::createIdFile(file, name, password);
 } ENG_CATCH
 
 STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length) try {

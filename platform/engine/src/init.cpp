@@ -1,10 +1,10 @@
 // Engine start and stop, the configuration file and its entries.
 #include "engine.h"
+#include "files.h"
 #include "security.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -69,11 +69,6 @@ void forEachEntry(F f) {
     }
 }
 
-bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string absolutePath(const std::string& path) {
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) return buf;
@@ -89,63 +84,56 @@ std::string dirName(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The largest configuration file read.
+constexpr size_t kMaxIniSize = 1u << 20;
+
+// Reads the configuration file into lines: ERR_NO_INI when there is none, ERR_INI_READ when it
+// cannot be read (not a file, no access, a read error, too large), ERR_INI_EMPTY when it holds
+// nothing but blanks.
 STATUS loadIni(const std::string& path) {
-    struct Closer {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> closer(std::fopen(path.c_str(), "r"));
-    FILE* f = closer.get();
-    if (!f) return ERR_NO_INI;
-    IniFile& file = ini();
-    file.lines.clear();
-    char buf[4096];
-    std::string line;
-    while (std::fgets(buf, sizeof buf, f)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            file.lines.push_back(line);
-            line.clear();
-        }
+    struct stat sb;
+    if (int error = fs::stat(path, &sb)) return error == ENOENT || error == ENOTDIR ? ERR_NO_INI : ERR_INI_READ;
+    if (!S_ISREG(sb.st_mode) || static_cast<uint64_t>(sb.st_size) > kMaxIniSize) return ERR_INI_READ;
+    fs::File f;
+    if (int error = f.open(path, O_RDONLY)) return error == ENOENT ? ERR_NO_INI : ERR_INI_READ;
+    std::string text(static_cast<size_t>(sb.st_size), '\0');
+    size_t got = 0;
+    if (f.readAt(&text[0], text.size(), 0, &got)) return ERR_INI_READ;
+    text.resize(got);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return ERR_INI_EMPTY;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    if (!line.empty()) file.lines.push_back(line);
+    IniFile& file = ini();
+    file.lines.swap(lines);
     file.loaded = true;
     return NOERROR;
 }
 
-// Writes the file through a new file in the same folder, renamed over the old one, so that a
-// failure leaves the old file whole.
+// Writes the file whole through the file seam: a failure leaves the old file as it was.
+// ERR_DISK_FULL when the disk is full, ERR_INI_WRITE for any other failure.
 STATUS saveIni() {
     const std::string& path = state().iniPath;
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
     std::string text;
     for (const std::string& l : ini().lines) {
         text += l;
         text += '\n';
     }
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return ERR_INI_WRITE;
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return ERR_INI_WRITE;
-    }
-    return NOERROR;
+    struct stat sb;
+    mode_t mode = fs::stat(path, &sb) == 0 ? (sb.st_mode & 07777) : 0644;
+    int error = fs::writeWhole(path, text.data(), text.size(), mode, fs::Place::Replace);
+    if (!error) return NOERROR;
+    STATUS st = fs::statusOf(error, ERR_INI_WRITE);
+    if (st != ERR_DISK_FULL) st = ERR_INI_WRITE;
+    recordFailure(st, path);
+    return st;
 }
 
 STATUS startFrom(const std::string& path) {
@@ -154,10 +142,13 @@ STATUS startFrom(const std::string& path) {
         ++s.starts;  // already running: a further start only counts
         return NOERROR;
     }
-    if (path.empty() || !fileExists(path)) return ERR_NO_INI;
+    if (path.empty()) return ERR_NO_INI;
     std::string abs = absolutePath(path);
     STATUS st = loadIni(abs);
-    if (st) return st;
+    if (st) {
+        recordFailure(st, abs);
+        return st;
+    }
     s.iniPath = abs;
     s.iniDir = dirName(abs);
     std::string dir;
@@ -170,8 +161,12 @@ STATUS startFrom(const std::string& path) {
     dir = absolutePath(dir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     s.dataDir = dir;
-    // The user's ID file is made on the first start when the configuration asks for one.
-    if ((st = sec::createUserIdAtStart())) return st;
+    // The user's ID file, when one is configured, must be there and be the user's.
+    if ((st = sec::checkUserIdAtStart())) {
+        ini().lines.clear();
+        ini().loaded = false;
+        return st;
+    }
     s.starts = 1;
     return NOERROR;
 }

@@ -1,7 +1,9 @@
-// Message texts of the engine: one per status code, and the other numbered strings.
+// Message texts of the engine: one per status code, and the other numbered strings; the
+// detail of the calling thread's last failure, naming the file it concerns.
 #include "engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace eng {
@@ -30,6 +32,9 @@ constexpr Text kTexts[] = {
     {ERR_CORRUPT, "Stored data is corrupt"},
     {ERR_MEM_OWNED, "Memory block belongs to a note and cannot be freed or resized"},
     {ERR_INTERNAL, "Internal error in the engine"},
+    {ERR_DISK_FULL, "Disk full"},
+    {ERR_INI_EMPTY, "The configuration file is empty"},
+    {ERR_INI_READ, "Unable to read the configuration file"},
     {ERR_NO_INI, "Unable to find the configuration file PENDREL.INI"},
     {ERR_REMOTE_COMPACT, "Cannot compact a remote database"},
     {ERR_ITEM_NOT_FOUND, "Note item not found"},
@@ -46,11 +51,29 @@ constexpr Text kTexts[] = {
     {ERR_OBJECT_NOT_FOUND, "Database object does not exist"},
     {ERR_PATH_TOO_LONG, "Path name is too long"},
     {ERR_DIRECTORY, "Path names a directory, not a database"},
+    {ERR_DB_LOG_KEPT, "The database was closed, but its write-ahead log could not be written back into it; "
+                      "the changes are kept in the log"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
+    {ERR_COLLECTION_NOT_BUILT, "Collection index has not been built"},
+    {ERR_TOO_MANY_KEYS, "More search keys than sorted columns"},
+    {ERR_VIEW_DESIGN, "View or folder design is invalid"},
+    {ERR_NOT_FOLDER, "View is not a folder"},
+    {ERR_FOLDER_EXISTS, "A view or folder of that name already exists"},
     {ERR_NOT_FOUND, "Entry not found"},
     {ERR_NUMBER_TEXT, "Text cannot be converted to a number"},
     {ERR_ACL_NO_ENTRY, "Entry not found in access control list"},
+    {ERR_ACL_ENTRY_EXISTS, "An entry of that name is already in the access control list"},
+    {ERR_ACL_DAMAGED, "Access control list is damaged"},
+    {ERR_NO_ACCESS, "You are not authorized to access the database"},
+    {ERR_NO_READ_ACCESS, "You are not authorized to read the note"},
+    {ERR_NO_CREATE_ACCESS, "You are not authorized to create the note"},
+    {ERR_NO_UPDATE_ACCESS, "You are not authorized to change the note"},
+    {ERR_NO_DELETE_ACCESS, "You are not authorized to delete the note"},
+    {ERR_NO_MANAGER_ACCESS, "Only a Manager may change the access control list or the replica settings"},
+    {ERR_NO_DESIGN_ACCESS, "Only a Designer may change the database information"},
+    {ERR_REPL_HISTORY, "Replication history was damaged; the database was replicated in full"},
     {1093, "-Default-"},  // name of the default entry of an access control list
+    {ERR_FIND_NO_COUNT, "Number of matches cannot be given"},
     {ERR_QUEUE_EMPTY, "Message queue is empty"},
     {ERR_FORMULA_COMPILE, "Formula error"},
     {ERR_FORMULA_SYNTAX, "Formula error: unexpected text"},
@@ -87,6 +110,7 @@ constexpr Text kTexts[] = {
     {ERR_NUMBER_RANGE, "Number is out of range"},
     {ERR_RESULT_TOO_LONG, "Result does not fit in the buffer"},
     {ERR_FT_NOT_INDEXED, "Database is not full text indexed"},
+    {ERR_FT_QUERY, "Full text query is invalid"},
     {ERR_FT_NO_MATCH, "No documents found"},
     {ERR_TEXT_NOT_FOUND, "Text not found"},
     {ERR_TEXT_END, "The text holds no further character"},
@@ -104,6 +128,9 @@ constexpr Text kTexts[] = {
     {ERR_SEC_NO_RECIPIENTS, "No encryption keys were given to encrypt with"},
     {ERR_SEC_KEY_EXISTS, "An encryption key of that name already exists"},
     {ERR_SEC_CRYPTO, "A cryptographic operation failed"},
+    {ERR_SEC_ID_FILE_EXISTS, "An ID file already exists at that path"},
+    {ERR_SEC_WRONG_USER, "The ID file belongs to another user than the configuration names"},
+    {ERR_SEC_ID_FILE_MISSING, "The configured ID file does not exist"},
 };
 
 constexpr bool sorted() {
@@ -113,6 +140,42 @@ constexpr bool sorted() {
 }
 static_assert(sorted(), "the message table is sorted by code");
 
+// The last failure of the thread's current (or last) engine call that concerned a file. Plain
+// bytes, with nothing to destroy: the engine may run from exit handlers, after the thread's
+// objects are gone.
+struct Detail {
+    STATUS status = NOERROR;
+    bool database = false;
+    char path[4096] = {};
+};
+
+Detail& detail() {
+    thread_local Detail d;
+    return d;
+}
+
+// How a message names a file: a database below the data directory by its path there (as
+// callers name it), any other file by its full path.
+std::string shownPath(const Detail& d) {
+    const std::string path = d.path;
+    if (path.empty()) return "a temporary file";
+    const std::string& dir = state().dataDir;
+    if (d.database && started() && !dir.empty() && path.size() > dir.size() + 1 &&
+        path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/')
+        return path.substr(dir.size() + 1);
+    return path;
+}
+
+void record(STATUS status, const char* path, size_t length, bool database) noexcept {
+    if (status == NOERROR) return;
+    Detail& d = detail();
+    d.status = status;
+    d.database = database;
+    length = std::min(length, sizeof d.path - 1);
+    std::memcpy(d.path, path, length);
+    d.path[length] = 0;
+}
+
 }  // namespace
 
 const char* messageText(WORD code) {
@@ -121,6 +184,16 @@ const char* messageText(WORD code) {
     if (it == std::end(kTexts) || it->code != code) return nullptr;
     return it->text;
 }
+
+void recordFailure(STATUS status, const std::string& path) { record(status, path.data(), path.size(), false); }
+
+void recordDatabaseFailure(STATUS status, const std::string& path) { record(status, path.data(), path.size(), true); }
+
+void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexcept {
+    record(status, path, length, true);
+}
+
+void clearFailure() { detail().status = NOERROR; }
 
 }  // namespace eng
 
@@ -132,3 +205,22 @@ extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD 
     if (!text || !buffer || size == 0) return 0;
     return static_cast<WORD>(eng::copyText(text, buffer, size));
 } ENG_CATCH_RETURN(0)
+
+extern "C" STATUS EngMiscGetLastError(char* buffer, WORD size) try {
+    ENG_ENTRY_NOFAIL("EngMiscGetLastError");
+    if (buffer && size) buffer[0] = 0;
+    const eng::Detail& d = eng::detail();
+    if (d.status == NOERROR) return NOERROR;
+    if (buffer && size) {
+        const char* text = eng::messageText(ERR(d.status));
+        std::string message = std::string(text ? text : "File operation failed") + ": " + eng::shownPath(d);
+        if (message.size() >= size) {
+            // Cut at a character boundary: never in the middle of a UTF-8 sequence.
+            size_t end = size - 1;
+            while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+            message.resize(end);
+        }
+        eng::copyText(message, buffer, size);
+    }
+    return d.status;
+} ENG_CATCH

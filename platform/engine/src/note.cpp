@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace eng {
 namespace {
@@ -67,10 +68,17 @@ ORIGINATORID oidOf(const NoteRow& row) {
 // counter from a random start, both stored most significant byte first. Universal IDs made
 // one after the other thus sort together, so the index of universal IDs grows at its end
 // instead of at random places (one page written per new note, not one read and written at
-// random); the prefix and start keep processes apart, the creation time does the rest.
+// random); the prefix and start keep processes apart (a process made by fork() draws its own),
+// the creation time does the rest.
 TIMEDATE newFilePart() {
-    static const uint64_t prefix = randomBits() & 0xFFFFFFFF00000000ull;
-    static uint32_t counter = static_cast<uint32_t>(randomBits());
+    static pid_t drawnFor = 0;
+    static uint64_t prefix = 0;
+    static uint32_t counter = 0;
+    if (drawnFor != ::getpid()) {
+        drawnFor = ::getpid();
+        prefix = randomBits() & 0xFFFFFFFF00000000ull;
+        counter = static_cast<uint32_t>(randomBits());
+    }
     const uint64_t value = prefix | counter++;
     BYTE bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (56 - 8 * i));
@@ -269,6 +277,9 @@ STATUS storeNote(Note& note) {
 }
 
 // Turns a stored note into a deletion stub: its items go, its identity and class stay.
+// The row is taken out and a new one put in its place rather than updated: an update would
+// leave the small stub alone on the page the note's body filled, a deletion lets SQLite merge
+// that page with its neighbours, so that the space comes free for other notes.
 STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
     DbFile& file = *db.file;
     NoteRow row;
@@ -277,10 +288,19 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
     if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
-    Stmt q(file, "UPDATE notes SET deleted = 1, items = NULL, title = NULL, modified = ?2, seq = seq + 1,"
-                 " seq_time = ?2 WHERE id = ?1");
-    q.bind(1, id).bind(2, stamp);
-    if ((st = q.run())) return st;
+    {
+        Stmt q(file, "DELETE FROM notes WHERE id = ?1");
+        q.bind(1, id);
+        if ((st = q.run())) return st;
+    }
+    {
+        Stmt q(file,
+               "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+               " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL)");
+        q.bind(1, id).bind(2, &row.unid, sizeof row.unid).bind(3, int64_t(row.seq) + 1).bind(4, stamp);
+        q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
+        if ((st = q.run())) return st;
+    }
     return indexParent(file, id, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // Network paths, the data directory and the resolution of paths to files: every path that
 // comes from outside is resolved here, and none may leave the data directory or a server's
 // directory.
+#include "files.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ STATUS serverDirectory(const std::string& server, std::string* dir) {
     if (st) return st;
     std::string base = root + "/" + folder;
     struct stat sb;
-    if (::stat(base.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
+    if (fs::stat(base, &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
     *dir = base;
     return NOERROR;
 }

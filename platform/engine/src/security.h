@@ -52,9 +52,10 @@ struct IdKeys {
 void secretKeyId(const uint8_t key[crypto::kKeySize], uint8_t id[kKeyIdSize]);
 void sealKeyId(const uint8_t publicKey[crypto::kKeySize], uint8_t id[kKeyIdSize]);
 
-// Engine start: creates the user's ID file when KeyFileName names a file that does not exist
-// and UserName is set.
-STATUS createUserIdAtStart();
+// Engine start: when KeyFileName names the user's ID file, reads its public part. A missing
+// file is ERR_SEC_ID_FILE_MISSING (unless the entry CreateKeyFile asks for a new one, made for
+// UserName), one whose name is not UserName's ERR_SEC_WRONG_USER.
+STATUS checkUserIdAtStart();
 // The public part of the user's ID file (ERR_SEC_NO_ID_FILE when none is configured or found).
 STATUS userPublic(const IdPublic** out);
 // The user's private keys; asks the password handler once when the file is protected.

@@ -1,6 +1,7 @@
 // The simulated servers: each folder of ServersDirectory is a server. A file "server.name" in
 // the folder may give the server's full name; a file "server.down" makes it unreachable.
 // Listing, reachability and console commands are answered from the folders.
+#include "files.h"
 #include "names.h"
 #include "storage.h"
 
@@ -8,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace eng {
@@ -19,20 +20,31 @@ constexpr const char* kDownFile = "server.down";
 
 bool isDirectory(const std::string& path) {
     struct stat sb;
-    return ::stat(path.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode);
+    return fs::stat(path, &sb) == 0 && S_ISDIR(sb.st_mode);
 }
 
 bool exists(const std::string& path) {
     struct stat sb;
-    return ::lstat(path.c_str(), &sb) == 0;
+    return fs::lstat(path, &sb) == 0;
+}
+
+// The first line of a small file; false when it cannot be read.
+bool firstLine(const std::string& path, std::string* line) {
+    fs::File f;
+    char buf[512];
+    size_t got = 0;
+    if (f.open(path, O_RDONLY) || f.readAt(buf, sizeof buf, 0, &got)) return false;
+    line->assign(buf, got);
+    size_t end = line->find('\n');
+    if (end != std::string::npos) line->resize(end);
+    return true;
 }
 
 // The canonical name of the server in a folder: the name in its "server.name" when that is
 // a valid name whose common name is the folder's name, else the folder's name (a flat name).
 std::string serverName(const std::string& dir, const std::string& folder) {
-    std::ifstream in(dir + "/" + kNameFile, std::ios::binary);
     std::string line;
-    if (in && std::getline(in, line)) {
+    if (firstLine(dir + "/" + kNameFile, &line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string canonical;
         if (canonicalName(line, &canonical) == NOERROR && canonical.size() <= MAXUSERNAME &&

@@ -5,6 +5,13 @@
 #include <new>
 
 namespace eng {
+namespace {
+
+// Free pages given back to the file system once this many have piled up (1 MiB of 4 KiB
+// pages): fewer stay for the next notes to reuse.
+constexpr int64_t kReclaimPages = 256;
+
+}  // namespace
 
 STATUS sqlStatus(int rc) {
     switch (rc & 0xFF) {
@@ -25,6 +32,8 @@ STATUS sqlStatus(int rc) {
         return ERR_BAD_PARAM;
     case SQLITE_TOOBIG:
         return ERR_TOO_BIG;
+    case SQLITE_FULL:
+        return ERR_DISK_FULL;
     // Faults of the engine's SQL or of its use of SQLite: not the file's, not the caller's.
     case SQLITE_ERROR:
     case SQLITE_INTERNAL:
@@ -45,9 +54,48 @@ STATUS sqlStatus(int rc) {
 // ---- The file ------------------------------------------------------------------------------
 
 DbFile::~DbFile() {
+    // A failure to fold the log back is told by close() where a caller asks; here it only
+    // waits in the log.
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+STATUS DbFile::close() {
     for (auto& s : statements_) sqlite3_finalize(s.second);
+    statements_.clear();
+    if (!sql) return NOERROR;
+    // The last connection of the process folds the log back as far as other processes' readers
+    // let it (they fold the rest later); a failure leaves the changes in the log, where the next
+    // open finds them.
+    const int rc = sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // Every statement is finalized: the connection closes at once.
-    if (sql) sqlite3_close_v2(sql);
+    if (sqlite3_close(sql) != SQLITE_OK) sqlite3_close_v2(sql);
+    sql = nullptr;
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return NOERROR;
+    recordDatabaseFailure(ERR_DB_LOG_KEPT, path);
+    return ERR_DB_LOG_KEPT;
+}
+
+bool DbFile::spaceToReclaim() {
+    int64_t free = 0;
+    return Stmt(*this, "PRAGMA freelist_count").integerRow(0, &free) == NOERROR && free >= kReclaimPages;
+}
+
+void DbFile::reclaimSpace() {
+    // Not while a read of this connection is under way (a search saving from its callback): the
+    // pages would move under it. A later commit looks again.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(sql, nullptr); st; st = sqlite3_next_stmt(sql, st))
+        if (sqlite3_stmt_busy(st)) return;
+    // A transaction of its own, after the change that freed the pages has been committed: a
+    // failure (a full disk, memory) leaves them free for reuse and the change stands.
+    try {
+        Stmt q(*this, "PRAGMA incremental_vacuum");
+        while (q.step() == SQLITE_ROW) {
+        }
+    } catch (...) {
+    }
 }
 
 sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
@@ -226,9 +274,12 @@ Transaction::~Transaction() {
 
 STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_INTERNAL;
+    // Looked at inside the transaction, where the count costs no further locking.
+    const bool reclaim = file_.spaceToReclaim();
     const STATUS st = Stmt(file_, "COMMIT").run();
     if (st) return st;  // still open: the destructor rolls back
     open_ = false;
+    if (reclaim) file_.reclaimSpace();
     return NOERROR;
 }
 

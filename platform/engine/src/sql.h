@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,10 @@ struct RecentRow {
     std::vector<uint8_t> items;
 };
 
+namespace view {
+struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
+}
+
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
@@ -52,6 +57,7 @@ public:
     std::string path;  // absolute path of the file
     RecentRow recent;
     uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
+    std::shared_ptr<view::FileViews> views;
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with
     // *rc set when it cannot be prepared.
@@ -69,6 +75,14 @@ public:
     // next call neither reads uncommitted changes nor keeps other writers out. NOERROR when
     // there is none.
     STATUS settle();
+    // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT, naming
+    // the file, when that failed (the log keeps the changes). Closing again does nothing.
+    STATUS close();
+    // Whether enough free pages have piled up to give them back (asked inside a transaction),
+    // and giving them back to the file system (after the commit; a failure leaves them free
+    // for reuse).
+    bool spaceToReclaim();
+    void reclaimSpace();
 
 private:
     friend class Transaction;

@@ -6,8 +6,6 @@
 #include "engine.h"
 #include "sql.h"
 
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +43,9 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 std::string canonicalNetPath(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
+// The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
+// passed through the file seam's injected failures. Null when it could not be registered.
+const char* vfsName();
 
 // What the current user may do in a database (acl.h, access.cpp).
 struct Rights {
@@ -85,15 +86,12 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
 std::shared_ptr<DbFile> liveFile(const std::string& absolutePath);
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path);
-// A database file set (the file, its WAL and shared-memory files) under a temporary name,
-// removed when it goes (after a move into place only the other two remain to remove).
+// A database file made under a temporary name: the file and its companions (WAL and
+// shared-memory files) go with the object, whether the call succeeded (the file was linked or
+// moved into place) or not. The names are made first, so that removing them allocates nothing.
 struct TempFileSet {
     explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
-    ~TempFileSet() {
-        ::unlink(path.c_str());
-        ::unlink(wal.c_str());
-        ::unlink(shm.c_str());
-    }
+    ~TempFileSet();
     TempFileSet(const TempFileSet&) = delete;
     TempFileSet& operator=(const TempFileSet&) = delete;
     const std::string path, wal, shm;
@@ -277,6 +275,10 @@ void forgetResponses(Note& note);
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
 
 // ---- Design notes (design.cpp, note.cpp) --------------------------------------------------
+// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
+std::string foldDesignName(const std::string& name);
+// Whether a "$TITLE" text (names separated by "|") holds a name, given folded.
+bool titleNames(std::string_view title, std::string_view foldedName);
 // The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
 // shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);
@@ -311,6 +313,8 @@ STATUS freeObject(DbFile& file, DWORD id);
 STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
 // The IDs of a table, ascending.
 STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
+// Whether a table holds an ID.
+STATUS idTableHas(MEMHANDLE table, DWORD id, bool* has);
 // Replaces the IDs of a table in place (ascending, without duplicates); ERR_LOCKED when a
 // locked table would have to grow.
 STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids);

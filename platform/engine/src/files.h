@@ -1,0 +1,79 @@
+// The engine's file-system seam: every file operation the engine makes itself (configuration
+// and ID files, making, checking and deleting database files, folder listings) goes through
+// these functions, and SQLite's through the VFS shim (vfs.cpp), which asks the same injected
+// failures, so that a test can make any open, read, write or sync fail.
+#pragma once
+
+#include "engine.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+namespace fs {
+
+// The failure a test armed for this operation (a FILE_OP_ bit) on this path: 0, EIO or ENOSPC.
+// Counts the operation for the armed failures whose pattern matches the path. Allocates
+// nothing and never throws: SQLite's file operations (vfs.cpp) ask it too.
+int injected(WORD op, const std::string& path) noexcept;
+int injected(WORD op, const char* path) noexcept;
+
+// The engine status of a failed operation's errno value: ERR_DISK_FULL for a full disk or
+// quota, ERR_NOEXIST for a missing file or folder, otherwise `other`.
+STATUS statusOf(int error, STATUS other = ERR_IO);
+
+// An open file, closed when it goes. Each call returns 0 or an errno value.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    int open(const std::string& path, int flags, mode_t mode = 0);
+    int stat(struct stat* sb);
+    // Reads up to size bytes at offset; *got is short only at the end of the file.
+    int readAt(void* buffer, size_t size, uint64_t offset, size_t* got);
+    int writeAll(const void* bytes, size_t size);
+    int setMode(mode_t mode);
+    int sync();
+    // Closes the file and reports what close reports (a deferred write error).
+    int close();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+int stat(const std::string& path, struct stat* sb);   // follows symbolic links
+int lstat(const std::string& path, struct stat* sb);  // does not
+int rename(const std::string& from, const std::string& to);
+int link(const std::string& from, const std::string& to);
+int remove(const std::string& path);
+int makeDir(const std::string& path, mode_t mode);
+// The names in a folder (not "." and ".."), in byte order.
+int list(const std::string& dir, std::vector<std::string>* names);
+
+// Where writeWhole puts the new file: over the old one, or under a name that must be free.
+enum class Place { Replace, New };
+
+// Writes a whole file so that a failure or a crash at any point leaves the old file (or no
+// file) whole: the bytes go to a new file in the same folder (given `mode` exactly), which is
+// flushed and then renamed over the path (Replace) or linked to it (New: EEXIST when a file
+// is there); then the folder is flushed, as far as it can be (the file is in place by then).
+// The new file never stays behind. Returns 0 or an errno value.
+int writeWhole(const std::string& path, const void* bytes, size_t size, mode_t mode, Place place);
+
+// Flushes the folder holding path, so that a name just made, changed or removed there survives a
+// power failure. Best effort: the change itself is made already (allocates nothing, never fails).
+void syncFolder(const std::string& path) noexcept;
+
+// A name for a file made beside path and renamed into place afterwards: unique to this process
+// and call.
+std::string tempName(const std::string& path);
+
+}  // namespace fs
+}  // namespace eng

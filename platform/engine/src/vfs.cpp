@@ -1,0 +1,281 @@
+// SQLite's file operations pass through a shim over the default VFS: every open, read, write,
+// truncation, sync and deletion first asks the file seam for an injected failure, and a
+// failure (injected or real) is recorded with the database it concerns, so that the engine's
+// message names it. Everything else goes straight to the default VFS.
+#include "files.h"
+#include "storage.h"
+
+#include "npendrel_test.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace eng {
+namespace {
+
+constexpr char kVfsName[] = "pendrel";
+
+// Our part of an open file. In the same allocation follow the file's path (kept in place, so
+// that nothing is allocated: SQLite's callbacks may not throw) and the default VFS's file.
+struct ShimFile {
+    sqlite3_file base;     // first: SQLite sees this
+    sqlite3_file* real;    // the default VFS's file
+    char* path;            // the file's path (empty for a temporary file)
+    size_t subjectLength;  // the database it belongs to: the path without "-wal" or "-journal"
+};
+
+constexpr size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
+constexpr size_t kShimSize = align16(sizeof(ShimFile));
+// Room for a path: the default VFS's longest, and the suffix of a log or journal.
+size_t pathRoom = 0;
+
+sqlite3_vfs* realVfs() {
+    static sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return vfs;
+}
+
+ShimFile* shim(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f); }
+const sqlite3_io_methods* real(ShimFile* s) { return s->real->pMethods; }
+
+// The SQLite result of an injected failure, or SQLITE_OK when none is armed.
+int injectedResult(ShimFile* s, WORD op, int ioError) {
+    int error = fs::injected(op, s->path);
+    if (error == 0) return SQLITE_OK;
+    return error == ENOSPC ? SQLITE_FULL : ioError;
+}
+
+// Records a failed operation's result with the database it concerns.
+int noted(ShimFile* s, int rc) {
+    if (rc == SQLITE_FULL)
+        recordDatabaseFailure(ERR_DISK_FULL, s->path, s->subjectLength);
+    else if ((rc & 0xFF) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ)
+        recordDatabaseFailure(ERR_IO, s->path, s->subjectLength);
+    return rc;
+}
+
+int shimClose(sqlite3_file* f) {
+    ShimFile* s = shim(f);
+    return real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
+}
+
+int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+    ShimFile* s = shim(f);
+    if (int rc = injectedResult(s, FILE_OP_READ, SQLITE_IOERR_READ)) return noted(s, rc);
+    return noted(s, real(s)->xRead(s->real, buffer, amount, offset));
+}
+
+int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+    ShimFile* s = shim(f);
+    if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_WRITE)) return noted(s, rc);
+    return noted(s, real(s)->xWrite(s->real, buffer, amount, offset));
+}
+
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    ShimFile* s = shim(f);
+    if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_TRUNCATE)) return noted(s, rc);
+    return noted(s, real(s)->xTruncate(s->real, size));
+}
+
+int shimSync(sqlite3_file* f, int flags) {
+    ShimFile* s = shim(f);
+    if (int rc = injectedResult(s, FILE_OP_SYNC, SQLITE_IOERR_FSYNC)) return noted(s, rc);
+    return noted(s, real(s)->xSync(s->real, flags));
+}
+
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    ShimFile* s = shim(f);
+    return real(s)->xFileSize(s->real, size);
+}
+
+int shimLock(sqlite3_file* f, int level) {
+    ShimFile* s = shim(f);
+    return real(s)->xLock(s->real, level);
+}
+
+int shimUnlock(sqlite3_file* f, int level) {
+    ShimFile* s = shim(f);
+    return real(s)->xUnlock(s->real, level);
+}
+
+int shimCheckReservedLock(sqlite3_file* f, int* out) {
+    ShimFile* s = shim(f);
+    return real(s)->xCheckReservedLock(s->real, out);
+}
+
+int shimFileControl(sqlite3_file* f, int op, void* arg) {
+    ShimFile* s = shim(f);
+    return real(s)->xFileControl(s->real, op, arg);
+}
+
+int shimSectorSize(sqlite3_file* f) {
+    ShimFile* s = shim(f);
+    return real(s)->xSectorSize(s->real);
+}
+
+int shimDeviceCharacteristics(sqlite3_file* f) {
+    ShimFile* s = shim(f);
+    return real(s)->xDeviceCharacteristics(s->real);
+}
+
+int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion < 2) return SQLITE_IOERR_SHMMAP;
+    return real(s)->xShmMap(s->real, region, size, extend, out);
+}
+
+int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion < 2) return SQLITE_IOERR_SHMLOCK;
+    return real(s)->xShmLock(s->real, offset, n, flags);
+}
+
+void shimShmBarrier(sqlite3_file* f) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion >= 2) real(s)->xShmBarrier(s->real);
+}
+
+int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion < 2) return SQLITE_OK;
+    return real(s)->xShmUnmap(s->real, deleteFlag);
+}
+
+int shimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion < 3) {
+        *out = nullptr;
+        return SQLITE_OK;
+    }
+    return real(s)->xFetch(s->real, offset, amount, out);
+}
+
+int shimUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+    ShimFile* s = shim(f);
+    if (real(s)->iVersion < 3) return SQLITE_OK;
+    return real(s)->xUnfetch(s->real, offset, page);
+}
+
+const sqlite3_io_methods kMethods = {
+    3,
+    shimClose,
+    shimRead,
+    shimWrite,
+    shimTruncate,
+    shimSync,
+    shimFileSize,
+    shimLock,
+    shimUnlock,
+    shimCheckReservedLock,
+    shimFileControl,
+    shimSectorSize,
+    shimDeviceCharacteristics,
+    shimShmMap,
+    shimShmLock,
+    shimShmBarrier,
+    shimShmUnmap,
+    shimFetch,
+    shimUnfetch,
+};
+
+// The length of the name of the database a file belongs to: a log or journal ("x.qsf-wal",
+// "x.qsf-journal") names it.
+size_t subjectLength(const char* path, size_t length, int flags) {
+    auto endsWith = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        return length > n && std::memcmp(path + length - n, suffix, n) == 0;
+    };
+    if ((flags & SQLITE_OPEN_WAL) && endsWith("-wal")) return length - 4;
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && endsWith("-journal")) return length - 8;
+    return length;
+}
+
+int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    ShimFile* s = shim(file);
+    s->base.pMethods = nullptr;
+    s->path = reinterpret_cast<char*>(file) + kShimSize;
+    s->real = reinterpret_cast<sqlite3_file*>(s->path + pathRoom);
+    s->real->pMethods = nullptr;
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length >= pathRoom) return SQLITE_CANTOPEN;
+    std::memcpy(s->path, name ? name : "", length);
+    s->path[length] = 0;
+    s->subjectLength = subjectLength(s->path, length, flags);
+    if (int error = fs::injected(FILE_OP_OPEN, s->path)) {
+        recordDatabaseFailure(error == ENOSPC ? ERR_DISK_FULL : ERR_IO, s->path, s->subjectLength);
+        return error == ENOSPC ? SQLITE_FULL : SQLITE_CANTOPEN;
+    }
+    sqlite3_vfs* vfs = realVfs();
+    int rc = vfs->xOpen(vfs, name, s->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (s->real->pMethods) s->real->pMethods->xClose(s->real);
+        if (rc == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) noted(s, rc);
+        return rc;
+    }
+    s->base.pMethods = &kMethods;
+    return SQLITE_OK;
+}
+
+int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    if (fs::injected(FILE_OP_REMOVE, name ? name : "")) return SQLITE_IOERR_DELETE;
+    return realVfs()->xDelete(realVfs(), name, syncDir);
+}
+
+int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+    return realVfs()->xAccess(realVfs(), name, flags, out);
+}
+
+int vfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+    return realVfs()->xFullPathname(realVfs(), name, size, out);
+}
+
+void* vfsDlOpen(sqlite3_vfs*, const char* name) { return realVfs()->xDlOpen(realVfs(), name); }
+void vfsDlError(sqlite3_vfs*, int size, char* out) { realVfs()->xDlError(realVfs(), size, out); }
+void (*vfsDlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
+    return realVfs()->xDlSym(realVfs(), handle, symbol);
+}
+void vfsDlClose(sqlite3_vfs*, void* handle) { realVfs()->xDlClose(realVfs(), handle); }
+int vfsRandomness(sqlite3_vfs*, int size, char* out) { return realVfs()->xRandomness(realVfs(), size, out); }
+int vfsSleep(sqlite3_vfs*, int micros) { return realVfs()->xSleep(realVfs(), micros); }
+int vfsCurrentTime(sqlite3_vfs*, double* out) { return realVfs()->xCurrentTime(realVfs(), out); }
+int vfsGetLastError(sqlite3_vfs*, int size, char* out) {
+    return realVfs()->xGetLastError ? realVfs()->xGetLastError(realVfs(), size, out) : 0;
+}
+int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
+    return realVfs()->xCurrentTimeInt64(realVfs(), out);
+}
+
+}  // namespace
+
+const char* vfsName() {
+    static std::once_flag once;
+    static sqlite3_vfs vfs;
+    static bool registered = false;
+    std::call_once(once, [] {
+        sqlite3_vfs* base = realVfs();
+        if (!base || base->iVersion < 2) return;
+        std::memset(&vfs, 0, sizeof vfs);
+        vfs.iVersion = 2;
+        pathRoom = align16(static_cast<size_t>(base->mxPathname) + 16);
+        vfs.szOsFile = static_cast<int>(kShimSize + pathRoom) + base->szOsFile;
+        vfs.mxPathname = base->mxPathname;
+        vfs.zName = kVfsName;
+        vfs.xOpen = vfsOpen;
+        vfs.xDelete = vfsDelete;
+        vfs.xAccess = vfsAccess;
+        vfs.xFullPathname = vfsFullPathname;
+        vfs.xDlOpen = vfsDlOpen;
+        vfs.xDlError = vfsDlError;
+        vfs.xDlSym = vfsDlSym;
+        vfs.xDlClose = vfsDlClose;
+        vfs.xRandomness = vfsRandomness;
+        vfs.xSleep = vfsSleep;
+        vfs.xCurrentTime = vfsCurrentTime;
+        vfs.xGetLastError = vfsGetLastError;
+        vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
+        registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    });
+    return registered ? kVfsName : nullptr;
+}
+
+}  // namespace eng
