@@ -110,6 +110,9 @@ enum WYRTCOPYOPTIONS {
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
 #define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"
+#define WYERR_RT_CHARS_DIRECT 0xC00000A3UL      // "Users cannot access rich text characters directly"
+#define WYERR_RT_NULLS_TO_PARAGRAPHS 0xC00000AEUL  // "Cannot convert nulls in stylized text to new paragraphs"
+#define WYWARN_RT_TEXT_64K 0xD0000111UL         // "Rich text item has more than 64k of text"
 #define WYERR_RT_TRUNCATED 0xC00000BCUL         // "Cannot initialize rich text;  item may be truncated"
 #define WYWARN_RT_CD_RECORD_OWNED 0xD0000108UL  // "The CD Record is part of another class; ..."
 

@@ -351,3 +351,7 @@ unsigned long WYRTContainerBody::FindPreviousString(const WYString& pattern, uns
     if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     return FindString(3, pattern, options, run, offset);
 }
+
+// ---- What a container accepts --------------------------------------------------------------------------
+
+int WYRTContainerBody::CanInsertType(WYRTTYPE) { return TRUE; }

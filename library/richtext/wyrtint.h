@@ -13,6 +13,7 @@
 #include "wyrtstyl.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class WYFontStyleBody;
@@ -388,6 +389,13 @@ public:
     virtual unsigned long GetEndCursor(WYRTCursor* cursor);
     virtual unsigned long Append(const WYRTObject& object, WYRTObject* result);
     virtual unsigned long Append(const WYString& text, int newParagraphs);
+    // Whether an object of the type may go into this container.
+    virtual int CanInsertType(WYRTTYPE type);
+    unsigned long GetText(WYString* out) override;
+    unsigned long GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) override;
+    // What a container's text puts after a child's text, and the first child whose text counts.
+    virtual std::string TextSeparatorAfter(WYRTObjectBody* child);
+    virtual WYRTObjectBody* FirstTextChild();
     virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
@@ -409,6 +417,11 @@ public:
                                      unsigned long* offset);
 
 private:
+    // The text of the children from first on (between the cursors when given, up to last).
+    unsigned long GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
+                             WYRTObjectBody* last, WYString* out);
+    // Tells the rich text that owns this container where its text was cut.
+    void MarkTextEnd(WYRTObjectBody* child);
     // 0 first, 1 last, 2 next, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);
@@ -437,8 +450,20 @@ public:
                                 const WYRTObject* before) override;
     unsigned long RegisterFonts(const WYItem& item) override;
 
+    unsigned long GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) override;
+    unsigned long AppendChild(const WYRTObject& object) override;
+    unsigned long Append(const WYRTObject& object, WYRTObject* result) override;
+    unsigned long Append(const WYString& text, int newParagraphs) override;
+    unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) override;
+    unsigned long SetValue(const WYString& text, int newParagraphs) override;
+    int CanInsertType(WYRTTYPE type) override;
+
     unsigned long GetByteCount();
     unsigned long GetCharacterCount();
+    // Inserts the text after the first before characters; handles behind it move on.
+    unsigned long InsertText(unsigned long before, const WYString& text);
+    // Ends the run before the character at position; the rest goes to a new next run.
+    unsigned long SplitText(unsigned long position);
     // The run's text bytes (stored form: a newline is a zero byte).
     std::string GetTextBytes();
     unsigned long GetFontID();
@@ -602,6 +627,12 @@ public:
     unsigned short GetNewPABID();
     WYRTContainerBody* GetTopContainerBody() const { return Top.get(); }
     unsigned long GetTopContainer(WYRTContainer* out);
+    // The caller's cursor that learns where a text query was cut (null: none); the position
+    // of the given cursor is copied into it.
+    void RegisterTextEndCursor(WYRTCursor* cursor) { TextEndCursor = cursor; }
+    void SetTextEndCursor(const WYRTCursor& cursor) {
+        if (TextEndCursor) TextEndCursor->Copy(cursor);
+    }
     unsigned long GetFontTable(WYFontTable* table);
     // Copies source into target and, with the face in the mask and a note, enters the face into
     // the note's font table (the style then names the table's id).
@@ -629,6 +660,7 @@ private:
 
     std::uint32_t FirstBlockUsed = 0;
     std::int32_t Closed = 0;
+    WYRTCursor* TextEndCursor = nullptr;
     // The failure that stopped the load: the partial tree may be read but is not written back.
     std::uint32_t LoadStatus = 0;
     wy::BodyRef<WYRTContainerBody> Top;
