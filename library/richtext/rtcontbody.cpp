@@ -1,6 +1,6 @@
 // The container body as far as the object model needs it: the highest PAB id and the
 // bookkeeping of parsed paragraph records, fresh PAB ids, the top container of an item,
-// cursors at the start and end, appending text and objects at the end, and text searches over
+// cursors at the start and end, appending objects at the end, and text searches over
 // the joined text of the container's runs. Inserting at a cursor and the other editing
 // operations belong to the editing part of the library.
 #include "wyrtint.h"
@@ -228,38 +228,9 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, WYRTObject* re
     return 0;
 }
 
-unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs) {
-    try {
-        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
-        WYRTObjectBody* last = LastChild();
-        if (last && (!last->IsType(WYRTTYPE_CONTAINER) || last->IsType(WYRTTYPE_STYLIZED_TEXT))) {
-            // The text joins the end of the existing text; line breaks need the editing part.
-            const std::string bytes = wy::StoredText(text);
-            if (newParagraphs && bytes.find('\0') != std::string::npos) return wy::Report(WYERR_NOT_IMPLEMENTED);
-            if (!last->IsType(WYRTTYPE_STYLIZED_TEXT)) return wy::Report(WYERR_NOT_IMPLEMENTED);
-            return static_cast<WYStylizedTextBody*>(last)->AppendTextBytes(bytes.data(),
-                                                                           static_cast<unsigned long>(bytes.size()));
-        }
-        if (!last && GetType() == WYRTTYPE_RICH_TEXT) {
-            WYPABReference reference(GetNewPABID());
-            const unsigned long status = AppendChild(reference);
-            if (status) return status;
-        }
-        // Line feeds that start paragraphs need the editing part of the library.
-        unsigned long at = 0;
-        if (newParagraphs && text.FindChar('\n', 0, &at) == 0) return wy::Report(WYERR_NOT_IMPLEMENTED);
-        WYStylizedText run(text);
-        return AppendChild(run);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
 unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObject*) {
     return wy::Report(WYERR_NOT_IMPLEMENTED);
 }
-
-unsigned long WYRTContainerBody::Insert(const WYString&, WYRTCursor*, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
 
 unsigned long WYRTContainerBody::SetValue(const WYString&, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
 

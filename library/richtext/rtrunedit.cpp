@@ -34,12 +34,16 @@ unsigned long checkNoParagraphs(const WYString& text, int newParagraphs) {
 // size whose pad byte is zero.
 unsigned long writeRun(WYRTObjectBody* run, RunHeader header, const std::string& text) {
     header.length = static_cast<WORD>(kHeader + text.size());
-    std::string bytes = text;
-    if (bytes.size() % 2) bytes.push_back('\0');
-    run->ResizeValueBlock(kHeader + bytes.size());
+    run->ResizeValueBlock(kHeader + text.size());
     unsigned long status = run->WriteODS(_CDTEXT, &header, 0, 0);
-    if (!status && !bytes.empty()) status = run->Write(static_cast<unsigned long>(bytes.size()), bytes.data(), kHeader, 0);
+    if (!status && !text.empty()) status = run->Write(static_cast<unsigned long>(text.size()), text.data(), kHeader, 0);
     return status;
+}
+
+WYRTObject handleOfBody(WYRTObjectBody* body) {
+    WYRTObject object;
+    wy::RTAccess::Bind(object, body);
+    return object;
 }
 
 }  // namespace
@@ -172,10 +176,8 @@ unsigned long WYStylizedTextBody::SplitText(unsigned long position) {
         WYStylizedText second{WYString("")};
         auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(second));
         for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
-            WYRTObject source;
-            wy::RTAccess::Bind(source, child);
             WYRTObject copy;
-            status = copy.Copy(source);
+            status = copy.Copy(handleOfBody(child));
             if (!status) status = run->WYRTContainerBody::AppendChild(copy);
             if (status) return status;
         }
@@ -255,4 +257,51 @@ unsigned long WYStylizedTextBody::AppendChild(const WYRTObject& object) {
 
 unsigned long WYStylizedTextBody::Append(const WYRTObject&, WYRTObject*) {
     return wy::Report(WYERR_CANNOT_INSERT_TYPE);
+}
+
+// ---- Font and record ------------------------------------------------------------------------------------
+
+unsigned long WYStylizedTextBody::TakeFontOf(WYStylizedTextBody* other) {
+    try {
+        RunHeader header{};
+        unsigned long status = ReadODS(_CDTEXT, &header, 0);
+        if (status) return status;
+        header.fontID = other->GetFontID();
+        status = WriteODS(_CDTEXT, &header, 0, 0);
+        if (status) return status;
+        RecordChanged();
+        Fonts.reset(other->Fonts.get());
+        for (WYRTObjectBody* child = other->FirstChild(); child; child = child->Next()) {
+            if (child->GetType() != WYRTTYPE_TEXT_RUN_PREFIX) continue;
+            WYRTObject copy;
+            status = copy.Copy(handleOfBody(child));
+            if (!status) status = WYRTContainerBody::AppendChild(copy);
+            if (status) return status;
+        }
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+std::string WYStylizedTextBody::RecordBytes() {
+    const unsigned long size = CurrentBlockSize() ? RecordSize() : 0;
+    std::string bytes(size, '\0');
+    if (size) {
+        const unsigned long status = Read(size, &bytes[0], 0);
+        if (status) wy::Throw(status);
+    }
+    return bytes;
+}
+
+unsigned long WYStylizedTextBody::RestoreRecord(const std::string& record) {
+    try {
+        if (record.empty()) return 0;
+        ResizeValueBlock(static_cast<unsigned long>(record.size()));
+        const unsigned long status = Write(static_cast<unsigned long>(record.size()), record.data(), 0, 0);
+        RecordChanged();
+        return status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }

@@ -143,6 +143,30 @@ private:
     std::vector<Item> items_;
 };
 
+// What an edit has changed so far, so that a failure half-way puts the tree back as it was:
+// the records and character positions of the runs it touches, and the objects it linked in.
+class EditJournal {
+public:
+    EditJournal() = default;
+    EditJournal(const EditJournal&) = delete;
+    EditJournal& operator=(const EditJournal&) = delete;
+    // Before the run's text changes (a run kept twice keeps its first state).
+    void keepRun(WYStylizedTextBody* run);
+    // An object the edit has linked into the tree.
+    void added(WYRTObjectBody* body);
+    // Unlinks the added objects and restores the runs' records and character positions.
+    void rollBack();
+
+private:
+    struct RunState {
+        BodyRef<WYStylizedTextBody> run;
+        std::string record;
+        std::vector<std::pair<WYRTObject*, unsigned long>> handles;
+    };
+    std::vector<std::unique_ptr<RunState>> runs_;
+    std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
+};
+
 }  // namespace wy
 
 // ---- Object bodies ------------------------------------------------------------------------------
@@ -475,6 +499,13 @@ public:
     unsigned long KeepCharacters(unsigned long first, unsigned long count);
     void RegisterRTChar(WYRTObject* handle);
     void UnregisterRTChar(WYRTObject* handle);
+    // The character handles registered in the run (none: empty).
+    std::vector<WYRTObject*> RegisteredChars() const { return Chars ? *Chars : std::vector<WYRTObject*>(); }
+    // Gives this run the font of another: its font id, font table and effect record.
+    unsigned long TakeFontOf(WYStylizedTextBody* other);
+    // The whole record (header and text) and its restoration.
+    std::string RecordBytes();
+    unsigned long RestoreRecord(const std::string& record);
 
 private:
     wy::BodyRef<WYFontTableBody> Fonts;
