@@ -22,11 +22,13 @@ WYRTObject handleOf(WYRTObjectBody* body) {
 // the separators this container puts after them. An overflow stops before the child whose text
 // did not fit and reports it through the text-end cursor.
 unsigned long WYRTContainerBody::GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
-                                            WYRTObjectBody* last, WYString* out) {
+                                            WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out) {
     std::string text;
     for (WYRTObjectBody* child = first; child; child = child->Next()) {
         WYString piece;
-        const unsigned long status = from ? child->GetTextBetween(*from, *to, &piece) : child->GetText(&piece);
+        // A child that lies wholly inside the range gives its whole text.
+        const bool whole = !from || (child->IsLeftOf(last) && startObject && startObject->IsLeftOf(child));
+        const unsigned long status = whole ? child->GetText(&piece) : child->GetTextBetween(*from, *to, &piece);
         if (status) return status;
         std::string bytes(piece.GetBuf(), piece.GetBufLength());
         bytes += TextSeparatorAfter(child);
@@ -64,7 +66,7 @@ unsigned long WYRTContainerBody::GetText(WYString* out) {
     if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
         if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
-        return wy::Report(GatherText(FirstTextChild(), nullptr, nullptr, nullptr, out));
+        return wy::Report(GatherText(FirstTextChild(), nullptr, nullptr, nullptr, nullptr, out));
     } catch (unsigned long status) {
         return wy::Report(status);
     }
@@ -109,7 +111,7 @@ unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WY
             first = passed;
         }
         WYString text;
-        status = GatherText(first, &from, &to, end, &text);
+        status = GatherText(first, &from, &to, start, end, &text);
         if (status && status != WYWARN_RT_TEXT_64K) return wy::Report(status);
         *out = text;
         return status;

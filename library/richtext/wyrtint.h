@@ -441,9 +441,10 @@ public:
                                      unsigned long* offset);
 
 private:
-    // The text of the children from first on (between the cursors when given, up to last).
+    // The text of the children from first on (between the cursors when given, from the object
+    // after the start cursor to the object before the end cursor).
     unsigned long GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
-                             WYRTObjectBody* last, WYString* out);
+                             WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out);
     // Tells the rich text that owns this container where its text was cut.
     void MarkTextEnd(WYRTObjectBody* child);
     // 0 first, 1 last, 2 next, 3 previous.
