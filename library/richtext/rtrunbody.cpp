@@ -236,6 +236,8 @@ unsigned long WYStylizedTextBody::CopySelection(WYRTSelection* selection, WYRTBa
 }
 
 unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (source && !source->IsClosed() && !Closed && source != this && !source->IsType(WYRTTYPE_STYLIZED_TEXT))
+        return wy::Report(WYERR_INAPPROPRIATE);
     const unsigned long status = WYRTContainerBody::CopyFrom(source, options);
     if (status) return status;
     if (source->IsType(WYRTTYPE_STYLIZED_TEXT)) {

@@ -407,6 +407,7 @@ public:
     WYRTContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     ~WYRTContainerBody() override;
     WYCLASSID GetClassID() const override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
     unsigned long FindContainer(WYRTTYPE type, WYRTObject* out) override;
     unsigned long GetCursor(WYRTCursor* cursor) override;
 
@@ -447,6 +448,9 @@ private:
                              WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out);
     // Tells the rich text that owns this container where its text was cut.
     void MarkTextEnd(WYRTObjectBody* child);
+    // The first match at or after the position (0-based) of the start run, in it or later runs.
+    unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
+                              unsigned long options, WYStylizedText* run, unsigned long* offset);
     // 0 first, 1 last, 2 next, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);

@@ -154,3 +154,20 @@ TEST_F(InsertTest, AFailureHalfWayLeavesTheTreeAsItWas) {
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 0);
 }
+
+TEST_F(InsertTest, CopyingAContainerBringsItsHighestPABID) {
+    WYRichTextBody* body = parsed(reference(7) + run("a"));
+    auto* source = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(body)));
+    WYRTContainer target;
+    ASSERT_EQ(target.Append(WYString("x"), FALSE), 0UL);
+    auto* copy = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(target));
+    ASSERT_EQ(copy->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), 0UL);
+    EXPECT_EQ(copy->GetHighestPABID(), 7);
+    EXPECT_EQ(copy->CopyFrom(copy, WYRTCOPYOPTIONS_DEEP), WYERR_INVALID_PARAMETER);
+    // Composite data holds children but is no container.
+    WYRichTextBody* other = parsed(record(0x02, "") + run("b"));
+    EXPECT_EQ(copy->CopyFrom(wy::RTAccess::Body(children(top(other)).at(0)), WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
+    // A run copies only another run.
+    auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(other)).at(1)));
+    EXPECT_EQ(run->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
+}
