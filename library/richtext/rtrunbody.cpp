@@ -9,16 +9,10 @@
 
 namespace {
 
-constexpr WORD kRunSignature = 0xFF85;
-constexpr unsigned long kHeader = 8;  // ODSLength of the run header
-
-#pragma pack(push, 1)
-struct RunHeader {
-    WORD signature;
-    WORD length;
-    DWORD fontID;
-};
-#pragma pack(pop)
+using wy::kRunSignature;
+using wy::kRunHeader;
+using wy::RunHeader;
+constexpr unsigned long kHeader = kRunHeader;
 
 }  // namespace
 

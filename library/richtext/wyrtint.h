@@ -103,6 +103,18 @@ struct RTAccess {
     static void SetTabsBody(WYTabs& t, WYPABDefinitionBody* body) { t = body; }
 };
 
+// The header of a text run's record 0xFF85 (structure 113): signature, length (header and
+// text, without the pad byte) and font id; the text follows it.
+constexpr WORD kRunSignature = 0xFF85;
+constexpr unsigned long kRunHeader = 8;
+#pragma pack(push, 1)
+struct RunHeader {
+    WORD signature;
+    WORD length;
+    DWORD fontID;
+};
+#pragma pack(pop)
+
 // Characters of UTF-8 engine text, and the byte offset of the character with a 0-based index
 // (the length for an index at or past the end).
 unsigned long CharCount(const char* bytes, unsigned long length);
