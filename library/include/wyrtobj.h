@@ -345,6 +345,12 @@ public:
     WYStylizedText& operator=(const WYStylizedText& other);
     WYCLASSID GetClassID() const override;
 
+    // Appends the text to the run; an empty handle takes a new run made of it. A run cannot
+    // start paragraphs: with newParagraphs, a text holding a line feed gives 0xC00000AE.
+    unsigned long Append(const WYString& text, int newParagraphs) override;
+    // A run holds no objects: 0xC0000022.
+    unsigned long Append(const WYRTObject& object, WYRTObject* result) override;
+
     // Bytes of text in the run (0 for an empty run); 0 without a body.
     unsigned long GetByteCount() const;
     // Characters of the run; 0 without a body.

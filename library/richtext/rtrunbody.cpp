@@ -283,6 +283,24 @@ void WYStylizedText::ValidateRTType(const WYRTObject& object) const {
     if (!object.IsNull() && !object.IsType(WYRTTYPE_STYLIZED_TEXT)) wy::Throw(WYERR_CONVERSION);
 }
 
+unsigned long WYStylizedText::Append(const WYString& text, int newParagraphs) {
+    if (!IsNull()) return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->Append(text, newParagraphs);
+    if (newParagraphs) {
+        unsigned long at = 0;
+        const unsigned long status = text.FindChar('\n', 0, &at);
+        if (status == 0) return wy::Report(WYERR_RT_NULLS_TO_PARAGRAPHS);
+        if (status != WYWARN_NOT_FOUND) return status;
+    }
+    try {
+        WYRTObject::operator=(static_cast<WYRTObjectBody*>(new WYStylizedTextBody(text)));
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYStylizedText::Append(const WYRTObject&, WYRTObject*) { return wy::Report(WYERR_CANNOT_INSERT_TYPE); }
+
 unsigned long WYStylizedText::GetByteCount() const {
     if (IsNull()) return 0;
     return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->GetByteCount();

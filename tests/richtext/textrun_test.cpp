@@ -169,3 +169,13 @@ TEST_F(TextRunTest, EditedRunsAreWrittenBack) {
     ASSERT_EQ(world->SetValue(WYString("W"), FALSE), 0UL);
     EXPECT_EQ(writeBack(body), reference(1) + run("Hello, there") + mark() + written("W") + written("rld"));
 }
+
+TEST_F(TextRunTest, TheRunHandleAppends) {
+    WYStylizedText empty;
+    EXPECT_EQ(empty.Append(WYString("a\nb"), TRUE), WYERR_RT_NULLS_TO_PARAGRAPHS);
+    EXPECT_TRUE(empty.IsNull());
+    ASSERT_EQ(empty.Append(WYString("ab"), TRUE), 0UL);
+    ASSERT_EQ(empty.Append(WYString("cd"), FALSE), 0UL);
+    EXPECT_EQ(textOf(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(empty))), "abcd");
+    EXPECT_EQ(empty.Append(WYStylizedText(WYString("x")), nullptr), WYERR_CANNOT_INSERT_TYPE);
+}
