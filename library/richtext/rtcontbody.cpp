@@ -263,39 +263,23 @@ unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, 
         }
         const std::u32string needle = searchForm(pattern, options);
         if (needle.empty()) return WYWARN_NOT_FOUND;
-        // Where the search may start (next) or the last start allowed (previous), in joined text.
-        std::size_t from = 0;
-        std::size_t limit = joined.size();
-        if (which >= 2) {
+        // The last start allowed (previous), in joined text.
+        std::size_t limit = std::u32string::npos;
+        if (which == 3) {
             WYRTObjectBody* start = wy::RTAccess::Body(*run);
             if (!start) return wy::Report(WYERR_INVALID_PARAMETER);
             std::size_t index = runs.size();
             for (std::size_t i = 0; i < runs.size(); ++i)
                 if (runs[i] == start) index = i;
             if (index == runs.size()) return WYWARN_NOT_FOUND;
-            const unsigned long count = runs[index]->GetCharacterCount();
-            if (which == 2) {
-                if (*offset > count) {
-                    if (index + 1 >= runs.size()) return WYWARN_NOT_FOUND;
-                    from = starts[index + 1];
-                } else {
-                    from = starts[index] + *offset;
-                }
+            if (*offset < 2) {
+                if (starts[index] == 0) return WYWARN_NOT_FOUND;
+                limit = starts[index] - 1;
             } else {
-                if (*offset < 2) {
-                    if (starts[index] == 0) return WYWARN_NOT_FOUND;
-                    limit = starts[index] - 1;
-                } else {
-                    limit = starts[index] + *offset - 2;
-                }
+                limit = starts[index] + *offset - 2;
             }
         }
-        std::size_t found = std::u32string::npos;
-        if (which == 0 || which == 2) {
-            found = joined.find(needle, from);
-        } else {
-            found = joined.rfind(needle, which == 3 ? limit : std::u32string::npos);
-        }
+        const std::size_t found = joined.rfind(needle, limit);
         if (found == std::u32string::npos) return WYWARN_NOT_FOUND;
         std::size_t index = 0;
         while (index + 1 < runs.size() && starts[index + 1] <= found) ++index;

@@ -463,7 +463,7 @@ private:
     // The first match at or after the position (0-based) of the start run, in it or later runs.
     unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
                               unsigned long options, WYStylizedText* run, unsigned long* offset);
-    // 0 first, 1 last, 2 next, 3 previous.
+    // The backward searches over the joined text of all runs: 1 last, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);
 };
