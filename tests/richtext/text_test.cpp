@@ -130,3 +130,36 @@ TEST_F(TextTest, QueriesOnClosedOrMissingOutputs) {
     ASSERT_EQ(t.GetCursor(&a), 0UL);
     EXPECT_EQ(t.GetText(a, a, nullptr), WYERR_INVALID_PARAMETER);
 }
+
+TEST_F(TextTest, SearchesFindPatternsThatSpanRuns) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        const char* pattern;
+        // Each match in turn: the text of the run holding its first character, and the offset.
+        std::vector<std::pair<std::string, unsigned long>> matches;
+    };
+    const std::vector<Case> cases = {
+        {"MarkBetween", run("he") + mark() + run("llo hello"), "hello", {{"he", 1}, {"llo hello", 5}}},
+        {"GraphicBetween", run("xxab") + graphic() + run("cab") + run("c"), "abc", {{"xxab", 3}, {"cab", 2}}},
+        // Candidates at the end of a run that do not match keep the window going.
+        {"FalseStarts", run("zzzzza") + run("b") + run("zzab") + run("cz"), "abc", {{"zzab", 3}}},
+        {"InATable", run("a") + tableBegin() + cell(0, 0) + mark() + run("xabc") + tableEnd() + run("abc"), "abc",
+         {{"xabc", 2}, {"abc", 1}}},
+        {"None", run("ab") + mark() + run("ab"), "abc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* t = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(parsed(c.stream))));
+        WYStylizedText found;
+        unsigned long offset = 0;
+        unsigned long status = t->FindFirstString(WYString(c.pattern), 0, &found, &offset);
+        for (const auto& match : c.matches) {
+            ASSERT_EQ(status, 0UL);
+            EXPECT_EQ(runOf(found)->GetTextBytes(), match.first);
+            EXPECT_EQ(offset, match.second);
+            status = t->FindNextString(WYString(c.pattern), 0, &found, &offset);
+        }
+        EXPECT_EQ(status, WYWARN_NOT_FOUND);
+    }
+}
