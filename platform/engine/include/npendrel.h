@@ -21,5 +21,6 @@
 #include "npendrel_item.h"
 #include "npendrel_name.h"
 #include "npendrel_sec.h"
+#include "npendrel_attach.h"
 
 #endif

@@ -1,6 +1,7 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
 #include "security.h"
+#include "objstream.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -261,8 +262,12 @@ STATUS storeNote(Note& note) {
         q.bindStatic(10, items.data(), items.size());
         if ((st = q.run())) return st;
         if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
+        // The objects the stored note named and this one dropped go with the change.
+        for (const Note::DroppedObject& d : note.droppedObjects)
+            if (d.file.lock().get() == &file && (st = freeObject(file, d.id))) return st;
     }
     if ((st = tx.commit())) return st;
+    note.droppedObjects.clear();
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
         item.modified = stamps[i];
@@ -430,6 +435,11 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
         added->savedHash = item.savedHash;
         added->changed = item.changed;
     }
+    // Each note owns its attachments' objects: the duplicate gets copies.
+    STATUS st;
+    if (Database* d = eng::findDatabase(c->db, &st)) {
+        if ((st = eng::copyNoteObjects(*c, *d->file, *d->file))) return st;
+    }
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *copy = h;
@@ -504,7 +514,14 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
     case NOTE_MEMBER_DB: {
         DBHANDLE db;
         std::memcpy(&db, value, sizeof db);
-        if (!eng::findDatabase(db, &st)) return st;
+        Database* to = eng::findDatabase(db, &st);
+        if (!to) return st;
+        // Attachments come along: the note's objects are copied into the other database.
+        Database* from = db != n->db ? eng::findDatabase(n->db, &st) : nullptr;
+        if (from && from->file != to->file) {
+            if ((st = eng::copyNoteObjects(*n, *from->file, *to->file))) return st;
+            n->droppedObjects.clear();
+        }
         n->db = db;
         eng::forgetResponses(*n);
         return NOERROR;

@@ -1,5 +1,6 @@
 // Database objects: blocks of bytes stored in a database outside any note, read and written
 // in parts.
+#include "objstream.h"
 #include "storage.h"
 
 namespace eng {
@@ -43,32 +44,15 @@ STATUS blobIo(DbFile& file, DWORD id, bool write, void* bytes, DWORD length, DWO
 }  // namespace
 
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
-    WORD objectClass, privileges;
-    std::string data;
-    {
-        Stmt q(from, "SELECT class, privileges, data FROM objects WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, id);
-        int rc = q.step();
-        if (rc == SQLITE_DONE) return ERR_OBJECT_NOT_FOUND;
-        if (rc != SQLITE_ROW) return sqlStatus(rc);
-        objectClass = static_cast<WORD>(q.integer(0));
-        privileges = static_cast<WORD>(q.integer(1));
-        size_t size = 0;
-        const uint8_t* bytes = q.blob(2, &size);
-        data.assign(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
-    }
-    Transaction tx(to);
-    if (STATUS st = tx.status()) return st;
-    Stmt q(to, "INSERT INTO objects(class, privileges, data) VALUES(?1, ?2, ?3)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, objectClass).bind(2, privileges).bind(3, data.data(), data.size());
-    if (STATUS st = q.run()) return st;
-    sqlite3_int64 copy = sqlite3_last_insert_rowid(to.sql);
-    if (copy <= 0 || copy > 0xFFFFFFFF) return ERR_TOO_BIG;
-    if (STATUS st = tx.commit()) return st;
-    *newId = static_cast<DWORD>(copy);
-    return NOERROR;
+    ObjectInfo info;
+    if (STATUS st = objectInfo(from, id, &info)) return st;
+    // Copied block by block as stored (sealed bytes stay sealed): the stored size counts as
+    // the clear size, so the reader asks for no key.
+    auto asStored = [](ObjectSeal* seal) {
+        seal->sealed = false;
+        return NOERROR;
+    };
+    return copyObjectBlocks(from, id, info.size, asStored, to, ObjectSeal(), newId);
 }
 
 STATUS freeObject(DbFile& file, DWORD id) {

@@ -23,6 +23,8 @@ constexpr OdsType kTypes[] = {
     {_DWORD, 4},
     {_OBJECT_DESCRIPTOR, 6},  // WORD object type, DWORD object ID
     {_IDTABLE_HEADER, 22},  // IDTABLE_HEADER: step, reserved, runs, flags, count, all runs, scan
+    {_FILEOBJECT, 36},      // FILEOBJECT: descriptor, name length, host type, compression,
+                            // attributes, flags, file size, created, modified
 };
 
 constexpr bool sorted() {

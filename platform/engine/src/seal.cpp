@@ -2,6 +2,7 @@
 // note key; the "$Seal" item holds that key wrapped for each secret key and public key that
 // may open it. Decryption happens in memory only; a decrypted note is sealed again whenever it
 // is stored.
+#include "objstream.h"
 #include "security.h"
 
 #include <cstring>
@@ -261,6 +262,7 @@ std::unique_ptr<Note> headerCopy(const Note& n) {
     c->flags = n.flags;
     c->modified = n.modified;
     c->added = n.added;
+    c->droppedObjects = n.droppedObjects;
     return c;
 }
 
@@ -309,6 +311,23 @@ STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vecto
         crypto::Secret clear;
         if (STATUS st = openValue(info.sealId, key, *item, &clear)) return st;
         values->push_back(std::move(clear));
+    }
+    return NOERROR;
+}
+
+STATUS noteSeal(const Note& note, bool withDecrypted, bool* sealed, uint8_t sealId[kSealIdSize], crypto::Secret* key) {
+    *sealed = false;
+    SealInfo info;
+    bool present;
+    STATUS st = parseSeal(note, &info, &present);
+    if (present) {
+        if (st || (st = noteKeyOf(note, info, key))) return st;
+        std::memcpy(sealId, info.sealId, kSealIdSize);
+        *sealed = true;
+    } else if (withDecrypted && note.seal) {
+        std::memcpy(sealId, note.seal->sealId, kSealIdSize);
+        *key = note.seal->noteKey;
+        *sealed = true;
     }
     return NOERROR;
 }
@@ -372,6 +391,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
         }
     }
     if ((st = store(*sealed))) return st;
+    note.droppedObjects.clear();
     note.id = sealed->id;
     note.oid = sealed->oid;
     note.modified = sealed->modified;
@@ -441,6 +461,35 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
         info.entries.push_back(std::move(w));
     }
     std::unique_ptr<Note> c = headerCopy(*n);
+    // The attachments' objects are copied sealed under the new key; the stored note's objects
+    // go when the copy is stored over it.
+    eng::ObjectSeal objectSeal;
+    objectSeal.sealed = true;
+    std::memcpy(objectSeal.sealId, info.sealId, eng::kSealIdSize);
+    objectSeal.noteKey = noteKey;
+    std::vector<DWORD> madeObjects;
+    eng::Database* db = nullptr;
+    auto sourceSeal = [n](eng::ObjectSeal* seal) { return eng::noteObjectSeal(*n, true, seal); };
+    for (size_t i = 0; i < items.size() && !st; ++i) {
+        DWORD id, size;
+        if (!eng::fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size)) continue;
+        if (!db && !(db = eng::findDatabase(n->db, &st))) break;
+        DWORD made = 0;
+        if ((st = eng::copyObjectBlocks(*db->file, id, size, sourceSeal, *db->file, objectSeal, &made))) break;
+        madeObjects.push_back(made);
+        std::memcpy(values[i].data() + 4, &made, sizeof made);
+        c->droppedObjects.push_back({db->file, id});
+    }
+    struct FreeUnlessKept {
+        eng::Database*& db;
+        std::vector<DWORD>& ids;
+        bool keep = false;
+        ~FreeUnlessKept() {
+            if (!keep)
+                for (DWORD id : ids) eng::freeObject(*db->file, id);
+        }
+    } made{db, madeObjects};
+    if (st) return st;
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = *items[i];
@@ -460,6 +509,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
     if ((st = eng::appendItem(*c, kSealItem, 0, bytes.data(), static_cast<DWORD>(bytes.size())))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
+    made.keep = true;
     *copy = h;
     return NOERROR;
 }

@@ -225,6 +225,13 @@ struct Note : Object {
     DWORD responseCount = 0;
     MEMHANDLE responses = 0;  // ID table owned by the note, or 0
     std::shared_ptr<SealState> seal;  // set while the note is decrypted
+    // Objects of the stored note that this note no longer names (deleted attachments, objects
+    // replaced by sealed copies): freed when the note is stored over that note in that file.
+    struct DroppedObject {
+        std::weak_ptr<DbFile> file;
+        DWORD id = 0;
+    };
+    std::vector<DroppedObject> droppedObjects;
 };
 
 Note* findNote(NOTEHANDLE handle);
