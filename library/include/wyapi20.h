@@ -21,6 +21,7 @@
 #include "wyidtable.h"
 #include "wydesflags.h"
 #include "wystorage.h"
+#include "wyattach.h"
 #include "wynote.h"
 #include "wydocument.h"
 #include "wymail.h"

@@ -25,6 +25,8 @@ public:
     static int IsFileValue(WORD type, BLOCKID value, DWORD size);
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // Points the body at another item and reads its record again.
+    void Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) override;
 
     // Getters throw 0xC000001E when the body is not attached to an item of an open note record.
     WYString GetAttachmentName() const;
@@ -55,6 +57,8 @@ public:
     const FILEOBJECT& GetFileObject() const { return FileObject; }
 
 private:
+    // Reads the record and the name from the value.
+    void ReadRecord();
     // 0 when attached to an item of an open note record, else 0xC000001E.
     unsigned long CheckAttached() const;
     const WYAttachmentBody* RequireAttached() const;

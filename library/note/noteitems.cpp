@@ -8,6 +8,7 @@
 // bodies here; the stored items that follow the first item of a composite name (its
 // segments) are found in the note record when the item is deleted or renamed.
 #include "wynoteint.h"
+#include "wyattach.h"
 #include "wydatetimes.h"
 #include "wynote.h"
 #include "wynumbers.h"
@@ -282,6 +283,13 @@ WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID 
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
     WYItemBody* body;
     switch (WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY)) {
+    case TYPE_OBJECT:
+        // A file object whose name fits the value is an attachment; anything else stays plain.
+        if (WYAttachmentBody::IsFileValue(type, value, size))
+            body = new WYAttachmentBody(this, item, type, flags, value, size);
+        else
+            body = new WYItemBody(this, item, type, flags, value, size);
+        break;
     case WYITEMTYPE_TEXT:
         body = new WYTextBody(this, item, type, flags, value, size);
         break;
@@ -421,9 +429,11 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                     // A plain body whose item now holds a text, number or date/time value (a
                     // decrypted item) is made again, so that typed handles can bind to it.
                     const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
+                    // The same holds for a decrypted attachment.
                     const bool needsTypedBody =
                         body->GetClassID() == WYCLASSID_WYITEMBODY &&
-                        (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES);
+                        (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES ||
+                         WYAttachmentBody::IsFileValue(type, value, size));
                     if (!needsTypedBody && (body->GetTypeWord() == type ||
                                             WYIsItemOfHandleClass(body->GetClassID(), type, value, size, name, length))) {
                         body->Reattach(item, type, flags, value, size);
@@ -802,6 +812,10 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
                 if (status == 0) status = append(copy, segmentSize);
             }
             if (status) return WYCheckStatus(takeBack(status));
+        } else if (source->GetClassID() == WYCLASSID_WYATTACHMENTBODY) {
+            // The copy of an attachment gets a copy of its object.
+            status = CopyAttachmentItem(source, bytes, length, flags);
+            if (status) return WYCheckStatus(status);
         } else {
             STATUS appended;
             {
@@ -832,6 +846,32 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     return 0;
 }
 
+unsigned long WYNoteBody::CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags) {
+    // The engine copies the item with its object, under the source's name and flags.
+    STATUS status = EngItemCopy(NoteHandle, source->GetItemBlockID());
+    if (status != NOERROR) return status;
+    if (length == source->GetNameLength() && std::memcmp(name, source->GetNameBytes(), length) == 0 &&
+        flags == source->GetFlags())
+        return 0;
+    // Under another name or flags: the copy's value goes to a new item and the copy goes.
+    BLOCKID copied = {0, 0}, value = {0, 0};
+    WORD type = 0;
+    DWORD size = 0;
+    status = static_cast<STATUS>(
+        FindLastItem(source->GetNameBytes(), source->GetNameLength(), &copied, &type, &value, &size));
+    if (status != NOERROR) return status;
+    {
+        const wy::MemLock lock(value.pool);
+        status = lock.get() ? WYAppendItem(NoteHandle, flags, name, length, type, lock.get() + value.block + 2, size - 2)
+                            : static_cast<STATUS>(ERR_BAD_HANDLE);
+    }
+    if (status != NOERROR) {
+        wy::Unreported(EngNoteDeleteAttachment(NoteHandle, copied));
+        return status;
+    }
+    return EngItemDeleteByBlock(NoteHandle, copied);
+}
+
 // ---- Deleting ----------------------------------------------------------------------------------------
 
 unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
@@ -839,7 +879,10 @@ unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
     STATUS status = static_cast<STATUS>(GetSegments(body, &segments));
     if (status != NOERROR) return status;
     body->UnlockValue(1);
-    status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    // An attachment goes with its object.
+    status = body->GetClassID() == WYCLASSID_WYATTACHMENTBODY
+                 ? EngNoteDeleteAttachment(NoteHandle, body->GetItemBlockID())
+                 : EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
     if (status != NOERROR) return status;
     body->ClearItemBlock();
     for (const BLOCKID& segment : segments) {

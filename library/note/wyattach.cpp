@@ -31,14 +31,26 @@ WYAttachmentBody::WYAttachmentBody(WYNoteBody* note, BLOCKID item, WORD type, WO
     : WYItemBody(note, item, type, flags, value, size) {
     WY_ASSERT_TEXT(type == TYPE_OBJECT && size >= static_cast<DWORD>(fileObjectLength() + 2),
                    "itemtype == TYPE_OBJECT && valuesize >= (WYINT) (ODSLength(_FILEOBJECT) + 2)", kModule);
+    ReadRecord();
+}
+
+void WYAttachmentBody::ReadRecord() {
     const wy::ValueLock lock(this);
     void* cursor = lock.get() + 2;
-    EngOdsRead(&cursor, _FILEOBJECT, &FileObject, 1);
-    if (FileObject.FileNameLength > size - 2u - fileObjectLength()) wy::Throw(WYERR_CORRUPT);
-    if (FileObject.FileNameLength)
-        AttachmentName = WYString(static_cast<const char*>(cursor), FileObject.FileNameLength);
-    WY_ASSERT_TEXT((FileObject.ObjectType & OBJECT_TYPE_MASK) == OBJECT_FILE,
+    FILEOBJECT record;
+    EngOdsRead(&cursor, _FILEOBJECT, &record, 1);
+    if (ValueSize < 2u + fileObjectLength() || record.FileNameLength > ValueSize - 2u - fileObjectLength())
+        wy::Throw(WYERR_CORRUPT);
+    WY_ASSERT_TEXT((record.ObjectType & OBJECT_TYPE_MASK) == OBJECT_FILE,
                    "(FileObject.Header.ObjectType & OBJECT_TYPE_MASK) == OBJECT_FILE", kModule);
+    FileObject = record;
+    AttachmentName =
+        record.FileNameLength ? WYString(static_cast<const char*>(cursor), record.FileNameLength) : WYString();
+}
+
+void WYAttachmentBody::Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    WYItemBody::Reattach(item, type, flags, value, size);
+    if (IsFileValue(type, value, size)) ReadRecord();
 }
 
 WYAttachmentBody::~WYAttachmentBody() = default;

@@ -227,6 +227,7 @@ STATUS storeNote(Note& note) {
         exists = true;
     }
     DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
+    bool scrub = false;
     int64_t added = exists && !existing.deleted ? existing.added : stamp;
     if (!exists) {
         // A new row: SQLite gives it the next ID (one above the highest, since rows are never
@@ -263,11 +264,22 @@ STATUS storeNote(Note& note) {
         if ((st = q.run())) return st;
         if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
         // The objects the stored note named and this one dropped go with the change.
-        for (const Note::DroppedObject& d : note.droppedObjects)
-            if (d.file.lock().get() == &file && (st = freeObject(file, d.id))) return st;
+        for (const Note::DroppedObject& d : note.droppedObjects) {
+            if (d.file.lock().get() != &file) continue;
+            if ((st = freeObject(file, d.id))) return st;
+            scrub = scrub || d.secret;
+        }
     }
     if ((st = tx.commit())) return st;
     note.droppedObjects.clear();
+    if (scrub) {
+        // The freed pages are zeroed in the file; the log still holds the clear bytes as they
+        // were written, so it is folded into the file and cut to nothing. Best effort: a reader
+        // in another process may hold it, and the log is overwritten as it is used again.
+        // The note is stored either way, so a failure here is not the update's.
+        const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        static_cast<void>(rc);
+    }
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
         item.modified = stamps[i];

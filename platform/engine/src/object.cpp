@@ -55,11 +55,25 @@ STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
     return copyObjectBlocks(from, id, info.size, asStored, to, ObjectSeal(), newId);
 }
 
-STATUS freeObject(DbFile& file, DWORD id) {
+STATUS freeObject(DbFile& file, DWORD id, bool* found) {
+    // The object's pages are overwritten with zeros as they are freed, so that the bytes of a
+    // deleted attachment (or the clear original of a sealed one) do not stay in the file.
+    auto secureDelete = [&file](bool on) {
+        Stmt p(file, on ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = 0");
+        if (STATUS st = p.status()) return st;
+        int rc = p.step();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? STATUS{NOERROR} : sqlStatus(rc);
+    };
+    if (STATUS st = secureDelete(true)) return st;
     Stmt q(file, "DELETE FROM objects WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, id);
-    return q.run();
+    STATUS st = q.status();
+    if (!st) {
+        q.bind(1, id);
+        st = q.run();
+    }
+    if (!st && found) *found = sqlite3_changes(file.sql) != 0;
+    const STATUS off = secureDelete(false);
+    return st ? st : off;
 }
 
 }  // namespace eng
@@ -94,11 +108,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) {
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    eng::Stmt q(*d->file, "DELETE FROM objects WHERE id = ?1");
-    if ((st = q.status())) return st;
-    q.bind(1, objectId);
-    if ((st = q.run())) return st;
-    return sqlite3_changes(d->file->sql) == 0 ? ERR_OBJECT_NOT_FOUND : NOERROR;
+    bool found = false;
+    if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
+    return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
 }
 
 STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) {

@@ -478,7 +478,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
         if ((st = eng::copyObjectBlocks(*db->file, id, size, sourceSeal, *db->file, objectSeal, &made))) break;
         madeObjects.push_back(made);
         std::memcpy(values[i].data() + 4, &made, sizeof made);
-        c->droppedObjects.push_back({db->file, id});
+        c->droppedObjects.push_back({db->file, id, true});
     }
     struct FreeUnlessKept {
         eng::Database*& db;

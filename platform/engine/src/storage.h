@@ -230,6 +230,7 @@ struct Note : Object {
     struct DroppedObject {
         std::weak_ptr<DbFile> file;
         DWORD id = 0;
+        bool secret = false;  // the clear original of a sealed object: its bytes are scrubbed
     };
     std::vector<DroppedObject> droppedObjects;
 };
@@ -325,7 +326,8 @@ std::vector<std::string> folderEntries(const std::string& dir);
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
-STATUS freeObject(DbFile& file, DWORD id);
+// Frees an object, zeroing its pages; *found (may be null) tells whether there was one.
+STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
 
 // ---- ID tables (idtable.cpp) ---------------------------------------------------------------
 // A new ID table holding the given IDs (ascending, without duplicates).
