@@ -3,9 +3,7 @@
 // the note handle's forwarders.
 #include "wynoteint.h"
 #include "wyattach.h"
-#include "wydtime.h"
 #include "wynote.h"
-#include "wysession.h"
 #include "wyutil.h"
 
 #include <vector>
@@ -122,10 +120,10 @@ unsigned long WYNoteBody::AttachObject(const WYString& name, unsigned long objec
     record.FileAttributes = static_cast<WORD>((readOnly ? 0x0001 : 0) | (isPrivate ? 0x0002 : 0));
     record.Flags = inRichText ? FILEFLAG_INDOC : 0;
     record.FileSize = static_cast<DWORD>(size);
-    WYPendrelSession* session = GetSession();
-    WY_ASSERT(session != nullptr, kModule);
-    const WYDatetime now = session->GetCurrentDatetime();
-    record.FileCreated = *now.GetTIMEDATE();
+    // The session's current date and time (the engine's clock).
+    TIMEDATE now;
+    EngTimeNow(&now);
+    record.FileCreated = now;
     record.FileModified = record.FileCreated;
     // Record and name, padded to an even length.
     const std::size_t length = (ODSLength(_FILEOBJECT) + name.GetBufLength() + 1) & ~std::size_t{1};
