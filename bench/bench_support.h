@@ -1,4 +1,5 @@
-// Helpers shared by the benchmark programs: the wall clock and the check of a raw SQLite result.
+// Helpers shared by the benchmark programs: the wall clock, the check of a raw SQLite result and
+// the process's resident memory.
 #pragma once
 
 #include <sqlite3.h>
@@ -6,6 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace bench {
 
@@ -21,6 +25,28 @@ inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
         std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
         std::exit(1);
     }
+}
+
+// A "Vm..." figure of /proc/self/status in KiB, or -1.
+inline long statusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    return -1;
+}
+
+inline long residentKiB() { return statusKiB("VmRSS"); }
+inline long peakResidentKiB() { return statusKiB("VmHWM"); }
+
+// Starts the peak resident figure again from the current one; false when the system refuses.
+inline bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 }  // namespace bench

@@ -37,6 +37,9 @@ constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 K
 using bench::Clock;
 using bench::secondsSince;
 using bench::sqliteCheck;
+using bench::peakResidentKiB;
+using bench::residentKiB;
+using bench::resetPeakResident;
 
 // Processor time of the process (user and system), in seconds: steadier than the wall clock,
 // which also counts waits for the disk.
@@ -54,28 +57,6 @@ double cpuSeconds() {
 
 void check(const char* what, unsigned long status) {
     if (status != 0) fail(what, status);
-}
-
-// A "Vm..." figure of /proc/self/status in KiB, or -1.
-long statusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::atol(line.c_str() + length + 1);
-    return -1;
-}
-
-long residentKiB() { return statusKiB("VmRSS"); }
-long peakResidentKiB() { return statusKiB("VmHWM"); }
-
-// Starts the peak resident figure again from the current one; false when the system refuses.
-bool resetPeakResident() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
 }
 
 // The text of item i of note n: printable bytes that differ from note to note.
