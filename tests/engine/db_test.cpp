@@ -142,8 +142,20 @@ TEST_F(EngineDb, DamagedAndForeignFilesGiveAStatus) {
     sqlExec(env_.file("foreign.qsf"), "CREATE TABLE t(x)");
     wytest::writeFile(env_.file("newer.qsf"), big);
     sqlExec(env_.file("newer.qsf"), "UPDATE meta SET value = 99 WHERE key = 'schema_version'");
-    wytest::writeFile(env_.file("nometa.qsf"), big);
-    sqlExec(env_.file("nometa.qsf"), "DROP TABLE meta");
+    // Missing parts of the schema: a table, a column, an index.
+    const struct {
+        const char* file;
+        const char* damage;
+    } missing[] = {
+        {"nometa.qsf", "DROP TABLE meta"},
+        {"norefs.qsf", "DROP TABLE refs"},
+        {"noitems.qsf", "ALTER TABLE notes DROP COLUMN items"},
+        {"noindex.qsf", "DROP INDEX notes_design"},
+    };
+    for (const auto& m : missing) {
+        wytest::writeFile(env_.file(m.file), big);
+        sqlExec(env_.file(m.file), m.damage);
+    }
 
     struct Case {
         const char* file;
@@ -152,7 +164,8 @@ TEST_F(EngineDb, DamagedAndForeignFilesGiveAStatus) {
     const Case cases[] = {
         {"empty.qsf", ERR_NOT_A_DATABASE}, {"text.qsf", ERR_NOT_A_DATABASE}, {"header.qsf", ERR_NOT_A_DATABASE},
         {"foreign.qsf", ERR_NOT_A_DATABASE}, {"truncated.qsf", ERR_CORRUPT}, {"newer.qsf", ERR_DB_NEWER},
-        {"nometa.qsf", ERR_CORRUPT},
+        {"nometa.qsf", ERR_CORRUPT}, {"norefs.qsf", ERR_CORRUPT}, {"noitems.qsf", ERR_CORRUPT},
+        {"noindex.qsf", ERR_CORRUPT},
     };
     for (const Case& c : cases) {
         DBHANDLE h = 1;

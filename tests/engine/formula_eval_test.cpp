@@ -294,7 +294,7 @@ public:
     bool response = false;
 
     STATUS getItem(const std::string& name, f::Value* value) override {
-        std::string key = f::foldName(name);
+        std::string key = eng::foldItemName(name);
         if (failing.count(key)) return failing[key];
         auto it = items.find(key);
         if (it == items.end()) return ERR_ITEM_NOT_FOUND;
@@ -304,7 +304,7 @@ public:
     STATUS setItem(const std::string& name, const f::Value& value) override {
         if (setFailure) return setFailure;
         writes.push_back(name + "=" + ftest::render(value));
-        items[f::foldName(name)] = value;
+        items[eng::foldItemName(name)] = value;
         return 0;
     }
     bool created(TIMEDATE* t) override {

@@ -26,6 +26,7 @@
 #define ERR_BAD_PATH          0x010D /* path leaves its allowed directory or is malformed */
 #define ERR_CORRUPT           0x010E /* stored data is corrupt */
 #define ERR_MEM_OWNED         0x010F /* memory block belongs to a note and cannot be freed or resized */
+#define ERR_INTERNAL          0x0110 /* internal error of the engine (a fault of the engine, not of the call) */
 #define ERR_DISK_FULL         0x0115 /* no space left on the disk */
 #define ERR_INI_EMPTY         0x0116 /* configuration file is empty */
 #define ERR_INI_READ          0x0117 /* configuration file cannot be read */

@@ -59,6 +59,22 @@ NPAPI void EngTestClearFileFailures(void);
 /* Number of armed file failures whose nth operation has not come yet. */
 NPAPI uint32_t EngTestFileFailuresPending(void);
 
+/* Makes the nth allocation (1 = the first) that the engine's own code makes during the next
+ * call of the named function throw std::bad_alloc, which the call turns into ERR_MEMORY
+ * (allocations inside the C++ runtime library are not counted). A call that makes fewer
+ * allocations runs as usual and the failure is dropped. EngTestFailedAllocations counts the
+ * injected allocation failures made since the process started, so a test can fail every
+ * allocation of a call in turn until one runs through. EngTestClearFailures drops a pending one. */
+NPAPI void EngTestFailAllocation(const char* function, uint32_t nth);
+NPAPI uint32_t EngTestFailedAllocations(void);
+
+/* Makes the nth use (1 = the next) of an SQL statement of the engine whose text starts with
+ * sqlPrefix fail with the SQLite result code `result` (SQLITE_IOERR, SQLITE_TOOBIG, ...): as
+ * the result of one of its binds when atBind, else as the result of its step. A statement is
+ * used each time a call runs it ("ROLLBACK" when a transaction is undone). EngTestClearFailures
+ * drops pending ones. */
+NPAPI void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL atBind);
+
 /* Number of calls of the named function since the last reset. */
 NPAPI uint32_t EngTestCallCount(const char* function);
 NPAPI void EngTestResetCounts(void);

@@ -93,7 +93,7 @@ using eng::Note;
 extern "C" {
 
 STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength, const char* path,
-                         const char* attachName, WORD encoding) {
+                         const char* attachName, WORD encoding) try {
     ENG_ENTRY("EngNoteAttachFile");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -150,9 +150,9 @@ STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength,
                          static_cast<DWORD>(value.size()));
     if (st) eng::freeObject(*db->file, objectId);
     return st;
-}
+} ENG_CATCH
 
-STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const DECRYPTION_KEY* key) {
+STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const DECRYPTION_KEY* key) try {
     ENG_ENTRY("EngNoteExtractFile");
     Note* n;
     Item* it;
@@ -178,9 +178,9 @@ STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const
         target += (target.back() == '/' ? "" : "/") + fileName;
     }
     return eng::writeExtracted(reader, target);
-}
+} ENG_CATCH
 
-STATUS EngNoteDeleteAttachment(NOTEHANDLE note, BLOCKID item) {
+STATUS EngNoteDeleteAttachment(NOTEHANDLE note, BLOCKID item) try {
     ENG_ENTRY("EngNoteDeleteAttachment");
     Note* n;
     Item* it;
@@ -193,6 +193,6 @@ STATUS EngNoteDeleteAttachment(NOTEHANDLE note, BLOCKID item) {
     n->droppedObjects.push_back({db->file, record.ObjectId});
     eng::removeItem(*n, static_cast<size_t>(it - n->items.data()));
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

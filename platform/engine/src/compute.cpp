@@ -144,7 +144,7 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             if (result.hasValue) {
                 bool replaced = false;
                 for (auto& w : pending) {
-                    if (formula::sameName(w.name, field.name)) {
+                    if (sameItemName(w.name, field.name)) {
                         w.value = result.value;
                         replaced = true;
                     }
@@ -168,39 +168,33 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
 extern "C" {
 
 STATUS EngNoteComputeWithForm(NOTEHANDLE note, NOTEHANDLE form, BOOL continueOnError, CWF_ERROR_PROC callback,
-                              void* context) {
+                              void* context) try {
     ENG_ENTRY("EngNoteComputeWithForm");
     eng::Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
-    try {
-        if (form != NULLHANDLE) {
-            eng::Note* f = eng::findNote(form);
-            if (!f) return ERR_BAD_HANDLE;
-            if (!(f->noteClass & NOTE_CLASS_FORM)) return ERR_BAD_PARAM;
-            const std::vector<eng::ItemRef> formItems = eng::refsOf(*f);
-            return eng::compute(*n, formItems, continueOnError != FALSE, callback, context);
-        }
-        STATUS st;
-        eng::Database* db = eng::findDatabase(n->db, &st);
-        if (!db) return st;
-        const std::string name = eng::formName(eng::refsOf(*n));
-        NOTEID formId = 0;
-        if (!name.empty()) {
-            st = eng::findDesign(n->db, name.c_str(), NOTE_CLASS_FORM, false, &formId);
-        } else {
-            st = eng::specialNoteId(*db->file, NOTE_CLASS_FORM, &formId);
-            if (st == ERR_SPECIAL_ID) st = ERR_NOT_FOUND;
-        }
-        if (st != NOERROR) return st;
-        std::string bytes;
-        std::vector<eng::ItemRef> formItems;
-        if ((st = eng::storedFormItems(*db, formId, &bytes, &formItems))) return st;
+    if (form != NULLHANDLE) {
+        eng::Note* f = eng::findNote(form);
+        if (!f) return ERR_BAD_HANDLE;
+        if (!(f->noteClass & NOTE_CLASS_FORM)) return ERR_BAD_PARAM;
+        const std::vector<eng::ItemRef> formItems = eng::refsOf(*f);
         return eng::compute(*n, formItems, continueOnError != FALSE, callback, context);
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
     }
-}
+    STATUS st;
+    eng::Database* db = eng::findDatabase(n->db, &st);
+    if (!db) return st;
+    const std::string name = eng::formName(eng::refsOf(*n));
+    NOTEID formId = 0;
+    if (!name.empty()) {
+        st = eng::findDesign(n->db, name.c_str(), NOTE_CLASS_FORM, false, &formId);
+    } else {
+        st = eng::specialNoteId(*db->file, NOTE_CLASS_FORM, &formId);
+        if (st == ERR_SPECIAL_ID) st = ERR_NOT_FOUND;
+    }
+    if (st != NOERROR) return st;
+    std::string bytes;
+    std::vector<eng::ItemRef> formItems;
+    if ((st = eng::storedFormItems(*db, formId, &bytes, &formItems))) return st;
+    return eng::compute(*n, formItems, continueOnError != FALSE, callback, context);
+} ENG_CATCH
 
 }  // extern "C"

@@ -23,9 +23,6 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
 // narrowed the class index, version 5 packed the deletion stubs apart from freed space).
 constexpr int64_t kSchemaVersion = 5;
-// Free pages given back to the file system once this many have piled up (1 MiB of 4 KiB
-// pages): fewer stay for the next notes to reuse.
-constexpr int64_t kReclaimPages = 256;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -119,51 +116,54 @@ STATUS checkHeader(const std::string& path) {
     return NOERROR;
 }
 
-STATUS exec(sqlite3* db, const char* sqlText) {
-    return sqlStatus(sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr));
-}
-
-// Sets the journal mode of a connection: "wal" or "off".
-STATUS setJournal(sqlite3* db, const char* mode) {
-    sqlite3_stmt* st = nullptr;
-    const std::string pragma = std::string("PRAGMA journal_mode=") + mode;
-    int rc = sqlite3_prepare_v2(db, pragma.c_str(), -1, &st, nullptr);
-    bool set = false;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char* now = sqlite3_column_text(st, 0);
-        set = now && std::strcmp(reinterpret_cast<const char*>(now), mode) == 0;
-        rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    STATUS status = sqlStatus(rc);
-    return status ? status : set ? NOERROR : ERR_IO;
-}
-
 // How a connection writes: through the write-ahead log (every database in use), or straight
 // into the file, flushed at each commit (a new file being built under a temporary name, which
 // is thrown away unless it was built whole).
 enum class Journal { Wal, Build };
 
-// Opens a connection to an SQLite file with the engine's settings, through the engine's VFS.
-STATUS connect(const std::string& path, int flags, sqlite3** out, Journal journal = Journal::Wal) {
-    *out = nullptr;
-    sqlite3* db = nullptr;
+// Sets the journal mode of the file's connection: the log, or none.
+STATUS setJournal(DbFile& file, Journal journal) {
+    Stmt q(file, journal == Journal::Wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
+    if (STATUS st = q.row(ERR_IO)) return st;
+    return q.text(0) == (journal == Journal::Wal ? "wal" : "off") ? NOERROR : ERR_IO;
+}
+
+// Opens the file's connection with the engine's settings, through the engine's VFS.
+STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     // Every use of a connection happens under the engine lock, so SQLite's own locking of the
     // connection would only repeat it.
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, vfsName());
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    STATUS status = journal == Journal::Wal ? setJournal(db, "wal") : setJournal(db, "off");
-    if (!status) status = exec(db, journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    if (status) {
-        sqlite3_close(db);
-        return status;
-    }
-    *out = db;
-    return NOERROR;
+    int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, vfsName());
+    if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);  // the file closes it
+    if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
+    if (STATUS st = setJournal(file, journal)) return st;
+    return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+}
+
+// The tables and columns every version of the schema has, and those this version adds: a file
+// that lacks one is damaged, and no statement of the engine meets a missing table or index.
+const char* const kBaseSchemaCheck =
+    "WITH need(t, c) AS (VALUES ('meta', 'key'), ('meta', 'value'), ('notes', 'id'), ('notes', 'unid'),"
+    " ('notes', 'seq'), ('notes', 'seq_time'), ('notes', 'class'), ('notes', 'modified'), ('notes', 'added'),"
+    " ('notes', 'deleted'), ('notes', 'privileges'), ('notes', 'flags'), ('notes', 'title'), ('notes', 'items'),"
+    " ('objects', 'id'), ('objects', 'class'), ('objects', 'privileges'), ('objects', 'data'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c)";
+const char* const kSchemaCheck =
+    "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
+    " ('unread', 'seen'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
+    " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
+    " ('notes_by_modified', 'notes_special', 'notes_design', 'refs_by_parent'))";
+
+// ERR_CORRUPT when the query counts anything missing.
+STATUS checkSchema(DbFile& file, const char* check) {
+    Stmt q(file, check);
+    if (STATUS st = q.row(ERR_INTERNAL)) return st;
+    return q.integer(0) == 0 ? NOERROR : ERR_CORRUPT;
+}
+
+// The schema version the file records (0 when none).
+STATUS schemaVersion(DbFile& file, int64_t* version) {
+    return Stmt(file, "SELECT value FROM meta WHERE key = 'schema_version'").integerRow(0, version);
 }
 
 STATUS setMeta(DbFile& file, const char* key, int64_t value);
@@ -177,11 +177,7 @@ STATUS upgrade(DbFile& file, bool* done) {
     STATUS st = tx.status();
     if (st) return st;
     int64_t version = 0;
-    {
-        Stmt q(file, "SELECT value FROM meta WHERE key = 'schema_version'");
-        if ((st = q.status())) return st;
-        if (q.step() == SQLITE_ROW) version = q.integer(0);
-    }
+    if ((st = schemaVersion(file, &version))) return st;
     if (version >= kSchemaVersion) return NOERROR;
     if (version <= 0) return ERR_CORRUPT;
     for (int64_t v = version; v < kSchemaVersion; ++v)
@@ -201,7 +197,7 @@ void enableReclaim(DbFile& file) {
         Stmt q(file, "PRAGMA auto_vacuum");
         if (q.status() || q.step() != SQLITE_ROW || q.integer(0) == 2) return;
     }
-    if (exec(file.sql, "PRAGMA auto_vacuum=INCREMENTAL") == NOERROR) exec(file.sql, "VACUUM");
+    if (file.exec("PRAGMA auto_vacuum=INCREMENTAL") == NOERROR) file.exec("VACUUM");
 }
 
 STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
@@ -213,18 +209,10 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (st) return st;
     auto file = std::make_shared<DbFile>();
     file->path = path;
-    st = connect(path, SQLITE_OPEN_READWRITE, &file->sql);
-    if (st) return st;
+    if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
+    if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
     int64_t version = 0;
-    {
-        Stmt q(*file, "SELECT value FROM meta WHERE key = 'schema_version'");
-        if ((st = q.status())) return st;
-        int rc = q.step();
-        if (rc == SQLITE_ROW)
-            version = q.integer(0);
-        else if (rc != SQLITE_DONE)
-            return sqlStatus(rc);
-    }
+    if ((st = schemaVersion(*file, &version))) return st;
     if (version <= 0) return ERR_CORRUPT;
     if (version > kSchemaVersion) return ERR_DB_NEWER;
     if (version < kSchemaVersion) {
@@ -232,6 +220,7 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
         if ((st = upgrade(*file, &upgraded))) return st;
         if (upgraded) enableReclaim(*file);
     }
+    if ((st = checkSchema(*file, kSchemaCheck))) return st;
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
@@ -256,7 +245,7 @@ STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size
 }
 
 STATUS addRefs(DbFile& file) {
-    STATUS st = exec(file.sql, "CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
+    STATUS st = file.exec("CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
                                "CREATE INDEX IF NOT EXISTS refs_by_parent ON refs(parent);"
                                "DELETE FROM refs;");
     if (st) return st;
@@ -279,13 +268,13 @@ STATUS addRefs(DbFile& file) {
 }
 
 STATUS addUnread(DbFile& file) {
-    return exec(file.sql,
+    return file.exec(
                 "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
                 " seen INTEGER NOT NULL) WITHOUT ROWID;");
 }
 
 STATUS narrowClassIndex(DbFile& file) {
-    return exec(file.sql,
+    return file.exec(
                 "DROP INDEX IF EXISTS notes_by_class;"
                 "CREATE INDEX IF NOT EXISTS notes_special ON notes(class, modified) WHERE class >= 32768;");
 }
@@ -293,7 +282,7 @@ STATUS narrowClassIndex(DbFile& file) {
 // Stubs made by updating the note's row in place stay on the pages the note's body filled,
 // one small row per page: taken out and put back, they are packed together.
 STATUS packStubs(DbFile& file) {
-    return exec(file.sql,
+    return file.exec(
                 "CREATE TEMP TABLE packed_stubs AS SELECT * FROM notes WHERE deleted = 1;"
                 "DELETE FROM notes WHERE deleted = 1;"
                 "INSERT INTO notes SELECT * FROM temp.packed_stubs;"
@@ -303,13 +292,13 @@ STATUS packStubs(DbFile& file) {
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     // First, while the file is empty: free pages can then be given back as the database goes.
-    STATUS st = exec(file.sql, "PRAGMA auto_vacuum=INCREMENTAL");
+    STATUS st = file.exec("PRAGMA auto_vacuum=INCREMENTAL");
     std::string pragma = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    if (!st) st = exec(file.sql, pragma.c_str());
+    if (!st) st = file.exec(pragma.c_str());
     if (st) return st;
     Transaction tx(file);
     if ((st = tx.status())) return st;
-    if ((st = exec(file.sql, kSchema))) return st;
+    if ((st = file.exec(kSchema))) return st;
     int64_t now = nowHundredths();
     TIMEDATE created = timedateFromHundredths(now);
     // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
@@ -336,18 +325,29 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
 
 // Removes a database's log and shared-memory index (what is left of them is a failure's
 // debris); 0 or the errno of the first that could not be removed.
-int removeLog(const std::string& path) {
-    int walError = fs::remove(path + "-wal");
-    int shmError = fs::remove(path + "-shm");
+int removeLog(const std::string& wal, const std::string& shm) {
+    int walError = fs::remove(wal);
+    int shmError = fs::remove(shm);
     if (walError == ENOENT) walError = 0;
     if (shmError == ENOENT) shmError = 0;
     return walError ? walError : shmError;
 }
 
-void removeFileSet(const std::string& path) {
-    fs::remove(path);
-    removeLog(path);
-}
+int removeLog(const std::string& path) { return removeLog(path + "-wal", path + "-shm"); }
+
+// A database file made under a temporary name: the file and its companions go with the object,
+// whether the call succeeded (the file was linked or moved into place) or not. The names are
+// made first, so that removing them allocates nothing.
+struct TempFileSet {
+    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    ~TempFileSet() {
+        fs::remove(path);
+        removeLog(wal, shm);
+    }
+    TempFileSet(const TempFileSet&) = delete;
+    TempFileSet& operator=(const TempFileSet&) = delete;
+    const std::string path, wal, shm;
+};
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -383,10 +383,11 @@ STATUS settleLog(const std::string& path) {
     if (error) return fs::statusOf(error);
     error = fs::stat(path, &sb);
     if (error == 0 && sb.st_size > 0) {
-        sqlite3* sql = nullptr;
-        STATUS st = connect(path, SQLITE_OPEN_READWRITE, &sql);
-        if (!st) st = foldLog(sql);
-        if (sql) sqlite3_close(sql);
+        DbFile old;
+        old.path = path;
+        STATUS st = connect(old, SQLITE_OPEN_READWRITE);
+        if (!st) st = foldLog(old.sql);
+        if (!st) st = old.close();
         if (st) return st;
     } else if (error && error != ENOENT) {
         return fs::statusOf(error);
@@ -396,11 +397,9 @@ STATUS settleLog(const std::string& path) {
 
 STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE* out) {
     if (!out) return NOERROR;
-    Stmt q(file, sqlText);
-    if (STATUS st = q.status()) return st;
-    int rc = q.step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
-    *out = timedateFromHundredths(rc == SQLITE_ROW ? q.integer(0) : fallback);
+    int64_t modified;
+    if (STATUS st = Stmt(file, sqlText).integerRow(fallback, &modified)) return st;
+    *out = timedateFromHundredths(modified);
     return NOERROR;
 }
 
@@ -416,12 +415,8 @@ STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModifi
     STATUS st = openFile(db.path.absolute, &db.file);
     if (st) return st;
     int64_t created = 0;
-    {
-        Stmt q(*db.file, "SELECT value FROM meta WHERE key = 'created'");
-        if ((st = q.status())) return st;
-        if (q.step() == SQLITE_ROW) created = q.integer(0);
-    }
-    if ((st = modifiedOf(*db.file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
+    if ((st = Stmt(*db.file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
+        (st = modifiedOf(*db.file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
                          created, dataModified)))
         return st;
     return modifiedOf(*db.file, "SELECT modified FROM notes WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
@@ -469,15 +464,15 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
     }
     STATUS st = makeParents(path);
     if (st) return st;
-    const std::string temp = fs::tempName(path.absolute);
+    const TempFileSet temp(fs::tempName(path.absolute));
     {
         DbFile file;
-        file.path = temp;
-        st = connect(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &file.sql, Journal::Build);
+        file.path = temp.path;
+        st = connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Build);
         if (!st) st = initialise(file, createFlags, encryption, sizeLimit);
         // Marked for the write-ahead log, as every database in use is; closed with nothing left
         // in the log, so that the file alone holds the database.
-        if (!st) st = setJournal(file.sql, "wal");
+        if (!st) st = setJournal(file, Journal::Wal);
         if (!st) st = file.close();
     }
     if (!st) {
@@ -486,10 +481,9 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(path.absolute));
     }
     if (!st) {
-        error = overwrite ? fs::rename(temp, path.absolute) : fs::link(temp, path.absolute);
+        error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
         if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
     }
-    removeFileSet(temp);
     if (!st) fs::syncFolder(path.absolute);
     return st;
 }
@@ -504,229 +498,31 @@ STATUS deleteDatabase(const ResolvedPath& path) {
     STATUS header = checkHeader(path.absolute);
     if (header != NOERROR && header != ERR_CORRUPT) return header;
     if (liveFile(path.absolute)) return ERR_DB_IN_USE;
+    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (int error = fs::remove(path.absolute)) return fs::statusOf(error);
     // The database is gone with its file; a log that stays behind is removed by the next
     // database made under the name.
-    removeLog(path.absolute);
+    removeLog(wal, shm);
     fs::syncFolder(path.absolute);
     return NOERROR;
 }
 
-// Looks for the database with a replica ID in a folder and the folders below it.
-bool findReplica(const std::string& dir, const std::string& relative, int64_t replica, int depth, std::string* found) {
-    if (depth > 16) return false;
-    for (const std::string& name : folderEntries(dir)) {
-        std::string path = dir + "/" + name;
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        struct stat sb;
-        if (fs::lstat(path, &sb) != 0) continue;
-        if (S_ISDIR(sb.st_mode)) {
-            if (findReplica(path, rel, replica, depth + 1, found)) return true;
-            continue;
-        }
-        if (!S_ISREG(sb.st_mode) || checkHeader(path) != NOERROR) continue;
+// Looks for the database with a replica ID in a folder and the folders below it: its path
+// relative to the folder's root.
+bool findReplica(const Database& dir, int64_t replica, std::string* found) {
+    return walkFiles(dir.path.absolute, true, [&](const std::string& relative, const std::string& path) {
         std::shared_ptr<DbFile> file;
-        if (openFile(path, &file) != NOERROR) continue;
-        Stmt q(*file, "SELECT value FROM meta WHERE key = 'replica_id'");
-        if (q.status() == NOERROR && q.step() == SQLITE_ROW && q.integer(0) == replica) {
-            *found = rel;
-            return true;
-        }
-    }
-    return false;
+        if (checkHeader(path) != NOERROR || openFile(path, &file) != NOERROR) return false;
+        // A file that cannot be read is passed over, as one that is no database.
+        int64_t id = 0;
+        if (Stmt(*file, "SELECT value FROM meta WHERE key = 'replica_id'").integerRow(0, &id) != NOERROR || id != replica)
+            return false;
+        *found = dir.path.relative.empty() ? relative : dir.path.relative + "/" + relative;
+        return true;
+    });
 }
 
 }  // namespace
-
-// ---- SQLite helpers ---------------------------------------------------------------------------
-
-STATUS sqlStatus(int rc) {
-    switch (rc & 0xFF) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE:
-        return NOERROR;
-    case SQLITE_NOMEM:
-        return ERR_MEMORY;
-    case SQLITE_CORRUPT:
-    case SQLITE_ERROR:  // a table or column missing: the file is damaged
-    case SQLITE_SCHEMA:
-    case SQLITE_FORMAT:
-        return ERR_CORRUPT;
-    case SQLITE_NOTADB:
-        return ERR_NOT_A_DATABASE;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return ERR_DB_IN_USE;
-    case SQLITE_CONSTRAINT:
-    case SQLITE_MISMATCH:
-    case SQLITE_RANGE:
-        return ERR_BAD_PARAM;
-    case SQLITE_TOOBIG:
-        return ERR_TOO_BIG;
-    case SQLITE_FULL:
-        return ERR_DISK_FULL;
-    default:
-        return ERR_IO;
-    }
-}
-
-DbFile::~DbFile() { close(); }
-
-STATUS DbFile::close() {
-    for (auto& s : statements_) sqlite3_finalize(s.second);
-    statements_.clear();
-    if (!sql) return NOERROR;
-    // The last connection of the process folds the log back as far as other processes' readers
-    // let it (they fold the rest later); a failure leaves the changes in the log, where the next
-    // open finds them.
-    STATUS st = NOERROR;
-    int rc = sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
-        st = ERR_DB_LOG_KEPT;
-        recordDatabaseFailure(st, path);
-    }
-    if (sqlite3_close(sql) != SQLITE_OK) sqlite3_close_v2(sql);
-    sql = nullptr;
-    return st;
-}
-
-bool DbFile::spaceToReclaim() {
-    Stmt q(*this, "PRAGMA freelist_count");
-    return q.status() == NOERROR && q.step() == SQLITE_ROW && q.integer(0) >= kReclaimPages;
-}
-
-void DbFile::reclaimSpace() {
-    // Not while a read of this connection is under way (a search saving from its callback): the
-    // pages would move under it. A later commit looks again.
-    for (sqlite3_stmt* st = sqlite3_next_stmt(sql, nullptr); st; st = sqlite3_next_stmt(sql, st))
-        if (sqlite3_stmt_busy(st)) return;
-    // A transaction of its own, after the change that freed the pages has been committed: a
-    // failure (a full disk) leaves them free for reuse and the change stands.
-    Stmt q(*this, "PRAGMA incremental_vacuum");
-    if (q.status()) return;
-    while (q.step() == SQLITE_ROW) {
-    }
-}
-
-sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
-    auto it = statements_.find(sqlText);
-    if (it != statements_.end()) return it->second;
-    sqlite3_stmt* st = nullptr;
-    *rc = sqlite3_prepare_v3(sql, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (*rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return nullptr;
-    }
-    statements_.emplace(sqlText, st);
-    return st;
-}
-
-bool CommitMark::operator==(const CommitMark& other) const {
-    return std::memcmp(bytes, other.bytes, sizeof bytes) == 0;
-}
-
-bool DbFile::commitMark(CommitMark* mark) {
-    // The WAL index starts with two copies of its header; a writer updates the second copy,
-    // then the first. Both read alike: no commit was under way.
-    constexpr int kIndexRegion = 32768;
-    sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods ||
-        f->pMethods->iVersion < 2 || !f->pMethods->xShmMap)
-        return false;
-    void volatile* region = nullptr;
-    if (f->pMethods->xShmMap(f, 0, kIndexRegion, 0, &region) != SQLITE_OK || !region) return false;
-    // Another process writes the header while this one reads it: the copies are taken apart,
-    // with a fence between them, and compared.
-    const auto* header = static_cast<const uint8_t*>(const_cast<void*>(region));
-    uint8_t second[sizeof mark->bytes];
-    std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(mark->bytes, header, sizeof mark->bytes);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(second, header + sizeof second, sizeof second);
-    return std::memcmp(mark->bytes, second, sizeof second) == 0;
-}
-
-Stmt::~Stmt() {
-    if (st_) {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
-}
-
-Stmt& Stmt::bind(int index, int64_t value) {
-    if (st_) sqlite3_bind_int64(st_, index, value);
-    return *this;
-}
-
-Stmt& Stmt::bind(int index, const void* bytes, size_t size) {
-    if (!st_) return *this;
-    if (!bytes)
-        sqlite3_bind_null(st_, index);
-    else
-        sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_TRANSIENT);
-    return *this;
-}
-
-Stmt& Stmt::bindStatic(int index, const void* bytes, size_t size) {
-    if (st_) sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_STATIC);
-    return *this;
-}
-
-Stmt& Stmt::bindText(int index, const std::string& text) {
-    if (st_) sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    return *this;
-}
-
-Stmt& Stmt::bindNull(int index) {
-    if (st_) sqlite3_bind_null(st_, index);
-    return *this;
-}
-
-int Stmt::step() {
-    if (!st_) return rc_ == SQLITE_OK ? SQLITE_MISUSE : rc_;
-    return sqlite3_step(st_);
-}
-
-STATUS Stmt::run() {
-    int rc = step();
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return NOERROR;
-    return sqlStatus(rc);
-}
-
-const uint8_t* Stmt::blob(int column, size_t* size) const {
-    const void* p = sqlite3_column_blob(st_, column);
-    *size = static_cast<size_t>(sqlite3_column_bytes(st_, column));
-    return static_cast<const uint8_t*>(p);
-}
-
-std::string Stmt::text(int column) const {
-    const unsigned char* p = sqlite3_column_text(st_, column);
-    if (!p) return {};
-    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, column)));
-}
-
-// The transaction statements are prepared once per file, like the others: a note's save
-// does not parse them again.
-Transaction::Transaction(DbFile& file) : file_(file) {
-    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
-    open_ = status_ == NOERROR;
-}
-
-Transaction::~Transaction() {
-    if (open_) Stmt(file_, "ROLLBACK").run();
-}
-
-STATUS Transaction::commit() {
-    if (!open_) return status_ ? status_ : ERR_BAD_PARAM;
-    // Looked at inside the transaction, where the count costs no further locking.
-    const bool reclaim = file_.spaceToReclaim();
-    const STATUS st = Stmt(file_, "COMMIT").run();
-    if (st) return st;  // still open: the destructor rolls back
-    open_ = false;
-    if (reclaim) file_.reclaimSpace();
-    return NOERROR;
-}
 
 STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
     return openFile(absolutePath, out);
@@ -742,17 +538,16 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {
         *status = ERR_DIRECTORY;
         return nullptr;
     }
-    *status = NOERROR;
+    // A transaction a failed rollback left open ends before the database is used again.
+    if (db->file && (*status = db->file->settle())) return nullptr;
     return db;
 }
 
 STATUS nextStamp(DbFile& file, int64_t* stamp) {
-    Stmt q(file, "SELECT max(modified) FROM notes");
-    if (STATUS st = q.status()) return st;
-    int rc = q.step();
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    int64_t now = nowHundredths();
-    *stamp = (!q.isNull(0) && q.integer(0) >= now) ? q.integer(0) + 1 : now;
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    const int64_t now = nowHundredths();
+    *stamp = latest >= now ? latest + 1 : now;
     return NOERROR;
 }
 
@@ -781,20 +576,20 @@ uint64_t randomBits() {
 
 extern "C" {
 
-STATUS EngDbOpen(const char* netPath, DBHANDLE* db) {
+STATUS EngDbOpen(const char* netPath, DBHANDLE* db) try {
     ENG_ENTRY("EngDbOpen");
     return eng::openPath(netPath, 0, db, nullptr, nullptr);
-}
+} ENG_CATCH
 
 STATUS EngDbOpenEx(const char* netPath, WORD options, DHANDLE names, const TIMEDATE* since, DBHANDLE* db,
-                   TIMEDATE* dataModified, TIMEDATE* designModified) {
+                   TIMEDATE* dataModified, TIMEDATE* designModified) try {
     ENG_ENTRY("EngDbOpenEx");
     (void)names;
     (void)since;
     return eng::openPath(netPath, options, db, dataModified, designModified);
-}
+} ENG_CATCH
 
-STATUS EngDbClose(DBHANDLE db) {
+STATUS EngDbClose(DBHANDLE db) try {
     ENG_ENTRY("EngDbClose");
     auto* d = eng::find<eng::Database>(db, eng::Kind::Database);
     if (!d) return ERR_BAD_HANDLE;
@@ -804,9 +599,9 @@ STATUS EngDbClose(DBHANDLE db) {
     // could not be folded back (ERR_DB_LOG_KEPT: nothing is lost, the next open reads it).
     if (file && file.use_count() == 1) return file->close();
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
+STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) try {
     ENG_ENTRY("EngDbGetPathKind");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -814,9 +609,9 @@ STATUS EngDbGetPathKind(DBHANDLE db, WORD* kind) {
     if (!kind) return ERR_BAD_PARAM;
     *kind = d->directory ? DB_KIND_DIRECTORY : DB_KIND_DATABASE;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
+STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) try {
     ENG_ENTRY("EngDbGetPath");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st, true);
@@ -828,18 +623,18 @@ STATUS EngDbGetPath(DBHANDLE db, char* canonical, char* expanded) {
     if (canonical) eng::copyText(canon, canonical, NET_PATH_SIZE);
     if (expanded) eng::copyText(full, expanded, NET_PATH_SIZE);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) {
+STATUS EngDbGetBuildVersion(DBHANDLE db, WORD* version) try {
     ENG_ENTRY("EngDbGetBuildVersion");
     STATUS st;
     if (!eng::findDatabase(db, &st, true)) return st;
     if (!version) return ERR_BAD_PARAM;
     *version = eng::kBuildVersion;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) {
+STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char* path, WORD size) try {
     ENG_ENTRY("EngDbFindByReplicaId");
     if (path && size) path[0] = 0;
     STATUS st;
@@ -849,14 +644,14 @@ STATUS EngDbFindByReplicaId(DBHANDLE directory, const TIMEDATE* replicaId, char*
     if (!replicaId || !path || size == 0) return ERR_BAD_PARAM;
     int64_t wanted = (int64_t(replicaId->Innards[1]) << 32) | replicaId->Innards[0];
     std::string found;
-    if (!eng::findReplica(d->path.absolute, d->path.relative, wanted, 0, &found)) return ERR_NOEXIST;
+    if (!eng::findReplica(*d, wanted, &found)) return ERR_NOEXIST;
     if (found.size() >= size) return ERR_PATH_TOO_LONG;
     eng::copyText(found, path, size);
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD createFlags, BYTE encryption,
-                   DWORD sizeLimit) {
+                   DWORD sizeLimit) try {
     ENG_ENTRY("EngDbCreate");
     (void)fileClass;
     eng::ResolvedPath path;
@@ -865,15 +660,15 @@ STATUS EngDbCreate(const char* netPath, WORD fileClass, BOOL overwrite, WORD cre
     if ((st = eng::createDatabase(path, overwrite != FALSE, createFlags, encryption, sizeLimit)))
         eng::recordDatabaseFailure(st, path.absolute);
     return st;
-}
+} ENG_CATCH
 
-STATUS EngDbDelete(const char* netPath) {
+STATUS EngDbDelete(const char* netPath) try {
     ENG_ENTRY("EngDbDelete");
     eng::ResolvedPath path;
     STATUS st = eng::resolveNetPath(netPath, &path);
     if (st) return st;
     if ((st = eng::deleteDatabase(path))) eng::recordDatabaseFailure(st, path.absolute);
     return st;
-}
+} ENG_CATCH
 
 }  // extern "C"

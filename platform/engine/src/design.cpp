@@ -7,22 +7,21 @@
 namespace eng {
 namespace {
 
-std::string folded(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    size_t e = s.find_last_not_of(" \t");
-    std::string t = s.substr(b, e - b + 1);
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return t;
+// A name without the blanks around it.
+std::string_view trimmed(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-bool titleNames(const std::string& title, const std::string& wanted) {
+// The title names the wanted name: one of its parts between "|", without the blanks around it,
+// is that name (compared as item names are).
+bool titleNames(std::string_view title, std::string_view wanted) {
     size_t i = 0;
     while (i <= title.size()) {
         size_t j = title.find('|', i);
-        if (j == std::string::npos) j = title.size();
-        if (folded(title.substr(i, j - i)) == wanted) return true;
+        if (j == std::string_view::npos) j = title.size();
+        if (sameItemName(trimmed(title.substr(i, j - i)), wanted)) return true;
         i = j + 1;
     }
     return false;
@@ -36,7 +35,7 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     if (!name || !id) return ERR_BAD_PARAM;
-    std::string wanted = folded(name);
+    const std::string_view wanted = trimmed(name);
     if (wanted.empty()) return ERR_BAD_PARAM;
     WORD kinds = noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE;
     Stmt q(*d->file, "SELECT id, class, title FROM notes INDEXED BY notes_design"
@@ -58,14 +57,14 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
 
 extern "C" {
 
-STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) {
+STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
     ENG_ENTRY("EngDesignFindShared");
     return eng::findDesign(db, name, noteClass, false, id);
-}
+} ENG_CATCH
 
-STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) {
+STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
     ENG_ENTRY("EngDesignFindPrivate");
     return eng::findDesign(db, name, noteClass, true, id);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -22,6 +22,8 @@ namespace eng {
 // stands for the database), any other file by its full path. clearFailure forgets it.
 void recordFailure(STATUS status, const std::string& path);
 void recordDatabaseFailure(STATUS status, const std::string& path);
+// The same for the first `length` bytes of path; allocates nothing (for SQLite's callbacks).
+void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexcept;
 void clearFailure();
 
 // One engine-wide lock around each call (recursive: engine functions may call each other).
@@ -37,10 +39,14 @@ struct CallSite {
 };
 
 // Entry of an exported function: takes the engine lock, counts the call and tells whether a
-// test asked this call to fail.
+// test asked this call to fail (EngTestFailCall) or to fail one of its allocations
+// (EngTestFailAllocation).
 class CallScope {
 public:
     explicit CallScope(CallSite& site);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
     STATUS injected() const { return injected_; }
     // Records the flags word the call received, for EngTestLastFlags.
     void recordFlags(WORD flags) { site_.flags = flags; }
@@ -51,7 +57,33 @@ private:
     STATUS injected_ = 0;
 };
 
+// The status an exception that reached an exported function stands for: ERR_MEMORY for an
+// allocation failure, ERR_INTERNAL for anything else. Only for use inside a handler.
+STATUS exceptionStatus() noexcept;
+
+// True when a test made this allocation of the engine's own code fail (operator new,
+// allocation.cpp).
+bool allocationFails() noexcept;
+
 }  // namespace eng
+
+// Every exported function is a function-try-block, so that no C++ exception leaves the engine:
+//
+//     STATUS EngSomething(...) try {
+//         ENG_ENTRY("EngSomething");
+//         ...
+//     } ENG_CATCH
+//
+// ENG_CATCH returns the exception's status (exceptionStatus); a function without a status
+// ends with ENG_CATCH_RETURN(value) (its neutral answer: 0, FALSE, null) or ENG_CATCH_VOID.
+// What the call changed is undone by the destructors the exception runs, so a call that fails
+// this way leaves the engine as it was.
+#define ENG_CATCH \
+    catch (...) { return ::eng::exceptionStatus(); }
+#define ENG_CATCH_RETURN(value) \
+    catch (...) { return value; }
+#define ENG_CATCH_VOID \
+    catch (...) {}
 
 // Use at the top of every exported function that returns a STATUS (fn: a string literal).
 // The call starts without a failure detail (see recordFailure).
@@ -103,6 +135,34 @@ bool removeHandle(DHANDLE handle);
 std::unique_ptr<Object> releaseHandle(DHANDLE handle, Kind kind);
 uint32_t liveHandles(Kind kind);  // Kind::None counts all
 void clearHandles();
+
+// A handle made during a call, removed again unless the call hands it on (release), so that a
+// failure or an exception on the way leaves no handle behind.
+class HandleGuard {
+public:
+    explicit HandleGuard(DHANDLE handle = NULLHANDLE) : handle_(handle) {}
+    ~HandleGuard() {
+        if (handle_) removeHandle(handle_);
+    }
+    HandleGuard(HandleGuard&& other) noexcept : handle_(other.release()) {}
+    HandleGuard& operator=(HandleGuard&& other) noexcept {
+        if (this != &other) {
+            if (handle_) removeHandle(handle_);
+            handle_ = other.release();
+        }
+        return *this;
+    }
+    DHANDLE get() const { return handle_; }
+    DHANDLE* out() { return &handle_; }  // for a call that makes the handle (empty guard only)
+    DHANDLE release() {
+        DHANDLE h = handle_;
+        handle_ = NULLHANDLE;
+        return h;
+    }
+
+private:
+    DHANDLE handle_;
+};
 
 // ---- Memory blocks ----------------------------------------------------------------------
 struct MemBlock : Object {
@@ -167,18 +227,6 @@ int32_t testZone();
 int32_t testDstRule();
 bool testUserSet();
 const std::string& testUser();
-
-// Runs f and turns an allocation failure inside it into ERR_MEMORY.
-template <class F>
-STATUS guarded(F f) {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
-    }
-}
 
 // Copies text into a caller's buffer of the given size (terminator included); returns the
 // number of bytes copied without the terminator.

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace eng {
 namespace fs {
@@ -41,12 +44,12 @@ Faults& faults() {
     return *f;
 }
 
-bool matches(const Fault& f, WORD op, const std::string& path) {
+bool matches(const Fault& f, WORD op, const char* path) {
     if ((f.ops & op) == 0) return false;
     if (f.pattern.empty()) return true;
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return ::fnmatch(f.pattern.c_str(), name.c_str(), 0) == 0;
+    // The last part of the path, taken in place: nothing is allocated.
+    const char* slash = std::strrchr(path, '/');
+    return ::fnmatch(f.pattern.c_str(), slash ? slash + 1 : path, 0) == 0;
 }
 
 // The errno of a failed call, or 0 for a call that succeeded.
@@ -54,18 +57,24 @@ int errorOf(int result) { return result == 0 ? 0 : (errno ? errno : EIO); }
 
 }  // namespace
 
-int injected(WORD op, const std::string& path) {
+int injected(WORD op, const char* path) noexcept {
     Faults& all = faults();
     if (!all.armed.load(std::memory_order_acquire)) return 0;
-    std::lock_guard<std::mutex> lock(all.mutex);
-    int error = 0;
-    for (Fault& f : all.list) {
-        if (!matches(f, op, path)) continue;
-        uint32_t n = ++f.seen;
-        if (n >= f.nth && (f.count == 0 || n < f.nth + f.count) && error == 0) error = f.error;
+    try {
+        std::lock_guard<std::mutex> lock(all.mutex);
+        int error = 0;
+        for (Fault& f : all.list) {
+            if (!matches(f, op, path)) continue;
+            uint32_t n = ++f.seen;
+            if (n >= f.nth && (f.count == 0 || n < f.nth + f.count) && error == 0) error = f.error;
+        }
+        return error;
+    } catch (...) {
+        return 0;  // the lock could not be taken: no failure to make
     }
-    return error;
 }
+
+int injected(WORD op, const std::string& path) noexcept { return injected(op, path.c_str()); }
 
 STATUS statusOf(int error, STATUS other) {
     switch (error) {
@@ -176,15 +185,19 @@ int makeDir(const std::string& path, mode_t mode) {
 int list(const std::string& dir, std::vector<std::string>* names) {
     names->clear();
     if (int e = injected(FILE_OP_LIST, dir)) return e;
-    DIR* d = ::opendir(dir.c_str());
+    struct Closer {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, Closer> d(::opendir(dir.c_str()));
     if (!d) return errorOf(-1);
-    errno = 0;
-    while (struct dirent* entry = ::readdir(d)) {
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = ::readdir(d.get());
+        if (!entry) break;
         std::string name = entry->d_name;
-        if (name != "." && name != "..") names->push_back(name);
+        if (name != "." && name != "..") names->push_back(std::move(name));
     }
-    int error = errno;
-    ::closedir(d);
+    const int error = errno;
     std::sort(names->begin(), names->end());
     return error;
 }
@@ -216,11 +229,23 @@ int writeWhole(const std::string& path, const void* bytes, size_t size, mode_t m
     return 0;
 }
 
-void syncFolder(const std::string& path) {
-    size_t slash = path.rfind('/');
-    File dir;
-    if (dir.open(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash), O_RDONLY | O_DIRECTORY) == 0)
-        dir.sync();
+void syncFolder(const std::string& path) noexcept {
+    // Best effort, after the change is made: nothing here may fail the call, so nothing is
+    // allocated (the folder's name is cut in a buffer of its own).
+    char folder[PATH_MAX];
+    const size_t slash = path.rfind('/');
+    const size_t length = slash == std::string::npos ? 1 : slash == 0 ? 1 : slash;
+    if (length >= sizeof folder) return;
+    if (slash == std::string::npos || slash == 0)
+        folder[0] = slash == 0 ? '/' : '.';
+    else
+        std::memcpy(folder, path.data(), length);
+    folder[length] = 0;
+    if (injected(FILE_OP_OPEN, folder)) return;
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (!injected(FILE_OP_SYNC, folder)) ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace fs
@@ -228,7 +253,7 @@ void syncFolder(const std::string& path) {
 
 extern "C" {
 
-void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const char* pattern) {
+void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const char* pattern) try {
     if (ops == 0 || nth == 0) return;
     eng::fs::Faults& all = eng::fs::faults();
     std::lock_guard<std::mutex> lock(all.mutex);
@@ -240,22 +265,22 @@ void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const c
     f.pattern = pattern ? pattern : "";
     all.list.push_back(std::move(f));
     all.armed.store(true, std::memory_order_release);
-}
+} ENG_CATCH_VOID
 
-void EngTestClearFileFailures(void) {
+void EngTestClearFileFailures(void) try {
     eng::fs::Faults& all = eng::fs::faults();
     std::lock_guard<std::mutex> lock(all.mutex);
     all.list.clear();
     all.armed.store(false, std::memory_order_release);
-}
+} ENG_CATCH_VOID
 
-uint32_t EngTestFileFailuresPending(void) {
+uint32_t EngTestFileFailuresPending(void) try {
     eng::fs::Faults& all = eng::fs::faults();
     std::lock_guard<std::mutex> lock(all.mutex);
     uint32_t n = 0;
     for (const eng::fs::Fault& f : all.list)
         if (f.seen < f.nth) ++n;
     return n;
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

@@ -17,8 +17,10 @@ namespace eng {
 namespace fs {
 
 // The failure a test armed for this operation (a FILE_OP_ bit) on this path: 0, EIO or ENOSPC.
-// Counts the operation for the armed failures whose pattern matches the path.
-int injected(WORD op, const std::string& path);
+// Counts the operation for the armed failures whose pattern matches the path. Allocates
+// nothing and never throws: SQLite's file operations (vfs.cpp) ask it too.
+int injected(WORD op, const std::string& path) noexcept;
+int injected(WORD op, const char* path) noexcept;
 
 // The engine status of a failed operation's errno value: ERR_DISK_FULL for a full disk or
 // quota, ERR_NOEXIST for a missing file or folder, otherwise `other`.
@@ -66,8 +68,8 @@ enum class Place { Replace, New };
 int writeWhole(const std::string& path, const void* bytes, size_t size, mode_t mode, Place place);
 
 // Flushes the folder holding path, so that a name just made, changed or removed there survives a
-// power failure. Best effort: the change itself is made already.
-void syncFolder(const std::string& path);
+// power failure. Best effort: the change itself is made already (allocates nothing, never fails).
+void syncFolder(const std::string& path) noexcept;
 
 // A name for a file made beside path and renamed into place afterwards: unique to this process
 // and call.

@@ -3,6 +3,7 @@
 // docs/engine.md ("Formula language") describes the language and the code layout.
 #pragma once
 
+#include "encoding.h"
 #include "engine.h"
 
 #include <cstddef>
@@ -243,8 +244,6 @@ STATUS evaluateSummary(const Code& code, FormulaContext& context,
                        std::vector<std::pair<std::string, Value>>* values);
 
 // ---- Names and text helpers -----------------------------------------------------------------
-std::string foldName(std::string_view name);  // ASCII lower case
-bool sameName(std::string_view a, std::string_view b);
 bool isNameStart(unsigned char c);
 bool isNameChar(unsigned char c);
 // Whether text is a name the compiler reads back as one (not a keyword).

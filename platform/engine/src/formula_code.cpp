@@ -12,20 +12,6 @@ namespace formula {
 
 namespace {
 
-void putWord(std::vector<uint8_t>& out, WORD w) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-void putDword(std::vector<uint8_t>& out, DWORD d) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(d >> (8 * i)));
-}
-
-void putBytes(std::vector<uint8_t>& out, const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
-}
-
 // Bounds-checked reader over a byte range.
 class Reader {
 public:
@@ -37,14 +23,13 @@ public:
     }
     bool word(WORD* v) {
         if (n_ - at_ < 2) return false;
-        *v = static_cast<WORD>(p_[at_] | (p_[at_ + 1] << 8));
+        *v = readWord(p_ + at_);
         at_ += 2;
         return true;
     }
     bool dword(DWORD* v) {
         if (n_ - at_ < 4) return false;
-        *v = static_cast<DWORD>(p_[at_]) | (static_cast<DWORD>(p_[at_ + 1]) << 8) |
-             (static_cast<DWORD>(p_[at_ + 2]) << 16) | (static_cast<DWORD>(p_[at_ + 3]) << 24);
+        *v = readDword(p_ + at_);
         at_ += 4;
         return true;
     }
@@ -262,9 +247,7 @@ STATUS parseBlock(const uint8_t* bytes, size_t available, bool nested, Code* out
         if (!r.dword(&len) || !r.bytes(len, &p)) return ERR_FORMULA_BAD_CODE;
         Code column;
         if (parseBlock(p, len, true, &column, nullptr) != NOERROR) return ERR_FORMULA_BAD_CODE;
-        DWORD columnTotal;
-        std::memcpy(&columnTotal, p + 8, 4);
-        if (columnTotal != len) return ERR_FORMULA_BAD_CODE;
+        if (readDword(p + 8) != len) return ERR_FORMULA_BAD_CODE;
         code.merged.push_back(std::move(column));
     }
     if (!r.done()) return ERR_FORMULA_BAD_CODE;
@@ -329,11 +312,8 @@ STATUS parseCodeAt(const void* address, Code* out, Program* program) {
     if (!findMemContaining(address, &available)) {
         // Outside engine memory nothing bounds the block but its own length.
         const auto* p = static_cast<const uint8_t*>(address);
-        DWORD magic, total;
-        std::memcpy(&magic, p, 4);
-        if (magic != kCodeMagic) return ERR_FORMULA_BAD_CODE;
-        std::memcpy(&total, p + 8, 4);
-        available = total;
+        if (readDword(p) != kCodeMagic) return ERR_FORMULA_BAD_CODE;
+        available = readDword(p + 8);
     }
     return parseCode(static_cast<const uint8_t*>(address), available, out, program);
 }

@@ -142,7 +142,7 @@ private:
             t.text.assign(s_.substr(at_, end - at_));
             t.len = end - at_;
             at_ = end;
-            t.kind = sameName(t.text, "SELECT") ? Tok::Select : sameName(t.text, "FIELD") ? Tok::Field : Tok::Name;
+            t.kind = sameItemName(t.text, "SELECT") ? Tok::Select : sameItemName(t.text, "FIELD") ? Tok::Field : Tok::Name;
             return t;
         }
         auto two = [&](char second) { return at_ + 1 < s_.size() && s_[at_ + 1] == second; };
@@ -262,7 +262,7 @@ private:
         std::string_view body = s_.substr(at_ + 2, i - at_ - 2);
         t.len = i + 2 - at_;
         at_ = i + 2;
-        if (sameName(body, "SELECT")) {
+        if (sameItemName(body, "SELECT")) {
             t.kind = Tok::Select;
             return t;
         }

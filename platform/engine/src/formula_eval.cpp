@@ -113,7 +113,7 @@ class ScratchWrites : public FormulaContext {
 public:
     explicit ScratchWrites(FormulaContext& inner) : inner_(inner) {}
     STATUS getItem(const std::string& name, Value* value) override {
-        auto it = written_.find(foldName(name));
+        auto it = written_.find(foldItemName(name));
         if (it != written_.end()) {
             *value = it->second;
             return NOERROR;
@@ -121,7 +121,7 @@ public:
         return inner_.getItem(name, value);
     }
     STATUS setItem(const std::string& name, const Value& value) override {
-        written_[foldName(name)] = value;
+        written_[foldItemName(name)] = value;
         return NOERROR;
     }
     bool created(TIMEDATE* t) override { return inner_.created(t); }
@@ -153,7 +153,7 @@ public:
                 result->matches = truth(result->value);
                 selected = true;
                 break;
-            case StatementKind::Assign: temps_[foldName(s.name)] = eval(*s.expr); break;
+            case StatementKind::Assign: temps_[foldItemName(s.name)] = eval(*s.expr); break;
             case StatementKind::Field: {
                 Value v = eval(*s.expr);
                 STATUS st = ctx_.setItem(s.name, v);
@@ -241,7 +241,7 @@ private:
     }
 
     Value lookup(const std::string& name) {
-        auto it = temps_.find(foldName(name));
+        auto it = temps_.find(foldItemName(name));
         if (it != temps_.end()) return it->second;
         Value v;
         STATUS st = ctx_.getItem(name, &v);
@@ -411,7 +411,7 @@ private:
             return eval(*k.back());
         case Fn::IsAvailable: {
             const std::string& name = k[0]->text;
-            if (temps_.count(foldName(name))) return flag(true);
+            if (temps_.count(foldItemName(name))) return flag(true);
             Value v;
             STATUS st = ctx_.getItem(name, &v);
             if (st == ERR_ITEM_NOT_FOUND) return flag(false);
@@ -680,7 +680,7 @@ STATUS evaluateSummary(const Code& code, FormulaContext& context,
     for (const std::string& name : code.summaryNames) {
         const Code* column = nullptr;
         for (const Code& c : code.merged)
-            if (sameName(c.columnName, name)) column = &c;
+            if (sameItemName(c.columnName, name)) column = &c;
         if (column) {
             Program program;
             STATUS st = decodeProgram(column->program.data(), column->program.size(), &program);

@@ -9,7 +9,7 @@ namespace formula {
 
 namespace {
 
-WORD typeOf(const ItemRef& item) { return static_cast<WORD>(item.value[0] | (item.value[1] << 8)); }
+WORD typeOf(const ItemRef& item) { return readWord(item.value); }
 
 // The context of an open note: its items as they are, assignments written into it at commit.
 class OpenNoteContext : public ItemsContext {
@@ -47,34 +47,22 @@ void ItemsContext::reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEI
 }
 
 STATUS ItemsContext::writeInto(Note& note, const std::vector<Written>& written) {
-    std::vector<MEMHANDLE> blocks;
-    std::vector<DWORD> lengths;
-    auto release = [&] {
-        for (MEMHANDLE h : blocks) removeHandle(h);
-    };
-    for (const Written& w : written) {
+    std::vector<NamedValue> values(written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        const Written& w = written[i];
+        if (w.name.empty() || w.name.size() > 255) return ERR_TOO_BIG;
         std::vector<uint8_t> bytes;
-        STATUS st = w.name.empty() || w.name.size() > 255 ? ERR_TOO_BIG : encodeValue(w.value, &bytes);
-        MEMHANDLE h = NULLHANDLE;
-        if (st == NOERROR) st = newItemValue(bytes.data(), static_cast<DWORD>(bytes.size()), &h);
-        if (st != NOERROR) {
-            release();
-            return st;
-        }
-        blocks.push_back(h);
-        lengths.push_back(static_cast<DWORD>(bytes.size()));
+        if (STATUS st = encodeValue(w.value, &bytes)) return st;
+        values[i].name = w.name;
+        values[i].length = static_cast<DWORD>(bytes.size());
+        if (STATUS st = newItemValue(bytes.data(), values[i].length, values[i].value.out())) return st;
     }
-    if (note.items.size() + written.size() > 0xFFFE) {
-        release();
-        return ERR_TOO_BIG;
-    }
-    for (size_t i = 0; i < written.size(); ++i) putItemValue(note, written[i].name, blocks[i], lengths[i]);
-    return NOERROR;
+    return putItemValues(note, values);
 }
 
 const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) const {
     for (const Written& w : written_)
-        if (sameName(w.name, name)) return &w;
+        if (sameItemName(w.name, name)) return &w;
     return nullptr;
 }
 
@@ -103,7 +91,7 @@ STATUS ItemsContext::getItem(const std::string& name, Value* value) {
 
 STATUS ItemsContext::setItem(const std::string& name, const Value& value) {
     for (Written& w : written_) {
-        if (sameName(w.name, name)) {
+        if (sameItemName(w.name, name)) {
             w.value = value;
             return NOERROR;
         }

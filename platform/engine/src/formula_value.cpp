@@ -87,18 +87,6 @@ bool operator==(const Value& a, const Value& b) {
 
 namespace {
 
-WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-
-void putWord(std::vector<uint8_t>& out, WORD w) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-void putBytes(std::vector<uint8_t>& out, const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
-}
-
 // {WORD list count, WORD range count, singles, ranges}: checks that the bytes hold exactly that.
 bool rangeCounts(const uint8_t* p, size_t length, size_t single, size_t* list, size_t* ranges) {
     if (length < 4) return false;
@@ -121,17 +109,11 @@ STATUS valueFromItem(WORD type, const void* bytes, size_t length, Value* out) {
         break;
     case 0x0501: {
         v.type = ValueType::Text;
-        if (length < 2) return ERR_CORRUPT;
-        size_t n = readWord(p);
-        if (length < 2 + 2 * n) return ERR_CORRUPT;
-        size_t at = 2 + 2 * n;
-        for (size_t i = 0; i < n; ++i) {
-            size_t len = readWord(p + 2 + 2 * i);
-            if (len > length - at) return ERR_CORRUPT;
-            v.texts.emplace_back(reinterpret_cast<const char*>(p + at), len);
-            at += len;
-        }
-        if (at != length) return ERR_CORRUPT;
+        std::vector<TextEntry> entries;
+        size_t used = 0;
+        if (!readTextList(p, length, &entries, &used) || used != length) return ERR_CORRUPT;
+        v.texts.reserve(entries.size());
+        for (const TextEntry& e : entries) v.texts.emplace_back(e.text, e.length);
         break;
     }
     case 0x0300:
@@ -192,10 +174,11 @@ STATUS encodeValue(const Value& value, std::vector<uint8_t>* out) {
             size_t total = 4 + 2 * n;
             for (const auto& t : value.texts) total += t.size();
             if (n > kMaxElements || total > kMaxResultBytes) return ERR_FORMULA_LIMIT;
-            putWord(*out, 0x0501);
-            putWord(*out, static_cast<WORD>(n));
-            for (const auto& t : value.texts) putWord(*out, static_cast<WORD>(t.size()));
-            for (const auto& t : value.texts) putBytes(*out, t.data(), t.size());
+            std::vector<TextEntry> entries;
+            entries.reserve(n);
+            for (const auto& t : value.texts) entries.push_back({t.data(), static_cast<WORD>(t.size())});
+            putWord(*out, TYPE_TEXT_LIST);
+            putTextList(*out, entries);
         }
         break;
     case ValueType::Number:
@@ -234,24 +217,6 @@ STATUS encodeValue(const Value& value, std::vector<uint8_t>* out) {
 
 // ---- Names ----------------------------------------------------------------------------------
 
-std::string foldName(std::string_view name) {
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool isNameStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$' || c >= 0x80;
 }
@@ -262,7 +227,7 @@ bool isPlainName(std::string_view name) {
     if (name.empty() || !isNameStart(static_cast<unsigned char>(name[0]))) return false;
     for (char c : name)
         if (!isNameChar(static_cast<unsigned char>(c))) return false;
-    return !sameName(name, "SELECT") && !sameName(name, "FIELD");
+    return !sameItemName(name, "SELECT") && !sameItemName(name, "FIELD");
 }
 
 // ---- Operators and @functions ---------------------------------------------------------------
@@ -327,7 +292,7 @@ static_assert(idsInOrder(), "the function table is indexed by id");
 
 const FnInfo* findFunction(std::string_view name) {
     for (const FnInfo& f : kFunctions)
-        if (sameName(name, f.name)) return &f;
+        if (sameItemName(name, f.name)) return &f;
     return nullptr;
 }
 
@@ -364,14 +329,14 @@ std::string FormulaContext::userName() {
 }
 
 STATUS NoNoteContext::getItem(const std::string& name, Value* value) {
-    auto it = items_.find(foldName(name));
+    auto it = items_.find(foldItemName(name));
     if (it == items_.end()) return ERR_ITEM_NOT_FOUND;
     *value = it->second;
     return NOERROR;
 }
 
 STATUS NoNoteContext::setItem(const std::string& name, const Value& value) {
-    items_[foldName(name)] = value;
+    items_[foldItemName(name)] = value;
     return NOERROR;
 }
 

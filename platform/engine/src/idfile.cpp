@@ -43,14 +43,8 @@ class Writer {
 public:
     ~Writer() { crypto::wipe(b_.data(), b_.size()); }
     void byte(uint8_t v) { b_.push_back(v); }
-    void word(WORD v) {
-        byte(static_cast<uint8_t>(v));
-        byte(static_cast<uint8_t>(v >> 8));
-    }
-    void dword(DWORD v) {
-        word(static_cast<WORD>(v));
-        word(static_cast<WORD>(v >> 16));
-    }
+    void word(WORD v) { putWord(b_, v); }
+    void dword(DWORD v) { putDword(b_, v); }
     void bytes(const void* p, size_t n) {
         auto* c = static_cast<const uint8_t*>(p);
         b_.insert(b_.end(), c, c + n);
@@ -83,11 +77,11 @@ public:
     }
     WORD word() {
         const uint8_t* at = take(2);
-        return at ? static_cast<WORD>(at[0] | (at[1] << 8)) : 0;
+        return at ? readWord(at) : 0;
     }
     DWORD dword() {
-        DWORD lo = word();
-        return lo | (static_cast<DWORD>(word()) << 16);
+        const uint8_t* at = take(4);
+        return at ? readDword(at) : 0;
     }
     void bytes(void* out, size_t n) {
         const uint8_t* at = take(n);
@@ -460,8 +454,8 @@ void forgetUser() {
 void registerStopHook() {
     static bool registered = false;
     if (registered) return;
-    registered = true;
     addShutdownHook(forgetUser);
+    registered = true;
 }
 
 // Asks the password handler for the password of the user's protected ID file.
@@ -610,15 +604,15 @@ STATUS unlockForOpen() {
 
 extern "C" {
 
-ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler) {
+ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler) try {
     ENG_ENTRY_NOFAIL("EngMiscSetSignalHandler");
     if (signal >= SIGNAL_COUNT) return nullptr;
     ENG_SIGNAL_PROC previous = eng::sec::signals()[signal];
     eng::sec::signals()[signal] = handler;
     return previous;
-}
+} ENG_CATCH_RETURN(nullptr)
 
-STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length) {
+STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length) try {
     ENG_ENTRY("KFMSetPasswordFromPrompt");
     auto* request = static_cast<eng::sec::PasswordRequest*>(context);
     if (!request || request != eng::sec::pending()) return ERR_BAD_PARAM;
@@ -631,9 +625,9 @@ STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length
     request->protection = std::move(prot);
     request->accepted = true;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password) {
+STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password) try {
     ENG_ENTRY("EngSecCreateIdFile");
     if (!path || !userName) return ERR_BAD_PARAM;
     std::string file;
@@ -642,9 +636,9 @@ STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* pa
     std::string name = eng::sec::trim(userName);
     if (name.empty()) return ERR_BAD_PARAM;
     return eng::sec::createIdFile(file, name, password);
-}
+} ENG_CATCH
 
-STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length) {
+STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length) try {
     ENG_ENTRY("EngSecGetIdFileInfo");
     if (length) *length = 0;
     if (!path) return ERR_BAD_PARAM;
@@ -675,9 +669,9 @@ STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD s
     std::memcpy(buffer, &value, sizeof value);
     if (length) *length = sizeof value;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char* newPassword) {
+STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char* newPassword) try {
     ENG_ENTRY("EngSecSetIdPassword");
     std::string file;
     STATUS st = path && *path ? eng::sec::resolveIdPath(path, &file) : eng::sec::userIdPath(&file);
@@ -706,9 +700,9 @@ STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char
         if (u.unlocked) u.protection = std::move(prot);
     }
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngSecAddSecretKey(const char* name) {
+STATUS EngSecAddSecretKey(const char* name) try {
     ENG_ENTRY("EngSecAddSecretKey");
     if (!name) return ERR_BAD_PARAM;
     std::string keyName = eng::sec::trim(name);
@@ -727,6 +721,6 @@ STATUS EngSecAddSecretKey(const char* name) {
     eng::sec::secretKeyId(k.key.data(), k.id);
     keys.secretKeys.push_back(std::move(k));
     return eng::sec::rewriteUser(eng::sec::user(), std::move(keys));
-}
+} ENG_CATCH
 
 }  // extern "C"

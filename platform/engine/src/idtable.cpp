@@ -319,14 +319,10 @@ STATUS newTable(MEMHANDLE* out) {
 }  // namespace
 
 STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table) {
-    MEMHANDLE h;
-    STATUS st = newTable(&h);
-    if (st) return st;
-    if ((st = rebuild(findMem(h), ids))) {
-        removeHandle(h);
-        return st;
-    }
-    *table = h;
+    HandleGuard h;
+    if (STATUS st = newTable(h.out())) return st;
+    if (STATUS st = rebuild(findMem(h.get()), ids)) return st;
+    *table = h.release();
     return NOERROR;
 }
 
@@ -349,14 +345,14 @@ using eng::MemBlock;
 
 extern "C" {
 
-STATUS EngIdTableCreate(DWORD idSize, DHANDLE* table) {
+STATUS EngIdTableCreate(DWORD idSize, DHANDLE* table) try {
     ENG_ENTRY("EngIdTableCreate");
     if (table) *table = NULLHANDLE;
     if (!table || idSize != sizeof(NOTEID)) return ERR_BAD_PARAM;
     return eng::newTable(table);
-}
+} ENG_CATCH
 
-STATUS EngIdTableDestroy(DHANDLE table) {
+STATUS EngIdTableDestroy(DHANDLE table) try {
     ENG_ENTRY("EngIdTableDestroy");
     MemBlock* b = eng::findMem(table);  // whatever its contents, a table can be freed
     if (!b) return ERR_BAD_HANDLE;
@@ -364,9 +360,9 @@ STATUS EngIdTableDestroy(DHANDLE table) {
     if (b->owned) return ERR_MEM_OWNED;
     eng::removeHandle(table);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngIdTableInsert(DHANDLE table, DWORD id, BOOL* inserted) {
+STATUS EngIdTableInsert(DHANDLE table, DWORD id, BOOL* inserted) try {
     ENG_ENTRY("EngIdTableInsert");
     if (inserted) *inserted = FALSE;
     MemBlock* b;
@@ -376,9 +372,9 @@ STATUS EngIdTableInsert(DHANDLE table, DWORD id, BOOL* inserted) {
     STATUS st = eng::insertId(b, id, &done);
     if (inserted) *inserted = done ? TRUE : FALSE;
     return st;
-}
+} ENG_CATCH
 
-STATUS EngIdTableDelete(DHANDLE table, DWORD id, BOOL* deleted) {
+STATUS EngIdTableDelete(DHANDLE table, DWORD id, BOOL* deleted) try {
     ENG_ENTRY("EngIdTableDelete");
     if (deleted) *deleted = FALSE;
     MemBlock* b;
@@ -388,17 +384,17 @@ STATUS EngIdTableDelete(DHANDLE table, DWORD id, BOOL* deleted) {
     STATUS st = eng::deleteId(b, id, &done);
     if (deleted) *deleted = done ? TRUE : FALSE;
     return st;
-}
+} ENG_CATCH
 
-STATUS EngIdTableDeleteAll(DHANDLE table) {
+STATUS EngIdTableDeleteAll(DHANDLE table) try {
     ENG_ENTRY("EngIdTableDeleteAll");
     MemBlock* b;
     if (STATUS st = eng::tableOf(table, &b)) return st;
     if (b->owned) return ERR_MEM_OWNED;
     return eng::rebuild(b, {});
-}
+} ENG_CATCH
 
-STATUS EngIdTableInsertTable(DHANDLE table, DHANDLE other) {
+STATUS EngIdTableInsertTable(DHANDLE table, DHANDLE other) try {
     ENG_ENTRY("EngIdTableInsertTable");
     MemBlock *a, *b;
     STATUS st;
@@ -409,9 +405,9 @@ STATUS EngIdTableInsertTable(DHANDLE table, DHANDLE other) {
     std::set_union(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
     if (both.size() == x.size()) return NOERROR;
     return eng::rebuild(a, both);
-}
+} ENG_CATCH
 
-STATUS EngIdTableDeleteTable(DHANDLE table, DHANDLE other) {
+STATUS EngIdTableDeleteTable(DHANDLE table, DHANDLE other) try {
     ENG_ENTRY("EngIdTableDeleteTable");
     MemBlock *a, *b;
     STATUS st;
@@ -421,16 +417,16 @@ STATUS EngIdTableDeleteTable(DHANDLE table, DHANDLE other) {
     std::set_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(rest));
     if (rest.size() == x.size()) return NOERROR;
     return eng::rebuild(a, rest);
-}
+} ENG_CATCH
 
-BOOL EngIdTableIsPresent(DHANDLE table, DWORD id) {
+BOOL EngIdTableIsPresent(DHANDLE table, DWORD id) try {
     ENG_ENTRY_NOFAIL("EngIdTableIsPresent");
     MemBlock* b;
     if (eng::readableTableOf(table, &b)) return FALSE;
     return eng::contains(b, id) ? TRUE : FALSE;
-}
+} ENG_CATCH_RETURN(FALSE)
 
-BOOL EngIdTableScan(DHANDLE table, BOOL first, DWORD* id) {
+BOOL EngIdTableScan(DHANDLE table, BOOL first, DWORD* id) try {
     ENG_ENTRY_NOFAIL("EngIdTableScan");
     MemBlock* b;
     if (!id || eng::readableTableOf(table, &b)) return FALSE;
@@ -447,9 +443,9 @@ BOOL EngIdTableScan(DHANDLE table, BOOL first, DWORD* id) {
     eng::setHeader(b, h);
     *id = next;
     return TRUE;
-}
+} ENG_CATCH_RETURN(FALSE)
 
-STATUS EngIdTableCopy(DHANDLE table, DHANDLE* copy) {
+STATUS EngIdTableCopy(DHANDLE table, DHANDLE* copy) try {
     ENG_ENTRY("EngIdTableCopy");
     if (copy) *copy = NULLHANDLE;
     MemBlock* b;
@@ -464,13 +460,13 @@ STATUS EngIdTableCopy(DHANDLE table, DHANDLE* copy) {
     eng::setHeader(c, hd);
     *copy = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-DWORD IDEntries(DHANDLE table) {
+DWORD IDEntries(DHANDLE table) try {
     ENG_ENTRY_NOFAIL("IDEntries");
     MemBlock* b;
     if (eng::tableOf(table, &b)) return 0;
     return eng::header(b).Count;
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

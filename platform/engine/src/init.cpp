@@ -101,17 +101,18 @@ STATUS loadIni(const std::string& path) {
     if (f.readAt(&text[0], text.size(), 0, &got)) return ERR_INI_READ;
     text.resize(got);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return ERR_INI_EMPTY;
-    IniFile& file = ini();
-    file.lines.clear();
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        file.lines.push_back(std::move(line));
+        lines.push_back(std::move(line));
         start = end + 1;
     }
+    IniFile& file = ini();
+    file.lines.swap(lines);
     file.loaded = true;
     return NOERROR;
 }
@@ -199,6 +200,15 @@ STATUS envSet(const std::string& name, const std::string& value) {
         return ERR_BAD_PARAM;
     IniFile& file = ini();
     std::vector<std::string> before = file.lines;
+    // The lines go back as they were unless the new file is written.
+    struct Restore {
+        IniFile& file;
+        std::vector<std::string>& before;
+        bool keep = false;
+        ~Restore() {
+            if (!keep) file.lines.swap(before);
+        }
+    } restore{file, before};
     bool replaced = false;
     forEachEntry([&](size_t i, const std::string& n, const std::string&) {
         if (strcasecmp(n.c_str(), name.c_str()) != 0) return false;
@@ -230,7 +240,7 @@ STATUS envSet(const std::string& name, const std::string& value) {
         file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), name + "=" + value);
     }
     STATUS st = saveIni();
-    if (st) file.lines = std::move(before);
+    restore.keep = st == NOERROR;
     return st;
 }
 
@@ -238,7 +248,7 @@ STATUS envSet(const std::string& name, const std::string& value) {
 
 extern "C" {
 
-STATUS EngInitStart(int argc, char** argv) {
+STATUS EngInitStart(int argc, char** argv) try {
     ENG_ENTRY("EngInitStart");
     (void)argc;
     (void)argv;
@@ -246,45 +256,49 @@ STATUS EngInitStart(int argc, char** argv) {
     const char* env = std::getenv("PENDREL_INI");
     std::string path = env && *env ? env : "PENDREL.INI";
     return eng::startFrom(path);
-}
+} ENG_CATCH
 
-STATUS EngInitStartFromConfig(const char* iniPath) {
+STATUS EngInitStartFromConfig(const char* iniPath) try {
     ENG_ENTRY("EngInitStartFromConfig");
     if (eng::started()) return eng::startFrom({});
     if (!iniPath || !*iniPath) return ERR_NO_INI;
     return eng::startFrom(iniPath);
-}
+} ENG_CATCH
 
-STATUS EngInitStop(void) {
+STATUS EngInitStop(void) try {
     ENG_ENTRY("EngInitStop");
     eng::State& s = eng::state();
     if (s.starts == 0) return ERR_NOT_STARTED;
-    if (--s.starts > 0) return NOERROR;
+    if (s.starts > 1) {
+        --s.starts;
+        return NOERROR;
+    }
     auto& h = eng::hooks();
     for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
     eng::clearHandles();
+    s.starts = 0;
     s.threadStarts = 0;
     eng::ini().lines.clear();
     eng::ini().loaded = false;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngInitThreadStart(void) {
+STATUS EngInitThreadStart(void) try {
     ENG_ENTRY("EngInitThreadStart");
     if (!eng::started()) return ERR_NOT_STARTED;
     ++eng::state().threadStarts;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngInitThreadStop(void) {
+STATUS EngInitThreadStop(void) try {
     ENG_ENTRY("EngInitThreadStop");
     eng::State& s = eng::state();
     if (s.threadStarts == 0) return ERR_NOT_STARTED;
     --s.threadStarts;
     return NOERROR;
-}
+} ENG_CATCH
 
-BOOL EngEnvGetString(const char* name, char* buffer, WORD size) {
+BOOL EngEnvGetString(const char* name, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngEnvGetString");
     if (buffer && size) buffer[0] = 0;
     if (!name || !*name || !eng::started()) return FALSE;
@@ -292,9 +306,9 @@ BOOL EngEnvGetString(const char* name, char* buffer, WORD size) {
     if (!eng::envGet(name, &value)) return FALSE;
     eng::copyText(value, buffer, size);
     return TRUE;
-}
+} ENG_CATCH_RETURN(FALSE)
 
-int32_t EngEnvGetInt(const char* name) {
+int32_t EngEnvGetInt(const char* name) try {
     ENG_ENTRY_NOFAIL("EngEnvGetInt");
     if (!name || !*name || !eng::started()) return 0;
     std::string value;
@@ -305,18 +319,18 @@ int32_t EngEnvGetInt(const char* name) {
     long long v = std::strtoll(t.c_str(), nullptr, hex ? 16 : 10);
     if (errno || v < INT32_MIN || v > INT32_MAX) return 0;
     return static_cast<int32_t>(v);
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngEnvSetString(const char* name, const char* value) {
+STATUS EngEnvSetString(const char* name, const char* value) try {
     ENG_ENTRY("EngEnvSetString");
     if (!name || !*name) return ERR_BAD_PARAM;
     return eng::envSet(name, value ? value : "");
-}
+} ENG_CATCH
 
-STATUS EngEnvSetInt(const char* name, int32_t value) {
+STATUS EngEnvSetInt(const char* name, int32_t value) try {
     ENG_ENTRY("EngEnvSetInt");
     if (!name || !*name) return ERR_BAD_PARAM;
     return eng::envSet(name, std::to_string(value));
-}
+} ENG_CATCH
 
 }  // extern "C"

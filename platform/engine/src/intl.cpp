@@ -49,12 +49,12 @@ bool knownCharset(const CHARSETINFO* cs) { return cs == nullptr || cs == &kEngin
 
 extern "C" {
 
-const CHARSETINFO* EngIntlGetCharset(void) {
+const CHARSETINFO* EngIntlGetCharset(void) try {
     ENG_ENTRY_NOFAIL("EngIntlGetCharset");
     return &kEngineCharset;
-}
+} ENG_CATCH_RETURN(nullptr)
 
-WORD EngIntlTranslate(WORD mode, const char* input, WORD length, char* output, WORD size) {
+WORD EngIntlTranslate(WORD mode, const char* input, WORD length, char* output, WORD size) try {
     ENG_ENTRY_NOFAIL("EngIntlTranslate");
     if (!input || !output || size == 0 || length == 0) return 0;
     if (mode != INTL_PLATFORM_TO_ENGINE && mode != INTL_ENGINE_TO_PLATFORM && mode != INTL_UPPER_CASE &&
@@ -97,6 +97,6 @@ WORD EngIntlTranslate(WORD mode, const char* input, WORD length, char* output, W
         if (out.full() && pos < length) break;
     }
     return out.used();
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

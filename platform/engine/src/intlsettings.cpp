@@ -38,9 +38,9 @@ INTLFORMAT defaultSettings() {
 }  // namespace timecalc
 }  // namespace eng
 
-extern "C" STATUS EngIntlGetSettings(INTLFORMAT* settings, WORD size) {
+extern "C" STATUS EngIntlGetSettings(INTLFORMAT* settings, WORD size) try {
     ENG_ENTRY("EngIntlGetSettings");
     if (!settings || size < sizeof(INTLFORMAT)) return ERR_BAD_PARAM;
     *settings = eng::timecalc::defaultSettings();
     return NOERROR;
-}
+} ENG_CATCH

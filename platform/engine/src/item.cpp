@@ -17,50 +17,34 @@ constexpr DWORD kMaxTextValue = 0xFFFF;
 // item count, which can never be this large).
 constexpr DWORD kStampedForm = 0xFFFFFFFEu;
 
-Item* firstNamed(Note& note, const char* name, size_t length) {
-    for (Item& item : note.items)
-        if (sameName(item.name, name, length)) return &item;
+}  // namespace
+
+const Item* firstItemNamed(const Note& note, std::string_view name) {
+    for (const Item& item : note.items)
+        if (sameItemName(item.name, name)) return &item;
     return nullptr;
 }
 
-void putWord(std::string& s, WORD w) {
-    s += static_cast<char>(w & 0xFF);
-    s += static_cast<char>(w >> 8);
+Item* firstItemNamed(Note& note, std::string_view name) {
+    return const_cast<Item*>(firstItemNamed(static_cast<const Note&>(note), name));
 }
 
-struct TextEntry {
-    const char* text;
-    WORD length;
-};
-
-// The entries of a text list value {type, WORD count, WORD lengths[count], texts}; false
-// when the stored count or lengths do not fit the value.
-bool textListEntries(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries) {
     entries->clear();
-    if (length < 4) return false;
-    WORD count = readWord(value + 2);
-    size_t texts = 4 + 2 * static_cast<size_t>(count);
-    if (texts > length) return false;
-    size_t at = texts;
-    for (WORD i = 0; i < count; ++i) {
-        WORD n = readWord(value + 4 + 2 * i);
-        if (at + n > length) return false;
-        entries->push_back({reinterpret_cast<const char*>(value + at), n});
-        at += n;
+    if (!value || length < 2) return false;
+    const WORD type = readWord(value);
+    if (type == TYPE_TEXT) {
+        entries->push_back({reinterpret_cast<const char*>(value + 2), static_cast<WORD>(length - 2)});
+        return true;
     }
-    return true;
+    return type == TYPE_TEXT_LIST && readTextList(value + 2, length - 2, entries);
 }
+
+namespace {
 
 // The text entries of a text or text-list item; false for other types and malformed lists.
 bool itemTexts(const Item& item, std::vector<TextEntry>* entries) {
-    const uint8_t* value = itemValue(item);
-    if (!value) return false;
-    WORD type = readWord(value);
-    if (type == TYPE_TEXT) {
-        entries->assign(1, {reinterpret_cast<const char*>(value + 2), static_cast<WORD>(item.length - 2)});
-        return true;
-    }
-    return type == TYPE_TEXT_LIST && textListEntries(value, item.length, entries);
+    return valueTexts(itemValue(item), item.length, entries);
 }
 
 // Copies text into a terminated buffer, cut at a character boundary when it does not fit.
@@ -83,13 +67,18 @@ size_t positionOf(const Note& note, uint64_t order) {
 }
 
 // A slot for a new item: never one a live item holds; deleted items' slots are used again only
-// after the 16-bit slot numbers have gone round once.
-WORD newSlot(Note& note) {
+// after the 16-bit slot numbers have gone round once. *next gets the note's next slot number
+// once this one is taken.
+WORD freeSlot(Note& note, WORD* next) {
+    WORD candidate = note.nextSlot;
     for (;;) {
-        WORD slot = note.nextSlot++;
-        if (note.nextSlot == 0) note.nextSlot = 1;
+        WORD slot = candidate++;
+        if (candidate == 0) candidate = 1;
         if (slot == 0) continue;
-        if (!findItem(note, slot)) return slot;
+        if (!findItem(note, slot)) {
+            *next = candidate;
+            return slot;
+        }
     }
 }
 
@@ -97,9 +86,7 @@ STATUS textValue(const char* text, WORD length, std::string* value) {
     if (!text) return ERR_BAD_PARAM;
     size_t n = length == TEXT_NUL_TERMINATED ? std::strlen(text) : length;
     if (n + 2 > kMaxTextValue) return ERR_TOO_BIG;
-    value->clear();
-    putWord(*value, TYPE_TEXT);
-    value->append(text, n);
+    *value = textItemValue(std::string_view(text, n));
     return NOERROR;
 }
 
@@ -107,18 +94,21 @@ STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value,
     Item item;
     item.name = name;
     item.flags = flags;
-    item.slot = newSlot(note);
-    item.order = note.nextOrder++;
+    WORD nextSlot;
+    item.slot = freeSlot(note, &nextSlot);
     item.value = value;
     item.length = length;
     item.modified = nowHundredths();
-    if (MemBlock* block = findMem(value)) block->owned = true;
+    // Room first: once the note starts to change, nothing can fail.
     if (item.slot >= note.slotOrder.size()) {
         if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
         note.slotOrder.resize(item.slot + size_t{1}, 0);
     }
+    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(8, 2 * note.items.size()));
+    note.nextSlot = nextSlot;
+    item.order = note.nextOrder++;
+    if (MemBlock* block = findMem(value)) block->owned = true;
     note.slotOrder[item.slot] = item.order;
-    if (note.items.capacity() == 0) note.items.reserve(8);
     note.items.push_back(std::move(item));
     if (added) *added = &note.items.back();
     return NOERROR;
@@ -145,7 +135,7 @@ bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
         WORD nameLength = readWord(bytes + at + 2);
         DWORD valueLength = readDword(bytes + at + 4);
         int64_t stamp = -1;
-        if (stamped) stamp = static_cast<int64_t>(readDword(bytes + at + 8) | (uint64_t(readDword(bytes + at + 12)) << 32));
+        if (stamped) stamp = static_cast<int64_t>(readQword(bytes + at + 8));
         at += fixed;
         if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
             size - at - nameLength < valueLength || std::memchr(bytes + at, 0, nameLength))
@@ -167,17 +157,6 @@ bool refParent(const uint8_t* value, DWORD length, UNIVERSALNOTEID* parent) {
 }
 
 }  // namespace
-
-bool sameName(const std::string& a, const char* b, size_t length) {
-    if (a.size() != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 STATUS checkName(const char* name, size_t length) {
     if (!name || length == 0 || std::memchr(name, 0, length)) return ERR_BAD_PARAM;
@@ -214,11 +193,11 @@ const uint8_t* itemValue(const Item& item) {
 
 STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length, Item** added) {
     if (!value || length < 2) return ERR_BAD_PARAM;
-    MEMHANDLE h;
-    if (STATUS st = newMem(kValueMemoryType, value, length, &h)) return st;
-    STATUS st = adoptItem(note, name, flags, h, length, added);
-    if (st) removeHandle(h);
-    return st;
+    HandleGuard h;
+    if (STATUS st = newMem(kValueMemoryType, value, length, h.out())) return st;
+    if (STATUS st = adoptItem(note, name, flags, h.get(), length, added)) return st;
+    h.release();
+    return NOERROR;
 }
 
 STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
@@ -227,6 +206,19 @@ STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE valu
     if (!block || length < 2 || block->size < length) return ERR_BAD_PARAM;
     if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
     return addItem(note, name, flags, value, length, added);
+}
+
+AppendedItems::AppendedItems(Note& note)
+    : note_(note), count_(note.items.size()), nextSlot_(note.nextSlot), nextOrder_(note.nextOrder) {}
+
+AppendedItems::~AppendedItems() {
+    if (kept_) return;
+    while (note_.items.size() > count_) {
+        note_.slotOrder[note_.items.back().slot] = 0;
+        removeItem(note_, note_.items.size() - 1);
+    }
+    note_.nextSlot = nextSlot_;
+    note_.nextOrder = nextOrder_;
 }
 
 void releaseValue(Item& item) {
@@ -262,13 +254,12 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
     bytes->resize(total);
     auto* out = reinterpret_cast<uint8_t*>(&(*bytes)[0]);
     auto word = [&out](WORD w) {
-        out[0] = static_cast<uint8_t>(w & 0xFF);
-        out[1] = static_cast<uint8_t>(w >> 8);
+        writeWord(out, w);
         out += 2;
     };
-    auto dword = [&word](DWORD d) {
-        word(static_cast<WORD>(d & 0xFFFF));
-        word(static_cast<WORD>(d >> 16));
+    auto dword = [&out](DWORD d) {
+        writeDword(out, d);
+        out += 4;
     };
     dword(kStampedForm);
     dword(static_cast<DWORD>(note.items.size()));
@@ -312,6 +303,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
     if (!ok) return ERR_CORRUPT;
     note.items.reserve(count);
     note.slotOrder.reserve(note.nextSlot + count + 1);
+    note.pools.reserve(fullPools.size() + 1);
     MemBlock* pool = nullptr;
     DWORD used = 0;
     STATUS st = NOERROR;
@@ -333,7 +325,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                    Item item;
                    item.name.assign(name, nameLength);
                    item.flags = flags;
-                   item.slot = newSlot(note);
+                   item.slot = freeSlot(note, &note.nextSlot);
                    item.order = note.nextOrder++;
                    item.value = note.pools.back();
                    item.offset = used;
@@ -355,7 +347,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
     bool found = false;
     walkStored(bytes, size, [&](const char* name, WORD nameLength, WORD, const uint8_t* value, DWORD length, int64_t) {
-        if (nameLength != 4 || !sameName("$REF", name, 4)) return true;
+        if (!sameItemName("$REF", std::string_view(name, nameLength))) return true;
         found = refParent(value, length, parent);
         return false;  // the first "$REF" decides
     });
@@ -364,7 +356,7 @@ bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
 
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     for (const Item& item : note.items) {
-        if (!sameName(item.name, "$REF", 4)) continue;
+        if (!sameItemName(item.name, "$REF")) continue;
         const uint8_t* value = itemValue(item);
         return value && refParent(value, item.length, parent);
     }
@@ -398,17 +390,6 @@ uint64_t itemHash(const Item& item) {
     return h;
 }
 
-bool sameItemName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();
     bool ok = walkStored(bytes, size,
@@ -426,11 +407,10 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 
 STATUS checkValue(const uint8_t* value, DWORD length) {
     if (!value || length < 2) return ERR_CORRUPT;
-    std::vector<TextEntry> entries;
     uint64_t need = 0;
     switch (readWord(value)) {
     case TYPE_TEXT_LIST:
-        return textListEntries(value, length, &entries) ? NOERROR : ERR_CORRUPT;
+        return readTextList(value + 2, length - 2, nullptr) ? NOERROR : ERR_CORRUPT;
     case TYPE_NUMBER:
     case TYPE_TIME:
         return length == 2 || length == 10 ? NOERROR : ERR_CORRUPT;
@@ -455,7 +435,7 @@ STATUS checkValue(const uint8_t* value, DWORD length) {
 
 bool titleText(const Note& note, std::string* title) {
     for (const Item& item : note.items) {
-        if (!sameName(item.name, "$TITLE", 6)) continue;
+        if (!sameItemName(item.name, "$TITLE")) continue;
         std::vector<TextEntry> entries;
         if (!itemTexts(item, &entries)) return false;
         title->clear();
@@ -480,18 +460,32 @@ STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {
     return newMem(kValueMemoryType, bytes, length, handle);
 }
 
-void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length) {
-    // The first item of the name takes the new value in its place; the others go.
-    Item* first = firstNamed(note, name.data(), name.size());
-    if (!first) {
-        bool summaryFits = length <= ITEM_MAX_SUMMARY_VALUE;
-        if (adoptItem(note, name, summaryFits ? ITEM_SUMMARY : 0, value, length) != NOERROR) removeHandle(value);
-        return;
+STATUS putItemValues(Note& note, std::vector<NamedValue>& values) {
+    if (note.items.size() + values.size() > 0xFFFE) return ERR_TOO_BIG;
+    // Names without an item are appended first (what can fail), then the others take their
+    // values in place (what cannot).
+    AppendedItems appended(note);
+    std::vector<bool> placed(values.size(), false);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const NamedValue& v = values[i];
+        if (firstItemNamed(note, v.name)) continue;
+        const WORD flags = v.length <= ITEM_MAX_SUMMARY_VALUE ? ITEM_SUMMARY : 0;
+        if (STATUS st = adoptItem(note, v.name, flags, v.value.get(), v.length)) return st;
+        placed[i] = true;
     }
-    replaceValue(*first, value, length);
-    WORD keep = first->slot;
-    for (size_t i = note.items.size(); i-- > 0;)
-        if (note.items[i].slot != keep && sameName(note.items[i].name, name.data(), name.size())) removeItem(note, i);
+    appended.keep();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const NamedValue& v = values[i];
+        if (placed[i]) continue;
+        Item* first = firstItemNamed(note, v.name);
+        replaceValue(*first, v.value.get(), v.length);
+        const WORD keep = first->slot;
+        for (size_t j = note.items.size(); j-- > 0;)
+            if (note.items[j].slot != keep && sameItemName(note.items[j].name, v.name))
+                removeItem(note, j);
+    }
+    for (NamedValue& v : values) v.value.release();
+    return NOERROR;
 }
 
 }  // namespace eng
@@ -501,12 +495,12 @@ using eng::Note;
 
 extern "C" {
 
-WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) {
+WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngItemGetText");
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
     if (!n || !name || !buffer || size == 0) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries)) return 0;
     std::string text;
@@ -515,9 +509,9 @@ WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size) 
         text.append(e.text, e.length);
     }
     return eng::copyCut(text.data(), text.size(), buffer, size);
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length) {
+STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD length) try {
     ENG_ENTRY("EngItemSetText");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -529,53 +523,53 @@ STATUS EngItemSetText(NOTEHANDLE note, const char* name, const char* text, WORD 
     auto size = static_cast<DWORD>(value.size());
     // A text too large for the summary is stored without the summary flag.
     bool summaryFits = size <= ITEM_MAX_SUMMARY_VALUE;
-    Item* first = eng::firstNamed(*n, name, nameLength);
+    Item* first = eng::firstItemNamed(*n, std::string_view(name, nameLength));
     if (!first) return eng::appendItem(*n, name, summaryFits ? ITEM_SUMMARY : 0, value.data(), size);
     // The first item of the name takes the new value in its place; the others go.
-    MEMHANDLE h;
-    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), size, &h))) return st;
-    eng::replaceValue(*first, h, size);
+    eng::HandleGuard h;
+    if ((st = eng::newMem(eng::kValueMemoryType, value.data(), size, h.out()))) return st;
+    eng::replaceValue(*first, h.release(), size);
     if (!summaryFits) first->flags &= static_cast<WORD>(~ITEM_SUMMARY);
     WORD keep = first->slot;
     for (size_t i = n->items.size(); i-- > 0;)
-        if (n->items[i].slot != keep && eng::sameName(n->items[i].name, name, nameLength)) eng::removeItem(*n, i);
+        if (n->items[i].slot != keep && eng::sameItemName(n->items[i].name, std::string_view(name, nameLength))) eng::removeItem(*n, i);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) {
+STATUS EngItemDeleteByName(NOTEHANDLE note, const char* name, WORD nameLength) try {
     ENG_ENTRY("EngItemDeleteByName");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!name || nameLength == 0) return ERR_BAD_PARAM;
     bool deleted = false;
     for (size_t i = n->items.size(); i-- > 0;) {
-        if (eng::sameName(n->items[i].name, name, nameLength)) {
+        if (eng::sameItemName(n->items[i].name, std::string_view(name, nameLength))) {
             eng::removeItem(*n, i);
             deleted = true;
         }
     }
     return deleted ? NOERROR : ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
-WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) {
+WORD EngItemGetTextListCount(NOTEHANDLE note, const char* name) try {
     ENG_ENTRY_NOFAIL("EngItemGetTextListCount");
     Note* n = eng::findNote(note);
     if (!n || !name) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries)) return 0;
     return static_cast<WORD>(entries.size());
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size) {
+WORD EngItemGetTextListEntry(NOTEHANDLE note, const char* name, WORD index, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngItemGetTextListEntry");
     if (buffer && size) buffer[0] = 0;
     Note* n = eng::findNote(note);
     if (!n || !name || !buffer || size == 0) return 0;
-    Item* item = eng::firstNamed(*n, name, std::strlen(name));
+    Item* item = eng::firstItemNamed(*n, name);
     std::vector<eng::TextEntry> entries;
     if (!item || !eng::itemTexts(*item, &entries) || index >= entries.size()) return 0;
     return eng::copyCut(entries[index].text, entries[index].length, buffer, size);
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

@@ -21,7 +21,7 @@ STATUS report(NOTEHANDLE note, const Item& found, BLOCKID* item, WORD* type, BLO
 }
 
 bool nameMatches(const Item& item, const char* name, WORD length) {
-    return !name || length == 0 || sameName(item.name, name, length);
+    return !name || length == 0 || sameItemName(item.name, std::string_view(name, length));
 }
 
 // The note behind a handle and its live item of a block ID.
@@ -47,17 +47,17 @@ using eng::Note;
 extern "C" {
 
 STATUS EngItemFind(NOTEHANDLE note, const char* name, WORD nameLength, BLOCKID* item, WORD* type, BLOCKID* value,
-                   DWORD* valueLength) {
+                   DWORD* valueLength) try {
     ENG_ENTRY("EngItemFind");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     for (const Item& it : n->items)
         if (eng::nameMatches(it, name, nameLength)) return eng::report(note, it, item, type, value, valueLength);
     return ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
 STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD nameLength, BLOCKID* item,
-                       WORD* type, BLOCKID* value, DWORD* valueLength) {
+                       WORD* type, BLOCKID* value, DWORD* valueLength) try {
     ENG_ENTRY("EngItemFindNext");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -70,10 +70,10 @@ STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name, WORD
     for (; it != n->items.end(); ++it)
         if (eng::nameMatches(*it, name, nameLength)) return eng::report(note, *it, item, type, value, valueLength);
     return ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
 STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WORD* nameLength, WORD* flags,
-                    WORD* type, BLOCKID* value, DWORD* valueLength) {
+                    WORD* type, BLOCKID* value, DWORD* valueLength) try {
     ENG_ENTRY("EngItemQuery");
     Note* n;
     Item* it;
@@ -88,9 +88,9 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     if (nameLength) *nameLength = static_cast<WORD>(it->name.size());
     if (flags) *flags = it->flags;
     return eng::report(note, *it, nullptr, type, value, valueLength, bytes);
-}
+} ENG_CATCH
 
-STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) {
+STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) try {
     ENG_ENTRY("EngItemGetModifiedTime");
     (void)flags;  // reserved
     Note* n;
@@ -101,10 +101,10 @@ STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDAT
     bool unsaved = it->changed || eng::itemHash(*it) != it->savedHash;
     *modified = unsaved ? eng::nowTimedate() : eng::timedateFromHundredths(it->modified);
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
-                     DWORD valueLength) {
+                     DWORD valueLength) try {
     ENG_ENTRY("EngItemAppend");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -113,20 +113,19 @@ STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLen
     if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
     // The value is put together in the block that becomes the item's.
     const DWORD length = valueLength + 2;
-    MEMHANDLE h;
-    if (STATUS st = eng::newItemValue(nullptr, length, &h)) return st;
-    uint8_t* data = eng::findMem(h)->data;
-    data[0] = static_cast<uint8_t>(type & 0xFF);
-    data[1] = static_cast<uint8_t>(type >> 8);
+    eng::HandleGuard h;
+    if (STATUS st = eng::newItemValue(nullptr, length, h.out())) return st;
+    uint8_t* data = eng::findMem(h.get())->data;
+    eng::writeWord(data, type);
     if (valueLength) std::memcpy(data + 2, value, valueLength);
     STATUS st = eng::checkNewValue(flags, data, length);
-    if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h, length);
-    if (st) eng::removeHandle(h);
+    if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h.get(), length);
+    if (!st) h.release();
     return st;
-}
+} ENG_CATCH
 
 STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,
-                            DWORD valueLength, BLOCKID* item) {
+                            DWORD valueLength, BLOCKID* item) try {
     ENG_ENTRY("EngItemAppendByBlock");
     if (item) *item = BLOCKID{0, 0};
     Note* n = eng::findNote(note);
@@ -141,9 +140,9 @@ STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD 
     STATUS st;
     std::string itemName(name, nameLength);
     if (!block->owned && value.block == 0) {
-        // A free block becomes the value: cut to the value's length (in place), then taken over.
-        eng::reallocMem(block, valueLength);
+        // A free block becomes the value: taken over, then cut to the value's length (in place).
         st = eng::adoptItem(*n, itemName, flags, value.pool, valueLength, &added);
+        if (!st) eng::reallocMem(block, valueLength);
     } else {
         // Another item's value (or part of a block) is copied; its owner keeps it.
         st = eng::appendItem(*n, itemName, flags, bytes, valueLength, &added);
@@ -151,49 +150,51 @@ STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD 
     if (st) return st;
     if (item) *item = BLOCKID{note, added->slot};
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngItemCopy(NOTEHANDLE note, BLOCKID source) {
+STATUS EngItemCopy(NOTEHANDLE note, BLOCKID source) try {
     ENG_ENTRY("EngItemCopy");
     Note* target = eng::findNote(note);
     if (!target) return ERR_BAD_HANDLE;
     Note* from;
     Item* it;
     if (STATUS st = eng::itemOf(source, &from, &it)) return st;
-    const uint8_t* bytes = eng::itemValue(*it);
+    const uint8_t* bytes = eng::itemValue(*it);  // in a block that stays where it is
     if (!bytes) return ERR_CORRUPT;
-    std::string value(reinterpret_cast<const char*>(bytes), it->length);
-    std::string name = it->name;
-    WORD flags = it->flags;
-    STATUS st = eng::checkNewValue(flags, bytes, it->length);
+    const DWORD length = it->length;
+    const std::string name = it->name;  // `it` may move when the target is the same note
+    const WORD flags = it->flags;
+    STATUS st = eng::checkNewValue(flags, bytes, length);
     if (st) return st;
     // An object value names a database object: the copy gets its own copy of the object, in
-    // the target note's database.
-    eng::Database* to = nullptr;
-    DWORD copied = 0;
-    if (eng::readWord(bytes) == TYPE_OBJECT && it->length >= 8) {
+    // the target note's database. The item is appended first and taken out again when the
+    // object cannot be copied, so that a failure leaves neither the item nor the object.
+    eng::AppendedItems appended(*target);
+    Item* added = nullptr;
+    if ((st = eng::appendItem(*target, name, flags, bytes, length, &added))) return st;
+    if (eng::readWord(bytes) == TYPE_OBJECT && length >= 8) {
         eng::Database* db = eng::findDatabase(from->db, &st);
         if (!db) return st;
-        if (!(to = eng::findDatabase(target->db, &st))) return st;
-        DWORD objectId = eng::readDword(bytes + 4);
-        if ((st = eng::copyObject(*db->file, objectId, *to->file, &copied))) return st;
-        std::memcpy(&value[4], &copied, sizeof copied);
+        eng::Database* to = eng::findDatabase(target->db, &st);
+        if (!to) return st;
+        DWORD copied = 0;
+        if ((st = eng::copyObject(*db->file, eng::readDword(bytes + 4), *to->file, &copied))) return st;
+        std::memcpy(eng::findMem(added->value)->data + added->offset + 4, &copied, sizeof copied);
     }
-    st = eng::appendItem(*target, name, flags, value.data(), static_cast<DWORD>(value.size()));
-    if (st && to) eng::freeObject(*to->file, copied);
-    return st;
-}
+    appended.keep();
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngItemDeleteByBlock(NOTEHANDLE note, BLOCKID item) {
+STATUS EngItemDeleteByBlock(NOTEHANDLE note, BLOCKID item) try {
     ENG_ENTRY("EngItemDeleteByBlock");
     Note* n;
     Item* it;
     if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
     eng::removeItem(*n, static_cast<size_t>(it - n->items.data()));
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) {
+STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) try {
     ENG_ENTRY("EngItemReallocValue");
     Note* n;
     Item* it;
@@ -227,6 +228,6 @@ STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) {
     it->modified = eng::nowHundredths();
     if (value) *value = BLOCKID{it->value, static_cast<WORD>(it->offset)};
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

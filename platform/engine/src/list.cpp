@@ -19,11 +19,6 @@ struct List {
     size_t used = 0;          // bytes the list takes, prefix included
 };
 
-void putWord(uint8_t* p, WORD w) {
-    p[0] = static_cast<uint8_t>(w & 0xFF);
-    p[1] = static_cast<uint8_t>(w >> 8);
-}
-
 WORD lengthOf(const List& l, WORD index) { return readWord(l.base + l.header + 2 * size_t(index)); }
 
 size_t textsAt(const List& l) { return l.header + 2 * size_t(l.count); }
@@ -42,12 +37,11 @@ STATUS parse(uint8_t* base, size_t available, bool prefix, List* out) {
     l.header = prefix ? 4 : 2;
     if (available < l.header) return ERR_CORRUPT;
     if (prefix && readWord(base) != TYPE_TEXT_LIST) return ERR_CORRUPT;
-    l.count = readWord(base + l.header - 2);
-    size_t at = textsAt(l);
-    if (at > available) return ERR_CORRUPT;
-    for (WORD i = 0; i < l.count; ++i) at += lengthOf(l, i);
-    if (at > available || at > kMaxList) return ERR_CORRUPT;
-    l.used = at;
+    const size_t at = l.header - 2;  // the count
+    size_t used = 0;
+    if (!readTextList(base + at, available - at, nullptr, &used) || at + used > kMaxList) return ERR_CORRUPT;
+    l.count = readWord(base + at);
+    l.used = at + used;
     *out = l;
     return NOERROR;
 }
@@ -69,34 +63,18 @@ STATUS atHandle(MEMHANDLE handle, bool prefix, const WORD* size, MemBlock** bloc
     return parse(b->data, *size, prefix, out);
 }
 
-// A list made of parts: the prefix, then entries given as (text, length).
-struct Entry {
-    const uint8_t* text;
-    WORD length;
-};
-
-std::string build(bool prefix, const std::vector<Entry>& entries) {
+// A list made of its entries, with the prefix when asked.
+std::string build(bool prefix, const std::vector<TextEntry>& entries) {
     std::string s;
-    auto word = [&s](WORD w) {
-        s += static_cast<char>(w & 0xFF);
-        s += static_cast<char>(w >> 8);
-    };
-    if (prefix) word(TYPE_TEXT_LIST);
-    word(static_cast<WORD>(entries.size()));
-    for (const Entry& e : entries) word(e.length);
-    for (const Entry& e : entries) s.append(reinterpret_cast<const char*>(e.text), e.length);
+    if (prefix) putWord(s, TYPE_TEXT_LIST);
+    putTextList(s, entries);
     return s;
 }
 
-std::vector<Entry> entriesOf(const List& l) {
-    std::vector<Entry> entries;
-    entries.reserve(l.count + 1u);
-    size_t at = textsAt(l);
-    for (WORD i = 0; i < l.count; ++i) {
-        WORD n = lengthOf(l, i);
-        entries.push_back({l.base + at, n});
-        at += n;
-    }
+std::vector<TextEntry> entriesOf(const List& l) {
+    std::vector<TextEntry> entries;
+    readTextList(l.base + l.header - 2, l.used - (l.header - 2), &entries);  // checked by parse
+    entries.reserve(entries.size() + 1);
     return entries;
 }
 
@@ -114,7 +92,7 @@ STATUS store(MemBlock* block, const std::string& bytes, WORD* size) {
 
 extern "C" {
 
-STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, void** list, WORD* size) {
+STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, void** list, WORD* size) try {
     ENG_ENTRY("EngListCreate");
     if (handle) *handle = NULLHANDLE;
     if (list) *list = nullptr;
@@ -125,17 +103,17 @@ STATUS EngListCreate(WORD count, WORD textSize, BOOL prefix, MEMHANDLE* handle, 
     MEMHANDLE h;
     if (STATUS st = eng::newMem(0, nullptr, static_cast<DWORD>(total), &h)) return st;
     eng::MemBlock* block = eng::findMem(h);
-    if (prefix) eng::putWord(block->data, TYPE_TEXT_LIST);
-    eng::putWord(block->data + header - 2, count);
+    if (prefix) eng::writeWord(block->data, TYPE_TEXT_LIST);
+    eng::writeWord(block->data + header - 2, count);
     if (list) {
         *list = eng::lockMem(block);
     }
     if (size) *size = static_cast<WORD>(total);
     *handle = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WORD length) {
+STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WORD length) try {
     ENG_ENTRY("EngListSetEntry");
     size_t available = 0;
     if (!list || !eng::findMemContaining(list, &available)) return ERR_BAD_PARAM;
@@ -150,11 +128,11 @@ STATUS EngListSetEntry(void* list, BOOL prefix, WORD index, const char* text, WO
     if (used > available || used > eng::kMaxList) return ERR_TOO_BIG;
     std::memmove(l.base + at + length, l.base + at + old, l.used - at - old);
     std::memcpy(l.base + at, copy.data(), length);
-    eng::putWord(l.base + l.header + 2 * size_t(index), length);
+    eng::writeWord(l.base + l.header + 2 * size_t(index), length);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* length) {
+STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* length) try {
     ENG_ENTRY("EngListGetEntry");
     eng::List l;
     if (STATUS st = eng::atPointer(list, prefix, &l)) return st;
@@ -162,61 +140,61 @@ STATUS EngListGetEntry(void* list, BOOL prefix, WORD index, char** text, WORD* l
     if (text) *text = reinterpret_cast<char*>(l.base + eng::entryAt(l, index));
     if (length) *length = eng::lengthOf(l, index);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index, const char* text, WORD length) {
+STATUS EngListInsertEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index, const char* text, WORD length) try {
     ENG_ENTRY("EngListInsertEntry");
     eng::MemBlock* block;
     eng::List l;
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     if (!text && length) return ERR_BAD_PARAM;
     if (l.count == MAXWORD) return ERR_TOO_BIG;
-    std::vector<eng::Entry> entries = eng::entriesOf(l);
+    std::vector<eng::TextEntry> entries = eng::entriesOf(l);
     if (index > l.count) index = l.count;  // beyond the end: appended
-    entries.insert(entries.begin() + index, {reinterpret_cast<const uint8_t*>(text), length});
+    entries.insert(entries.begin() + index, {text, length});
     return eng::store(block, eng::build(prefix, entries), size);
-}
+} ENG_CATCH
 
-STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index) {
+STATUS EngListDeleteEntry(MEMHANDLE handle, BOOL prefix, WORD* size, WORD index) try {
     ENG_ENTRY("EngListDeleteEntry");
     eng::MemBlock* block;
     eng::List l;
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     if (index >= l.count) return ERR_LIST_INDEX;
-    std::vector<eng::Entry> entries = eng::entriesOf(l);
+    std::vector<eng::TextEntry> entries = eng::entriesOf(l);
     entries.erase(entries.begin() + index);
     return eng::store(block, eng::build(prefix, entries), size);
-}
+} ENG_CATCH
 
-STATUS EngListDeleteAll(MEMHANDLE handle, BOOL prefix, WORD* size) {
+STATUS EngListDeleteAll(MEMHANDLE handle, BOOL prefix, WORD* size) try {
     ENG_ENTRY("EngListDeleteAll");
     eng::MemBlock* block;
     eng::List l;
     if (STATUS st = eng::atHandle(handle, prefix, size, &block, &l)) return st;
     return eng::store(block, eng::build(prefix, {}), size);
-}
+} ENG_CATCH
 
-WORD EngListGetSize(const void* list, BOOL prefix) {
+WORD EngListGetSize(const void* list, BOOL prefix) try {
     ENG_ENTRY_NOFAIL("EngListGetSize");
     eng::List l;
     if (eng::atPointer(list, prefix, &l)) return 0;
     return static_cast<WORD>(l.used);
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngListGetCount(const void* list, BOOL prefix) {
+WORD EngListGetCount(const void* list, BOOL prefix) try {
     ENG_ENTRY_NOFAIL("EngListGetCount");
     eng::List l;
     if (eng::atPointer(list, prefix, &l)) return 0;
     return l.count;
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngListCopyToHandle(const void* list, BOOL prefix, MEMHANDLE* handle) {
+STATUS EngListCopyToHandle(const void* list, BOOL prefix, MEMHANDLE* handle) try {
     ENG_ENTRY("EngListCopyToHandle");
     if (handle) *handle = NULLHANDLE;
     if (!handle) return ERR_BAD_PARAM;
     eng::List l;
     if (STATUS st = eng::atPointer(list, prefix, &l)) return st;
     return eng::newMem(0, l.base, static_cast<DWORD>(l.used), handle);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -101,9 +101,13 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
         if (want < size) want = size;
         auto* grown = static_cast<uint8_t*>(std::realloc(block->data, want));
         if (!grown) return ERR_MEMORY;
-        if (block->indexed) addressIndex().erase(reinterpret_cast<uintptr_t>(block->data));
+        if (block->indexed) {
+            // The index entry moves to the new address (its node is reused: nothing to allocate).
+            auto node = addressIndex().extract(reinterpret_cast<uintptr_t>(block->data));
+            node.key() = reinterpret_cast<uintptr_t>(grown);
+            addressIndex().insert(std::move(node));
+        }
         block->data = grown;
-        if (block->indexed) addressIndex()[reinterpret_cast<uintptr_t>(grown)] = block;
         block->capacity = want;
     }
     std::memset(block->data + block->size, 0, size - block->size);
@@ -115,52 +119,52 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
 
 extern "C" {
 
-STATUS EngMemAlloc(WORD type, DWORD size, MEMHANDLE* handle) {
+STATUS EngMemAlloc(WORD type, DWORD size, MEMHANDLE* handle) try {
     ENG_ENTRY("EngMemAlloc");
     return eng::newMem(type, nullptr, size, handle);
-}
+} ENG_CATCH
 
-void* EngMemLock(MEMHANDLE handle) {
+void* EngMemLock(MEMHANDLE handle) try {
     ENG_ENTRY_NOFAIL("EngMemLock");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return nullptr;
     return eng::lockMem(block);
-}
+} ENG_CATCH_RETURN(nullptr)
 
-STATUS EngMemUnlock(MEMHANDLE handle) {
+STATUS EngMemUnlock(MEMHANDLE handle) try {
     ENG_ENTRY("EngMemUnlock");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (block->locks == 0) return ERR_BAD_PARAM;
     --block->locks;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngMemFree(MEMHANDLE handle) {
+STATUS EngMemFree(MEMHANDLE handle) try {
     ENG_ENTRY("EngMemFree");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (block->owned) return ERR_MEM_OWNED;
     eng::removeHandle(handle);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) {
+STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) try {
     ENG_ENTRY("EngMemRealloc");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (block->owned) return ERR_MEM_OWNED;
     ++block->handedOut;
     return eng::reallocMem(block, size);
-}
+} ENG_CATCH
 
-STATUS EngMemGetSize(MEMHANDLE handle, DWORD* size) {
+STATUS EngMemGetSize(MEMHANDLE handle, DWORD* size) try {
     ENG_ENTRY("EngMemGetSize");
     eng::MemBlock* block = eng::findMem(handle);
     if (!block) return ERR_BAD_HANDLE;
     if (!size) return ERR_BAD_PARAM;
     *size = block->size;
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace eng {
@@ -30,6 +31,7 @@ constexpr Text kTexts[] = {
     {ERR_BAD_PATH, "Invalid path name"},
     {ERR_CORRUPT, "Stored data is corrupt"},
     {ERR_MEM_OWNED, "Memory block belongs to a note and cannot be freed or resized"},
+    {ERR_INTERNAL, "Internal error in the engine"},
     {ERR_DISK_FULL, "Disk full"},
     {ERR_INI_EMPTY, "The configuration file is empty"},
     {ERR_INI_READ, "Unable to read the configuration file"},
@@ -147,12 +149,14 @@ std::string shownPath(const Detail& d) {
     return path;
 }
 
-void record(STATUS status, const std::string& path, bool database) {
+void record(STATUS status, const char* path, size_t length, bool database) noexcept {
     if (status == NOERROR) return;
     Detail& d = detail();
     d.status = status;
     d.database = database;
-    copyText(path, d.path, sizeof d.path);
+    length = std::min(length, sizeof d.path - 1);
+    std::memcpy(d.path, path, length);
+    d.path[length] = 0;
 }
 
 }  // namespace
@@ -164,24 +168,28 @@ const char* messageText(WORD code) {
     return it->text;
 }
 
-void recordFailure(STATUS status, const std::string& path) { record(status, path, false); }
+void recordFailure(STATUS status, const std::string& path) { record(status, path.data(), path.size(), false); }
 
-void recordDatabaseFailure(STATUS status, const std::string& path) { record(status, path, true); }
+void recordDatabaseFailure(STATUS status, const std::string& path) { record(status, path.data(), path.size(), true); }
+
+void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexcept {
+    record(status, path, length, true);
+}
 
 void clearFailure() { detail().status = NOERROR; }
 
 }  // namespace eng
 
-extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size) {
+extern "C" WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngMiscLoadString");
     (void)module;
     if (buffer && size) buffer[0] = 0;
     const char* text = eng::messageText(code);
     if (!text || !buffer || size == 0) return 0;
     return static_cast<WORD>(eng::copyText(text, buffer, size));
-}
+} ENG_CATCH_RETURN(0)
 
-extern "C" STATUS EngMiscGetLastError(char* buffer, WORD size) {
+extern "C" STATUS EngMiscGetLastError(char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngMiscGetLastError");
     if (buffer && size) buffer[0] = 0;
     const eng::Detail& d = eng::detail();
@@ -198,4 +206,4 @@ extern "C" STATUS EngMiscGetLastError(char* buffer, WORD size) {
         eng::copyText(message, buffer, size);
     }
     return d.status;
-}
+} ENG_CATCH

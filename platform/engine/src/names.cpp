@@ -221,17 +221,17 @@ STATUS userName(const std::string& name, std::string* key) {
 
 extern "C" {
 
-STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) {
+STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) try {
     ENG_ENTRY("EngNameAbbreviate");
     return eng::convertInto(false, flags, context, name, buffer, size, length);
-}
+} ENG_CATCH
 
-STATUS EngNameCanonicalize(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) {
+STATUS EngNameCanonicalize(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) try {
     ENG_ENTRY("EngNameCanonicalize");
     return eng::convertInto(true, flags, context, name, buffer, size, length);
-}
+} ENG_CATCH
 
-STATUS EngNameGetUserName(char* buffer) {
+STATUS EngNameGetUserName(char* buffer) try {
     ENG_ENTRY("EngNameGetUserName");
     if (!buffer) return ERR_BAD_PARAM;
     buffer[0] = 0;
@@ -250,6 +250,6 @@ STATUS EngNameGetUserName(char* buffer) {
     const std::string& text = st ? name : canonical;
     if (text.size() <= MAXUSERNAME) eng::copyText(text, buffer, MAXUSERNAME + 1);
     return st;
-}
+} ENG_CATCH
 
 }  // extern "C"

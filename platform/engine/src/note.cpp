@@ -13,40 +13,11 @@ namespace {
 
 constexpr NOTEID kSpecialMask = 0xFFFF0000u;
 
-// The columns readRow reads, in its order.
-#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
-
-// Steps a query to its one row: none when it has no row, the SQLite failure otherwise.
-STATUS stepToRow(Stmt& q, STATUS none) {
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return none;
-    return rc == SQLITE_ROW ? NOERROR : sqlStatus(rc);
-}
-
-STATUS readRow(Stmt& q, NoteRow* row) {
-    row->id = static_cast<NOTEID>(q.integer(0));
-    size_t size = 0;
-    const uint8_t* unid = q.blob(1, &size);
-    if (!unid || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
-    std::memcpy(&row->unid, unid, sizeof row->unid);
-    row->seq = static_cast<DWORD>(q.integer(2));
-    row->seqTime = q.integer(3);
-    row->noteClass = static_cast<WORD>(q.integer(4));
-    row->modified = q.integer(5);
-    row->added = q.integer(6);
-    row->deleted = q.integer(7) != 0;
-    row->privileges = static_cast<WORD>(q.integer(8));
-    row->flags = static_cast<WORD>(q.integer(9));
-    return NOERROR;
-}
-
 STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
-    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS
-                 " FROM notes WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS " FROM notes WHERE id = ?1");
     q.bind(1, id);
-    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
-    return readRow(q, row);
+    if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
+    return readNoteRow(q, row);
 }
 
 // Items up to this size come along when a row is read for its information, for an open that
@@ -54,41 +25,34 @@ STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
 constexpr int64_t kRecentItemsMax = 16384;
 
 // The row of a note ID for its information (EngNoteGetInfoById): kept with its small items in
-// the file's recent row, marked with the commit state it was read in.
+// the file's recent row, with the data version it was read in.
 STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     RecentRow& recent = file.recent;
     recent.valid = false;
-    // Inside a transaction of this connection the mark does not tell its own changes.
-    CommitMark before;
-    const bool marked = sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&before);
-    {
-        Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ","
-                     " CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, id).bind(2, kRecentItemsMax);
-        if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
-        if (STATUS st = readRow(q, row)) return st;
-        if (!marked) return NOERROR;
-        recent.row = *row;
-        size_t size = 0;
-        const uint8_t* items = q.blob(10, &size);
-        recent.hasItems = !q.isNull(10);
-        recent.items.assign(items, items + (items ? size : 0));
-    }
-    // The row stands for the state of the mark only when no commit came in while it was read.
-    CommitMark after;
-    recent.valid = recent.hasItems && file.commitMark(&after) && after == before;
-    recent.mark = before;
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
+    q.bind(1, id).bind(2, kRecentItemsMax);
+    if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
+    if (STATUS st = readNoteRow(q, row)) return st;
+    // The version is read while the query holds its read transaction: it is the version of what
+    // the query read. Inside a transaction of the engine's own connection the version does not
+    // tell its uncommitted changes yet: nothing is kept then.
+    uint32_t version;
+    if (q.isNull(kNoteRowColumns) || sqlite3_get_autocommit(file.sql) == 0 || !file.dataVersion(&version))
+        return NOERROR;
+    size_t size = 0;
+    const uint8_t* items = q.blob(kNoteRowColumns, &size);
+    recent.items.assign(items, items + size);
+    recent.row = *row;
+    recent.version = version;
+    recent.valid = true;
     return NOERROR;
 }
 
 STATUS rowByUnid(DbFile& file, const UNIVERSALNOTEID& unid, NoteRow* row) {
-    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS
-                 " FROM notes WHERE unid = ?1");
-    if (STATUS st = q.status()) return st;
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS " FROM notes WHERE unid = ?1");
     q.bind(1, &unid, sizeof unid);
-    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
-    return readRow(q, row);
+    if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
+    return readNoteRow(q, row);
 }
 
 ORIGINATORID oidOf(const NoteRow& row) {
@@ -159,21 +123,136 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     RecentRow& recent = file.recent;
     if (recent.valid && recent.row.id == id) {
         // The row read for the note's information, when nothing was committed since.
-        CommitMark now;
-        if (sqlite3_get_autocommit(file.sql) != 0 && file.commitMark(&now) && now == recent.mark)
+        uint32_t now;
+        if (sqlite3_get_autocommit(file.sql) != 0 && file.currentDataVersion(&now) && now == recent.version)
             return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
         recent.valid = false;
     }
-    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items"
-                 " FROM notes WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE id = ?1");
     q.bind(1, id);
-    if (STATUS st = stepToRow(q, ERR_NOTE_NOT_FOUND)) return st;
+    if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
     NoteRow row;
-    if (STATUS st = readRow(q, &row)) return st;
+    if (STATUS st = readNoteRow(q, &row)) return st;
     size_t size = 0;
-    const uint8_t* items = q.blob(10, &size);
+    const uint8_t* items = q.blob(kNoteRowColumns, &size);
     return makeNote(handle, row, items, size, out);
+}
+
+// ---- Storing a note ----------------------------------------------------------------------------
+
+// What an update writes, worked out from the note in memory.
+struct NoteImage {
+    std::vector<uint64_t> hashes;  // of each item's flags and value, as stored now
+    bool isResponse = false;
+    UNIVERSALNOTEID parent{};
+    bool hasTitle = false;
+    std::string title;
+    int64_t stamp = 0;             // the update's stamp
+    std::vector<int64_t> stamps;   // each item's change stamp
+    std::string items;             // the serialised items
+};
+
+// Where an update goes: a new row, or the stored row of the note's ID or universal ID.
+struct Target {
+    NOTEID id = 0;
+    bool exists = false;
+    NoteRow existing;
+};
+
+// Checks every value whose layout the engine knows, and takes what the row needs besides the
+// items: the parent and the title.
+STATUS describeNote(const Note& note, NoteImage* image) {
+    image->hashes.reserve(note.items.size());
+    for (const Item& item : note.items) {
+        const uint8_t* value = itemValue(item);
+        if (!value) return ERR_CORRUPT;
+        if (STATUS st = checkValue(value, item.length)) return st;
+        image->hashes.push_back(itemHash(item));
+    }
+    image->isResponse = noteParent(note, &image->parent);
+    image->hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &image->title);
+    return NOERROR;
+}
+
+// Serialises the items with their change stamps: items changed since they were read (given a
+// new value, or written in place) take the update's stamp.
+STATUS encodeNote(const Note& note, NoteImage* image) {
+    image->stamps.reserve(note.items.size());
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        const Item& item = note.items[i];
+        const bool changed = item.changed || image->hashes[i] != item.savedHash;
+        image->stamps.push_back(changed ? image->stamp : item.modified);
+    }
+    return encodeItems(note, image->stamps, &image->items);
+}
+
+// The row the note goes to. A new note that brings the universal ID of a stored note replaces
+// it; a note with an ID must find its live row there, of the same universal ID: a note moved to
+// another database with its old ID never overwrites a stranger.
+STATUS findTarget(DbFile& file, const Note& note, Target* target) {
+    const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+    target->id = note.id;
+    if (note.id == 0) {
+        if (note.freshUnid) return NOERROR;  // made by EngNoteCreate: no stored note has it
+        STATUS st = rowByUnid(file, unid, &target->existing);
+        if (st == ERR_NOTE_NOT_FOUND) return NOERROR;
+        if (st) return st;
+        target->exists = true;
+        target->id = target->existing.id;
+        return NOERROR;
+    }
+    if (STATUS st = rowById(file, note.id, &target->existing)) return st;
+    if (target->existing.deleted) return ERR_NOTE_DELETED;
+    if (std::memcmp(&target->existing.unid, &unid, sizeof unid) != 0) return ERR_BAD_PARAM;
+    target->exists = true;
+    return NOERROR;
+}
+
+// Writes the note's row (inside the caller's transaction) and its entry in the parent index.
+// A new row takes the next ID (one above the highest, since rows are never removed: deletion
+// stubs keep theirs); the target's ID is the note's ID afterwards.
+STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, Target* target) {
+    const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+    Stmt q(file, target->exists
+                     ? "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
+                       " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1"
+                     : "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+                       " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)");
+    if (target->exists)
+        q.bind(1, target->id);
+    else
+        q.bindNull(1);
+    q.bind(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
+    q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
+    if (image.hasTitle)
+        q.bindText(9, image.title);
+    else
+        q.bindNull(9);
+    q.bindStatic(10, image.items.data(), image.items.size());
+    if (STATUS st = q.run()) return st;
+    if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
+    const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
+    if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
+    target->id = static_cast<NOTEID>(rowid);
+    // A new ID has no parent entry yet.
+    return image.isResponse ? indexParent(file, target->id, &image.parent) : NOERROR;
+}
+
+// The note in memory after its update: its identity, stamps and the items as stored.
+void markStored(Note& note, const NoteImage& image, NOTEID id, DWORD seq, int64_t added) {
+    for (size_t i = 0; i < note.items.size(); ++i) {
+        Item& item = note.items[i];
+        item.modified = image.stamps[i];
+        item.savedHash = image.hashes[i];
+        item.changed = false;
+    }
+    forgetResponses(note);
+    note.freshUnid = false;
+    note.id = id;
+    note.oid.Sequence = seq;
+    note.oid.SequenceTime = timedateFromHundredths(image.stamp);
+    note.modified = image.stamp;
+    note.added = added;
 }
 
 // Writes a note's row in one transaction: a crash leaves the note as before or as after.
@@ -181,89 +260,20 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
-    std::vector<uint64_t> hashes;
-    hashes.reserve(note.items.size());
-    for (const Item& item : note.items) {
-        const uint8_t* value = itemValue(item);
-        if (!value) return ERR_CORRUPT;
-        if ((st = checkValue(value, item.length))) return st;
-        hashes.push_back(itemHash(item));
-    }
-    UNIVERSALNOTEID parent;
-    bool isResponse = noteParent(note, &parent);
-    std::string title;
-    bool hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &title);
+    NoteImage image;
+    if ((st = describeNote(note, &image))) return st;
     DbFile& file = *db->file;
     Transaction tx(file);
-    if ((st = tx.status())) return st;
-    int64_t stamp;
-    if ((st = nextStamp(file, &stamp))) return st;
-    // Items changed since they were read (given a new value, or written in place) take the
-    // update's stamp as their change time.
-    std::vector<int64_t> stamps;
-    stamps.reserve(note.items.size());
-    for (size_t i = 0; i < note.items.size(); ++i) {
-        const Item& item = note.items[i];
-        stamps.push_back(item.changed || hashes[i] != item.savedHash ? stamp : item.modified);
-    }
-    std::string items;
-    if ((st = encodeItems(note, stamps, &items))) return st;
-    UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
-    NoteRow existing;
-    NOTEID id = note.id;
-    bool exists = false;
-    if (id == 0 && !note.freshUnid) {
-        // A new note; one that brings the universal ID of a stored note replaces it.
-        st = rowByUnid(file, unid, &existing);
-        if (st && st != ERR_NOTE_NOT_FOUND) return st;
-        exists = st == NOERROR;
-        if (exists) id = existing.id;
-    } else if (id != 0) {
-        if ((st = rowById(file, id, &existing))) return st;
-        if (existing.deleted) return ERR_NOTE_DELETED;
-        // The ID and the universal ID must name the same note: a note moved to another
-        // database with its old ID never overwrites a stranger there.
-        if (std::memcmp(&existing.unid, &unid, sizeof unid) != 0) return ERR_BAD_PARAM;
-        exists = true;
-    }
-    DWORD seq = std::max(note.oid.Sequence, exists ? existing.seq : 0) + 1;
+    Target target;
+    if ((st = tx.status()) || (st = nextStamp(file, &image.stamp)) || (st = encodeNote(note, &image)) ||
+        (st = findTarget(file, note, &target)))
+        return st;
+    const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
+    const int64_t added = target.exists && !target.existing.deleted ? target.existing.added : image.stamp;
+    if ((st = writeRow(file, note, image, seq, added, &target))) return st;
+    // The objects the stored note named and this one dropped go with the change.
     bool scrub = false;
-    int64_t added = exists && !existing.deleted ? existing.added : stamp;
-    if (!exists) {
-        // A new row: SQLite gives it the next ID (one above the highest, since rows are never
-        // removed: deletion stubs keep theirs).
-        Stmt q(file,
-               "INSERT INTO notes(unid, seq, seq_time, class, modified, added, deleted, privileges, flags, title,"
-               " items) VALUES(?1, ?2, ?3, ?4, ?3, ?5, 0, ?6, ?7, ?8, ?9)");
-        if ((st = q.status())) return st;
-        q.bind(1, &unid, sizeof unid).bind(2, seq).bind(3, stamp).bind(4, note.noteClass);
-        q.bind(5, added).bind(6, note.privileges).bind(7, note.flags);
-        if (hasTitle)
-            q.bindText(8, title);
-        else
-            q.bindNull(8);
-        q.bindStatic(9, items.data(), items.size());
-        if ((st = q.run())) return st;
-        const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
-        if (rowid <= 0 || (rowid & NOTEID_DELETED_MASK) || rowid > 0xFFFFFFFFll) return ERR_TOO_BIG;
-        id = static_cast<NOTEID>(rowid);
-        // A new ID has no parent entry yet.
-        if (isResponse && (st = indexParent(file, id, &parent))) return st;
-    } else {
-        Stmt q(file,
-               "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
-               " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1");
-        if ((st = q.status())) return st;
-        q.bind(1, id).bind(2, &unid, sizeof unid).bind(3, seq).bind(4, stamp).bind(5, note.noteClass);
-        q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
-        if (hasTitle)
-            q.bindText(9, title);
-        else
-            q.bindNull(9);
-        q.bindStatic(10, items.data(), items.size());
-        if ((st = q.run())) return st;
-        if ((st = indexParent(file, id, isResponse ? &parent : nullptr))) return st;
-        // The objects the stored note named and this one dropped go with the change.
+    if (target.exists) {
         for (const Note::DroppedObject& d : note.droppedObjects) {
             if (d.file.lock().get() != &file) continue;
             if ((st = freeObject(file, d.id))) return st;
@@ -271,28 +281,16 @@ STATUS storeNote(Note& note) {
         }
     }
     if ((st = tx.commit())) return st;
+    markStored(note, image, target.id, seq, added);
     note.droppedObjects.clear();
     if (scrub) {
         // The freed pages are zeroed in the file; the log still holds the clear bytes as they
         // were written, so it is folded into the file and cut to nothing. Best effort: a reader
-        // in another process may hold it, and the log is overwritten as it is used again.
-        // The note is stored either way, so a failure here is not the update's.
+        // in another process may hold it, and the log is overwritten as it is used again; the
+        // note is stored either way, so a failure here is not the update's.
         const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         static_cast<void>(rc);
     }
-    for (size_t i = 0; i < note.items.size(); ++i) {
-        Item& item = note.items[i];
-        item.modified = stamps[i];
-        item.savedHash = hashes[i];
-        item.changed = false;
-    }
-    forgetResponses(note);
-    note.freshUnid = false;
-    note.id = id;
-    note.oid.Sequence = seq;
-    note.oid.SequenceTime = timedateFromHundredths(stamp);
-    note.modified = stamp;
-    note.added = added;
     return NOERROR;
 }
 
@@ -308,7 +306,6 @@ STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
     {
         Stmt q(file, "DELETE FROM notes WHERE id = ?1");
-        if ((st = q.status())) return st;
         q.bind(1, id);
         if ((st = q.run())) return st;
     }
@@ -316,7 +313,6 @@ STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
         Stmt q(file,
                "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
                " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL)");
-        if ((st = q.status())) return st;
         q.bind(1, id).bind(2, &row.unid, sizeof row.unid).bind(3, int64_t(row.seq) + 1).bind(4, stamp);
         q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
         if ((st = q.run())) return st;
@@ -326,17 +322,46 @@ STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
 
 }  // namespace
 
+STATUS readNoteRow(const Stmt& q, NoteRow* row) {
+    row->id = static_cast<NOTEID>(q.integer(0));
+    size_t size = 0;
+    const uint8_t* unid = q.blob(1, &size);
+    if (!unid || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
+    std::memcpy(&row->unid, unid, sizeof row->unid);
+    row->seq = static_cast<DWORD>(q.integer(2));
+    row->seqTime = q.integer(3);
+    row->noteClass = static_cast<WORD>(q.integer(4));
+    row->modified = q.integer(5);
+    row->added = q.integer(6);
+    row->deleted = q.integer(7) != 0;
+    row->privileges = static_cast<WORD>(q.integer(8));
+    row->flags = static_cast<WORD>(q.integer(9));
+    return NOERROR;
+}
+
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
     // The special note of a class carries the default bit in its class; when several do, the
     // one saved last is the special one.
     // The term "class >= 32768" lets the partial index of special notes serve the query.
     Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
                  " ORDER BY modified DESC LIMIT 1");
-    if (STATUS st = q.status()) return st;
     q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
-    if (STATUS st = stepToRow(q, ERR_SPECIAL_ID)) return st;
+    if (STATUS st = q.row(ERR_SPECIAL_ID)) return st;
     *id = static_cast<NOTEID>(q.integer(0));
     return NOERROR;
+}
+
+std::unique_ptr<Note> copyNoteHeader(const Note& n) {
+    auto c = std::make_unique<Note>();
+    c->db = n.db;
+    c->id = n.id;
+    c->oid = n.oid;
+    c->noteClass = n.noteClass;
+    c->privileges = n.privileges;
+    c->flags = n.flags;
+    c->modified = n.modified;
+    c->added = n.added;
+    return c;
 }
 
 Note::~Note() {
@@ -353,7 +378,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
+STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) try {
     ENG_ENTRY("EngNoteCreate");
     if (note) *note = NULLHANDLE;
     STATUS st;
@@ -368,9 +393,9 @@ STATUS EngNoteCreate(DBHANDLE db, NOTEHANDLE* note) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
+STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
     ENG_ENTRY("EngNoteOpen");
     if (note) *note = NULLHANDLE;
     STATUS st;
@@ -390,24 +415,24 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *note = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteClose(NOTEHANDLE note) {
+STATUS EngNoteClose(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteClose");
     if (!eng::findNote(note)) return ERR_BAD_HANDLE;
     eng::removeHandle(note);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) {
+STATUS EngNoteUpdate(NOTEHANDLE note, WORD flags) try {
     ENG_ENTRY("EngNoteUpdate");
     eng_scope_.recordFlags(flags);  // UPDATE_OPTION and the caller's flags: every update is stored at once
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     return eng::storeWithSeal(*n, eng::storeNote);
-}
+} ENG_CATCH
 
-STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
+STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) try {
     ENG_ENTRY("EngNoteDelete");
     eng_scope_.recordFlags(flags);
     STATUS st;
@@ -419,23 +444,15 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) {
     int64_t stamp;
     if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d->file, id, stamp, true))) return st;
     return tx.commit();
-}
+} ENG_CATCH
 
-STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
+STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
     ENG_ENTRY("EngNoteDuplicate");
     if (copy) *copy = NULLHANDLE;
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!copy) return ERR_BAD_PARAM;
-    auto c = std::make_unique<Note>();
-    c->db = n->db;
-    c->id = n->id;
-    c->oid = n->oid;
-    c->noteClass = n->noteClass;
-    c->privileges = n->privileges;
-    c->flags = n->flags;
-    c->modified = n->modified;
-    c->added = n->added;
+    std::unique_ptr<Note> c = eng::copyNoteHeader(*n);
     c->seal = n->seal;
     for (const eng::Item& item : n->items) {
         const uint8_t* value = eng::itemValue(item);
@@ -456,9 +473,9 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) {
     if (h == NULLHANDLE) return ERR_MEMORY;
     *copy = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
+STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) try {
     ENG_ENTRY("EngNoteReadHeader");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -514,9 +531,9 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) {
     default:
         return ERR_BAD_PARAM;
     }
-}
+} ENG_CATCH
 
-STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
+STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
     ENG_ENTRY("EngNoteWriteHeader");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
@@ -567,9 +584,9 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) {
     default:
         return ERR_BAD_PARAM;
     }
-}
+} ENG_CATCH
 
-STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) {
+STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) try {
     ENG_ENTRY("EngNoteGetInfoById");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -578,10 +595,10 @@ STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* m
     if ((st = eng::infoById(*d->file, id & ~NOTEID_DELETED_MASK, &row))) return st;
     eng::fillInfo(row, oid, modified, noteClass);
     return row.deleted ? ERR_NOTE_DELETED : NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id, ORIGINATORID* oid,
-                            TIMEDATE* modified, WORD* noteClass) {
+                            TIMEDATE* modified, WORD* noteClass) try {
     ENG_ENTRY("EngNoteGetInfoByUnid");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -592,27 +609,27 @@ STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id
     if (id) *id = row.id;
     eng::fillInfo(row, oid, modified, noteClass);
     return row.deleted ? ERR_NOTE_DELETED : NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) {
+STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) try {
     ENG_ENTRY("EngDbNewOriginatorId");
     STATUS st;
     if (!eng::findDatabase(db, &st)) return st;
     if (!oid) return ERR_BAD_PARAM;
     *oid = eng::newOid(eng::nowHundredths());
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngDbGetSpecialNoteId(DBHANDLE db, WORD classWithDefault, NOTEID* id) {
+STATUS EngDbGetSpecialNoteId(DBHANDLE db, WORD classWithDefault, NOTEID* id) try {
     ENG_ENTRY("EngDbGetSpecialNoteId");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!id || (classWithDefault & NOTE_CLASS_ALL) == 0) return ERR_BAD_PARAM;
     return eng::specialNoteId(*d->file, classWithDefault, id);
-}
+} ENG_CATCH
 
-STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIMEDATE* until, DHANDLE* table) {
+STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIMEDATE* until, DHANDLE* table) try {
     ENG_ENTRY("EngDbGetModifiedNoteIds");
     if (table) *table = NULLHANDLE;
     STATUS st;
@@ -648,9 +665,9 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     if (ids.empty()) return ERR_NO_MODIFIED_NOTES;
     std::sort(ids.begin(), ids.end());
     return eng::newIdTable(ids, table);
-}
+} ENG_CATCH
 
-STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
+STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
     ENG_ENTRY("EngDbDeleteByIdTable");
     eng_scope_.recordFlags(flags);
     STATUS st;
@@ -671,6 +688,6 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) {
         if ((st = eng::stubNote(*d->file, noteId, stamp, false))) return st;
     }
     return tx.commit();
-}
+} ENG_CATCH
 
 }  // extern "C"

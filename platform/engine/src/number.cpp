@@ -168,7 +168,7 @@ std::string group(const std::string& digits, const std::string& separator) {
 
 extern "C" {
 
-STATUS EngTextToNumber(const INTLFORMAT* intl, const NFMT* format, const char** text, WORD length, double* value) {
+STATUS EngTextToNumber(const INTLFORMAT* intl, const NFMT* format, const char** text, WORD length, double* value) try {
     ENG_ENTRY("EngTextToNumber");
     (void)format;
     if (!text || !*text || !value) return ERR_BAD_PARAM;
@@ -200,10 +200,10 @@ STATUS EngTextToNumber(const INTLFORMAT* intl, const NFMT* format, const char** 
     *value = v;
     *text = in.pos();
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngTextFromNumber(const INTLFORMAT* intl, const NFMT* format, const double* value, char* buffer, WORD size,
-                         WORD* length) {
+                         WORD* length) try {
     ENG_ENTRY("EngTextFromNumber");
     if (!value || !buffer || size == 0) return ERR_BAD_PARAM;
     BYTE style = format ? format->Format : NFMT_GENERAL;
@@ -253,6 +253,6 @@ STATUS EngTextFromNumber(const INTLFORMAT* intl, const NFMT* format, const doubl
     if (attributes & NATTR_PERCENT) text += "%";
     if (negative) text = (attributes & NATTR_PARENS) ? "(" + text + ")" : "-" + text;
     return deliverText(text, buffer, size, length);
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -82,7 +82,7 @@ using eng::Database;
 
 extern "C" {
 
-STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges, DWORD* objectId) {
+STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges, DWORD* objectId) try {
     ENG_ENTRY("EngObjectAlloc");
     if (objectId) *objectId = 0;
     STATUS st;
@@ -101,9 +101,9 @@ STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges
     if ((st = tx.commit())) return st;
     *objectId = static_cast<DWORD>(id);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectFree(DBHANDLE db, DWORD objectId) {
+STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     ENG_ENTRY("EngObjectFree");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -111,9 +111,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) {
     bool found = false;
     if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
     return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
-}
+} ENG_CATCH
 
-STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) {
+STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) try {
     ENG_ENTRY("EngObjectGetSize");
     (void)objectClass;  // any class: callers pass either OBJECT_ANY_CLASS or the class they expect
     STATUS st;
@@ -125,9 +125,9 @@ STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* si
     if (cls) *cls = info.objectClass;
     if (privileges) *privileges = info.privileges;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data) {
+STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data) try {
     ENG_ENTRY("EngObjectRead");
     if (data) *data = NULLHANDLE;
     STATUS st;
@@ -145,9 +145,9 @@ STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, ME
     }
     *data = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length) {
+STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length) try {
     ENG_ENTRY("EngObjectWrite");
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
@@ -162,6 +162,6 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
     if ((st = eng::blobIo(*d->file, objectId, true, block->data, length, offset))) return st;
     return tx.commit();
-}
+} ENG_CATCH
 
 }  // extern "C"

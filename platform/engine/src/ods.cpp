@@ -46,27 +46,27 @@ const OdsType* lookup(WORD type) {
 
 extern "C" {
 
-WORD ODSLength(WORD type) {
+WORD ODSLength(WORD type) try {
     const eng::OdsType* t = eng::lookup(type);
     return t ? t->length : 0;
-}
+} ENG_CATCH_RETURN(0)
 
-WORD ODSMemoryLength(WORD type) { return ODSLength(type); }
+WORD ODSMemoryLength(WORD type) try { return ODSLength(type); } ENG_CATCH_RETURN(0)
 
-void EngOdsRead(void** cursor, WORD type, void* dest, WORD count) {
+void EngOdsRead(void** cursor, WORD type, void* dest, WORD count) try {
     const eng::OdsType* t = eng::lookup(type);
     if (!t || !cursor || !*cursor || !dest || count == 0) return;
     size_t bytes = static_cast<size_t>(t->length) * count;
     std::memcpy(dest, *cursor, bytes);
     *cursor = static_cast<uint8_t*>(*cursor) + bytes;
-}
+} ENG_CATCH_VOID
 
-void EngOdsWrite(void** cursor, WORD type, const void* src, WORD count) {
+void EngOdsWrite(void** cursor, WORD type, const void* src, WORD count) try {
     const eng::OdsType* t = eng::lookup(type);
     if (!t || !cursor || !*cursor || !src || count == 0) return;
     size_t bytes = static_cast<size_t>(t->length) * count;
     std::memcpy(*cursor, src, bytes);
     *cursor = static_cast<uint8_t*>(*cursor) + bytes;
-}
+} ENG_CATCH_VOID
 
 }  // extern "C"

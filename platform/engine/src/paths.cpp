@@ -187,17 +187,11 @@ std::string canonicalNetPath(const ResolvedPath& path) {
     return path.server + "!!" + path.relative;
 }
 
-std::vector<std::string> folderEntries(const std::string& dir) {
-    std::vector<std::string> names;
-    if (fs::list(dir, &names)) names.clear();
-    return names;
-}
-
 }  // namespace eng
 
 extern "C" {
 
-STATUS EngFileBuildNetPath(const char* port, const char* server, const char* path, char* netPath) {
+STATUS EngFileBuildNetPath(const char* port, const char* server, const char* path, char* netPath) try {
     ENG_ENTRY("EngFileBuildNetPath");
     if (!netPath) return ERR_BAD_PARAM;
     netPath[0] = 0;
@@ -214,9 +208,9 @@ STATUS EngFileBuildNetPath(const char* port, const char* server, const char* pat
     if (net.size() > eng::kMaxPath) return ERR_PATH_TOO_LONG;
     eng::copyText(net, netPath, NET_PATH_SIZE);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngFileSplitNetPath(const char* netPath, char* port, char* server, char* path) {
+STATUS EngFileSplitNetPath(const char* netPath, char* port, char* server, char* path) try {
     ENG_ENTRY("EngFileSplitNetPath");
     if (port) port[0] = 0;
     if (server) server[0] = 0;
@@ -229,9 +223,9 @@ STATUS EngFileSplitNetPath(const char* netPath, char* port, char* server, char* 
     if (server) eng::copyText(s, server, NET_PATH_SIZE);
     if (path) eng::copyText(f, path, NET_PATH_SIZE);
     return NOERROR;
-}
+} ENG_CATCH
 
-WORD EngFileGetDataDirectory(char* buffer) {
+WORD EngFileGetDataDirectory(char* buffer) try {
     ENG_ENTRY_NOFAIL("EngFileGetDataDirectory");
     if (!buffer) return 0;
     buffer[0] = 0;
@@ -239,6 +233,6 @@ WORD EngFileGetDataDirectory(char* buffer) {
     const std::string& dir = eng::state().dataDir;
     if (dir.size() > eng::kMaxPath) return 0;  // a cut path would name another folder
     return static_cast<WORD>(eng::copyText(dir, buffer, NET_PATH_SIZE));
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

@@ -1,10 +1,13 @@
 // Engine lock, call accounting, injected failures, the handle table and the test controls.
 #include "engine.h"
 #include "npendrel_test.h"
+#include "sql.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string_view>
+#include <thread>
 
 namespace eng {
 
@@ -46,7 +49,70 @@ TestControls& controls() {
     return *c;
 }
 
+// A failure of an SQL statement a test asked for: the nth use of a statement whose text starts
+// with the prefix fails with the result, at its binds or at its step.
+struct SqlFailure {
+    std::string prefix;
+    uint32_t nth;
+    int result;
+    bool atBind;
+};
+
+std::vector<SqlFailure>& sqlFailures() {
+    static auto* f = new std::vector<SqlFailure>();  // never destroyed: see table()
+    return *f;
+}
+
+// An allocation failure a test asked for: the next call of `function` counts the allocations
+// of the engine's own code and makes the nth one throw std::bad_alloc.
+struct AllocationTrap {
+    std::string function;              // pending until that call begins; empty otherwise
+    uint32_t nth = 0;
+    const CallScope* counting = nullptr;  // the call counting its allocations
+    uint32_t fired = 0;                // failures made so far
+};
+
+AllocationTrap& trap() {
+    static auto* t = new AllocationTrap();  // never destroyed: see table()
+    return *t;
+}
+
+// Allocations still to go before the one that fails (0: none is counted), and the thread of the
+// call counting them. Read by operator new, which must not take the engine lock.
+std::atomic<uint32_t> allocationsLeft{0};
+std::atomic<std::thread::id> countingThread{};
+
 }  // namespace
+
+bool allocationFails() noexcept {
+    if (allocationsLeft.load(std::memory_order_relaxed) == 0) return false;
+    if (countingThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+    if (allocationsLeft.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+    ++trap().fired;  // the thread holds the engine lock: the call is under way
+    return true;
+}
+
+int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept {
+    auto& failures = sqlFailures();
+    for (auto f = failures.begin(); f != failures.end(); ++f) {
+        if (std::strncmp(sqlText, f->prefix.c_str(), f->prefix.size()) != 0 || --f->nth != 0) continue;
+        const int result = f->result;
+        *atBind = f->atBind;
+        failures.erase(f);
+        return result;
+    }
+    return SQLITE_OK;
+}
+
+STATUS exceptionStatus() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return ERR_MEMORY;
+    } catch (...) {
+        return ERR_INTERNAL;
+    }
+}
 
 CallSite::CallSite(const char* name) : function(name) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
@@ -55,6 +121,13 @@ CallSite::CallSite(const char* name) : function(name) {
 
 CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
     uint32_t n = ++site.count;
+    AllocationTrap& t = trap();
+    if (!t.function.empty() && t.function == site.function) {
+        t.function.clear();
+        t.counting = this;
+        countingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        allocationsLeft.store(t.nth, std::memory_order_relaxed);
+    }
     Accounting& a = accounting();
     if (a.failures.empty()) return;
     for (auto f = a.failures.begin(); f != a.failures.end(); ++f) {
@@ -63,6 +136,14 @@ CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
             a.failures.erase(f);
             return;
         }
+    }
+}
+
+CallScope::~CallScope() {
+    AllocationTrap& t = trap();
+    if (t.counting == this) {
+        allocationsLeft.store(0, std::memory_order_relaxed);
+        t.counting = nullptr;
     }
 }
 
@@ -112,6 +193,8 @@ DHANDLE addHandle(Kind kind, std::unique_ptr<Object> object) {
         t.free.pop_back();
     } else {
         if (t.slots.size() >= kIndexMask) return NULLHANDLE;
+        // The free list has room for every slot, so that freeing a handle never allocates.
+        if (t.free.capacity() < t.slots.size() + 1) t.free.reserve(2 * t.slots.size() + 16);
         t.slots.emplace_back();
         index = static_cast<uint32_t>(t.slots.size());
     }
@@ -166,6 +249,7 @@ void clearHandles() {
     Table& t = table();
     // Objects may free further handles while they are destroyed: take them out first.
     std::vector<std::unique_ptr<Object>> objects;
+    objects.reserve(t.live);
     for (uint32_t i = 0; i < t.slots.size(); ++i) {
         Slot& s = t.slots[i];
         if (s.kind == Kind::None) continue;
@@ -202,42 +286,6 @@ size_t copyText(const std::string& text, char* buffer, size_t size) {
 
 using eng::engineMutex;
 
-extern "C" {
-
-void EngTestSetClock(int64_t unixSeconds, int32_t hundredths) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().clockSet = true;
-    eng::controls().clock = unixSeconds * 100 + hundredths;
-}
-
-void EngTestAdvanceClock(int64_t hundredths) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().clock += hundredths;
-}
-
-void EngTestUseRealClock(void) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().clockSet = false;
-}
-
-void EngTestSetZone(int32_t zone, int32_t dstRule) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().zoneSet = true;
-    eng::controls().zone = zone;
-    eng::controls().dst = dstRule;
-}
-
-void EngTestUseDefaultZone(void) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().zoneSet = false;
-}
-
-void EngTestSetUser(const char* name) {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
-    eng::controls().userSet = name != nullptr;
-    eng::controls().user = name ? name : "";
-}
-
 namespace {
 
 // The calls counted for a function name since the last reset.
@@ -250,25 +298,81 @@ uint32_t countOf(const eng::Accounting& a, std::string_view function) {
 
 }  // namespace
 
-void EngTestFailCall(const char* function, uint32_t nth, STATUS status) {
+extern "C" {
+
+void EngTestSetClock(int64_t unixSeconds, int32_t hundredths) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().clockSet = true;
+    eng::controls().clock = unixSeconds * 100 + hundredths;
+} ENG_CATCH_VOID
+
+void EngTestAdvanceClock(int64_t hundredths) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().clock += hundredths;
+} ENG_CATCH_VOID
+
+void EngTestUseRealClock(void) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().clockSet = false;
+} ENG_CATCH_VOID
+
+void EngTestSetZone(int32_t zone, int32_t dstRule) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().zoneSet = true;
+    eng::controls().zone = zone;
+    eng::controls().dst = dstRule;
+} ENG_CATCH_VOID
+
+void EngTestUseDefaultZone(void) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().zoneSet = false;
+} ENG_CATCH_VOID
+
+void EngTestSetUser(const char* name) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::controls().userSet = name != nullptr;
+    eng::controls().user = name ? name : "";
+} ENG_CATCH_VOID
+
+void EngTestFailCall(const char* function, uint32_t nth, STATUS status) try {
     if (!function || nth == 0 || status == 0) return;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     a.failures.push_back({function, countOf(a, function) + nth, status});
-}
+} ENG_CATCH_VOID
 
-void EngTestClearFailures(void) {
+void EngTestClearFailures(void) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::accounting().failures.clear();
-}
+    eng::trap().function.clear();
+    eng::sqlFailures().clear();
+} ENG_CATCH_VOID
 
-uint32_t EngTestCallCount(const char* function) {
+void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL atBind) try {
+    if (!sqlPrefix || nth == 0 || result == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::sqlFailures().push_back({sqlPrefix, nth, result, atBind != FALSE});
+} ENG_CATCH_VOID
+
+void EngTestFailAllocation(const char* function, uint32_t nth) try {
+    if (!function || nth == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::trap().function = function;
+    eng::trap().nth = nth;
+} ENG_CATCH_VOID
+
+uint32_t EngTestFailedAllocations(void) try {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    return eng::trap().fired;
+} ENG_CATCH_RETURN(0)
+
+uint32_t EngTestCallCount(const char* function) try {
     if (!function) return 0;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     return countOf(eng::accounting(), function);
-}
+} ENG_CATCH_RETURN(0)
 
-void EngTestResetCounts(void) {
+void EngTestResetCounts(void) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     // Pending failures are relative to the counts: keep them pointing at the same calls.
@@ -277,24 +381,24 @@ void EngTestResetCounts(void) {
         site->count = 0;
         site->flags = 0xFFFFFFFFu;
     }
-}
+} ENG_CATCH_VOID
 
-uint32_t EngTestLastFlags(const char* function) {
+uint32_t EngTestLastFlags(const char* function) try {
     if (!function) return 0xFFFFFFFFu;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     for (const eng::CallSite* site : eng::accounting().sites)
         if (std::string_view(function) == site->function) return site->flags;
     return 0xFFFFFFFFu;
-}
+} ENG_CATCH_RETURN(0)
 
-uint32_t EngTestLiveHandles(void) {
+uint32_t EngTestLiveHandles(void) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     return eng::liveHandles(eng::Kind::None);
-}
+} ENG_CATCH_RETURN(0)
 
-uint32_t EngTestLiveMemHandles(void) {
+uint32_t EngTestLiveMemHandles(void) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     return eng::liveHandles(eng::Kind::Memory);
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

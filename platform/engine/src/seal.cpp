@@ -11,7 +11,6 @@ namespace eng {
 namespace sec {
 namespace {
 
-constexpr WORD kValueMemoryType = 0x4000;
 constexpr uint8_t kSealVersion = 1;
 constexpr uint8_t kCipherAesGcm = 1;
 constexpr uint8_t kWrapSecretKey = 1;
@@ -23,15 +22,6 @@ constexpr char kKeysItem[] = "SecretEncryptionKeys";
 constexpr size_t kSealedOverhead = 2 + crypto::kNonceSize + crypto::kTagSize;
 
 
-void putWord(std::vector<uint8_t>& b, WORD w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-void putBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
-    auto* c = static_cast<const uint8_t*>(p);
-    b.insert(b.end(), c, c + n);
-}
 
 // One wrapping of the note key.
 struct Wrapped {
@@ -51,12 +41,6 @@ struct SealInfo {
 
 bool isSecurityItem(const std::string& name) {
     return sameItemName(name, kSealItem) || sameItemName(name, kSignatureItem) || sameItemName(name, kKeysItem);
-}
-
-const Item* firstItem(const Note& note, const char* name) {
-    for (const Item& item : note.items)
-        if (sameItemName(item.name, name)) return &item;
-    return nullptr;
 }
 
 WORD typeOf(const Item& item) {
@@ -87,7 +71,7 @@ void encodeSeal(const SealInfo& info, std::vector<uint8_t>* out) {
 // ERR_SEC_TAMPERED.
 STATUS parseSeal(const Note& note, SealInfo* info, bool* present) {
     *present = false;
-    const Item* item = firstItem(note, kSealItem);
+    const Item* item = firstItemNamed(note, kSealItem);
     if (!item) return NOERROR;
     *present = true;
     const uint8_t* v = itemValue(*item);
@@ -252,40 +236,13 @@ STATUS openValue(const uint8_t sealId[kSealIdSize], const crypto::Secret& key, c
 }
 
 // A copy of the note's header fields, without items.
-std::unique_ptr<Note> headerCopy(const Note& n) {
-    auto c = std::make_unique<Note>();
-    c->db = n.db;
-    c->id = n.id;
-    c->oid = n.oid;
-    c->noteClass = n.noteClass;
-    c->privileges = n.privileges;
-    c->flags = n.flags;
-    c->modified = n.modified;
-    c->added = n.added;
-    c->droppedObjects = n.droppedObjects;
-    return c;
-}
-
 }  // namespace
 
 bool valueTexts(const uint8_t* value, DWORD length, std::vector<std::string>* texts) {
     texts->clear();
-    if (!value || length < 2) return false;
-    WORD type = readWord(value);
-    if (type == TYPE_TEXT) {
-        texts->emplace_back(reinterpret_cast<const char*>(value + 2), length - 2);
-        return true;
-    }
-    if (type != TYPE_TEXT_LIST || length < 4) return false;
-    WORD count = readWord(value + 2);
-    size_t at = 4 + 2 * static_cast<size_t>(count);
-    if (at > length) return false;
-    for (WORD i = 0; i < count; ++i) {
-        WORD n = readWord(value + 4 + 2 * i);
-        if (at + n > length) return false;
-        texts->emplace_back(reinterpret_cast<const char*>(value + at), n);
-        at += n;
-    }
+    std::vector<TextEntry> entries;
+    if (!eng::valueTexts(value, length, &entries)) return false;
+    for (const TextEntry& e : entries) texts->emplace_back(e.text, e.length);
     return true;
 }
 
@@ -332,14 +289,11 @@ STATUS noteSeal(const Note& note, bool withDecrypted, bool* sealed, uint8_t seal
     return NOERROR;
 }
 
-STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length) {
-    MEMHANDLE h;
-    if (STATUS st = newMem(kValueMemoryType, bytes, length, &h)) return st;
+void setValue(Item& item, MEMHANDLE value, DWORD length) {
     releaseValue(item);
-    findMem(h)->owned = true;
-    item.value = h;
+    findMem(value)->owned = true;
+    item.value = value;
     item.length = length;
-    return NOERROR;
 }
 
 void removeItems(Note& note, const char* name) {
@@ -353,7 +307,7 @@ void removeItems(Note& note, const char* name) {
     }
 }
 
-bool hasItem(const Note& note, const char* name) { return firstItem(note, name) != nullptr; }
+bool hasItem(const Note& note, const char* name) { return firstItemNamed(note, name) != nullptr; }
 
 }  // namespace sec
 
@@ -377,7 +331,8 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     if (st) return st;
     crypto::Secret key;
     if ((st = noteKeyOf(note, info, &key))) return st;
-    std::unique_ptr<Note> sealed = headerCopy(note);
+    std::unique_ptr<Note> sealed = copyNoteHeader(note);
+    sealed->droppedObjects = note.droppedObjects;
     std::vector<uint8_t> bytes;
     for (const Item& item : note.items) {
         const uint8_t* v = itemValue(item);
@@ -406,7 +361,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
+STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     ENG_ENTRY("EngNoteCopyEncrypted");
     using namespace eng::sec;
     if (copy) *copy = NULLHANDLE;
@@ -415,7 +370,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
     if (!copy || (flags & ~ENCRYPT_WITH_USER_PUBLIC_KEY)) return ERR_BAD_PARAM;
     // The secret keys named in the note, each once.
     std::vector<std::string> names;
-    if (const Item* keysItem = firstItem(*n, kKeysItem)) {
+    if (const Item* keysItem = firstItemNamed(*n, kKeysItem)) {
         std::vector<std::string> texts;
         valueTexts(eng::itemValue(*keysItem), keysItem->length, &texts);
         for (const std::string& t : texts) {
@@ -460,7 +415,8 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
         if ((st = wrapForPublic(info, *pub, noteKey, &w))) return st;
         info.entries.push_back(std::move(w));
     }
-    std::unique_ptr<Note> c = headerCopy(*n);
+    std::unique_ptr<Note> c = copyNoteHeader(*n);
+    c->droppedObjects = n->droppedObjects;
     // The attachments' objects are copied sealed under the new key; the stored note's objects
     // go when the copy is stored over it.
     eng::ObjectSeal objectSeal;
@@ -512,9 +468,9 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) {
     made.keep = true;
     *copy = h;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) {
+STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) try {
     ENG_ENTRY("EngNoteDecrypt");
     using namespace eng::sec;
     if (key) std::memset(key, 0, sizeof *key);
@@ -528,25 +484,33 @@ STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) {
     if (st) return st;
     eng::crypto::Secret noteKey;
     if ((st = noteKeyOf(*n, info, &noteKey))) return st;
-    // Every sealed value is opened before any is replaced: a failure changes nothing.
-    std::vector<std::pair<Item*, eng::crypto::Secret>> opened;
+    // Every sealed value is opened, into the block that will hold it, before any is replaced: a
+    // failure changes nothing.
+    struct Opened {
+        Item* item;
+        eng::HandleGuard value;
+        DWORD length;
+    };
+    std::vector<Opened> opened;
     for (Item& item : n->items) {
         if (typeOf(item) != TYPE_SEALED) continue;
         eng::crypto::Secret clear;
         if ((st = openValue(info.sealId, noteKey, item, &clear))) return st;
-        opened.emplace_back(&item, std::move(clear));
+        eng::HandleGuard value;
+        const auto length = static_cast<DWORD>(clear.size());
+        if ((st = eng::newItemValue(clear.data(), length, value.out()))) return st;
+        opened.push_back({&item, std::move(value), length});
     }
-    for (auto& o : opened)
-        if ((st = replaceValue(*o.first, o.second.data(), static_cast<DWORD>(o.second.size())))) return st;
     auto seal = std::make_shared<eng::SealState>();
     std::memcpy(seal->sealId, info.sealId, eng::kSealIdSize);
     seal->noteKey = std::move(noteKey);
+    for (Opened& o : opened) setValue(*o.item, o.value.release(), o.length);
     n->seal = std::move(seal);
     if (key) {
         key->Note = note;
         std::memcpy(key->Seal, info.sealId, sizeof key->Seal);
     }
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 static_assert(sizeof(SEARCH_MATCH) == 64, "the match record is 64 bytes");
 static_assert(offsetof(SEARCH_MATCH, Modified) == 8, "modified time at byte 8");
@@ -26,12 +24,6 @@ using formula::Program;
 using formula::Value;
 
 constexpr size_t kMaxSummary = 0xFFFF;
-constexpr int kMaxFolderDepth = 16;
-
-void putWord(uint8_t* p, size_t v) {
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
 
 // A summary buffer under construction: items that do not fit in 0xFFFF bytes are left out.
 class Summary {
@@ -50,12 +42,12 @@ public:
     void build(std::vector<uint8_t>* out) const {
         out->assign(size_, 0);
         uint8_t* p = out->data();
-        putWord(p, size_);
-        putWord(p + 2, entries_.size());
+        writeWord(p, static_cast<WORD>(size_));
+        writeWord(p + 2, static_cast<WORD>(entries_.size()));
         size_t at = 4;
         for (const Entry& e : entries_) {
-            putWord(p + at, e.name.size());
-            putWord(p + at + 2, e.length);
+            writeWord(p + at, static_cast<WORD>(e.name.size()));
+            writeWord(p + at + 2, static_cast<WORD>(e.length));
             at += 4;
         }
         for (const Entry& e : entries_) {
@@ -83,24 +75,6 @@ bool endsSearch(STATUS st) {
     return st == ERR_MEMORY || st == ERR_FORMULA_LIMIT || st == ERR_FORMULA_BUDGET || st == ERR_FORMULA_BAD_CODE;
 }
 
-// A statement of its own for each search, so that a callback may search the same database
-// again without disturbing this one.
-class OwnStatement {
-public:
-    OwnStatement(sqlite3* db, const char* sqlText) {
-        rc_ = sqlite3_prepare_v2(db, sqlText, -1, &st_, nullptr);
-    }
-    ~OwnStatement() { sqlite3_finalize(st_); }
-    OwnStatement(const OwnStatement&) = delete;
-    OwnStatement& operator=(const OwnStatement&) = delete;
-    STATUS status() const { return rc_ == SQLITE_OK ? NOERROR : sqlStatus(rc_); }
-    sqlite3_stmt* get() const { return st_; }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
-
 struct NoteSearch {
     const Code* code = nullptr;  // null: every note matches
     const Program* program = nullptr;
@@ -111,92 +85,51 @@ struct NoteSearch {
     void* context = nullptr;
 };
 
-STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
-    const bool all = s.since == INT64_MIN;
-    OwnStatement q(file.sql, all ? "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                                   " items FROM notes WHERE (class & ?2) != 0 AND (deleted = 0 OR ?3)"
-                                 : "SELECT id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                                   " items FROM notes WHERE modified >= ?1 AND (class & ?2) != 0 AND (deleted = 0 OR ?3)"
-                                   " ORDER BY id");
-    if (STATUS st = q.status()) return st;
-    sqlite3_stmt* st = q.get();
-    if (!all) sqlite3_bind_int64(st, 1, s.since);
-    sqlite3_bind_int64(st, 2, s.classMask & NOTE_CLASS_ALL);
-    sqlite3_bind_int(st, 3, (s.flags & SEARCH_STUBS) ? 1 : 0);
+// The match record of the note row at the query's row (flags: a deletion stub's).
+STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
+    NoteRow row;
+    if (STATUS st = readNoteRow(q, &row)) return st;
+    *m = SEARCH_MATCH{};
+    m->NoteID = row.id;
+    m->Unid = row.unid;
+    m->Sequence = row.seq;
+    m->SequenceTime = timedateFromHundredths(row.seqTime);
+    m->NoteClass = row.noteClass;
+    m->Modified = timedateFromHundredths(row.modified);
+    m->Added = timedateFromHundredths(row.added);
+    m->Privileges = row.privileges;
+    m->Flags = row.flags;
+    if (row.deleted) {
+        m->NoteID |= NOTEID_DELETED_MASK;
+        m->MatchFlags = SEARCH_MATCH_STUB;
+    }
+    *modified = row.modified;
+    return NOERROR;
+}
 
-    ItemsContext context;
-    std::vector<ItemRef> items;
-    Summary summary;
-    std::vector<uint8_t> summaryBytes;
-    std::vector<std::vector<uint8_t>> encoded;
-    std::vector<std::pair<std::string, Value>> columns;
-    const bool wantSummary = (s.flags & SEARCH_SUMMARY) != 0;
-    const bool summaryNames = s.code && !s.code->summaryNames.empty();
+// The visits of a search's notes, one after the other: the formula on the note's stored items
+// read in place, the summary, the callback. The buffers serve note after note.
+class NoteVisits {
+public:
+    explicit NoteVisits(const NoteSearch& s) : s_(s) {}
 
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        SEARCH_MATCH m{};
-        m.NoteID = static_cast<NOTEID>(sqlite3_column_int64(st, 0));
-        const void* unid = sqlite3_column_blob(st, 1);
-        if (!unid || sqlite3_column_bytes(st, 1) != static_cast<int>(sizeof m.Unid)) return ERR_CORRUPT;
-        std::memcpy(&m.Unid, unid, sizeof m.Unid);
-        m.Sequence = static_cast<DWORD>(sqlite3_column_int64(st, 2));
-        m.SequenceTime = timedateFromHundredths(sqlite3_column_int64(st, 3));
-        m.NoteClass = static_cast<WORD>(sqlite3_column_int64(st, 4));
-        int64_t modified = sqlite3_column_int64(st, 5);
-        m.Modified = timedateFromHundredths(modified);
-        m.Added = timedateFromHundredths(sqlite3_column_int64(st, 6));
-        m.Privileges = static_cast<WORD>(sqlite3_column_int64(st, 8));
-        m.Flags = static_cast<WORD>(sqlite3_column_int64(st, 9));
-        const void* summaryOut = nullptr;
-        if (sqlite3_column_int64(st, 7) != 0) {
-            m.NoteID |= NOTEID_DELETED_MASK;
-            m.MatchFlags = SEARCH_MATCH_STUB;
-        } else {
-            const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(st, 10));
-            size_t size = static_cast<size_t>(sqlite3_column_bytes(st, 10));
-            STATUS failure = parseItems(blob, size, &items);
+    // Visits the note at the query's row; a failure ends the search.
+    STATUS visit(const Stmt& q) {
+        SEARCH_MATCH m;
+        int64_t modified;
+        if (STATUS st = matchOf(q, &m, &modified)) return st;
+        const void* summary = nullptr;
+        if (!(m.MatchFlags & SEARCH_MATCH_STUB)) {
+            size_t size = 0;
+            const uint8_t* items = q.blob(kNoteRowColumns, &size);
             bool matches = false;
-            if (failure == NOERROR) {
-                context.reset(&items, m.Unid, modified);
-                if (!s.code) {
-                    matches = true;
-                } else {
-                    EvalResult r;
-                    failure = formula::evaluate(*s.program, context, &r);
-                    if (endsSearch(failure)) return failure;
-                    matches = failure == NOERROR && r.matches;
-                    if (r.shouldDelete) m.MatchFlags |= SEARCH_MATCH_DELETE;
-                    if (r.modified) m.MatchFlags |= SEARCH_MATCH_MODIFIED;
-                }
-            }
-            if (matches && wantSummary) {
-                summary.clear();
-                if (summaryNames) {
-                    // The result items of the code: merged columns computed on the note as
-                    // stored, other names its items.
-                    context.reset(&items, m.Unid, modified);
-                    failure = formula::evaluateSummary(*s.code, context, &columns);
-                    if (endsSearch(failure)) return failure;
-                    encoded.resize(columns.size());
-                    for (size_t i = 0; failure == NOERROR && i < columns.size(); ++i) {
-                        failure = formula::encodeValue(columns[i].second, &encoded[i]);
-                        if (failure == ERR_FORMULA_LIMIT) {  // too large for a summary: left out
-                            encoded[i].clear();
-                            failure = NOERROR;
-                        }
-                        if (failure == NOERROR && !encoded[i].empty())
-                            summary.add(columns[i].first, encoded[i].data(), encoded[i].size());
-                    }
-                    if (endsSearch(failure)) return failure;
-                } else {
-                    for (const ItemRef& item : items)
-                        if (item.flags & ITEM_SUMMARY) summary.add(item.name, item.value, item.length);
-                }
+            STATUS failure = NOERROR;  // the formula's failure on this note
+            if (STATUS st = select(items, size, modified, &m, &matches, &failure)) return st;
+            if (matches && (s_.flags & SEARCH_SUMMARY)) {
+                if (STATUS st = summarize(m, modified, &failure)) return st;
                 if (failure == NOERROR) {
-                    summary.build(&summaryBytes);
-                    summaryOut = summaryBytes.data();
-                    m.SummaryLength = static_cast<DWORD>(summaryBytes.size());
+                    summary = summaryBytes_.data();
+                    m.SummaryLength = static_cast<DWORD>(summaryBytes_.size());
                 }
             }
             if (matches) m.MatchFlags |= SEARCH_MATCH_MATCHES;
@@ -205,46 +138,84 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
                 m.Status = failure;
             }
         }
-        if (STATUS st2 = s.callback(s.context, &m, summaryOut)) return st2;
+        return s_.callback(s_.context, &m, summary);
     }
-    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+
+private:
+    // Runs the formula on the note's items. A failure that concerns this note only (its values,
+    // damaged items) goes to *failure; one that ends the search is returned.
+    STATUS select(const uint8_t* bytes, size_t size, int64_t modified, SEARCH_MATCH* m, bool* matches,
+                  STATUS* failure) {
+        if ((*failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
+        context_.reset(&items_, m->Unid, modified);
+        if (!s_.code) {
+            *matches = true;
+            return NOERROR;
+        }
+        EvalResult r;
+        *failure = formula::evaluate(*s_.program, context_, &r);
+        if (endsSearch(*failure)) return *failure;
+        *matches = *failure == NOERROR && r.matches;
+        if (r.shouldDelete) m->MatchFlags |= SEARCH_MATCH_DELETE;
+        if (r.modified) m->MatchFlags |= SEARCH_MATCH_MODIFIED;
+        return NOERROR;
+    }
+
+    // Builds the summary buffer of a matching note: the code's result names (merged columns
+    // computed on the note as stored, other names its items), else its summary items.
+    STATUS summarize(const SEARCH_MATCH& m, int64_t modified, STATUS* failure) {
+        summary_.clear();
+        if (s_.code && !s_.code->summaryNames.empty()) {
+            context_.reset(&items_, m.Unid, modified);
+            *failure = formula::evaluateSummary(*s_.code, context_, &columns_);
+            if (endsSearch(*failure)) return *failure;
+            encoded_.resize(columns_.size());
+            for (size_t i = 0; *failure == NOERROR && i < columns_.size(); ++i) {
+                *failure = formula::encodeValue(columns_[i].second, &encoded_[i]);
+                if (*failure == ERR_FORMULA_LIMIT) {  // too large for a summary: left out
+                    encoded_[i].clear();
+                    *failure = NOERROR;
+                }
+                if (*failure == NOERROR && !encoded_[i].empty())
+                    summary_.add(columns_[i].first, encoded_[i].data(), encoded_[i].size());
+            }
+            if (endsSearch(*failure)) return *failure;
+        } else {
+            for (const ItemRef& item : items_)
+                if (item.flags & ITEM_SUMMARY) summary_.add(item.name, item.value, item.length);
+        }
+        if (*failure == NOERROR) summary_.build(&summaryBytes_);
+        return NOERROR;
+    }
+
+    const NoteSearch& s_;
+    ItemsContext context_;
+    std::vector<ItemRef> items_;
+    Summary summary_;
+    std::vector<uint8_t> summaryBytes_;
+    std::vector<std::vector<uint8_t>> encoded_;
+    std::vector<std::pair<std::string, Value>> columns_;
+};
+
+// Visits the notes of the class changed since the search's start, in note ID order, through a
+// statement of the search's own, so that a callback may search or change the same database
+// meanwhile.
+STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
+    const bool all = s.since == INT64_MIN;
+    Stmt q(file,
+           all ? "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE (class & ?2) != 0 AND (deleted = 0 OR ?3)"
+               : "SELECT " NOTE_ROW_COLUMNS ", items FROM notes"
+                 " WHERE modified >= ?1 AND (class & ?2) != 0 AND (deleted = 0 OR ?3) ORDER BY id",
+           Stmt::own);
+    q.bind(1, s.since).bind(2, s.classMask & NOTE_CLASS_ALL).bind(3, (s.flags & SEARCH_STUBS) ? 1 : 0);
+    NoteVisits visits(s);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW)
+        if (STATUS st = visits.visit(q)) return st;
+    return sqlStatus(rc);
 }
 
 // ---- Directory search ---------------------------------------------------------------------
-
-// A text item value: the type word, then the text.
-std::string textValue(const std::string& text) {
-    std::string v(2, '\0');
-    v[0] = static_cast<char>(TYPE_TEXT & 0xFF);
-    v[1] = static_cast<char>(TYPE_TEXT >> 8);
-    return v + text;
-}
-
-bool isTemplate(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return ext == ".qtf";
-}
-
-// The regular files of a folder (and of the folders below when asked), as paths relative to
-// the folder, in byte order. Symbolic links are passed over, so the walk stays inside.
-void listFiles(const std::string& dir, const std::string& relative, bool subfolders, int depth,
-               std::vector<std::string>* files) {
-    if (depth > kMaxFolderDepth) return;
-    for (const std::string& name : folderEntries(dir)) {
-        std::string path = dir + "/" + name;
-        std::string rel = relative.empty() ? name : relative + "/" + name;
-        struct stat sb;
-        if (fs::lstat(path, &sb) != 0) continue;
-        if (S_ISDIR(sb.st_mode)) {
-            if (subfolders) listFiles(path, rel, subfolders, depth + 1, files);
-        } else if (S_ISREG(sb.st_mode)) {
-            files->push_back(rel);
-        }
-    }
-}
 
 // The information buffer of a database without its trailing zero bytes, and its last change.
 STATUS databaseSummary(DbFile& file, std::string* info, int64_t* lastChange) {
@@ -261,23 +232,22 @@ STATUS databaseSummary(DbFile& file, std::string* info, int64_t* lastChange) {
         }
         while (!info->empty() && info->back() == 0) info->pop_back();
     }
-    Stmt q(file, "SELECT coalesce(max(modified), 0) FROM notes");
-    if (STATUS st = q.status()) return st;
-    if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-    *lastChange = q.integer(0);
-    return NOERROR;
+    return Stmt(file, "SELECT max(modified) FROM notes").integerRow(0, lastChange);
 }
 
 STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callback, void* context) {
     WORD kind = fileType & static_cast<WORD>(~SEARCH_FILE_SUBFOLDERS);
     if (kind != SEARCH_FILE_ALL && kind != SEARCH_FILE_DATABASES && kind != SEARCH_FILE_TEMPLATES)
         return ERR_BAD_PARAM;
+    // The files are listed first: the callback may change the folder.
     std::vector<std::string> files;
-    listFiles(dir.path.absolute, std::string(), (fileType & SEARCH_FILE_SUBFOLDERS) != 0, 0, &files);
+    walkFiles(dir.path.absolute, (fileType & SEARCH_FILE_SUBFOLDERS) != 0, [&](const std::string& rel, const std::string&) {
+        files.push_back(rel);
+        return false;
+    });
     std::vector<uint8_t> bytes;
     for (const std::string& rel : files) {
-        std::string name = rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);
-        bool templ = isTemplate(name);
+        bool templ = hasExtension(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1), ".qtf");
         if ((kind == SEARCH_FILE_DATABASES && templ) || (kind == SEARCH_FILE_TEMPLATES && !templ)) continue;
         // Files that are not sound engine databases are not listed.
         std::shared_ptr<DbFile> file;
@@ -288,7 +258,7 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
         file.reset();
         std::string path = dir.path.relative.empty() ? rel : dir.path.relative + "/" + rel;
         if (path.size() >= NET_PATH_SIZE) continue;  // could not be opened by its path
-        std::string pathValue = textValue(path), infoValue = textValue(info);
+        std::string pathValue = textItemValue(path), infoValue = textItemValue(info);
         Summary summary;
         summary.add("$Path", reinterpret_cast<const uint8_t*>(pathValue.data()), pathValue.size());
         summary.add("$Info", reinterpret_cast<const uint8_t*>(infoValue.data()), infoValue.size());
@@ -308,7 +278,7 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 extern "C" {
 
 STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD searchFlags, WORD classMask,
-                   const TIMEDATE* since, DBSEARCHPROC callback, void* context, TIMEDATE* until) {
+                   const TIMEDATE* since, DBSEARCHPROC callback, void* context, TIMEDATE* until) try {
     ENG_ENTRY("EngDbSearch");
     // Until the search has visited everything, the time to search from next is the same start
     // again, so that a caller who takes it misses nothing.
@@ -319,45 +289,39 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     if (!d) return st;
     if (!callback) return ERR_BAD_PARAM;
     if (viewTitle) return ERR_NOT_SUPPORTED;  // searches through a view's selection are not offered
-    try {
-        if (searchFlags & SEARCH_FILETYPE) {
-            if (!d->directory) return ERR_BAD_PARAM;
-            TIMEDATE now = eng::nowTimedate();
-            if ((st = eng::runDirectorySearch(*d, classMask, callback, context))) return st;
-            if (until) *until = now;
-            return NOERROR;
-        }
-        if (d->directory) return ERR_DIRECTORY;
-        eng::formula::Code code;
-        eng::formula::Program program;
-        eng::NoteSearch s;
-        if (formula != NULLHANDLE) {
-            eng::MemBlock* block = eng::findMem(formula);
-            if (!block) return ERR_BAD_HANDLE;
-            if ((st = eng::formula::parseCode(block->data, block->size, &code, &program))) return st;
-            s.code = &code;
-            s.program = &program;
-        }
-        s.flags = searchFlags;
-        s.classMask = classMask;
-        s.since = since ? eng::sinceBound(*since) : INT64_MIN;
-        s.callback = callback;
-        s.context = context;
-        // The database stays open for the search even if the callback closes its handle.
-        std::shared_ptr<eng::DbFile> file = d->file;
-        int64_t end;
-        if ((st = eng::nextStamp(*file, &end))) return st;
-        if ((st = eng::runNoteSearch(*file, s))) return st;
-        if (until) *until = eng::timedateFromHundredths(end);
+    if (searchFlags & SEARCH_FILETYPE) {
+        if (!d->directory) return ERR_BAD_PARAM;
+        TIMEDATE now = eng::nowTimedate();
+        if ((st = eng::runDirectorySearch(*d, classMask, callback, context))) return st;
+        if (until) *until = now;
         return NOERROR;
-    } catch (const std::bad_alloc&) {
-        return ERR_MEMORY;
-    } catch (const std::length_error&) {
-        return ERR_MEMORY;
     }
-}
+    if (d->directory) return ERR_DIRECTORY;
+    eng::formula::Code code;
+    eng::formula::Program program;
+    eng::NoteSearch s;
+    if (formula != NULLHANDLE) {
+        eng::MemBlock* block = eng::findMem(formula);
+        if (!block) return ERR_BAD_HANDLE;
+        if ((st = eng::formula::parseCode(block->data, block->size, &code, &program))) return st;
+        s.code = &code;
+        s.program = &program;
+    }
+    s.flags = searchFlags;
+    s.classMask = classMask;
+    s.since = since ? eng::sinceBound(*since) : INT64_MIN;
+    s.callback = callback;
+    s.context = context;
+    // The database stays open for the search even if the callback closes its handle.
+    std::shared_ptr<eng::DbFile> file = d->file;
+    int64_t end;
+    if ((st = eng::nextStamp(*file, &end))) return st;
+    if ((st = eng::runNoteSearch(*file, s))) return st;
+    if (until) *until = eng::timedateFromHundredths(end);
+    return NOERROR;
+} ENG_CATCH
 
-BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length, WORD* type) {
+BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** value, WORD* length, WORD* type) try {
     ENG_ENTRY_NOFAIL("EngItemGetSummaryValue");
     if (value) *value = nullptr;
     if (length) *length = 0;
@@ -383,6 +347,6 @@ BOOL EngItemGetSummaryValue(const void* summary, const char* name, const void** 
         at += n + v;
     }
     return FALSE;
-}
+} ENG_CATCH_RETURN(FALSE)
 
 }  // extern "C"

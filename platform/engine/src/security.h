@@ -70,8 +70,8 @@ bool valueTexts(const uint8_t* value, DWORD length, std::vector<std::string>* te
 // Clear values of the given items (sealed values opened with the note's key, which may need
 // the user's keys). values[i] belongs to items[i].
 STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vector<crypto::Secret>* values);
-// Replaces an item's value by a copy of the bytes (same slot).
-STATUS replaceValue(Item& item, const uint8_t* bytes, DWORD length);
+// Gives an item a new value block (taken over; same slot), freeing the old one.
+void setValue(Item& item, MEMHANDLE value, DWORD length);
 // Removes every item of the name.
 void removeItems(Note& note, const char* name);
 bool hasItem(const Note& note, const char* name);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kNameFile = "server.name";
 constexpr const char* kDownFile = "server.down";
-constexpr int kMaxFolderDepth = 16;
 
 bool isDirectory(const std::string& path) {
     struct stat sb;
@@ -55,24 +54,6 @@ std::string serverName(const std::string& dir, const std::string& folder) {
     return folder;
 }
 
-// The files below dir that are databases by their extension, relative to root, into out.
-void listDatabases(const std::string& root, const std::string& relative, int depth, std::vector<std::string>* out) {
-    if (depth > kMaxFolderDepth) return;
-    std::string dir = relative.empty() ? root : root + "/" + relative;
-    for (const std::string& n : folderEntries(dir)) {
-        std::string rel = relative.empty() ? n : relative + "/" + n;
-        struct stat sb;
-        if (fs::lstat(root + "/" + rel, &sb) != 0) continue;  // links are not followed
-        if (S_ISDIR(sb.st_mode)) {
-            listDatabases(root, rel, depth + 1, out);
-        } else if (S_ISREG(sb.st_mode) && n.size() > 4) {
-            std::string ext = n.substr(n.size() - 4);
-            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (ext == ".qsf" || ext == ".qtf" || ext == ".box") out->push_back(rel);
-        }
-    }
-}
-
 // Blanks collapsed, trimmed and in lower case: the form in which commands are compared.
 std::string commandKey(const std::string& command) {
     std::string key;
@@ -104,7 +85,7 @@ STATUS reachableServer(const char* server, std::string* dir) {
 
 extern "C" {
 
-STATUS EngNameListServers(const char* port, MEMHANDLE* list) {
+STATUS EngNameListServers(const char* port, MEMHANDLE* list) try {
     ENG_ENTRY("EngNameListServers");
     (void)port;  // every simulated server is reached on every port
     if (!list) return ERR_BAD_PARAM;
@@ -114,42 +95,33 @@ STATUS EngNameListServers(const char* port, MEMHANDLE* list) {
     std::string root;
     STATUS st = eng::serversRoot(&root);
     if (st == ERR_BAD_PATH) return st;
-    if (st == NOERROR) {
-        std::vector<std::string> folders;
-        int error = eng::fs::list(root, &folders);
-        if (error && error != ENOENT && error != ENOTDIR) return ERR_IO;
-        for (const std::string& folder : folders) {
-            if (eng::serverFolder(folder) != folder || !eng::isDirectory(root + "/" + folder)) continue;
-            names.push_back(eng::serverName(root + "/" + folder, folder));
-        }
+    std::vector<std::string> folders;
+    if (st == NOERROR && (st = eng::readFolder(root, &folders)) == ERR_IO) return st;
+    for (const std::string& folder : folders) {
+        if (eng::serverFolder(folder) != folder || !eng::isDirectory(root + "/" + folder)) continue;
+        names.push_back(eng::serverName(root + "/" + folder, folder));
     }
     if (names.size() > MAXWORD) return ERR_TOO_BIG;
     std::sort(names.begin(), names.end());
     // {WORD count, WORD lengths[count], texts}: the size may pass 64 KB; the count may not.
-    DWORD size = static_cast<DWORD>(2 + 2 * names.size());
-    for (const std::string& n : names) size += static_cast<DWORD>(n.size());
-    std::vector<uint8_t> bytes(size);
-    WORD count = static_cast<WORD>(names.size());
-    std::memcpy(bytes.data(), &count, 2);
-    size_t at = 2 + 2 * names.size();
-    for (size_t i = 0; i < names.size(); ++i) {
-        WORD length = static_cast<WORD>(names[i].size());
-        std::memcpy(bytes.data() + 2 + 2 * i, &length, 2);
-        std::memcpy(bytes.data() + at, names[i].data(), names[i].size());
-        at += names[i].size();
-    }
+    std::vector<eng::TextEntry> entries;
+    entries.reserve(names.size());
+    for (const std::string& n : names) entries.push_back({n.data(), static_cast<WORD>(n.size())});
+    std::vector<uint8_t> bytes;
+    eng::putTextList(bytes, entries);
+    const auto size = static_cast<DWORD>(bytes.size());
     return eng::newMem(0, bytes.data(), size, list);
-}
+} ENG_CATCH
 
-STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserved) {
+STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserved) try {
     ENG_ENTRY("EngMiscPingServer");
     if (latency) *latency = 0;
     if (reserved) return ERR_BAD_PARAM;
     std::string dir;
     return eng::reachableServer(server, &dir);
-}
+} ENG_CATCH
 
-STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply) {
+STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply) try {
     ENG_ENTRY("EngMiscServerCommand");
     if (!reply) return ERR_BAD_PARAM;
     *reply = NULLHANDLE;
@@ -169,8 +141,15 @@ STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* 
         if (eng::abbreviatedName(name, &abbreviated) != NOERROR) abbreviated = name;
         text = "Server name: " + abbreviated + "\nServer build: " + std::to_string(eng::kBuildVersion) + "\n";
     } else if (key == "show databases") {
+        // The files below the server's folder that are databases by their extension.
         std::vector<std::string> files;
-        eng::listDatabases(dir, "", 0, &files);
+        eng::walkFiles(dir, true, [&](const std::string& rel, const std::string&) {
+            const std::string name = rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1);
+            if (name.size() > 4 && (eng::hasExtension(name, ".qsf") || eng::hasExtension(name, ".qtf") ||
+                                    eng::hasExtension(name, ".box")))
+                files.push_back(rel);
+            return false;
+        });
         std::sort(files.begin(), files.end());
         if (files.empty()) text = "No databases\n";
         for (const std::string& f : files) text += f + "\n";
@@ -180,6 +159,6 @@ STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* 
         text = "Unknown command: " + given.substr(b, e - b + 1) + "\n";
     }
     return eng::newMem(0, text.c_str(), static_cast<DWORD>(text.size() + 1), reply);
-}
+} ENG_CATCH
 
 }  // extern "C"

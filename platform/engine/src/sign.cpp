@@ -24,32 +24,6 @@ struct Signature {
     std::string certifier;
 };
 
-void putWord(std::vector<uint8_t>& b, WORD w) {
-    b.push_back(static_cast<uint8_t>(w));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-}
-
-void putDword(std::vector<uint8_t>& b, DWORD d) {
-    putWord(b, static_cast<WORD>(d));
-    putWord(b, static_cast<WORD>(d >> 16));
-}
-
-void putBytes(std::vector<uint8_t>& b, const void* p, size_t n) {
-    auto* c = static_cast<const uint8_t*>(p);
-    b.insert(b.end(), c, c + n);
-}
-
-DWORD readDword(const uint8_t* p) {
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
-}
-
-const Item* firstItem(const Note& note, const char* name) {
-    for (const Item& item : note.items)
-        if (sameItemName(item.name, name)) return &item;
-    return nullptr;
-}
-
 void encodeSignature(const Signature& s, std::vector<uint8_t>* out) {
     out->clear();
     putWord(*out, TYPE_SIGNATURE);
@@ -87,13 +61,6 @@ bool parseSignature(const Item& item, Signature* s) {
     return true;
 }
 
-std::string lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
-
 // The bytes a signature covers: a context tag, the signature's own fields and the signed
 // items (ITEM_SIGN, security items aside) by name without case (items of one name in stored
 // order), each with its clear value.
@@ -103,7 +70,7 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
         if ((item.flags & ITEM_SIGN) && !sameItemName(item.name, kSignatureItem) && !sameItemName(item.name, kSealItem))
             items.push_back(&item);
     std::stable_sort(items.begin(), items.end(),
-                     [](const Item* a, const Item* b) { return lower(a->name) < lower(b->name); });
+                     [](const Item* a, const Item* b) { return foldItemName(a->name) < foldItemName(b->name); });
     std::vector<crypto::Secret> values;
     if (STATUS st = clearValues(note, items, &values)) return st;
     std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', 1};
@@ -145,7 +112,7 @@ using eng::Note;
 
 extern "C" {
 
-STATUS EngNoteAddSignature(NOTEHANDLE note) {
+STATUS EngNoteAddSignature(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteAddSignature");
     using namespace eng::sec;
     Note* n = eng::findNote(note);
@@ -166,17 +133,17 @@ STATUS EngNoteAddSignature(NOTEHANDLE note) {
     encodeSignature(s, &bytes);
     removeItems(*n, kSignatureItem);
     return eng::appendItem(*n, kSignatureItem, 0, bytes.data(), static_cast<DWORD>(bytes.size()));
-}
+} ENG_CATCH
 
-STATUS EngNoteUnsign(NOTEHANDLE note) {
+STATUS EngNoteUnsign(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteUnsign");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     eng::sec::removeItems(*n, eng::sec::kSignatureItem);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier) {
+STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier) try {
     ENG_ENTRY("EngNoteVerifySignature");
     using namespace eng::sec;
     if (signer) signer[0] = 0;
@@ -184,7 +151,7 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (flags != 0) return ERR_BAD_PARAM;
-    const Item* item = firstItem(*n, kSignatureItem);
+    const Item* item = firstItemNamed(*n, kSignatureItem);
     if (!item) return ERR_SEC_NOT_SIGNED;
     Signature s;
     if (!parseSignature(*item, &s)) return ERR_SEC_MODIFIED;
@@ -201,18 +168,18 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     if (signer) copyName(s.name, signer);
     if (verifier) copyName(s.certifier, verifier);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted) {
+STATUS EngNoteQuerySecurity(NOTEHANDLE note, BOOL* isSigned, BOOL* isEncrypted) try {
     ENG_ENTRY("EngNoteQuerySecurity");
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (isSigned) *isSigned = eng::sec::hasItem(*n, eng::sec::kSignatureItem) ? TRUE : FALSE;
     if (isEncrypted) *isEncrypted = eng::sec::hasItem(*n, eng::sec::kSealItem) ? TRUE : FALSE;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags) {
+STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags) try {
     ENG_ENTRY("EngNoteGetAuthor");
     if (length) *length = 0;
     if (buffer) buffer[0] = 0;
@@ -220,7 +187,7 @@ STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags)
     if (!n) return ERR_BAD_HANDLE;
     if (!buffer || flags != 0) return ERR_BAD_PARAM;
     for (const char* name : {"$UpdatedBy", "From"}) {
-        const Item* item = eng::sec::firstItem(*n, name);
+        const Item* item = eng::firstItemNamed(*n, name);
         std::vector<std::string> texts;
         if (!item || !eng::sec::valueTexts(eng::itemValue(*item), item->length, &texts) || texts.empty() ||
             texts.front().empty())
@@ -230,6 +197,6 @@ STATUS EngNoteGetAuthor(NOTEHANDLE note, char* buffer, WORD* length, WORD flags)
         return NOERROR;
     }
     return ERR_ITEM_NOT_FOUND;
-}
+} ENG_CATCH
 
 }  // extern "C"

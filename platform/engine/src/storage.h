@@ -2,14 +2,14 @@
 // databases and notes, items and ID tables.
 #pragma once
 
+#include "encoding.h"
 #include "engine.h"
+#include "sql.h"
 
-#include <sqlite3.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -43,111 +43,9 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 std::string canonicalNetPath(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
-// Maps an SQLite result code to an engine status.
-STATUS sqlStatus(int rc);
-
 // The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
 // passed through the file seam's injected failures. Null when it could not be registered.
 const char* vfsName();
-
-// The committed state of a database file as every connection sees it: a copy of the header
-// of its WAL index (in shared memory), which each commit, by any connection of any process,
-// changes, and which SQLite itself compares to tell whether its page cache still holds.
-struct CommitMark {
-    uint8_t bytes[48];
-    bool operator==(const CommitMark& other) const;
-};
-
-// One row of the notes table, without its items.
-struct NoteRow {
-    NOTEID id = 0;
-    UNIVERSALNOTEID unid{};
-    DWORD seq = 0;
-    int64_t seqTime = 0;
-    WORD noteClass = 0;
-    int64_t modified = 0;
-    int64_t added = 0;
-    bool deleted = false;
-    WORD privileges = 0;
-    WORD flags = 0;
-};
-
-// The last note row read by its ID, with its items when they are small, kept so that opening
-// the note right after (the usual sequence: information first, then the open) reads nothing
-// again as long as no commit happened since.
-struct RecentRow {
-    bool valid = false;
-    CommitMark mark{};
-    NoteRow row;
-    bool hasItems = false;
-    std::vector<uint8_t> items;
-};
-
-// One open SQLite file, shared by every handle of the process that opened it.
-class DbFile {
-public:
-    ~DbFile();
-    sqlite3* sql = nullptr;
-    std::string path;  // absolute path of the file
-    RecentRow recent;
-    // A prepared statement kept for the life of the file (sql must be a literal).
-    sqlite3_stmt* statement(const char* sqlText, int* rc);
-    // The file's commit mark; false when it cannot be read (then nothing may be taken as
-    // unchanged).
-    bool commitMark(CommitMark* mark);
-    // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT when
-    // that failed (the log keeps the changes). Closing again does nothing.
-    STATUS close();
-    // Whether enough free pages have piled up to give them back (asked inside a transaction),
-    // and giving them back to the file system (after the commit; a failure leaves them free
-    // for reuse).
-    bool spaceToReclaim();
-    void reclaimSpace();
-
-private:
-    std::unordered_map<const char*, sqlite3_stmt*> statements_;
-};
-
-// A prepared statement in use; reset when it goes.
-class Stmt {
-public:
-    Stmt(DbFile& file, const char* sqlText) : st_(file.statement(sqlText, &rc_)) {}
-    ~Stmt();
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
-    Stmt& bind(int index, int64_t value);
-    Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
-    // A blob that stays as it is until the statement goes (not copied).
-    Stmt& bindStatic(int index, const void* bytes, size_t size);
-    Stmt& bindText(int index, const std::string& text);
-    Stmt& bindNull(int index);
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step();
-    STATUS run();  // steps once, expecting no row
-    int64_t integer(int column) const { return sqlite3_column_int64(st_, column); }
-    bool isNull(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
-    const uint8_t* blob(int column, size_t* size) const;
-    std::string text(int column) const;
-
-private:
-    int rc_ = SQLITE_OK;  // before st_: the constructor sets it while preparing
-    sqlite3_stmt* st_;
-};
-
-// A write transaction (BEGIN IMMEDIATE); rolled back unless committed.
-class Transaction {
-public:
-    explicit Transaction(DbFile& file);
-    ~Transaction();
-    STATUS status() const { return status_; }
-    STATUS commit();
-
-private:
-    DbFile& file_;
-    STATUS status_;
-    bool open_ = false;
-};
 
 // An open database or directory behind a database handle.
 struct Database : Object {
@@ -176,6 +74,13 @@ int64_t sinceBound(const TIMEDATE& since);
 uint64_t randomBits();
 
 // ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
+// The columns of a note row, in the order readNoteRow reads them; a query may select further
+// columns after them, from column kNoteRowColumns on.
+#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+constexpr int kNoteRowColumns = 10;
+// Reads the note row at the query's current row (ERR_CORRUPT for a universal ID that is not one).
+STATUS readNoteRow(const Stmt& q, NoteRow* row);
+
 struct Item {
     std::string name;
     WORD flags = 0;
@@ -236,11 +141,13 @@ struct Note : Object {
 };
 
 Note* findNote(NOTEHANDLE handle);
+// A new note in memory with the header of another (database, identity, class, flags, times),
+// without items.
+std::unique_ptr<Note> copyNoteHeader(const Note& note);
 
-inline WORD readWord(const uint8_t* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-inline DWORD readDword(const uint8_t* p) { return readWord(p) | (static_cast<DWORD>(readWord(p + 2)) << 16); }
-// Item names compare without regard to ASCII case.
-bool sameName(const std::string& a, const char* b, size_t length);
+// The first item of a name, or null.
+Item* firstItemNamed(Note& note, std::string_view name);
+const Item* firstItemNamed(const Note& note, std::string_view name);
 // Refuses a missing or empty name (ERR_BAD_PARAM) and one longer than 255 bytes (ERR_TOO_BIG).
 STATUS checkName(const char* name, size_t length);
 // The order key of a slot the open note gave out, or 0 when it never gave it out.
@@ -260,6 +167,24 @@ STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* v
 // Appends an item whose value is the memory block given (taken over by the note).
 STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length,
                  Item** added = nullptr);
+// Takes an item appended during a call out again when the call fails after it: unless kept,
+// the items appended since the guard was made go, and the note's slot and order counters are
+// as before, so the note is exactly as it was.
+class AppendedItems {
+public:
+    explicit AppendedItems(Note& note);
+    ~AppendedItems();
+    AppendedItems(const AppendedItems&) = delete;
+    AppendedItems& operator=(const AppendedItems&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    Note& note_;
+    size_t count_;
+    WORD nextSlot_;
+    uint64_t nextOrder_;
+    bool kept_ = false;
+};
 // Gives an item a new value block (taken over), freeing the old one.
 void replaceValue(Item& item, MEMHANDLE value, DWORD length);
 // Frees an item's value block unless the value lies in one of the note's pools.
@@ -277,9 +202,6 @@ bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
 // Hash of an item's flags and value, to tell whether it changed since it was read.
 uint64_t itemHash(const Item& item);
-// Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
-// references, note links): ERR_CORRUPT when a count or length does not fit.
-
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
     std::string_view name;
@@ -290,19 +212,29 @@ struct ItemRef {
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
-// Names compare without regard to ASCII case.
-bool sameItemName(std::string_view a, std::string_view b);
+// Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
+// references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
+// The entries of a text (one) or text-list value (type word first); false for other types and
+// for lists whose count or lengths do not fit.
+bool valueTexts(const uint8_t* value, DWORD length, std::vector<TextEntry>* entries);
 // The text of "$TITLE" (list entries joined with "|"), or false when there is none.
 bool titleText(const Note& note, std::string* title);
 // Frees the value memory of every item.
 void freeItems(Note& note);
 // A new value block of the kind items keep their values in.
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle);
-// Gives the items of a name one value (the block is taken over): the first item of the name keeps
-// its place, slot and flags and the others go; without one a summary item is appended. The
-// caller checks the item count (at most 0xFFFE).
-void putItemValue(Note& note, const std::string& name, MEMHANDLE value, DWORD length);
+// A value for the items of a name, in a block of its own (a new item value).
+struct NamedValue {
+    std::string name;
+    HandleGuard value;
+    DWORD length = 0;
+};
+// Gives each name its value: the first item of the name keeps its place, slot and flags and
+// takes the value, the other items of the name go; a name without an item is appended as a
+// summary item (a plain one when the value is too large for the summary). All or nothing: the
+// note takes over every block, or (on a failure) is as it was and the blocks are left.
+STATUS putItemValues(Note& note, std::vector<NamedValue>& values);
 
 // Response information (response.cpp): reads members 10 to 12 of an open note when not read
 // yet; forgets them (freeing the table) so that the next read asks the database again.
@@ -320,8 +252,22 @@ STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnl
 // ERR_SPECIAL_ID when none.
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
 
-// The names in a folder (not "." and ".."), in byte order; empty when it cannot be read.
+// ---- Folders (folders.cpp) -----------------------------------------------------------------
+// How many levels below its folder a walk goes.
+constexpr int kMaxFolderDepth = 16;
+// The names in a folder (not "." and ".."), in byte order: ERR_NOEXIST when there is no such
+// folder, ERR_IO when it cannot be read.
+STATUS readFolder(const std::string& dir, std::vector<std::string>* names);
+// The names in a folder, in byte order; empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& dir);
+// Visits the regular files in a folder, and with subfolders in the folders below it down to
+// kMaxFolderDepth levels: names in byte order, each folder's files where the folder stands among
+// its siblings. Symbolic links and other entries are passed over. visit(path relative to the
+// folder, absolute path) returns true to end the walk; walkFiles tells whether one did.
+bool walkFiles(const std::string& dir, bool subfolders,
+               const std::function<bool(const std::string& relative, const std::string& path)>& visit);
+// The name ends in the extension (".qtf"), compared without regard to ASCII case.
+bool hasExtension(std::string_view name, std::string_view extension);
 
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.

@@ -59,7 +59,7 @@ uint32_t compareKey(const Char& c, unsigned options) {
 
 extern "C" {
 
-STATUS EngTextCountChars(const char* text, WORD byteLimit, WORD* count, const CHARSETINFO* cs) {
+STATUS EngTextCountChars(const char* text, WORD byteLimit, WORD* count, const CHARSETINFO* cs) try {
     ENG_ENTRY("EngTextCountChars");
     if (!text || !count || !eng::knownCharset(cs)) return ERR_BAD_PARAM;
     const unsigned char* p = bytes(text);
@@ -73,17 +73,17 @@ STATUS EngTextCountChars(const char* text, WORD byteLimit, WORD* count, const CH
     }
     *count = n;
     return NOERROR;
-}
+} ENG_CATCH
 
-WORD EngTextNextChar(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) {
+WORD EngTextNextChar(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextNextChar");
     if (!cursor || !*cursor || !eng::knownCharset(cs)) return 0;
     const Char c = charAt(bytes(*cursor), byteLimit);
     *cursor += c.length;
     return static_cast<WORD>(c.length);
-}
+} ENG_CATCH_RETURN(0)
 
-STATUS EngTextCharBytes(const char* text, WORD charCount, WORD* byteCount, const CHARSETINFO* cs) {
+STATUS EngTextCharBytes(const char* text, WORD charCount, WORD* byteCount, const CHARSETINFO* cs) try {
     ENG_ENTRY("EngTextCharBytes");
     if (!text || !byteCount || !eng::knownCharset(cs)) return ERR_BAD_PARAM;
     const unsigned char* p = bytes(text);
@@ -95,9 +95,9 @@ STATUS EngTextCharBytes(const char* text, WORD charCount, WORD* byteCount, const
     }
     *byteCount = static_cast<WORD>(pos);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngTextGetCharValue(const char** cursor, WORD byteLimit, DWORD* value, const CHARSETINFO* cs) {
+STATUS EngTextGetCharValue(const char** cursor, WORD byteLimit, DWORD* value, const CHARSETINFO* cs) try {
     ENG_ENTRY("EngTextGetCharValue");
     if (!cursor || !*cursor || !value || !eng::knownCharset(cs)) return ERR_BAD_PARAM;
     const unsigned char* p = bytes(*cursor);
@@ -108,10 +108,10 @@ STATUS EngTextGetCharValue(const char** cursor, WORD byteLimit, DWORD* value, co
     *value = v;
     *cursor += c.length;
     return NOERROR;
-}
+} ENG_CATCH
 
 STATUS EngTextFindString(const char** cursor, WORD length, const char* pattern, WORD patternLength,
-                         const CHARSETINFO* cs) {
+                         const CHARSETINFO* cs) try {
     ENG_ENTRY("EngTextFindString");
     if (!cursor || !*cursor || !pattern || !eng::knownCharset(cs)) return ERR_BAD_PARAM;
     const size_t plen = textLength(pattern, patternLength);
@@ -127,9 +127,9 @@ STATUS EngTextFindString(const char** cursor, WORD length, const char* pattern, 
         pos += charAt(p + pos, n - pos).length;
     }
     return ERR_TEXT_NOT_FOUND;
-}
+} ENG_CATCH
 
-STATUS EngTextFindCharInSet(const char** cursor, WORD length, const char* set, WORD mode, const CHARSETINFO* cs) {
+STATUS EngTextFindCharInSet(const char** cursor, WORD length, const char* set, WORD mode, const CHARSETINFO* cs) try {
     ENG_ENTRY("EngTextFindCharInSet");
     if (!cursor || !*cursor || !set || mode != 1 || !eng::knownCharset(cs)) return ERR_BAD_PARAM;
     // The characters of the set, each as its bytes.
@@ -153,9 +153,9 @@ STATUS EngTextFindCharInSet(const char** cursor, WORD length, const char* set, W
         }
         pos += c.length;
     }
-}
+} ENG_CATCH
 
-WORD EngTextNextWordStart(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) {
+WORD EngTextNextWordStart(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextNextWordStart");
     if (!cursor || !*cursor || !eng::knownCharset(cs)) return 0;
     const unsigned char* p = bytes(*cursor);
@@ -170,9 +170,9 @@ WORD EngTextNextWordStart(const char** cursor, WORD byteLimit, const CHARSETINFO
         pos += c.length;
     }
     return 0;
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngTextNextWordEnd(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) {
+WORD EngTextNextWordEnd(const char** cursor, WORD byteLimit, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextNextWordEnd");
     if (!cursor || !*cursor || !eng::knownCharset(cs)) return 0;
     const unsigned char* p = bytes(*cursor);
@@ -183,9 +183,9 @@ WORD EngTextNextWordEnd(const char** cursor, WORD byteLimit, const CHARSETINFO* 
     while ((c = charAt(p + pos, byteLimit - pos)).length && eng::chars::isWordChar(c)) pos += c.length;
     *cursor += pos;
     return 1;
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngTextPrevWordStart(const char** cursor, const char* textStart, const CHARSETINFO* cs) {
+WORD EngTextPrevWordStart(const char** cursor, const char* textStart, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextPrevWordStart");
     if (!cursor || !*cursor || !textStart || *cursor < textStart || !eng::knownCharset(cs)) return 0;
     const unsigned char* start = bytes(textStart);
@@ -196,9 +196,9 @@ WORD EngTextPrevWordStart(const char** cursor, const char* textStart, const CHAR
     while (q > start && isWordBefore(start, q, &begin)) q = begin;
     *cursor = reinterpret_cast<const char*>(q);
     return 1;
-}
+} ENG_CATCH_RETURN(0)
 
-WORD EngTextPrevWordEnd(const char** cursor, const char* textStart, const CHARSETINFO* cs) {
+WORD EngTextPrevWordEnd(const char** cursor, const char* textStart, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextPrevWordEnd");
     if (!cursor || !*cursor || !textStart || *cursor < textStart || !eng::knownCharset(cs)) return 0;
     const unsigned char* start = bytes(textStart);
@@ -209,54 +209,54 @@ WORD EngTextPrevWordEnd(const char** cursor, const char* textStart, const CHARSE
     if (q == start) return 0;
     *cursor = reinterpret_cast<const char*>(q);
     return 1;
-}
+} ENG_CATCH_RETURN(0)
 
-int EngTextIsAlpha(const char* c, const CHARSETINFO* cs) {
+int EngTextIsAlpha(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsAlpha");
     return classTest(c, cs, eng::chars::kAlpha);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsAlnum(const char* c, const CHARSETINFO* cs) {
+int EngTextIsAlnum(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsAlnum");
     return classTest(c, cs, eng::chars::kAlpha | eng::chars::kDigit);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsArith(const char* c, const CHARSETINFO* cs) {
+int EngTextIsArith(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsArith");
     return classTest(c, cs, eng::chars::kArith);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsControl(const char* c, const CHARSETINFO* cs) {
+int EngTextIsControl(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsControl");
     return classTest(c, cs, eng::chars::kControl);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsDigit(const char* c, const CHARSETINFO* cs) {
+int EngTextIsDigit(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsDigit");
     return classTest(c, cs, eng::chars::kDigit);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsLower(const char* c, const CHARSETINFO* cs) {
+int EngTextIsLower(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsLower");
     return classTest(c, cs, eng::chars::kLower);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsPunct(const char* c, const CHARSETINFO* cs) {
+int EngTextIsPunct(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsPunct");
     return classTest(c, cs, eng::chars::kPunct);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsSpace(const char* c, const CHARSETINFO* cs) {
+int EngTextIsSpace(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsSpace");
     return classTest(c, cs, eng::chars::kSpace);
-}
+} ENG_CATCH_RETURN(1)
 
-int EngTextIsUpper(const char* c, const CHARSETINFO* cs) {
+int EngTextIsUpper(const char* c, const CHARSETINFO* cs) try {
     ENG_ENTRY_NOFAIL("EngTextIsUpper");
     return classTest(c, cs, eng::chars::kUpper);
-}
+} ENG_CATCH_RETURN(1)
 
-int32_t EngTextCompare(const char* a, WORD aLength, const char* b, WORD bLength, WORD options) {
+int32_t EngTextCompare(const char* a, WORD aLength, const char* b, WORD bLength, WORD options) try {
     ENG_ENTRY_NOFAIL("EngTextCompare");
     const size_t an = a ? textLength(a, aLength) : 0;
     const size_t bn = b ? textLength(b, bLength) : 0;
@@ -275,6 +275,6 @@ int32_t EngTextCompare(const char* a, WORD aLength, const char* b, WORD bLength,
     if (i < an) return 1;
     if (j < bn) return -1;
     return 0;
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

@@ -153,19 +153,19 @@ int compare(const TIMEDATE& a, const TIMEDATE& b) {
 
 extern "C" {
 
-int32_t EngTimeGetDatePart(const TIMEDATE* td) {
+int32_t EngTimeGetDatePart(const TIMEDATE* td) try {
     ENG_ENTRY_NOFAIL("EngTimeGetDatePart");
     if (!td || !hasDate(*td)) return -1;
     return static_cast<int32_t>(dayPart(*td));
-}
+} ENG_CATCH_RETURN(-1)
 
-int32_t EngTimeGetTimePart(const TIMEDATE* td) {
+int32_t EngTimeGetTimePart(const TIMEDATE* td) try {
     ENG_ENTRY_NOFAIL("EngTimeGetTimePart");
     if (!td || !hasTime(*td)) return -1;
     return static_cast<int32_t>(td->Innards[0]);
-}
+} ENG_CATCH_RETURN(-1)
 
-STATUS EngTimeSetParts(int32_t date, int32_t time, TIMEDATE* td) {
+STATUS EngTimeSetParts(int32_t date, int32_t time, TIMEDATE* td) try {
     ENG_ENTRY("EngTimeSetParts");
     if (!td) return ERR_BAD_PARAM;
     if ((date != -1 && (date < 0 || date > kMaxDayNumber)) || (time != -1 && (time < 0 || time >= kDay)))
@@ -173,9 +173,9 @@ STATUS EngTimeSetParts(int32_t date, int32_t time, TIMEDATE* td) {
     td->Innards[0] = static_cast<DWORD>(time);
     td->Innards[1] = static_cast<DWORD>(date);
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngTimeSetSpecial(WORD selector, TIMEDATE* td) {
+STATUS EngTimeSetSpecial(WORD selector, TIMEDATE* td) try {
     ENG_ENTRY("EngTimeSetSpecial");
     if (!td) return ERR_BAD_PARAM;
     switch (selector) {
@@ -184,23 +184,23 @@ STATUS EngTimeSetSpecial(WORD selector, TIMEDATE* td) {
     case TIMEDATE_WILDCARD: td->Innards[0] = kWildcard; td->Innards[1] = kWildcard; return NOERROR;
     default: return ERR_BAD_PARAM;
     }
-}
+} ENG_CATCH
 
-void EngTimeNow(TIMEDATE* td) {
+void EngTimeNow(TIMEDATE* td) try {
     ENG_ENTRY_NOFAIL("EngTimeNow");
     if (!td) return;
     int64_t utc = eng::nowHundredths() + eng::kUnixEpochJulianDay * kDay;
     if (!makeTimedate(utc, machineZone(), td)) *td = eng::nowTimedate();
-}
+} ENG_CATCH_VOID
 
-void EngTimeCurrentZone(int32_t* zone, int32_t* dst) {
+void EngTimeCurrentZone(int32_t* zone, int32_t* dst) try {
     ENG_ENTRY_NOFAIL("EngTimeCurrentZone");
     Zone z = machineZone();
     if (zone) *zone = zoneNumber(z);
     if (dst) *dst = dstInEffect(z, eng::nowHundredths() + eng::kUnixEpochJulianDay * kDay) ? 1 : 0;
-}
+} ENG_CATCH_VOID
 
-STATUS EngTimeFieldsToTimedate(TIME* t) {
+STATUS EngTimeFieldsToTimedate(TIME* t) try {
     ENG_ENTRY("EngTimeFieldsToTimedate");
     if (!t) return ERR_BAD_PARAM;
     Zone zone;
@@ -215,51 +215,51 @@ STATUS EngTimeFieldsToTimedate(TIME* t) {
     if (!makeTimedate(localToUtc(local, zone, t->dst != 0 ? 1 : 0), zone, &td)) return ERR_TIME_RANGE;
     t->timedate = td;
     return NOERROR;
-}
+} ENG_CATCH
 
-STATUS EngTimeTimedateToFields(TIME* t) {
+STATUS EngTimeTimedateToFields(TIME* t) try {
     ENG_ENTRY("EngTimeTimedateToFields");
     if (!t) return ERR_BAD_PARAM;
     return fieldsFromTimedate(t, machineZone());
-}
+} ENG_CATCH
 
-STATUS EngTimeTimedateToFieldsInZone(TIME* t) {
+STATUS EngTimeTimedateToFieldsInZone(TIME* t) try {
     ENG_ENTRY("EngTimeTimedateToFieldsInZone");
     if (!t) return ERR_BAD_PARAM;
     Zone zone;
     if (!decodeZone(t->zone, &zone)) return ERR_TIME_ZONE;
     return fieldsFromTimedate(t, zone);
-}
+} ENG_CATCH
 
-int32_t EngTimeDayNumber(const TIME* t) {
+int32_t EngTimeDayNumber(const TIME* t) try {
     ENG_ENTRY_NOFAIL("EngTimeDayNumber");
     int64_t day;
     if (!t || !yearInRange(t->year) || !civilToDay(t->year, t->month, t->day, &day)) return -1;
     return static_cast<int32_t>(day);
-}
+} ENG_CATCH_RETURN(-1)
 
-STATUS EngTimeAdjust(TIMEDATE* td, long seconds, long minutes, long hours, long days, long months, long years) {
+STATUS EngTimeAdjust(TIMEDATE* td, long seconds, long minutes, long hours, long days, long months, long years) try {
     ENG_ENTRY("EngTimeAdjust");
     if (!td) return ERR_BAD_PARAM;
     return adjust(td, seconds, minutes, hours, days, months, years);
-}
+} ENG_CATCH
 
-STATUS EngTimeAddTicks(TIMEDATE* td, long hundredths) {
+STATUS EngTimeAddTicks(TIMEDATE* td, long hundredths) try {
     ENG_ENTRY("EngTimeAddTicks");
     if (!td) return ERR_BAD_PARAM;
     return addTicks(td, hundredths);
-}
+} ENG_CATCH
 
-long EngTimeDifference(const TIMEDATE* a, const TIMEDATE* b) {
+long EngTimeDifference(const TIMEDATE* a, const TIMEDATE* b) try {
     ENG_ENTRY_NOFAIL("EngTimeDifference");
     if (!a || !b) return 0;
     return static_cast<long>(differenceHundredths(*a, *b) / 100);
-}
+} ENG_CATCH_RETURN(0)
 
-int EngTimeCompare(const TIMEDATE* a, const TIMEDATE* b) {
+int EngTimeCompare(const TIMEDATE* a, const TIMEDATE* b) try {
     ENG_ENTRY_NOFAIL("EngTimeCompare");
     if (!a || !b) return 0;
     return compare(*a, *b);
-}
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

@@ -410,17 +410,17 @@ STATUS timedateText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE& 
 extern "C" {
 
 STATUS ConvertTIMEDATEToText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE* td, char* buffer, WORD size,
-                             WORD* length) {
+                             WORD* length) try {
     ENG_ENTRY("ConvertTIMEDATEToText");
     if (!td || !buffer || size == 0) return ERR_BAD_PARAM;
     std::string text;
     STATUS status = timedateText(intl, format, *td, &text);
     if (status != NOERROR) return status;
     return deliverText(text, buffer, size, length);
-}
+} ENG_CATCH
 
 STATUS EngTimeRangeToText(const INTLFORMAT* intl, const TFMT* format, const TIMEDATE_PAIR* range, char* buffer,
-                          WORD size, WORD* length) {
+                          WORD size, WORD* length) try {
     ENG_ENTRY("EngTimeRangeToText");
     if (!range || !buffer || size == 0) return ERR_BAD_PARAM;
     Settings s = readSettings(intl);
@@ -431,10 +431,10 @@ STATUS EngTimeRangeToText(const INTLFORMAT* intl, const TFMT* format, const TIME
     if (status != NOERROR) return status;
     std::string text = begin.empty() || end.empty() ? begin + end : begin + " - " + end;
     return deliverText(text, buffer, size, length);
-}
+} ENG_CATCH
 
 STATUS EngTimeFromText(const INTLFORMAT* intl, const TFMT* format, const char** text, WORD maxLength,
-                       TIMEDATE* td) {
+                       TIMEDATE* td) try {
     ENG_ENTRY("EngTimeFromText");
     (void)format;
     if (!text || !*text || !td) return ERR_BAD_PARAM;
@@ -447,6 +447,6 @@ STATUS EngTimeFromText(const INTLFORMAT* intl, const TFMT* format, const char** 
     *td = result;
     *text = r.pos();
     return NOERROR;
-}
+} ENG_CATCH
 
 }  // extern "C"

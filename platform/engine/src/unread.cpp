@@ -79,10 +79,9 @@ STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSinc
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
     // Every later save is stamped after every stamp held now (nextStamp).
-    Stmt q(file, "SELECT coalesce(max(modified), -1) FROM notes");
-    if (STATUS st = q.status()) return st;
-    if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-    docs->seen = q.integer(0) + 1;
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
+    docs->seen = latest + 1;
     return NOERROR;
 }
 
@@ -137,21 +136,44 @@ std::map<DHANDLE, Given>& given() {
     static auto* tables = new std::map<DHANDLE, Given>();  // never destroyed, as the handle table
     static bool hooked = false;
     if (!hooked) {
-        hooked = true;
         addShutdownHook([] { given().clear(); });
+        hooked = true;
     }
     return *tables;
 }
 
-void remember(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {
-    auto& g = given();
-    for (auto it = g.begin(); it != g.end();) {  // forget tables that are gone
-        MemBlock* b = findMem(it->first);
-        it = (!b || b->serial != it->second.serial) ? g.erase(it) : std::next(it);
+// Notes what the engine puts into tables it hands out, in two steps: made ready (all that can
+// fail) before the transaction commits, and put in place (nothing that can fail) once it has.
+class Remember {
+public:
+    ~Remember() {
+        if (done_) return;
+        for (DHANDLE table : added_) given().erase(table);
     }
-    MemBlock* b = findMem(table);
-    if (b) g[table] = Given{b->serial, file.path, user, base};
-}
+    void prepare(DHANDLE table, const DbFile& file, const std::string& user, const Ids& base) {
+        auto& g = given();
+        for (auto it = g.begin(); it != g.end();) {  // forget tables that are gone
+            MemBlock* b = findMem(it->first);
+            it = (!b || b->serial != it->second.serial) ? g.erase(it) : std::next(it);
+        }
+        MemBlock* b = findMem(table);
+        if (!b) return;
+        entries_.reserve(entries_.size() + 1);
+        added_.reserve(added_.size() + 1);
+        Given entry{b->serial, file.path, user, base};
+        if (g.try_emplace(table).second) added_.push_back(table);
+        entries_.emplace_back(table, std::move(entry));
+    }
+    void done() noexcept {
+        for (auto& e : entries_) std::swap(given().find(e.first)->second, e.second);
+        done_ = true;
+    }
+
+private:
+    std::vector<std::pair<DHANDLE, Given>> entries_;
+    std::vector<DHANDLE> added_;  // entries made for tables not remembered before
+    bool done_ = false;
+};
 
 const Given* recall(DHANDLE table, const DbFile& file) {
     auto& g = given();
@@ -202,114 +224,111 @@ private:
 
 extern "C" {
 
-STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL create, DHANDLE* table) {
+STATUS EngDbGetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL create, DHANDLE* table) try {
     ENG_ENTRY("EngDbGetUnreadTable");
     if (table) *table = NULLHANDLE;
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!table) return ERR_BAD_PARAM;
-    return eng::guarded([&]() -> STATUS {
-        std::string user;
-        STATUS s = eng::userOf(userName, nameLength, &user);
-        if (s) return s;
-        eng::DbFile& file = *d->file;
-        eng::Transaction tx(file);
-        if ((s = tx.status())) return s;
-        eng::Stored now;
-        eng::Documents docs;
-        if ((s = eng::current(file, user, &now, &docs))) return s;
-        if (!now.exists) {
-            if (!create) return tx.commit();  // no table, and none asked for
-            // A new table: every document is unread.
-            now.ids = docs.live;
-            if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
-        }
-        DHANDLE h;
-        if ((s = eng::newIdTable(now.ids, &h))) return s;
-        if ((s = tx.commit())) {
-            eng::removeHandle(h);
-            return s;
-        }
-        eng::remember(h, file, user, now.ids);
-        *table = h;
-        return NOERROR;
-    });
-}
+    std::string user;
+    STATUS s = eng::userOf(userName, nameLength, &user);
+    if (s) return s;
+    eng::DbFile& file = *d->file;
+    eng::Transaction tx(file);
+    if ((s = tx.status())) return s;
+    eng::Stored now;
+    eng::Documents docs;
+    if ((s = eng::current(file, user, &now, &docs))) return s;
+    if (!now.exists) {
+        if (!create) return tx.commit();  // no table, and none asked for
+        // A new table: every document is unread.
+        now.ids = docs.live;
+        if ((s = eng::store(file, user, now.ids, docs.seen))) return s;
+    }
+    eng::HandleGuard h;
+    if ((s = eng::newIdTable(now.ids, h.out()))) return s;
+    eng::Remember remember;
+    remember.prepare(h.get(), file, user, now.ids);
+    if ((s = tx.commit())) return s;
+    remember.done();
+    *table = h.release();
+    return NOERROR;
+} ENG_CATCH
 
 STATUS EngDbSetUnreadTable(DBHANDLE db, const char* userName, WORD nameLength, BOOL flag, DHANDLE earlier,
-                           DHANDLE unread) {
+                           DHANDLE unread) try {
     ENG_ENTRY("EngDbSetUnreadTable");
     (void)flag;  // every table is written at once
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    return eng::guarded([&]() -> STATUS {
-        eng::Ids mine, before;
-        STATUS s = eng::callerTable(unread, &mine);
-        if (s) return s;
-        if (earlier != NULLHANDLE && (s = eng::callerTable(earlier, &before))) return s;
-        std::string user;
-        if ((s = eng::userOf(userName, nameLength, &user))) return s;
-        eng::DbFile& file = *d->file;
-        eng::Transaction tx(file);
-        if ((s = tx.status())) return s;
-        eng::Stored now;
-        eng::Documents docs;
-        if ((s = eng::current(file, user, &now, &docs))) return s;
-        // With the table as the caller had it before, only the caller's changes are applied, so
-        // that changes stored meanwhile stay; otherwise the caller's table is stored as it is.
-        eng::Ids result = (now.exists && earlier != NULLHANDLE) ? eng::merge(now.ids, before, mine) : mine;
-        result = eng::intersect(result, docs.live);
-        if ((s = eng::store(file, user, result, docs.seen))) return s;
-        eng::Rewrite rewrite;
-        if ((s = rewrite.set(unread, result))) return s;
-        if (earlier != NULLHANDLE && earlier != unread && (s = rewrite.set(earlier, result))) return s;
-        if ((s = tx.commit())) return s;
-        rewrite.keep();
-        eng::remember(unread, file, user, result);
-        if (earlier != NULLHANDLE) eng::remember(earlier, file, user, result);
-        return NOERROR;
-    });
-}
+    eng::Ids mine, before;
+    STATUS s = eng::callerTable(unread, &mine);
+    if (s) return s;
+    if (earlier != NULLHANDLE && (s = eng::callerTable(earlier, &before))) return s;
+    std::string user;
+    if ((s = eng::userOf(userName, nameLength, &user))) return s;
+    eng::DbFile& file = *d->file;
+    eng::Transaction tx(file);
+    if ((s = tx.status())) return s;
+    eng::Stored now;
+    eng::Documents docs;
+    if ((s = eng::current(file, user, &now, &docs))) return s;
+    // With the table as the caller had it before, only the caller's changes are applied, so
+    // that changes stored meanwhile stay; otherwise the caller's table is stored as it is.
+    eng::Ids result = (now.exists && earlier != NULLHANDLE) ? eng::merge(now.ids, before, mine) : mine;
+    result = eng::intersect(result, docs.live);
+    if ((s = eng::store(file, user, result, docs.seen))) return s;
+    eng::Rewrite rewrite;
+    if ((s = rewrite.set(unread, result))) return s;
+    if (earlier != NULLHANDLE && earlier != unread && (s = rewrite.set(earlier, result))) return s;
+    eng::Remember remember;
+    remember.prepare(unread, file, user, result);
+    if (earlier != NULLHANDLE) remember.prepare(earlier, file, user, result);
+    if ((s = tx.commit())) return s;
+    rewrite.keep();
+    remember.done();
+    return NOERROR;
+} ENG_CATCH
 
-STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) {
+STATUS EngDbUpdateUnreadTable(DBHANDLE db, DHANDLE table) try {
     ENG_ENTRY("EngDbUpdateUnreadTable");
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    return eng::guarded([&]() -> STATUS {
-        eng::Ids mine;
-        STATUS s = eng::callerTable(table, &mine);
-        if (s) return s;
-        eng::DbFile& file = *d->file;
-        eng::Transaction tx(file);
-        if ((s = tx.status())) return s;
-        const eng::Given* g = eng::recall(table, file);
-        eng::Stored now;
-        eng::Documents docs;
-        eng::Ids result;
-        if (g) {
-            if ((s = eng::current(file, g->user, &now, &docs))) return s;
-        } else if ((s = eng::readDocuments(file, 0, &docs, nullptr))) {
-            return s;
-        }
-        // A table the engine gave out for a user follows what is stored for that user, keeping
-        // the caller's changes; any other table only loses the documents deleted since.
-        if (g && now.exists)
-            result = eng::intersect(eng::merge(now.ids, g->base, mine), docs.live);
-        else
-            result = eng::intersect(mine, docs.live);
-        eng::Rewrite rewrite;
-        if ((s = rewrite.set(table, result))) return s;
-        if ((s = tx.commit())) return s;
-        rewrite.keep();
-        if (g && now.exists) {
-            std::string user = g->user;
-            eng::remember(table, file, user, now.ids);
-        }
-        return NOERROR;
-    });
-}
+    eng::Ids mine;
+    STATUS s = eng::callerTable(table, &mine);
+    if (s) return s;
+    eng::DbFile& file = *d->file;
+    eng::Transaction tx(file);
+    if ((s = tx.status())) return s;
+    const eng::Given* g = eng::recall(table, file);
+    eng::Stored now;
+    eng::Documents docs;
+    eng::Ids result;
+    if (g) {
+        if ((s = eng::current(file, g->user, &now, &docs))) return s;
+    } else if ((s = eng::readDocuments(file, 0, &docs, nullptr))) {
+        return s;
+    }
+    // A table the engine gave out for a user follows what is stored for that user, keeping
+    // the caller's changes; any other table only loses the documents deleted since.
+    if (g && now.exists)
+        result = eng::intersect(eng::merge(now.ids, g->base, mine), docs.live);
+    else
+        result = eng::intersect(mine, docs.live);
+    eng::Rewrite rewrite;
+    if ((s = rewrite.set(table, result))) return s;
+    eng::Remember remember;
+    if (g && now.exists) {
+        const std::string user = g->user;  // the entry itself may be replaced
+        remember.prepare(table, file, user, now.ids);
+    }
+    if ((s = tx.commit())) return s;
+    rewrite.keep();
+    remember.done();
+    return NOERROR;
+} ENG_CATCH
 
 }  // extern "C"

@@ -16,15 +16,19 @@ namespace {
 
 constexpr char kVfsName[] = "pendrel";
 
-// Our part of an open file; the default VFS's file follows it in the same allocation.
+// Our part of an open file. In the same allocation follow the file's path (kept in place, so
+// that nothing is allocated: SQLite's callbacks may not throw) and the default VFS's file.
 struct ShimFile {
-    sqlite3_file base;   // first: SQLite sees this
-    sqlite3_file* real;  // the default VFS's file
-    std::string* path;     // the file's path (empty for a temporary file)
-    std::string* subject;  // the database it belongs to (a log or journal names its database)
+    sqlite3_file base;     // first: SQLite sees this
+    sqlite3_file* real;    // the default VFS's file
+    char* path;            // the file's path (empty for a temporary file)
+    size_t subjectLength;  // the database it belongs to: the path without "-wal" or "-journal"
 };
 
-constexpr int kShimSize = static_cast<int>((sizeof(ShimFile) + 15) & ~size_t(15));
+constexpr size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
+constexpr size_t kShimSize = align16(sizeof(ShimFile));
+// Room for a path: the default VFS's longest, and the suffix of a log or journal.
+size_t pathRoom = 0;
 
 sqlite3_vfs* realVfs() {
     static sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
@@ -36,7 +40,7 @@ const sqlite3_io_methods* real(ShimFile* s) { return s->real->pMethods; }
 
 // The SQLite result of an injected failure, or SQLITE_OK when none is armed.
 int injectedResult(ShimFile* s, WORD op, int ioError) {
-    int error = fs::injected(op, *s->path);
+    int error = fs::injected(op, s->path);
     if (error == 0) return SQLITE_OK;
     return error == ENOSPC ? SQLITE_FULL : ioError;
 }
@@ -44,19 +48,15 @@ int injectedResult(ShimFile* s, WORD op, int ioError) {
 // Records a failed operation's result with the database it concerns.
 int noted(ShimFile* s, int rc) {
     if (rc == SQLITE_FULL)
-        recordDatabaseFailure(ERR_DISK_FULL, *s->subject);
+        recordDatabaseFailure(ERR_DISK_FULL, s->path, s->subjectLength);
     else if ((rc & 0xFF) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ)
-        recordDatabaseFailure(ERR_IO, *s->subject);
+        recordDatabaseFailure(ERR_IO, s->path, s->subjectLength);
     return rc;
 }
 
 int shimClose(sqlite3_file* f) {
     ShimFile* s = shim(f);
-    int rc = real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
-    delete s->path;
-    delete s->subject;
-    s->path = s->subject = nullptr;
-    return rc;
+    return real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
 }
 
 int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
@@ -178,44 +178,38 @@ const sqlite3_io_methods kMethods = {
     shimUnfetch,
 };
 
-// The database a file belongs to: a log or journal ("x.qsf-wal", "x.qsf-journal") names it.
-std::string subjectOf(const std::string& path, int flags) {
-    if (flags & SQLITE_OPEN_WAL) {
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, "-wal") == 0) return path.substr(0, path.size() - 4);
-    } else if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
-        if (path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0) return path.substr(0, path.size() - 8);
-    }
-    return path;
+// The length of the name of the database a file belongs to: a log or journal ("x.qsf-wal",
+// "x.qsf-journal") names it.
+size_t subjectLength(const char* path, size_t length, int flags) {
+    auto endsWith = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        return length > n && std::memcmp(path + length - n, suffix, n) == 0;
+    };
+    if ((flags & SQLITE_OPEN_WAL) && endsWith("-wal")) return length - 4;
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && endsWith("-journal")) return length - 8;
+    return length;
 }
 
 int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     ShimFile* s = shim(file);
     s->base.pMethods = nullptr;
-    s->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kShimSize);
+    s->path = reinterpret_cast<char*>(file) + kShimSize;
+    s->real = reinterpret_cast<sqlite3_file*>(s->path + pathRoom);
     s->real->pMethods = nullptr;
-    s->path = s->subject = nullptr;
-    std::string path = name ? name : "";
-    std::string subject = subjectOf(path, flags);
-    if (int error = fs::injected(FILE_OP_OPEN, path)) {
-        recordDatabaseFailure(error == ENOSPC ? ERR_DISK_FULL : ERR_IO, subject);
+    const size_t length = name ? std::strlen(name) : 0;
+    if (length >= pathRoom) return SQLITE_CANTOPEN;
+    std::memcpy(s->path, name ? name : "", length);
+    s->path[length] = 0;
+    s->subjectLength = subjectLength(s->path, length, flags);
+    if (int error = fs::injected(FILE_OP_OPEN, s->path)) {
+        recordDatabaseFailure(error == ENOSPC ? ERR_DISK_FULL : ERR_IO, s->path, s->subjectLength);
         return error == ENOSPC ? SQLITE_FULL : SQLITE_CANTOPEN;
-    }
-    try {
-        s->path = new std::string(std::move(path));
-        s->subject = new std::string(std::move(subject));
-    } catch (const std::bad_alloc&) {
-        delete s->path;
-        s->path = nullptr;
-        return SQLITE_NOMEM;
     }
     sqlite3_vfs* vfs = realVfs();
     int rc = vfs->xOpen(vfs, name, s->real, flags, outFlags);
     if (rc != SQLITE_OK) {
         if (s->real->pMethods) s->real->pMethods->xClose(s->real);
         if (rc == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) noted(s, rc);
-        delete s->path;
-        delete s->subject;
-        s->path = s->subject = nullptr;
         return rc;
     }
     s->base.pMethods = &kMethods;
@@ -262,7 +256,8 @@ const char* vfsName() {
         if (!base || base->iVersion < 2) return;
         std::memset(&vfs, 0, sizeof vfs);
         vfs.iVersion = 2;
-        vfs.szOsFile = kShimSize + base->szOsFile;
+        pathRoom = align16(static_cast<size_t>(base->mxPathname) + 16);
+        vfs.szOsFile = static_cast<int>(kShimSize + pathRoom) + base->szOsFile;
         vfs.mxPathname = base->mxPathname;
         vfs.zName = kVfsName;
         vfs.xOpen = vfsOpen;

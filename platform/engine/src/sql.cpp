@@ -1,0 +1,286 @@
+// The statement wrapper over SQLite, write transactions, the file's data version and the
+// statuses SQLite's results stand for.
+#include "sql.h"
+
+#include <new>
+
+namespace eng {
+namespace {
+
+// Free pages given back to the file system once this many have piled up (1 MiB of 4 KiB
+// pages): fewer stay for the next notes to reuse.
+constexpr int64_t kReclaimPages = 256;
+
+}  // namespace
+
+STATUS sqlStatus(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return NOERROR;
+    case SQLITE_NOMEM:
+        return ERR_MEMORY;
+    case SQLITE_CORRUPT:
+        return ERR_CORRUPT;
+    case SQLITE_NOTADB:
+        return ERR_NOT_A_DATABASE;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ERR_DB_IN_USE;
+    case SQLITE_CONSTRAINT:
+        return ERR_BAD_PARAM;
+    case SQLITE_TOOBIG:
+        return ERR_TOO_BIG;
+    case SQLITE_FULL:
+        return ERR_DISK_FULL;
+    // Faults of the engine's SQL or of its use of SQLite: not the file's, not the caller's.
+    case SQLITE_ERROR:
+    case SQLITE_INTERNAL:
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE:
+    case SQLITE_FORMAT:
+    case SQLITE_AUTH:
+    case SQLITE_ABORT:
+    case SQLITE_INTERRUPT:
+        return ERR_INTERNAL;
+    default:
+        return ERR_IO;
+    }
+}
+
+// ---- The file ------------------------------------------------------------------------------
+
+DbFile::~DbFile() {
+    // A failure to fold the log back is told by close() where a caller asks; here it only
+    // waits in the log.
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+STATUS DbFile::close() {
+    for (auto& s : statements_) sqlite3_finalize(s.second);
+    statements_.clear();
+    if (!sql) return NOERROR;
+    // The last connection of the process folds the log back as far as other processes' readers
+    // let it (they fold the rest later); a failure leaves the changes in the log, where the next
+    // open finds them.
+    const int rc = sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Every statement is finalized: the connection closes at once.
+    if (sqlite3_close(sql) != SQLITE_OK) sqlite3_close_v2(sql);
+    sql = nullptr;
+    if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return NOERROR;
+    recordDatabaseFailure(ERR_DB_LOG_KEPT, path);
+    return ERR_DB_LOG_KEPT;
+}
+
+bool DbFile::spaceToReclaim() {
+    int64_t free = 0;
+    return Stmt(*this, "PRAGMA freelist_count").integerRow(0, &free) == NOERROR && free >= kReclaimPages;
+}
+
+void DbFile::reclaimSpace() {
+    // Not while a read of this connection is under way (a search saving from its callback): the
+    // pages would move under it. A later commit looks again.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(sql, nullptr); st; st = sqlite3_next_stmt(sql, st))
+        if (sqlite3_stmt_busy(st)) return;
+    // A transaction of its own, after the change that freed the pages has been committed: a
+    // failure (a full disk, memory) leaves them free for reuse and the change stands.
+    try {
+        Stmt q(*this, "PRAGMA incremental_vacuum");
+        while (q.step() == SQLITE_ROW) {
+        }
+    } catch (...) {
+    }
+}
+
+sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
+    // The entry is made first, so that a statement once prepared always has its place (and is
+    // finalized with the file).
+    auto it = statements_.try_emplace(sqlText, nullptr).first;
+    if (it->second) return it->second;
+    *rc = sqlite3_prepare_v3(sql, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &it->second, nullptr);
+    if (*rc != SQLITE_OK) {
+        sqlite3_finalize(it->second);
+        statements_.erase(it);
+        return nullptr;
+    }
+    return it->second;
+}
+
+STATUS DbFile::exec(const char* sqlText) { return sqlStatus(sqlite3_exec(sql, sqlText, nullptr, nullptr, nullptr)); }
+
+bool DbFile::dataVersion(uint32_t* version) {
+    unsigned int v = 0;
+    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return false;
+    *version = v;
+    return true;
+}
+
+bool DbFile::currentDataVersion(uint32_t* version) {
+    Stmt q(*this, "PRAGMA data_version");
+    return q.step() == SQLITE_ROW && dataVersion(version);
+}
+
+STATUS DbFile::settle() {
+    if (!unsettled_) return NOERROR;
+    if (STATUS st = Stmt(*this, "ROLLBACK").run()) return st;
+    unsettled_ = false;
+    return NOERROR;
+}
+
+// ---- Statements ----------------------------------------------------------------------------
+
+Stmt::Stmt(DbFile& file, const char* sqlText) : file_(file) {
+    st_ = file.statement(sqlText, &rc_);
+    checkInjected(sqlText);
+}
+
+Stmt::Stmt(DbFile& file, const char* sqlText, Own) : file_(file), owned_(true) {
+    rc_ = sqlite3_prepare_v2(file.sql, sqlText, -1, &st_, nullptr);
+    if (rc_ != SQLITE_OK) {
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+    }
+    checkInjected(sqlText);
+}
+
+void Stmt::checkInjected(const char* sqlText) { injected_ = injectedSqlFailure(sqlText, &injectAtBind_); }
+
+Stmt::~Stmt() {
+    if (!st_) return;
+    if (owned_) {
+        sqlite3_finalize(st_);
+        return;
+    }
+    // sqlite3_reset gives the result of the last step again, which was handled when it came.
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+void Stmt::bound(int result) {
+    if (injectAtBind_ && injected_ != SQLITE_OK) {
+        result = injected_;  // a failure a test asked for
+        injected_ = SQLITE_OK;
+    }
+    if (rc_ == SQLITE_OK && result != SQLITE_OK) rc_ = result;  // the first failure counts
+}
+
+Stmt& Stmt::bind(int index, int64_t value) {
+    if (st_) bound(sqlite3_bind_int64(st_, index, value));
+    return *this;
+}
+
+Stmt& Stmt::bind(int index, const void* bytes, size_t size) {
+    if (!st_) return *this;
+    if (!bytes)
+        bound(sqlite3_bind_null(st_, index));
+    else
+        bound(sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_TRANSIENT));
+    return *this;
+}
+
+Stmt& Stmt::bindStatic(int index, const void* bytes, size_t size) {
+    if (st_) bound(sqlite3_bind_blob64(st_, index, size ? bytes : "", size, SQLITE_STATIC));
+    return *this;
+}
+
+Stmt& Stmt::bindText(int index, const std::string& text) {
+    if (st_) bound(sqlite3_bind_text64(st_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Stmt& Stmt::bindNull(int index) {
+    if (st_) bound(sqlite3_bind_null(st_, index));
+    return *this;
+}
+
+int Stmt::step() {
+    if (!st_) return rc_ == SQLITE_OK ? SQLITE_MISUSE : rc_;
+    if (rc_ != SQLITE_OK) return rc_;  // a bind failed: the statement does not run
+    if (!injectAtBind_ && injected_ != SQLITE_OK) {
+        const int result = injected_;  // a failure a test asked for
+        injected_ = SQLITE_OK;
+        return result;
+    }
+    return sqlite3_step(st_);
+}
+
+STATUS Stmt::run() {
+    const int rc = step();
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return NOERROR;
+    return sqlStatus(rc);
+}
+
+STATUS Stmt::row(STATUS none) {
+    const int rc = step();
+    if (rc == SQLITE_ROW) return NOERROR;
+    return rc == SQLITE_DONE ? none : sqlStatus(rc);
+}
+
+STATUS Stmt::integerRow(int64_t none, int64_t* value) {
+    const int rc = step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+    *value = rc == SQLITE_ROW && !isNull(0) ? integer(0) : none;
+    return NOERROR;
+}
+
+const uint8_t* Stmt::blob(int column, size_t* size) const {
+    const void* p = sqlite3_column_blob(st_, column);
+    if (!p && sqlite3_errcode(file_.sql) == SQLITE_NOMEM) throw std::bad_alloc();
+    *size = p ? static_cast<size_t>(sqlite3_column_bytes(st_, column)) : 0;
+    return static_cast<const uint8_t*>(p);
+}
+
+std::string Stmt::text(int column) const {
+    const unsigned char* p = sqlite3_column_text(st_, column);
+    if (!p && sqlite3_errcode(file_.sql) == SQLITE_NOMEM) throw std::bad_alloc();
+    if (!p) return {};
+    return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st_, column)));
+}
+
+// ---- Transactions ----------------------------------------------------------------------------
+
+// The transaction statements are prepared once per file, like the others: a note's save does
+// not parse them again. ROLLBACK is made ready before the transaction begins, so that the
+// destructor has nothing left to allocate.
+Transaction::Transaction(DbFile& file) : file_(file) {
+    if ((status_ = file.settle())) return;
+    int rc = SQLITE_OK;
+    if (!(rollback_ = file.statement("ROLLBACK", &rc))) {
+        status_ = sqlStatus(rc);
+        return;
+    }
+    status_ = Stmt(file, "BEGIN IMMEDIATE").run();
+    open_ = status_ == NOERROR;
+}
+
+Transaction::~Transaction() {
+    if (!open_) return;
+    // SQLite has ended the transaction itself after some failures (a full disk, an I/O error,
+    // memory): there is nothing to roll back then.
+    if (sqlite3_get_autocommit(file_.sql) != 0) return;
+    bool atBind = false;
+    const bool failed = injectedSqlFailure("ROLLBACK", &atBind) != SQLITE_OK || sqlite3_step(rollback_) != SQLITE_DONE;
+    sqlite3_reset(rollback_);
+    // A rollback that failed leaves the transaction open: DbFile::settle ends it before the
+    // connection is used again (and reports the failure when it fails again).
+    file_.unsettled_ = failed && sqlite3_get_autocommit(file_.sql) == 0;
+}
+
+STATUS Transaction::commit() {
+    if (!open_) return status_ ? status_ : ERR_INTERNAL;
+    // Looked at inside the transaction, where the count costs no further locking.
+    const bool reclaim = file_.spaceToReclaim();
+    const STATUS st = Stmt(file_, "COMMIT").run();
+    if (st) return st;  // still open: the destructor rolls back
+    open_ = false;
+    if (reclaim) file_.reclaimSpace();
+    return NOERROR;
+}
+
+}  // namespace eng

@@ -1,0 +1,155 @@
+// The engine's use of SQLite: an open database file with its prepared statements, the one
+// statement wrapper every module reads and writes through, write transactions, and the statuses
+// SQLite's results stand for. Every result is checked here or handed on.
+#pragma once
+
+#include "engine.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+// The engine status an SQLite result stands for (docs/engine.md, "SQLite results").
+STATUS sqlStatus(int rc);
+
+// One row of the notes table, without its items.
+struct NoteRow {
+    NOTEID id = 0;
+    UNIVERSALNOTEID unid{};
+    DWORD seq = 0;
+    int64_t seqTime = 0;
+    WORD noteClass = 0;
+    int64_t modified = 0;
+    int64_t added = 0;
+    bool deleted = false;
+    WORD privileges = 0;
+    WORD flags = 0;
+};
+
+// The last note row read by its ID, with its items when they are small, kept so that opening
+// the note right after (the usual sequence: information first, then the open) reads nothing
+// again as long as nothing was committed to the file since.
+struct RecentRow {
+    bool valid = false;
+    uint32_t version = 0;  // the file's data version the row was read in
+    NoteRow row;
+    std::vector<uint8_t> items;
+};
+
+// One open SQLite file, shared by every handle of the process that opened it.
+class DbFile {
+public:
+    DbFile() = default;
+    ~DbFile();
+    DbFile(const DbFile&) = delete;
+    DbFile& operator=(const DbFile&) = delete;
+
+    sqlite3* sql = nullptr;
+    std::string path;  // absolute path of the file
+    RecentRow recent;
+
+    // A prepared statement kept for the life of the file (sqlText must be a literal); null with
+    // *rc set when it cannot be prepared.
+    sqlite3_stmt* statement(const char* sqlText, int* rc);
+    // Runs SQL text that may hold several statements (schemas, upgrades).
+    STATUS exec(const char* sqlText);
+    // The file's data version, which every commit to the file changes, made by this connection
+    // or by any other (SQLITE_FCNTL_DATA_VERSION). Read while a statement of the connection is
+    // under way, it is the version of what that statement reads. False when it cannot be read.
+    bool dataVersion(uint32_t* version);
+    // The data version now: a read transaction is begun (and ended) so that SQLite looks at
+    // the file again.
+    bool currentDataVersion(uint32_t* version);
+    // Ends a write transaction that a failed rollback left open on the connection, so that the
+    // next call neither reads uncommitted changes nor keeps other writers out. NOERROR when
+    // there is none.
+    STATUS settle();
+    // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT, naming
+    // the file, when that failed (the log keeps the changes). Closing again does nothing.
+    STATUS close();
+    // Whether enough free pages have piled up to give them back (asked inside a transaction),
+    // and giving them back to the file system (after the commit; a failure leaves them free
+    // for reuse).
+    bool spaceToReclaim();
+    void reclaimSpace();
+
+private:
+    friend class Transaction;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
+};
+
+// A statement in use, reset when it goes: one of the file's prepared statements, or (Stmt::own)
+// one of its own, finalized when it goes, for a query that stays under way while callbacks use
+// the file. A bind that fails is kept: step() then gives its result without stepping, so a
+// statement never runs with a value missing.
+class Stmt {
+public:
+    enum Own { own };
+    Stmt(DbFile& file, const char* sqlText);
+    Stmt(DbFile& file, const char* sqlText, Own);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    // The failure to prepare the statement (NOERROR when it is ready).
+    STATUS status() const { return st_ ? NOERROR : sqlStatus(rc_); }
+    Stmt& bind(int index, int64_t value);
+    Stmt& bind(int index, const void* bytes, size_t size);  // blob; null bytes binds NULL
+    // A blob that stays as it is until the statement goes (not copied).
+    Stmt& bindStatic(int index, const void* bytes, size_t size);
+    Stmt& bindText(int index, const std::string& text);
+    Stmt& bindNull(int index);
+    // SQLITE_ROW, SQLITE_DONE or the failure (of the preparation, a bind or the step).
+    int step();
+    STATUS run();  // steps once, expecting no row
+    // Steps to the query's first row: NOERROR on it, `none` when there is no row, the failure
+    // otherwise.
+    STATUS row(STATUS none);
+    // Steps to the first row and gives its first column: `none` when there is no row or the
+    // column is NULL; the failure otherwise.
+    STATUS integerRow(int64_t none, int64_t* value);
+    int64_t integer(int column) const { return sqlite3_column_int64(st_, column); }
+    bool isNull(int column) const { return sqlite3_column_type(st_, column) == SQLITE_NULL; }
+    // A blob or text column (throws std::bad_alloc when SQLite runs out of memory reading it).
+    const uint8_t* blob(int column, size_t* size) const;
+    std::string text(int column) const;
+
+private:
+    void checkInjected(const char* sqlText);
+    void bound(int result);  // keeps the first failure of a bind
+
+    DbFile& file_;
+    int rc_ = SQLITE_OK;        // the first failure: of the preparation or of a bind
+    bool owned_ = false;        // finalized when it goes
+    int injected_ = SQLITE_OK;  // a failure a test asked for (EngTestFailSql)
+    bool injectAtBind_ = false;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// A write transaction (BEGIN IMMEDIATE); rolled back unless committed. A rollback that fails
+// leaves the transaction to DbFile::settle.
+class Transaction {
+public:
+    explicit Transaction(DbFile& file);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    STATUS status() const { return status_; }
+    STATUS commit();
+
+private:
+    DbFile& file_;
+    STATUS status_ = NOERROR;
+    bool open_ = false;
+    sqlite3_stmt* rollback_ = nullptr;  // prepared before the transaction begins
+};
+
+// A failure of an SQL statement a test asked for (EngTestFailSql), taken by the statement it is
+// meant for: the SQLite result to give, or SQLITE_OK when there is none.
+int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept;
+
+}  // namespace eng
