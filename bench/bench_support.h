@@ -1,8 +1,10 @@
 // Helpers shared by the benchmark programs: the wall clock, the check of a raw SQLite result and
-// the process's resident memory.
+// the process's memory figures.
 #pragma once
 
 #include <sqlite3.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,14 @@ using Clock = std::chrono::steady_clock;
 
 inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the process (user and system), in seconds: steadier than the wall clock,
+// which also counts waits for the disk and for a processor on a busy machine.
+inline double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // Stops the program when a SQLite call of a baseline failed.
@@ -38,6 +48,7 @@ inline long statusKiB(const char* field) {
     return -1;
 }
 
+// Resident memory of the process in KiB, now and at its peak.
 inline long residentKiB() { return statusKiB("VmRSS"); }
 inline long peakResidentKiB() { return statusKiB("VmHWM"); }
 

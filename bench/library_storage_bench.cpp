@@ -18,7 +18,6 @@
 #include "npendrel_test.h"
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -40,15 +39,7 @@ using bench::sqliteCheck;
 using bench::peakResidentKiB;
 using bench::residentKiB;
 using bench::resetPeakResident;
-
-// Processor time of the process (user and system), in seconds: steadier than the wall clock,
-// which also counts waits for the disk.
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::cpuSeconds;
 
 [[noreturn]] void fail(const char* what, unsigned long status) {
     std::fprintf(stderr, "%s failed: 0x%lX\n", what, status);

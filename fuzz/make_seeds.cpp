@@ -3,6 +3,7 @@
 // under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "records.h"
 #include "support.h"
 
 #include <sqlite3.h>
@@ -158,6 +159,20 @@ void idTables() {
     }
 }
 
+// ---- Rich-text records ----------------------------------------------------------------------
+
+// The rich-text tests' fixture streams, whole (flags 0) and cut into segments at record
+// boundaries (flags 1: each segment {WORD length, bytes}).
+void richTextRecords() {
+    for (const rt::Fixture& fixture : rt::fixtures()) {
+        seed("richtext_records", fixture.name, std::string(1, '\0') + fixture.stream);
+        std::string cut(1, '\1');
+        for (const std::string& value : rt::segments(fixture.stream, 64))
+            cut += word(static_cast<WORD>(value.size() - 2)) + value.substr(2);
+        seed("richtext_records", std::string(fixture.name) + "-segments", cut);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,6 +187,7 @@ int main(int argc, char** argv) {
     formulaCode(argv[2]);
     itemValues();
     idTables();
+    richTextRecords();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

@@ -4,7 +4,7 @@
 //
 // Input: BYTE flags, BYTE position, BYTE count, then the text; its last bytes also serve as the
 // pattern and separators.
-#include "support.h"
+#include "library.h"
 
 #include "wyapi20.h"
 
@@ -75,9 +75,7 @@ void change(WYString s, const WYString& pattern, unsigned long position, unsigne
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::startEngine();
-    g_session = new WYPendrelSession;
-    if (g_session->Init(fuzz::iniPath().c_str()) != 0) fuzz::fail("the library starts");
+    g_session = fuzz::startLibrary();
     return 0;
 }
 

@@ -20,6 +20,11 @@ class WYNote;
 class WYNoteArray;
 class WYNoteBody;
 class WYText;
+class WYStorageElement;
+class WYViewFolder;
+class WYViewFolderArray;
+class WYFTSearchOptions;
+class WYFTIndexStatistics;
 
 // Database open flags: bits that Open accepts, the update option (note saves and deletes in
 // the database pass the engine's update option) and the request for the session's flags.
@@ -154,6 +159,47 @@ public:
     WYNoteBody* CreateNoteBody(unsigned short noteClass, NOTEHANDLE note, unsigned long* status);
     // ---- end of note records and documents ----------------------------------------------
 
+    // ---- Views and folders (view/) ----------------------------------------------------
+    // Status operations need the database open (0xC0000030). Names of new views and folders
+    // are 1 to 63 bytes; sharing option 0 (shared) or 1 (private). A folder or view made into
+    // a handle is opened design only and deleted again when it is closed without a save.
+    unsigned long CreateFolder(const WYString& name, unsigned long option, const WYNote* format, WYViewFolder* folder);
+    unsigned long CreateView(const WYString& name, unsigned long option, const WYNote* format, WYViewFolder* view);
+    // A copy of a view or folder under a new name.
+    unsigned long CreateViewFolder(const WYString& name, WYViewFolder& source, WYViewFolder* view);
+    unsigned long DeleteViewFolder(const WYString& name);
+    unsigned long DeleteViewFolder(WYViewFolder* view);
+    unsigned long GetDefaultViewFolder(WYNote* view);
+    unsigned long GetViewFolder(const WYString& name, WYNote* view);
+    // kind 0 views, 1 folders, 2 both; none: an empty array and 0xD00000FA.
+    unsigned long GetViewFolders(WYNoteArray* array, unsigned long kind);
+    unsigned long MoveFolder(const WYString& folder, const WYString& parent);
+    unsigned long MoveFolder(const WYViewFolder& folder, const WYViewFolder& parent);
+    // Throws 0xC0000030 when the database is not open.
+    int ViewFolderExists(const WYString& name);
+    // ---- end of views and folders -------------------------------------------------------
+
+    // ---- Storage elements -----------------------------------------------------------------
+    unsigned long CreateStorageElement(unsigned long size, unsigned short objectClass, unsigned short privileges,
+                                       WYStorageElement* element);
+    WYStorageElement GetStorageElement(unsigned long objectID);
+    unsigned long DeleteStorageElement(unsigned long objectID);
+    unsigned long DeleteStorageElement(WYStorageElement& element);
+    // ---- end of storage elements ----------------------------------------------------------
+
+    // ---- Full text ------------------------------------------------------------------------
+    unsigned long CreateFTIndex(unsigned short options, const WYString& text, WYFTIndexStatistics* statistics);
+    unsigned long UpdateFTIndex(WYFTIndexStatistics* statistics);
+    unsigned long DeleteFTIndex();
+    unsigned long GetFTIndexFlags(unsigned short* flags);
+    unsigned long GetLastFTIndexed(WYDatetime* when);
+    // Throws its failures.
+    int IsFTIndexed();
+    // options and array may be null; nothing found: 0xD00000FA with an empty result.
+    unsigned long FTSearch(const WYString& query, WYDocumentArray* result, const WYFTSearchOptions* options,
+                           const WYNoteArray* array);
+    // ---- end of full text -----------------------------------------------------------------
+
     // ---- Forms and subforms ----------------------------------------------------------------
     // Binds the handle to the form (kind 0) or subform (kind 1) named by the first part of
     // the name (up to "|" or ";"), matched against every name and alias of the form note
@@ -206,6 +252,9 @@ private:
     // to the handle or, without one, to the database; the copy is closed on every failure.
     unsigned long FinishCopy(NOTEHANDLE copy, WYNote* handle, int moveToThis);
     // ---- end of note records and documents (private) ----
+    // A new folder or view design in the handle: bound, opened design only, marked for
+    // deletion unless it is saved.
+    unsigned long OpenNewDesign(unsigned long id, WYViewFolder* handle);
 
     // Sets everything but the owner name and the title to the state of a body without a path.
     void Reset();
@@ -309,6 +358,44 @@ public:
     // A null engine note is 0xC0000019.
     unsigned long GetNoteByHandle(NOTEHANDLE handle, WYNote* note);
     // ---- end of note records and documents ----------------------------------------------
+
+    // ---- Views and folders (forwarded to the body) -------------------------------------
+    unsigned long CreateFolder(const WYString& name, WYViewFolder* folder = nullptr);
+    unsigned long CreateFolder(const WYString& name, unsigned long option, WYViewFolder* folder = nullptr);
+    unsigned long CreateFolder(const WYString& name, unsigned long option, const WYNote& format,
+                               WYViewFolder* folder = nullptr);
+    unsigned long CreateView(const WYString& name, WYViewFolder* view = nullptr);
+    unsigned long CreateView(const WYString& name, unsigned long option, WYViewFolder* view = nullptr);
+    unsigned long CreateView(const WYString& name, unsigned long option, const WYNote& format,
+                             WYViewFolder* view = nullptr);
+    unsigned long CreateViewFolder(const WYString& name, WYViewFolder& source, WYViewFolder* view = nullptr);
+    unsigned long DeleteViewFolder(const WYString& name);
+    unsigned long DeleteViewFolder(WYViewFolder* view);
+    unsigned long GetDefaultViewFolder(WYNote* view);
+    unsigned long GetViewFolder(const WYString& name, WYViewFolder* view);
+    unsigned long GetViewFolder(const char* name, WYViewFolder* view);
+    unsigned long GetViewFolder(unsigned long noteID, WYViewFolder* view);
+    unsigned long GetViewFolder(const UNIVERSALNOTEID* unid, WYViewFolder* view);
+    unsigned long GetViews(WYViewFolderArray* array);
+    unsigned long GetFolders(WYViewFolderArray* array);
+    unsigned long GetViewFolders(WYViewFolderArray* array);
+    unsigned long MoveFolder(const WYString& folder, const WYString& parent);
+    unsigned long MoveFolder(const WYViewFolder& folder, const WYViewFolder& parent);
+    int ViewFolderExists(const WYString& name);
+    // ---- end of views and folders -------------------------------------------------------
+
+    // ---- Full text (forwarded to the body) -----------------------------------------------
+    unsigned long CreateFTIndex(unsigned short options, const WYString& text, WYFTIndexStatistics* statistics = nullptr);
+    unsigned long UpdateFTIndex(WYFTIndexStatistics* statistics = nullptr);
+    unsigned long DeleteFTIndex();
+    unsigned long GetFTIndexFlags(unsigned short* flags);
+    unsigned long GetLastFTIndexed(WYDatetime* when);
+    int IsFTIndexed();
+    unsigned long FTSearch(const WYString& query, WYDocumentArray* result);
+    unsigned long FTSearch(const WYString& query, WYDocumentArray* result, const WYFTSearchOptions& options);
+    unsigned long FTSearch(const WYString& query, WYDocumentArray* result, const WYFTSearchOptions& options,
+                           const WYNoteArray& array);
+    // ---- end of full text ----------------------------------------------------------------
 
     // The body, for the library's own families; null without one.
     WYDatabaseBody* GetDatabaseBody() const { return static_cast<WYDatabaseBody*>(Body); }

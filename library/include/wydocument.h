@@ -142,6 +142,7 @@ protected:
     friend class WYDocumentArray;
     friend class WYDocumentBody;
     friend class WYPendrelSession;
+    friend class WYVFEntryBody;  // binds the document of a view entry
     WYDocument(WYDatabaseBody* db, unsigned long noteID, unsigned long score);
     // Null empties the handle; a body of another class throws 0xC000003D.
     WYDocument& operator=(WYDocumentBody* body);

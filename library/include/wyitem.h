@@ -251,6 +251,7 @@ protected:
     friend class WYNoteBody;
     friend class WYItemArray;
     friend class WYFormulaBody;  // gives a formula's result to the item
+    friend class WYVFEntryBody;  // gives a view entry's column value to the item
     WYItem(WYNoteBody* note, WYItemBody* body);
     WYItem& operator=(WYItemBody* body);
     // Shares the given body (null detaches the handle).

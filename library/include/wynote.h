@@ -20,12 +20,15 @@ class WYAttachmentBody;
 class WYStorageElement;
 class WYDatetime;
 class WYDocument;
+class WYFontStyle;
+class WYFontTable;
 class WYForm;
 class WYIDTable;
 class WYSharedField;
 class WYSubform;
 class WYText;
 class WYViewFolder;
+class WYVFNavigator;
 
 #define WYERR_DIFFERENT_DATABASE 0xC0000031UL  // "Specified note(s) and note array must be in the same database"
 #define WYERR_FT_RESULT 0xC0000047UL           // "This operation cannot be performed on the result of a full-text search"
@@ -179,7 +182,10 @@ public:
     // any other item.
     const char* GetKnownItemName(BLOCKID item, WORD* length) const;
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
-    unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags);
+    // Appends an empty item of the engine type; the new item's block, its value block and the
+    // value's size (each may be null).
+    unsigned long CreateEmptyItem(const WYString& name, WORD type, WORD flags, BLOCKID* item = nullptr,
+                                  BLOCKID* value = nullptr, DWORD* size = nullptr);
     unsigned long AddItemBody(WYItemBody* body);
     unsigned long RemoveItemBody(WYItemBody* body);
     unsigned long LoadItemBodies();
@@ -201,6 +207,11 @@ public:
     const WYObjectList& GetItemBodies() const { return ItemBodies; }
     unsigned long GetAttachmentCount() const { return AttachmentCount; }
     WYItemBody* GetFontTableBody() const { return FontTable; }
+    // The note's font table ("$Fonts"): 0xD00000FA (out null) when the note has none.
+    unsigned long GetFontTable(WYFontTable* table);
+    // Enters a style's custom face into the note's font table (made when missing) and points
+    // the style at the table's id for it; standard faces are left alone.
+    unsigned long RegisterFontFace(WYFontStyle* style);
 
 protected:
     // The database's key-name encryption puts the modified flag back.
@@ -224,12 +235,11 @@ protected:
     unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
     // Appends a copy of an attachment item, with a copy of its object, under the name and
-    // flags; the engine's status.
-    unsigned long CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags);
-    // The validity and existing-name rules shared by the creation forms; status. *alone (may
-    // be null) tells whether no item of the name is left for the new one to follow.
-    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
-                              int* alone = nullptr);
+    // flags; the new item's block, its value block and the value's size; the engine's status.
+    unsigned long CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags, BLOCKID* item,
+                                     BLOCKID* value, DWORD* size);
+    // The existing-name rules shared by the creation forms; status.
+    unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
     // Binds a note handle to the note record of that ID in the database (not opened; the
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);
@@ -408,6 +418,10 @@ class WYAPI WYNoteArray : public WYSmartPtr {
 public:
     WYNoteArray();
     explicit WYNoteArray(const WYDatabase& db);
+    // The documents of a view or navigator as they are now (a null one gives a null array);
+    // failures are thrown.
+    explicit WYNoteArray(const WYViewFolder& view);
+    explicit WYNoteArray(const WYVFNavigator& navigator);
     WYNoteArray(const WYNoteArray& other);
     virtual ~WYNoteArray();
     WYNoteArray& operator=(const WYNoteArray& other);
@@ -421,6 +435,9 @@ public:
     virtual unsigned long Add(const WYNoteArray& other);
     virtual unsigned long Add(unsigned long noteID);
     virtual unsigned long Add(const WYNote& note);
+    // The documents of a view or navigator of the array's database.
+    virtual unsigned long Add(const WYVFNavigator& navigator);
+    virtual unsigned long Add(const WYViewFolder& view);
     virtual unsigned long Copy(WYNoteArray* target) const;
     virtual int Contains(unsigned long noteID) const;
     virtual int Contains(const WYNote& note) const;
@@ -428,6 +445,8 @@ public:
     virtual unsigned long Remove(const WYNoteArray& other);
     virtual unsigned long Remove(unsigned long noteID);
     virtual unsigned long Remove(const WYNote& note);
+    virtual unsigned long Remove(const WYVFNavigator& navigator);
+    virtual unsigned long Remove(const WYViewFolder& view);
     virtual unsigned long RemoveAll();
 
     unsigned long GetCount() const;
@@ -439,6 +458,7 @@ protected:
     friend class WYDatabaseBody;
     friend class WYDocument;
     friend class WYDocumentBody;
+    friend class WYViewFolderBody;
     DHANDLE GetIDTable() const;
     WYDatabaseBody* GetDatabaseBody() const { return Database.GetDatabaseBody(); }
     WYIDTable* GetTable() const;
@@ -449,6 +469,10 @@ protected:
     // 0 when the array can change, else its status.
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
+    // The navigator a view's documents are read through (its failures thrown), and the ID
+    // table of a navigator's documents for a change of this array.
+    static WYVFNavigator ViewNavigator(const WYViewFolder& view);
+    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;

@@ -4,8 +4,9 @@
 // bodies at open, re-synchronising them after the engine rewrote the note record, and writing
 // changed bodies back before a save.
 //
-// Composite items (type 1: rich text, "$Fonts", "$ACTIONS", "$OLEOBJINFO") get plain item
-// bodies here; the stored items that follow the first item of a composite name (its
+// Composite items (type 1: rich text, "$Fonts", "$ACTIONS", "$OLEOBJINFO") get the body that
+// the folder owning it registered by name ("$Fonts": the font table), else a plain item body;
+// the stored items that follow the first item of a composite name (its
 // segments) are found in the note record when the item is deleted or renamed.
 #include "wynoteint.h"
 #include "wyattach.h"
@@ -13,6 +14,11 @@
 #include "wynote.h"
 #include "wynumbers.h"
 #include "wytext.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -56,6 +62,121 @@ WYCLASSID bodyClassOf(WYCLASSID handleClass) {
         return static_cast<WYCLASSID>(0);
     }
 }
+
+// Calls visit(header) for every item of the open note in stored order, reading the headers a
+// batch at a time; the first nonzero status of visit ends the walk and is returned, else the
+// engine's status (0 at the end).
+template <class Visit>
+unsigned long forEachItemHeader(NOTEHANDLE note, Visit visit) {
+    constexpr DWORD kBatch = 16;
+    ITEM_HEADER headers[kBatch];
+    for (DWORD start = 0;;) {
+        DWORD count = 0;
+        DWORD total = 0;
+        const STATUS status = EngItemGetHeaders(note, start, headers, kBatch, &count, &total);
+        if (status != NOERROR) return status;
+        for (DWORD i = 0; i < count; ++i)
+            if (const unsigned long stop = visit(headers[i])) return stop;
+        start += count;
+        if (count == 0 || start >= total) return 0;
+    }
+}
+
+// The listed item bodies of a note while it re-synchronises them with its items. Every body
+// starts unmatched; an item takes the first unmatched body of its item block, else the first
+// unmatched body of its name in list order. Bodies made during the walk join the list at its
+// end, matched. Indexes by block and by name make each step take constant time.
+class ItemPairing {
+public:
+    explicit ItemPairing(const WYObjectList& list) {
+        for (WYPendrelClass* p = list.GetFirst(); p; p = list.GetNext(p)) {
+            auto* body = static_cast<WYItemBody*>(p);
+            body->SetUnmatched(1);
+            const std::size_t index = Add(body);
+            auto block = byBlock_.emplace(BlockKey(body->GetItemBlockID()), Chain{index, index});
+            if (!block.second) {
+                entries_[block.first->second.last].sameBlock = index;
+                block.first->second.last = index;
+            }
+            byName_[std::string(body->GetNameBytes(), body->GetNameLength())].members.push_back(index);
+        }
+    }
+
+    // The body the item pairs with, now matched, or null; then *matched is the first matched
+    // body of the name in list order (null when there is none).
+    WYItemBody* Take(BLOCKID item, const char* name, WORD length, WYItemBody** matched) {
+        *matched = nullptr;
+        const auto block = byBlock_.find(BlockKey(item));
+        if (block != byBlock_.end()) {
+            for (std::size_t i = block->second.first; i != kNone; i = entries_[i].sameBlock) {
+                WYItemBody* body = entries_[i].body;
+                if (entries_[i].listed && body->IsUnmatched() && body->IsSameItem(item.pool, item.block))
+                    return Match(body);
+            }
+        }
+        key_.assign(name, length);
+        const auto named = byName_.find(key_);
+        if (named == byName_.end()) return nullptr;
+        Name& n = named->second;
+        for (; n.next < n.members.size(); ++n.next) {
+            const Entry& e = entries_[n.members[n.next]];
+            if (e.listed && e.body->IsUnmatched()) return Match(e.body);
+        }
+        if (n.firstMatched != kNone) *matched = entries_[n.firstMatched].body;
+        return nullptr;
+    }
+
+    // A body that stays listed, matched: taken and kept, or made during the walk.
+    void Settle(WYItemBody* body) {
+        const auto known = index_.find(body);
+        const std::size_t index = known != index_.end() ? known->second : Add(body);
+        Name& n = byName_[std::string(body->GetNameBytes(), body->GetNameLength())];
+        if (n.firstMatched == kNone || index < n.firstMatched) n.firstMatched = index;
+    }
+
+    // A taken body about to leave the list.
+    void Drop(WYItemBody* body) {
+        const auto known = index_.find(body);
+        if (known != index_.end()) entries_[known->second].listed = false;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Entry {
+        WYItemBody* body;
+        std::size_t sameBlock;  // the next entry of the same item block
+        bool listed;
+    };
+    struct Chain {
+        std::size_t first;
+        std::size_t last;
+    };
+    struct Name {
+        std::vector<std::size_t> members;  // the bodies listed at the start, in list order
+        std::size_t next = 0;              // members before it are matched or gone
+        std::size_t firstMatched = kNone;  // the first matched body in list order
+    };
+
+    static std::uint64_t BlockKey(BLOCKID block) { return (std::uint64_t{block.pool} << 16) | block.block; }
+
+    std::size_t Add(WYItemBody* body) {
+        const std::size_t index = entries_.size();
+        entries_.push_back(Entry{body, kNone, true});
+        index_.emplace(body, index);
+        return index;
+    }
+
+    static WYItemBody* Match(WYItemBody* body) {
+        body->SetUnmatched(0);
+        return body;
+    }
+
+    std::vector<Entry> entries_;  // list order; bodies made during the walk last
+    std::unordered_map<WYItemBody*, std::size_t> index_;
+    std::unordered_map<std::uint64_t, Chain> byBlock_;
+    std::unordered_map<std::string, Name> byName_;
+    std::string key_;
+};
 
 // The item's name bytes (engine text) through the engine.
 STATUS queryName(NOTEHANDLE note, BLOCKID item, char* name, WORD* length) {
@@ -275,9 +396,39 @@ WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID 
         if (status != NOERROR) wy::Throw(status);
         name = buffer;
     }
-    auto* body = new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
+    const wy::CompositeBodyMaker maker = wy::FindCompositeBodyMaker(name, length);
+    WYItemBody* body = maker ? maker(this, item, flags, value, size)
+                             : new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
     return body;
+}
+
+namespace {
+
+struct CompositeMaker {
+    const char* name;
+    wy::CompositeBodyMaker maker;
+};
+
+// Filled while the library loads, read afterwards.
+CompositeMaker g_compositeMakers[8] = {};
+
+}  // namespace
+
+void wy::RegisterCompositeBody(const char* name, CompositeBodyMaker maker) {
+    for (CompositeMaker& entry : g_compositeMakers) {
+        if (!entry.name || std::strcmp(entry.name, name) == 0) {
+            entry = CompositeMaker{name, maker};
+            return;
+        }
+    }
+    WY_ASSERT_TEXT(false, "compositeMakers", kModule);
+}
+
+wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length) {
+    for (const CompositeMaker& entry : g_compositeMakers)
+        if (entry.name && nameIs(name, length, entry.name)) return entry.maker;
+    return nullptr;
 }
 
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
@@ -349,105 +500,73 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
     return MakeItemBody(item, type, flags, value, size);
 }
 
-// Each item is read with its name in one query, so that its body need not ask again.
+// The headers come in batches, each item with its name, so that no body asks the engine again.
 unsigned long WYNoteBody::LoadItemBodies() {
-    BLOCKID item = {0, 0};
-    STATUS status = EngItemFind(NoteHandle, nullptr, 0, &item, nullptr, nullptr, nullptr);
-    while (status == NOERROR) {
-        char name[ITEM_NAME_SIZE];
-        WORD length = 0;
-        WORD type = 0;
-        WORD flags = 0;
-        BLOCKID value = {0, 0};
-        DWORD size = 0;
-        status = EngItemQuery(NoteHandle, item, name, sizeof name, &length, &flags, &type, &value, &size);
-        if (status != NOERROR) return status;
-        if (type == TYPE_COMPOSITE) {
-            // Further items of a composite name are segments of its first item.
-            if (!FindTypedItemBody(name, length, TYPE_COMPOSITE) || nameIs(name, length, "$OLEOBJINFO")) {
-                WYItemBody* body;
-                {
-                    const KnownNameScope known(this, item, name, length);
-                    body = MakeCompositeItemBody(item, flags, value, size);
-                }
-                const unsigned long added = AddItemBody(body);
-                if (added) return added;
-            }
-        } else {
-            MakeItemBody(item, type, flags, value, size, name, length);
+    // Composite names that have a body: a further item of such a name is a segment of it.
+    std::unordered_set<std::string> composites;
+    return forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
+        if (h.Type != TYPE_COMPOSITE) {
+            MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength);
+            return 0;
         }
-        status = EngItemFindNext(NoteHandle, item, nullptr, 0, &item, nullptr, nullptr, nullptr);
-    }
-    return (status & ERR_MASK) == ERR_ITEM_NOT_FOUND ? 0 : status;
+        if (!nameIs(h.Name, h.NameLength, "$OLEOBJINFO") && !composites.emplace(h.Name, h.NameLength).second)
+            return 0;
+        WYItemBody* body;
+        {
+            const KnownNameScope known(this, h.Item, h.Name, h.NameLength);
+            body = MakeCompositeItemBody(h.Item, h.Flags, h.Value, h.ValueLength);
+        }
+        return AddItemBody(body);
+    });
 }
 
 // Bodies are paired with the items first by item block, then by name, so that several items
-// of one name keep their own bodies; a body whose item is gone is closed and unlisted.
+// of one name keep their own bodies; a body whose item is gone is closed and unlisted. The
+// pairing indexes the bodies, so that the whole re-sync takes time in proportion to the items.
 unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p))
-            static_cast<WYItemBody*>(p)->SetUnmatched(1);
+        ItemPairing pairing(ItemBodies);
         WYItemBody* oldFontTable = FontTable;
         FontTable = nullptr;
-        BLOCKID item = {0, 0};
-        WORD type = 0;
-        WORD flags = 0;
-        BLOCKID value = {0, 0};
-        DWORD size = 0;
-        unsigned long status = GetFirstItem(&item, &type, &flags, &value, &size);
-        while (status == 0) {
-            char name[ITEM_NAME_SIZE];
-            WORD length = 0;
-            const STATUS named = queryName(NoteHandle, item, name, &length);
-            if (named != NOERROR) return WYCheckStatus(named);
-            WYItemBody* body = nullptr;
+        const unsigned long walked = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
+            const char* name = h.Name;
+            const WORD length = h.NameLength;
             WYItemBody* matchedByName = nullptr;
-            for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
-                auto* b = static_cast<WYItemBody*>(p);
-                if (b->IsUnmatched() && b->IsSameItem(item.pool, item.block)) body = b;
-            }
-            for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
-                auto* b = static_cast<WYItemBody*>(p);
-                if (b->GetNameLength() != length || std::memcmp(b->GetNameBytes(), name, length) != 0) continue;
-                if (b->IsUnmatched())
-                    body = b;
-                else if (!matchedByName)
-                    matchedByName = b;
-            }
+            WYItemBody* body = pairing.Take(h.Item, name, length, &matchedByName);
             if (!body) {
                 // A further segment of a composite item already matched, or a new item.
-                if (!(matchedByName && type == TYPE_COMPOSITE && matchedByName->GetTypeWord() == TYPE_COMPOSITE &&
+                if (!(matchedByName && h.Type == TYPE_COMPOSITE && matchedByName->GetTypeWord() == TYPE_COMPOSITE &&
                       !nameIs(name, length, "$OLEOBJINFO")))
-                    MakeItemBody(item, type, flags, value, size);
-            } else {
-                body->SetUnmatched(0);
-                const BLOCKID held = body->GetItemBlockID();
-                const bool same = sameBlock(held, item) && body->HasValue() &&
-                                  sameBlock(body->GetValueBlockID(), value) && body->GetValueSize() == size;
-                if (!same) {
-                    // A plain body whose item now holds a text, number or date/time value (a
-                    // decrypted item) is made again, so that typed handles can bind to it.
-                    const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
-                    // The same holds for a decrypted attachment.
-                    const bool needsTypedBody =
-                        body->GetClassID() == WYCLASSID_WYITEMBODY &&
-                        (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES ||
-                         WYAttachmentBody::IsFileValue(type, value, size));
-                    if (!needsTypedBody && (body->GetTypeWord() == type ||
-                                            WYIsItemOfHandleClass(body->GetClassID(), type, value, size, name, length))) {
-                        body->Reattach(item, type, flags, value, size);
-                    } else {
-                        const unsigned long removed = RemoveItemBody(body);
-                        if (removed) return WYCheckStatus(removed);
-                        MakeItemBody(item, type, flags, value, size);
-                    }
-                }
-                if (type == TYPE_COMPOSITE && nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
+                    pairing.Settle(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length));
+                return 0;
             }
-            status = GetNextItem(item, &item, &type, &flags, &value, &size);
-        }
-        if ((status & ERR_MASK) != ERR_ITEM_NOT_FOUND) return WYCheckStatus(status);
+            const bool same = sameBlock(body->GetItemBlockID(), h.Item) && body->HasValue() &&
+                              sameBlock(body->GetValueBlockID(), h.Value) && body->GetValueSize() == h.ValueLength;
+            if (!same) {
+                // A plain body whose item now holds a text, number or date/time value or a file
+                // object (a decrypted item) is made again, so that typed handles can bind to it.
+                const unsigned long kind = WYItemTypeFromQSFType(h.Type, h.Flags, WYCLASSID_WYITEMBODY);
+                const bool needsTypedBody =
+                    body->GetClassID() == WYCLASSID_WYITEMBODY &&
+                    (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES ||
+                     WYAttachmentBody::IsFileValue(h.Type, h.Value, h.ValueLength));
+                if (!needsTypedBody && (body->GetTypeWord() == h.Type ||
+                                        WYIsItemOfHandleClass(body->GetClassID(), h.Type, h.Value, h.ValueLength,
+                                                              name, length))) {
+                    body->Reattach(h.Item, h.Type, h.Flags, h.Value, h.ValueLength);
+                } else {
+                    pairing.Drop(body);
+                    const unsigned long removed = RemoveItemBody(body);
+                    if (removed) return removed;
+                    body = MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length);
+                }
+            }
+            pairing.Settle(body);
+            if (h.Type == TYPE_COMPOSITE && nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
+            return 0;
+        });
+        if (walked) return WYCheckStatus(walked);
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
             auto* body = static_cast<WYItemBody*>(p);
             p = ItemBodies.GetNext(p);
@@ -600,7 +719,8 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
 
 // ---- Creating ----------------------------------------------------------------------------------------
 
-unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD flags) {
+unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD flags, BLOCKID* item, BLOCKID* value,
+                                          DWORD* size) {
     const char* bytes = nullptr;
     DWORD length = 0;
     const unsigned char emptyRange[4] = {0, 0, 0, 0};
@@ -617,11 +737,11 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
         break;
     case TYPE_TEXT_LIST: {
         void* address = nullptr;
-        WORD size = 0;
-        const STATUS status = EngListCreate(0, 0, FALSE, &list, &address, &size);
+        WORD listSize = 0;
+        const STATUS status = EngListCreate(0, 0, FALSE, &list, &address, &listSize);
         if (status != NOERROR) return WYCheckStatus(status);
         bytes = static_cast<const char*>(address);
-        length = size;
+        length = listSize;
         break;
     }
     case TYPE_COMPOSITE:
@@ -631,8 +751,9 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
     default:
         return WYCheckStatus(WYERR_INVALID_PARAMETER);
     }
-    unsigned long status = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), type,
-                                        bytes, length);
+    unsigned long status = wy::AppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
+                                          type, bytes, length, item, value);
+    if (size) *size = length + 2;
     if (list) {
         status = wy::FirstFailure(status, EngMemUnlock(list));
         status = wy::FirstFailure(status, EngMemFree(list));
@@ -640,17 +761,17 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
     return WYCheckStatus(status);
 }
 
-unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType,
-                                       int* alone) {
-    if (alone) *alone = 1;
+// Another item of the name may be added whatever the note record holds, except a rich text:
+// the note record is asked only when the option or the type depends on it.
+unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType) {
+    if (option == WYITEMOPTION_ADD_ANOTHER && libraryType != WYITEMTYPE_COMPOSITE) return 0;
     if (!HasItem(name)) return 0;
     if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYERR_ITEM_EXISTS;
     if (option == WYITEMOPTION_REPLACE_EXISTING) return DeleteItem(name, 0);
-    if (libraryType == WYITEMTYPE_COMPOSITE) return WYERR_ITEM_EXISTS;
-    if (alone) *alone = 0;
-    return 0;
+    return WYERR_ITEM_EXISTS;  // another rich text of the name
 }
 
+// The appends give the new item's block, so that it is not looked for by its name.
 unsigned long WYNoteBody::CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
@@ -662,15 +783,13 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, WYItem* item, unsigne
     try {
         unsigned long status = ApplyOption(name, option, kind);
         if (status) return WYCheckStatus(status);
-        status = CreateEmptyItem(name, type, flags);
-        if (status) return status;
         BLOCKID block = {0, 0};
-        WORD stored = 0;
         BLOCKID value = {0, 0};
         DWORD size = 0;
-        status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &value, &size);
-        if (status) return WYCheckStatus(status);
-        item->Assign(this, MakeNewItemBody(kind, block, stored, flags, value, size));
+        status = CreateEmptyItem(name, type, flags, &block, &value, &size);
+        if (status) return status;
+        const KnownNameScope known(this, block, name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
+        item->Assign(this, MakeNewItemBody(kind, block, type, flags, value, size));
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -696,26 +815,17 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
     const unsigned long libraryType =
         WYItemTypeFromQSFType(static_cast<unsigned short>(type), flags, WYCLASSID_WYITEMBODY);
     try {
-        int alone = 0;
-        unsigned long status = ApplyOption(name, option, libraryType, &alone);
+        const unsigned long status = ApplyOption(name, option, libraryType);
         if (status) return WYCheckStatus(status);
-        const STATUS appended = WYAppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
-                                             static_cast<WORD>(type), value, static_cast<DWORD>(length));
-        if (appended != NOERROR) return WYCheckStatus(appended);
         BLOCKID block = {0, 0};
-        WORD stored = 0;
         BLOCKID valueBlock = {0, 0};
-        DWORD size = 0;
-        // The new item is the last of its name; with no other one it is also the first.
-        if (alone)
-            status = EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored,
-                                 &valueBlock, &size);
-        else
-            status = FindLastItem(name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, &stored, &valueBlock,
-                                  &size);
-        if (status) return WYCheckStatus(status);
+        const STATUS appended =
+            wy::AppendItem(NoteHandle, flags, name.GetBuf(), static_cast<WORD>(name.GetBufLength()),
+                           static_cast<WORD>(type), value, static_cast<DWORD>(length), &block, &valueBlock);
+        if (appended != NOERROR) return WYCheckStatus(appended);
         // The name just appended is the stored name.
-        WYItemBody* body = MakeItemBody(block, stored, flags, valueBlock, size, name.GetBuf(),
+        WYItemBody* body = MakeItemBody(block, static_cast<WORD>(type), flags, valueBlock,
+                                        static_cast<DWORD>(length) + 2, name.GetBuf(),
                                         static_cast<WORD>(name.GetBufLength()));
         if (result) result->Assign(this, body);
     } catch (unsigned long thrown) {
@@ -812,29 +922,26 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
                 if (status == 0) status = append(copy, segmentSize);
             }
             if (status) return WYCheckStatus(takeBack(status));
+        }
+        BLOCKID block = {0, 0};
+        WORD stored = source->GetTypeWord();
+        BLOCKID value = {0, 0};
+        DWORD size = source->GetValueSize();
+        if (libraryType == WYITEMTYPE_COMPOSITE) {
+            const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
+            if (found != NOERROR) return WYCheckStatus(takeBack(found));
         } else if (source->GetClassID() == WYCLASSID_WYATTACHMENTBODY) {
             // The copy of an attachment gets a copy of its object.
-            status = CopyAttachmentItem(source, bytes, length, flags);
+            status = CopyAttachmentItem(source, bytes, length, flags, &block, &value, &size);
             if (status) return WYCheckStatus(status);
         } else {
             STATUS appended;
             {
                 const wy::ValueLock lock(source);
-                appended = WYAppendItem(NoteHandle, flags, bytes, length, source->GetTypeWord(), lock.get() + 2,
-                                        source->GetValueSize() - 2);
+                appended = wy::AppendItem(NoteHandle, flags, bytes, length, stored, lock.get() + 2, size - 2, &block,
+                                          &value);
             }
             if (appended != NOERROR) return WYCheckStatus(appended);
-        }
-        BLOCKID block = {0, 0};
-        WORD stored = 0;
-        BLOCKID value = {0, 0};
-        DWORD size = 0;
-        if (libraryType == WYITEMTYPE_COMPOSITE) {
-            const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
-            if (found != NOERROR) return WYCheckStatus(takeBack(found));
-        } else {
-            status = FindLastItem(bytes, length, &block, &stored, &value, &size);
-            if (status) return WYCheckStatus(status);
         }
         WYItemBody* body = MakeItemBody(block, stored, flags, value, size);
         copiedSegments.clear();  // the body holds the copy now
@@ -846,23 +953,28 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     return 0;
 }
 
-unsigned long WYNoteBody::CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags) {
-    // The engine copies the item with its object, under the source's name and flags.
+unsigned long WYNoteBody::CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags,
+                                             BLOCKID* item, BLOCKID* value, DWORD* size) {
+    // The engine copies the item with its object, under the source's name and flags, as the
+    // last item of that name.
     STATUS status = EngItemCopy(NoteHandle, source->GetItemBlockID());
     if (status != NOERROR) return status;
-    if (length == source->GetNameLength() && std::memcmp(name, source->GetNameBytes(), length) == 0 &&
-        flags == source->GetFlags())
-        return 0;
-    // Under another name or flags: the copy's value goes to a new item and the copy goes.
-    BLOCKID copied = {0, 0}, value = {0, 0};
+    BLOCKID copied = {0, 0};
     WORD type = 0;
-    DWORD size = 0;
     status = static_cast<STATUS>(
-        FindLastItem(source->GetNameBytes(), source->GetNameLength(), &copied, &type, &value, &size));
+        FindLastItem(source->GetNameBytes(), source->GetNameLength(), &copied, &type, value, size));
     if (status != NOERROR) return status;
+    if (length == source->GetNameLength() && std::memcmp(name, source->GetNameBytes(), length) == 0 &&
+        flags == source->GetFlags()) {
+        *item = copied;
+        return 0;
+    }
+    // Under another name or flags: the copy's value goes to a new item and the copy goes.
+    BLOCKID copiedValue = *value;
     {
-        const wy::MemLock lock(value.pool);
-        status = lock.get() ? WYAppendItem(NoteHandle, flags, name, length, type, lock.get() + value.block + 2, size - 2)
+        const wy::MemLock lock(copiedValue.pool);
+        status = lock.get() ? wy::AppendItem(NoteHandle, flags, name, length, type, lock.get() + copiedValue.block + 2,
+                                             *size - 2, item, value)
                             : static_cast<STATUS>(ERR_BAD_HANDLE);
     }
     if (status != NOERROR) {

@@ -153,33 +153,46 @@ int WYIsItemOfHandleClass(WYCLASSID cls, WORD type, BLOCKID value, DWORD size, c
 
 // ---- Appending with the summary flag ----------------------------------------------------------
 
-STATUS WYAppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
-                    DWORD length) {
+namespace {
+
+// Runs append(engine flags): first with the engine's summary flag when flag 0x0008 asks for it
+// and the value's type takes it, then, unless that append gave anything but 0x231, without.
+template <class Append>
+STATUS appendWithSummary(WORD flags, WORD type, Append append) {
     const WORD engineFlags = static_cast<WORD>(flags & ~WYITEMFLAG_SUMMARY_IF_POSSIBLE);
     if ((flags & WYITEMFLAG_SUMMARY_IF_POSSIBLE) && !(flags & WYITEMFLAG_SUMMARY) && isSummaryType(type)) {
-        const STATUS status =
-            EngItemAppend(note, static_cast<WORD>(engineFlags | WYITEMFLAG_SUMMARY), name, nameLength, type, value, length);
+        const STATUS status = append(static_cast<WORD>(engineFlags | WYITEMFLAG_SUMMARY));
         if ((status & ERR_MASK) != ERR_SUMMARY_TOO_BIG) return status;
     }
-    return EngItemAppend(note, engineFlags, name, nameLength, type, value, length);
+    return append(engineFlags);
+}
+
+}  // namespace
+
+STATUS WYAppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                    DWORD length) {
+    return appendWithSummary(flags, type, [&](WORD engineFlags) {
+        return EngItemAppend(note, engineFlags, name, nameLength, type, value, length);
+    });
+}
+
+STATUS wy::AppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                      DWORD length, BLOCKID* item, BLOCKID* valueBlock) {
+    return appendWithSummary(flags, type, [&](WORD engineFlags) {
+        return EngItemAppendEx(note, engineFlags, name, nameLength, type, value, length, item, valueBlock);
+    });
 }
 
 STATUS WYAppendItemByBlockID(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,
                              DWORD length, BLOCKID* item) {
-    const WORD engineFlags = static_cast<WORD>(flags & ~WYITEMFLAG_SUMMARY_IF_POSSIBLE);
+    WORD type = 0;
     if ((flags & WYITEMFLAG_SUMMARY_IF_POSSIBLE) && !(flags & WYITEMFLAG_SUMMARY)) {
-        WORD type = 0;
-        {
-            const wy::MemLock lock(value.pool);
-            if (lock.get() && length >= 2) type = wy::ReadWord(lock.get() + value.block);
-        }
-        if (isSummaryType(type)) {
-            const STATUS status = EngItemAppendByBlock(note, static_cast<WORD>(engineFlags | WYITEMFLAG_SUMMARY), name,
-                                                       nameLength, value, length, item);
-            if ((status & ERR_MASK) != ERR_SUMMARY_TOO_BIG) return status;
-        }
+        const wy::MemLock lock(value.pool);
+        if (lock.get() && length >= 2) type = wy::ReadWord(lock.get() + value.block);
     }
-    return EngItemAppendByBlock(note, engineFlags, name, nameLength, value, length, item);
+    return appendWithSummary(flags, type, [&](WORD engineFlags) {
+        return EngItemAppendByBlock(note, engineFlags, name, nameLength, value, length, item);
+    });
 }
 
 // ---- WYItemBody: construction and state -------------------------------------------------------

@@ -285,12 +285,6 @@ WYCLASSID WYDocumentArray::GetClassID() const { return WYCLASSID_WYDOCUMENTARRAY
 
 int WYDocumentArray::IsFTSearch() const { return IsFTResult(); }
 
-// Scores come with the full-text result body; a plain array scores 0.
-unsigned long WYDocumentArray::GetFTSearchScore(unsigned long) const {
-    if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    return 0;
-}
-
 WYDocument WYDocumentArray::operator[](unsigned long index) const {
     WYDocument document;
     GetNote(index, &document);

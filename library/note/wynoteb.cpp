@@ -345,8 +345,8 @@ unsigned long WYNoteBody::GetTitleNameAndAlias(WYString* name, WYString* alias) 
         WYText title;
         unsigned long status = GetItem(WYString("$TITLE"), &title);
         if (status) return status;
-        // A single text reads as no title; the title is a list.
-        if (title.GetCount() > 0 && static_cast<WYItemBody*>(title.GetBody())->GetTypeWord() == TYPE_TEXT_LIST) {
+        // A plain text is a title of one element: a save stores a one-element list that way.
+        if (title.GetCount() > 0) {
             WYText parts;
             status = WYString(title[0]).Parse(WYString("|"), &parts, 3);
             if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);

@@ -46,6 +46,11 @@ private:
     unsigned char* value_;
 };
 
+// WYAppendItem that gives the new item's block ID and its value's block ID (either may be
+// null); the engine's status.
+STATUS AppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                  DWORD length, BLOCKID* item, BLOCKID* valueBlock);
+
 // The identity of an open engine note.
 struct NoteIdentity {
     NOTEID id = 0;
@@ -120,6 +125,22 @@ WYNoteBody* MakeDesignBody(DesignBody kind, WYDatabaseBody* db, NOTEHANDLE note,
 // Registers a maker when constructed: the owning folder keeps one at namespace scope per kind.
 struct DesignBodyRegistration {
     DesignBodyRegistration(DesignBody kind, DesignBodyMaker maker) { RegisterDesignBody(kind, maker); }
+};
+
+// ---- Bodies of composite items -------------------------------------------------------------------
+
+// The composite items whose bodies belong to the folders above note (the font table "$Fonts"
+// from richtext/): the folder that owns the body registers its maker by the item's exact name
+// when the library is loaded. A composite item without a maker gets a plain item body.
+using CompositeBodyMaker = WYItemBody* (*)(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+
+void RegisterCompositeBody(const char* name, CompositeBodyMaker maker);
+
+// The maker registered for the name (compared byte for byte), or null.
+CompositeBodyMaker FindCompositeBodyMaker(const char* name, WORD length);
+
+struct CompositeBodyRegistration {
+    CompositeBodyRegistration(const char* name, CompositeBodyMaker maker) { RegisterCompositeBody(name, maker); }
 };
 
 }  // namespace wy

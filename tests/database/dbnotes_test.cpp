@@ -517,9 +517,9 @@ TEST_F(DbNotesTest, AFailureToPutTheKeysBackIsReportedAndLeavesTheNoteModified) 
 
     // The first append writes the key names, the second would put the former keys back.
     EngTestResetCounts();
-    EngTestFailCall("EngItemAppend", 2, ERR_MEMORY);
+    EngTestFailCall("EngItemAppendEx", 2, ERR_MEMORY);
     EXPECT_EQ(db_.CreateEncryptedNote(source, text("Sales"), nullptr), static_cast<unsigned long>(ERR_MEMORY));
-    EXPECT_EQ(EngTestCallCount("EngItemAppend"), 2u);
+    EXPECT_EQ(EngTestCallCount("EngItemAppendEx"), 2u);
     EXPECT_EQ(documents(db_).size(), 2u) << "the copy itself was stored";
     EXPECT_TRUE(source.IsModified()) << "the note no longer matches the stored one";
 }

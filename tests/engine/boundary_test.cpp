@@ -200,6 +200,13 @@ TEST_F(Boundary, ItemListAndIdTableCalls) {
     const auto inNote = [&] { return handles() + note(n); };
     EXPECT_GT(failEachAllocation("EngItemSetText", [&] { return EngItemSetText(n, "Subject", "One", 3); }, inNote), 0);
     failEachAllocation("EngItemAppend", [&] { return EngItemAppend(n, 0, "More", 4, TYPE_TEXT, "text", 4); }, inNote);
+    BLOCKID item{0, 0}, value{0, 0};
+    failEachAllocation("EngItemAppendEx",
+                       [&] { return EngItemAppendEx(n, 0, "More", 4, TYPE_TEXT, "text", 4, &item, &value); }, inNote);
+    ITEM_HEADER headers[4];
+    DWORD count = 0;
+    failEachAllocation("EngItemGetHeaders", [&] { return EngItemGetHeaders(n, 0, headers, 4, &count, nullptr); },
+                       inNote);
     BLOCKID body{0, 0};
     ASSERT_EQ(EngItemFind(n, "Body", 4, &body, nullptr, nullptr, nullptr), 0);
     failEachAllocation("EngItemReallocValue", [&] { return EngItemReallocValue(body, nullptr, 30000); }, inNote);

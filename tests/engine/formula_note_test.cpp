@@ -4,6 +4,7 @@
 #include "storage.h"
 #include "storage_fixture.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -145,4 +146,66 @@ TEST_F(FormulaOnOpenNote, AFailedEvaluationLeavesTheNoteAlone) {
     EngNoteClose(note_);
     notes_.clear();
     EXPECT_EQ(evaluateOn(gone, "1").status, ERR_BAD_HANDLE);
+}
+
+// A comparison inside &, |, ! or @If reads literals and single text or number items where they
+// are stored; it must give what the comparison of the values gives, errors included.
+TEST_F(FormulaOnOpenNote, ComparisonsOfItemsInPlaceAgreeWithValues) {
+    auto add = [&](const char* name, const std::string& value) {
+        ASSERT_EQ(eng::appendItem(*eng::findNote(note_), name, 0, reinterpret_cast<const uint8_t*>(value.data()),
+                                  value.size()),
+                  0);
+    };
+    auto number = [](double d) {
+        std::string v("\x00\x03", 2);
+        v.append(reinterpret_cast<const char*>(&d), 8);
+        return v;
+    };
+    add("Amount", number(750));
+    add("NaN", number(std::nan("")));
+    add("NoNumber", std::string("\x00\x03", 2));
+    add("High", std::string("\x00\x05\xE9t\xE9", 5));
+    add("List", std::string("\x01\x05\x02\x00\x01\x00\x01\x00" "ab", 10));
+    struct Case {
+        const char* comparison;
+        const char* truth;  // "1", "0", or null: the evaluation fails
+    };
+    const Case cases[] = {
+        {"Form = \"Memo\"", "1"},
+        {"\"Memo\" != Form", "0"},
+        {"Form < Subject", "0"},
+        {"Amount >= 750", "1"},
+        {"750 < Amount", "0"},
+        {"NaN != 1", "1"},
+        {"NaN = NaN", "0"},
+        {"High > \"z\"", "1"},  // bytes compare unsigned
+        {"NoNumber = 0", "0"},  // no elements: nothing pairs
+        {"Missing = \"\"", "1"},
+        {"Body = \"\"", "1"},
+        {"List = \"b\"", "1"},
+        {"Amount = \"750\"", nullptr},
+        {"Form > 1", nullptr},
+        {"FIELD Amount := 5; Amount < 100", "1"},   // an assignment hides the stored item
+        {"Amount := \"x\"; Amount = \"x\"", "1"},  // so does a temporary
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comparison);
+        std::string text = c.comparison;
+        const size_t split = text.rfind(';') == std::string::npos ? 0 : text.rfind(';') + 2;
+        const std::string head = text.substr(0, split), last = text.substr(split);
+        const OnNote plain = evaluateOn(note_, text);
+        for (const std::string& wrapped : {head + "@If(" + last + "; 1; 0)", head + "!(!(" + last + "))",
+                                           head + "0 | " + last}) {
+            SCOPED_TRACE(wrapped);
+            const OnNote fast = evaluateOn(note_, wrapped);
+            EXPECT_EQ(fast.status, plain.status);
+            if (c.truth) {
+                EXPECT_EQ(plain.status, 0);
+                EXPECT_EQ(plain.value, c.truth);
+                EXPECT_EQ(fast.value, c.truth);
+            } else {
+                EXPECT_NE(plain.status, 0);
+            }
+        }
+    }
 }

@@ -171,8 +171,7 @@ TEST(EngineMessages, StringsByNumber) {
 
 // Every status the engine defines (npendrel_status.h) has a message text.
 TEST(EngineMessages, EveryStatusHasAText) {
-    std::string header = __FILE__;
-    header = header.substr(0, header.rfind("/tests/")) + "/platform/engine/include/npendrel_status.h";
+    const std::string header = WY_ENGINE_STATUS_HEADER;
     const std::string text = wytest::readFile(header);
     ASSERT_FALSE(text.empty()) << header;
     int codes = 0;

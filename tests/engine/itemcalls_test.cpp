@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
@@ -458,4 +460,75 @@ TEST_F(EngineItemCalls, ValuesWhoseCountsDoNotFitAreRefused) {
     EXPECT_EQ(EngItemAppend(n, 0, std::string(256, 'n').c_str(), 256, TYPE_TEXT, "x", 1), ERR_TOO_BIG);
     EXPECT_EQ(EngItemAppend(0, 0, "X", 1, TYPE_TEXT, "x", 1), ERR_BAD_HANDLE);
     EXPECT_EQ(EngItemAppend(n, 0, "Empty", 5, TYPE_TEXT, nullptr, 0), 0);
+}
+
+TEST_F(EngineItemCalls, HeadersComeInBatchesAndAppendsGiveTheirBlocks) {
+    // Enough items for several batches, some of one name, one deleted, in a stored note.
+    NOTEHANDLE n = newNote();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(append(n, i % 3 ? "Item" + std::to_string(i) : std::string("Same"), 0, textValue(std::to_string(i))),
+                  0);
+    ASSERT_EQ(EngItemDeleteByBlock(n, find(n, "Item1")), 0);
+    NOTEHANDLE stored = saveAndReopen(n);
+
+    for (NOTEHANDLE note : {n, stored}) {
+        // What the walk item by item gives, in the same order, batch after batch.
+        std::vector<Seen> seen;
+        std::vector<BLOCKID> blocks;
+        ITEM_HEADER headers[7];
+        DWORD count = 0, total = 0;
+        for (DWORD start = 0;; start += count) {
+            ASSERT_EQ(EngItemGetHeaders(note, start, headers, 7, &count, &total), 0);
+            EXPECT_EQ(total, 39u);
+            if (count == 0) break;
+            EXPECT_EQ(count, std::min<DWORD>(7, total - start));
+            for (DWORD i = 0; i < count; ++i) {
+                const ITEM_HEADER& h = headers[i];
+                EXPECT_EQ(std::strlen(h.Name), h.NameLength);
+                EXPECT_EQ(h.Type, TYPE_TEXT);
+                const std::string value = valueOf(h.Value, h.ValueLength);
+                EXPECT_EQ(value.substr(0, 2), word(h.Type));
+                seen.push_back({std::string(h.Name, h.NameLength), value.substr(2)});
+                blocks.push_back(h.Item);
+            }
+        }
+        EXPECT_EQ(names(seen), names(walk(note, nullptr)));
+        BLOCKID item{};
+        ASSERT_EQ(EngItemFind(note, nullptr, 0, &item, nullptr, nullptr, nullptr), 0);
+        for (const BLOCKID& b : blocks) {
+            EXPECT_EQ(b.pool, item.pool);
+            EXPECT_EQ(b.block, item.block);
+            EngItemFindNext(note, item, nullptr, 0, &item, nullptr, nullptr, nullptr);
+        }
+    }
+
+    // A start past the end fills none; bad handles and missing outputs are refused.
+    ITEM_HEADER one{};
+    DWORD count = 5, total = 5;
+    EXPECT_EQ(EngItemGetHeaders(stored, 39, &one, 1, &count, &total), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(total, 39u);
+    EXPECT_EQ(EngItemGetHeaders(stored, 0, nullptr, 0, &count, nullptr), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(EngItemGetHeaders(0, 0, &one, 1, &count, &total), ERR_BAD_HANDLE);
+    EXPECT_EQ(EngItemGetHeaders(stored, 0, &one, 1, nullptr, &total), ERR_BAD_PARAM);
+    EXPECT_EQ(EngItemGetHeaders(stored, 0, nullptr, 1, &count, &total), ERR_BAD_PARAM);
+
+    // The appended item's blocks are the ones a search finds; a refused append gives none.
+    BLOCKID item{1, 1}, value{1, 1};
+    ASSERT_EQ(EngItemAppendEx(stored, ITEM_SUMMARY, "Same", 4, TYPE_TEXT, "new", 3, &item, &value), 0);
+    BLOCKID last{}, lastValue{};
+    DWORD length = 0;
+    for (BLOCKID at = find(stored, "Same"); EngItemFindNext(stored, at, "Same", 4, &at, nullptr, nullptr, nullptr) == 0;)
+        last = at;
+    ASSERT_EQ(EngItemQuery(stored, last, nullptr, 0, nullptr, nullptr, nullptr, &lastValue, &length), 0);
+    EXPECT_EQ(item.block, last.block);
+    EXPECT_EQ(value.pool, lastValue.pool);
+    EXPECT_EQ(value.block, lastValue.block);
+    EXPECT_EQ(valueOf(value, length), textValue("new"));
+    EXPECT_EQ(EngItemAppendEx(stored, 0, "Null", 4, TYPE_TEXT, "x", 1, nullptr, nullptr), 0);
+    EXPECT_EQ(EngItemAppendEx(stored, 0, nullptr, 0, TYPE_TEXT, "x", 1, &item, &value), ERR_BAD_PARAM);
+    EXPECT_EQ(item.pool, 0u);
+    EXPECT_EQ(value.pool, 0u);
+    EXPECT_EQ(EngItemAppendEx(0, 0, "X", 1, TYPE_TEXT, "x", 1, &item, &value), ERR_BAD_HANDLE);
 }

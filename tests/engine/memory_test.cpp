@@ -64,6 +64,7 @@ TEST(EngineMemory, BadAndFreedHandlesGiveAStatus) {
 }
 
 TEST(EngineMemory, AllocationFailureCanBeInjected) {
+    EngTestResetCounts();  // the count below is of this test's calls
     EngTestFailCall("EngMemAlloc", 2, ERR_MEMORY);
     MEMHANDLE a = 0, b = 0;
     EXPECT_EQ(EngMemAlloc(0, 8, &a), 0);
@@ -96,4 +97,30 @@ TEST(EngineOds, LengthsAndCursorMovement) {
     void* before = cursor;
     EngOdsWrite(&cursor, 9999, words, 1);  // unknown type: nothing happens
     EXPECT_EQ(cursor, before);
+}
+
+// The stored lengths of the rich-text structures are those their record layouts fix.
+TEST(EngineOds, RichTextStructureLengths) {
+    const struct {
+        WORD type;
+        WORD length;
+    } kLengths[] = {{_CDLINK, 6},          {_CDLINKEXPORT2, 44},   {_CDPARAGRAPH, 2},      {_CDPABDEFINITION, 70},
+                    {_CDPABREFERENCE, 4},  {_CDFIELD_PRE_36, 34},  {_CDTEXT, 8},           {_CDFIELD, 36},
+                    {_CDFONTTABLE, 6},     {_CDFACE, 34},          {_CDBITMAPHEADER, 38},  {_CDBITMAPSEGMENT, 18},
+                    {_CDCOLORTABLE, 6},    {_CDPATTERNTABLE, 6},   {_CDGRAPHIC, 28},       {_CDPMMETAHEADER, 22},
+                    {_CDWINMETAHEADER, 22}, {_CDMACMETAHEADER, 16}, {_CDCGMMETA, 16},      {_CDWINMETASEG, 10},
+                    {_CDTABLEBEGIN, 14},   {_CDTABLECELL, 18},     {_CDTABLEEND, 6},       {_CDSTYLENAME, 44},
+                    {_CDOLEBEGIN, 18},     {_CDOLEEND, 8},         {_CDHOTSPOTBEGIN, 12},  {_CDHOTSPOTEND, 2},
+                    {_CDEXTFIELD, 20},     {_CDPABHIDE, 16},       {_CDPABFORMULAREF, 6},  {_CDEFFECTDATA, 8},
+                    {_CDACTIVEOBJECT, 52}, {_CDACTIVEOBJECTPARAM, 6}, {_CDACTIVEOBJECTLINK, 8},
+                    {_CDTRANSPARENTTABLE, 10}, {_CDANCHOR, 10},    {_CDALTTEXT, 12}};
+    for (const auto& entry : kLengths) EXPECT_EQ(ODSLength(entry.type), entry.length) << entry.type;
+    // A whole structure is converted as its bytes, in one step.
+    unsigned char record[70];
+    for (int i = 0; i < 70; ++i) record[i] = static_cast<unsigned char>(i);
+    unsigned char copy[70] = {};
+    void* cursor = record;
+    EngOdsRead(&cursor, _CDPABDEFINITION, copy, 1);
+    EXPECT_EQ(cursor, static_cast<void*>(record + 70));
+    EXPECT_EQ(std::memcmp(record, copy, 70), 0);
 }

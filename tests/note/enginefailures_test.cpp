@@ -86,9 +86,9 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
     const std::vector<wytest::FailureSite> sites = {
         {"EngNoteReadHeader", 1, "opening a note: its class", openAfresh, leftClosed},
         {"EngNoteReadHeader", 3, "opening a note: the body's identity", openAfresh, leftClosed},
-        {"EngItemQuery", 1, "opening a note: its items", openAfresh, leftClosed},
+        {"EngItemGetHeaders", 1, "opening a note: its items", openAfresh, leftClosed},
         {"EngNoteReadHeader", 1, "reopening a note body: its identity", reopenBody, bodyLeftClosed},
-        {"EngItemFindNext", 1, "reopening a note body: its items", reopenBody, bodyLeftClosed},
+        {"EngItemGetHeaders", 1, "reopening a note body: its items", reopenBody, bodyLeftClosed},
         {"EngNoteDelete", 1, "closing a note record marked for deletion",
          [&] {
              note = open(id = storeDocument());

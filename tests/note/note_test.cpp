@@ -180,7 +180,7 @@ TEST_F(Notes, DesignTitlesGiveNameAndAlias) {
         {word(TYPE_TEXT_LIST) + listBytes({"A|B|C"}), "A", "B|C"},
         {word(TYPE_TEXT_LIST) + listBytes({"Main View | MV", "Other"}), "Main View", "MV|Other"},
         {word(TYPE_TEXT_LIST) + listBytes({"Main View", "Other"}), "Main View", "Other"},
-        {word(TYPE_TEXT) + "Plain|P", "", ""},
+        {word(TYPE_TEXT) + "Plain|P", "Plain", "P"},  // a one-element list as a save stores it
     };
     for (const Case& c : cases) {
         TestNote view = open(store(NOTE_CLASS_VIEW, {{"$TITLE", 0, c.title}}));

@@ -5,6 +5,7 @@
 
 #include "wyapi20.h"
 #include "wylibtest.h"
+#include "wyrecords.h"
 #include "wytest.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
@@ -20,14 +21,6 @@
 using wytest::bytesOf;
 using wytest::thrown;
 
-// Turns the throw-all switch on for the scope.
-class ThrowAll {
-public:
-    ThrowAll() { WYSetThrowAllErrors(1); }
-    ~ThrowAll() { WYSetThrowAllErrors(0); }
-};
-
-inline std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
 
 inline WYString text(const std::string& s) {
     return WYString(reinterpret_cast<const int*>(s.data()), static_cast<unsigned long>(s.size()));
@@ -44,13 +37,6 @@ inline std::string timedateBytes(DWORD time, DWORD date) {
     return std::string(reinterpret_cast<const char*>(&td), sizeof td);
 }
 
-// A text list value after its type word: {count, lengths, texts}.
-inline std::string listBytes(const std::vector<std::string>& texts) {
-    std::string b = word(static_cast<unsigned>(texts.size()));
-    for (const auto& t : texts) b += word(static_cast<unsigned>(t.size()));
-    for (const auto& t : texts) b += t;
-    return b;
-}
 
 // A note handle that opens up the protected set-up for the tests.
 class TestNote : public WYNote {
@@ -63,12 +49,6 @@ public:
     void Take(WYNoteBody* body) { WYNote::operator=(body); }
 };
 
-// Raw item bytes: name, flags and the whole value (type word first).
-struct RawItem {
-    std::string name;
-    WORD flags;
-    std::string value;
-};
 
 class NoteTest : public ::testing::Test {
 protected:
@@ -91,23 +71,7 @@ protected:
     DBHANDLE dbHandle() const { return dbBody()->GetDatabaseHandle(); }
 
     // Stores a note record of the class with the items (through the engine); its note ID.
-    NOTEID store(WORD noteClass, const std::vector<RawItem>& items) {
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteCreate(dbHandle(), &n), 0);
-        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-        for (const RawItem& item : items) {
-            const WORD type = static_cast<WORD>(uint8_t(item.value[0]) | (uint8_t(item.value[1]) << 8));
-            EXPECT_EQ(EngItemAppend(n, item.flags, item.name.data(), static_cast<WORD>(item.name.size()), type,
-                                    item.value.data() + 2, static_cast<DWORD>(item.value.size() - 2)),
-                      0)
-                << item.name;
-        }
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        NOTEID id = 0;
-        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
-        EXPECT_EQ(EngNoteClose(n), 0);
-        return id;
-    }
+    NOTEID store(WORD noteClass, const std::vector<RawItem>& items) { return wytest::storeNote(dbHandle(), noteClass, items); }
 
     // A handle of the stored note record, opened.
     TestNote open(NOTEID id) {
@@ -129,30 +93,11 @@ protected:
 
     // The stored items of a note record, read through the engine: name and whole value.
     std::vector<std::pair<std::string, std::string>> storedItems(NOTEID id) {
-        std::vector<std::pair<std::string, std::string>> items;
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteOpen(dbHandle(), id, 0, &n), 0);
-        BLOCKID item{}, value{};
-        DWORD length = 0;
-        for (STATUS st = EngItemFind(n, nullptr, 0, &item, nullptr, &value, &length); st == 0;
-             st = EngItemFindNext(n, item, nullptr, 0, &item, nullptr, &value, &length)) {
-            char name[ITEM_NAME_SIZE];
-            WORD nameLength = 0;
-            EngItemQuery(n, item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr);
-            auto* p = static_cast<const char*>(EngMemLock(value.pool));
-            items.emplace_back(std::string(name, nameLength), std::string(p + value.block, length));
-            EngMemUnlock(value.pool);
-        }
-        EngNoteClose(n);
-        return items;
+        return wytest::readStoredItems(dbHandle(), id);
     }
 
     // The stored value of the first item of the name ("" when there is none).
-    std::string storedValue(NOTEID id, const std::string& name) {
-        for (const auto& item : storedItems(id))
-            if (item.first == name) return item.second;
-        return std::string();
-    }
+    std::string storedValue(NOTEID id, const std::string& name) { return wytest::readStoredValue(dbHandle(), id, name); }
 
     // The whole value of an item through the library.
     static std::string valueOf(const WYItem& item) {

@@ -280,3 +280,75 @@ TEST_F(NoteItems, HandlesSurviveASignatureAndASave) {
     EXPECT_EQ(bytesOf(a2[1]), "third");
     EXPECT_EQ(note.GetItemCount(), 4UL);  // with "$Signature"
 }
+
+// The engine changes the note record behind live handles: each handle stays with its own item
+// (paired by block, then by name in order), the body of a deleted item leaves the note, and new
+// items get bodies.
+TEST_F(NoteItems, ResyncPairsLiveHandlesWithTheItemsLeft) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", 0, word(TYPE_TEXT) + "a1"}, {"B", 0, word(TYPE_TEXT) + "b"},
+                                                  {"A", 0, word(TYPE_TEXT) + "a2"}, {"C", 0, word(TYPE_TEXT) + "c"}});
+    TestNote note = open(id);
+    WYItemArray all;
+    ASSERT_EQ(note.GetItems(&all, 0x501), 0UL);
+    WYText a1 = all[0], b = all[1], a2 = all[2], c = all[3];
+    const NOTEHANDLE n = note.GetNoteBody()->GetNoteHandle();
+    BLOCKID item{};
+    ASSERT_EQ(EngItemFind(n, "B", 1, &item, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(EngItemDeleteByBlock(n, item), 0);
+    ASSERT_EQ(EngItemFind(n, "A", 1, &item, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(EngItemDeleteByBlock(n, item), 0);  // the first A: a1's item
+    ASSERT_EQ(EngItemAppend(n, 0, "A", 1, TYPE_TEXT, "a3", 2), 0);
+    ASSERT_EQ(EngItemAppend(n, 0, "D", 1, TYPE_TEXT, "d", 1), 0);
+
+    ASSERT_EQ(note.GetNoteBody()->ResyncItemBodies(), 0UL);
+    EXPECT_EQ(bytesOf(a2[0]), "a2");
+    EXPECT_EQ(bytesOf(c[0]), "c");
+    // The body of a deleted item of a name that is still there takes the next item of the name.
+    EXPECT_EQ(bytesOf(a1[0]), "a3");
+    EXPECT_EQ(note.GetItemCount(), 4UL);
+    WYText d;
+    ASSERT_EQ(note.GetItem(text("D"), &d), 0UL);
+    EXPECT_EQ(bytesOf(d[0]), "d");
+    ASSERT_EQ(note.Save(0), 0UL);
+    EXPECT_EQ(storedItems(id), (std::vector<std::pair<std::string, std::string>>{{"A", word(TYPE_TEXT) + "a2"},
+                                                                                 {"C", word(TYPE_TEXT) + "c"},
+                                                                                 {"A", word(TYPE_TEXT) + "a3"},
+                                                                                 {"D", word(TYPE_TEXT) + "d"}}));
+}
+
+// Opening and re-synchronising read the item headers in batches, never item by item, and
+// creating an item asks the engine for nothing but the append.
+TEST_F(NoteItems, ManyItemsTakeFewEngineCalls) {
+    constexpr int kItems = 10000;
+    std::vector<RawItem> items;
+    for (int i = 0; i < kItems; ++i)
+        items.push_back({i % 10 ? "I" + std::to_string(i) : std::string("Same"), 0, word(TYPE_TEXT) + "v"});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, items);
+    const char* const itemByItem[] = {"EngItemFind", "EngItemFindNext", "EngItemQuery"};
+    const uint32_t batches = kItems / 16 + 1;
+
+    EngTestResetCounts();
+    TestNote note = open(id);
+    EXPECT_EQ(note.GetItemCount(), static_cast<unsigned long>(kItems));
+    for (const char* call : itemByItem) EXPECT_EQ(EngTestCallCount(call), 0u) << call;
+    EXPECT_LE(EngTestCallCount("EngItemGetHeaders"), batches);
+
+    WYText same;
+    ASSERT_EQ(note.GetItem(text("Same"), &same), 0UL);
+    EngTestResetCounts();
+    ASSERT_EQ(note.GetNoteBody()->ResyncItemBodies(), 0UL);
+    for (const char* call : itemByItem) EXPECT_EQ(EngTestCallCount(call), 0u) << call;
+    EXPECT_LE(EngTestCallCount("EngItemGetHeaders"), batches);
+    EXPECT_EQ(note.GetItemCount(), static_cast<unsigned long>(kItems));
+    EXPECT_EQ(bytesOf(same[0]), "v");
+
+    EngTestResetCounts();
+    WYText added;
+    ASSERT_EQ(note.CreateItem(text("Same"), &added, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    char value[] = "n";
+    ASSERT_EQ(note.CreateItem(text("New"), TYPE_TEXT, value, 1, 0, WYITEMOPTION_ADD_ANOTHER, nullptr), 0UL);
+    for (const char* call : itemByItem) EXPECT_EQ(EngTestCallCount(call), 0u) << call;
+    EXPECT_EQ(EngTestCallCount("EngItemAppendEx"), 2u);
+    added << text("w");
+    EXPECT_EQ(note.GetItemCount(), static_cast<unsigned long>(kItems + 2));
+}

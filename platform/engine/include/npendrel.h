@@ -14,6 +14,7 @@
 #include "npendrel_types.h"
 #include "npendrel_status.h"
 #include "npendrel_core.h"
+#include "npendrel_ods.h"
 #include "npendrel_text.h"
 #include "npendrel_time.h"
 #include "npendrel_formula.h"
@@ -22,5 +23,6 @@
 #include "npendrel_name.h"
 #include "npendrel_sec.h"
 #include "npendrel_attach.h"
+#include "npendrel_view.h"
 
 #endif

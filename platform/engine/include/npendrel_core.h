@@ -63,6 +63,11 @@ NPAPI WORD EngMiscLoadString(DHANDLE module, WORD code, char* buffer, WORD size)
  * returned (a call may overcome a failure and succeed). */
 NPAPI STATUS EngMiscGetLastError(char* buffer, WORD size);
 
+/* ---- Colours -------------------------------------------------------------------------
+ * The colour code that stored designs keep for a palette colour (0 to 239); docs/engine.md says
+ * what the codes are. Any other number gives 0. */
+NPAPI WORD EngMiscMapColor(WORD color);
+
 NP_EXTERN_C_END
 
 #endif

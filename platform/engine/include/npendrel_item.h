@@ -69,6 +69,22 @@ NPAPI STATUS EngItemFindNext(NOTEHANDLE note, BLOCKID previous, const char* name
  * output may be null (name with nameSize 0). */
 NPAPI STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WORD* nameLength, WORD* flags,
                           WORD* type, BLOCKID* value, DWORD* valueLength);
+/* The headers of a note's items in stored order, from the item at position start (0: the
+ * first) on: up to capacity of them are filled into headers, *count gets how many, *total
+ * (may be null) the number of items the note has. A start at or past the end fills none. One
+ * call gives what a walk with EngItemFind, EngItemFindNext and EngItemQuery gives item by
+ * item. */
+typedef struct {
+    BLOCKID Item;              /* the item's block ID */
+    BLOCKID Value;             /* its value's block ID */
+    DWORD ValueLength;         /* value length, type word included */
+    WORD Type;                 /* the value's type word */
+    WORD Flags;                /* item flags */
+    WORD NameLength;           /* name length in bytes */
+    char Name[ITEM_NAME_SIZE]; /* the name, terminated */
+} ITEM_HEADER;
+NPAPI STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWORD capacity, DWORD* count,
+                               DWORD* total);
 /* Time of the item's last change: the stamp of the update that stored it last changed, the
  * current time for an item changed since the note was opened or updated. flags: 0. */
 NPAPI STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified);
@@ -82,6 +98,10 @@ NPAPI STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, T
  * EngItemAppend: type is the value's type word, value and valueLength the bytes after it. */
 NPAPI STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type,
                            const void* value, DWORD valueLength);
+/* EngItemAppend that gives the new item's block ID and its value's block ID (either may be
+ * null), so that no search is needed to find the item just appended. */
+NPAPI STATUS EngItemAppendEx(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type,
+                             const void* value, DWORD valueLength, BLOCKID* item, BLOCKID* valueBlock);
 /* The value (type word first) lies in engine memory at value. A memory block that belongs to
  * no item, passed at offset 0, is taken over: it becomes the item's value block and the caller
  * no longer frees it. Any other value (another item's, of this or another note, or at an

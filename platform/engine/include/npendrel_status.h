@@ -52,9 +52,15 @@
 #define ERR_NOT_A_DATABASE    0x02B5 /* file is not a database */
 
 /* Design, views, ACLs, queues. */
+#define ERR_COLLECTION_NOT_BUILT 0x030B /* view index is missing and may not be built */
+#define ERR_TOO_MANY_KEYS     0x0330 /* more find keys than sorted columns */
+#define ERR_VIEW_DESIGN       0x0332 /* view or folder design is invalid */
+#define ERR_NOT_FOLDER        0x0333 /* design note is not a folder */
+#define ERR_FOLDER_EXISTS     0x0334 /* a view or folder of that name exists */
 #define ERR_NOT_FOUND         0x0404 /* entry not found */
 #define ERR_NUMBER_TEXT       0x0405 /* text is not a number */
 #define ERR_ACL_NO_ENTRY      0x0424 /* no such ACL entry */
+#define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
 
 /* Formulas. */
@@ -101,6 +107,7 @@
 
 /* Full-text index. */
 #define ERR_FT_NOT_INDEXED    0x0F02 /* database is not full-text indexed */
+#define ERR_FT_QUERY          0x0F08 /* full-text query is invalid */
 #define ERR_FT_NO_MATCH       0x0F22 /* full-text search found nothing */
 
 /* Text services. */

@@ -14,6 +14,12 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
+}  // namespace
+
+std::string foldDesignName(const std::string& s) {
+    return foldItemName(trimmed(s));
+}
+
 // The title names the wanted name: one of its parts between "|", without the blanks around it,
 // is that name (compared as item names are).
 bool titleNames(std::string_view title, std::string_view wanted) {
@@ -26,8 +32,6 @@ bool titleNames(std::string_view title, std::string_view wanted) {
     }
     return false;
 }
-
-}  // namespace
 
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id) {
     if (id) *id = 0;

@@ -81,6 +81,12 @@ public:
     // Called once after an evaluation that succeeded: a context that keeps field assignments
     // aside writes them into its note here. A failure makes the evaluation fail.
     virtual STATUS commit() { return NOERROR; }
+    // The stored value (type word first) that getItem would read for the name, in place, when
+    // the context holds it so; false when it does not (getItem serves then).
+    virtual bool itemInPlace(const std::string& name, const uint8_t** value, size_t* length) {
+        (void)name, (void)value, (void)length;
+        return false;
+    }
 };
 
 // The context of an evaluation without a note: no items at first; fields that the formula

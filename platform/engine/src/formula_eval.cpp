@@ -135,6 +135,30 @@ private:
     std::map<std::string, Value> written_;
 };
 
+// The elements of a flat value, or the one element of a literal or of an item read in place,
+// as a comparison reads them.
+struct Operand {
+    ValueType type = ValueType::Text;
+    size_t size = 1;
+    const std::string* texts = nullptr;  // a value's elements; null: the one text
+    const double* numbers = nullptr;     // a value's elements; null: the one number
+    const TIMEDATE* times = nullptr;
+    std::string_view text;
+    double number = 0;
+
+    static Operand of(const Value& v) {
+        Operand o;
+        o.type = v.type;
+        o.size = v.size();
+        o.texts = v.texts.data();
+        o.numbers = v.numbers.data();
+        o.times = v.times.data();
+        return o;
+    }
+    std::string_view textAt(size_t i) const { return texts ? std::string_view(texts[i]) : text; }
+    double numberAt(size_t i) const { return numbers ? numbers[i] : number; }
+};
+
 class Evaluator {
 public:
     explicit Evaluator(FormulaContext& context) : ctx_(context) {}
@@ -189,12 +213,81 @@ private:
         return v;
     }
 
-    bool truth(Value v) {
-        v.flatten();
+    // True when any element is nonzero; a range counts as its two bounds.
+    static bool truth(const Value& v) {
         if (v.type != ValueType::Number) fail(ERR_FORMULA_TYPE);
         for (double d : v.numbers)
             if (d != 0) return true;
+        for (const auto& r : v.numberRanges)
+            if (r.first != 0 || r.second != 0) return true;
         return false;
+    }
+
+    // truth(eval(n)), without making the flag of a comparison of two operands nor a value of
+    // a literal operand; charged and checked alike, in the same order.
+    bool test(const Node& n) {
+        if (n.kind != NodeKind::Chain || n.kids.size() != 2 || opLevel(n.ops[0]) != 3) return truth(eval(n));
+        charge(1);
+        const Node& k0 = *n.kids[0];
+        const Node& k1 = *n.kids[1];
+        Operand a, b;
+        const bool direct0 = literalOperand(k0, &a) || itemOperand(k0, &a);
+        const Value left = direct0 ? Value() : evalFlat(k0);
+        const bool direct1 = literalOperand(k1, &b) || itemOperand(k1, &b);
+        const Value right = direct1 ? Value() : evalFlat(k1);
+        const bool hit = compares(n.ops[0], direct0 ? a : Operand::of(left), direct1 ? b : Operand::of(right));
+        charge(2);  // the flag's checks in chain and eval: one element each
+        return hit;
+    }
+
+    // A name whose item holds one text or one number, read where it is stored; charged and
+    // checked as eval and check would. False for anything else (eval serves then).
+    bool itemOperand(const Node& n, Operand* out) {
+        if (n.kind != NodeKind::Name || !temps_.empty()) return false;
+        const uint8_t* value = nullptr;
+        size_t length = 0;
+        if (!ctx_.itemInPlace(n.text, &value, &length)) return false;
+        const WORD type = readWord(value);
+        if (type == 0x0500) {
+            charge(1);
+            if (length - 2 > kMaxTextLength) fail(ERR_FORMULA_LIMIT);
+            charge(1 + (length - 2) / 16);
+            out->type = ValueType::Text;
+            out->text = std::string_view(reinterpret_cast<const char*>(value) + 2, length - 2);
+            return true;
+        }
+        if (type == 0x0300 && length == 10) {
+            charge(2);
+            out->type = ValueType::Number;
+            std::memcpy(&out->number, value + 2, 8);
+            return true;
+        }
+        return false;
+    }
+
+    // A text, number or time literal where it stands; charged and checked as eval and check
+    // would. False for anything else.
+    bool literalOperand(const Node& n, Operand* out) {
+        switch (n.kind) {
+        case NodeKind::Number:
+            charge(2);
+            out->type = ValueType::Number;
+            out->number = n.number;
+            return true;
+        case NodeKind::Time:
+            charge(2);
+            out->type = ValueType::Time;
+            out->times = &n.time;
+            return true;
+        case NodeKind::Text:
+            charge(1);
+            if (n.text.size() > kMaxTextLength) fail(ERR_FORMULA_LIMIT);
+            charge(1 + n.text.size() / 16);
+            out->type = ValueType::Text;
+            out->text = n.text;
+            return true;
+        default: return false;
+        }
     }
 
     static Value flag(bool b) { return Value::number(b ? 1 : 0); }
@@ -223,26 +316,31 @@ private:
 
     Value eval(const Node& n) {
         charge(1);
-        Value v;
-        switch (n.kind) {
-        case NodeKind::Number: v = Value::number(n.number); break;
-        case NodeKind::Text: v = Value::text(n.text); break;
-        case NodeKind::Time: v = Value::time(n.time); break;
-        case NodeKind::Builtin:
-            v = n.builtin == kBuiltinSelectAll ? Value::number(1) : Value::text(std::string());
-            break;
-        case NodeKind::Name: v = lookup(n.text); break;
-        case NodeKind::Unary: v = unary(n); break;
-        case NodeKind::Chain: v = chain(n); break;
-        case NodeKind::Call: v = call(n); break;
-        }
+        Value v = evalNode(n);
         check(v);
         return v;
     }
 
+    Value evalNode(const Node& n) {
+        switch (n.kind) {
+        case NodeKind::Number: return Value::number(n.number);
+        case NodeKind::Text: return Value::text(n.text);
+        case NodeKind::Time: return Value::time(n.time);
+        case NodeKind::Builtin:
+            return n.builtin == kBuiltinSelectAll ? Value::number(1) : Value::text(std::string());
+        case NodeKind::Name: return lookup(n.text);
+        case NodeKind::Unary: return unary(n);
+        case NodeKind::Chain: return chain(n);
+        case NodeKind::Call: return call(n);
+        }
+        return Value();
+    }
+
     Value lookup(const std::string& name) {
-        auto it = temps_.find(foldItemName(name));
-        if (it != temps_.end()) return it->second;
+        if (!temps_.empty()) {
+            auto it = temps_.find(foldItemName(name));
+            if (it != temps_.end()) return it->second;
+        }
         Value v;
         STATUS st = ctx_.getItem(name, &v);
         if (st == ERR_ITEM_NOT_FOUND) return Value::text(std::string());
@@ -251,7 +349,7 @@ private:
     }
 
     Value unary(const Node& n) {
-        if (n.op == Op::Not) return flag(!truth(eval(*n.kids[0])));
+        if (n.op == Op::Not) return flag(!test(*n.kids[0]));
         Value v = evalFlat(*n.kids[0]);
         if (v.type != ValueType::Number) fail(ERR_FORMULA_TYPE);
         if (n.op == Op::Neg)
@@ -262,10 +360,10 @@ private:
     Value chain(const Node& n) {
         int level = opLevel(n.ops[0]);
         if (level <= 2) {  // | and &: left to right, stopping once the answer is known
-            bool acc = truth(eval(*n.kids[0]));
+            bool acc = test(*n.kids[0]);
             for (size_t i = 1; i < n.kids.size(); ++i) {
                 if (level == 1 ? acc : !acc) break;
-                acc = truth(eval(*n.kids[i]));
+                acc = test(*n.kids[i]);
             }
             return flag(acc);
         }
@@ -281,19 +379,23 @@ private:
         return acc;
     }
 
+    Value compare(Op op, const Value& a, const Value& b) {
+        return flag(compares(op, Operand::of(a), Operand::of(b)));
+    }
+
     // True when any pair of elements (paired in order, the shorter list's last element repeated)
     // satisfies the comparison.
-    Value compare(Op op, const Value& a, const Value& b) {
+    static bool compares(Op op, const Operand& a, const Operand& b) {
         if (a.type != b.type) fail(ERR_FORMULA_TYPE);
-        size_t na = a.size(), nb = b.size(), n = pairCount(na, nb);
+        size_t na = a.size, nb = b.size, n = pairCount(na, nb);
         for (size_t i = 0; i < n; ++i) {
             int c;
             if (a.type == ValueType::Text) {
-                c = a.texts[at(i, na)].compare(b.texts[at(i, nb)]);
+                c = a.textAt(at(i, na)).compare(b.textAt(at(i, nb)));
             } else if (a.type == ValueType::Number) {
-                double x = a.numbers[at(i, na)], y = b.numbers[at(i, nb)];
+                double x = a.numberAt(at(i, na)), y = b.numberAt(at(i, nb));
                 if (std::isnan(x) || std::isnan(y)) {
-                    if (op == Op::Ne) return flag(true);
+                    if (op == Op::Ne) return true;
                     continue;
                 }
                 c = x < y ? -1 : (x > y ? 1 : 0);
@@ -310,9 +412,9 @@ private:
             case Op::Ge: hit = c >= 0; break;
             default: break;
             }
-            if (hit) return flag(true);
+            if (hit) return true;
         }
-        return flag(false);
+        return false;
     }
 
     Value append(Value a, Value b) {
@@ -407,7 +509,7 @@ private:
         case Fn::False: return flag(false);
         case Fn::If:
             for (size_t i = 0; i + 1 < k.size(); i += 2)
-                if (truth(eval(*k[i]))) return eval(*k[i + 1]);
+                if (test(*k[i])) return eval(*k[i + 1]);
             return eval(*k.back());
         case Fn::IsAvailable: {
             const std::string& name = k[0]->text;

@@ -89,6 +89,15 @@ STATUS ItemsContext::getItem(const std::string& name, Value* value) {
     return st;
 }
 
+bool ItemsContext::itemInPlace(const std::string& name, const uint8_t** value, size_t* length) {
+    if (findWritten(name)) return false;
+    const ItemRef* item = findItem(name);
+    if (!item || !item->value || item->length < 2) return false;
+    *value = item->value;
+    *length = item->length;
+    return true;
+}
+
 STATUS ItemsContext::setItem(const std::string& name, const Value& value) {
     for (Written& w : written_) {
         if (sameItemName(w.name, name)) {

@@ -17,6 +17,7 @@ public:
     // Items of a type the language does not handle (rich text and others) read as the empty text.
     STATUS getItem(const std::string& name, Value* value) override;
     STATUS setItem(const std::string& name, const Value& value) override;
+    bool itemInPlace(const std::string& name, const uint8_t** value, size_t* length) override;
     bool created(TIMEDATE* when) override;   // bytes 8-15 of the universal ID
     bool modified(TIMEDATE* when) override;
     bool unid(UNIVERSALNOTEID* id) override;

@@ -339,6 +339,13 @@ STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids) {
     return rebuild(b, ids);
 }
 
+STATUS idTableHas(MEMHANDLE table, DWORD id, bool* has) {
+    MemBlock* b = nullptr;
+    if (STATUS st = tableOf(table, &b)) return st;
+    *has = contains(b, id);
+    return NOERROR;
+}
+
 }  // namespace eng
 
 using eng::MemBlock;

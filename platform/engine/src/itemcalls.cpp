@@ -38,6 +38,31 @@ STATUS checkNewValue(WORD flags, const uint8_t* value, DWORD length) {
     return checkValue(value, length);
 }
 
+// An item appended with a value made of its type word and the bytes after it; the new item's
+// block ID and value block ID when asked for ({0, 0} on a failure).
+STATUS appendValue(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                   DWORD valueLength, BLOCKID* item, BLOCKID* valueBlock) {
+    if (item) *item = BLOCKID{0, 0};
+    if (valueBlock) *valueBlock = BLOCKID{0, 0};
+    Note* n = findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (STATUS st = checkName(name, nameLength)) return st;
+    if (!value && valueLength) return ERR_BAD_PARAM;
+    if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
+    // The value is put together in the block that becomes the item's.
+    const DWORD length = valueLength + 2;
+    HandleGuard h;
+    if (STATUS st = newItemValue(nullptr, length, h.out())) return st;
+    uint8_t* data = findMem(h.get())->data;
+    writeWord(data, type);
+    if (valueLength) std::memcpy(data + 2, value, valueLength);
+    if (STATUS st = checkNewValue(flags, data, length)) return st;
+    Item* added = nullptr;
+    if (STATUS st = adoptItem(*n, std::string(name, nameLength), flags, h.get(), length, &added)) return st;
+    h.release();
+    return report(note, *added, item, nullptr, valueBlock, nullptr, data);
+}
+
 }  // namespace
 }  // namespace eng
 
@@ -90,6 +115,30 @@ STATUS EngItemQuery(NOTEHANDLE note, BLOCKID item, char* name, WORD nameSize, WO
     return eng::report(note, *it, nullptr, type, value, valueLength, bytes);
 } ENG_CATCH
 
+STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWORD capacity, DWORD* count,
+                         DWORD* total) try {
+    ENG_ENTRY("EngItemGetHeaders");
+    if (count) *count = 0;
+    if (total) *total = 0;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (!count || (capacity && !headers)) return ERR_BAD_PARAM;
+    const size_t items = n->items.size();
+    DWORD filled = 0;
+    for (size_t i = start; i < items && filled < capacity; ++i, ++filled) {
+        const Item& it = n->items[i];
+        ITEM_HEADER& h = headers[filled];
+        if (STATUS st = eng::report(note, it, &h.Item, &h.Type, &h.Value, &h.ValueLength)) return st;
+        h.Flags = it.flags;
+        h.NameLength = static_cast<WORD>(it.name.size());
+        std::memcpy(h.Name, it.name.data(), it.name.size());
+        h.Name[it.name.size()] = 0;
+    }
+    *count = filled;
+    if (total) *total = static_cast<DWORD>(items);
+    return NOERROR;
+} ENG_CATCH
+
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) try {
     ENG_ENTRY("EngItemGetModifiedTime");
     (void)flags;  // reserved
@@ -106,22 +155,13 @@ STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDAT
 STATUS EngItemAppend(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
                      DWORD valueLength) try {
     ENG_ENTRY("EngItemAppend");
-    Note* n = eng::findNote(note);
-    if (!n) return ERR_BAD_HANDLE;
-    if (STATUS st = eng::checkName(name, nameLength)) return st;
-    if (!value && valueLength) return ERR_BAD_PARAM;
-    if (valueLength > ITEM_MAX_VALUE - 2) return ERR_TOO_BIG;
-    // The value is put together in the block that becomes the item's.
-    const DWORD length = valueLength + 2;
-    eng::HandleGuard h;
-    if (STATUS st = eng::newItemValue(nullptr, length, h.out())) return st;
-    uint8_t* data = eng::findMem(h.get())->data;
-    eng::writeWord(data, type);
-    if (valueLength) std::memcpy(data + 2, value, valueLength);
-    STATUS st = eng::checkNewValue(flags, data, length);
-    if (!st) st = eng::adoptItem(*n, std::string(name, nameLength), flags, h.get(), length);
-    if (!st) h.release();
-    return st;
+    return eng::appendValue(note, flags, name, nameLength, type, value, valueLength, nullptr, nullptr);
+} ENG_CATCH
+
+STATUS EngItemAppendEx(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,
+                       DWORD valueLength, BLOCKID* item, BLOCKID* valueBlock) try {
+    ENG_ENTRY("EngItemAppendEx");
+    return eng::appendValue(note, flags, name, nameLength, type, value, valueLength, item, valueBlock);
 } ENG_CATCH
 
 STATUS EngItemAppendByBlock(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, BLOCKID value,

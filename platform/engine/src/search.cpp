@@ -4,6 +4,7 @@
 #include "files.h"
 #include "formula_note.h"
 #include "storage.h"
+#include "summary.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -23,50 +24,6 @@ using formula::ItemsContext;
 using formula::Program;
 using formula::Value;
 
-constexpr size_t kMaxSummary = 0xFFFF;
-
-// A summary buffer under construction: items that do not fit in 0xFFFF bytes are left out.
-class Summary {
-public:
-    void clear() {
-        entries_.clear();
-        size_ = 4;
-    }
-    void add(std::string_view name, const uint8_t* value, size_t length) {
-        if (name.empty() || name.size() > 0xFFFF || length < 2 || length > 0xFFFF) return;
-        size_t grown = size_ + 4 + name.size() + length;
-        if (grown > kMaxSummary) return;
-        entries_.push_back({name, value, length});
-        size_ = grown;
-    }
-    void build(std::vector<uint8_t>* out) const {
-        out->assign(size_, 0);
-        uint8_t* p = out->data();
-        writeWord(p, static_cast<WORD>(size_));
-        writeWord(p + 2, static_cast<WORD>(entries_.size()));
-        size_t at = 4;
-        for (const Entry& e : entries_) {
-            writeWord(p + at, static_cast<WORD>(e.name.size()));
-            writeWord(p + at + 2, static_cast<WORD>(e.length));
-            at += 4;
-        }
-        for (const Entry& e : entries_) {
-            std::memcpy(p + at, e.name.data(), e.name.size());
-            at += e.name.size();
-            std::memcpy(p + at, e.value, e.length);
-            at += e.length;
-        }
-    }
-
-private:
-    struct Entry {
-        std::string_view name;
-        const uint8_t* value;
-        size_t length;
-    };
-    std::vector<Entry> entries_;
-    size_t size_ = 4;
-};
 
 // Failures that end a search: the engine's resources and storage. A formula that fails on one
 // note for that note's values (types, arithmetic, bad arguments, dates, damaged values) only

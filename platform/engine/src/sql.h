@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,10 @@ struct RecentRow {
     std::vector<uint8_t> items;
 };
 
+namespace view {
+struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
+}
+
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
@@ -51,6 +56,7 @@ public:
     sqlite3* sql = nullptr;
     std::string path;  // absolute path of the file
     RecentRow recent;
+    std::shared_ptr<view::FileViews> views;
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with
     // *rc set when it cannot be prepared.

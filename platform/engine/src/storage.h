@@ -245,6 +245,10 @@ void forgetResponses(Note& note);
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
 
 // ---- Design notes (design.cpp, note.cpp) --------------------------------------------------
+// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
+std::string foldDesignName(const std::string& name);
+// Whether a "$TITLE" text (names separated by "|") holds a name, given folded.
+bool titleNames(std::string_view title, std::string_view foldedName);
 // The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
 // shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
 STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);
@@ -280,6 +284,8 @@ STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
 STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
 // The IDs of a table, ascending.
 STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
+// Whether a table holds an ID.
+STATUS idTableHas(MEMHANDLE table, DWORD id, bool* has);
 // Replaces the IDs of a table in place (ascending, without duplicates); ERR_LOCKED when a
 // locked table would have to grow.
 STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids);

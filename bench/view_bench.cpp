@@ -1,0 +1,511 @@
+// Views and full text at the engine's interface: a database of 100,000 documents (and two smaller
+// ones, of 10,000 and 1,000, for the figures that must not follow the database's size) with a
+// view categorised by its first column and sorted by its second. Times are processor time (user
+// and system) of the process, steadier than the wall clock on a busy machine. Prints, each with
+// its baseline and verdict:
+// - reading every entry with its column values (QIFReadEntries, as a navigator reads) against raw
+//   SQLite reading the same values in the same order from a plain table with an index in that
+//   order (target: at most 1.5 times);
+// - opening the view after 100 documents changed, after none, and a full build; the first must
+//   follow the changes, not the database: at 10 times the documents it may cost at most 2 times
+//   as much (a cost that followed the database would cost 10 times; reading and writing each
+//   change in a larger index costs a little more, as in any B-tree);
+// - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
+//   1.5 times the growth of log2 n;
+// - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
+//   on a table of the same texts (target: at most 1.5 times), and the index update after 100
+//   changed documents (as the open: at most 2 times the same update at 10,000 documents);
+// - the resident memory of an open collection of 100,000 entries (target: below 100 bytes an
+//   entry).
+//   bench_view [documents]
+#include "bench_support.h"
+#include "npendrel.h"
+#include "view_design.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using bench::secondsSince;
+using bench::sqliteCheck;
+
+constexpr int kCategories = 100;
+constexpr double kReadTarget = 1.5;
+constexpr double kFollowTarget = 2.0;  // a cost that must not follow the database: 10x the documents
+constexpr double kFindTarget = 1.5;    // times the growth of log2 n
+constexpr double kSearchTarget = 1.5;
+constexpr double kBytesTarget = 100;
+
+[[noreturn]] void fail(const char* what, STATUS status) {
+    std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
+    std::exit(1);
+}
+
+void check(const char* what, STATUS status) {
+    if (status != NOERROR) fail(what, status);
+}
+
+// The values of document i of a database of n documents; round r of changes rewrites subjects.
+std::string categoryOf(int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Category %03d", i % kCategories);
+    return text;
+}
+std::string subjectOf(int i, int n, int round = 0) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Subject %07ld r%d", (static_cast<long>(i) * 7919 + round * 104729) % n, round);
+    return text;
+}
+// One document in a hundred holds "needle"; every one holds a few common words.
+std::string bodyOf(int i) {
+    std::string body = "weekly status report of team w" + std::to_string(i % 997) + " with notes";
+    if (i % 100 == 7) body += " needle";
+    return body;
+}
+
+using bench::cpuSeconds;
+
+template <class F>
+double fastest(int rounds, F f) {
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const double start = cpuSeconds();
+        f();
+        best = std::min(best, cpuSeconds() - start);
+    }
+    return best;
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string verdict(bool met) { return met ? "met" : "NOT met"; }
+
+struct Database {
+    std::string path;
+    std::string file;  // the database file
+    int documents = 0;
+    DBHANDLE db = NULLHANDLE;
+    NOTEID view = 0;
+    std::vector<NOTEID> ids;  // the documents, in creation order
+    int round = 0;            // rounds of changes made
+};
+
+void setText(NOTEHANDLE n, const char* name, const std::string& text) {
+    check("EngItemSetText", EngItemSetText(n, name, text.c_str(), static_cast<WORD>(text.size())));
+}
+
+void create(Database* d, const std::string& dir, const std::string& path, int documents) {
+    d->path = path;
+    d->file = dir + "/" + path;
+    d->documents = documents;
+    check("EngDbCreate", EngDbCreate(path.c_str(), 0, FALSE, 0, 0, 0));
+    check("EngDbOpen", EngDbOpen(path.c_str(), &d->db));
+    for (int i = 0; i < documents; ++i) {
+        NOTEHANDLE n = NULLHANDLE;
+        check("EngNoteCreate", EngNoteCreate(d->db, &n));
+        setText(n, "Cat", categoryOf(i));
+        setText(n, "Subject", subjectOf(i, documents));
+        setText(n, "Body", bodyOf(i));
+        check("EngNoteUpdate", EngNoteUpdate(n, 0));
+        NOTEID id = 0;
+        check("EngNoteReadHeader", EngNoteReadHeader(n, NOTE_MEMBER_ID, &id));
+        d->ids.push_back(id);
+        EngNoteClose(n);
+    }
+    check("saveView", viewdesign::saveView(d->db, "By category", {{"Cat", true, true}, {"Subject", true}},
+                                           "SELECT @All", false, false, &d->view));
+}
+
+// Gives `count` documents, spread over the database, a new subject.
+void changeDocuments(Database* d, int count) {
+    ++d->round;
+    const size_t step = d->ids.size() / static_cast<size_t>(count);
+    for (int k = 0; k < count; ++k) {
+        const size_t i = (static_cast<size_t>(k) * step + static_cast<size_t>(d->round)) % d->ids.size();
+        NOTEHANDLE n = NULLHANDLE;
+        check("EngNoteOpen", EngNoteOpen(d->db, d->ids[i], 0, &n));
+        setText(n, "Subject", subjectOf(static_cast<int>(i), d->documents, d->round));
+        check("EngNoteUpdate", EngNoteUpdate(n, 0));
+        EngNoteClose(n);
+    }
+}
+
+// Moves what the writes so far left in the database's write-ahead log into the database (with
+// a connection of its own), so that a timed call pays for its own writes only, not for a
+// checkpoint that earlier writes made due.
+void checkpoint(const Database& d) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(d.file.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr), db, "checkpoint");
+    sqlite3_close(db);
+}
+
+HCOLLECTION openView(const Database& d, WORD flags) {
+    HCOLLECTION c = 0;
+    check("EngCollectionOpen", EngCollectionOpen(d.db, d.db, d.view, flags, 0, &c, nullptr, nullptr, nullptr, nullptr));
+    return c;
+}
+
+double timeOpen(const Database& d, WORD flags) {
+    const double start = cpuSeconds();
+    HCOLLECTION c = openView(d, flags);
+    const double t = cpuSeconds() - start;
+    EngCollectionClose(c);
+    return t;
+}
+
+// The median time of opening the view after `changes` documents changed, over a few rounds.
+double openAfterChanges(Database* d, int changes, int rounds) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        changeDocuments(d, changes);
+        checkpoint(*d);
+        times.push_back(timeOpen(*d, COLLECTION_OPEN_UPDATE));
+    }
+    return median(times);
+}
+
+// ---- Reading every entry ----------------------------------------------------------------------
+
+struct ReadTotals {
+    long entries = 0;
+    long valueBytes = 0;
+};
+
+// Reads every entry with its summary (mask 0x8485, as a navigator does), 64 KB at a time, and
+// adds up the lengths of the column values.
+ReadTotals readEntries(HCOLLECTION c) {
+    ReadTotals t;
+    COLLECTIONPOSITION pos{};
+    pos.MaxLevel = COLLECTION_MAX_LEVEL;
+    WORD skip = 1;  // from "before the first entry"; then from the last entry read
+    for (;;) {
+        MEMHANDLE buffer = NULLHANDLE;
+        WORD length = 0, signal = 0;
+        DWORD returned = 0;
+        STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, skip, NAVIGATE_NEXT, 0xFFFFFFFF, 0x8485, &buffer, &length,
+                                   nullptr, &returned, &signal);
+        if (st == ERR_NOT_FOUND) break;
+        check("QIFReadEntries", st);
+        const auto* p = static_cast<const uint8_t*>(EngMemLock(buffer));
+        size_t at = 0;
+        for (DWORD e = 0; e < returned; ++e) {
+            at += 10;
+            const size_t total = p[at] | (p[at + 1] << 8), items = p[at + 2] | (p[at + 3] << 8);
+            for (size_t k = 0; k < items; ++k) t.valueBytes += p[at + 6 + 4 * k] | (p[at + 7 + 4 * k] << 8);
+            at += total;
+        }
+        t.entries += static_cast<long>(returned);
+        EngMemUnlock(buffer);
+        EngMemFree(buffer);
+        if (!(signal & SIGNAL_MORE_TO_DO)) break;
+    }
+    return t;
+}
+
+// The same values in the same order from raw SQLite: a plain table with an index in the view's
+// order, which the query reads (the fastest plain SQLite offers).
+sqlite3* rawTable(const std::string& path, const Database& d) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_exec(db,
+                             "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                             "CREATE TABLE docs(id INTEGER PRIMARY KEY, cat TEXT, subject TEXT, body TEXT);"
+                             "CREATE VIRTUAL TABLE words USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
+                             "BEGIN",
+                             nullptr, nullptr, nullptr),
+                db, "schema");
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* words = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO docs VALUES(?, ?, ?, ?)", -1, &insert, nullptr), db, "prepare");
+    sqliteCheck(sqlite3_prepare_v2(db, "INSERT INTO words(rowid, body) VALUES(?, ?)", -1, &words, nullptr), db,
+                "prepare");
+    for (int i = 0; i < d.documents; ++i) {
+        const std::string cat = categoryOf(i), subject = subjectOf(i, d.documents), body = bodyOf(i);
+        sqlite3_bind_int(insert, 1, i + 1);
+        sqlite3_bind_text(insert, 2, cat.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, subject.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, body.c_str(), -1, SQLITE_TRANSIENT);
+        sqliteCheck(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+        sqlite3_bind_int(words, 1, i + 1);
+        sqlite3_bind_text(words, 2, body.c_str(), -1, SQLITE_TRANSIENT);
+        sqliteCheck(sqlite3_step(words), db, "insert");
+        sqlite3_reset(words);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(words);
+    sqliteCheck(sqlite3_exec(db, "CREATE INDEX docs_order ON docs(cat COLLATE NOCASE, subject COLLATE NOCASE); COMMIT",
+                             nullptr, nullptr, nullptr),
+                db, "index");
+    return db;
+}
+
+ReadTotals rawRead(sqlite3* db) {
+    ReadTotals t;
+    sqlite3_stmt* q = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT cat, subject FROM docs ORDER BY cat COLLATE NOCASE, subject COLLATE NOCASE",
+                                   -1, &q, nullptr),
+                db, "prepare");
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        for (int k = 0; k < 2; ++k) {
+            sqlite3_column_text(q, k);
+            t.valueBytes += sqlite3_column_bytes(q, k);
+        }
+        ++t.entries;
+    }
+    sqliteCheck(rc, db, "read");
+    sqlite3_finalize(q);
+    return t;
+}
+
+// ---- Find by key ------------------------------------------------------------------------------
+
+// A key table of two text keys (category, subject).
+std::string keyTable(const std::string& cat, const std::string& subject) {
+    std::string t;
+    viewdesign::put16(&t, 4 + 2 * 4 + 4 + cat.size() + subject.size());
+    viewdesign::put16(&t, 2);
+    for (const std::string* k : {&cat, &subject}) {
+        viewdesign::put16(&t, 0);
+        viewdesign::put16(&t, k->size() + 2);
+    }
+    for (const std::string* k : {&cat, &subject}) {
+        viewdesign::put16(&t, TYPE_TEXT);
+        t += *k;
+    }
+    return t;
+}
+
+// Seconds per lookup of documents by their category and current subject (whole values).
+double findPerLookup(const Database& d, int lookups) {
+    std::vector<std::string> tables;
+    for (int k = 0; k < lookups; ++k) {
+        const int i = static_cast<int>((static_cast<long>(k) * 7907) % d.documents);
+        tables.push_back(keyTable(categoryOf(i), subjectOf(i, d.documents)));
+    }
+    HCOLLECTION c = openView(d, COLLECTION_OPEN_UPDATE);
+    long found = 0;
+    const double t = fastest(3, [&] {
+        found = 0;
+        for (const std::string& table : tables) {
+            COLLECTIONPOSITION pos{};
+            DWORD count = 0;
+            STATUS st = EngCollectionFindByKey(c, table.data(), FIND_CASE_INSENSITIVE | FIND_ACCENT_INSENSITIVE, &pos,
+                                               &count);
+            if (st == NOERROR) found += count;
+            else if (st != ERR_NOT_FOUND) fail("EngCollectionFindByKey", st);
+        }
+    });
+    EngCollectionClose(c);
+    if (found == 0) {
+        std::fprintf(stderr, "find by key found nothing\n");
+        std::exit(1);
+    }
+    return t / lookups;
+}
+
+// ---- Full text --------------------------------------------------------------------------------
+
+DWORD search(const Database& d, const char* query) {
+    DHANDLE s = NULLHANDLE;
+    check("EngFullTextOpenSearch", EngFullTextOpenSearch(&s));
+    DWORD hits = 0;
+    MEMHANDLE results = NULLHANDLE;
+    check("EngFullTextSearch", EngFullTextSearch(d.db, &s, 0, query, FT_SEARCH_SCORES, 0, 0, &hits, 0, &results));
+    EngMemFree(results);
+    EngFullTextCloseSearch(s);
+    return hits;
+}
+
+long rawSearch(sqlite3* db, const char* query) {
+    sqlite3_stmt* q = nullptr;
+    sqliteCheck(sqlite3_prepare_v2(db, "SELECT rowid, bm25(words) FROM words WHERE words MATCH ?1 ORDER BY rank", -1, &q,
+                                   nullptr),
+                db, "prepare");
+    sqlite3_bind_text(q, 1, query, -1, SQLITE_STATIC);
+    long hits = 0;
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) ++hits;
+    sqliteCheck(rc, db, "search");
+    sqlite3_finalize(q);
+    return hits;
+}
+
+double ftUpdateAfterChanges(Database* d, int changes, int rounds) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        changeDocuments(d, changes);
+        checkpoint(*d);
+        const double start = cpuSeconds();
+        FT_INDEX_STATS stats{};
+        check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats));
+        times.push_back(cpuSeconds() - start);
+        if (stats.DocsUpdated != static_cast<DWORD>(changes)) {
+            std::fprintf(stderr, "index update took %u documents in, expected %d\n", stats.DocsUpdated, changes);
+            std::exit(1);
+        }
+    }
+    return median(times);
+}
+
+}  // namespace
+
+// The resident memory that opening the view of a database (its index built, nothing of it in
+// memory) adds to a fresh process.
+int memoryOfOpen(const std::string& dir, const std::string& path) {
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    DBHANDLE db = NULLHANDLE;
+    check("EngDbOpen", EngDbOpen(path.c_str(), &db));
+    NOTEID view = 0;
+    check("EngDesignFindShared", EngDesignFindShared(db, "By category", NOTE_CLASS_VIEW, &view));
+    const long before = bench::residentKiB();
+    HCOLLECTION c = 0;
+    check("EngCollectionOpen", EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr));
+    const long after = bench::residentKiB();
+    COLLECTIONPOSITION pos{};
+    DWORD entries = 0;
+    check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 0xFFFFFFFF, 0, 0, 0, nullptr, nullptr, &entries,
+                                           nullptr, nullptr));
+    const double perEntry = static_cast<double>(after - before) * 1024.0 / static_cast<double>(entries);
+    std::printf("\nresident memory of an open collection of %u entries (a process of its own): %ld KiB (%.0f bytes an"
+                " entry)\n",
+                entries, after - before, perEntry);
+    std::printf("  target: below %.0f bytes an entry -> %s\n", kBytesTarget, verdict(perEntry < kBytesTarget).c_str());
+    EngCollectionClose(c);
+    EngDbClose(db);
+    EngInitStop();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--memory") return memoryOfOpen(argv[2], argv[3]);
+    const int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (documents < 10000) {
+        std::fprintf(stderr, "usage: %s [documents, at least 10000]\n", argv[0]);
+        return 2;
+    }
+    char pattern[] = "/tmp/wybench-view-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::string dir = pattern;
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+
+    auto start = Clock::now();
+    Database big, small, tiny;
+    create(&big, dir, "big.qsf", documents);
+    create(&small, dir, "small.qsf", documents / 10);
+    create(&tiny, dir, "tiny.qsf", documents / 100);
+    std::printf("documents: %d, %d and %d (made in %.1f s); view categorised by \"Cat\" (%d values), sorted by"
+                " \"Subject\"\n",
+                big.documents, small.documents, tiny.documents, secondsSince(start), kCategories);
+
+    // ---- Opening the view
+    const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
+    const double rebuild = fastest(2, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
+    timeOpen(small, COLLECTION_OPEN_UPDATE);
+    timeOpen(tiny, COLLECTION_OPEN_UPDATE);
+    const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
+    const double after100 = openAfterChanges(&big, 100, 9);
+    const double after1000 = openAfterChanges(&big, 1000, 3);
+    const double after100small = openAfterChanges(&small, 100, 9);
+    std::printf("\nopening the view (%d documents):\n", big.documents);
+    std::printf("  full build: %.1f ms (first open %.1f ms)\n", rebuild * 1e3, build * 1e3);
+    std::printf("  after no change: %.2f ms\n", none * 1e3);
+    std::printf("  after 100 changed documents: %.2f ms (after 1000: %.2f ms)\n", after100 * 1e3, after1000 * 1e3);
+    std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
+    const double openRatio = after100 / after100small;
+    std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
+                " documents: %.2f x -> %s\n",
+                kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
+
+    // ---- Reading every entry
+    sqlite3* raw = rawTable(dir + "/raw.sqlite", big);
+    HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
+    ReadTotals engine, plain;
+    const double read = fastest(3, [&] { engine = readEntries(c); });
+    EngCollectionClose(c);
+    const double rawTime = fastest(3, [&] { plain = rawRead(raw); });
+    if (engine.entries != plain.entries + kCategories) {
+        std::fprintf(stderr, "read %ld entries, expected %ld\n", engine.entries, plain.entries + kCategories);
+        return 1;
+    }
+    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories):\n",
+                engine.entries, kCategories);
+    std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", read * 1e3);
+    std::printf("  baseline: raw SQLite reading the same values in the same order (plain table, index in that"
+                " order): %.1f ms\n",
+                rawTime * 1e3);
+    const double readRatio = read / rawTime;
+    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kReadTarget, readRatio,
+                verdict(readRatio <= kReadTarget).c_str());
+    std::printf("  (navigators of the library read through this call; see the library figures for their own cost)\n");
+
+    // ---- Find by key
+    const double findBig = findPerLookup(big, 20000);
+    const double findTiny = findPerLookup(tiny, 20000);
+    const double logGrowth = std::log2(static_cast<double>(big.documents)) / std::log2(static_cast<double>(tiny.documents));
+    const double findRatio = findBig / findTiny;
+    std::printf("\nfind by key (category and subject, whole values):\n");
+    std::printf("  %d documents: %.2f us a lookup\n", big.documents, findBig * 1e6);
+    std::printf("  baseline: %d documents: %.2f us a lookup\n", tiny.documents, findTiny * 1e6);
+    std::printf("  target: grows like log n: <= %.1f x the growth of log2 n (%.2f): %.2f x -> %s\n", kFindTarget,
+                logGrowth, findRatio, verdict(findRatio <= kFindTarget * logGrowth).c_str());
+
+    // ---- Full text
+    const double ftStart = cpuSeconds();
+    check("EngFullTextIndex", EngFullTextIndex(big.db, 0, nullptr, nullptr));
+    const double ftBuild = cpuSeconds() - ftStart;
+    check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
+    DWORD hits = 0;
+    const double ftSearch = fastest(5, [&] { hits = search(big, "needle"); });
+    long rawHits = 0;
+    const double ftRaw = fastest(5, [&] { rawHits = rawSearch(raw, "needle"); });
+    if (static_cast<long>(hits) != rawHits || hits != static_cast<DWORD>(big.documents / 100)) {
+        std::fprintf(stderr, "full-text search found %u documents, raw %ld, expected %d\n", hits, rawHits,
+                     big.documents / 100);
+        return 1;
+    }
+    const double ftUpdate = ftUpdateAfterChanges(&big, 100, 9);
+    const double ftUpdateSmall = ftUpdateAfterChanges(&small, 100, 9);
+    std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
+    std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms\n", hits, ftSearch * 1e3);
+    std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n", ftRaw * 1e3);
+    const double searchRatio = ftSearch / ftRaw;
+    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kSearchTarget, searchRatio,
+                verdict(searchRatio <= kSearchTarget).c_str());
+    std::printf("  index update after 100 changed documents: %.2f ms\n", ftUpdate * 1e3);
+    std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
+    const double ftRatio = ftUpdate / ftUpdateSmall;
+    std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
+                kFollowTarget, ftRatio, verdict(ftRatio <= kFollowTarget).c_str());
+    sqlite3_close(raw);
+
+    // ---- Memory of an open collection, in a process of its own (so that memory this one freed
+    // does not hide what the open takes).
+    EngDbClose(big.db);
+    big.db = NULLHANDLE;
+    const std::string command = "'" + std::string(argv[0]) + "' --memory '" + dir + "' " + big.path;
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0) return 1;
+
+    for (Database* d : {&small, &tiny}) EngDbClose(d->db);
+    EngInitStop();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,441 @@
+// wyrtobj.h - rich-text objects: the rich-text types, the object handle and its element,
+// composite-data, container and text-run forms, character positions and cursors.
+//
+// A rich-text item is a stream of binary records; the library turns it into a tree of objects
+// under one top container. Handles share their bodies; a handle may also stand for one
+// character position inside a text run (a nonzero offset). Cursors are positions in the tree;
+// copying a cursor copies its position.
+#ifndef WYRTOBJ_H
+#define WYRTOBJ_H
+
+#include "wycommon.h"
+#include "wymblock.h"
+#include "wystring.h"
+
+// ---- Rich-text types ------------------------------------------------------------------------
+// Each type has a fixed parent; an object is of type T when its type is T or reaches T through
+// the parents (WYRTTypeIsA).
+enum WYRTTYPE {
+    WYRTTYPE_NONE = 0,
+    WYRTTYPE_OBJECT = 1,
+    WYRTTYPE_ELEMENT = 2,
+    WYRTTYPE_COMPOSITE_DATA = 3,
+    WYRTTYPE_CHAR = 4,
+    WYRTTYPE_CONTAINER = 5,
+    WYRTTYPE_STYLIZED_TEXT = 6,
+    WYRTTYPE_GRAPHIC = 7,
+    WYRTTYPE_METAFILE = 8,
+    WYRTTYPE_PM_METAFILE = 9,
+    WYRTTYPE_PM_METAFILE_SEGMENT = 10,
+    WYRTTYPE_WIN_METAFILE = 11,
+    WYRTTYPE_WIN_METAFILE_SEGMENT = 12,
+    WYRTTYPE_MAC_METAFILE = 13,
+    WYRTTYPE_MAC_METAFILE_SEGMENT = 14,
+    WYRTTYPE_CGM_METAFILE = 15,
+    WYRTTYPE_BITMAP = 16,
+    WYRTTYPE_BITMAP_SEGMENT = 17,
+    WYRTTYPE_BITMAP_COLOR_TABLE = 18,
+    WYRTTYPE_BITMAP_PATTERN_TABLE = 19,
+    WYRTTYPE_BITMAP_TRANSPARENCY_TABLE = 20,
+    WYRTTYPE_EMBEDDED_OBJECT = 21,
+    WYRTTYPE_ATTACHMENT = 22,
+    WYRTTYPE_HOTSPOT = 23,
+    WYRTTYPE_LINK_HOTSPOT = 24,
+    WYRTTYPE_URL_LINK = 25,
+    WYRTTYPE_TEXT_POPUP = 26,
+    WYRTTYPE_FORMULA_POPUP = 27,
+    WYRTTYPE_ACTION_HOTSPOT = 28,
+    WYRTTYPE_BUTTON = 29,
+    WYRTTYPE_NEW_PARAGRAPH = 30,
+    WYRTTYPE_RICH_TEXT = 31,
+    WYRTTYPE_TABLE = 32,
+    WYRTTYPE_TABLE_CELL = 33,
+    WYRTTYPE_LINK = 34,
+    WYRTTYPE_DATABASE_LINK = 35,
+    WYRTTYPE_VIEW_LINK = 36,
+    WYRTTYPE_DOCUMENT_LINK = 37,
+    WYRTTYPE_ANCHOR_LINK = 38,
+    WYRTTYPE_ANCHOR_LOCATION = 39,
+    WYRTTYPE_FORM_FIELD = 40,
+    WYRTTYPE_TEXT_FIELD = 41,
+    WYRTTYPE_DATETIME_FIELD = 42,
+    WYRTTYPE_NUMBER_FIELD = 43,
+    WYRTTYPE_KEYWORDS_FIELD = 44,
+    WYRTTYPE_RICH_TEXT_FIELD = 45,
+    WYRTTYPE_NAMES_FIELD = 46,
+    WYRTTYPE_AUTHORS_FIELD = 47,
+    WYRTTYPE_READERS_FIELD = 48,
+    WYRTTYPE_SUBFORM = 49,
+    WYRTTYPE_COMPUTED_SUBFORM = 50,
+    WYRTTYPE_OLE_OBJECT = 51,
+    WYRTTYPE_ACTIVE_OBJECT = 52,
+    WYRTTYPE_JAVA_APPLET = 53,
+    WYRTTYPE_PAB = 54,
+    WYRTTYPE_PAB_REFERENCE = 55,
+    WYRTTYPE_PAB_FORMULA_REFERENCE = 56,
+    WYRTTYPE_PAB_DEFINITION = 57,
+    WYRTTYPE_PAB_HIDE = 58,
+    WYRTTYPE_PAB_STYLE_NAME = 59,
+    WYRTTYPE_TABLE_END = 60,
+    WYRTTYPE_HOTSPOT_END = 61,
+    WYRTTYPE_BUTTON_RECORD = 62,
+    WYRTTYPE_ACTION_RECORD = 63,
+    WYRTTYPE_BASE_CONTAINER = 64,
+    WYRTTYPE_TEXT_RUN_PREFIX = 65,
+    WYRTTYPE_FIELD_PREFIX = 66,
+    WYRTTYPE_BASE_SUBFORM = 67,
+    WYRTTYPE_OLE_OBJECT_END = 68,
+    WYRTTYPE_BUTTON_HOTSPOT = 69,
+};
+
+// Index values order the objects of one tree; an object not placed in a tree has the unset value.
+#define WYRT_MIN_INDEX_VALUE 1UL
+#define WYRT_MAX_INDEX_VALUE 4000000000UL
+#define WYRT_UNSET_INDEX_VALUE 0xEE6B2801UL
+
+// What a copy takes: the record only, the record in place (parent, siblings and children
+// kept), or the record with all children.
+enum WYRTCOPYOPTIONS {
+    WYRTCOPYOPTIONS_RECORD = 0,
+    WYRTCOPYOPTIONS_IN_PLACE = 1,
+    WYRTCOPYOPTIONS_DEEP = 2,
+};
+
+// Options of the text searches of cursors (default 0: case and accents ignored).
+#define WYRTSEARCH_ACCENT_SENSITIVE 0x0001UL
+#define WYRTSEARCH_CASE_SENSITIVE 0x0002UL
+
+#define WYERR_RT_TYPE_EXPECTED 0xC000009CUL     // "A different rich text type is expected"
+#define WYERR_RT_NOT_MEMBER 0xC00000A4UL        // "Rich text object is not member of container"
+#define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
+#define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
+#define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"
+#define WYERR_RT_TRUNCATED 0xC00000BCUL         // "Cannot initialize rich text;  item may be truncated"
+#define WYWARN_RT_CD_RECORD_OWNED 0xD0000108UL  // "The CD Record is part of another class; ..."
+
+// The holder of one rich-text type inside every rich-text body.
+class WYAPI WYRTTypeTag {
+public:
+    // Throws 0xC000000B before the library is started, 0xC000001A for a type outside 0..69.
+    explicit WYRTTypeTag(WYRTTYPE type = WYRTTYPE_NONE);
+    // Accepts 0..69, else throws 0xC000001A.
+    void Set(WYRTTYPE type);
+    WYRTTYPE Get() const { return static_cast<WYRTTYPE>(Type); }
+    // TRUE when the held type is type or reaches it through the parents; type must be 1..69
+    // (else throws 0xC000001A). A tag that holds 0 is of no type.
+    int IsType(WYRTTYPE type) const;
+
+private:
+    std::int32_t Type = WYRTTYPE_NONE;
+};
+
+// TRUE when type a is type b or derives from it (throws as the tag does).
+WYAPI int WYRTTypeIsA(WYRTTYPE a, WYRTTYPE b);
+
+class WYFontStyle;
+class WYParagraphStyle;
+class WYRichText;
+class WYRichTextBody;
+class WYRTBaseContainerBody;
+class WYRTContainer;
+class WYRTContainerBody;
+class WYRTCursor;
+class WYRTCursorBody;
+class WYRTElementBody;
+class WYRTObjectBody;
+class WYStylizedTextBody;
+namespace wy {
+struct RTAccess;
+}
+
+// ---- Objects --------------------------------------------------------------------------------
+
+// The handle of every object inside rich text. Status operations give 0xC000001E without a
+// body; the value operations GetType, IsType, GetSize, IsDirty and IsLeftOf throw it.
+class WYAPI WYRTObject : public WYSmartPtr {
+public:
+    WYRTObject();
+    // Throws 0xC000000B before the library is started.
+    WYRTObject(const WYRTObject& other);
+    virtual ~WYRTObject();
+    WYRTObject& operator=(const WYRTObject& other);
+
+    WYCLASSID GetClassID() const override;
+    // Same body and same offset.
+    virtual int operator==(const WYRTObject& other) const;
+    virtual int operator!=(const WYRTObject& other) const;
+    // The nearest enclosing object of the type that a container accepts.
+    virtual unsigned long FindContainer(WYRTTYPE type, WYRTObject* out) const;
+    virtual unsigned long GetOffset() const { return Offset; }
+    virtual unsigned long GetSize() const;
+    // TRUE when there is a body, it is usable, and an offset is set only on a text run.
+    virtual int IsValid() const;
+    virtual unsigned long SetDirty(int dirty);
+    // Moves a character position inside its run; between zero and nonzero throws 0xC0000024.
+    virtual void SetOffset(unsigned long offset);
+    // Makes the handle the character position offset of the run (0 with a run throws 0xC0000024).
+    virtual void SetRTChar(WYStylizedTextBody* run, unsigned long offset);
+    // Writes the record into the item being saved (library use).
+    virtual unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next);
+
+    WYRTTYPE GetType() const;
+    int IsType(WYRTTYPE type) const;
+    int IsDirty() const;
+    // TRUE when this object lies before the other in document order (or the other is null).
+    int IsLeftOf(const WYRTObject& other) const;
+
+    unsigned long GetText(WYString* text) const;
+    unsigned long GetText(const WYRTCursor& from, const WYRTCursor& to, WYString* text) const;
+    unsigned long InsertNextSibling(WYRTObject* object);
+    unsigned long InsertPreviousSibling(WYRTObject* object);
+    // Takes the object out of its container (FALSE also deletes a container's children).
+    unsigned long RemoveThis(int keepChildren);
+    unsigned long GetParentContainer(WYRTTYPE type, WYRTContainer* out) const;
+    unsigned long GetParentContainer(WYRTObject* out) const;
+    unsigned long GetNextSibling(WYRTObject* out) const;
+    unsigned long GetPreviousSibling(WYRTObject* out) const;
+    // Makes this handle a free deep copy of the other object (0xC00000A5 when this handle's
+    // object lies in a container).
+    unsigned long Copy(const WYRTObject& source);
+
+protected:
+    friend struct wy::RTAccess;
+    WYRTObject(WYRTObjectBody* body);
+    WYRTObject(WYStylizedTextBody* run, unsigned long offset);
+    WYRTObject& operator=(WYRTObjectBody* body);
+
+    virtual unsigned long CopyRTObject(const WYRTObject& source, WYRTCOPYOPTIONS options);
+    // Throw 0xC0000021 when the object is not of a type the handle class accepts.
+    virtual void ValidateRTType(const WYRTObjectBody* body) const;
+    virtual void ValidateRTType(const WYRTObject& object) const;
+    virtual int HasOffset() const { return Offset != 0; }
+
+    WYRTObjectBody* GetRTObjectBody() const;
+    // The body as a base container; null for none; another body throws 0xC0000021.
+    WYRTBaseContainerBody* GetRTBaseContainerBody() const;
+    // Shares the body without a type check; a character position is given up first.
+    void BindBody(WYRTObjectBody* body);
+    // Status of a body operation when there is a body, else 0xC000001E (reported).
+    WYRTObjectBody* RequireBody() const;
+
+private:
+    void ReleaseChar();
+    void RegisterChar();
+    void ReleaseBody();
+
+    std::uint32_t Offset = 0;
+};
+
+// The three objects of a selection; a single object fills all three.
+struct WYAPI WYRTSelection {
+    WYRTObject StartObject;
+    WYRTObject EndObject;
+    WYRTObject Container;
+};
+
+// The handle of element-like objects (RT type 2 and below).
+class WYAPI WYRTElement : public WYRTObject {
+public:
+    WYRTElement();
+    WYRTElement(const WYRTElement& other);
+    WYRTElement(const WYRTObject& other);
+    ~WYRTElement() override;
+    WYRTElement& operator=(const WYRTObject& other);
+    WYRTElement& operator=(const WYRTElement& other);
+    WYCLASSID GetClassID() const override;
+    // A cursor before this element.
+    unsigned long GetCursor(WYRTCursor* cursor) const;
+
+protected:
+    WYRTElement(WYRTElementBody* body);
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A record that no other class owns, kept byte for byte (RT type 3).
+class WYAPI WYCompositeData : public WYRTElement {
+public:
+    WYCompositeData();
+    WYCompositeData(const WYRTObject& other);
+    WYCompositeData(const WYCompositeData& other);
+    ~WYCompositeData() override;
+    WYCompositeData& operator=(const WYRTObject& other);
+    WYCompositeData& operator=(const WYCompositeData& other);
+    WYCLASSID GetClassID() const override;
+
+    // Throws 0xC000001E without a body.
+    unsigned short GetCDSignature() const;
+    // 0 without a body.
+    unsigned long GetSize() const override;
+    unsigned long Read(unsigned long length, void* buffer, unsigned long offset) const;
+    unsigned long ReadODS(unsigned short type, void* buffer, unsigned long offset) const;
+    // Write and WriteODS create a record (signature 0) for an empty handle; a write of a
+    // record that another class owns answers 0xD0000108 (the write is done).
+    unsigned long Write(unsigned long length, const void* buffer, unsigned long offset);
+    unsigned long WriteODS(unsigned short type, const void* buffer, unsigned long offset);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// The handle of containers (RT type 5 and below): the top container of a rich-text item,
+// tables, cells, hotspots and text runs. A container handle never carries an offset.
+class WYAPI WYRTContainer : public WYRTObject {
+public:
+    WYRTContainer();
+    WYRTContainer(const WYRTObject& other);
+    WYRTContainer(const WYRTContainer& other);
+    ~WYRTContainer() override;
+    WYRTContainer& operator=(const WYRTContainer& other);
+    WYRTContainer& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+
+    // The Append forms give an empty handle a new container body first.
+    virtual unsigned long Append(const WYRTObject& object, WYRTObject* result);
+    virtual unsigned long Append(const WYString& text, int newParagraphs);
+    // Without a cursor the Insert forms append.
+    virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
+    virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    // An empty handle appends the text.
+    virtual unsigned long SetValue(const WYString& text, int newParagraphs);
+    // Cursors at the start and at the end; an empty handle first gets a body.
+    virtual unsigned long GetCursor(WYRTCursor* cursor) const;
+    virtual unsigned long GetEndCursor(WYRTCursor* cursor) const;
+
+    // Append and throw any nonzero status whatever the throw-all switch says.
+    WYRTContainer& operator<<(const WYString& text);
+    WYRTContainer& operator<<(const WYRTObject& object);
+
+protected:
+    friend class WYRTCursorBody;
+    friend struct wy::RTAccess;
+    WYRTContainer(WYRTContainerBody* body);
+    WYRTContainer& operator=(WYRTContainerBody* body);
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+
+    virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
+    virtual unsigned long FindParagraphStyle(const WYRTObject& object, WYParagraphStyle& style) const;
+    // FALSE for an empty handle.
+    virtual int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) const;
+    virtual unsigned long SetTopContainer(WYRichTextBody* richText);
+    // A fresh PAB id; throws 0xC000001E for an empty handle.
+    unsigned short GetNewPABID();
+
+private:
+    WYRTContainerBody* ContainerBody() const;
+    // Gives an empty handle a new container body.
+    void MakeBody();
+};
+
+// A text run (RT type 6).
+class WYAPI WYStylizedText : public WYRTContainer {
+public:
+    WYStylizedText();
+    WYStylizedText(const WYRTObject& other);
+    WYStylizedText(const WYStylizedText& other);
+    // A new free run holding the text (an empty run for the empty string).
+    WYStylizedText(const WYString& text);
+    ~WYStylizedText() override;
+    WYStylizedText& operator=(const WYRTObject& other);
+    WYStylizedText& operator=(const WYStylizedText& other);
+    WYCLASSID GetClassID() const override;
+
+    // Bytes of text in the run (0 for an empty run); 0 without a body.
+    unsigned long GetByteCount() const;
+    // Characters of the run; 0 without a body.
+    unsigned long GetCharacterCount() const;
+    unsigned long GetFontStyle(WYFontStyle* style) const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// ---- Cursors --------------------------------------------------------------------------------
+
+// A position in rich text: before or after an element, or between two characters of a run.
+// Copying a cursor copies its position. Without a body the status operations report
+// 0xC000001E and the operators throw it.
+class WYAPI WYRTCursor : public WYSmartPtr {
+public:
+    WYRTCursor();
+    WYRTCursor(const WYRTCursor& other);
+    ~WYRTCursor();
+    WYRTCursor& operator=(const WYRTCursor& other);
+    WYCLASSID GetClassID() const override;
+
+    unsigned long Copy(const WYRTCursor& other);
+
+    WYRTCursor& operator++();
+    WYRTCursor& operator++(int);
+    WYRTCursor& operator--();
+    WYRTCursor& operator--(int);
+    WYRTCursor& operator+=(unsigned long n);
+    WYRTCursor& operator-=(unsigned long n);
+    WYRTCursor operator+(unsigned long n) const;
+    WYRTCursor operator-(unsigned long n) const;
+    // Signed number of steps from other to this cursor.
+    long operator-(const WYRTCursor& other) const;
+    int operator<(const WYRTCursor& other) const;
+    int operator>(const WYRTCursor& other) const;
+    int operator<=(const WYRTCursor& other) const;
+    int operator>=(const WYRTCursor& other) const;
+    int operator==(const WYRTCursor& other) const;
+    int operator!=(const WYRTCursor& other) const;
+
+    unsigned long GotoFirst(WYRTTYPE type, WYRTObject* found = nullptr);
+    unsigned long GotoLast(WYRTTYPE type, WYRTObject* found = nullptr);
+    unsigned long GotoNext(WYRTTYPE type, WYRTObject* found = nullptr);
+    unsigned long GotoPrevious(WYRTTYPE type, WYRTObject* found = nullptr);
+    unsigned long GotoFirst(const WYString& pattern);
+    unsigned long GotoLast(const WYString& pattern);
+    unsigned long GotoNext(const WYString& pattern);
+    unsigned long GotoPrevious(const WYString& pattern);
+    unsigned long GotoFirst(char c);
+    unsigned long GotoLast(char c);
+    unsigned long GotoNext(char c);
+    unsigned long GotoPrevious(char c);
+    unsigned long GotoStart(WYRTTYPE type);
+    unsigned long GotoEnd(WYRTTYPE type);
+    unsigned long GotoStart(const WYRTContainer& container);
+    unsigned long GotoEnd(const WYRTContainer& container);
+    unsigned long GotoObject(const WYRTObject& object);
+    unsigned long SetScope(const WYRTContainer& container);
+    unsigned long RemoveScope();
+    unsigned long SetSearchOptions(unsigned long options);
+
+    // The object at the cursor (a text run for a character position).
+    unsigned long GetObject(WYRTObject* object) const { return GetRTObject(object); }
+    unsigned long GetFontStyle(WYFontStyle* style) const;
+    unsigned long GetParagraphStyle(WYParagraphStyle* style) const;
+    unsigned long GetParentContainer(WYRTTYPE type, WYRTContainer* out) const;
+    int IsAtStart() const;
+    int IsAtEnd() const;
+
+protected:
+    friend struct wy::RTAccess;
+    WYRTCursor(const WYRTElement& element, int after);
+    WYRTCursor(WYStylizedTextBody* run, unsigned long offset, int after);
+    WYRTCursor& operator=(WYRTCursorBody* body);
+    unsigned long Assign(WYStylizedTextBody* run, unsigned long offset, int after);
+    unsigned long GetNextObject(WYRTObject* object) const;
+    unsigned long GetPreviousObject(WYRTObject* object) const;
+    unsigned long GetOffset() const;
+    int IsInsertablePosition(WYRTTYPE type) const;
+    int IsValid() const;
+    int IsValid(const WYRTObject& object) const;
+    int IsValid(const WYRTBaseContainerBody* container) const;
+
+private:
+    unsigned long GetRTObject(WYRTObject* object) const;
+    WYRTCursorBody* CursorBody() const;
+    // The body, or 0xC000001E thrown.
+    WYRTCursorBody* RequireBody() const;
+    // The body when valid, else 0xC00000AB thrown.
+    WYRTCursorBody* RequireValid() const;
+    unsigned long GotoChar(int which, char c);
+};
+
+#endif

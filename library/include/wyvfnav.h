@@ -1,0 +1,201 @@
+// wyvfnav.h - navigators, which walk the entries of a view's collection, and the entries they
+// read.
+#ifndef WYVFNAV_H
+#define WYVFNAV_H
+
+#include "wycommon.h"
+#include "wydatabase.h"
+#include "wyitem.h"
+#include "wyvfpos.h"
+
+class WYDocument;
+class WYVFEntry;
+class WYVFEntryBody;
+class WYVFNavigatorBody;
+class WYViewFolder;
+
+// The navigation modes of Goto (the named Goto calls pass them).
+enum WYNAVIGATION : std::uint32_t {
+    WYNAVIGATION_CHILD = 0,
+    WYNAVIGATION_FIRST = 1,
+    WYNAVIGATION_FIRST_SIBLING = 2,
+    WYNAVIGATION_LAST = 3,
+    WYNAVIGATION_LAST_SIBLING = 4,
+    WYNAVIGATION_MAIN = 5,
+    WYNAVIGATION_NEXT = 6,
+    WYNAVIGATION_NEXT_CATEGORY = 7,
+    WYNAVIGATION_NEXT_MAIN = 8,
+    WYNAVIGATION_NEXT_NON_CATEGORY = 9,
+    WYNAVIGATION_NEXT_PARENT = 10,
+    WYNAVIGATION_NEXT_SIBLING = 11,
+    WYNAVIGATION_NEXT_UNREAD = 12,
+    WYNAVIGATION_NEXT_UNREAD_MAIN = 13,
+    WYNAVIGATION_PARENT = 14,
+    WYNAVIGATION_PREVIOUS = 15,
+    WYNAVIGATION_PREVIOUS_CATEGORY = 16,
+    WYNAVIGATION_PREVIOUS_MAIN = 17,
+    WYNAVIGATION_PREVIOUS_NON_CATEGORY = 18,
+    WYNAVIGATION_PREVIOUS_PARENT = 19,
+    WYNAVIGATION_PREVIOUS_SIBLING = 20,
+    WYNAVIGATION_PREVIOUS_UNREAD = 21,
+    WYNAVIGATION_PREVIOUS_UNREAD_MAIN = 22
+};
+
+// The kind of row an entry is.
+enum WYVFENTRYTYPE : std::uint32_t {
+    WYVFENTRYTYPE_CATEGORY = 0,
+    WYVFENTRYTYPE_MAIN_TOPIC = 1,
+    WYVFENTRYTYPE_RESPONSE = 2,
+    WYVFENTRYTYPE_TOTAL = 3
+};
+
+// One entry read from a view's collection: a snapshot of a category, document, response or
+// total row. Without a body, status operations return 0xC000001E and the others throw it.
+class WYAPI WYVFEntry : public WYSmartPtr {
+public:
+    WYVFEntry();
+    WYVFEntry(const WYVFEntry& other);
+    ~WYVFEntry();
+    WYVFEntry& operator=(const WYVFEntry& other);
+    WYCLASSID GetClassID() const override;
+
+    // The column's value; a hidden column gives an empty item.
+    WYItem operator[](unsigned long index) const { return GetColumnItem(index, 0); }
+    WYItem operator[](const WYString& title) const { return GetColumnItem(title, 0); }
+
+    WYVFENTRYTYPE GetType() const;
+    int IsCategory() const;
+    int IsMainTopic() const;
+    int IsResponse() const;
+    int IsTotal() const;
+    // The note ID as read: bit 31 marks a category or total, bit 30 with it a total.
+    unsigned long GetNoteID() const;
+    unsigned long GetIndentLevels() const;
+    unsigned long GetFTSearchScore() const;
+    unsigned long GetDocLevel() const;
+    unsigned long GetPosition(WYVFPosition* position) const;
+    // Read from the collection on the first of the three calls and kept.
+    unsigned long GetChildCount() const;
+    unsigned long GetDescendantCount() const;
+    unsigned long GetSiblingCount() const;
+    // 0xC0000060 (thrown) when the view was opened without the unread list.
+    int IsUnread() const;
+    // The column's value for this entry; an empty item when the column does not apply to it.
+    WYItem GetColumnItem(unsigned long index, int includeHidden) const;
+    WYItem GetColumnItem(const WYString& title, int includeHidden) const;
+    unsigned long GetViewFolder(WYViewFolder* view) const;
+    // Binds the document (not opened); 0xC0000064 for a category or total.
+    unsigned long GetDocument(WYDocument* document) const;
+
+private:
+    friend class WYVFNavigatorBody;
+    friend class WYVFEntryCache;
+    friend class WYVFNavigator;
+    friend class WYViewFolder;
+    explicit WYVFEntry(WYVFEntryBody* body);
+    WYVFEntry& operator=(WYVFEntryBody* body);
+    WYVFEntryBody* RequireBody() const;
+};
+
+// A walk over a view's collection: the whole view, the descendants of an entry, the hits of a
+// full-text search or the matches of a search by key. Copies share the navigator body and each
+// keeps its own position, so copies walk independently. Without a body every operation answers
+// the handle's null-body status (0xC000001E, or what the view recorded for its own navigator).
+class WYAPI WYVFNavigator : public WYSmartPtr {
+public:
+    WYVFNavigator();
+    WYVFNavigator(const WYVFNavigator& other);
+    ~WYVFNavigator();
+    WYVFNavigator& operator=(const WYVFNavigator& other);
+    WYCLASSID GetClassID() const override;
+
+    // The entry at a 0-based index from the navigator's start (failures thrown).
+    WYVFEntry operator[](unsigned long index);
+
+    unsigned long DeleteAllEntries();
+    unsigned long DeleteEntries(WYVFEntry* entry, int withDescendants);
+    unsigned long DeleteEntries(const WYVFPosition& position, int withDescendants);
+
+    // Finds the first entry whose leading sorted columns match the keys and moves there;
+    // entry, count and found (a navigator over every match) may be null. No match: 0xD00000FA.
+    unsigned long Find(const WYString& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
+    unsigned long Find(const WYString& key, const WYVFFindOptions& options, WYVFEntry* entry, unsigned long* count,
+                       WYVFNavigator* found);
+    unsigned long Find(const WYDatetime& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
+    unsigned long Find(const WYDatetime& key, const WYVFFindOptions& options, WYVFEntry* entry, unsigned long* count,
+                       WYVFNavigator* found);
+    unsigned long Find(const double& key, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
+    unsigned long Find(const double& key, const WYVFFindOptions& options, WYVFEntry* entry, unsigned long* count,
+                       WYVFNavigator* found);
+    unsigned long Find(const WYVFFindKeys& keys, WYVFEntry* entry, unsigned long* count, WYVFNavigator* found);
+    unsigned long Find(const WYVFFindKeys& keys, const WYVFFindOptions& options, WYVFEntry* entry,
+                       unsigned long* count, WYVFNavigator* found);
+
+    unsigned long GetEntry(WYVFEntry* entry);
+    unsigned long GetEntry(WYVFEntry* entry, const WYVFPosition& position);
+    // Failures thrown.
+    unsigned long GetEntryCount();
+    WYDatabase GetEntryDatabase();
+    unsigned long GetPosition(WYVFPosition* position);
+    unsigned long GetViewFolder(WYViewFolder* view);
+    int IsCategorized();
+    int IsFTSearch();
+    unsigned long Refresh();
+    unsigned long ResetPosition();
+    unsigned long SetPosition(const WYVFPosition& position);
+
+    unsigned long GotoChild(WYVFEntry* entry) { return Goto(WYNAVIGATION_CHILD, entry); }
+    unsigned long GotoFirst(WYVFEntry* entry) { return Goto(WYNAVIGATION_FIRST, entry); }
+    unsigned long GotoFirstSibling(WYVFEntry* entry) { return Goto(WYNAVIGATION_FIRST_SIBLING, entry); }
+    unsigned long GotoLast(WYVFEntry* entry) { return Goto(WYNAVIGATION_LAST, entry); }
+    unsigned long GotoLastSibling(WYVFEntry* entry) { return Goto(WYNAVIGATION_LAST_SIBLING, entry); }
+    unsigned long GotoMain(WYVFEntry* entry) { return Goto(WYNAVIGATION_MAIN, entry); }
+    unsigned long GotoNext(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT, entry); }
+    unsigned long GotoNextCategory(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_CATEGORY, entry); }
+    unsigned long GotoNextMain(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_MAIN, entry); }
+    unsigned long GotoNextNonCategory(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_NON_CATEGORY, entry); }
+    unsigned long GotoNextParent(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_PARENT, entry); }
+    unsigned long GotoNextSibling(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_SIBLING, entry); }
+    unsigned long GotoNextUnread(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_UNREAD, entry); }
+    unsigned long GotoNextUnreadMain(WYVFEntry* entry) { return Goto(WYNAVIGATION_NEXT_UNREAD_MAIN, entry); }
+    unsigned long GotoParent(WYVFEntry* entry) { return Goto(WYNAVIGATION_PARENT, entry); }
+    unsigned long GotoPrevious(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS, entry); }
+    unsigned long GotoPreviousCategory(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS_CATEGORY, entry); }
+    unsigned long GotoPreviousMain(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS_MAIN, entry); }
+    unsigned long GotoPreviousNonCategory(WYVFEntry* entry) {
+        return Goto(WYNAVIGATION_PREVIOUS_NON_CATEGORY, entry);
+    }
+    unsigned long GotoPreviousParent(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS_PARENT, entry); }
+    unsigned long GotoPreviousSibling(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS_SIBLING, entry); }
+    unsigned long GotoPreviousUnread(WYVFEntry* entry) { return Goto(WYNAVIGATION_PREVIOUS_UNREAD, entry); }
+    unsigned long GotoPreviousUnreadMain(WYVFEntry* entry) {
+        return Goto(WYNAVIGATION_PREVIOUS_UNREAD_MAIN, entry);
+    }
+
+private:
+    friend class WYViewFolder;
+    friend class WYViewFolderBody;
+    friend class WYVFNavigatorBody;
+    friend class WYVFEntryBody;
+    friend class WYNoteArray;
+
+    WYVFNavigator& operator=(WYVFNavigatorBody* body);
+    unsigned long Close();
+    unsigned long Find(const WYVFFindKeys* keys, const WYVFFindOptions* options, WYVFEntry* entry,
+                       unsigned long* count, WYVFNavigator* found);
+    // The engine ID table of the navigator's documents (the navigator keeps it).
+    unsigned long GetIDTable(DHANDLE* table);
+    unsigned long Goto(WYNAVIGATION mode, WYVFEntry* entry);
+    void SetNullBodyError(unsigned long status) { NullBodyError = static_cast<std::uint32_t>(status); }
+    WYVFNavigatorBody* GetVFNavigatorBody() const;
+    // The null-body status (thrown in throw-all mode when it is an error).
+    unsigned long NoBody() const;
+    // The body for value results; the null-body status is thrown without one.
+    WYVFNavigatorBody* RequireBody() const;
+
+    std::uint32_t Index = 0;
+    WYVFPosition Position;
+    std::uint32_t NullBodyError = 0xC000001EUL;
+};
+
+#endif

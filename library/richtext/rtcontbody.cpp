@@ -1,0 +1,353 @@
+// The container body as far as the object model needs it: the highest PAB id and the
+// bookkeeping of parsed paragraph records, fresh PAB ids, the top container of an item,
+// cursors at the start and end, appending text and objects at the end, and text searches over
+// the joined text of the container's runs. Inserting at a cursor and the other editing
+// operations belong to the editing part of the library.
+#include "wyrtint.h"
+
+#include <string>
+
+namespace {
+
+WYRTObject handleOf(WYRTObjectBody* body) {
+    WYRTObject object;
+    wy::RTAccess::Bind(object, body);
+    return object;
+}
+
+// The PAB ids a paragraph record names (for a formula reference both of its ids).
+// The stored structure of each paragraph record: a shorter record is corrupt.
+WORD structureOf(WYRTTYPE type) {
+    switch (type) {
+    case WYRTTYPE_PAB_FORMULA_REFERENCE:
+        return _CDPABFORMULAREF;
+    case WYRTTYPE_PAB_REFERENCE:
+        return _CDPABREFERENCE;
+    case WYRTTYPE_PAB_DEFINITION:
+        return _CDPABDEFINITION;
+    case WYRTTYPE_PAB_HIDE:
+        return _CDPABHIDE;
+    default:
+        return _CDSTYLENAME;
+    }
+}
+
+unsigned long pabIDsOf(const WYRTObject& record, WORD* first, WORD* second) {
+    *first = *second = 0;
+    if (record.IsType(WYRTTYPE_PAB) && wy::RTAccess::Body(record)->GetSize() < ODSLength(structureOf(record.GetType())))
+        return WYERR_CORRUPT;
+    switch (record.GetType()) {
+    case WYRTTYPE_PAB_FORMULA_REFERENCE: {
+        const WYPABFormulaReference reference(record);
+        *first = reference.GetPABID();
+        *second = reference.GetFirstPABID();
+        return 0;
+    }
+    case WYRTTYPE_PAB_REFERENCE:
+        *first = WYPABReference(record).GetPABID();
+        return 0;
+    case WYRTTYPE_PAB_DEFINITION:
+        *first = static_cast<WYPABDefinitionBody*>(wy::RTAccess::Body(record))->GetPABID();
+        return 0;
+    case WYRTTYPE_PAB_HIDE:
+        *first = WYPABHide(record).GetPABID();
+        return 0;
+    case WYRTTYPE_PAB_STYLE_NAME:
+        *first = WYPABStyleName(record).GetPABID();
+        return 0;
+    default:
+        return WYERR_RT_TYPE_EXPECTED;
+    }
+}
+
+// ---- Text search helpers ---------------------------------------------------------------------------
+
+std::u32string decode(const char* bytes, unsigned long length) {
+    std::u32string out;
+    out.reserve(length);
+    for (unsigned long i = 0; i < length;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char32_t c = b;
+        unsigned long n = 1;
+        if (b >= 0xF0) {
+            c = b & 0x07;
+            n = 4;
+        } else if (b >= 0xE0) {
+            c = b & 0x0F;
+            n = 3;
+        } else if (b >= 0xC0) {
+            c = b & 0x1F;
+            n = 2;
+        }
+        unsigned long k = 1;
+        for (; k < n && i + k < length && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        out.push_back(k == n ? c : static_cast<char32_t>(b));
+        i += k;
+    }
+    return out;
+}
+
+// The text of a string as the search compares it.
+std::u32string searchForm(WYString text, unsigned long options) {
+    if (!(options & WYRTSEARCH_CASE_SENSITIVE)) text.ToLower();
+    if (!(options & WYRTSEARCH_ACCENT_SENSITIVE)) text.RemoveAccent();
+    return decode(text.GetBuf(), text.GetBufLength());
+}
+
+void collectRuns(WYRTBaseContainerBody* container, std::vector<WYStylizedTextBody*>* runs) {
+    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) {
+        if (child->IsType(WYRTTYPE_STYLIZED_TEXT))
+            runs->push_back(static_cast<WYStylizedTextBody*>(child));
+        else if (child->IsType(WYRTTYPE_BASE_CONTAINER) && !child->IsType(WYRTTYPE_COMPOSITE_DATA))
+            collectRuns(static_cast<WYRTBaseContainerBody*>(child), runs);
+    }
+}
+
+}  // namespace
+
+WYRTContainerBody::WYRTContainerBody() : WYRTBaseContainerBody() { SetType(WYRTTYPE_CONTAINER); }
+
+WYRTContainerBody::WYRTContainerBody(WORD signature) : WYRTBaseContainerBody(signature) {
+    SetType(WYRTTYPE_CONTAINER);
+}
+
+WYRTContainerBody::WYRTContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTBaseContainerBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_CONTAINER);
+}
+
+WYRTContainerBody::~WYRTContainerBody() = default;
+
+WYCLASSID WYRTContainerBody::GetClassID() const { return WYCLASSID_WYRTCONTAINERBODY; }
+
+unsigned long WYRTContainerBody::FindContainer(WYRTTYPE type, WYRTObject* out) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (IsType(type)) {
+        *out = handleOf(this);
+        return 0;
+    }
+    return WYRTObjectBody::FindContainer(type, out);
+}
+
+// ---- Paragraph bookkeeping -----------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::AddParsedPABRecord(const WYRTObject& record) {
+    try {
+        const WYRTTYPE type = record.GetType();
+        if ((type == WYRTTYPE_PAB_HIDE || type == WYRTTYPE_PAB_STYLE_NAME) &&
+            !wy::RTAccess::Body(record)->Previous())
+            return wy::Report(WYERR_CORRUPT);
+        WORD first = 0;
+        WORD second = 0;
+        const unsigned long status = pabIDsOf(record, &first, &second);
+        if (status) return wy::Report(status);
+        if (first > Spare) Spare = first;
+        if (second > Spare) Spare = second;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned short WYRTContainerBody::GetNewPABID() {
+    if (Parent()) {
+        WYRTObject container;
+        const unsigned long status = Parent()->FindContainer(WYRTTYPE_CONTAINER, &container);
+        if (status) wy::Throw(status);
+        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(container))->GetNewPABID();
+    }
+    if (Spare == 0xFFFF) wy::Throw(WYERR_OUT_OF_RANGE);
+    return ++Spare;
+}
+
+unsigned long WYRTContainerBody::SetTopContainer(WYRichTextBody* richText) {
+    SetType(WYRTTYPE_RICH_TEXT);
+    if (!richText) return wy::Report(WYERR_INVALID_PARAMETER);
+    SetRichTextBody(richText);
+    SetIndexValue(WYRT_MIN_INDEX_VALUE);
+    SetEndIndexValue(wy::kRTMaxIndex);
+    return 0;
+}
+
+// ---- Cursors ------------------------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::GetCursor(WYRTCursor* cursor) {
+    if (!cursor) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
+        WYRTObject first;
+        const unsigned long status = FindFirst(WYRTTYPE_ELEMENT, &first);
+        if (status == WYWARN_NOT_FOUND) {
+            wy::RTAccess::SetCursorBody(*cursor, nullptr);
+            return WYWARN_NOT_FOUND;
+        }
+        if (status) return status;
+        wy::RTAccess::SetCursorBody(*cursor, new WYRTCursorBody(WYRTElement(first), FALSE));
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTContainerBody::GetEndCursor(WYRTCursor* cursor) {
+    if (!cursor) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
+        WYRTObject last;
+        const unsigned long status = FindLast(WYRTTYPE_ELEMENT, &last);
+        if (status == WYWARN_NOT_FOUND) {
+            wy::RTAccess::SetCursorBody(*cursor, nullptr);
+            return WYWARN_NOT_FOUND;
+        }
+        if (status) return status;
+        int after = TRUE;
+        if (last.GetOffset() && static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(last))->GetByteCount() == 0)
+            after = FALSE;
+        wy::RTAccess::SetCursorBody(*cursor, new WYRTCursorBody(WYRTElement(last), after));
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+// ---- Appending ------------------------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::Append(const WYRTObject& object, WYRTObject* result) {
+    if (object.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        WYRTObject copy;
+        unsigned long status = wy::RTAccess::CopyRTObject(copy, object, WYRTCOPYOPTIONS_DEEP);
+        if (status) return status;
+        status = AppendChild(copy);
+        if (status) return status;
+        if (result) *result = copy;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs) {
+    try {
+        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
+        WYRTObjectBody* last = LastChild();
+        if (last && (!last->IsType(WYRTTYPE_CONTAINER) || last->IsType(WYRTTYPE_STYLIZED_TEXT))) {
+            // The text joins the end of the existing text; line breaks need the editing part.
+            const std::string bytes = wy::StoredText(text);
+            if (newParagraphs && bytes.find('\0') != std::string::npos) return wy::Report(WYERR_NOT_IMPLEMENTED);
+            if (!last->IsType(WYRTTYPE_STYLIZED_TEXT)) return wy::Report(WYERR_NOT_IMPLEMENTED);
+            return static_cast<WYStylizedTextBody*>(last)->AppendTextBytes(bytes.data(),
+                                                                           static_cast<unsigned long>(bytes.size()));
+        }
+        if (!last && GetType() == WYRTTYPE_RICH_TEXT) {
+            WYPABReference reference(GetNewPABID());
+            const unsigned long status = AppendChild(reference);
+            if (status) return status;
+        }
+        // Line feeds that start paragraphs need the editing part of the library.
+        unsigned long at = 0;
+        if (newParagraphs && text.FindChar('\n', 0, &at) == 0) return wy::Report(WYERR_NOT_IMPLEMENTED);
+        WYStylizedText run(text);
+        return AppendChild(run);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObject*) {
+    return wy::Report(WYERR_NOT_IMPLEMENTED);
+}
+
+unsigned long WYRTContainerBody::Insert(const WYString&, WYRTCursor*, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
+
+unsigned long WYRTContainerBody::SetValue(const WYString&, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
+
+// ---- Text searches ------------------------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, unsigned long options,
+                                            WYStylizedText* run, unsigned long* offset) {
+    if (!run || !offset) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        std::vector<WYStylizedTextBody*> runs;
+        collectRuns(this, &runs);
+        std::u32string joined;
+        std::vector<unsigned long> starts;
+        for (WYStylizedTextBody* r : runs) {
+            starts.push_back(static_cast<unsigned long>(joined.size()));
+            WYString t;
+            const unsigned long status = r->GetText(&t);
+            if (status) return status;
+            joined += searchForm(t, options);
+        }
+        const std::u32string needle = searchForm(pattern, options);
+        if (needle.empty()) return WYWARN_NOT_FOUND;
+        // Where the search may start (next) or the last start allowed (previous), in joined text.
+        std::size_t from = 0;
+        std::size_t limit = joined.size();
+        if (which >= 2) {
+            WYRTObjectBody* start = wy::RTAccess::Body(*run);
+            if (!start) return wy::Report(WYERR_INVALID_PARAMETER);
+            std::size_t index = runs.size();
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                if (runs[i] == start) index = i;
+            if (index == runs.size()) return WYWARN_NOT_FOUND;
+            const unsigned long count = runs[index]->GetCharacterCount();
+            if (which == 2) {
+                if (*offset > count) {
+                    if (index + 1 >= runs.size()) return WYWARN_NOT_FOUND;
+                    from = starts[index + 1];
+                } else {
+                    from = starts[index] + *offset;
+                }
+            } else {
+                if (*offset < 2) {
+                    if (starts[index] == 0) return WYWARN_NOT_FOUND;
+                    limit = starts[index] - 1;
+                } else {
+                    limit = starts[index] + *offset - 2;
+                }
+            }
+        }
+        std::size_t found = std::u32string::npos;
+        if (which == 0 || which == 2) {
+            found = joined.find(needle, from);
+        } else {
+            found = joined.rfind(needle, which == 3 ? limit : std::u32string::npos);
+        }
+        if (found == std::u32string::npos) return WYWARN_NOT_FOUND;
+        std::size_t index = 0;
+        while (index + 1 < runs.size() && starts[index + 1] <= found) ++index;
+        // A run without characters holds no match: go on to the run that holds the character.
+        while (index + 1 < runs.size() && starts[index + 1] == starts[index]) ++index;
+        WYRTObject match;
+        wy::RTAccess::Bind(match, runs[index]);
+        *run = match;
+        *offset = static_cast<unsigned long>(found - starts[index] + 1);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTContainerBody::FindFirstString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                                 unsigned long* offset) {
+    return FindString(0, pattern, options, run, offset);
+}
+
+unsigned long WYRTContainerBody::FindLastString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                                unsigned long* offset) {
+    return FindString(1, pattern, options, run, offset);
+}
+
+unsigned long WYRTContainerBody::FindNextString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                                unsigned long* offset) {
+    if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
+    return FindString(2, pattern, options, run, offset);
+}
+
+unsigned long WYRTContainerBody::FindPreviousString(const WYString& pattern, unsigned long options,
+                                                    WYStylizedText* run, unsigned long* offset) {
+    if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
+    return FindString(3, pattern, options, run, offset);
+}

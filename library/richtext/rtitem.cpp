@@ -1,0 +1,395 @@
+// The rich-text item body as far as the object model needs it: the item's segments, loading
+// them into the object tree (every record bounded by its segment), the output blocks the
+// writer fills (at most 40960 bytes each, a record never split), and the rich-text handle.
+// Saving the blocks as segment items comes with the rich-text item operations.
+#include "wyrtint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kModule = "wyrtbody";
+
+unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
+
+}  // namespace
+
+// ---- WYRichText ---------------------------------------------------------------------------------------
+
+WYRichText::WYRichText() = default;
+WYRichText::WYRichText(const WYRichText& other) : WYItem(other) {}
+
+WYRichText::WYRichText(WYRichTextBody* body) {
+    if (body) Assign(body->GetNoteBody(), body);
+}
+
+WYRichText::~WYRichText() = default;
+
+WYRichText& WYRichText::operator=(const WYRichText& other) {
+    WYItem::operator=(other);
+    return *this;
+}
+
+WYRichText& WYRichText::operator=(WYRichTextBody* body) {
+    Assign(body ? body->GetNoteBody() : nullptr, body);
+    return *this;
+}
+
+WYCLASSID WYRichText::GetClassID() const { return WYCLASSID_WYRICHTEXT; }
+
+WYRichTextBody* WYRichText::GetRichTextBody() const { return static_cast<WYRichTextBody*>(Body); }
+
+// ---- Construction and lifetime --------------------------------------------------------------------------
+
+WYRichTextBody::WYRichTextBody() : WYCompositeItemBody() {}
+
+WYRichTextBody::WYRichTextBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size)
+    : WYCompositeItemBody(note, item, type, flags, value, size) {}
+
+WYRichTextBody::WYRichTextBody(BLOCKID value, unsigned short type, unsigned long size)
+    : WYCompositeItemBody(value, type, size) {}
+
+WYRichTextBody::~WYRichTextBody() {
+    try {
+        if (!Closed) WYRichTextBody::Close();
+    } catch (...) {
+        // A destructor cannot report it.
+    }
+}
+
+WYCLASSID WYRichTextBody::GetClassID() const { return WYCLASSID_WYRICHTEXTBODY; }
+
+unsigned long WYRichTextBody::Close() {
+    if (Closed) return WYWARN_NOT_OPEN;
+    Closed = 1;
+    ++RefCount;
+    if (WYRTContainerBody* top = Top.get()) {
+        if (!top->IsClosed()) top->Close();
+        Top.reset();
+    }
+    // The body closes whatever the engine answers; the first release it refused is reported.
+    unsigned long status = EndWrite();
+    if (!Note) {
+        // A rich text outside a note record owns the values of its further segments.
+        for (const Segment& segment : Segments)
+            if (segment.value.pool) status = wy::FirstFailure(status, EngMemFree(segment.value.pool));
+    }
+    Segments.clear();
+    ReleaseBlocks();
+    --RefCount;
+    const unsigned long closed = WYCompositeItemBody::Close();
+    return status ? WYCheckStatus(status) : closed;
+}
+
+int WYRichTextBody::IsUnreferenced() const {
+    // The top container's reference back to this body does not count.
+    const std::uint32_t back = Top && Top->GetRichTextBody() == this ? 1 : 0;
+    return !Closed && RefCount <= 1 + back ? TRUE : FALSE;
+}
+
+unsigned long WYRichTextBody::Flush(const WYString* name) {
+    if (!name && !IsDirty() && !(Top && Top->IsDirty())) return 0;
+    // Saving the tree as segment items comes with the rich-text item operations.
+    return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+}
+
+unsigned long WYRichTextBody::AddSegment(BLOCKID item, BLOCKID value, DWORD length) {
+    WY_ASSERT_TEXT(GetClassID() == WYCLASSID_WYRICHTEXTBODY, "GetClassID() == WYCLASS_WYRICHTEXTBODY", kModule);
+    Segments.push_back(Segment{item, value, length});
+    return 0;
+}
+
+// ---- Loading ---------------------------------------------------------------------------------------------
+
+unsigned long WYRichTextBody::EnsureLoaded() {
+    if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
+    if (Top) return 0;
+    return Load(0, nullptr, nullptr);
+}
+
+unsigned long WYRichTextBody::GetFontTable(WYFontTable* table) {
+    if (!Note) return WYWARN_NOT_FOUND;
+    return Note->GetFontTable(table);
+}
+
+namespace {
+
+// The note's link table: "$FormLinks" for forms and subforms, else "$Links".
+unsigned long linkTableOf(WYNoteBody* note, WYLinks* links) {
+    if (!note || !note->IsOpen()) return WYWARN_NOT_FOUND;
+    const char* name = (note->GetNoteType() & 0x0004) ? "$FormLinks" : "$Links";
+    WYItemBody* body = note->FindItemBody(name, static_cast<WORD>(std::strlen(name)));
+    if (!body || body->GetTypeWord() != TYPE_LINK_LIST) return WYWARN_NOT_FOUND;
+    WYItem item;
+    note->BindItem(body->GetItemBlockID(), &item);
+    *links = item;
+    return 0;
+}
+
+}  // namespace
+
+// Every record must lie inside its segment; a header that lies about its length is corrupt
+// data (0xC0000024), never a read past the value.
+unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts,
+                                           WYLinks* links) {
+    unsigned long status = parser.SetSource(value.pool, value.block);
+    if (status) return status;
+    if (length < 2 || length % 2) return WYERR_CORRUPT;
+    const wy::MemLock lock(value.pool);
+    if (!lock.get()) return WYERR_CORRUPT;
+    const BYTE* base = lock.get() + value.block;
+    for (DWORD offset = 2; offset < length;) {
+        const DWORD remaining = length - offset;
+        const WORD first = WYReadODSWord(base + offset);
+        const DWORD header = (first >> 8) == 0 ? 6 : (first >> 8) == 0xFF ? 4 : 2;
+        if (header > remaining) return WYERR_CORRUPT;
+        unsigned long recordLength = 0;
+        const WORD signature = WYReadCDRecordHeader(base + offset, &recordLength);
+        if (recordLength < header || recordLength > wy::kMaxRecordLength || even(recordLength) > remaining)
+            return WYERR_CORRUPT;
+        status = parser.ParseRecord(base, offset, signature, static_cast<DWORD>(recordLength), fonts, links);
+        if (status) return status;
+        offset += static_cast<DWORD>(even(recordLength));
+    }
+    return 0;
+}
+
+unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links) {
+    if (Closed) return WYCheckStatus(WYERR_CORRUPT);
+    try {
+        WYRTContainer top;
+        unsigned long status = wy::RTAccess::SetTopContainer(top, this);
+        if (status) return status;
+        Top.reset(static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top)));
+        const unsigned long total = static_cast<unsigned long>(Segments.size()) + 1;
+        WY_ASSERT_TEXT(total >= foreignCount, "totalBlockIds >= otherBlockIds", kModule);
+        WYFontTable ownFonts;
+        status = GetFontTable(&ownFonts);
+        if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
+        WYLinks ownLinks;
+        status = linkTableOf(Note, &ownLinks);
+        if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
+        unsigned long loaded = 0;
+        if (Value.pool || Value.block) {
+            WYRTParser parser(this);
+            for (unsigned long i = 0; i < total && !loaded; ++i) {
+                const bool own = i < total - foreignCount;
+                if (!own) WY_ASSERT_TEXT(foreignCount == total, "otherBlockIds == totalBlockIds", kModule);
+                WYFontTable* useFonts = own ? (ownFonts.IsNull() ? nullptr : &ownFonts) : fonts;
+                WYLinks* useLinks = own ? (ownLinks.IsNull() ? nullptr : &ownLinks) : links;
+                const BLOCKID value = i == 0 ? Value : Segments[i - 1].value;
+                const DWORD length = i == 0 ? ValueSize : Segments[i - 1].length;
+                loaded = wy::StatusOrThrown(
+                    [&] { return ParseSegment(parser, value, length, useFonts, useLinks); });
+            }
+            const unsigned long finished = wy::StatusOrThrown([&] { return parser.Finish(); });
+            if (!loaded) loaded = finished;
+        }
+        // The parser linked the objects without index values; the finished tree is numbered in
+        // one pass over the whole index range.
+        status = Top->RenumberChildren();
+        if (!loaded) loaded = status;
+        Top->SetDirty(FALSE);
+        LoadStatus = static_cast<std::uint32_t>(WYIsError(loaded) ? loaded : 0);
+        return loaded ? WYCheckStatus(loaded) : 0;
+    } catch (unsigned long status) {
+        return WYCheckStatus(status);
+    }
+}
+
+unsigned long WYRichTextBody::AddParsedPABRecord(const WYRTObject& record) {
+    if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
+    if (!Top) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
+    return Top->AddParsedPABRecord(record);
+}
+
+unsigned short WYRichTextBody::GetNewPABID() {
+    if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
+    if (!Top) wy::Throw(WYERR_UNEXPECTED_CALL);
+    return Top->GetNewPABID();
+}
+
+unsigned long WYRichTextBody::GetTopContainer(WYRTContainer* out) {
+    const unsigned long status = EnsureLoaded();
+    if (WYIsError(status)) return status;
+    WYRTObject top;
+    wy::RTAccess::Bind(top, Top.get());
+    *out = top;
+    return 0;
+}
+
+// ---- Writing ----------------------------------------------------------------------------------------------
+
+unsigned long WYRichTextBody::WriteContent() {
+    if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
+    const unsigned long loaded = EnsureLoaded();
+    if (WYIsError(loaded)) return loaded;
+    // A tree that did not load completely would lose the records after the failure.
+    if (LoadStatus) return WYCheckStatus(LoadStatus);
+    try {
+        TotalSize = static_cast<std::uint32_t>(Top->GetSize());
+        WYRTWriter writer(this);
+        unsigned long status = writer.Write();
+        if (status) return status;
+        status = FitBlocks();
+        if (status) return status;
+        if (!Top->IsWritable()) return WYCheckStatus(WYERR_RT_INVALID);
+    } catch (unsigned long status) {
+        wy::Unreported(EndWrite());
+        return WYCheckStatus(status);
+    }
+    return 0;
+}
+
+unsigned char* WYRichTextBody::WriteAddress(MEMHANDLE handle) {
+    for (const auto& locked : Locked)
+        if (locked.first == handle) return locked.second;
+    auto* address = static_cast<unsigned char*>(EngMemLock(handle));
+    if (address) Locked.emplace_back(handle, address);
+    return address;
+}
+
+unsigned long WYRichTextBody::EndWrite() {
+    unsigned long status = 0;
+    for (const auto& locked : Locked) status = wy::FirstFailure(status, EngMemUnlock(locked.first));
+    Locked.clear();
+    return status;
+}
+
+void WYRichTextBody::ReleaseBlocks() {
+    Blocks.clear();
+    Retired.clear();
+    MBIndex = -1;
+}
+
+// A new block is started when the record does not fit behind what the current block holds.
+// Every block but the last is 40960 bytes (one record that alone exceeds that gets a block
+// of its own size); the last is sized to what remains.
+unsigned long WYRichTextBody::GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block) {
+    WYMemoryBlock* current = MBIndex < 0 ? &FirstBlock : Blocks[static_cast<std::size_t>(MBIndex)].block.get();
+    const bool needed = FirstBlock.IsEmpty() || current->GetSize() < *offset + count;
+    if (needed) {
+        if (!FirstBlock.IsEmpty()) {
+            if (MBIndex < 0) {
+                FirstBlockUsed = static_cast<std::uint32_t>(*offset);
+            } else {
+                Blocks[static_cast<std::size_t>(MBIndex)].used = static_cast<std::uint32_t>(*offset);
+            }
+            ++MBIndex;
+        }
+        unsigned long written = FirstBlockUsed ? FirstBlockUsed - 2 : 0;
+        for (std::int32_t i = 0; i < MBIndex; ++i) {
+            WY_ASSERT_TEXT(Blocks[static_cast<std::size_t>(i)].used != 0, "MemBlockArray[i].Used != 0", kModule);
+            written += Blocks[static_cast<std::size_t>(i)].used - 2;
+        }
+        if (written > TotalSize) return WYCheckStatus(WYERR_CORRUPT);
+        const unsigned long rest = TotalSize - written;
+        const bool last = rest < 0x9FFF;
+        unsigned long size = last ? rest + 2 : wy::kSegmentSize;
+        if (size < count + 2) size = count + 2;
+        auto fresh = std::make_unique<WYMemoryBlock>();
+        unsigned long status = fresh->Allocate(size, 1);
+        if (status) return status;
+        const WORD type = TYPE_COMPOSITE;
+        status = fresh->Write(2, &type, 0);
+        if (status) return status;
+        *offset = 2;
+        if (MBIndex < 0) {
+            status = SwapValueBlock(*fresh);
+            if (status) return status;
+            WY_ASSERT_TEXT(fresh->IsEmpty(), "newBlock->IsEmpty()", kModule);
+            if (last) FirstBlockUsed = static_cast<std::uint32_t>(size);
+            current = &FirstBlock;
+        } else {
+            if (Blocks.size() <= static_cast<std::size_t>(MBIndex)) Blocks.resize(static_cast<std::size_t>(MBIndex) + 1);
+            OutputBlock& entry = Blocks[static_cast<std::size_t>(MBIndex)];
+            entry.block = std::move(fresh);
+            entry.used = last ? static_cast<std::uint32_t>(size) : 0;
+            current = entry.block.get();
+        }
+    }
+    WY_ASSERT_TEXT(!FirstBlock.IsEmpty(), "!GetFirstBlock()->IsEmpty()", kModule);
+    *block = current;
+    return 0;
+}
+
+// The blocks are cut to the bytes they hold.
+unsigned long WYRichTextBody::FitBlocks() {
+    const unsigned long ended = EndWrite();
+    if (ended) return WYCheckStatus(ended);
+    if (FirstBlock.IsEmpty()) return 0;
+    if (MBIndex < 0 && FirstBlockUsed == 0) FirstBlockUsed = static_cast<std::uint32_t>(FirstBlock.GetSize());
+    WY_ASSERT_TEXT(FirstBlock.GetSize() >= FirstBlockUsed, "sizeAllocated >= sizeUsed", kModule);
+    if (FirstBlockUsed && FirstBlockUsed != FirstBlock.GetSize()) {
+        const unsigned long status = FirstBlock.Shrink(FirstBlockUsed, 1);
+        if (status) return status;
+    }
+    ValueSize = FirstBlockUsed;
+    for (std::int32_t i = 0; i <= MBIndex; ++i) {
+        OutputBlock& entry = Blocks[static_cast<std::size_t>(i)];
+        if (entry.used == 0) entry.used = static_cast<std::uint32_t>(entry.block->GetSize());
+        if (entry.used != entry.block->GetSize()) {
+            const unsigned long status = entry.block->Shrink(entry.used, 1);
+            if (status) return status;
+        }
+    }
+    return 0;
+}
+
+unsigned long WYRichTextBody::GetOutputBlockCount() const {
+    if (FirstBlock.IsEmpty()) return 0;
+    return 1 + static_cast<unsigned long>(MBIndex + 1);
+}
+
+WYMemoryBlock* WYRichTextBody::GetOutputBlock(unsigned long index, unsigned long* used) {
+    if (index >= GetOutputBlockCount()) wy::Throw(WYERR_OUT_OF_RANGE);
+    if (index == 0) {
+        if (used) *used = FirstBlockUsed;
+        return &FirstBlock;
+    }
+    OutputBlock& entry = Blocks[index - 1];
+    if (used) *used = entry.used;
+    return entry.block.get();
+}
+
+// ---- The writer ---------------------------------------------------------------------------------------------
+
+DWORD WYRTWriter::GetSize() {
+    WYRTContainerBody* top = Body->GetTopContainerBody();
+    return top ? static_cast<DWORD>(top->GetSize()) : 0;
+}
+
+unsigned long WYRTWriter::Write() {
+    // The old value and the old further blocks stay alive until every record was copied out of
+    // them: until the write completes, or the body closes.
+    auto old = std::make_unique<WYMemoryBlock>();
+    unsigned long status = Body->SwapValueBlock(*old);
+    if (status) return status;
+    Body->BeginWrite(std::move(old));
+    WYRTContainerBody* top = Body->GetTopContainerBody();
+    unsigned long offset = 0;
+    status = top->Update(0, Body, &offset);
+    if (status) {
+        wy::Unreported(Body->EndWrite());
+        return WYCheckStatus(status);
+    }
+    status = top->SetDirty(FALSE);
+    const unsigned long ended = Body->EndWrite();
+    if (WYIsError(status)) return WYCheckStatus(status);
+    if (ended) return WYCheckStatus(ended);
+    Body->DropRetired();
+    return 0;
+}
+
+void WYRichTextBody::BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst) {
+    wy::Unreported(EndWrite());  // nothing is locked between writes
+    Retired.push_back(std::move(oldFirst));
+    for (auto& entry : Blocks)
+        if (entry.block) Retired.push_back(std::move(entry.block));
+    Blocks.clear();
+    MBIndex = -1;
+    FirstBlockUsed = 0;
+}
+
+void WYRichTextBody::DropRetired() { Retired.clear(); }

@@ -1,0 +1,340 @@
+// The record-holding bodies of tables, hotspots, buttons, links, graphics and their parts, OLE
+// and active objects, subforms and form fields: their rich-text types, what they read from
+// their records, and the parser hooks that hand them the records they keep.
+#include "rtkinds.h"
+
+#include <cstring>
+
+namespace {
+
+#pragma pack(push, 1)
+struct HotspotBegin {
+    WORD signature;
+    WORD length;
+    WORD type;
+    DWORD flags;
+    WORD dataLength;
+};
+struct LinkInline {
+    WORD signature;
+    WORD length;
+    TIMEDATE replica;
+    UNIVERSALNOTEID view;
+    UNIVERSALNOTEID note;
+};
+struct LinkIndex {
+    WORD signature;
+    WORD length;
+    WORD index;
+};
+#pragma pack(pop)
+
+unsigned long keep(wy::HeldRecords& held, const WYRTObject& object, std::uint32_t position) {
+    WYRTObjectBody* body = wy::RTAccess::Body(object);
+    if (!body) return wy::Report(WYERR_NULL_POINTER);
+    held.add(body, position);
+    return 0;
+}
+
+// A held text run stands outside the child list with the whole index range.
+void placeApart(WYRTObjectBody* run) {
+    run->SetIndexValue(WYRT_MIN_INDEX_VALUE);
+    if (run->IsType(WYRTTYPE_BASE_CONTAINER)) static_cast<WYRTBaseContainerBody*>(run)->SetEndIndexValue(wy::kRTMaxIndex);
+}
+
+bool allZero(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- Tables ----------------------------------------------------------------------------------------
+
+WYTableBody::WYTableBody() : WYRTContainerBody(static_cast<WORD>(0xA3)) { SetType(WYRTTYPE_TABLE); }
+
+WYTableBody::WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTContainerBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_TABLE);
+}
+
+unsigned long WYTableBody::UpdateDimensions() {
+    for (WYRTObjectBody* child = LastChild(); child; child = child->Previous()) {
+        if (child->GetType() != WYRTTYPE_TABLE_CELL) continue;
+        auto* cell = static_cast<WYTableCellBody*>(child);
+        Rows = static_cast<std::uint32_t>(cell->GetRow() + 1);
+        Columns = static_cast<std::uint32_t>(cell->GetColumn() + 1);
+        return 0;
+    }
+    Rows = Columns = 0;
+    return 0;
+}
+
+WYTableCellBody::WYTableCellBody() : WYRTContainerBody(static_cast<WORD>(0xA4)) { SetType(WYRTTYPE_TABLE_CELL); }
+
+WYTableCellBody::WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTContainerBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_TABLE_CELL);
+    unsigned char cell[18];
+    const unsigned long status = ReadODS(_CDTABLECELL, cell, 0);
+    if (status) wy::Throw(status);
+    Row = cell[2];
+    Column = cell[3];
+}
+
+// ---- Hotspots ----------------------------------------------------------------------------------------
+
+WYHotspotBody::WYHotspotBody() : WYRTHoldingContainerBody(static_cast<WORD>(0xFFAD)) { SetType(WYRTTYPE_HOTSPOT); }
+
+WYHotspotBody::WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTHoldingContainerBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_HOTSPOT);
+}
+
+unsigned long WYHotspotBody::SetHotspotEnd(const WYHotspotEnd& end) { return keep(HeldObjects, end, ChildCount); }
+
+#define WY_HOTSPOT_KIND(Name, Type)                                                                    \
+    Name::Name() { SetType(Type); }                                                                    \
+    Name::Name(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)                           \
+        : WYHotspotBody(signature, memory, offset, length) {                                           \
+        SetType(Type);                                                                                 \
+    }
+
+WY_HOTSPOT_KIND(WYLinkHotspotBody, WYRTTYPE_LINK_HOTSPOT)
+WY_HOTSPOT_KIND(WYURLLinkBody, WYRTTYPE_URL_LINK)
+WY_HOTSPOT_KIND(WYTextPopupBody, WYRTTYPE_TEXT_POPUP)
+WY_HOTSPOT_KIND(WYFormulaPopupBody, WYRTTYPE_FORMULA_POPUP)
+WY_HOTSPOT_KIND(WYActionHotspotBody, WYRTTYPE_ACTION_HOTSPOT)
+
+#undef WY_HOTSPOT_KIND
+
+unsigned long WYLinkHotspotBody::SetHotspotText(WYStylizedText* text) {
+    if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    placeApart(wy::RTAccess::Body(*text));
+    return keep(HeldObjects, *text, ChildCount);
+}
+
+unsigned long WYLinkHotspotBody::SetLink(const WYRTObject* link) {
+    if (!link || link->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    return keep(HeldObjects, *link, ChildCount);
+}
+
+unsigned long WYActionHotspotBody::SetActionRecord(const WYRTObject& record) {
+    return keep(HeldObjects, record, ChildCount);
+}
+
+// ---- Buttons and subforms -----------------------------------------------------------------------------
+
+WYButtonBody::WYButtonBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) { SetType(WYRTTYPE_BUTTON); }
+
+WYButtonBody::WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTHoldingElementBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_BUTTON);
+}
+
+unsigned long WYButtonBody::SetButtonRecord(const WYRTObject& record, WYFontTable*) {
+    return keep(HeldObjects, record, ChildCount);
+}
+
+unsigned long WYButtonBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+
+unsigned long WYButtonBody::SetSecondHotspotRecord(const WYRTObject& record) {
+    return keep(HeldObjects, record, ChildCount);
+}
+
+unsigned long WYButtonBody::SetActionRecord(const WYRTObject& record) { return keep(HeldObjects, record, ChildCount); }
+
+WYRTSubformBody::WYRTSubformBody(WYRTTYPE type) : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) { SetType(type); }
+
+WYRTSubformBody::WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTHoldingElementBody(signature, memory, offset, length) {
+    HotspotBegin begin{};
+    const unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
+    if (status) wy::Throw(status);
+    SetType((begin.flags & 0x10) ? WYRTTYPE_COMPUTED_SUBFORM : WYRTTYPE_SUBFORM);
+}
+
+unsigned long WYRTSubformBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+
+unsigned long WYRTSubformBody::SetLeadingText(WYStylizedText* text) {
+    if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    placeApart(wy::RTAccess::Body(*text));
+    return keep(HeldObjects, *text, wy::HeldRecords::kBeforeRecord);
+}
+
+unsigned long WYRTSubformBody::SetTrailingText(WYStylizedText* text) {
+    if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    placeApart(wy::RTAccess::Body(*text));
+    return keep(HeldObjects, *text, ChildCount);
+}
+
+// ---- Links --------------------------------------------------------------------------------------------
+
+WYRTLinkBody::WYRTLinkBody(WYRTTYPE type) : WYRTElementBody(static_cast<WORD>(0xFF92)) { SetType(type); }
+
+WYRTLinkBody::WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links)
+    : WYRTElementBody(signature, memory, offset, length) {
+    UNIVERSALNOTEID view{};
+    UNIVERSALNOTEID note{};
+    unsigned long tail = 0;
+    if (signature == 0xFF92) {
+        LinkInline link{};
+        const unsigned long status = ReadODS(_CDLINKEXPORT2, &link, 0);
+        if (status) wy::Throw(status);
+        view = link.view;
+        note = link.note;
+        tail = ODSLength(_CDLINKEXPORT2);
+    } else if (signature == 0xFF91) {
+        LinkIndex link{};
+        const unsigned long status = ReadODS(_CDLINK, &link, 0);
+        if (status) wy::Throw(status);
+        if (!links) wy::Throw(WYERR_CORRUPT);
+        if (!links->IsNull() && link.index < links->GetCount()) {
+            const NOTELINK entry = (*links)[link.index];
+            view = entry.View;
+            note = entry.Note;
+        }
+        tail = ODSLength(_CDLINK);
+    } else {
+        wy::Throw(WYERR_RT_TYPE_EXPECTED);
+    }
+    WYRTTYPE type = WYRTTYPE_DATABASE_LINK;
+    if (!allZero(&view, sizeof view)) type = allZero(&note, sizeof note) ? WYRTTYPE_VIEW_LINK : WYRTTYPE_DOCUMENT_LINK;
+    // The tail: description, server hint and anchor text, each ended by a zero byte; a
+    // non-empty anchor text makes the link an anchor link.
+    const unsigned long total = std::min(HeaderLength(), CurrentBlockSize());
+    if (total > tail) {
+        std::string bytes(total - tail, '\0');
+        if (Read(static_cast<unsigned long>(bytes.size()), &bytes[0], tail) == 0) {
+            const std::size_t d = std::strlen(bytes.c_str());
+            std::size_t anchor = d + 1;
+            if (d + 2 < bytes.size()) anchor += std::strlen(bytes.c_str() + d + 1) + 1;
+            if (anchor < bytes.size() && bytes[anchor] != '\0') type = WYRTTYPE_ANCHOR_LINK;
+        }
+    }
+    SetType(type);
+}
+
+// ---- Bitmaps and metafiles ----------------------------------------------------------------------------
+
+WYBitmapBody::WYBitmapBody() : WYRTBaseContainerBody(static_cast<WORD>(0x95)) { SetType(WYRTTYPE_BITMAP); }
+
+WYBitmapBody::WYBitmapBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTBaseContainerBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_BITMAP);
+    unsigned char header[38];
+    const unsigned long status = ReadODS(_CDBITMAPHEADER, header, 0);
+    if (status) wy::Throw(status);
+    std::memcpy(&Segments, header + 32, 2);
+    std::memcpy(&Colors, header + 34, 2);
+    std::memcpy(&Patterns, header + 36, 2);
+}
+
+WYMetafileHeaderBody::WYMetafileHeaderBody(WYRTTYPE type) : WYRTBaseContainerBody(static_cast<WORD>(0)) {
+    SetType(type);
+}
+
+WYMetafileHeaderBody::WYMetafileHeaderBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length,
+                                           WYRTTYPE type, WORD structure, unsigned long countOffset)
+    : WYRTBaseContainerBody(signature, memory, offset, length) {
+    SetType(type);
+    unsigned char header[22];
+    const unsigned long status = ReadODS(structure, header, 0);
+    if (status) wy::Throw(status);
+    std::memcpy(&Segments, header + countOffset, 2);
+}
+
+// ---- OLE and active objects ---------------------------------------------------------------------------
+
+WYRTOLEObjectBody::WYRTOLEObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFA7)) {
+    SetType(WYRTTYPE_OLE_OBJECT);
+}
+
+WYRTOLEObjectBody::WYRTOLEObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTHoldingElementBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_OLE_OBJECT);
+}
+
+unsigned long WYRTOLEObjectBody::SetGraphic(const WYRTObject& graphic) { return keep(HeldObjects, graphic, ChildCount); }
+
+unsigned long WYRTOLEObjectBody::AddParsedText(WYStylizedText* text) {
+    if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    if (ParseState == 0)
+        ParseState = 1;
+    else if (ParseState == 1 || ParseState == 2)
+        ParseState = 3;
+    placeApart(wy::RTAccess::Body(*text));
+    return keep(HeldObjects, *text, ChildCount);
+}
+
+unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+
+WYActiveObjectBody::WYActiveObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
+    SetType(WYRTTYPE_ACTIVE_OBJECT);
+}
+
+WYActiveObjectBody::WYActiveObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTHoldingElementBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_ACTIVE_OBJECT);
+}
+
+unsigned long WYActiveObjectBody::AddText(WYStylizedText* text) {
+    if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
+    if (Texts >= 2) return wy::Report(WYERR_RT_INVALID);
+    ++Texts;
+    placeApart(wy::RTAccess::Body(*text));
+    return keep(HeldObjects, *text, ChildCount);
+}
+
+unsigned long WYActiveObjectBody::SetActiveObjectRecord(const WYRTObject& record) {
+    return keep(HeldObjects, record, ChildCount);
+}
+
+unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+
+WYRTJavaAppletBody::WYRTJavaAppletBody() { SetType(WYRTTYPE_JAVA_APPLET); }
+
+WYRTJavaAppletBody::WYRTJavaAppletBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYActiveObjectBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_JAVA_APPLET);
+}
+
+// ---- Form fields ---------------------------------------------------------------------------------------
+
+WYFormFieldBody::WYFormFieldBody(WYRTTYPE type) : WYRTHoldingElementBody(static_cast<WORD>(0xFF8A)) {
+    if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD)) wy::Throw(WYERR_INVALID_PARAMETER);
+    SetType(type);
+}
+
+WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText&,
+                                 WYFontTable*, WYRTTYPE type, const WYRTObject& prefix)
+    : WYRTHoldingElementBody(signature, memory, offset, length) {
+    if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD) || type == WYRTTYPE_FORM_FIELD) wy::Throw(WYERR_INVALID_PARAMETER);
+    SetType(type);
+    if (signature == 0xFF84) {
+        // The old record: the same fixed fields without the choices length, which the current
+        // form adds (0) before the variable part.
+        const unsigned long length16 = std::min(HeaderLength(), CurrentBlockSize());
+        const unsigned long oldFixed = ODSLength(_CDFIELD_PRE_36);
+        const unsigned long newFixed = ODSLength(_CDFIELD);
+        if (length16 < oldFixed) wy::Throw(WYERR_CORRUPT);
+        std::string record(length16, '\0');
+        unsigned long status = Read(length16, &record[0], 0);
+        if (status) wy::Throw(status);
+        std::string converted = record.substr(0, oldFixed);
+        converted.append(newFixed - oldFixed, '\0');
+        converted += record.substr(oldFixed);
+        if (converted.size() % 2) converted.push_back('\0');
+        if (converted.size() > 0xFFFF) wy::Throw(WYERR_CORRUPT);
+        const WORD newSignature = 0xFF8A;
+        const auto newLength = static_cast<WORD>(converted.size());
+        std::memcpy(&converted[0], &newSignature, 2);
+        std::memcpy(&converted[2], &newLength, 2);
+        ResizeValueBlock(converted.size());
+        status = Write(static_cast<unsigned long>(converted.size()), converted.data(), 0, 0);
+        if (status) wy::Throw(status);
+    }
+    if (!prefix.IsNull()) HoldBefore(wy::RTAccess::Body(prefix));
+}

@@ -1,0 +1,271 @@
+// The bodies of the record kinds that the parser builds besides text and paragraph records:
+// tables and cells, hotspots and their kinds, buttons, links, graphics, bitmaps and metafiles
+// with their parts, attachments, OLE and active objects, subforms and form fields. Here each
+// holds its records (its own and those it keeps outside its child list, in stream order), has
+// its rich-text type and answers the parser's hooks; their full operations come with the
+// tables, hotspots, graphics, forms and actions of the library.
+#pragma once
+
+#include "wyrtint.h"
+
+// A container kind that keeps records outside its child list.
+class WYRTHoldingContainerBody : public WYRTContainerBody {
+public:
+    using WYRTContainerBody::WYRTContainerBody;
+    wy::HeldRecords* Held() override { return &HeldObjects; }
+    // Keeps an object met at the current end of the child list.
+    void Hold(WYRTObjectBody* body) { HeldObjects.add(body, ChildCount); }
+
+protected:
+    wy::HeldRecords HeldObjects;
+};
+
+// An element kind that keeps records outside its child list.
+class WYRTHoldingElementBody : public WYRTElementBody {
+public:
+    using WYRTElementBody::WYRTElementBody;
+    wy::HeldRecords* Held() override { return &HeldObjects; }
+    void Hold(WYRTObjectBody* body) { HeldObjects.add(body, ChildCount); }
+    void HoldBefore(WYRTObjectBody* body) { HeldObjects.add(body, wy::HeldRecords::kBeforeRecord); }
+
+protected:
+    wy::HeldRecords HeldObjects;
+};
+
+// ---- Tables ----------------------------------------------------------------------------------------
+
+class WYTableBody : public WYRTContainerBody {
+public:
+    WYTableBody();
+    WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLEBODY; }
+    // The row and column counts from the last cell.
+    unsigned long UpdateDimensions();
+    unsigned long GetRowCount() const { return Rows; }
+    unsigned long GetColumnCount() const { return Columns; }
+
+private:
+    std::uint32_t Rows = 0;
+    std::uint32_t Columns = 0;
+};
+
+class WYTableCellBody : public WYRTContainerBody {
+public:
+    WYTableCellBody();
+    WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLECELLBODY; }
+    unsigned long GetRow() const { return Row; }
+    unsigned long GetColumn() const { return Column; }
+
+private:
+    std::uint8_t Row = 0;
+    std::uint8_t Column = 0;
+};
+
+// ---- Hotspots ----------------------------------------------------------------------------------------
+
+class WYHotspotBody : public WYRTHoldingContainerBody {
+public:
+    WYHotspotBody();
+    WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYHOTSPOTBODY; }
+    unsigned long SetHotspotEnd(const WYHotspotEnd& end);
+};
+
+class WYLinkHotspotBody : public WYHotspotBody {
+public:
+    WYLinkHotspotBody();
+    WYLinkHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYLINKHOTSPOTBODY; }
+    int HasHotspotText() const { return HeldObjects.find(WYRTTYPE_STYLIZED_TEXT) != nullptr; }
+    int HasLink() const { return HeldObjects.find(WYRTTYPE_LINK) != nullptr; }
+    unsigned long SetHotspotText(WYStylizedText* text);
+    unsigned long SetLink(const WYRTObject* link);
+};
+
+class WYURLLinkBody : public WYHotspotBody {
+public:
+    WYURLLinkBody();
+    WYURLLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYURLLINKBODY; }
+};
+
+class WYTextPopupBody : public WYHotspotBody {
+public:
+    WYTextPopupBody();
+    WYTextPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYTEXTPOPUPBODY; }
+};
+
+class WYFormulaPopupBody : public WYHotspotBody {
+public:
+    WYFormulaPopupBody();
+    WYFormulaPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYFORMULAPOPUPBODY; }
+};
+
+class WYActionHotspotBody : public WYHotspotBody {
+public:
+    WYActionHotspotBody();
+    WYActionHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIONHOTSPOTBODY; }
+    unsigned long SetActionRecord(const WYRTObject& record);
+};
+
+class WYButtonBody : public WYRTHoldingElementBody {
+public:
+    WYButtonBody();
+    WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYBUTTONBODY; }
+    unsigned long SetButtonRecord(const WYRTObject& record, WYFontTable* fonts);
+    unsigned long SetHotspotEnd(const WYRTObject& end);
+    unsigned long SetSecondHotspotRecord(const WYRTObject& record);
+    unsigned long SetActionRecord(const WYRTObject& record);
+};
+
+class WYRTSubformBody : public WYRTHoldingElementBody {
+public:
+    explicit WYRTSubformBody(WYRTTYPE type = WYRTTYPE_SUBFORM);
+    WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTSUBFORMBODY; }
+    unsigned long SetHotspotEnd(const WYRTObject& end);
+    unsigned long SetLeadingText(WYStylizedText* text);
+    unsigned long SetTrailingText(WYStylizedText* text);
+};
+
+// ---- Links -------------------------------------------------------------------------------------------
+
+class WYRTLinkBody : public WYRTElementBody {
+public:
+    explicit WYRTLinkBody(WYRTTYPE type);
+    // From a link record 0xFF91 (an index into the link table; no table: 0xC0000024) or 0xFF92
+    // (the link inline); another signature throws 0xC000009C.
+    WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTLINKBODY; }
+};
+
+// ---- Graphics and their parts ------------------------------------------------------------------------
+
+#define WY_RT_KIND(Name, Base, Type, ClassID)                                            \
+    class Name : public Base {                                                           \
+    public:                                                                              \
+        Name() : Base(static_cast<WORD>(0)) { SetType(Type); }                           \
+        Name(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)               \
+            : Base(signature, memory, offset, length) {                                  \
+            SetType(Type);                                                               \
+        }                                                                                \
+        WYCLASSID GetClassID() const override { return ClassID; }                        \
+    };
+
+WY_RT_KIND(WYGraphicBody, WYRTElementBody, WYRTTYPE_GRAPHIC, WYCLASSID_WYGRAPHICBODY)
+WY_RT_KIND(WYBitmapSegmentBody, WYRTObjectBody, WYRTTYPE_BITMAP_SEGMENT, WYCLASSID_WYBITMAPSEGMENTBODY)
+WY_RT_KIND(WYBitmapColorTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_COLOR_TABLE, WYCLASSID_WYBITMAPCOLORTABLEBODY)
+WY_RT_KIND(WYBitmapPatternTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_PATTERN_TABLE,
+           WYCLASSID_WYBITMAPPATTERNTABLEBODY)
+WY_RT_KIND(WYBitmapTransparencyTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_TRANSPARENCY_TABLE,
+           WYCLASSID_WYBITMAPTRANSPARENCYTABLEBODY)
+WY_RT_KIND(WYCGMMetafileBody, WYRTBaseContainerBody, WYRTTYPE_CGM_METAFILE, WYCLASSID_WYCGMMETAFILEBODY)
+WY_RT_KIND(WYPMMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_PM_METAFILE_SEGMENT, WYCLASSID_WYPMMETAFILESEGMENTBODY)
+WY_RT_KIND(WYWinMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_WIN_METAFILE_SEGMENT,
+           WYCLASSID_WYWINMETAFILESEGMENTBODY)
+WY_RT_KIND(WYMacMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_MAC_METAFILE_SEGMENT,
+           WYCLASSID_WYMACMETAFILESEGMENTBODY)
+WY_RT_KIND(WYRTOLEObjectEndBody, WYRTObjectBody, WYRTTYPE_OLE_OBJECT_END, WYCLASSID_WYRTOLEOBJECTENDBODY)
+WY_RT_KIND(WYRTEmbeddedObjectBody, WYRTElementBody, WYRTTYPE_EMBEDDED_OBJECT, WYCLASSID_WYRTEMBEDDEDOBJECTBODY)
+WY_RT_KIND(WYRTAttachmentBody, WYRTElementBody, WYRTTYPE_ATTACHMENT, WYCLASSID_WYRTATTACHMENTBODY)
+
+#undef WY_RT_KIND
+
+// A bitmap: its header announces the segments and tables that follow (structure 162).
+class WYBitmapBody : public WYRTBaseContainerBody {
+public:
+    WYBitmapBody();
+    WYBitmapBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYBITMAPBODY; }
+    unsigned long GetSegmentCount() const { return Segments; }
+    unsigned long GetColorCount() const { return Colors; }
+    unsigned long GetPatternCount() const { return Patterns; }
+
+private:
+    WORD Segments = 0;
+    WORD Colors = 0;
+    WORD Patterns = 0;
+};
+
+// A PM, Windows or Macintosh metafile: its header announces the segments that follow.
+class WYMetafileHeaderBody : public WYRTBaseContainerBody {
+public:
+    WYMetafileHeaderBody(WYRTTYPE type);
+    WYMetafileHeaderBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYRTTYPE type,
+                         WORD structure, unsigned long countOffset);
+    unsigned long GetSegmentCount() const { return Segments; }
+
+private:
+    WORD Segments = 0;
+};
+
+#define WY_RT_METAFILE(Name, Type, Structure, CountOffset, ClassID)                      \
+    class Name : public WYMetafileHeaderBody {                                           \
+    public:                                                                              \
+        Name() : WYMetafileHeaderBody(Type) {}                                           \
+        Name(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)               \
+            : WYMetafileHeaderBody(signature, memory, offset, length, Type, Structure,   \
+                                   CountOffset) {}                                       \
+        WYCLASSID GetClassID() const override { return ClassID; }                        \
+    };
+
+WY_RT_METAFILE(WYPMMetafileBody, WYRTTYPE_PM_METAFILE, _CDPMMETAHEADER, 20, WYCLASSID_WYPMMETAFILEBODY)
+WY_RT_METAFILE(WYWinMetafileBody, WYRTTYPE_WIN_METAFILE, _CDWINMETAHEADER, 20, WYCLASSID_WYWINMETAFILEBODY)
+WY_RT_METAFILE(WYMacMetafileBody, WYRTTYPE_MAC_METAFILE, _CDMACMETAHEADER, 14, WYCLASSID_WYMACMETAFILEBODY)
+
+#undef WY_RT_METAFILE
+
+// ---- OLE and active objects --------------------------------------------------------------------------
+
+class WYRTOLEObjectBody : public WYRTHoldingElementBody {
+public:
+    WYRTOLEObjectBody();
+    WYRTOLEObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTOLEOBJECTBODY; }
+    unsigned long SetGraphic(const WYRTObject& graphic);
+    // The first two runs fill the two text slots; later runs are kept as well, so that writing
+    // the object back loses none of its records.
+    unsigned long AddParsedText(WYStylizedText* text);
+    unsigned long SetOLEObjectEnd(const WYRTObject& end);
+
+private:
+    int ParseState = 0;
+};
+
+class WYActiveObjectBody : public WYRTHoldingElementBody {
+public:
+    WYActiveObjectBody();
+    WYActiveObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIVEOBJECTBODY; }
+    // Two text slots; a third run gives 0xC000009D.
+    unsigned long AddText(WYStylizedText* text);
+    unsigned long SetActiveObjectRecord(const WYRTObject& record);
+    unsigned long SetHotspotEnd(const WYRTObject& end);
+
+private:
+    int Texts = 0;
+};
+
+class WYRTJavaAppletBody : public WYActiveObjectBody {
+public:
+    WYRTJavaAppletBody();
+    WYRTJavaAppletBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTJAVAAPPLETBODY; }
+};
+
+// ---- Form fields -------------------------------------------------------------------------------------
+
+class WYFormFieldBody : public WYRTHoldingElementBody {
+public:
+    explicit WYFormFieldBody(WYRTTYPE type);
+    // From a field record; an old 0xFF84 record is rewritten as a 0xFF8A record; the type must
+    // be a field type (else 0xC0000019); the prefix record (0xFFB0) is written before the field.
+    WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText& richText,
+                    WYFontTable* fonts, WYRTTYPE type, const WYRTObject& prefix);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYFORMFIELDBODY; }
+};

@@ -1,0 +1,303 @@
+// Text runs as far as the object model needs them: the run record 0xFF85 (header with the font
+// id, then the text), its prefix record written before it, characters and character handles,
+// the run's font style, the searches that answer with character positions, appending and
+// trimming text; and the text-run handle.
+#include "wyrtint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr WORD kRunSignature = 0xFF85;
+constexpr unsigned long kHeader = 8;  // ODSLength of the run header
+
+#pragma pack(push, 1)
+struct RunHeader {
+    WORD signature;
+    WORD length;
+    DWORD fontID;
+};
+#pragma pack(pop)
+
+}  // namespace
+
+WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody(kRunSignature) {
+    SetType(WYRTTYPE_STYLIZED_TEXT);
+    const std::string bytes = wy::StoredText(text);
+    if (bytes.size() > 0xFFFF - kHeader) wy::Throw(WYERR_STRING_TOO_LONG);
+    const RunHeader header{kRunSignature, static_cast<WORD>(kHeader + bytes.size()), WYFONTID_DEFAULT};
+    unsigned long status = WriteODS(_CDTEXT, &header, 0, kHeader + bytes.size());
+    if (!status && !bytes.empty()) status = Write(static_cast<unsigned long>(bytes.size()), bytes.data(), kHeader, 0);
+    if (status) wy::Throw(status);
+}
+
+WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length,
+                                       WYFontTable* fonts, const WYRTObject&)
+    : WYRTContainerBody(signature, memory, offset, length) {
+    if (signature != kRunSignature) wy::Throw(WYERR_RT_TYPE_EXPECTED);
+    SetType(WYRTTYPE_STYLIZED_TEXT);
+    RunHeader header{};
+    const unsigned long status = ReadODS(_CDTEXT, &header, 0);
+    if (status) wy::Throw(status);
+    if (fonts) Fonts.reset(wy::RTAccess::FontTableBody(*fonts));
+}
+
+WYStylizedTextBody::~WYStylizedTextBody() {
+    try {
+        if (!Closed) WYStylizedTextBody::Close();
+    } catch (...) {
+        // A destructor cannot report it.
+    }
+}
+
+WYCLASSID WYStylizedTextBody::GetClassID() const { return WYCLASSID_WYSTYLIZEDTEXTBODY; }
+
+unsigned long WYStylizedTextBody::Close() {
+    if (Closed) return WYWARN_NOT_OPEN;
+    Fonts.reset();
+    return WYRTContainerBody::Close();
+}
+
+// ---- Text ---------------------------------------------------------------------------------------------
+
+unsigned long WYStylizedTextBody::GetByteCount() {
+    if (CurrentBlockSize() == 0) return 0;
+    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
+    return length > kHeader ? length - kHeader : 0;
+}
+
+std::string WYStylizedTextBody::GetTextBytes() {
+    const unsigned long count = GetByteCount();
+    std::string bytes(count, '\0');
+    if (count) {
+        const unsigned long status = Read(count, &bytes[0], kHeader);
+        if (status) wy::Throw(status);
+    }
+    return bytes;
+}
+
+unsigned long WYStylizedTextBody::GetCharacterCount() {
+    const std::string bytes = GetTextBytes();
+    return wy::CharCount(bytes.data(), static_cast<unsigned long>(bytes.size()));
+}
+
+unsigned long WYStylizedTextBody::GetText(WYString* out) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        const std::string bytes = GetTextBytes();
+        *out = wy::EngineString(bytes.data(), bytes.size());
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYStylizedTextBody::GetFontID() {
+    RunHeader header{};
+    const unsigned long status = ReadODS(_CDTEXT, &header, 0);
+    if (status) wy::Throw(status);
+    return header.fontID;
+}
+
+unsigned long WYStylizedTextBody::GetFontStyle(WYFontStyle* style) {
+    if (!style) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        WYFontTable table;
+        if (Fonts) wy::RTAccess::SetFontTable(table, Fonts.get());
+        WYRTObject prefix;
+        for (WYRTObjectBody* child = FirstChild(); child; child = child->Next())
+            if (child->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) wy::RTAccess::Bind(prefix, child);
+        auto* body = new WYFontStyleBody(GetFontID(), &table, nullptr, prefix.IsNull() ? nullptr : &prefix);
+        WYFontStyle made;
+        wy::RTAccess::SetFontStyle(made, body);
+        return style->Copy(made);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYStylizedTextBody::AppendTextBytes(const char* bytes, unsigned long length) {
+    if (length == 0) return 0;
+    try {
+        RunHeader header{};
+        unsigned long status = ReadODS(_CDTEXT, &header, 0);
+        if (status) return status;
+        const unsigned long end = kHeader + GetByteCount();
+        if (end + length > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
+        header.length = static_cast<WORD>(end + length);
+        status = WriteODS(_CDTEXT, &header, 0, end + length);
+        if (status) return status;
+        return Write(length, bytes, end, 0);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYStylizedTextBody::KeepCharacters(unsigned long first, unsigned long count) {
+    try {
+        const std::string bytes = GetTextBytes();
+        const auto n = static_cast<unsigned long>(bytes.size());
+        const unsigned long from = wy::ByteOffsetOfChar(bytes.data(), n, first);
+        const unsigned long to = wy::ByteOffsetOfChar(bytes.data(), n, first + count);
+        const std::string kept = bytes.substr(from, to - from);
+        RunHeader header{};
+        unsigned long status = ReadODS(_CDTEXT, &header, 0);
+        if (status) return status;
+        header.length = static_cast<WORD>(kHeader + kept.size());
+        // The record is made anew at its new size.
+        ResizeValueBlock(kHeader + kept.size());
+        status = WriteODS(_CDTEXT, &header, 0, 0);
+        if (!status && !kept.empty()) status = Write(static_cast<unsigned long>(kept.size()), kept.data(), kHeader, 0);
+        return status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+// ---- Character handles -------------------------------------------------------------------------------
+
+void WYStylizedTextBody::RegisterRTChar(WYRTObject* handle) {
+    if (!Chars) Chars = std::make_unique<std::vector<WYRTObject*>>();
+    Chars->push_back(handle);
+}
+
+void WYStylizedTextBody::UnregisterRTChar(WYRTObject* handle) {
+    if (!Chars) return;
+    auto it = std::find(Chars->rbegin(), Chars->rend(), handle);
+    if (it != Chars->rend()) Chars->erase(std::next(it).base());
+}
+
+// ---- Tree operations ---------------------------------------------------------------------------------
+
+unsigned long WYStylizedTextBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
+    // The prefix record stands before the run in the stream.
+    unsigned long at = offset;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        if (child->GetType() != WYRTTYPE_TEXT_RUN_PREFIX) continue;
+        const unsigned long status = child->Update(at, richText, &at);
+        if (status) return status;
+    }
+    unsigned long status = WYRTObjectBody::Update(at, richText, &at);
+    if (status) return status;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        if (child->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) continue;
+        status = child->Update(at, richText, &at);
+        if (status) return status;
+    }
+    *next = at;
+    return 0;
+}
+
+unsigned long WYStylizedTextBody::FindFirst(WYRTTYPE type, WYRTObject* out) {
+    *out = WYRTObject();
+    if (type != WYRTTYPE_OBJECT && IsType(type)) {
+        wy::RTAccess::Bind(*out, this);
+        return 0;
+    }
+    if (type == WYRTTYPE_OBJECT || type == WYRTTYPE_ELEMENT || type == WYRTTYPE_CHAR ||
+        type == WYRTTYPE_BASE_CONTAINER) {
+        *out = wy::RTAccess::Char(this, 1);
+        return 0;
+    }
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYStylizedTextBody::FindLast(WYRTTYPE type, WYRTObject* out) {
+    *out = WYRTObject();
+    if (type != WYRTTYPE_OBJECT && IsType(type)) {
+        wy::RTAccess::Bind(*out, this);
+        return 0;
+    }
+    if (type == WYRTTYPE_OBJECT || type == WYRTTYPE_ELEMENT || type == WYRTTYPE_CHAR ||
+        type == WYRTTYPE_BASE_CONTAINER) {
+        const unsigned long count = GetCharacterCount();
+        *out = wy::RTAccess::Char(this, count ? count : 1);
+        return 0;
+    }
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYStylizedTextBody::CopySelection(WYRTSelection* selection, WYRTBaseContainerBody* source,
+                                                const WYRTObject*) {
+    // This run is a copy of source: keep the characters that the selection covers in source.
+    if (!selection || !source) return wy::Report(WYERR_INVALID_PARAMETER);
+    const unsigned long count = GetCharacterCount();
+    unsigned long first = 1;
+    unsigned long last = count;
+    if (wy::RTAccess::Body(selection->StartObject) == source && selection->StartObject.GetOffset())
+        first = selection->StartObject.GetOffset();
+    if (wy::RTAccess::Body(selection->EndObject) == source && selection->EndObject.GetOffset())
+        last = selection->EndObject.GetOffset();
+    if (first == 1 && last >= count) return 0;
+    if (last < first) return KeepCharacters(0, 0);
+    return KeepCharacters(first - 1, last - first + 1);
+}
+
+unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    const unsigned long status = WYRTContainerBody::CopyFrom(source, options);
+    if (status) return status;
+    if (source->IsType(WYRTTYPE_STYLIZED_TEXT)) {
+        auto* run = static_cast<WYStylizedTextBody*>(source);
+        Fonts.reset(run->Fonts.get());
+    }
+    return 0;
+}
+
+unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) { return WYRTContainerBody::RegisterFonts(item); }
+
+// ---- WYStylizedText ------------------------------------------------------------------------------------
+
+WYStylizedText::WYStylizedText() = default;
+WYStylizedText::WYStylizedText(const WYRTObject& other) : WYRTContainer() { *this = other; }
+WYStylizedText::WYStylizedText(const WYStylizedText& other) : WYRTContainer(other) {}
+
+WYStylizedText::WYStylizedText(const WYString& text) {
+    wy::RequireStarted();
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(new WYStylizedTextBody(text)));
+}
+
+WYStylizedText::~WYStylizedText() = default;
+
+WYStylizedText& WYStylizedText::operator=(const WYRTObject& other) {
+    if (other.GetOffset()) {
+        // A character position stands for its run.
+        WYRTObject run;
+        wy::RTAccess::Bind(run, wy::RTAccess::Body(other));
+        WYRTContainer::operator=(run);
+    } else {
+        WYRTContainer::operator=(other);
+    }
+    return *this;
+}
+
+WYStylizedText& WYStylizedText::operator=(const WYStylizedText& other) {
+    WYRTContainer::operator=(other);
+    return *this;
+}
+
+WYCLASSID WYStylizedText::GetClassID() const { return WYCLASSID_WYSTYLIZEDTEXT; }
+
+void WYStylizedText::ValidateRTType(const WYRTObjectBody* body) const {
+    if (body && !body->IsType(WYRTTYPE_STYLIZED_TEXT)) wy::Throw(WYERR_CONVERSION);
+}
+
+void WYStylizedText::ValidateRTType(const WYRTObject& object) const {
+    if (!object.IsNull() && !object.IsType(WYRTTYPE_STYLIZED_TEXT)) wy::Throw(WYERR_CONVERSION);
+}
+
+unsigned long WYStylizedText::GetByteCount() const {
+    if (IsNull()) return 0;
+    return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->GetByteCount();
+}
+
+unsigned long WYStylizedText::GetCharacterCount() const {
+    if (IsNull()) return 0;
+    return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->GetCharacterCount();
+}
+
+unsigned long WYStylizedText::GetFontStyle(WYFontStyle* style) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->GetFontStyle(style);
+}

@@ -1,0 +1,565 @@
+// The base container body: the ordered children of a rich-text object, its index range and
+// renumbering, appending, copying (whole or a selection), searches by type in document order,
+// and the recursive forms of writing, dirty marking, link conversion and font registration.
+#include "wyrtint.h"
+
+namespace {
+
+constexpr const char* kModule = "wyrtbcnt";
+
+WYRTObject handleOf(WYRTObjectBody* body) {
+    WYRTObject object;
+    wy::RTAccess::Bind(object, body);
+    return object;
+}
+
+bool searchable(WYRTObjectBody* body) {
+    return body->IsType(WYRTTYPE_BASE_CONTAINER) && !body->IsType(WYRTTYPE_COMPOSITE_DATA);
+}
+
+}  // namespace
+
+// ---- wy::HeldRecords --------------------------------------------------------------------------------
+
+wy::HeldRecords::~HeldRecords() { close(); }
+
+void wy::HeldRecords::add(WYRTObjectBody* body, std::uint32_t position) {
+    ++body->RefCount;
+    items_.push_back(Item{body, position});
+}
+
+WYRTObjectBody* wy::HeldRecords::find(WYRTTYPE type, bool exact) const {
+    for (const auto& item : items_)
+        if (exact ? item.body->GetType() == type : item.body->IsType(type) != 0) return item.body;
+    return nullptr;
+}
+
+unsigned long wy::HeldRecords::size() const {
+    unsigned long total = 0;
+    for (const auto& item : items_) total += item.body->GetSize();
+    return total;
+}
+
+unsigned long wy::HeldRecords::update(std::uint32_t position, unsigned long* offset, WYRichTextBody* richText) {
+    for (const auto& item : items_) {
+        if (item.position != position) continue;
+        const unsigned long status = item.body->Update(*offset, richText, offset);
+        if (status) return status;
+    }
+    return 0;
+}
+
+unsigned long wy::HeldRecords::setClean() {
+    for (const auto& item : items_) {
+        const unsigned long status = item.body->SetDirty(FALSE);
+        if (WYIsError(status)) return status;
+    }
+    return 0;
+}
+
+void wy::HeldRecords::close() {
+    std::vector<Item> items;
+    items.swap(items_);
+    for (const auto& item : items) {
+        if (!item.body->IsClosed()) item.body->Close();
+        ReleaseReference(item.body, "wyrtbcnt");
+    }
+}
+
+// ---- Construction and lifetime ------------------------------------------------------------------------
+
+WYRTBaseContainerBody::WYRTBaseContainerBody() : WYRTObjectBody() {
+    SetType(WYRTTYPE_BASE_CONTAINER);
+    IndexValue = WYRT_MIN_INDEX_VALUE;
+    EndIndexValue = wy::kRTMaxIndex;
+}
+
+WYRTBaseContainerBody::WYRTBaseContainerBody(WORD signature) : WYRTObjectBody(signature) {
+    SetType(WYRTTYPE_BASE_CONTAINER);
+    IndexValue = WYRT_MIN_INDEX_VALUE;
+    EndIndexValue = wy::kRTMaxIndex;
+}
+
+WYRTBaseContainerBody::WYRTBaseContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+    : WYRTObjectBody(signature, memory, offset, length) {
+    SetType(WYRTTYPE_BASE_CONTAINER);
+}
+
+WYRTBaseContainerBody::~WYRTBaseContainerBody() {
+    try {
+        if (!Closed) WYRTBaseContainerBody::Close();
+    } catch (...) {
+        // A destructor cannot report it; the body goes either way.
+    }
+}
+
+WYCLASSID WYRTBaseContainerBody::GetClassID() const { return WYCLASSID_WYRTBASECONTAINERBODY; }
+
+unsigned long WYRTBaseContainerBody::Close() {
+    if (Closed) return WYWARN_NOT_OPEN;
+    ++RefCount;
+    Closed = 1;
+    DeleteChildren();
+    if (wy::HeldRecords* held = Held()) held->close();
+    RichTextRef.reset();
+    EndIndexValue = wy::kRTUnsetIndex;
+    Closed = 0;
+    const unsigned long status = WYRTObjectBody::Close();
+    --RefCount;
+    return status;
+}
+
+void WYRTBaseContainerBody::SetRichTextBody(WYRichTextBody* body) { RichTextRef.reset(body); }
+
+int WYRTBaseContainerBody::IsUnreferenced() const {
+    return !Closed && RefCount <= ChildCount + 1 ? TRUE : FALSE;
+}
+
+// ---- Children --------------------------------------------------------------------------------------
+
+unsigned long WYRTBaseContainerBody::GetFirstChild(WYRTObject* out) const {
+    if (!FirstChild()) {
+        *out = WYRTObject();
+        return WYWARN_NOT_FOUND;
+    }
+    *out = handleOf(FirstChild());
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::GetLastChild(WYRTObject* out) const {
+    if (!LastChild()) {
+        *out = WYRTObject();
+        return WYWARN_NOT_FOUND;
+    }
+    *out = handleOf(LastChild());
+    return 0;
+}
+
+int WYRTBaseContainerBody::ContainsBody(const WYRTObjectBody* body) const {
+    for (const WYRTObjectBody* b = body; b; b = b->Parent())
+        if (b == this) return TRUE;
+    return FALSE;
+}
+
+int WYRTBaseContainerBody::Contains(const WYRTObject& object) const {
+    return ContainsBody(wy::RTAccess::Body(object));
+}
+
+std::uint32_t WYRTBaseContainerBody::GetIndexCount() {
+    std::uint32_t count = 1;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) count += child->GetIndexCount() + 1;
+    return count;
+}
+
+unsigned long WYRTBaseContainerBody::RenumberChildren() {
+    if (!FirstChild()) return 0;
+    const std::uint32_t count = GetIndexCount();
+    WY_ASSERT_TEXT(count > 0, "intervalCount > 0", kModule);
+    const std::uint32_t step = (GetEndIndexValue() - GetIndexValue()) / count;
+    if (step == 0) return wy::Report(WYERR_CORRUPT);
+    std::uint32_t v = GetIndexValue();
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        v += step;
+        child->SetIndexValue(v);
+        v += child->GetIndexCount() * step;
+        if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
+            auto* container = static_cast<WYRTBaseContainerBody*>(child);
+            container->EndIndexValue = v;
+            const unsigned long status = container->RenumberChildren();
+            if (status) return status;
+        }
+    }
+    return 0;
+}
+
+void WYRTBaseContainerBody::LinkChild(WYRTObjectBody* object) {
+    object->SetParent(this);
+    object->SetPrevious(LastChild());
+    object->SetNext(nullptr);
+    if (LastChild())
+        LastChild()->SetNext(object);
+    else
+        FirstRef.reset(object);
+    LastRef.reset(object);
+    ++ChildCount;
+}
+
+unsigned long WYRTBaseContainerBody::AppendChild(const WYRTObject& object) {
+    WYRTObjectBody* body = wy::RTAccess::Body(object);
+    if (!body) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (body->Parent()) return wy::Report(WYERR_RT_ALREADY_MEMBER);
+    WY_ASSERT_TEXT(!object.IsType(WYRTTYPE_CHAR), "!inputChild->IsType(WYRTTYPE_CHAR)", kModule);
+    if (ChildCount) {
+        if (!LastChild()) return wy::Report(WYERR_RT_INVALID);
+        return LastChild()->InsertNextSibling(body);
+    }
+    try {
+        const std::uint32_t needed = body->GetIndexCount() + 2;
+        std::uint32_t step = (EndIndexValue - IndexValue) / needed;
+        if (step < 1000) {
+            WYRTObject top;
+            const unsigned long found = GetTopContainer(&top, TRUE);
+            if (found) return found;
+            const unsigned long renumbered =
+                static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top))->RenumberChildren();
+            if (renumbered) return renumbered;
+            step = (EndIndexValue - IndexValue) / needed;
+        }
+        if (step > 1000000) step = 100000;
+        const std::uint32_t index = IndexValue + step;
+        const std::uint32_t end = IndexValue + (needed - 1) * step;
+        if (index == IndexValue || end == EndIndexValue) return wy::Report(WYERR_CORRUPT);
+        body->SetIndexValue(index);
+        const bool container = body->IsType(WYRTTYPE_BASE_CONTAINER) != 0;
+        if (container) static_cast<WYRTBaseContainerBody*>(body)->EndIndexValue = end;
+        body->SetPrevious(nullptr);
+        body->SetNext(nullptr);
+        body->SetParent(this);
+        FirstRef.reset(body);
+        ChildCount = 1;
+        if (container) {
+            const unsigned long status = static_cast<WYRTBaseContainerBody*>(body)->RenumberChildren();
+            if (status) return status;
+        }
+        const unsigned long dirty = SetDirty(TRUE);
+        if (WYIsError(dirty)) return dirty;
+        LastRef.reset(body);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::DeleteChildren() {
+    if (!FirstChild()) return 0;
+    ++RefCount;
+    for (WYRTObjectBody* child = LastChild(); child;) {
+        const wy::BodyRef<WYRTObjectBody> keep(child);
+        WYRTObjectBody* previous = child->Previous();
+        if (!child->IsClosed()) child->Close();
+        child = previous;
+    }
+    FirstRef.reset();
+    LastRef.reset();
+    ChildCount = 0;
+    const unsigned long status = Closed ? 0 : SetDirty(TRUE);
+    wy::ReleaseReference(this, kModule);
+    return status;
+}
+
+unsigned long WYRTBaseContainerBody::Unlink(int keepChildren) {
+    if (!keepChildren) {
+        const unsigned long status = DeleteChildren();
+        if (WYIsError(status)) return status;
+        WY_ASSERT_TEXT(!FirstChild(), "FirstChild.IsNull()", kModule);
+    }
+    return WYRTObjectBody::Unlink(keepChildren);
+}
+
+// ---- Recursive operations ----------------------------------------------------------------------------
+
+unsigned long WYRTBaseContainerBody::GetSize() {
+    unsigned long total = WYRTObjectBody::GetSize();
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) total += child->GetSize();
+    if (wy::HeldRecords* held = Held()) total += held->size();
+    return total;
+}
+
+unsigned long WYRTBaseContainerBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
+    wy::HeldRecords* held = Held();
+    unsigned long at = offset;
+    if (held) {
+        const unsigned long status = held->update(wy::HeldRecords::kBeforeRecord, &at, richText);
+        if (status) return status;
+    }
+    unsigned long status = WYRTObjectBody::Update(at, richText, &at);
+    if (status) return status;
+    std::uint32_t index = 0;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next(), ++index) {
+        if (held) {
+            status = held->update(index, &at, richText);
+            if (status) return status;
+        }
+        status = child->Update(at, richText, &at);
+        if (status) return status;
+    }
+    if (held) {
+        // Everything met after the last child (the position may be past the current count when
+        // children were removed since).
+        std::vector<std::uint32_t> later;
+        held->forEach([&](WYRTObjectBody*, std::uint32_t position) {
+            if (position != wy::HeldRecords::kBeforeRecord && position >= index) later.push_back(position);
+        });
+        std::uint32_t last = index;
+        for (std::uint32_t position : later) last = std::max(last, position);
+        for (std::uint32_t position = index; position <= last; ++position) {
+            status = held->update(position, &at, richText);
+            if (status) return status;
+        }
+    }
+    *next = at;
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::SetDirty(int dirty) {
+    if (dirty) return WYRTObjectBody::SetDirty(TRUE);
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        const unsigned long status = child->SetDirty(FALSE);
+        if (WYIsError(status)) return status;
+    }
+    if (wy::HeldRecords* held = Held()) {
+        const unsigned long status = held->setClean();
+        if (WYIsError(status)) return status;
+    }
+    return WYRTObjectBody::SetDirty(FALSE);
+}
+
+unsigned long WYRTBaseContainerBody::RegisterFonts(const WYItem& item) {
+    if (item.IsNull() || !item.IsNoteItem() || !FirstChild()) return 0;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        const unsigned long status = child->RegisterFonts(item);
+        if (status) return status;
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::ConvertLinks(const WYRichText& source, const WYRichText& target) {
+    if (source.IsNull() && target.IsNull()) return 0;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        const unsigned long status = child->ConvertLinks(source, target);
+        if (status) return status;
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::CopyAttachments(WYNoteBody* target, int flags) {
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        const unsigned long status = child->CopyAttachments(target, flags);
+        if (status) return status;
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::GetRichText(WYRichText* out) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (Parent()) return Parent()->GetRichText(out);
+    if (!RichTextRef) {
+        *out = WYRichText();
+        return WYWARN_NOT_FOUND;
+    }
+    *out = WYRichText(RichTextRef.get());
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::EnsureParagraphText(int before, int after, WYRTCursor* cursor) {
+    try {
+        if (before && (!Previous() || !Previous()->IsType(WYRTTYPE_STYLIZED_TEXT))) {
+            WYStylizedText run{WYString("")};
+            const unsigned long status = InsertPreviousSibling(wy::RTAccess::Body(run));
+            if (status) return status;
+        }
+        if (after && (!Next() || !Next()->IsType(WYRTTYPE_STYLIZED_TEXT))) {
+            WYStylizedText run{WYString("")};
+            const unsigned long status = InsertNextSibling(wy::RTAccess::Body(run));
+            if (status) return status;
+            if (cursor) {
+                WYRTCursor end;
+                const unsigned long got = run.GetEndCursor(&end);
+                if (got) return got;
+                const unsigned long copied = cursor->Copy(end);
+                if (copied) return copied;
+            }
+        }
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::GetCursor(WYRTCursor*) { return WYWARN_NOT_FOUND; }
+
+unsigned long WYRTBaseContainerBody::UnsupportedChildOperation(const WYRTObject&, unsigned long) {
+    return wy::Report(WYERR_NOT_IMPLEMENTED);
+}
+
+// ---- Copying ------------------------------------------------------------------------------------------
+
+unsigned long WYRTBaseContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (!source) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (source->IsClosed() || Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (source == this) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (!source->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_INAPPROPRIATE);
+    auto* from = static_cast<WYRTBaseContainerBody*>(source);
+    if (options != WYRTCOPYOPTIONS_IN_PLACE) {
+        const unsigned long status = DeleteChildren();
+        if (WYIsError(status)) return status;
+        RichTextRef.reset();
+    }
+    unsigned long status = WYRTObjectBody::CopyFrom(source, options);
+    if (status) return status;
+    if (options == WYRTCOPYOPTIONS_DEEP) {
+        for (WYRTObjectBody* child = from->FirstChild(); child; child = child->Next()) {
+            WYRTObject copy;
+            status = wy::RTAccess::CopyRTObject(copy, handleOf(child), WYRTCOPYOPTIONS_DEEP);
+            if (status) return status;
+            status = AppendChild(copy);
+            if (status) return status;
+        }
+    }
+    return 0;
+}
+
+unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYRTBaseContainerBody* source,
+                                                   const WYRTObject* before) {
+    if (!source || !source->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
+    if (!source->FirstChild()) return 0;
+    if (before && !before->IsNull() && !Contains(*before)) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        for (WYRTObjectBody* child = source->FirstChild(); child; child = child->Next()) {
+            const WYRTObject c = handleOf(child);
+            if (c.IsLeftOf(selection->StartObject) || selection->EndObject.IsLeftOf(c)) continue;
+            WYRTObject copy;
+            unsigned long status = wy::RTAccess::CopyRTObject(copy, c, WYRTCOPYOPTIONS_RECORD);
+            if (status) return status;
+            if (before && !before->IsNull())
+                status = const_cast<WYRTObject*>(before)->InsertPreviousSibling(&copy);
+            else
+                status = AppendChild(copy);
+            if (status) return status;
+            WYRTObjectBody* copyBody = wy::RTAccess::Body(copy);
+            if (copyBody->IsType(WYRTTYPE_STYLIZED_TEXT)) {
+                const bool edge = (wy::RTAccess::Body(selection->StartObject) == child &&
+                                   selection->StartObject.GetOffset()) ||
+                                  (wy::RTAccess::Body(selection->EndObject) == child && selection->EndObject.GetOffset());
+                if (edge && static_cast<WYStylizedTextBody*>(copyBody)->GetByteCount()) {
+                    status = static_cast<WYStylizedTextBody*>(copyBody)->CopySelection(
+                        selection, static_cast<WYStylizedTextBody*>(copyBody), nullptr);
+                    if (status) return status;
+                }
+            } else if (copyBody->IsType(WYRTTYPE_BASE_CONTAINER) && !copyBody->IsType(WYRTTYPE_COMPOSITE_DATA)) {
+                if (!child->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
+                auto* childContainer = static_cast<WYRTBaseContainerBody*>(child);
+                if (childContainer->FirstChild()) {
+                    status = static_cast<WYRTBaseContainerBody*>(copyBody)->CopySelection(selection, childContainer,
+                                                                                           nullptr);
+                    if (status) return status;
+                }
+            }
+        }
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+// ---- Searches ---------------------------------------------------------------------------------------------
+
+unsigned long WYRTBaseContainerBody::FindFirstIn(WYRTTYPE type, WYRTObject* out, bool testSelf) {
+    if (testSelf && type != WYRTTYPE_OBJECT && IsType(type)) {
+        *out = handleOf(this);
+        return 0;
+    }
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        if (child->IsType(type)) {
+            *out = handleOf(child);
+            return 0;
+        }
+        if (searchable(child)) {
+            const unsigned long status = static_cast<WYRTBaseContainerBody*>(child)->FindFirst(type, out);
+            if (status != WYWARN_NOT_FOUND) return status;
+        }
+    }
+    *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTBaseContainerBody::FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf) {
+    if (testSelf && type != WYRTTYPE_OBJECT && IsType(type)) {
+        *out = handleOf(this);
+        return 0;
+    }
+    for (WYRTObjectBody* child = LastChild(); child; child = child->Previous()) {
+        if (child->IsType(type)) {
+            *out = handleOf(child);
+            return 0;
+        }
+        if (searchable(child)) {
+            const unsigned long status = static_cast<WYRTBaseContainerBody*>(child)->FindLast(type, out);
+            if (status != WYWARN_NOT_FOUND) return status;
+        }
+    }
+    *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTBaseContainerBody::FindFirst(WYRTTYPE type, WYRTObject* out) {
+    *out = WYRTObject();
+    return FindFirstIn(type, out, true);
+}
+
+unsigned long WYRTBaseContainerBody::FindLast(WYRTTYPE type, WYRTObject* out) {
+    *out = WYRTObject();
+    return FindLastIn(type, out, true);
+}
+
+namespace {
+
+bool charType(WYRTTYPE type) {
+    return type == WYRTTYPE_OBJECT || type == WYRTTYPE_ELEMENT || type == WYRTTYPE_CHAR ||
+           type == WYRTTYPE_BASE_CONTAINER;
+}
+
+}  // namespace
+
+unsigned long WYRTBaseContainerBody::FindNext(const WYRTObject& from, WYRTTYPE type, WYRTObject* out) {
+    WYRTObjectBody* body = wy::RTAccess::Body(from);
+    if (!body) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (from.GetOffset() && charType(type) && body->IsType(WYRTTYPE_STYLIZED_TEXT) &&
+        from.GetOffset() < static_cast<WYStylizedTextBody*>(body)->GetCharacterCount()) {
+        *out = wy::RTAccess::Char(static_cast<WYStylizedTextBody*>(body), from.GetOffset() + 1);
+        return 0;
+    }
+    for (WYRTObjectBody* current = body; current;) {
+        for (WYRTObjectBody* sibling = current->Next(); sibling; sibling = sibling->Next()) {
+            if (sibling->IsType(type)) {
+                *out = handleOf(sibling);
+                return 0;
+            }
+            if (searchable(sibling)) {
+                const unsigned long status = static_cast<WYRTBaseContainerBody*>(sibling)->FindFirst(type, out);
+                if (status != WYWARN_NOT_FOUND) return status;
+            }
+        }
+        WYRTBaseContainerBody* parent = current->Parent();
+        if (!parent || parent == this) break;
+        current = parent;
+    }
+    *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTBaseContainerBody::FindPrevious(const WYRTObject& from, WYRTTYPE type, WYRTObject* out) {
+    WYRTObjectBody* body = wy::RTAccess::Body(from);
+    if (!body) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (from.GetOffset() > 1 && charType(type) && body->IsType(WYRTTYPE_STYLIZED_TEXT)) {
+        *out = wy::RTAccess::Char(static_cast<WYStylizedTextBody*>(body), from.GetOffset() - 1);
+        return 0;
+    }
+    for (WYRTObjectBody* current = body; current;) {
+        for (WYRTObjectBody* sibling = current->Previous(); sibling; sibling = sibling->Previous()) {
+            if (sibling->IsType(type)) {
+                *out = handleOf(sibling);
+                return 0;
+            }
+            if (searchable(sibling)) {
+                const unsigned long status = static_cast<WYRTBaseContainerBody*>(sibling)->FindLast(type, out);
+                if (status != WYWARN_NOT_FOUND) return status;
+            }
+        }
+        WYRTBaseContainerBody* parent = current->Parent();
+        if (!parent || parent == this) break;
+        current = parent;
+    }
+    *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}

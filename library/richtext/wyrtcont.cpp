@@ -1,0 +1,168 @@
+// The container handle: which operations give an empty handle a container body, which ones
+// fill it before they forward, the check that a container handle never carries an offset,
+// and the forwarding of the rest to the container body.
+#include "wyrtint.h"
+
+namespace {
+
+constexpr const char* kModule = "wyrtcont";
+
+}  // namespace
+
+WYRTContainer::WYRTContainer() = default;
+
+WYRTContainer::WYRTContainer(const WYRTObject& other) : WYRTObject() { *this = other; }
+
+WYRTContainer::WYRTContainer(const WYRTContainer& other) : WYRTObject(other) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+}
+
+WYRTContainer::WYRTContainer(WYRTContainerBody* body) : WYRTObject(body) {}
+
+WYRTContainer::~WYRTContainer() = default;
+
+WYRTContainer& WYRTContainer::operator=(const WYRTContainer& other) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    WYRTObject::operator=(other);
+    return *this;
+}
+
+WYRTContainer& WYRTContainer::operator=(const WYRTObject& other) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    WYRTObject::operator=(other);
+    return *this;
+}
+
+WYRTContainer& WYRTContainer::operator=(WYRTContainerBody* body) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
+
+WYCLASSID WYRTContainer::GetClassID() const { return WYCLASSID_WYRTCONTAINER; }
+
+void WYRTContainer::ValidateRTType(const WYRTObjectBody* body) const {
+    if (body && !body->IsType(WYRTTYPE_CONTAINER)) wy::Throw(WYERR_CONVERSION);
+}
+
+void WYRTContainer::ValidateRTType(const WYRTObject& object) const {
+    if (!object.IsNull() && !object.IsType(WYRTTYPE_CONTAINER)) wy::Throw(WYERR_CONVERSION);
+}
+
+WYRTContainerBody* WYRTContainer::ContainerBody() const { return static_cast<WYRTContainerBody*>(GetRTObjectBody()); }
+
+void WYRTContainer::MakeBody() {
+    if (!IsNull()) return;
+    auto* body = new WYRTContainerBody(static_cast<WORD>(0));
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+}
+
+// ---- Operations that create a body ---------------------------------------------------------------
+
+unsigned long WYRTContainer::Append(const WYRTObject& object, WYRTObject* result) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    try {
+        MakeBody();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return ContainerBody()->Append(object, result);
+}
+
+unsigned long WYRTContainer::Append(const WYString& text, int newParagraphs) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    try {
+        MakeBody();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return ContainerBody()->Append(text, newParagraphs);
+}
+
+unsigned long WYRTContainer::SetTopContainer(WYRichTextBody* richText) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    try {
+        MakeBody();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return ContainerBody()->SetTopContainer(richText);
+}
+
+// ---- Operations that fill an empty handle or fall back to Append -----------------------------------
+
+unsigned long WYRTContainer::GetCursor(WYRTCursor* cursor) const {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (IsNull()) {
+        const unsigned long status =
+            wy::StatusOrThrown([&] { return const_cast<WYRTContainer*>(this)->Append(WYString(""), FALSE); });
+        if (status || IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    }
+    return ContainerBody()->GetCursor(cursor);
+}
+
+unsigned long WYRTContainer::GetEndCursor(WYRTCursor* cursor) const {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (IsNull()) {
+        const unsigned long status =
+            wy::StatusOrThrown([&] { return const_cast<WYRTContainer*>(this)->Append(WYString(""), FALSE); });
+        if (status || IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    }
+    return ContainerBody()->GetEndCursor(cursor);
+}
+
+unsigned long WYRTContainer::Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (!cursor) return Append(object, result);
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Insert(object, cursor, result);
+}
+
+unsigned long WYRTContainer::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (!cursor) return Append(text, newParagraphs);
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Insert(text, cursor, newParagraphs);
+}
+
+unsigned long WYRTContainer::SetValue(const WYString& text, int newParagraphs) {
+    if (IsNull()) return Append(text, newParagraphs);
+    return ContainerBody()->SetValue(text, newParagraphs);
+}
+
+WYRTContainer& WYRTContainer::operator<<(const WYString& text) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    const unsigned long status = wy::StatusOrThrown([&] { return Append(text, FALSE); });
+    if (status) wy::Throw(status);
+    return *this;
+}
+
+WYRTContainer& WYRTContainer::operator<<(const WYRTObject& object) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    const unsigned long status = wy::StatusOrThrown([&] { return Append(object, nullptr); });
+    if (status) wy::Throw(status);
+    return *this;
+}
+
+// ---- Forwarders that need a body ------------------------------------------------------------------------
+
+unsigned long WYRTContainer::ConvertLinks(const WYRichText& source, const WYRichText& target) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->ConvertLinks(source, target);
+}
+
+unsigned long WYRTContainer::FindParagraphStyle(const WYRTObject& object, WYParagraphStyle& style) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->FindParagraphStyle(object, style);
+}
+
+int WYRTContainer::IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) const {
+    // An empty handle has no valid selection (the failure is not reported as TRUE).
+    if (IsNull()) return FALSE;
+    return ContainerBody()->IsSelectionValid(object, selection);
+}
+
+unsigned short WYRTContainer::GetNewPABID() {
+    if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetNewPABID();
+}

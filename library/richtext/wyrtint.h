@@ -1,0 +1,1107 @@
+// The rich-text folder's internal interface: the bodies behind the rich-text handles (objects,
+// base containers, elements, containers, text runs, cursors), the composite and rich-text item
+// bodies, the record parser and writer, and the style bodies with their internal record
+// handles. Not part of the public interface; the folders above rich text use it.
+#pragma once
+
+#include "wynoteint.h"
+#include "wylinks.h"
+#include "wymblock.h"
+#include "wynote.h"
+#include "wyrichtx.h"
+#include "wyrtobj.h"
+#include "wyrtstyl.h"
+
+#include <memory>
+#include <vector>
+
+class WYFontStyleBody;
+class WYFontTableBody;
+class WYNamedStyleBody;
+class WYPABDefinitionBody;
+class WYPABStyleNameBody;
+class WYParagraphStyleBody;
+class WYRichTextBody;
+class WYRTBaseContainerBody;
+class WYRTContainerBody;
+class WYRTCursorBody;
+class WYRTObjectBody;
+class WYStylizedTextBody;
+class WYRTParser;
+
+namespace wy {
+
+constexpr std::uint32_t kRTMaxIndex = 4000000000u;
+constexpr std::uint32_t kRTUnsetIndex = 0xEE6B2801u;
+// Records longer than this are corrupt; output blocks of a rich-text item hold at most this.
+constexpr unsigned long kMaxRecordLength = 66560;
+constexpr unsigned long kSegmentSize = 40960;
+// Containers a parser keeps open at most.
+constexpr unsigned kParserStackSize = 10;
+
+// A counted reference to a body without a handle object: one pointer, the body's count raised
+// while it is held.
+template <class T>
+class BodyRef {
+public:
+    BodyRef() = default;
+    explicit BodyRef(T* p) { reset(p); }
+    ~BodyRef() { reset(); }
+    BodyRef(const BodyRef&) = delete;
+    BodyRef& operator=(const BodyRef&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // Holds p (null lets go); the new reference is taken before the old one is dropped.
+    void reset(T* p = nullptr) {
+        if (p) ++p->RefCount;
+        T* old = p_;
+        p_ = p;
+        if (old) ReleaseReference(old, "wyrtobjb");
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// Reaches the protected members of the rich-text handles from inside the library.
+struct RTAccess {
+    static WYRTObjectBody* Body(const WYRTObject& o) { return o.GetRTObjectBody(); }
+    // Shares the body without a type check.
+    static void Bind(WYRTObject& o, WYRTObjectBody* body) { o.BindBody(body); }
+    // Shares the body through the handle's typed assignment (may throw 0xC0000021).
+    static void Assign(WYRTObject& o, WYRTObjectBody* body) { o = body; }
+    static WYRTObject Char(WYStylizedTextBody* run, unsigned long offset) { return WYRTObject(run, offset); }
+    static unsigned long CopyRTObject(WYRTObject& o, const WYRTObject& source, WYRTCOPYOPTIONS options) {
+        return o.CopyRTObject(source, options);
+    }
+    static int HasOffset(const WYRTObject& o) { return o.HasOffset(); }
+    static WYRTCursorBody* CursorBody(const WYRTCursor& c) { return c.CursorBody(); }
+    static WYRTCursor MakeCursor(const WYRTElement& element, int after) { return WYRTCursor(element, after); }
+    static void SetCursorBody(WYRTCursor& c, WYRTCursorBody* body) { c = body; }
+    static unsigned long GetNextObject(const WYRTCursor& c, WYRTObject* o) { return c.GetNextObject(o); }
+    static unsigned long GetPreviousObject(const WYRTCursor& c, WYRTObject* o) { return c.GetPreviousObject(o); }
+    static unsigned long FindParagraphStyle(const WYRTContainer& c, const WYRTObject& o, WYParagraphStyle& s) {
+        return c.FindParagraphStyle(o, s);
+    }
+    static unsigned long SetTopContainer(WYRTContainer& c, WYRichTextBody* body) { return c.SetTopContainer(body); }
+    static unsigned short GetNewPABID(WYRTContainer& c) { return c.GetNewPABID(); }
+    static WYFontTableBody* FontTableBody(const WYFontTable& t) { return t.GetFontTableBody(); }
+    static void SetFontTable(WYFontTable& t, WYFontTableBody* body) { t = body; }
+    static WYFontStyleBody* FontStyleBody(const WYFontStyle& s) { return s.GetFontStyleBody(); }
+    static void SetFontStyle(WYFontStyle& s, WYFontStyleBody* body) { s = body; }
+    static unsigned long AddFace(WYFontTable& t, unsigned char family, const char* name, unsigned char* id) {
+        return t.AddFace(family, name, id);
+    }
+    static unsigned long SetFontStyleParts(WYFontStyle& s, const WYFontStyle& other, unsigned long mask) {
+        return s.SetFontStyle(other, mask);
+    }
+    static WYParagraphStyleBody* StyleBody(const WYParagraphStyle& s) { return s.GetParagraphStyleBody(); }
+    static void SetStyleBody(WYParagraphStyle& s, WYParagraphStyleBody* body) { s = body; }
+    static WYPABDefinitionBody* TabsBody(const WYTabs& t);
+    static void SetTabsBody(WYTabs& t, WYPABDefinitionBody* body) { t = body; }
+};
+
+// Characters of UTF-8 engine text, and the byte offset of the character with a 0-based index
+// (the length for an index at or past the end).
+unsigned long CharCount(const char* bytes, unsigned long length);
+unsigned long ByteOffsetOfChar(const char* bytes, unsigned long length, unsigned long index);
+
+// Reports a status the library way: returns it, and throws it when it is an error and the
+// throw-all switch is on.
+inline unsigned long Report(unsigned long status) { return WYCheckStatus(status); }
+
+// Records that a body keeps outside its child list (hotspot ends, button and action records,
+// prefixes, leading and trailing text runs, a graphic of an OLE object), each with the place
+// in the record stream where it was met: before the body's own record, or before the child
+// with that index (the child count for "after the children"). Writing puts them back there.
+class HeldRecords {
+public:
+    static constexpr std::uint32_t kBeforeRecord = 0xFFFFFFFFu;
+    ~HeldRecords();
+    void add(WYRTObjectBody* body, std::uint32_t position);
+    // The first held object of the RT type (exact type when exact is set), or null.
+    WYRTObjectBody* find(WYRTTYPE type, bool exact = false) const;
+    bool empty() const { return items_.empty(); }
+    unsigned long size() const;
+    // Writes the held objects at a position; status.
+    unsigned long update(std::uint32_t position, unsigned long* offset, WYRichTextBody* richText);
+    unsigned long setClean();
+    // Closes and lets go of every held object.
+    void close();
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& item : items_) f(item.body, item.position);
+    }
+
+private:
+    struct Item {
+        WYRTObjectBody* body;  // counted
+        std::uint32_t position;
+    };
+    std::vector<Item> items_;
+};
+
+}  // namespace wy
+
+// ---- Object bodies ------------------------------------------------------------------------------
+
+// The body of every rich-text object: at most one record of the item, read in place until it
+// changes (then copied into a private value block), the object's place in its tree (parent,
+// siblings, index value) and its rich-text type. Parent and sibling references are counted;
+// Close drops them.
+class WYRTObjectBody : public WYBody {
+public:
+    static constexpr std::uint8_t kDirty = 0x01;
+    static constexpr std::uint8_t kCDOutdated = 0x10;
+
+    WYRTObjectBody();
+    explicit WYRTObjectBody(WORD signature);
+    // Over a stored record: signature, the engine block of the item value, the record's offset
+    // in it and its length (rounded up to even).
+    WYRTObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    ~WYRTObjectBody() override;
+
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+
+    virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
+    virtual unsigned long CopyAttachments(WYNoteBody* target, int flags);
+    virtual unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options);
+    virtual unsigned long RemoveAndClose();
+    virtual unsigned long FindContainer(WYRTTYPE type, WYRTObject* out);
+    virtual std::uint32_t GetEndIndexValue() const { return IndexValue; }
+    virtual std::uint32_t GetIndexCount() { return 1; }
+    virtual unsigned long GetRichText(WYRichText* out);
+    virtual unsigned long GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out);
+    virtual unsigned long GetText(WYString* out);
+    virtual unsigned long EnsureParagraphText(int before, int after, WYRTCursor* cursor);
+    virtual int IsUnreferenced() const;
+    virtual int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection);
+    virtual unsigned long Unlink(int keepChildren);
+    virtual unsigned long AdjustLinkIDs(unsigned long first, long delta);
+    virtual unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style);
+    virtual unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                                       unsigned long mask);
+    virtual unsigned long GetSize();
+    virtual int FitsInBlock();
+    virtual unsigned long RegisterFonts(const WYItem& item);
+    virtual unsigned long SetDirty(int dirty);
+    virtual void SetIndexValue(std::uint32_t value) { IndexValue = value; }
+    virtual unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next);
+    virtual unsigned long FlushValueBlock();
+
+    // Record access. The current block is the value block when it holds bytes, else the
+    // shared block.
+    int UseValueBlock() const { return ValueBlock && ValueBlock->GetSize() != 0; }
+    int IsWritable();
+    // The record's signature (0 for an empty record); the length out when given.
+    WORD GetCDSignature(unsigned long* length = nullptr);
+    unsigned long Read(unsigned long count, void* buffer, unsigned long offset);
+    unsigned long ReadODS(WORD type, void* destination, unsigned long offset);
+    unsigned long Write(unsigned long count, const void* data, unsigned long offset, unsigned long minimum);
+    unsigned long WriteODS(WORD type, const void* source, unsigned long offset, unsigned long minimum);
+    unsigned long MoveBytes(unsigned long offset, unsigned long count, long distance);
+    // Makes the value block the record's home with the size (0: the current size); throws.
+    void ResizeValueBlock(unsigned long size);
+    void* Lock(unsigned long offset);
+    void Unlock();
+    int IsLocked() const;
+    unsigned long GetBlockID(BLOCKID* blockid);
+    // Size of the current block (no header read).
+    unsigned long CurrentBlockSize() const;
+    // The size of this object's own record (GetSize of a container adds its subtree).
+    unsigned long RecordSize();
+
+    WYRTTYPE GetType() const { return Type.Get(); }
+    int IsType(WYRTTYPE type) const { return Type.IsType(type); }
+    void SetType(WYRTTYPE type) { Type.Set(type); }
+    int IsDirty() const;
+    int IsClosed() const { return Closed != 0; }
+    std::uint32_t GetIndexValue() const { return IndexValue; }
+    std::uint8_t GetFlags() const { return Flags; }
+
+    // Tree.
+    WYRTBaseContainerBody* Parent() const { return ParentRef.get(); }
+    WYRTObjectBody* Previous() const { return PreviousRef.get(); }
+    WYRTObjectBody* Next() const { return NextRef.get(); }
+    unsigned long GetParentContainer(WYRTObject* out);
+    unsigned long GetPreviousSibling(WYRTObject* out);
+    unsigned long GetNextSibling(WYRTObject* out);
+    // The root of the tree when it is a container (or, with allowBase, a base container).
+    unsigned long GetTopContainer(WYRTObject* out, int allowBase);
+    int IsInSameTree(WYRTObjectBody* other);
+    unsigned long GetCommonContainer(WYRTObjectBody* other, WYRTObject* out);
+    unsigned long InsertNextSibling(WYRTObjectBody* object);
+    unsigned long InsertPreviousSibling(WYRTObjectBody* object);
+    // Whether this object with its subtree lies before the other in document order.
+    int IsLeftOf(WYRTObjectBody* other);
+
+protected:
+    friend class WYRTBaseContainerBody;
+    friend class WYRTParser;
+    friend class wy::HeldRecords;
+
+    // The current record, locked while the object lives.
+    class RecordView {
+    public:
+        explicit RecordView(WYRTObjectBody* body);
+        ~RecordView();
+        RecordView(const RecordView&) = delete;
+        RecordView& operator=(const RecordView&) = delete;
+        const unsigned char* data() const { return data_; }
+        unsigned long size() const { return size_; }
+
+    private:
+        WYRTObjectBody* body_;
+        const unsigned char* data_ = nullptr;
+        unsigned long size_ = 0;
+    };
+
+    void CheckOpen() const;  // throws 0xC000001D on a closed body
+    unsigned long CheckedStatus(unsigned long status) const { return wy::Report(status); }
+    // The header's length of the current record, read once and kept until the record changes.
+    unsigned long HeaderLength();
+    void RecordChanged() { KnownLength = kUnknownLength; }
+    void SetParent(WYRTBaseContainerBody* parent) { ParentRef.reset(parent); }
+    void SetPrevious(WYRTObjectBody* previous) { PreviousRef.reset(previous); }
+    void SetNext(WYRTObjectBody* next) { NextRef.reset(next); }
+    // Points the shared block at the record's place (no header read).
+    void AttachShared(MEMHANDLE handle, DWORD offset, DWORD size);
+    void DetachShared();
+    // Frees the value block when it holds bytes.
+    void FreeValueBlock();
+    unsigned long NewSize(unsigned long end, unsigned long minimum);
+    // The step and range of an insertion between two neighbours; see the index algorithms.
+    unsigned long PlaceBetween(WYRTObjectBody* object, bool after);
+
+    static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
+
+    std::uint32_t IndexValue = wy::kRTUnsetIndex;
+    WYRTTypeTag Type;
+    std::uint8_t Flags = 0;
+    std::uint8_t Closed = 0;
+    std::uint16_t Spare = 0;  // room used by derived bodies
+    MEMHANDLE SharedHandle = 0;
+    std::uint32_t SharedOffset = 0;
+    std::uint32_t SharedSize = 0;
+    std::uint32_t KnownLength = kUnknownLength;
+    wy::BodyRef<WYRTBaseContainerBody> ParentRef;
+    wy::BodyRef<WYRTObjectBody> PreviousRef;
+    wy::BodyRef<WYRTObjectBody> NextRef;
+    std::unique_ptr<WYMemoryBlock> ValueBlock;
+};
+
+// The body of every object that holds children: the ordered child list, the end of its index
+// range, renumbering, searches by type in document order and the recursive forms of writing,
+// dirty marking and font registration.
+class WYRTBaseContainerBody : public WYRTObjectBody {
+public:
+    WYRTBaseContainerBody();
+    explicit WYRTBaseContainerBody(WORD signature);
+    WYRTBaseContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    ~WYRTBaseContainerBody() override;
+
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target) override;
+    unsigned long CopyAttachments(WYNoteBody* target, int flags) override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    std::uint32_t GetEndIndexValue() const override { return EndIndexValue; }
+    std::uint32_t GetIndexCount() override;
+    unsigned long GetRichText(WYRichText* out) override;
+    unsigned long EnsureParagraphText(int before, int after, WYRTCursor* cursor) override;
+    int IsUnreferenced() const override;
+    unsigned long Unlink(int keepChildren) override;
+    unsigned long GetSize() override;
+    unsigned long RegisterFonts(const WYItem& item) override;
+    unsigned long SetDirty(int dirty) override;
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+
+    virtual unsigned long AppendChild(const WYRTObject& object);
+    virtual unsigned long CopySelection(WYRTSelection* selection, WYRTBaseContainerBody* source,
+                                        const WYRTObject* before);
+    virtual unsigned long FindFirst(WYRTTYPE type, WYRTObject* out);
+    virtual unsigned long FindLast(WYRTTYPE type, WYRTObject* out);
+    virtual unsigned long FindNext(const WYRTObject& from, WYRTTYPE type, WYRTObject* out);
+    virtual unsigned long FindPrevious(const WYRTObject& from, WYRTTYPE type, WYRTObject* out);
+    virtual unsigned long GetCursor(WYRTCursor* cursor);
+    virtual int HasChildren() const { return ChildCount != 0; }
+    virtual unsigned long UnsupportedChildOperation(const WYRTObject& child, unsigned long operation);
+    virtual unsigned long DeleteChildren();
+
+    unsigned long GetFirstChild(WYRTObject* out) const;
+    unsigned long GetLastChild(WYRTObject* out) const;
+    WYRTObjectBody* FirstChild() const { return FirstRef.get(); }
+    WYRTObjectBody* LastChild() const { return LastRef.get(); }
+    unsigned long GetChildCount() const { return ChildCount; }
+    int Contains(const WYRTObject& object) const;
+    int ContainsBody(const WYRTObjectBody* body) const;
+    unsigned long RenumberChildren();
+    void SetEndIndexValue(std::uint32_t value) { EndIndexValue = value; }
+    // The rich-text item body this container is the top of (null for others).
+    WYRichTextBody* GetRichTextBody() const { return RichTextRef.get(); }
+    void SetRichTextBody(WYRichTextBody* body);
+    // Links a free object as the last child without giving it an index value: the parser
+    // numbers the whole tree once it is complete (RenumberChildren of the top container).
+    void LinkChild(WYRTObjectBody* object);
+    // Records that this body keeps outside its child list (null for most bodies).
+    virtual wy::HeldRecords* Held() { return nullptr; }
+
+protected:
+    friend class WYRTObjectBody;
+    unsigned long FindFirstIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
+    unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
+
+    wy::BodyRef<WYRTObjectBody> FirstRef;
+    wy::BodyRef<WYRTObjectBody> LastRef;
+    std::uint32_t ChildCount = 0;
+    std::uint32_t EndIndexValue = wy::kRTUnsetIndex;
+    wy::BodyRef<WYRichTextBody> RichTextRef;
+};
+
+// The body of element-like objects; composite data and anchor locations use it as it is.
+class WYRTElementBody : public WYRTBaseContainerBody {
+public:
+    WYRTElementBody();
+    explicit WYRTElementBody(WORD signature);
+    WYRTElementBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    ~WYRTElementBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long EnsureParagraphText(int before, int after, WYRTCursor* cursor) override;
+    unsigned long GetCursor(WYRTCursor* cursor) override;
+};
+
+// The body of containers (RT type 5 and below): a base container with the highest PAB id of
+// its paragraphs. The top container of a rich-text item is one (RT type 31).
+class WYRTContainerBody : public WYRTBaseContainerBody {
+public:
+    WYRTContainerBody();
+    explicit WYRTContainerBody(WORD signature);
+    WYRTContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    ~WYRTContainerBody() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long FindContainer(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long GetCursor(WYRTCursor* cursor) override;
+
+    virtual unsigned long GetEndCursor(WYRTCursor* cursor);
+    virtual unsigned long Append(const WYRTObject& object, WYRTObject* result);
+    virtual unsigned long Append(const WYString& text, int newParagraphs);
+    virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
+    virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    virtual unsigned long SetValue(const WYString& text, int newParagraphs);
+
+    // Paragraph bookkeeping of parsed records (RT types 55 to 59).
+    unsigned long AddParsedPABRecord(const WYRTObject& record);
+    unsigned short GetNewPABID();
+    unsigned short GetHighestPABID() const { return Spare; }
+    unsigned long SetTopContainer(WYRichTextBody* richText);
+    unsigned long FindParagraphStyle(const WYRTObject& object, WYParagraphStyle& style);
+    // Text searches over the joined text of the container's runs (1-based offsets).
+    unsigned long FindFirstString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                  unsigned long* offset);
+    unsigned long FindLastString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                 unsigned long* offset);
+    unsigned long FindNextString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                 unsigned long* offset);
+    unsigned long FindPreviousString(const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                     unsigned long* offset);
+
+private:
+    // 0 first, 1 last, 2 next, 3 previous.
+    unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
+                             unsigned long* offset);
+};
+
+// A text run (RT type 6): the record 0xFF85 (header with the font id, then the text bytes). A
+// text-run prefix record 0xFFC3 before it is its child and is written before it. Character
+// handles into the run are registered with it.
+class WYStylizedTextBody : public WYRTContainerBody {
+public:
+    // A new run holding the engine text (none for an empty run), font id 0x0A000001.
+    explicit WYStylizedTextBody(const WYString& text);
+    // Over a stored record found by the parser, with the note's font table (or null) and the
+    // preceding prefix record (or a null handle); another signature throws 0xC000009C.
+    WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYFontTable* fonts,
+                       const WYRTObject& prefix);
+    ~WYStylizedTextBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    unsigned long GetText(WYString* out) override;
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long CopySelection(WYRTSelection* selection, WYRTBaseContainerBody* source,
+                                const WYRTObject* before) override;
+    unsigned long RegisterFonts(const WYItem& item) override;
+
+    unsigned long GetByteCount();
+    unsigned long GetCharacterCount();
+    // The run's text bytes (stored form: a newline is a zero byte).
+    std::string GetTextBytes();
+    unsigned long GetFontID();
+    // The font style of the run, built from its font id, font table and prefix.
+    unsigned long GetFontStyle(WYFontStyle* style);
+    // Appends stored text bytes at the end of the run; status.
+    unsigned long AppendTextBytes(const char* bytes, unsigned long length);
+    // Replaces the text with the characters [first, first + count) of the current text.
+    unsigned long KeepCharacters(unsigned long first, unsigned long count);
+    void RegisterRTChar(WYRTObject* handle);
+    void UnregisterRTChar(WYRTObject* handle);
+
+private:
+    wy::BodyRef<WYFontTableBody> Fonts;
+    std::unique_ptr<std::vector<WYRTObject*>> Chars;
+};
+
+// ---- Cursor body ------------------------------------------------------------------------------
+
+// A position: an element (possibly a character of a run) and whether the position is after it;
+// an optional scope container and the options of its text searches.
+class WYRTCursorBody : public WYBody {
+public:
+    // Without arguments: throws 0xC0000006.
+    WYRTCursorBody();
+    // A copy (source not valid: throws 0xC00000AB).
+    WYRTCursorBody(const WYRTCursorBody& other);
+    // On an object (as GotoObject; a null object throws 0xC0000024).
+    explicit WYRTCursorBody(const WYRTObject& object);
+    WYRTCursorBody(const WYRTElement& element, int after);
+    WYRTCursorBody(WYStylizedTextBody* run, unsigned long offset, int after);
+    ~WYRTCursorBody() override;
+    WYRTCursorBody& operator=(const WYRTCursorBody&) = delete;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+
+    unsigned long CopyFrom(const WYRTCursorBody* other);
+    unsigned long Assign(WYStylizedTextBody* run, unsigned long offset, int after);
+    void MoveNext();
+    void MovePrevious();
+    int IsEqual(WYRTCursorBody* other);
+    int IsLeftOf(WYRTCursorBody* other);
+    unsigned long GetOffset() const;
+    unsigned long GetRTObject(WYRTObject* out);
+    unsigned long GetNextObject(WYRTObject* out);
+    unsigned long GetPreviousObject(WYRTObject* out);
+    unsigned long GetRTElement(WYRTElement* out) const;
+    unsigned long GetParentContainer(WYRTTYPE type, WYRTContainer* out);
+    unsigned long GetFontStyle(WYFontStyle* style);
+    unsigned long GetParagraphStyle(WYParagraphStyle* style);
+    unsigned long GotoFirst(WYRTTYPE type, WYRTObject* out);
+    unsigned long GotoLast(WYRTTYPE type, WYRTObject* out);
+    unsigned long GotoNext(WYRTTYPE type, WYRTObject* out);
+    unsigned long GotoPrevious(WYRTTYPE type, WYRTObject* out);
+    unsigned long GotoFirst(const WYString& pattern);
+    unsigned long GotoLast(const WYString& pattern);
+    unsigned long GotoNext(const WYString& pattern);
+    unsigned long GotoPrevious(const WYString& pattern);
+    unsigned long GotoStart(WYRTTYPE type);
+    unsigned long GotoEnd(WYRTTYPE type);
+    unsigned long GotoStart(const WYRTContainer& container);
+    unsigned long GotoEnd(const WYRTContainer& container);
+    unsigned long GotoObject(const WYRTObject& object);
+    unsigned long MoveToObject(const WYRTContainer& container, WYRTObject& object);
+    int IsAtStart();
+    int IsAtEnd();
+    int IsInsertablePosition(WYRTTYPE type);
+    unsigned long SetScope(const WYRTContainer& container);
+    unsigned long RemoveScope();
+    unsigned long SetSearchOptions(unsigned long options);
+    unsigned long GetSearchOptions() const { return SearchOptions; }
+    int IsValid() const { return IsValidIn(nullptr); }
+    int IsValidIn(const WYRTBaseContainerBody* container) const;
+    const WYRTElement& GetElement() const { return RTElement; }
+    int IsAfter() const { return AfterElement; }
+    void SetAfter(int after) { AfterElement = after ? TRUE : FALSE; }
+
+private:
+    unsigned long GetScopeContainer(WYRTContainer* scope) const;
+    void Normalize();
+    unsigned long ParentOf(const WYRTObject& object, WYRTObjectBody** parent) const;
+    unsigned long GotoStartEnd(WYRTTYPE type, bool end);
+    unsigned long GotoStartEnd(const WYRTContainer& container, bool end);
+    unsigned long GotoString(int which, const WYString& pattern);
+    unsigned long FinishGoto(const WYRTContainer& scope, WYRTObject& found);
+
+    WYRTElement RTElement;
+    WYRTContainer ScopeContainer;
+    std::uint32_t SearchOptions = 0;
+    std::int32_t AfterElement = FALSE;
+};
+
+// ---- Composite and rich-text item bodies ---------------------------------------------------------
+
+// The body of a composite item: its whole value (type word 1, then records) in FirstBlock,
+// filled by the derived class (WriteContent) and written back as a replacement item (Flush).
+class WYCompositeItemBody : public WYItemBody {
+public:
+    WYCompositeItemBody();
+    WYCompositeItemBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    WYCompositeItemBody(const void* bytes, unsigned short type, unsigned long size);
+    WYCompositeItemBody(BLOCKID value, unsigned short type, unsigned long size);
+    ~WYCompositeItemBody() override;
+
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long Expand(unsigned long offset, unsigned long count) override;
+    unsigned long Flush(const WYString* name) override;
+    unsigned long Shorten(unsigned long offset, unsigned long count) override;
+    unsigned long Write(unsigned long offset, unsigned long count, const void* buffer) override;
+    unsigned long WriteODS(unsigned long offset, unsigned short code, const void* structure) override;
+    void Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) override;
+    virtual unsigned long WriteContent() = 0;
+
+    unsigned long SwapValueBlock(WYMemoryBlock& block);
+    WYMemoryBlock* GetFirstBlock() { return &FirstBlock; }
+    // The owning note's engine handle (0 without a note or when it is closed).
+    NOTEHANDLE GetOwningNoteHandle() const { return GetNoteHandle(); }
+
+protected:
+    WYMemoryBlock FirstBlock;
+};
+
+// One rich-text item: its segments, the object tree built from them on first use, and the
+// output blocks the writer fills. (The save of the blocks as segments comes with the
+// rich-text item operations.)
+class WYRichTextBody : public WYCompositeItemBody {
+public:
+    struct Segment {
+        BLOCKID item;
+        BLOCKID value;
+        DWORD length;
+    };
+
+    WYRichTextBody();
+    WYRichTextBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    WYRichTextBody(BLOCKID value, unsigned short type, unsigned long size);
+    ~WYRichTextBody() override;
+
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    int IsUnreferenced() const override;
+    unsigned long Flush(const WYString* name) override;
+    unsigned long WriteContent() override;
+
+    int IsInitialized() const { return Top.get() != nullptr; }
+    int IsClosedRichText() const { return Closed != 0; }
+    // Builds the tree from the segments (foreign tables apply to the last foreignCount segments).
+    unsigned long Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links);
+    // Loads the tree when it is not built; status.
+    unsigned long EnsureLoaded();
+    unsigned long AddSegment(BLOCKID item, BLOCKID value, DWORD length);
+    unsigned long GetSegmentCount() const { return static_cast<unsigned long>(Segments.size()); }
+    // The block where count bytes go at the running offset (a new block starts when needed).
+    unsigned long GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
+    // A written block: index 0 is FirstBlock, then the further blocks; throws 0xC000001A past
+    // the last one. used receives the bytes in use (type word included).
+    WYMemoryBlock* GetOutputBlock(unsigned long index, unsigned long* used);
+    unsigned long GetOutputBlockCount() const;
+    unsigned long AddParsedPABRecord(const WYRTObject& record);
+    unsigned short GetNewPABID();
+    WYRTContainerBody* GetTopContainerBody() const { return Top.get(); }
+    unsigned long GetTopContainer(WYRTContainer* out);
+    unsigned long GetFontTable(WYFontTable* table);
+    // Copies source into target and, with the face in the mask and a note, enters the face into
+    // the note's font table (the style then names the table's id).
+    unsigned long RegisterFontStyle(const WYFontStyle* source, WYFontStyle* target, unsigned long mask);
+    // The writer's address of bytes of engine memory, locked once per write.
+    unsigned char* WriteAddress(MEMHANDLE handle);
+    void SetFirstBlockUsed(unsigned long used) { FirstBlockUsed = static_cast<std::uint32_t>(used); }
+    void SetTotalSize(unsigned long size) { TotalSize = static_cast<std::uint32_t>(size); }
+    // Unlocks what WriteAddress locked.
+    unsigned long EndWrite();  // the first unlock the engine refused, else 0
+    // A write starts: the old first block and the old further blocks are kept (records still
+    // read from them) until DropRetired, once every record lives in the new blocks.
+    void BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst);
+    void DropRetired();
+
+private:
+    unsigned long ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts, WYLinks* links);
+    unsigned long FitBlocks();
+    void ReleaseBlocks();
+
+    struct OutputBlock {
+        std::unique_ptr<WYMemoryBlock> block;
+        std::uint32_t used = 0;
+    };
+
+    std::uint32_t FirstBlockUsed = 0;
+    std::int32_t Closed = 0;
+    // The failure that stopped the load: the partial tree may be read but is not written back.
+    std::uint32_t LoadStatus = 0;
+    wy::BodyRef<WYRTContainerBody> Top;
+    std::vector<Segment> Segments;
+    std::vector<OutputBlock> Blocks;  // the blocks after FirstBlock
+    std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
+    std::uint32_t TotalSize = 0;
+    std::vector<std::pair<MEMHANDLE, unsigned char*>> Locked;  // addresses locked while writing
+    std::vector<std::unique_ptr<WYMemoryBlock>> Retired;      // earlier values, see BeginWrite
+};
+
+// ---- Parser and writer --------------------------------------------------------------------------
+
+// Turns the records of a rich-text item into the object tree under the rich-text body's top
+// container; one parser serves one load.
+class WYRTParser {
+public:
+    explicit WYRTParser(WYRichTextBody* body);
+    // Never throws: an unfinished load is reported by Finish.
+    ~WYRTParser();
+    WYRTParser(const WYRTParser&) = delete;
+    WYRTParser& operator=(const WYRTParser&) = delete;
+
+    unsigned long SetSource(DWORD memory, DWORD offset);
+    unsigned long ParseRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
+                              WYLinks* links);
+    // The end of the stream: closes a trailing graphic, puts a prefix still waiting back into
+    // the tree, and gives 0xC00000BC when containers are still open.
+    unsigned long Finish();
+
+private:
+    unsigned long Dispatch(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
+                           WYLinks* links);
+    void AddToContainer(const WYRTObject& object);
+    void Push(const WYRTObject& object);
+    WYRTObject Pop();
+    int CanPush() const { return StackPointer < wy::kParserStackSize; }
+    unsigned long GetLastChild(WYRTObject* out);
+    void AddCompositeData(WORD signature, DWORD memory, DWORD offset, DWORD length);
+    WYRTBaseContainerBody* CurrentContainer();
+    WYRTObjectBody* Top() const;
+    bool TopIs(WYRTTYPE type) const;
+    // A prefix left on top by a record that does not take it goes back into the tree.
+    void SettleDanglingPrefix(WORD signature);
+    unsigned long ParseHotspotBegin(const BYTE* value, DWORD offset, WORD signature, DWORD length);
+    unsigned long ParseHotspotEnd(WORD signature, DWORD offset, DWORD length);
+    unsigned long ParseTextRun(WORD signature, DWORD offset, DWORD length, WYFontTable* fonts);
+    unsigned long ParseField(const BYTE* value, WORD signature, DWORD offset, DWORD length, WYFontTable* fonts);
+    unsigned long AddPABRecord(WYRTObjectBody* body);
+
+    WYRichTextBody* Body;
+    std::uint16_t StackPointer = 0;
+    DWORD SourceBlock = 0;
+    DWORD SourceOffset = 0;
+    WYRTObject Stack[wy::kParserStackSize];
+    int NewButton = TRUE;
+    DWORD SegmentCount = 0;
+    int ColorTablePending = FALSE;
+    int PatternTablePending = FALSE;
+    int BitmapComplete = TRUE;
+    int MetafilesComplete = TRUE;
+};
+
+// Writes the tree of a rich-text body into new output blocks.
+class WYRTWriter {
+public:
+    explicit WYRTWriter(WYRichTextBody* body) : Body(body) {}
+    ~WYRTWriter() { Body = nullptr; }
+    WYRTWriter(const WYRTWriter&) = delete;
+    WYRTWriter& operator=(const WYRTWriter&) = delete;
+    DWORD GetSize();
+    unsigned long Write();
+
+private:
+    WYRichTextBody* Body;
+};
+
+// ---- Internal record handles --------------------------------------------------------------------
+
+// Internal handles of the paragraph records.
+class WYPABDefinition : public WYRTObject {
+public:
+    WYPABDefinition();
+    WYPABDefinition(const CDPABDEFINITION& definition, WYUNITS units);
+    WYPABDefinition(const WYPABDefinition& other);
+    WYPABDefinition(const WYRTObject& other);
+    ~WYPABDefinition() override;
+    WYPABDefinition& operator=(const WYPABDefinition& other);
+    WYPABDefinition& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+
+    WYPABDefinitionBody* Definition() const;
+    // The body, or a new default one for a null handle.
+    WYPABDefinitionBody* DefinitionForChange();
+    // The body, or 0xC000001E thrown.
+    WYPABDefinitionBody* RequireDefinition() const;
+    unsigned long GetTabs(WYTabs* tabs) const;
+    unsigned long SetDefaults();
+    unsigned long GetCDPABDefinition(CDPABDEFINITION* definition) const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+class WYNewParagraph : public WYRTObject {
+public:
+    WYNewParagraph();
+    WYNewParagraph(const WYRTObject& other);
+    WYNewParagraph& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    unsigned long Create();
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+class WYPABReference : public WYRTObject {
+public:
+    WYPABReference();
+    explicit WYPABReference(WORD pabID);
+    WYPABReference(const WYPABReference& other);
+    WYPABReference(const WYRTObject& other);
+    WYPABReference& operator=(const WYPABReference& other);
+    WYPABReference& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    virtual WORD GetPABID() const;
+    virtual unsigned long SetPABIDs(WORD definitionID, WORD firstID);
+    virtual unsigned long SetPABID(WORD id);
+    int CanMergeWithPrevious() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+    // Makes a new plain reference (RT type 55) holding id.
+    void MakePlain(WORD id);
+    void MakeFormula(WORD definitionID, WORD firstID);
+};
+
+class WYPABFormulaReference : public WYPABReference {
+public:
+    WYPABFormulaReference();
+    WYPABFormulaReference(WORD definitionID, WORD firstID);
+    WYPABFormulaReference(const WYRTObject& other);
+    WYPABFormulaReference& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    WORD GetPABID() const override;
+    WORD GetFirstPABID() const;
+    unsigned long SetPABIDs(WORD definitionID, WORD firstID) override;
+    unsigned long SetPABID(WORD id) override;
+    unsigned long SetFirstPABID(WORD id);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+class WYPABHide : public WYRTObject {
+public:
+    WYPABHide();
+    WYPABHide(WORD pabID, const WYFormula& formula);
+    WYPABHide(const WYPABHide& other);
+    WYPABHide(const WYRTObject& other);
+    WYPABHide& operator=(const WYPABHide& other);
+    WYPABHide& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+    WORD GetPABID() const;
+    unsigned long SetPABID(WORD id);
+    unsigned long GetHideIfFormula(WYFormula* formula) const;
+    unsigned long SetHideIfFormula(const WYFormula& formula);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+
+private:
+    // The header and the code of the record.
+    unsigned long ReadCode(WORD* pabID, std::vector<char>* code) const;
+};
+
+class WYPABStyleName : public WYRTObject {
+public:
+    WYPABStyleName();
+    WYPABStyleName(const WYPABStyleName& other);
+    WYPABStyleName(const WYRTObject& other);
+    WYPABStyleName& operator=(const WYPABStyleName& other);
+    WYPABStyleName& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+    virtual unsigned long SetFontStyle(const WYFontStyle& style);
+
+    WYString GetName() const;
+    unsigned long SetName(const WYString& name);
+    WYString GetUserNameA() const;
+    WORD GetPABID() const;
+    unsigned long SetPABID(WORD id);
+    int HasFontStyle() const;
+    unsigned long GetFontStyle(WYFontStyle* style) const;
+    int IsOnCycleList() const;
+    unsigned long AssignToCycleList();
+    unsigned long RemoveFromCycleList();
+    int GetIsAvailableToAllDocuments() const;
+    unsigned long SetIsAvailableToAllDocuments(int available);
+    unsigned long SetDefaults();
+    WYPABStyleNameBody* StyleNameBody() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// The handle of a hotspot-end record (RT type 61).
+class WYHotspotEnd : public WYRTObject {
+public:
+    WYHotspotEnd();
+    WYHotspotEnd(const WYRTObject& other);
+    WYHotspotEnd& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// ---- Style bodies and record handles --------------------------------------------------------------
+
+// The body of the note's font table item "$Fonts".
+class WYFontTableBody : public WYCompositeItemBody {
+public:
+    WYFontTableBody();
+    explicit WYFontTableBody(const CDFACE& face);
+    WYFontTableBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    ~WYFontTableBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long GetCount() override;
+    unsigned long WriteContent() override;
+    void Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) override;
+    virtual unsigned long ReadContent();
+    virtual void InvalidateContent() { HighestFace = 0; }
+
+    // Position p (count: append), requested id (0: automatic), family byte and engine name.
+    unsigned long AddFace(unsigned long position, unsigned char requested, unsigned char family, const WYString& name,
+                          unsigned char* faceID);
+    unsigned long DeleteFaces(unsigned long position, unsigned long count);
+    unsigned long GetCDFaceByFaceID(unsigned char faceID, CDFACE* face);
+    unsigned long GetCDFaceByName(const WYString& name, CDFACE* face);
+    unsigned long GetCDFaceByPosition(unsigned long position, CDFACE* face);
+    unsigned long DeleteByFaceID(unsigned char faceID);
+    unsigned long DeleteByName(const WYString& name);
+    unsigned long FindFaceName(const char* name, unsigned long length, unsigned char* faceID);
+    int IsRead() const { return HighestFace != 0; }
+
+private:
+    unsigned long ReadEntries();
+    unsigned long EnsureRead();
+    int FindName(const WYString& name, unsigned long* position);
+
+    std::uint16_t HeaderSignature = 0;
+    std::uint16_t HeaderLength = 0;
+    std::uint16_t Count = 0;
+    CDFACE Faces[256] = {};
+    unsigned char HighestFace = 0;
+};
+
+// The body of a font style: a font id, the face's description for custom faces and the record
+// that owns the style (changes mark it dirty).
+class WYFontStyleBody : public WYBody {
+public:
+    WYFontStyleBody();
+    WYFontStyleBody(unsigned long fontID, const WYFontTable* table);
+    WYFontStyleBody(unsigned long fontID, WYNoteBody* note);
+    WYFontStyleBody(unsigned long fontID, const WYFontTable* table, WYRTObjectBody* owner, const WYRTObject* prefix);
+    WYFontStyleBody(unsigned char pitch, unsigned char family, const WYString& name, int trueType, int monospaced);
+    WYFontStyleBody(const WYFontStyleBody& other);
+    ~WYFontStyleBody() override;
+    WYFontStyleBody& operator=(const WYFontStyleBody&) = delete;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+
+    virtual unsigned long Assign(unsigned long fontID, WYNoteBody* note);
+    virtual unsigned long Assign(unsigned long fontID, const WYFontTable* table, WYRTObjectBody* owner,
+                                 const WYRTObject* prefix);
+    virtual unsigned long Assign(unsigned long fontID, const WYFontTable* table, const WYRTObject* prefix);
+    virtual int IsValidAttributes(unsigned short attributes) const;
+    virtual int IsValidAttributeByte(unsigned char attributes) const;
+
+    // Copies the font id and face of another style (the owner stays).
+    void CopyStyle(const WYFontStyleBody& other);
+    int IsValid() const;
+    void AssertValid() const;
+    unsigned long MarkOwnerDirty();
+    WYRTObjectBody* GetOwner() const { return Owner.get(); }
+    void SetOwner(WYRTObjectBody* owner) { Owner.reset(owner); }
+    // Merges ids under a mask; 0xC0000019 for invalid merged attributes.
+    unsigned long Merge(unsigned long other, unsigned long mask, unsigned long* result) const;
+
+    static unsigned short WordOfByte(unsigned char attributes);
+    static unsigned char ByteOfWord(unsigned short attributes);
+
+    std::uint32_t FontID = WYFONTID_DEFAULT;
+    CDFACE Face = {};
+
+private:
+    wy::BodyRef<WYRTObjectBody> Owner;
+};
+
+// The body of a paragraph definition record 0xFF82 (RT type 57).
+class WYPABDefinitionBody : public WYRTObjectBody {
+public:
+    WYPABDefinitionBody();
+    WYPABDefinitionBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYPABDefinitionBody(WORD pabID, WYUNITS units, WORD flags);
+    WYPABDefinitionBody(const CDPABDEFINITION& definition, WYUNITS units);
+    ~WYPABDefinitionBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    virtual unsigned long Reserved() { return 0; }
+    virtual unsigned long SetDefaults(int newID);
+
+    // The record, read whole; a failure is returned.
+    unsigned long ReadDefinition(CDPABDEFINITION* definition);
+    // Writes the record whole (unlinking the preview flags when asked).
+    unsigned long WriteDefinition(CDPABDEFINITION* definition, bool unlink);
+    static void Unlink(CDPABDEFINITION* definition);
+    int IsEqual(WYPABDefinitionBody* other);
+
+    unsigned long SetAlignment(WORD value);
+    unsigned long SetLineSpacing(WORD value);
+    unsigned long SetSpacingAbove(WORD value);
+    unsigned long SetSpacingBelow(WORD value);
+    unsigned long SetWord(std::size_t field, WORD value);
+    unsigned long GetLeftMargin(double* value);
+    unsigned long GetRightMargin(double* value);
+    unsigned long GetFirstLineMargin(double* value);
+    unsigned long SetLeftMargin(double value);
+    unsigned long SetRightMargin(double value);
+    unsigned long SetMargins(WORD left, WORD right);
+    unsigned long GetFirstLineIndentation(WYINDENTATION* kind);
+    unsigned long SetFirstLineIndentation(WYINDENTATION kind);
+    unsigned long GetFirstLineIndentationValue(double* value);
+    unsigned long SetFirstLineIndentationValue(double value);
+    unsigned long GetListStyle(WYLISTSTYLE* style);
+    unsigned long SetListStyle(WYLISTSTYLE style);
+    // Flag bits of Flags (second = false) or Flags2 (second = true).
+    unsigned long GetFlag(WORD bit, bool second, int* on);
+    unsigned long SetFlag(WORD bit, bool second, int on);
+    unsigned long SetFlagsWord(WORD flags, bool second);
+    unsigned long GetHideWhenPrinting(int* on);
+    unsigned long GetHidePreview(WORD bit, WORD plainBit, int* on);
+    unsigned long SetHidePreview(WORD bit, int on);
+    unsigned long SetHidePlain(WORD bit, int on);
+    unsigned long SetPABID(WORD id);
+    WORD GetPABID() const { return StoredPABID; }
+    WYUNITS GetUnits() const { return static_cast<WYUNITS>(Units); }
+    WYUNITS GetTabUnits() const { return static_cast<WYUNITS>(TabUnits); }
+    unsigned long SetUnits(WYUNITS units);
+    unsigned long SetTabUnits(WYUNITS units);
+
+    // Tabs.
+    unsigned long GetTab(unsigned long index, double* position);
+    unsigned long AddTab(double position, WYTABALIGNMENT alignment);
+    unsigned long GetTabAlignment(double position, WYTABALIGNMENT* alignment);
+    unsigned long GetTabCount(unsigned long* count);
+    unsigned long RemoveTab(double position);
+    unsigned long RemoveAllTabs();
+    unsigned long SetTabAlignment(double position, WYTABALIGNMENT alignment);
+    unsigned long SetTabInterval(double interval, WYTABALIGNMENT alignment);
+
+    static WYUNITS ResolveUnits(WYUNITS units);
+    static double ToUnits(long twips, WYUNITS units);
+    static double ToTwipsExact(double value, WYUNITS units);
+
+private:
+    int FindTab(const CDPABDEFINITION& definition, long twips) const;
+
+    WORD StoredPABID = 0;
+    WORD IndentationValue = 360;
+    std::uint8_t Units = WYUNITS_INCHES;
+    std::uint8_t TabUnits = WYUNITS_INCHES;
+};
+
+// The body of a style-name record 0xA6 (RT type 59), with its font style when it has one.
+class WYPABStyleNameBody : public WYRTObjectBody {
+public:
+    WYPABStyleNameBody();
+    WYPABStyleNameBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYFontTable* fonts);
+    ~WYPABStyleNameBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    int IsUnreferenced() const override;
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
+    unsigned long RegisterFonts(const WYItem& item) override;
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+    virtual unsigned long SetFontStyle(const WYFontStyle& style);
+
+    // Writes a new record with the PAB id and name (engine text of the platform name).
+    void MakeRecord(WORD pabID, const WYString& name);
+    WYFontStyle& FontStyleHandle() { return FontStyle; }
+
+private:
+    WYFontStyle FontStyle;
+    // The font style's id when the stored id was last read or written: the stored id is
+    // rewritten only once the style has changed since (a face the style cannot resolve
+    // without a font table leaves the stored id as it is).
+    std::uint32_t KnownFontID = 0;
+};
+
+// The body of a paragraph style: a definition and, when the paragraph hides by formula, a
+// hide-when record, both detached from any rich text.
+class WYParagraphStyleBody : public WYBody {
+public:
+    WYParagraphStyleBody(const CDPABDEFINITION& definition, const WYFormula* hideIf, WYUNITS units);
+    WYParagraphStyleBody(const WYPABDefinition& definition, const WYPABHide& hide);
+    WYParagraphStyleBody(WORD pabID, WYUNITS units);
+    ~WYParagraphStyleBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+
+    virtual unsigned long Copy(WYParagraphStyleBody* source);
+    virtual unsigned long GetHideIfFormula(WYFormula* formula);
+    virtual unsigned long GetPABHide(WYPABHide* hide);
+    virtual unsigned long GetPABStyleName(WYPABStyleName* name);
+    virtual int IsEqual(const WYPABDefinition& definition, const WYPABHide& hide);
+    virtual int IsNamed() const { return FALSE; }
+    virtual unsigned long SetDefaults();
+    virtual unsigned long SetHideIfFormula(const WYFormula& formula);
+    virtual unsigned long SetPABID(WORD id);
+
+    unsigned long GetPABDefinition(WYPABDefinition* definition);
+    WYPABDefinitionBody* Definition() const;
+
+protected:
+    // Copy and hide-when handling without the named-style overrides.
+    unsigned long BaseCopy(WYParagraphStyleBody* source);
+    unsigned long BaseSetHideIfFormula(const WYFormula& formula);
+
+    WYPABHide PABHide;
+    WYPABDefinition PABDefinition;
+};
+
+// A paragraph style with a style-name record; it never holds a hide-when record.
+class WYNamedStyleBody : public WYParagraphStyleBody {
+public:
+    explicit WYNamedStyleBody(const WYString& name);
+    WYNamedStyleBody(const WYString& name, WYParagraphStyleBody* style);
+    WYNamedStyleBody(const WYPABDefinition& definition, const WYPABStyleName& styleName);
+    ~WYNamedStyleBody() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long Copy(WYParagraphStyleBody* source) override;
+    unsigned long GetHideIfFormula(WYFormula* formula) override;
+    unsigned long GetPABStyleName(WYPABStyleName* name) override;
+    int IsEqual(const WYPABDefinition& definition, const WYPABHide& hide) override;
+    int IsNamed() const override { return TRUE; }
+    unsigned long SetDefaults() override;
+    unsigned long SetHideIfFormula(const WYFormula& formula) override;
+    unsigned long SetPABID(WORD id) override;
+    virtual int IsEqual(const WYPABDefinition& definition, const WYPABStyleName& styleName);
+
+    unsigned long Redefine(WYParagraphStyleBody* style);
+    WYPABStyleName& StyleName() { return PABStyleName; }
+
+private:
+    WYPABStyleName PABStyleName;
+};
+
+// Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
+WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);

@@ -1,0 +1,481 @@
+// The rich-text object body: its record (read in place from the item until it changes, then
+// kept in a private value block), the record's state flags, copying, text, writing the record
+// into the item being saved, and the hooks that only derived bodies answer.
+#include "wyrtint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kModule = "wyrtobjb";
+
+unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
+
+}  // namespace
+
+// ---- Construction and lifetime ---------------------------------------------------------------
+
+WYRTObjectBody::WYRTObjectBody() : Type(WYRTTYPE_OBJECT) {}
+
+WYRTObjectBody::WYRTObjectBody(WORD) : Type(WYRTTYPE_OBJECT) {}
+
+WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length) : Type(WYRTTYPE_OBJECT) {
+    AttachShared(memory, offset, static_cast<DWORD>(even(length)));
+    KnownLength = length;
+}
+
+WYRTObjectBody::~WYRTObjectBody() {
+    try {
+        if (!Closed) WYRTObjectBody::Close();
+    } catch (...) {
+        // A destructor cannot report it; the body goes either way.
+    }
+}
+
+WYCLASSID WYRTObjectBody::GetClassID() const { return WYCLASSID_WYRTOBJECTBODY; }
+
+unsigned long WYRTObjectBody::Close() {
+    if (Closed) return WYWARN_NOT_OPEN;
+    Closed = 1;
+    DetachShared();
+    ValueBlock.reset();
+    Flags = 0;
+    SetIndexValue(wy::kRTUnsetIndex);
+    // Dropping the references may delete neighbours; keep this body alive while it happens.
+    ++RefCount;
+    ParentRef.reset();
+    NextRef.reset();
+    PreviousRef.reset();
+    --RefCount;
+    return 0;
+}
+
+void WYRTObjectBody::CheckOpen() const {
+    if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
+}
+
+void WYRTObjectBody::AttachShared(MEMHANDLE handle, DWORD offset, DWORD size) {
+    SharedHandle = handle;
+    SharedOffset = offset;
+    SharedSize = size;
+    RecordChanged();
+}
+
+void WYRTObjectBody::DetachShared() {
+    SharedHandle = 0;
+    SharedOffset = 0;
+    SharedSize = 0;
+    RecordChanged();
+}
+
+void WYRTObjectBody::FreeValueBlock() {
+    if (ValueBlock && !ValueBlock->IsEmpty()) ValueBlock->Free();
+    RecordChanged();
+}
+
+// ---- Record access -----------------------------------------------------------------------------
+
+WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
+    if (body->UseValueBlock()) {
+        size_ = body->ValueBlock->GetSize();
+        data_ = static_cast<const unsigned char*>(body->ValueBlock->Lock(0));
+    } else if (body->SharedSize) {
+        const auto* base = static_cast<const unsigned char*>(EngMemLock(body->SharedHandle));
+        if (!base) wy::Throw(WYERR_CORRUPT);
+        data_ = base + body->SharedOffset;
+        size_ = body->SharedSize;
+    }
+}
+
+WYRTObjectBody::RecordView::~RecordView() {
+    if (!data_) return;
+    if (body_->UseValueBlock())
+        body_->ValueBlock->Unlock();
+    else
+        wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
+}
+
+unsigned long WYRTObjectBody::CurrentBlockSize() const {
+    return UseValueBlock() ? ValueBlock->GetSize() : SharedSize;
+}
+
+unsigned long WYRTObjectBody::HeaderLength() {
+    if (KnownLength != kUnknownLength) return KnownLength;
+    const unsigned long block = CurrentBlockSize();
+    if (block == 0) return 0;
+    const RecordView view(this);
+    unsigned long length = 0;
+    // The header itself must lie in the block.
+    const WORD first = WYReadODSWord(view.data());
+    const unsigned long header = (first >> 8) == 0 ? 6 : (first >> 8) == 0xFF ? 4 : 2;
+    if (header > block) {
+        length = block;
+    } else {
+        WYReadCDRecordHeader(view.data(), &length);
+    }
+    KnownLength = static_cast<std::uint32_t>(length);
+    return length;
+}
+
+unsigned long WYRTObjectBody::GetSize() { return RecordSize(); }
+
+unsigned long WYRTObjectBody::RecordSize() {
+    CheckOpen();
+    const unsigned long block = CurrentBlockSize();
+    if (block == 0) return 0;
+    WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
+    return std::min(even(HeaderLength()), block);
+}
+
+int WYRTObjectBody::FitsInBlock() {
+    CheckOpen();
+    const unsigned long block = CurrentBlockSize();
+    if (block == 0) return TRUE;
+    WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
+    return even(HeaderLength()) <= block ? TRUE : FALSE;
+}
+
+int WYRTObjectBody::IsWritable() { return !Closed && FitsInBlock(); }
+
+WORD WYRTObjectBody::GetCDSignature(unsigned long* length) {
+    CheckOpen();
+    if (length) *length = 0;
+    if (CurrentBlockSize() == 0) return 0;
+    const RecordView view(this);
+    const WORD first = WYReadODSWord(view.data());
+    if (length) *length = HeaderLength();
+    return (first >> 8) == 0 || (first >> 8) == 0xFF ? first : static_cast<WORD>(first & 0xFF);
+}
+
+unsigned long WYRTObjectBody::Read(unsigned long count, void* buffer, unsigned long offset) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (count == 0 || !buffer) return wy::Report(WYERR_INVALID_PARAMETER);
+    const unsigned long block = CurrentBlockSize();
+    if (offset > block || count > block - offset) return wy::Report(WYERR_RT_INVALID);
+    const RecordView view(this);
+    std::memcpy(buffer, view.data() + offset, count);
+    return 0;
+}
+
+unsigned long WYRTObjectBody::ReadODS(WORD type, void* destination, unsigned long offset) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!destination) return wy::Report(WYERR_INVALID_PARAMETER);
+    const unsigned long length = ODSLength(type);
+    const unsigned long block = CurrentBlockSize();
+    if (offset > block || length > block - offset) return wy::Report(WYERR_RT_INVALID);
+    const RecordView view(this);
+    void* cursor = const_cast<unsigned char*>(view.data() + offset);
+    EngOdsRead(&cursor, type, destination, 1);
+    return 0;
+}
+
+unsigned long WYRTObjectBody::NewSize(unsigned long end, unsigned long minimum) {
+    const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
+    return even(std::max({end, current, minimum}));
+}
+
+void WYRTObjectBody::ResizeValueBlock(unsigned long size) {
+    CheckOpen();
+    WY_ASSERT_TEXT(!(UseValueBlock() && size == 0), "!(UseValueBlock() && (size == 0))", kModule);
+    const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
+    const unsigned long target = size ? even(size) : current;
+    auto fresh = std::make_unique<WYMemoryBlock>();
+    if (target) {
+        const unsigned long allocated = fresh->Allocate(target, 0);
+        if (allocated) wy::Throw(allocated);
+        const unsigned long keep = std::min(target, current);
+        auto* to = static_cast<unsigned char*>(fresh->Lock(0));
+        if (keep) {
+            const RecordView view(this);
+            std::memcpy(to, view.data(), keep);
+        }
+        // A record of odd size gets a zero pad byte, not what the old record held there.
+        if (size % 2) to[size] = 0;
+        fresh->Unlock();
+    }
+    ValueBlock.swap(fresh);
+    fresh.reset();
+    RecordChanged();
+    if (Flags & kDirty) {
+        Flags |= kCDOutdated;
+    } else {
+        WY_ASSERT_TEXT(!(Flags & kCDOutdated), "!(RTObjectBodyFlags & WYRTOBJECTBODY_CDOUTDATED)", kModule);
+        Flags |= kCDOutdated;
+        const unsigned long status = SetDirty(TRUE);
+        if (WYIsError(status)) wy::Throw(status);
+    }
+}
+
+unsigned long WYRTObjectBody::Write(unsigned long count, const void* data, unsigned long offset,
+                                    unsigned long minimum) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!data) return wy::Report(WYERR_INVALID_PARAMETER);
+    const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
+    if (offset > current) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        const unsigned long size = NewSize(offset + count, minimum);
+        if (current < size || !UseValueBlock()) ResizeValueBlock(size);
+        if (count == 0) return 0;
+        const unsigned long status = ValueBlock->Write(count, data, offset);
+        RecordChanged();
+        return status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTObjectBody::WriteODS(WORD type, const void* source, unsigned long offset,
+                                       unsigned long minimum) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!source) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
+        const unsigned long size = NewSize(offset + ODSLength(type), minimum);
+        if (current < size || !UseValueBlock()) ResizeValueBlock(size);
+        const unsigned long status = ValueBlock->WriteODS(type, source, offset);
+        RecordChanged();
+        return status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTObjectBody::MoveBytes(unsigned long offset, unsigned long count, long distance) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (count == 0) return wy::Report(WYERR_OUT_OF_RANGE);
+    try {
+        const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
+        const long end = static_cast<long>(offset + count) + distance;
+        const unsigned long size = even(std::max(end < 0 ? 0ul : static_cast<unsigned long>(end), current));
+        if (size != current || !UseValueBlock()) ResizeValueBlock(size);
+        const unsigned long status = ValueBlock->Move(count, distance, offset);
+        RecordChanged();
+        return status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+void* WYRTObjectBody::Lock(unsigned long offset) {
+    CheckOpen();
+    if (UseValueBlock()) return ValueBlock->Lock(offset);
+    if (!SharedSize) return nullptr;
+    auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
+    if (!base) wy::Throw(WYERR_CORRUPT);
+    return base + SharedOffset + offset;
+}
+
+void WYRTObjectBody::Unlock() {
+    CheckOpen();
+    if (UseValueBlock())
+        ValueBlock->Unlock();
+    else if (SharedSize) {
+        const STATUS unlocked = EngMemUnlock(SharedHandle);
+        if (unlocked != NOERROR) wy::Throw(unlocked);
+    }
+}
+
+int WYRTObjectBody::IsLocked() const {
+    CheckOpen();
+    return UseValueBlock() ? ValueBlock->IsLocked() : FALSE;
+}
+
+unsigned long WYRTObjectBody::GetBlockID(BLOCKID* blockid) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    WY_ASSERT_TEXT(blockid != nullptr, "blockid", kModule);
+    if (UseValueBlock()) return ValueBlock->GetBlockID(blockid);
+    if (SharedOffset >= 0x10000) return wy::Report(WYERR_OUT_OF_RANGE);
+    blockid->pool = SharedHandle;
+    blockid->block = static_cast<WORD>(SharedOffset);
+    return 0;
+}
+
+unsigned long WYRTObjectBody::FlushValueBlock() {
+    WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
+    WY_ASSERT_TEXT(UseValueBlock(), "UseValueBlock()", kModule);
+    if (!(Flags & kCDOutdated)) return 0;
+    const unsigned long size = RecordSize();
+    if (size > SharedSize) return wy::Report(WYERR_CORRUPT);
+    auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
+    if (!base) return wy::Report(WYERR_CORRUPT);
+    const unsigned long status = wy::FirstFailure(ValueBlock->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
+    if (status) return wy::Report(status);
+    FreeValueBlock();
+    Flags &= static_cast<std::uint8_t>(~kCDOutdated);
+    return 0;
+}
+
+// ---- State ----------------------------------------------------------------------------------------
+
+int WYRTObjectBody::IsDirty() const {
+    WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
+    return (Flags & kDirty) ? TRUE : FALSE;
+}
+
+unsigned long WYRTObjectBody::SetDirty(int dirty) {
+    if (dirty) {
+        Flags |= kDirty;
+        return Parent() ? Parent()->SetDirty(TRUE) : 0;
+    }
+    if (UseValueBlock()) {
+        // A record that lives only in its private copy is never reported clean.
+        Flags |= kDirty;
+        return Parent() ? Parent()->SetDirty(TRUE) : 0;
+    }
+    Flags &= static_cast<std::uint8_t>(~kDirty);
+    return 0;
+}
+
+int WYRTObjectBody::IsUnreferenced() const { return !Closed && RefCount < 2 ? TRUE : FALSE; }
+
+// ---- Writing the item ----------------------------------------------------------------------------
+
+unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
+    WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
+    const unsigned long size = RecordSize();
+    WYMemoryBlock* block = nullptr;
+    unsigned long at = offset;
+    const unsigned long got = richText->GetCurrentMemoryBlock(size, &at, &block);
+    if (got) return got;
+    if (size) {
+        unsigned char* target = richText->WriteAddress(block->GetHandle());
+        if (!target) return wy::Report(WYERR_CORRUPT);
+        target += block->GetOffset() + at;
+        if (Flags & kCDOutdated) {
+            const unsigned long status = ValueBlock->Read(size, target, 0);
+            if (status) return status;
+        } else {
+            const unsigned char* source = richText->WriteAddress(SharedHandle);
+            if (!source) return wy::Report(WYERR_CORRUPT);
+            std::memcpy(target, source + SharedOffset, size);
+        }
+    }
+    if (Flags & kCDOutdated) {
+        ValueBlock.reset();
+        Flags &= static_cast<std::uint8_t>(~kCDOutdated);
+    }
+    const unsigned long known = KnownLength;
+    if (size)
+        AttachShared(block->GetHandle(), block->GetOffset() + at, size);
+    else
+        DetachShared();
+    KnownLength = static_cast<std::uint32_t>(known);
+    Flags &= static_cast<std::uint8_t>(~kDirty);
+    *next = at + size;
+    return 0;
+}
+
+// ---- Copying ---------------------------------------------------------------------------------------
+
+unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (!source || source == this) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (source->Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!source->IsType(GetType())) return wy::Report(WYERR_INAPPROPRIATE);
+    Closed = 0;
+    DetachShared();
+    FreeValueBlock();
+    ValueBlock.reset();
+    Flags = 0;
+    if (options != WYRTCOPYOPTIONS_IN_PLACE) {
+        ++RefCount;
+        ParentRef.reset();
+        NextRef.reset();
+        PreviousRef.reset();
+        --RefCount;
+    }
+    try {
+        const unsigned long size = source->RecordSize();
+        if (size == 0) return 0;
+        ResizeValueBlock(size);
+        const RecordView from(source);
+        void* to = ValueBlock->Lock(0);
+        std::memcpy(to, from.data(), size);
+        ValueBlock->Unlock();
+        RecordChanged();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+// ---- Text ----------------------------------------------------------------------------------------
+
+unsigned long WYRTObjectBody::GetText(WYString* out) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        *out = GetCDSignature() == 0x81 ? WYString("\n") : WYString("");
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYRTObjectBody::GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        *out = WYString("");
+        if (from == to) return 0;
+        WYRTObject first;
+        WYRTObject last;
+        unsigned long status = wy::RTAccess::GetNextObject(from, &first);
+        if (status == WYWARN_NOT_FOUND) return wy::Report(WYERR_CORRUPT);
+        if (status) return status;
+        status = wy::RTAccess::GetPreviousObject(to, &last);
+        if (status == WYWARN_NOT_FOUND) return wy::Report(WYERR_CORRUPT);
+        if (status) return status;
+        WYRTObjectBody* lastBody = wy::RTAccess::Body(last);
+        WYRTObjectBody* firstBody = wy::RTAccess::Body(first);
+        if (lastBody) {
+            if (last.IsLeftOf(first)) return wy::Report(WYERR_INVALID_PARAMETER);
+            if (lastBody->IsLeftOf(this)) return 0;
+        }
+        if (firstBody && IsLeftOf(firstBody)) return 0;
+        if (GetCDSignature() == 0x81) *out = WYString("\n");
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+int WYRTObjectBody::IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) {
+    if (selection) {
+        selection->StartObject = object;
+        selection->EndObject = object;
+        selection->Container = object;
+    }
+    return TRUE;
+}
+
+// ---- Hooks answered by derived bodies ------------------------------------------------------------
+
+unsigned long WYRTObjectBody::ConvertLinks(const WYRichText&, const WYRichText&) { return 0; }
+unsigned long WYRTObjectBody::CopyAttachments(WYNoteBody*, int) { return 0; }
+unsigned long WYRTObjectBody::AdjustLinkIDs(unsigned long, long) { return 0; }
+unsigned long WYRTObjectBody::SetFontStyle(const WYRTCursor&, const WYFontStyle&) { return 0; }
+unsigned long WYRTObjectBody::SetFontStyle(const WYRTCursor&, const WYRTCursor&, const WYFontStyle&, unsigned long) {
+    return 0;
+}
+unsigned long WYRTObjectBody::RegisterFonts(const WYItem&) { return 0; }
+
+// ---- UTF-8 helpers ---------------------------------------------------------------------------------
+
+unsigned long wy::CharCount(const char* bytes, unsigned long length) {
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < length; ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+unsigned long wy::ByteOffsetOfChar(const char* bytes, unsigned long length, unsigned long index) {
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < length; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
+            if (n == index) return i;
+            ++n;
+        }
+    }
+    return length;
+}

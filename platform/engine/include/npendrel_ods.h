@@ -1,0 +1,58 @@
+/* npendrel_ods.h - codes of the stored structures of rich-text records and composite items.
+ *
+ * ODSLength, EngOdsRead and EngOdsWrite (npendrel_core.h) take these codes. The stored form
+ * of every structure is packed and little-endian, and its memory form is the same bytes, so
+ * the field offsets below hold in both. Lengths are those ODSLength gives. */
+#ifndef NPENDREL_ODS_H
+#define NPENDREL_ODS_H
+
+#include "npendrel_types.h"
+
+/* Links: 0xFF91 (WORD sig, WORD length, WORD link index) and 0xFF92 (WORD sig, WORD length,
+ * replica id 8, view id 16, note id 16). */
+#define _CDLINK 72              /* 6 */
+#define _CDLINKEXPORT2 97       /* 44 */
+/* Paragraph records. */
+#define _CDPARAGRAPH 109        /* 2: BYTE 0x81, BYTE length */
+#define _CDPABDEFINITION 110    /* 70: see the paragraph definition */
+#define _CDPABREFERENCE 111     /* 4: BYTE 0x83, BYTE length, WORD PAB id */
+#define _CDFIELD_PRE_36 112     /* 34: the old form-field record 0xFF84 */
+#define _CDTEXT 113             /* 8: WORD 0xFF85, WORD length, DWORD font id; the text follows */
+#define _CDFIELD 118            /* 36: the form-field record 0xFF8A */
+#define _CDFONTTABLE 119        /* 6: WORD 0xFF8B, WORD length, WORD face count */
+#define _CDFACE 120             /* 34: BYTE face id, BYTE family, char name[32] */
+/* Graphics: long records (WORD sig, DWORD length, fields). */
+#define _CDBITMAPHEADER 162     /* 38 */
+#define _CDBITMAPSEGMENT 163    /* 18 */
+#define _CDCOLORTABLE 164       /* 6 */
+#define _CDPATTERNTABLE 165     /* 6 */
+#define _CDGRAPHIC 166          /* 28 */
+#define _CDPMMETAHEADER 167     /* 22 */
+#define _CDWINMETAHEADER 168    /* 22 */
+#define _CDMACMETAHEADER 169    /* 16 */
+#define _CDCGMMETA 170          /* 16 */
+#define _CDPMMETASEG 171        /* 10 */
+#define _CDWINMETASEG 172       /* 10 */
+#define _CDMACMETASEG 173       /* 10 */
+/* Tables: byte records. */
+#define _CDTABLEBEGIN 176       /* 14 */
+#define _CDTABLECELL 177        /* 18: sig, length, BYTE row, BYTE column, ... */
+#define _CDTABLEEND 178         /* 6 */
+#define _CDSTYLENAME 188        /* 44: BYTE 0xA6, BYTE length, DWORD flags, WORD PAB id, char name[36] */
+#define _CDOLEBEGIN 218         /* 18 */
+#define _CDOLEEND 219           /* 8 */
+#define _CDHOTSPOTBEGIN 230     /* 12: WORD sig, WORD length, WORD type, DWORD flags, WORD data length */
+#define _CDHOTSPOTEND 231       /* 2: BYTE sig, BYTE length */
+#define _CDBEGINRECORD_SECTION 308 /* 12: WORD 0xFFAC, WORD length, DWORD flags, DWORD font id */
+#define _CDEXTFIELD 342         /* 20: the field extension record 0xFFB0 */
+#define _CDPABHIDE 358          /* 16: WORD 0xFFBB, WORD length, WORD PAB id, 10 reserved bytes */
+#define _CDPABFORMULAREF 359    /* 6: BYTE 0xBC, BYTE length, WORD first id, WORD definition id */
+#define _CDEFFECTDATA 508       /* 8: WORD 0xFFC3, WORD length, DWORD font id */
+#define _CDACTIVEOBJECT 516     /* 52: active-object data after a hotspot begin */
+#define _CDACTIVEOBJECTPARAM 517 /* 6 */
+#define _CDACTIVEOBJECTLINK 518  /* 8 */
+#define _CDTRANSPARENTTABLE 541  /* 10 */
+#define _CDANCHOR 559            /* 10: WORD 0xFFCB, WORD length, WORD text length, DWORD flags */
+#define _CDALTTEXT 561           /* 12: WORD 0xFFCA, WORD length, WORD text length, WORD, DWORD */
+
+#endif

@@ -1,0 +1,153 @@
+// Internal interface of collection snapshots: the entries of a view in collection order
+// (categories, documents, responses, each before its descendants), kept in chunks that
+// snapshots share. A new snapshot copies the table of chunks and only the chunks that its
+// changes touch, so that bringing a view up to date costs in proportion to the changes. Each
+// chunk counts its entries per level, so that parents, subtree ends, sibling numbers and
+// positions are found by passing over whole chunks.
+#pragma once
+
+#include "npendrel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+namespace view {
+
+// A sort key of a view: one collate descriptor of "$Collation" (or a sorted column).
+struct SortKey {
+    std::string name;  // internal name of the column (summary item)
+    bool descending = false;
+    bool caseInsensitive = true;
+    bool accentInsensitive = true;
+    bool categorized = false;
+};
+
+constexpr uint8_t kEntryCategory = 0x01;
+constexpr uint8_t kEntryResponse = 0x02;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+struct Entry {
+    NOTEID id = 0;           // note ID, or NOTEID_CATEGORY | category number
+    uint32_t keyOffset = 0;  // the sort key in the chunk's key bytes (a category: its values' part)
+    uint32_t keyLength = 0;
+    uint8_t level = 0;
+    uint8_t flags = 0;
+};
+
+inline bool isCategoryEntry(const Entry& e) { return (e.flags & kEntryCategory) != 0; }
+inline bool isResponseEntry(const Entry& e) { return (e.flags & kEntryResponse) != 0; }
+
+struct Chunk {
+    std::vector<Entry> entries;
+    std::string keys;
+    uint32_t perLevel[COLLECTION_MAX_LEVEL + 1] = {};
+    uint8_t minLevel = 0xFF;
+    uint8_t maxLevel = 0;
+    std::string_view key(const Entry& e) const { return std::string_view(keys).substr(e.keyOffset, e.keyLength); }
+    void recount();
+};
+
+// A document of a view as the index holds it: a response names its parent document.
+struct DocRow {
+    NOTEID note = 0;
+    NOTEID parent = 0;
+    std::string key;
+};
+
+class Snapshot {
+public:
+    // categoryLevels: the view's leading categorised keys (levels 0 .. n-1 are categories, the
+    // main documents stand at level n, responses below them).
+    Snapshot(const std::vector<SortKey>& keys, size_t categoryLevels);
+
+    uint32_t size() const { return starts_.back(); }
+    uint8_t categoryLevels() const { return categories_; }
+    // The entry at an index and its key. hint (may be null) keeps the chunk last used, which makes
+    // walks cheap.
+    const Entry& at(uint32_t i, size_t* hint = nullptr) const;
+    std::string_view key(uint32_t i, size_t* hint = nullptr) const;
+    // The response depth of an entry (0 for categories and main documents).
+    uint16_t indent(const Entry& e) const;
+
+    // The last index before i of an entry no deeper than level, or kNone.
+    uint32_t prevAtMost(uint32_t i, uint8_t level) const;
+    // The first index from i on of an entry no deeper than level, or size().
+    uint32_t nextAtMost(uint32_t i, uint8_t level) const;
+    uint32_t parent(uint32_t i) const;      // kNone at the top
+    uint32_t subtreeEnd(uint32_t i) const;  // the index after the entry's last descendant
+    // Entries of a level in [from, to), and the nth (1-based) of them (kNone when fewer).
+    uint32_t countAtLevel(uint32_t from, uint32_t to, uint8_t level) const;
+    uint32_t nthAtLevel(uint32_t from, uint32_t to, uint8_t level, uint32_t n) const;
+    // The entry a position names (false when none) and the position of an entry.
+    bool locate(const COLLECTIONPOSITION& pos, uint32_t* index) const;
+    void position(uint32_t i, COLLECTIONPOSITION* pos) const;
+
+    // Among the entries of [from, to) that are no responses (from must be one, or to): the first
+    // whose key fails before; before must hold for a leading run of them only.
+    uint32_t partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
+    // As partition, for a leading run that is likely short: steps out from `from` in growing
+    // strides, then halves the last one.
+    uint32_t gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
+    // The main document or category whose key is key, or kNone.
+    uint32_t findKey(std::string_view key) const;
+
+    size_t memoryBytes() const;
+
+    // ---- Making snapshots (before they are shared) ----
+    // The snapshot of the main documents that nextMain gives one by one in key order (until it
+    // answers false; the row may be reused) and of their responses (by parent, each list in key
+    // order). Responses whose parent is not there are left out, as are main documents whose keys
+    // lack the category values.
+    using Responses = std::unordered_map<NOTEID, std::vector<DocRow>>;
+    static std::shared_ptr<Snapshot> build(const std::vector<SortKey>& keys, size_t categoryLevels,
+                                           const std::function<bool(DocRow*)>& nextMain, Responses responses);
+    // A snapshot sharing this one's chunks, to be changed.
+    std::shared_ptr<Snapshot> copy() const;
+    // Removes an entry with its descendants, and the categories left without entries above it.
+    void eraseTree(uint32_t i);
+    // Places a main document with its responses (children(note, &rows) gives the responses of a
+    // document, in key order), and the categories it needs. False when the key does not hold
+    // the view's category values (a damaged key: the document is left out).
+    using Children = std::function<void(NOTEID, std::vector<DocRow>*)>;
+    bool insertTree(const DocRow& main, const Children& children);
+    // After changes: chunks left much smaller than they should be are made anew.
+    void settle();
+
+private:
+    size_t chunkOf(uint32_t i, size_t* hint) const;
+    Chunk& own(size_t chunk);  // the chunk, copied first when another snapshot shares it
+    // Puts entries (their key offsets into keys) at an index.
+    void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
+    void eraseRange(uint32_t from, uint32_t to);
+    void restart();  // the chunks' first indexes, counted again
+    // The key prefix lengths of a document key's category values; false when it lacks some.
+    bool categoryPrefixes(std::string_view key, std::vector<size_t>* lengths) const;
+
+    std::vector<SortKey> keys_;
+    uint8_t categories_ = 0;
+    NOTEID nextCategory_ = 1;
+    // The entries of a level before an index.
+    uint32_t countBefore(uint32_t i, uint8_t level) const;
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // Tables over the chunks, made again after every change (their size follows the number of
+    // chunks and of levels in use), so that no walk passes over chunks one by one:
+    std::vector<uint32_t> starts_{0};  // first index of each chunk, then the size
+    uint8_t levels_ = 0;               // levels in use: 0 .. levels_ - 1
+    std::vector<uint32_t> before_;     // [level][chunk]: entries of the level in the chunks before
+    std::vector<int32_t> prevChunk_;   // [level][chunk]: the last chunk before with an entry no deeper, or -1
+    std::vector<int32_t> nextChunk_;   // [level][chunk]: the first chunk after with one, or the chunk count
+    // [chunk]: the first entry from the chunk's start on that is no response (or the size), and
+    // its key, so that a search by key passes over chunks touching little memory.
+    std::vector<uint32_t> lead_;
+    std::vector<std::string_view> leadKey_;
+};
+
+}  // namespace view
+}  // namespace eng

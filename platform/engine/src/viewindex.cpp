@@ -1,0 +1,437 @@
+// The view index: kept in the entry database (table view_index: one row per view, with the
+// design stamp it was built for, the stamp from which changed notes are still to be taken in and,
+// for a folder, the generation of its contents taken in; table view_rows: the rows of
+// viewrows.cpp), and in memory per open database file (the snapshot of its entries). Bringing it
+// up to date takes in the notes changed since: their rows are made anew, and in the snapshot the
+// families (main documents with their responses) they belong to, before and after, are taken out
+// and put back; so its cost follows the changes. A changed design, or a damaged index, builds it
+// anew.
+#include "viewindex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace eng {
+namespace view {
+
+struct IndexState {
+    int64_t id = 0;
+    int64_t design = 0;
+    int64_t stamp = 0;
+    int64_t gen = 0;
+    int64_t members = 0;  // generation of a folder's contents taken in
+    std::shared_ptr<const Design> designData;
+    std::shared_ptr<const Snapshot> snapshot;
+};
+
+struct FileViews {
+    bool tables = false;
+    std::map<std::string, IndexState> indexes;  // by the view's universal ID bytes
+};
+
+namespace {
+
+// A response chain longer than this (or a cycle) leaves the note out of the view.
+constexpr int kMaxChain = 64;
+
+FileViews& viewsOf(DbFile& file) {
+    if (!file.views) file.views = std::make_shared<FileViews>();
+    return *file.views;
+}
+
+std::string unidKey(const UNIVERSALNOTEID& unid) {
+    return std::string(reinterpret_cast<const char*>(&unid), sizeof unid);
+}
+
+STATUS ensureTables(DbFile& file) {
+    FileViews& v = viewsOf(file);
+    if (v.tables) return NOERROR;
+    STATUS st = file.exec(
+                     "CREATE TABLE IF NOT EXISTS view_index(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
+                     " design INTEGER NOT NULL, stamp INTEGER NOT NULL, gen INTEGER NOT NULL,"
+                     " members INTEGER NOT NULL DEFAULT 0);"
+                     "CREATE TABLE IF NOT EXISTS view_rows(ix INTEGER NOT NULL, key BLOB NOT NULL,"
+                     " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
+                     " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);"
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;");
+    if (st == NOERROR) v.tables = true;
+    return st;
+}
+
+STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* stored, bool* found) {
+    Stmt q(file, "SELECT id, design, stamp, gen, members FROM view_index WHERE unid = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, &unid, sizeof unid);
+    int rc = q.step();
+    *found = rc == SQLITE_ROW;
+    if (*found) {
+        stored->id = q.integer(0);
+        stored->design = q.integer(1);
+        stored->stamp = q.integer(2);
+        stored->gen = q.integer(3);
+        stored->members = q.integer(4);
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+// A statement of its own, finalized when it goes: the visitors below read the database too,
+// through the statements the file keeps.
+struct OwnStatement {
+    sqlite3_stmt* st = nullptr;
+    ~OwnStatement() { sqlite3_finalize(st); }
+};
+
+// Calls f(id, unid, modified, deleted, items, size) for each document row of a query of
+// (id, unid, modified, deleted, items, class); deletion stubs included.
+template <class F>
+STATUS visitRows(sqlite3_stmt* st, F& f) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if ((sqlite3_column_int64(st, 5) & NOTE_CLASS_DOCUMENT) == 0) continue;
+        NOTEID id = static_cast<NOTEID>(sqlite3_column_int64(st, 0));
+        UNIVERSALNOTEID unid{};
+        if (sqlite3_column_bytes(st, 1) == static_cast<int>(sizeof unid))
+            std::memcpy(&unid, sqlite3_column_blob(st, 1), sizeof unid);
+        bool deleted = sqlite3_column_int64(st, 3) != 0;
+        const auto* items = static_cast<const uint8_t*>(sqlite3_column_blob(st, 4));
+        size_t size = static_cast<size_t>(sqlite3_column_bytes(st, 4));
+        if (STATUS s = f(id, unid, sqlite3_column_int64(st, 2), deleted, items, size)) return s;
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+// Visits the notes to take in: every live document (build) or those changed at or after since.
+template <class F>
+STATUS visitNotes(DbFile& file, int64_t since, bool all, F f) {
+    OwnStatement q;
+    const char* text = all ? "SELECT id, unid, modified, deleted, items, class FROM notes"
+                             " WHERE (class & 1) != 0 AND deleted = 0"
+                           : "SELECT id, unid, modified, deleted, items, class FROM notes WHERE modified >= ?1";
+    int rc = sqlite3_prepare_v2(file.sql, text, -1, &q.st, nullptr);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    if (!all && (rc = sqlite3_bind_int64(q.st, 1, since)) != SQLITE_OK) return sqlStatus(rc);
+    return visitRows(q.st, f);
+}
+
+// Visits the notes of the given IDs (those that are no longer there are passed over).
+template <class F>
+STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
+    OwnStatement q;
+    int rc = sqlite3_prepare_v2(file.sql, "SELECT id, unid, modified, deleted, items, class FROM notes WHERE id = ?1",
+                                -1, &q.st, nullptr);
+    if (rc != SQLITE_OK) return sqlStatus(rc);
+    for (NOTEID id : ids) {
+        sqlite3_reset(q.st);
+        if ((rc = sqlite3_bind_int64(q.st, 1, id)) != SQLITE_OK) return sqlStatus(rc);
+        if (STATUS st = visitRows(q.st, f)) return st;
+    }
+    return NOERROR;
+}
+
+// Evaluates the visited notes for a view: each one's old rows go (unless the index is new), and
+// the row of a note that belongs is stored, and kept (without its summary) when asked.
+class RowTaker {
+public:
+    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix, bool fresh)
+        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(fresh), maker_(entryFile, design) {}
+    // members: a folder's contents (ascending) when known, else the folder is asked per note.
+    void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
+    STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
+                      size_t size) {
+        if (!fresh_)
+            if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+        if (deleted) return NOERROR;
+        bool member = !design_.folder;
+        if (design_.folder && members_) {
+            member = std::binary_search(members_->begin(), members_->end(), id);
+        } else if (design_.folder) {
+            if (STATUS s = folderHolds(viewFile_, design_.id, id, &member)) return s;
+        }
+        if (!member) return NOERROR;
+        bool belongs = false;
+        if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
+        if (!belongs) return NOERROR;
+        if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
+        if (fresh_) rows.push_back(DocRow{row_.note, row_.parent, row_.key});
+        return NOERROR;
+    }
+    std::vector<DocRow> rows;  // the rows made, for a new index
+
+private:
+    DbFile& viewFile_;
+    DbFile& entryFile_;
+    const Design& design_;
+    int64_t ix_;
+    bool fresh_;
+    RowMaker maker_;
+    const std::vector<NOTEID>* members_ = nullptr;
+    Row row_;
+};
+
+STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Design> design, IndexState* state) {
+    // A folder's contents are read first, so that a change made meanwhile moves the generation on.
+    std::vector<NOTEID> members;
+    int64_t generation = 0;
+    STATUS st;
+    if (design->folder && (st = folderMembers(viewFile, design->id, &members, &generation))) return st;
+    Transaction tx(entryFile);
+    if ((st = tx.status())) return st;
+    int64_t stamp;
+    if ((st = nextStamp(entryFile, &stamp))) return st;
+    bool found = false;
+    IndexState stored;
+    if ((st = readStoredIndex(entryFile, design->unid, &stored, &found))) return st;
+    if (found) {
+        Stmt del(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
+        if ((st = del.status())) return st;
+        del.bind(1, stored.id);
+        if ((st = del.run())) return st;
+        Stmt up(entryFile,
+                "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1, members = ?4 WHERE id = ?1");
+        if ((st = up.status())) return st;
+        up.bind(1, stored.id).bind(2, design->modified).bind(3, stamp).bind(4, generation);
+        if ((st = up.run())) return st;
+        state->id = stored.id;
+        state->gen = stored.gen + 1;
+    } else {
+        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, 1, ?4)");
+        if ((st = ins.status())) return st;
+        ins.bind(1, &design->unid, sizeof design->unid).bind(2, design->modified).bind(3, stamp).bind(4, generation);
+        if ((st = ins.run())) return st;
+        state->id = sqlite3_last_insert_rowid(entryFile.sql);
+        state->gen = 1;
+    }
+    RowTaker taker(viewFile, entryFile, *design, state->id, true);
+    if (design->folder) {
+        // Only the folder's documents are read: the cost follows the folder, not the database.
+        taker.knownMembers(&members);
+        st = visitNoteIds(entryFile, members, std::ref(taker));
+    } else {
+        st = visitNotes(entryFile, 0, true, std::ref(taker));
+    }
+    if (st) return st;
+    if ((st = tx.commit())) return st;
+    state->design = design->modified;
+    state->stamp = stamp;
+    state->members = generation;
+    state->designData = design;
+    state->snapshot = snapshotOfRows(*design, &taker.rows);
+    return NOERROR;
+}
+
+// The main document whose family a note belongs to (itself, or the document at the top of its
+// chain of parents), from rows of the index; *found false when the note is in no family shown
+// (no row, or a parent without one).
+template <class RowOf>
+STATUS familyOf(NOTEID note, RowOf rowOf, DocRow* main, bool* found) {
+    *found = false;
+    std::unordered_set<NOTEID> seen;
+    for (int step = 0; step < kMaxChain && seen.insert(note).second; ++step) {
+        bool has = false;
+        if (STATUS st = rowOf(note, main, &has); st || !has) return st;
+        if (main->parent == 0) {
+            *found = true;
+            return NOERROR;
+        }
+        note = main->parent;
+    }
+    return NOERROR;
+}
+
+// The notes to take in: documents changed since the stamp (deletion stubs included) and, when a
+// folder's contents changed, those that left or joined it.
+STATUS notesToTake(DbFile& entryFile, int64_t ix, int64_t since, const std::vector<NOTEID>* members,
+                   std::vector<NOTEID>* ids) {
+    {
+        Stmt q(entryFile, "SELECT id FROM notes WHERE modified >= ?1 AND (class & 1) != 0");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, since);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) ids->push_back(static_cast<NOTEID>(q.integer(0)));
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    if (members) {
+        std::vector<NOTEID> held;
+        Stmt q(entryFile, "SELECT note FROM view_rows WHERE ix = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) held.push_back(static_cast<NOTEID>(q.integer(0)));
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+        std::sort(held.begin(), held.end());
+        std::set_symmetric_difference(held.begin(), held.end(), members->begin(), members->end(),
+                                      std::back_inserter(*ids));
+    }
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    return NOERROR;
+}
+
+// Takes in the notes changed since the index's stamp (and, with contents, the change of a
+// folder's contents): the rows and the snapshot both.
+STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bool contents, IndexState* state) {
+    std::vector<NOTEID> members, ids;
+    int64_t generation = state->members;
+    STATUS st;
+    if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
+    Transaction tx(entryFile);
+    if ((st = tx.status())) return st;
+    int64_t stamp;
+    if ((st = nextStamp(entryFile, &stamp))) return st;
+    if ((st = notesToTake(entryFile, state->id, state->stamp, contents ? &members : nullptr, &ids))) return st;
+    auto stored = [&](NOTEID note, DocRow* row, bool* has) { return readRow(entryFile, state->id, note, row, has); };
+    // The families the notes belong to now, before their rows change: the old rows of the notes
+    // themselves, the stored rows of the others (unchanged).
+    std::unordered_map<NOTEID, DocRow> before;
+    for (NOTEID id : ids) {
+        DocRow row;
+        bool has = false;
+        if ((st = stored(id, &row, &has))) return st;
+        if (has) before.emplace(id, std::move(row));
+    }
+    auto old = [&](NOTEID note, DocRow* row, bool* has) -> STATUS {
+        auto it = before.find(note);
+        if (it == before.end()) return stored(note, row, has);
+        *row = it->second;
+        *has = true;
+        return NOERROR;
+    };
+    std::vector<DocRow> out;  // main documents taken out, by their old keys
+    for (NOTEID id : ids) {
+        DocRow main;
+        bool found = false;
+        if ((st = familyOf(id, old, &main, &found))) return st;
+        if (found) out.push_back(std::move(main));
+    }
+    RowTaker taker(viewFile, entryFile, design, state->id, false);
+    if (contents) taker.knownMembers(&members);
+    if ((st = visitNoteIds(entryFile, ids, std::ref(taker)))) return st;
+    // The families after the change: those of the notes, and those taken out (still there).
+    std::vector<DocRow> in;
+    std::unordered_set<NOTEID> placed;
+    auto putBack = [&](NOTEID note) -> STATUS {
+        DocRow main;
+        bool found = false;
+        if (STATUS s = familyOf(note, stored, &main, &found); s || !found) return s;
+        if (placed.insert(main.note).second) in.push_back(std::move(main));
+        return NOERROR;
+    };
+    for (NOTEID id : ids)
+        if ((st = putBack(id))) return st;
+    for (const DocRow& main : out)
+        if ((st = putBack(main.note))) return st;
+    const bool same = ids.empty();
+    Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
+                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = gen + 1 WHERE id = ?1");
+    if ((st = up.status())) return st;
+    up.bind(1, state->id).bind(2, stamp).bind(3, generation);
+    if ((st = up.run())) return st;
+    // The new snapshot, before the commit: a failure leaves both as they were.
+    std::shared_ptr<Snapshot> next;
+    if (!same) {
+        next = state->snapshot->copy();
+        for (const DocRow& main : out)
+            if (uint32_t i = next->findKey(main.key); i != kNone) next->eraseTree(i);
+        STATUS failed = NOERROR;
+        auto responses = [&](NOTEID parent, std::vector<DocRow>* rows) {
+            if (STATUS s = readResponses(entryFile, state->id, parent, rows); s && !failed) failed = s;
+        };
+        for (const DocRow& main : in) next->insertTree(main, responses);
+        if (failed) return failed;
+        next->settle();
+    }
+    if ((st = tx.commit())) return st;
+    state->stamp = stamp;
+    state->members = generation;
+    if (same) return NOERROR;
+    state->snapshot = std::move(next);
+    state->gen += 1;
+    return NOERROR;
+}
+
+// Whether any document changed at or after the stamp (a cheap look at the modified index).
+STATUS changedSince(DbFile& file, int64_t stamp, bool* changed) {
+    Stmt q(file, "SELECT 1 FROM notes WHERE modified >= ?1 LIMIT 1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, stamp);
+    int rc = q.step();
+    *changed = rc == SQLITE_ROW;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+}  // namespace
+
+STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
+                 bool update, bool rebuild, bool noCreate, OpenResult* out) {
+    auto design = std::make_shared<Design>();
+    STATUS st = loadDesign(*viewFile, viewId, design.get());
+    if (st) return st;
+    if ((st = ensureTables(*entryFile))) return st;
+    FileViews& views = viewsOf(*entryFile);
+    IndexState& state = views.indexes[unidKey(design->unid)];
+    IndexState stored;
+    bool found = false;
+    if ((st = readStoredIndex(*entryFile, design->unid, &stored, &found))) return st;
+    bool build = rebuild || !found || stored.design != design->modified;
+    if (!build && (!state.snapshot || state.id != stored.id || state.gen != stored.gen || state.design != stored.design)) {
+        // Not kept in memory, or changed by another connection: the stored rows are read; a
+        // damaged index is built anew.
+        std::shared_ptr<Snapshot> snapshot;
+        st = loadSnapshot(*entryFile, *design, stored.id, &snapshot);
+        if (st == ERR_CORRUPT) {
+            build = true;
+        } else if (st) {
+            return st;
+        } else {
+            state = stored;
+            state.designData = design;
+            state.snapshot = std::move(snapshot);
+        }
+    }
+    if (build) {
+        if (noCreate) return ERR_COLLECTION_NOT_BUILT;
+        state = IndexState();
+        if ((st = buildIndex(*viewFile, *entryFile, design, &state))) {
+            state = IndexState();
+            return st;
+        }
+    } else if (update) {
+        bool changed = false, contents = false;
+        if ((st = changedSince(*entryFile, state.stamp, &changed))) return st;
+        if (design->folder) {
+            int64_t generation = 0;
+            if ((st = folderGeneration(*viewFile, design->id, &generation))) return st;
+            contents = generation != state.members;
+        }
+        if ((changed || contents) && (st = updateIndex(*viewFile, *entryFile, *state.designData, contents, &state)))
+            return st;
+    }
+    out->snapshot = state.snapshot;
+    out->design = state.designData;
+    out->indexId = state.id;
+    return NOERROR;
+}
+
+STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
+    if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
+    if (STATUS st = ensureTables(entryFile)) return st;
+    IndexState stored;
+    bool found = false;
+    if (STATUS st = readStoredIndex(entryFile, viewUnid, &stored, &found); st || !found) return st;
+    Stmt rows(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
+    if (STATUS st = rows.status()) return st;
+    rows.bind(1, stored.id);
+    if (STATUS st = rows.run()) return st;
+    Stmt index(entryFile, "DELETE FROM view_index WHERE id = ?1");
+    if (STATUS st = index.status()) return st;
+    index.bind(1, stored.id);
+    return index.run();
+}
+
+}  // namespace view
+}  // namespace eng

@@ -1,0 +1,143 @@
+// Internal interface of views and folders: the design of a view read from its note, and the view
+// index kept in the entry database (one row per document: its sort key and its summary) with the
+// snapshot of its entries that collections read (snapshot.h).
+#pragma once
+
+#include "formula.h"
+#include "snapshot.h"
+#include "storage.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+namespace view {
+
+struct Design {
+    NOTEID id = 0;
+    UNIVERSALNOTEID unid{};
+    int64_t modified = 0;  // stamp of the design note
+    bool folder = false;
+    bool hierarchy = true;  // responses under their parents
+    std::vector<std::string> columns;  // internal names, column order
+    std::vector<SortKey> keys;
+    size_t categories = 0;  // leading categorised keys
+    bool hasCode = false;   // "$Formula" present
+    formula::Code code;
+    formula::Program program;
+    std::string title;
+};
+
+// Reads and checks a view or folder design note of a database: ERR_NOTE_NOT_FOUND when there is
+// no live note, ERR_VIEW_DESIGN when it is no view or its design records do not hold together.
+STATUS loadDesign(DbFile& file, NOTEID id, Design* design);
+
+// Key encoding: every component starts with a tag byte; a descending component has all its bytes
+// inverted. Text compares by the character keys of the column's options (as EngTextCompare).
+void appendKeyComponent(const SortKey& key, const formula::Value* value, std::string* out);
+// The length of the component at the start of bytes (0 when it does not hold together).
+size_t componentLength(const SortKey& key, std::string_view bytes);
+// The bytes a text key compares with (escaped, without tag or terminator; not inverted).
+std::string textKeyBytes(const SortKey& key, std::string_view text);
+// Compares a component of a stored key with a wanted value in the view's order (negative: the
+// component sorts before it). wanted is ascending component bytes, or with textPrefix the bytes
+// of a text's start (textKeyBytes), which matches every text it begins.
+int compareComponent(const SortKey& key, std::string_view component, std::string_view wanted, bool textPrefix);
+
+// ---- Rows of the view index (viewrows.cpp) -------------------------------------------------
+
+// One document as the index keeps it.
+struct Row {
+    NOTEID note = 0;
+    NOTEID parent = 0;  // the parent document of a response, else 0
+    std::string key;
+    std::vector<uint8_t> summary;
+};
+
+// Evaluates notes for a view: whether each belongs (the selection formula; a folder decides by
+// its contents, which the caller passes), its sort key and its summary of column values.
+class RowMaker {
+public:
+    RowMaker(DbFile& entryFile, const Design& design);
+    ~RowMaker();
+    STATUS make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+                bool folderMember, bool* belongs, Row* row);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+STATUS insertRow(DbFile& file, int64_t ix, const Row& row);
+STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
+// The key and parent of a document's row; *found false when the index has none.
+STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
+// The responses of a document, in key order.
+STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows);
+// The snapshot of the stored rows; ERR_CORRUPT when a key does not hold together.
+STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out);
+// The snapshot of rows made for a new index (sorted here).
+std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
+// Whether a stored key is one the design makes for the note: its components, then the note ID.
+bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
+
+// The view index of a view in its entry database, brought up to date (or built) on request and
+// kept in memory per open database file.
+struct IndexState;
+
+struct OpenResult {
+    std::shared_ptr<const Snapshot> snapshot;
+    std::shared_ptr<const Design> design;
+    int64_t indexId = 0;  // row of view_index
+};
+
+// Opens the view index of viewId (a note of viewFile) over the documents of entryFile:
+// with update, the notes changed since the last update are taken in first; rebuild starts it
+// anew; noCreate refuses (ERR_COLLECTION_NOT_BUILT) when it would have to be built.
+STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
+                 bool update, bool rebuild, bool noCreate, OpenResult* out);
+
+// Reads the summaries of documents from the index: main documents one after the other in key
+// order (one pass over the index per reader), any document by its note ID. A document the index
+// no longer holds (it changed since the snapshot) has an empty summary. The bytes stay valid
+// until the next call.
+class SummaryReader {
+public:
+    SummaryReader(DbFile& entryFile, int64_t indexId) : file_(entryFile), index_(indexId) {}
+    ~SummaryReader();
+    SummaryReader(const SummaryReader&) = delete;
+    SummaryReader& operator=(const SummaryReader&) = delete;
+    // keys asked for must ascend.
+    STATUS byKey(std::string_view key, const uint8_t** bytes, size_t* size);
+    STATUS byNote(NOTEID note, const uint8_t** bytes, size_t* size);
+
+private:
+    DbFile& file_;
+    int64_t index_;
+    sqlite3_stmt* scan_ = nullptr;
+    bool done_ = false;  // the scan passed the last row
+    bool row_ = false;   // the scan stands on a row
+    std::vector<uint8_t> kept_;
+};
+
+// The view index of a view is no longer wanted (the view was deleted): its stored rows and
+// what the file keeps of it in memory go.
+STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid);
+
+// Folder contents (folder.cpp), in the folder's database. The tables are made on first use.
+STATUS ensureFolderTables(DbFile& file);
+// The documents put into a folder (ascending) and the generation of its contents, which every
+// change moves on (0 for a folder never changed).
+STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation);
+STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
+STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
+
+// The summary of a category entry: one item, the category's value (the first of a list), taken
+// from the first document under it.
+STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
+                       std::vector<uint8_t>* summary);
+
+}  // namespace view
+}  // namespace eng

@@ -1,0 +1,365 @@
+// Rows of the view index (table view_rows of the entry database: per document its sort key,
+// its parent for a response, and its summary of column values): evaluating notes into rows,
+// reading and writing rows, and reading summaries back for entry reads.
+#include "formula_note.h"
+#include "summary.h"
+#include "viewindex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace eng {
+namespace view {
+namespace {
+
+constexpr size_t kNoteIdBytes = 4;
+
+}  // namespace
+
+struct RowMaker::State {
+    State(DbFile& entryFile, const Design& design) : file_(entryFile), design_(design) {}
+
+    STATUS make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+                bool folderMember, bool* belongs, Row* row) {
+        *belongs = false;
+        STATUS st = parseItems(items, size, &refs_);
+        if (st) return NOERROR;  // a damaged note is left out of the view
+        context_.reset(&refs_, unid, modified);
+        if (design_.folder) {
+            if (!folderMember) return NOERROR;
+        } else if (design_.hasCode && design_.program.selects()) {
+            formula::EvalResult r;
+            st = formula::evaluate(design_.program, context_, &r);
+            if (st == ERR_MEMORY) return st;
+            if (st != NOERROR || !r.matches) return NOERROR;
+        }
+        values_.clear();
+        if (design_.hasCode && !design_.code.summaryNames.empty()) {
+            context_.reset(&refs_, unid, modified);
+            st = formula::evaluateSummary(design_.code, context_, &values_);
+            if (st == ERR_MEMORY) return st;
+            if (st != NOERROR) values_.clear();  // a column that fails leaves the values out
+        } else {
+            for (const std::string& name : design_.columns) {
+                for (const ItemRef& i : refs_) {
+                    if (!sameItemName(i.name, name) || i.length < 2) continue;
+                    formula::Value v;
+                    if (formula::valueFromItem(readWord(i.value), i.value + 2, i.length - 2, &v) == NOERROR)
+                        values_.emplace_back(name, std::move(v));
+                    break;
+                }
+            }
+        }
+        *belongs = true;
+        row->note = id;
+        row->parent = 0;
+        row->key.clear();
+        UNIVERSALNOTEID parentUnid;
+        bool response = false;
+        if (design_.hierarchy && findParent(&parentUnid)) {
+            NOTEID parent = 0;
+            if ((st = noteByUnid(parentUnid, &parent))) return st;
+            if (parent != 0 && parent != id) {
+                row->parent = parent;
+                response = true;
+            }
+        }
+        if (response) row->key.push_back(static_cast<char>(0xFF));
+        for (size_t k = response ? design_.categories : 0; k < design_.keys.size(); ++k)
+            appendKeyComponent(design_.keys[k], valueOf(design_.keys[k].name), &row->key);
+        for (int i = 3; i >= 0; --i) row->key.push_back(static_cast<char>((id >> (8 * i)) & 0xFF));
+        summary_.clear();
+        encoded_.resize(values_.size());
+        for (size_t i = 0; i < values_.size(); ++i) {
+            if (formula::encodeValue(values_[i].second, &encoded_[i]) != NOERROR) encoded_[i].clear();
+            if (!encoded_[i].empty()) summary_.add(values_[i].first, encoded_[i].data(), encoded_[i].size());
+        }
+        summary_.build(&row->summary);
+        return NOERROR;
+    }
+
+    const formula::Value* valueOf(const std::string& name) const {
+        for (const auto& v : values_)
+            if (sameItemName(v.first, name)) return &v.second;
+        return nullptr;
+    }
+    bool findParent(UNIVERSALNOTEID* parent) const {
+        for (const ItemRef& i : refs_) {
+            if (!sameItemName(i.name, "$REF")) continue;
+            if (i.length < 4 + sizeof *parent || readWord(i.value) != TYPE_NOTE_REFS || readWord(i.value + 2) == 0)
+                return false;
+            std::memcpy(parent, i.value + 4, sizeof *parent);
+            return true;
+        }
+        return false;
+    }
+    STATUS noteByUnid(const UNIVERSALNOTEID& unid, NOTEID* id) {
+        // A deleted parent still makes the note a response (one not shown, as its parent is not).
+        Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, &unid, sizeof unid);
+        int rc = q.step();
+        if (rc == SQLITE_ROW) *id = static_cast<NOTEID>(q.integer(0));
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    }
+
+    DbFile& file_;
+    const Design& design_;
+    std::vector<ItemRef> refs_;
+    formula::ItemsContext context_;
+    std::vector<std::pair<std::string, formula::Value>> values_;
+    std::vector<std::vector<uint8_t>> encoded_;
+    Summary summary_;
+};
+
+
+RowMaker::RowMaker(DbFile& entryFile, const Design& design) : state_(std::make_unique<State>(entryFile, design)) {}
+RowMaker::~RowMaker() = default;
+
+STATUS RowMaker::make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+                      bool folderMember, bool* belongs, Row* row) {
+    return state_->make(id, items, size, unid, modified, folderMember, belongs, row);
+}
+
+STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
+    Stmt q(file, "INSERT OR REPLACE INTO view_rows(ix, key, note, parent, summary) VALUES(?1, ?2, ?3, ?4, ?5)");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix).bindStatic(2, row.key.data(), row.key.size()).bind(3, static_cast<int64_t>(row.note));
+    q.bind(4, static_cast<int64_t>(row.parent)).bindStatic(5, row.summary.data(), row.summary.size());
+    return q.run();
+}
+
+STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note) {
+    Stmt q(file, "DELETE FROM view_rows WHERE ix = ?1 AND note = ?2");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix).bind(2, static_cast<int64_t>(note));
+    return q.run();
+}
+
+STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found) {
+    Stmt q(file, "SELECT key, parent FROM view_rows INDEXED BY view_rows_by_note WHERE ix = ?1 AND note = ?2");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix).bind(2, static_cast<int64_t>(note));
+    int rc = q.step();
+    *found = rc == SQLITE_ROW;
+    if (*found) {
+        size_t size = 0;
+        const uint8_t* key = q.blob(0, &size);
+        row->note = note;
+        row->key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
+        row->parent = static_cast<NOTEID>(q.integer(1));
+    }
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows) {
+    // The planner would rather walk every row of the view in key order: the index is named (so
+    // too for the lookups by note ID).
+    Stmt q(file, "SELECT key, note FROM view_rows INDEXED BY view_rows_by_parent"
+                 " WHERE ix = ?1 AND parent = ?2 AND parent != 0 ORDER BY key");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix).bind(2, static_cast<int64_t>(parent));
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        DocRow r;
+        size_t size = 0;
+        const uint8_t* key = q.blob(0, &size);
+        r.key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
+        r.note = static_cast<NOTEID>(q.integer(1));
+        r.parent = parent;
+        rows->push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out) {
+    // The responses first (few, through their index), then the main documents streamed in key
+    // order straight into the snapshot's chunks.
+    Snapshot::Responses responses;
+    {
+        Stmt q(file, "SELECT key, note, parent FROM view_rows INDEXED BY view_rows_by_parent"
+                     " WHERE ix = ?1 AND parent != 0 ORDER BY parent, key");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            DocRow r;
+            size_t size = 0;
+            const uint8_t* key = q.blob(0, &size);
+            r.note = static_cast<NOTEID>(q.integer(1));
+            r.parent = static_cast<NOTEID>(q.integer(2));
+            r.key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
+            if (!keyHoldsTogether(design, r.key, r.note, true)) return ERR_CORRUPT;
+            responses[r.parent].push_back(std::move(r));
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    Stmt q(file, "SELECT key, note FROM view_rows WHERE ix = ?1 AND parent = 0 ORDER BY key");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix);
+    STATUS failed = NOERROR;
+    auto next = [&](DocRow* row) {
+        int rc = q.step();
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) failed = sqlStatus(rc);
+            return false;
+        }
+        size_t size = 0;
+        const uint8_t* key = q.blob(0, &size);
+        row->note = static_cast<NOTEID>(q.integer(1));
+        row->parent = 0;
+        row->key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
+        if (!keyHoldsTogether(design, row->key, row->note, false)) {
+            failed = ERR_CORRUPT;
+            return false;
+        }
+        return true;
+    };
+    auto snapshot = Snapshot::build(design.keys, design.categories, next, std::move(responses));
+    if (failed) return failed;
+    *out = std::move(snapshot);
+    return NOERROR;
+}
+
+std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows) {
+    std::sort(rows->begin(), rows->end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
+    Snapshot::Responses responses;
+    for (DocRow& r : *rows)
+        if (r.parent != 0) responses[r.parent].push_back(std::move(r));
+    size_t at = 0;
+    auto next = [&](DocRow* row) {
+        while (at < rows->size() && (*rows)[at].parent != 0) ++at;
+        if (at == rows->size()) return false;
+        *row = std::move((*rows)[at++]);
+        return true;
+    };
+    return Snapshot::build(design.keys, design.categories, next, std::move(responses));
+}
+
+bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response) {
+    size_t at = 0;
+    if (response) {
+        if (key.empty() || static_cast<uint8_t>(key[0]) != 0xFF) return false;
+        at = 1;
+    }
+    for (size_t k = response ? design.categories : 0; k < design.keys.size(); ++k) {
+        const size_t n = componentLength(design.keys[k], key.substr(at));
+        if (n == 0) return false;
+        at += n;
+    }
+    if (key.size() != at + kNoteIdBytes) return false;
+    NOTEID id = 0;
+    for (size_t i = 0; i < kNoteIdBytes; ++i) id = (id << 8) | static_cast<uint8_t>(key[at + i]);
+    return id == note;
+}
+
+// ---- Summaries --------------------------------------------------------------------------------
+
+namespace {
+
+const uint8_t kNoValues[4] = {4, 0, 0, 0};
+
+// A summary that holds together (its length word says its size), else none.
+bool wholeSummary(const uint8_t* bytes, size_t size) { return bytes && size >= 4 && readWord(bytes) == size; }
+
+}  // namespace
+
+SummaryReader::~SummaryReader() { sqlite3_finalize(scan_); }
+
+STATUS SummaryReader::byKey(std::string_view key, const uint8_t** bytes, size_t* size) {
+    *bytes = kNoValues;
+    *size = sizeof kNoValues;
+    int rc = SQLITE_OK;
+    if (!scan_) {
+        rc = sqlite3_prepare_v2(file_.sql, "SELECT key, summary FROM view_rows WHERE ix = ?1 AND key >= ?2 ORDER BY key",
+                                -1, &scan_, nullptr);
+        if (rc != SQLITE_OK) return sqlStatus(rc);
+        if ((rc = sqlite3_bind_int64(scan_, 1, index_)) != SQLITE_OK ||
+            (rc = sqlite3_bind_blob(scan_, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT)) != SQLITE_OK)
+            return sqlStatus(rc);
+        row_ = false;
+        done_ = false;
+    }
+    // Rows the snapshot does not hold (documents that changed since) are passed over.
+    for (;;) {
+        if (!row_ && !done_) {
+            rc = sqlite3_step(scan_);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+            row_ = rc == SQLITE_ROW;
+            done_ = rc == SQLITE_DONE;
+        }
+        if (!row_) return NOERROR;
+        const auto* k = static_cast<const char*>(sqlite3_column_blob(scan_, 0));
+        const std::string_view rowKey(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(scan_, 0)));
+        if (rowKey < key) {
+            row_ = false;
+            continue;
+        }
+        if (rowKey > key) return NOERROR;
+        const auto* s = static_cast<const uint8_t*>(sqlite3_column_blob(scan_, 1));
+        const auto n = static_cast<size_t>(sqlite3_column_bytes(scan_, 1));
+        if (wholeSummary(s, n)) {
+            *bytes = s;
+            *size = n;
+        }
+        row_ = false;  // taken: the next call steps on (the bytes stay until then)
+        return NOERROR;
+    }
+}
+
+STATUS SummaryReader::byNote(NOTEID note, const uint8_t** bytes, size_t* size) {
+    *bytes = kNoValues;
+    *size = sizeof kNoValues;
+    Stmt q(file_, "SELECT summary FROM view_rows INDEXED BY view_rows_by_note WHERE ix = ?1 AND note = ?2");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, index_).bind(2, static_cast<int64_t>(note));
+    int rc = q.step();
+    if (rc == SQLITE_ROW) {
+        size_t n = 0;
+        const uint8_t* s = q.blob(0, &n);
+        if (wholeSummary(s, n)) {
+            kept_.assign(s, s + n);
+            *bytes = kept_.data();
+            *size = n;
+        }
+        return NOERROR;
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
+                       std::vector<uint8_t>* summary) {
+    const uint8_t level = snapshot.at(category).level;
+    // The first document under it: the first entry below it that is no category.
+    uint32_t doc = category + 1;
+    while (doc < snapshot.size() && isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) ++doc;
+    Summary s;
+    std::vector<uint8_t> encoded;
+    if (doc < snapshot.size() && !isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level &&
+        level < design.keys.size()) {
+        const SortKey& key = design.keys[level];
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+        if (STATUS st = reader.byNote(snapshot.at(doc).id, &bytes, &size)) return st;
+        const void* value = nullptr;
+        WORD length = 0, type = 0;
+        if (EngItemGetSummaryValue(bytes, key.name.c_str(), &value, &length, &type)) {
+            formula::Value v;
+            if (formula::valueFromItem(type, value, length, &v) == NOERROR && v.size() > 0) {
+                // A category shows one value: the first of a list.
+                formula::Value first =
+                    v.type == formula::ValueType::Text     ? formula::Value::text(v.texts[0])
+                    : v.type == formula::ValueType::Number ? formula::Value::number(v.numbers.empty() ? v.numberRanges[0].first
+                                                                                                      : v.numbers[0])
+                                                           : formula::Value::time(v.times.empty() ? v.timeRanges[0].Lower
+                                                                                                  : v.times[0]);
+                if (formula::encodeValue(first, &encoded) == NOERROR) s.add(key.name, encoded.data(), encoded.size());
+            }
+        }
+    }
+    s.build(summary);
+    return NOERROR;
+}
+
+}  // namespace view
+}  // namespace eng

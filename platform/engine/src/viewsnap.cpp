@@ -1,0 +1,505 @@
+// Collection snapshots: the entries of a view in collection order, in chunks of about 256
+// entries that snapshots share. The leading categorised keys make category entries (their key:
+// the part of their documents' keys that holds the category values); main documents follow in
+// key order; responses stand under their parents (when the parent is there) in key order; no
+// entry goes deeper than level 31. Entries that are no responses are in key order throughout,
+// so a key finds its place by binary search.
+#include "viewindex.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace eng {
+namespace view {
+namespace {
+
+constexpr size_t kChunk = 256;           // entries of a chunk as built
+constexpr size_t kChunkMax = 2 * kChunk;  // a chunk that grows past this is split
+
+uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(level + 1, COLLECTION_MAX_LEVEL)); }
+
+}  // namespace
+
+void Chunk::recount() {
+    std::fill(std::begin(perLevel), std::end(perLevel), 0u);
+    minLevel = 0xFF;
+    maxLevel = 0;
+    for (const Entry& e : entries) {
+        ++perLevel[e.level];
+        minLevel = std::min(minLevel, e.level);
+        maxLevel = std::max(maxLevel, e.level);
+    }
+}
+
+Snapshot::Snapshot(const std::vector<SortKey>& keys, size_t categoryLevels)
+    : keys_(keys), categories_(static_cast<uint8_t>(categoryLevels)) {}
+
+size_t Snapshot::chunkOf(uint32_t i, size_t* hint) const {
+    if (hint && *hint < chunks_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
+    size_t c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, i) - starts_.begin()) - 1;
+    if (hint) *hint = c;
+    return c;
+}
+
+const Entry& Snapshot::at(uint32_t i, size_t* hint) const {
+    size_t c = chunkOf(i, hint);
+    return chunks_[c]->entries[i - starts_[c]];
+}
+
+std::string_view Snapshot::key(uint32_t i, size_t* hint) const {
+    size_t c = chunkOf(i, hint);
+    const Chunk& k = *chunks_[c];
+    return k.key(k.entries[i - starts_[c]]);
+}
+
+uint16_t Snapshot::indent(const Entry& e) const {
+    return isCategoryEntry(e) || e.level <= categories_ ? 0 : static_cast<uint16_t>(e.level - categories_);
+}
+
+uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
+    if (i == 0 || i > size()) return kNone;
+    if (level + 1 >= levels_) return i - 1;
+    const size_t chunks = chunks_.size();
+    size_t c = chunkOf(i - 1, nullptr);
+    int64_t off = static_cast<int64_t>(i - 1 - starts_[c]);
+    for (int round = 0; round < 2; ++round) {
+        const Chunk& k = *chunks_[c];
+        for (; off >= 0; --off)
+            if (k.entries[static_cast<size_t>(off)].level <= level) return starts_[c] + static_cast<uint32_t>(off);
+        const int32_t p = prevChunk_[level * chunks + c];
+        if (p < 0) return kNone;
+        c = static_cast<size_t>(p);
+        off = static_cast<int64_t>(chunks_[c]->entries.size()) - 1;
+    }
+    return kNone;
+}
+
+uint32_t Snapshot::nextAtMost(uint32_t i, uint8_t level) const {
+    if (i >= size()) return size();
+    if (level + 1 >= levels_) return i;
+    const size_t chunks = chunks_.size();
+    size_t c = chunkOf(i, nullptr);
+    size_t off = i - starts_[c];
+    for (int round = 0; round < 2; ++round) {
+        const Chunk& k = *chunks_[c];
+        for (; off < k.entries.size(); ++off)
+            if (k.entries[off].level <= level) return starts_[c] + static_cast<uint32_t>(off);
+        const int32_t n = nextChunk_[level * chunks + c];
+        if (static_cast<size_t>(n) >= chunks) return size();
+        c = static_cast<size_t>(n);
+        off = 0;
+    }
+    return size();
+}
+
+uint32_t Snapshot::parent(uint32_t i) const {
+    const uint8_t level = at(i).level;
+    return level == 0 ? kNone : prevAtMost(i, static_cast<uint8_t>(level - 1));
+}
+
+uint32_t Snapshot::subtreeEnd(uint32_t i) const { return nextAtMost(i + 1, at(i).level); }
+
+uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
+    if (level >= levels_ || i == 0) return 0;
+    if (i >= size()) return before_[level * (chunks_.size() + 1) + chunks_.size()];
+    const size_t c = chunkOf(i, nullptr);
+    const Chunk& k = *chunks_[c];
+    const uint32_t off = i - starts_[c];
+    uint32_t n = before_[level * (chunks_.size() + 1) + c];
+    // From the nearer end of the chunk.
+    if (off <= k.entries.size() / 2) {
+        for (uint32_t o = 0; o < off; ++o) n += k.entries[o].level == level ? 1 : 0;
+    } else {
+        n += k.perLevel[level];
+        for (uint32_t o = off; o < k.entries.size(); ++o) n -= k.entries[o].level == level ? 1 : 0;
+    }
+    return n;
+}
+
+uint32_t Snapshot::countAtLevel(uint32_t from, uint32_t to, uint8_t level) const {
+    to = std::min(to, size());
+    return from >= to ? 0 : countBefore(to, level) - countBefore(from, level);
+}
+
+uint32_t Snapshot::nthAtLevel(uint32_t from, uint32_t to, uint8_t level, uint32_t n) const {
+    to = std::min(to, size());
+    if (from >= to || n == 0 || level >= levels_) return kNone;
+    // The wanted entry is the target-th of its level from the start.
+    const uint64_t target = static_cast<uint64_t>(countBefore(from, level)) + n;
+    const size_t chunks = chunks_.size();
+    const uint32_t* row = &before_[level * (chunks + 1)];
+    if (target > row[chunks]) return kNone;
+    // The chunk holding it: the last one with fewer before it.
+    const size_t c = static_cast<size_t>(std::lower_bound(row, row + chunks + 1, target) - row) - 1;
+    uint32_t left = static_cast<uint32_t>(target - row[c]);
+    const Chunk& k = *chunks_[c];
+    for (uint32_t o = 0; o < k.entries.size(); ++o) {
+        if (k.entries[o].level == level && --left == 0) {
+            const uint32_t at = starts_[c] + o;
+            return at < to ? at : kNone;
+        }
+    }
+    return kNone;
+}
+
+bool Snapshot::locate(const COLLECTIONPOSITION& pos, uint32_t* index) const {
+    if (pos.Level > COLLECTION_MAX_LEVEL) return false;
+    uint32_t from = 0, to = size(), at = kNone;
+    for (unsigned level = 0; level <= pos.Level; ++level) {
+        at = nthAtLevel(from, to, static_cast<uint8_t>(level), pos.SiblingNumbers[level]);
+        if (at == kNone) return false;
+        from = at + 1;
+        to = level == pos.Level ? to : subtreeEnd(at);
+    }
+    *index = at;
+    return true;
+}
+
+void Snapshot::position(uint32_t i, COLLECTIONPOSITION* pos) const {
+    const uint8_t level = at(i).level;
+    pos->Level = level;
+    for (uint32_t a = i; a != kNone;) {
+        const uint8_t l = at(a).level;
+        const uint32_t p = l == 0 ? kNone : prevAtMost(a, static_cast<uint8_t>(l - 1));
+        pos->SiblingNumbers[l] = countAtLevel(p == kNone ? 0 : p + 1, a + 1, l);
+        a = p;
+    }
+}
+
+uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
+    uint32_t lo = from, hi = std::min(to, size());
+    if (lo >= hi) return lo;
+    // First over the chunks, by the entries they lead with: the answer lies between the last
+    // lead that passes and the next one.
+    size_t a = chunkOf(lo, nullptr) + 1, b = chunkOf(hi - 1, nullptr) + 1;  // chunks [a, b)
+    while (a < b) {
+        const size_t mid = a + (b - a) / 2;
+        const uint32_t l = lead_[mid];
+        if (l >= hi) {
+            b = mid;
+        } else if (l > lo && before(leadKey_[mid])) {
+            lo = std::min(hi, nextAtMost(l + 1, categories_));
+            a = mid + 1;
+        } else if (l > lo) {
+            hi = l;
+            b = mid;
+        } else {
+            a = mid + 1;
+        }
+    }
+    // Then over the entries left, all in one or two chunks.
+    size_t hint = 0;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        // The nearest entry at or before mid that is no response (lo is one).
+        uint32_t m = at(mid, &hint).level <= categories_ ? mid : prevAtMost(mid + 1, categories_);
+        if (m == kNone || m < lo) m = lo;
+        if (before(key(m, &hint)))
+            lo = std::min(hi, nextAtMost(m + 1, categories_));
+        else
+            hi = m;
+    }
+    return lo;
+}
+
+uint32_t Snapshot::gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
+    to = std::min(to, size());
+    uint32_t lo = from;
+    for (uint64_t stride = 1; lo < to; stride *= 2) {
+        const auto probe = static_cast<uint32_t>(std::min<uint64_t>(to - 1, lo + stride - 1));
+        uint32_t m = at(probe).level <= categories_ ? probe : prevAtMost(probe + 1, categories_);
+        if (m == kNone || m < lo) m = lo;
+        if (!before(key(m))) return partition(lo, m + 1, before);
+        lo = nextAtMost(m + 1, categories_);
+    }
+    return to;
+}
+
+uint32_t Snapshot::findKey(std::string_view wanted) const {
+    uint32_t i = partition(0, size(), [&](std::string_view k) { return k < wanted; });
+    return i < size() && key(i) == wanted ? i : kNone;
+}
+
+size_t Snapshot::memoryBytes() const {
+    size_t bytes = sizeof *this + chunks_.capacity() * sizeof chunks_[0] + starts_.capacity() * sizeof(uint32_t);
+    for (const auto& c : chunks_) bytes += sizeof *c + c->entries.capacity() * sizeof(Entry) + c->keys.capacity();
+    return bytes;
+}
+
+// ---- Making snapshots -------------------------------------------------------------------------
+
+bool Snapshot::categoryPrefixes(std::string_view key, std::vector<size_t>* lengths) const {
+    lengths->clear();
+    size_t offset = 0;
+    for (size_t level = 0; level < categories_; ++level) {
+        size_t n = componentLength(keys_[level], key.substr(offset));
+        if (n == 0) return false;
+        offset += n;
+        lengths->push_back(offset);
+    }
+    return offset < key.size();
+}
+
+namespace {
+
+// Appends entries in order, starting a new chunk every kChunk entries.
+class Appender {
+public:
+    explicit Appender(std::vector<std::shared_ptr<Chunk>>* chunks) : chunks_(chunks) {}
+    void add(NOTEID id, uint8_t level, uint8_t flags, std::string_view key) {
+        if (!chunk_ || chunk_->entries.size() == kChunk) {
+            finish();
+            chunks_->push_back(std::make_shared<Chunk>());
+            chunk_ = chunks_->back().get();
+            chunk_->entries.reserve(kChunk);
+        }
+        Entry e;
+        e.id = id;
+        e.level = level;
+        e.flags = flags;
+        e.keyOffset = static_cast<uint32_t>(chunk_->keys.size());
+        e.keyLength = static_cast<uint32_t>(key.size());
+        chunk_->keys.append(key.data(), key.size());
+        chunk_->entries.push_back(e);
+    }
+    void finish() {
+        if (!chunk_) return;
+        chunk_->recount();
+        chunk_->keys.shrink_to_fit();
+    }
+
+private:
+    std::vector<std::shared_ptr<Chunk>>* chunks_;
+    Chunk* chunk_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<Snapshot> Snapshot::build(const std::vector<SortKey>& keys, size_t categoryLevels,
+                                          const std::function<bool(DocRow*)>& nextMain, Responses responses) {
+    auto snap = std::make_shared<Snapshot>(keys, categoryLevels);
+    Appender out(&snap->chunks_);
+    const uint8_t docLevel = snap->categories_;
+    std::vector<std::string> open;  // the category key of each open level
+    std::vector<size_t> lengths;
+    std::vector<std::pair<const DocRow*, uint8_t>> work;
+    std::vector<std::vector<DocRow>> taken;
+    DocRow row;
+    while (nextMain(&row)) {
+        if (!snap->categoryPrefixes(row.key, &lengths)) continue;
+        for (size_t level = 0; level < lengths.size(); ++level) {
+            std::string_view prefix = std::string_view(row.key).substr(0, lengths[level]);
+            if (level < open.size() && open[level] == prefix) continue;
+            open.resize(level);
+            out.add(NOTEID_CATEGORY | snap->nextCategory_++, static_cast<uint8_t>(level), kEntryCategory, prefix);
+            open.emplace_back(prefix);
+        }
+        out.add(row.note, docLevel, 0, row.key);
+        // Its responses, depth first; each parent's list is taken once, so a cycle ends.
+        auto pushResponses = [&](NOTEID parent, uint8_t level) {
+            auto it = responses.find(parent);
+            if (it == responses.end()) return;
+            taken.push_back(std::move(it->second));  // the rows stay where they are while placed
+            responses.erase(it);
+            for (auto k = taken.back().rbegin(); k != taken.back().rend(); ++k) work.emplace_back(&*k, childLevel(level));
+        };
+        work.clear();
+        taken.clear();
+        pushResponses(row.note, docLevel);
+        while (!work.empty()) {
+            auto [r, level] = work.back();
+            work.pop_back();
+            out.add(r->note, level, kEntryResponse, r->key);
+            pushResponses(r->note, level);
+        }
+    }
+    out.finish();
+    snap->restart();
+    return snap;
+}
+
+std::shared_ptr<Snapshot> Snapshot::copy() const { return std::make_shared<Snapshot>(*this); }
+
+void Snapshot::restart() {
+    const size_t chunks = chunks_.size();
+    starts_.assign(chunks + 1, 0);
+    levels_ = 0;
+    for (size_t c = 0; c < chunks; ++c) {
+        const Chunk& k = *chunks_[c];
+        starts_[c + 1] = starts_[c] + static_cast<uint32_t>(k.entries.size());
+        if (!k.entries.empty()) levels_ = std::max(levels_, static_cast<uint8_t>(k.maxLevel + 1));
+    }
+    before_.assign(static_cast<size_t>(levels_) * (chunks + 1), 0);
+    prevChunk_.assign(static_cast<size_t>(levels_) * chunks, -1);
+    nextChunk_.assign(static_cast<size_t>(levels_) * chunks, static_cast<int32_t>(chunks));
+    lead_.assign(chunks + 1, size());
+    leadKey_.assign(chunks + 1, std::string_view());
+    for (size_t c = chunks; c-- > 0;) {
+        const Chunk& k = *chunks_[c];
+        lead_[c] = lead_[c + 1];
+        leadKey_[c] = leadKey_[c + 1];
+        for (size_t o = 0; o < k.entries.size(); ++o) {
+            if (k.entries[o].level > categories_) continue;
+            lead_[c] = starts_[c] + static_cast<uint32_t>(o);
+            leadKey_[c] = k.key(k.entries[o]);
+            break;
+        }
+    }
+    for (uint8_t l = 0; l < levels_; ++l) {
+        uint32_t* count = &before_[l * (chunks + 1)];
+        int32_t* prev = &prevChunk_[l * chunks];
+        int32_t* next = &nextChunk_[l * chunks];
+        int32_t last = -1;
+        for (size_t c = 0; c < chunks; ++c) {
+            count[c + 1] = count[c] + chunks_[c]->perLevel[l];
+            prev[c] = last;
+            if (chunks_[c]->minLevel <= l) last = static_cast<int32_t>(c);
+        }
+        last = static_cast<int32_t>(chunks);
+        for (size_t c = chunks; c-- > 0;) {
+            next[c] = last;
+            if (chunks_[c]->minLevel <= l) last = static_cast<int32_t>(c);
+        }
+    }
+}
+
+Chunk& Snapshot::own(size_t c) {
+    if (chunks_[c].use_count() > 1) {
+        // Copied, with the key bytes of its live entries only.
+        const Chunk& shared = *chunks_[c];
+        auto mine = std::make_shared<Chunk>();
+        mine->entries.reserve(shared.entries.size() + 16);
+        for (Entry e : shared.entries) {
+            std::string_view k = shared.key(e);
+            e.keyOffset = static_cast<uint32_t>(mine->keys.size());
+            mine->keys.append(k.data(), k.size());
+            mine->entries.push_back(e);
+        }
+        mine->recount();
+        chunks_[c] = std::move(mine);
+    }
+    return *chunks_[c];
+}
+
+void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys) {
+    if (entries.empty()) return;
+    if (chunks_.empty()) {
+        chunks_.push_back(std::make_shared<Chunk>());
+        restart();
+    }
+    const size_t c = i < size() ? chunkOf(i, nullptr) : chunks_.size() - 1;
+    Chunk& k = own(c);
+    for (Entry& e : entries) e.keyOffset += static_cast<uint32_t>(k.keys.size());
+    k.keys += keys;
+    k.entries.insert(k.entries.begin() + (i - starts_[c]), entries.begin(), entries.end());
+    k.recount();
+    if (k.entries.size() > kChunkMax) {
+        // Split into chunks of the usual size.
+        std::vector<std::shared_ptr<Chunk>> pieces;
+        Appender out(&pieces);
+        for (const Entry& e : k.entries) out.add(e.id, e.level, e.flags, k.key(e));
+        out.finish();
+        chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
+        chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c), pieces.begin(), pieces.end());
+    }
+    restart();
+}
+
+void Snapshot::eraseRange(uint32_t from, uint32_t to) {
+    to = std::min(to, size());
+    if (from >= to) return;
+    const size_t first = chunkOf(from, nullptr), last = chunkOf(to - 1, nullptr);
+    for (size_t c = last + 1; c-- > first;) {
+        const uint32_t a = std::max(from, starts_[c]) - starts_[c];
+        const uint32_t b = std::min(to, starts_[c + 1]) - starts_[c];
+        if (a == 0 && b == chunks_[c]->entries.size()) {
+            chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
+            continue;
+        }
+        Chunk& k = own(c);
+        k.entries.erase(k.entries.begin() + a, k.entries.begin() + b);
+        k.recount();
+    }
+    restart();
+}
+
+void Snapshot::eraseTree(uint32_t i) {
+    const uint8_t level = at(i).level;
+    eraseRange(i, subtreeEnd(i));
+    if (level == 0) return;
+    // A category that holds nothing now goes too.
+    const uint32_t p = prevAtMost(i, static_cast<uint8_t>(level - 1));
+    if (p == kNone || !isCategoryEntry(at(p))) return;
+    if (p + 1 < size() && at(p + 1).level > at(p).level) return;
+    eraseTree(p);
+}
+
+bool Snapshot::insertTree(const DocRow& main, const Children& children) {
+    std::vector<size_t> lengths;
+    if (!categoryPrefixes(main.key, &lengths)) return false;
+    auto before = [&](std::string_view k) { return k < main.key; };
+    uint32_t j = partition(0, size(), before);
+    if (j < size() && key(j) == main.key) {  // there already: placed anew
+        eraseTree(j);
+        j = partition(0, size(), before);
+    }
+    // The categories there already: those whose values the entry before the place begins with.
+    size_t have = 0;
+    if (const uint32_t prev = j == 0 ? kNone : prevAtMost(j, categories_); prev != kNone) {
+        const std::string_view pk = key(prev);
+        while (have < lengths.size() && pk.size() >= lengths[have] &&
+               pk.compare(0, lengths[have], main.key, 0, lengths[have]) == 0)
+            ++have;
+    }
+    std::vector<Entry> entries;
+    std::string keys;
+    auto add = [&](NOTEID id, uint8_t level, uint8_t flags, std::string_view key) {
+        Entry e;
+        e.id = id;
+        e.level = level;
+        e.flags = flags;
+        e.keyOffset = static_cast<uint32_t>(keys.size());
+        e.keyLength = static_cast<uint32_t>(key.size());
+        keys.append(key.data(), key.size());
+        entries.push_back(e);
+    };
+    for (size_t level = have; level < lengths.size(); ++level)
+        add(NOTEID_CATEGORY | nextCategory_++, static_cast<uint8_t>(level), kEntryCategory,
+            std::string_view(main.key).substr(0, lengths[level]));
+    add(main.note, categories_, 0, main.key);
+    // Its responses, depth first, each once (a cycle ends).
+    std::unordered_set<NOTEID> seen{main.note};
+    std::vector<std::pair<DocRow, uint8_t>> work;
+    std::vector<DocRow> kids;
+    auto pushResponses = [&](NOTEID parent, uint8_t level) {
+        kids.clear();
+        children(parent, &kids);
+        for (auto k = kids.rbegin(); k != kids.rend(); ++k)
+            if (seen.insert(k->note).second) work.emplace_back(std::move(*k), childLevel(level));
+    };
+    pushResponses(main.note, categories_);
+    while (!work.empty()) {
+        auto [row, level] = std::move(work.back());
+        work.pop_back();
+        add(row.note, level, kEntryResponse, row.key);
+        pushResponses(row.note, level);
+    }
+    insertAt(j, std::move(entries), keys);
+    return true;
+}
+
+void Snapshot::settle() {
+    // Many changes can leave many small chunks: then they are made anew.
+    if (chunks_.size() <= size() / kChunk * 2 + 16) return;
+    std::vector<std::shared_ptr<Chunk>> fresh;
+    Appender out(&fresh);
+    for (const auto& c : chunks_)
+        for (const Entry& e : c->entries) out.add(e.id, e.level, e.flags, c->key(e));
+    out.finish();
+    chunks_ = std::move(fresh);
+    restart();
+}
+
+}  // namespace view
+}  // namespace eng

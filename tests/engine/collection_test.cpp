@@ -1,0 +1,416 @@
+// Collections: order, categories, responses, navigation codes, level limits, the index kept up to
+// date from changed notes, find by key and damaged designs.
+#include "view_fixture.h"
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+class Collections : public EngineViews {
+protected:
+    void SetUp() override {
+        EngineViews::SetUp();
+        db_ = makeDb();
+        // Category "Cat", sorted "Subject".
+        view_ = saveView(db_, "By category", {{"Cat", true, true}, {"Subject", true}});
+        a1_ = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Subject", "b-one"}});
+        a2_ = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "Alpha"}, {"Subject", "a-two"}});
+        b1_ = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "beta"}, {"Subject", "c-three"}});
+        r1_ = saveResponse(db_, a2_, {{"Subject", "re: a-two"}});
+    }
+    HCOLLECTION openView(WORD flags = COLLECTION_OPEN_UPDATE, DHANDLE unread = NULLHANDLE) {
+        HCOLLECTION c = 0;
+        EXPECT_EQ(EngCollectionOpen(db_, db_, view_, flags, unread, &c, nullptr, nullptr, nullptr, nullptr), 0);
+        return c;
+    }
+    std::string walk(HCOLLECTION c, std::vector<DWORD> from, WORD code, DWORD count = 1, BYTE minLevel = 0,
+                     BYTE maxLevel = 31) {
+        COLLECTIONPOSITION pos = at(from, minLevel, maxLevel);
+        DWORD skipped = 0;
+        STATUS st = QIFReadEntries(c, &pos, code, count, 0, 0, 0, nullptr, nullptr, &skipped, nullptr, nullptr);
+        if (st) return "error " + std::to_string(st);
+        return docNumber(pos) + "/" + std::to_string(skipped);
+    }
+    DBHANDLE db_ = NULLHANDLE;
+    NOTEID view_ = 0, a1_ = 0, a2_ = 0, b1_ = 0, r1_ = 0;
+};
+
+TEST_F(Collections, EntriesComeInCategoryAndSortOrderWithResponsesUnderTheirParents) {
+    HCOLLECTION c = openView();
+    std::vector<EntryRead> all = readAll(c);
+    ASSERT_EQ(all.size(), 6u);
+    // alpha: a-two (with its response), b-one; beta: c-three.
+    EXPECT_EQ(all[0].id & NOTEID_CATEGORY, NOTEID_CATEGORY);
+    EXPECT_EQ(all[0].position, "1");
+    ASSERT_FALSE(all[0].values.empty());
+    EXPECT_EQ(all[0].values[0].first, "Cat");
+    EXPECT_EQ(all[0].values[0].second, "Alpha");  // the value of its first document
+    EXPECT_EQ(all[1].id, a2_);
+    EXPECT_EQ(all[1].position, "1.1");
+    EXPECT_EQ(all[2].id, r1_);
+    EXPECT_EQ(all[2].position, "1.1.1");
+    EXPECT_EQ(all[2].indent, 1);
+    EXPECT_EQ(all[3].id, a1_);
+    EXPECT_EQ(all[3].position, "1.2");
+    EXPECT_EQ(all[4].position, "2");
+    EXPECT_EQ(all[5].id, b1_);
+    EXPECT_EQ(all[5].values[1].second, "c-three");
+    EXPECT_EQ(EngCollectionClose(c), 0);
+    EXPECT_EQ(EngCollectionClose(c), ERR_BAD_HANDLE);
+}
+
+TEST_F(Collections, NavigationCodesMoveAsACollectionReaderWould) {
+    HCOLLECTION c = openView();
+    struct Case {
+        std::vector<DWORD> from;
+        WORD code;
+        const char* to;
+    } cases[] = {
+        {{1}, NAVIGATE_NEXT, "1.1/1"},
+        {{1, 1, 1}, NAVIGATE_NEXT, "1.2/1"},
+        {{1, 2}, NAVIGATE_PREV, "1.1.1/1"},
+        {{1}, NAVIGATE_CHILD, "1.1/1"},
+        {{1, 2}, NAVIGATE_CHILD, "error 1028"},
+        {{1, 1, 1}, NAVIGATE_PARENT, "1.1/1"},
+        {{1}, NAVIGATE_PARENT, "error 1028"},
+        {{1}, NAVIGATE_NEXT_PEER, "2/1"},
+        {{2}, NAVIGATE_NEXT_PEER, "error 1028"},
+        {{1, 2}, NAVIGATE_PREV_PEER, "1.1/1"},
+        {{1, 2}, NAVIGATE_FIRST_PEER, "1.1/1"},
+        {{1, 1}, NAVIGATE_LAST_PEER, "1.2/1"},
+        {{1, 1, 1}, NAVIGATE_CURRENT_MAIN, "1.1/1"},
+        {{1}, NAVIGATE_CURRENT_MAIN, "error 1028"},
+        {{1}, NAVIGATE_NEXT_MAIN, "1.1/1"},
+        {{1, 1}, NAVIGATE_NEXT_MAIN, "1.2/1"},
+        {{2}, NAVIGATE_PREV_MAIN, "1.2/1"},
+        {{1, 1}, NAVIGATE_NEXT_CATEGORY, "2/1"},
+        {{2, 1}, NAVIGATE_PREV_CATEGORY, "2/1"},
+        {{1}, NAVIGATE_NEXT_NONCATEGORY, "1.1/1"},
+        {{2}, NAVIGATE_PREV_NONCATEGORY, "1.2/1"},
+        {{1, 1, 1}, NAVIGATE_NEXT_PARENT, "1.2/1"},
+        {{1, 2}, NAVIGATE_NEXT_PARENT, "2/1"},
+        {{2, 1}, NAVIGATE_PREV_PARENT, "1/1"},
+        {{0}, NAVIGATE_NEXT, "1/1"},
+        {{7}, NAVIGATE_NEXT, "error 1028"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(walk(c, k.from, k.code), k.to) << docNumber(at(k.from)) << " code " << k.code;
+    // Counting skips: every entry from before the first; as far as possible with 0x8000.
+    EXPECT_EQ(walk(c, {0}, NAVIGATE_NEXT, 0xFFFFFFFF), "2.1/6");
+    EXPECT_EQ(walk(c, {1}, NAVIGATE_NEXT | NAVIGATE_CONTINUE, 0xFFFFFFFF), "2.1/5");
+    EXPECT_EQ(walk(c, {1}, NAVIGATE_NEXT, 9), "error 1028");
+    // Level limits: from the first child of category 1, staying at level 1 and below.
+    EXPECT_EQ(walk(c, {1, 1}, NAVIGATE_NEXT | NAVIGATE_MINLEVEL | NAVIGATE_MAXLEVEL, 0xFFFFFFFF, 1, 1), "1.2/1");
+    EXPECT_EQ(walk(c, {1, 1}, NAVIGATE_NEXT | NAVIGATE_MINLEVEL, 0xFFFFFFFF, 1), "1.2/2");
+    // Positions deeper than 31 levels are refused.
+    COLLECTIONPOSITION deep = at({1});
+    deep.Level = 32;
+    EXPECT_EQ(QIFReadEntries(c, &deep, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr), ERR_BAD_PARAM);
+    EngCollectionClose(c);
+}
+
+TEST_F(Collections, UnreadCodesAndCountsFollowTheUnreadTable) {
+    DHANDLE unread = NULLHANDLE;
+    ASSERT_EQ(EngIdTableCreate(4, &unread), 0);
+    EngIdTableInsert(unread, r1_, nullptr);
+    EngIdTableInsert(unread, b1_, nullptr);
+    HCOLLECTION c = openView(COLLECTION_OPEN_UPDATE, unread);
+    EngIdTableDestroy(unread);
+    EXPECT_EQ(walk(c, {1}, NAVIGATE_NEXT_UNREAD), "1.1.1/1");
+    EXPECT_EQ(walk(c, {1}, NAVIGATE_NEXT_UNREAD_MAIN), "2.1/1");
+    EXPECT_EQ(walk(c, {2, 1}, NAVIGATE_PREV_UNREAD), "1.1.1/1");
+    COLLECTIONPOSITION pos = at({1});
+    MEMHANDLE buffer = NULLHANDLE;
+    WORD length = 0;
+    ASSERT_EQ(QIFReadEntries(c, &pos, 0, 0, 0, 1, READ_MASK_COUNTS, &buffer, &length, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(length, 14);
+    COLLECTION_COUNTS k;
+    std::memcpy(&k, EngMemLock(buffer), sizeof k);
+    EngMemUnlock(buffer);
+    EngMemFree(buffer);
+    EXPECT_EQ(k.Siblings, 2u);
+    EXPECT_EQ(k.Children, 2u);
+    EXPECT_EQ(k.Descendants, 3u);
+    EXPECT_EQ(k.AnyUnread, 1);
+    EngCollectionClose(c);
+}
+
+TEST_F(Collections, TheIndexTakesInChangedNotesAndEachCollectionKeepsItsSnapshot) {
+    HCOLLECTION before = openView();
+    NOTEID a3 = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Subject", "a-one"}});
+    ASSERT_EQ(EngNoteDelete(db_, b1_, 0), 0);
+    // Without an update the index stays as it was.
+    HCOLLECTION stale = openView(0);
+    EXPECT_EQ(readAll(stale).size(), 6u);
+    HCOLLECTION after = openView();
+    std::vector<EntryRead> all = readAll(after);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[1].id, a3);
+    EXPECT_EQ(all[1].values[1].second, "a-one");
+    // The first collection still shows what it opened with.
+    EXPECT_EQ(readAll(before).size(), 6u);
+    ASSERT_EQ(EngCollectionUpdate(before), 0);
+    EXPECT_EQ(readAll(before).size(), 5u);
+    EngCollectionClose(before);
+    EngCollectionClose(stale);
+    EngCollectionClose(after);
+}
+
+TEST_F(Collections, AMissingIndexIsBuiltUnlessForbidden) {
+    HCOLLECTION c = 0;
+    EXPECT_EQ(EngCollectionOpen(db_, db_, view_, COLLECTION_OPEN_NO_CREATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
+              ERR_COLLECTION_NOT_BUILT);
+    EXPECT_EQ(c, 0);
+    c = openView();
+    EngCollectionClose(c);
+    EXPECT_EQ(EngCollectionOpen(db_, db_, view_, COLLECTION_OPEN_NO_CREATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EngCollectionClose(c);
+}
+
+TEST_F(Collections, ADamagedDesignIsAStatus) {
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(db_, &n), 0);
+    WORD cls = NOTE_CLASS_VIEW;
+    EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &cls);
+    // One column whose name length runs past the value.
+    std::string format = {1, 0, 1, 0, 0, 0, 8, 0, 0, 0};
+    std::string column(32, '\0');
+    column[0] = 0x56, column[1] = 0x43, column[4] = 0x7F;
+    format += column;
+    ASSERT_EQ(EngItemAppend(n, 5, "$ViewFormat", 11, 5, format.data(), static_cast<DWORD>(format.size())), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    NOTEID bad = 0;
+    EngNoteReadHeader(n, NOTE_MEMBER_ID, &bad);
+    EngNoteClose(n);
+    HCOLLECTION c = 0;
+    EXPECT_EQ(EngCollectionOpen(db_, db_, bad, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
+              ERR_VIEW_DESIGN);
+    EXPECT_EQ(EngCollectionOpen(db_, db_, a1_, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
+              ERR_VIEW_DESIGN);
+}
+
+TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
+    std::string big(3000, 'x');
+    for (int i = 0; i < 30; ++i) saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "gamma"}, {"Subject", big + std::to_string(i)}});
+    HCOLLECTION c = openView();
+    COLLECTIONPOSITION pos = at({0});
+    MEMHANDLE buffer = NULLHANDLE;
+    WORD length = 0, signal = 0;
+    DWORD returned = 0;
+    ASSERT_EQ(QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0x8001, &buffer, &length, nullptr,
+                             &returned, &signal),
+              0);
+    EXPECT_TRUE(signal & SIGNAL_MORE_TO_DO);
+    EXPECT_LT(returned, 36u);
+    EXPECT_GT(returned, 10u);
+    EngMemFree(buffer);
+    EngCollectionClose(c);
+}
+
+// A view big enough for many chunks of entries, changed at random: after each round of changes
+// the collection brought up to date reads exactly as one built anew, and the navigation codes
+// answer as a walk over the entries it read would.
+class ChangingView : public Collections {
+protected:
+    void SetUp() override {
+        Collections::SetUp();
+        again_ = saveView(db_, "Same again", {{"Cat", true, true}, {"Subject", true}});
+        for (int i = 0; i < 1200; ++i) add();
+        for (int i = 0; i < 150; ++i) respond();
+    }
+    std::string word() { return "w" + std::to_string(rng_() % 5000); }
+    NOTEID pick() { return live_[rng_() % live_.size()]; }
+    void add() {
+        live_.push_back(saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "c" + std::to_string(rng_() % 12)}, {"Subject", word()}}));
+    }
+    void respond() { live_.push_back(saveResponse(db_, pick(), {{"Subject", word()}})); }
+    void change(const char* item, const std::string& value) { set(pick(), item, value); }
+    void set(NOTEID id, const char* item, const std::string& value) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
+        ASSERT_EQ(EngItemSetText(n, item, value.c_str(), TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteClose(n);
+    }
+    void changeAtRandom() {
+        switch (rng_() % 8) {
+        case 0: change("Subject", word()); break;
+        case 1: change("Cat", "c" + std::to_string(rng_() % 14)); break;
+        case 6: {  // into a category of its own, out of it again later: categories come and go
+            NOTEID id = pick();
+            ASSERT_NO_FATAL_FAILURE(set(id, "Cat", "rare" + std::to_string(rng_() % 3)));
+            rare_.push_back(id);
+            break;
+        }
+        case 7:
+            if (!rare_.empty()) {
+                NOTEID id = rare_.back();
+                rare_.pop_back();
+                if (std::find(live_.begin(), live_.end(), id) != live_.end()) {
+                    ASSERT_NO_FATAL_FAILURE(set(id, "Cat", "c0"));
+                }
+            }
+            break;
+        case 2: {
+            size_t k = rng_() % live_.size();
+            ASSERT_EQ(EngNoteDelete(db_, live_[k], 0), 0);
+            live_.erase(live_.begin() + static_cast<long>(k));
+            break;
+        }
+        case 3: add(); break;
+        case 4: respond(); break;
+        default: change("Subject", "same");  // many equal values: ties by note ID
+        }
+    }
+    static std::string shape(const std::vector<EntryRead>& all) {
+        std::string out;
+        for (const EntryRead& e : all) {
+            out += (e.id & NOTEID_CATEGORY) ? "cat" : std::to_string(e.id);
+            out += " " + e.position + " " + std::to_string(e.indent);
+            for (const auto& v : e.values) out += " " + v.first + "=" + v.second;
+            out += "\n";
+        }
+        return out;
+    }
+    std::string move(HCOLLECTION c, const std::string& from, WORD code) {
+        COLLECTIONPOSITION pos{};
+        pos.MaxLevel = 31;
+        size_t level = 0, at = 0;
+        while (at <= from.size()) {
+            size_t dot = from.find('.', at);
+            if (dot == std::string::npos) dot = from.size();
+            pos.SiblingNumbers[level++] = static_cast<DWORD>(std::stoul(from.substr(at, dot - at)));
+            at = dot + 1;
+        }
+        pos.Level = static_cast<WORD>(level - 1);
+        STATUS st = QIFReadEntries(c, &pos, code, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return st ? "none" : docNumber(pos);
+    }
+    NOTEID again_ = 0;
+    std::vector<NOTEID> live_, rare_;
+    std::mt19937 rng_{20260214};
+};
+
+TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
+    HCOLLECTION kept = openView();
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 60; ++k) changeAtRandom();
+        ASSERT_EQ(EngCollectionUpdate(kept), 0);
+        HCOLLECTION fresh = 0;
+        ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh,
+                                    nullptr, nullptr, nullptr, nullptr),
+                  0);
+        const std::vector<EntryRead> all = readAll(kept);
+        ASSERT_GT(all.size(), 1300u);
+        ASSERT_EQ(shape(all), shape(readAll(fresh))) << "round " << round;
+        EngCollectionClose(fresh);
+    }
+    // The navigation codes against a walk over the entries read: parent, peers, child, parents.
+    const std::vector<EntryRead> all = readAll(kept);
+    auto level = [&](size_t i) { return std::count(all[i].position.begin(), all[i].position.end(), '.'); };
+    for (size_t i = 0; i < all.size(); i += 7) {
+        const auto l = level(i);
+        std::string parent = "none", next = "none", prev = "none", child = "none", nextParent = "none";
+        for (size_t j = i; j-- > 0;)
+            if (level(j) < l) {
+                parent = all[j].position;
+                break;
+            }
+        for (size_t j = i + 1; j < all.size() && level(j) >= l; ++j)
+            if (level(j) == l) {
+                next = all[j].position;
+                break;
+            }
+        for (size_t j = i; j-- > 0 && level(j) >= l;)
+            if (level(j) == l) {
+                prev = all[j].position;
+                break;
+            }
+        if (i + 1 < all.size() && level(i + 1) > l) child = all[i + 1].position;
+        for (size_t j = i + 1; j < all.size(); ++j)
+            if (level(j) < l) {
+                nextParent = all[j].position;
+                break;
+            }
+        const std::string& at = all[i].position;
+        EXPECT_EQ(move(kept, at, NAVIGATE_PARENT), parent) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_NEXT_PEER), next) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_PREV_PEER), prev) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_CHILD), child) << at;
+        EXPECT_EQ(move(kept, at, NAVIGATE_NEXT_PARENT), nextParent) << at;
+    }
+    EngCollectionClose(kept);
+    // A new connection reads the stored index back as it was; a damaged one is built anew.
+    const std::string before = shape(all);
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    db_ = openDb("test.qsf");
+    kept = openView(0);
+    EXPECT_EQ(shape(readAll(kept)), before);
+    EngCollectionClose(kept);
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE view_rows SET key = x'3001' WHERE key = (SELECT max(key) FROM view_rows)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    db_ = openDb("test.qsf");
+    kept = openView(0);
+    EXPECT_EQ(shape(readAll(kept)), before);
+    EngCollectionClose(kept);
+}
+
+class FindByKey : public Collections {
+protected:
+    static std::string keys(const std::vector<std::string>& texts) {
+        std::string t;
+        size_t total = 4;
+        for (const auto& s : texts) total += 4 + 2 + s.size();
+        put16(&t, total);
+        put16(&t, texts.size());
+        for (const auto& s : texts) {
+            put16(&t, 0);
+            put16(&t, s.size() + 2);
+        }
+        for (const auto& s : texts) {
+            put16(&t, TYPE_TEXT);
+            t += s;
+        }
+        return t;
+    }
+    std::string find(HCOLLECTION c, const std::vector<std::string>& texts, WORD flags, DWORD* count = nullptr) {
+        std::string table = keys(texts);
+        COLLECTIONPOSITION pos{};
+        STATUS st = EngCollectionFindByKey(c, table.data(), flags, &pos, count);
+        return st ? "error " + std::to_string(st) : docNumber(pos);
+    }
+};
+
+TEST_F(FindByKey, KeysMatchCategoriesThenDocuments) {
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "beta"}, {"Subject", "c-four"}});
+    HCOLLECTION c = openView();
+    DWORD count = 0;
+    // One category key: the first entry inside the first matching category (default flags: partial,
+    // case- and accent-insensitive).
+    EXPECT_EQ(find(c, {"BET"}, 0x000B, &count), "2.1");
+    EXPECT_EQ(find(c, {"bet"}, 0x000A), "error 1028");  // whole word
+    EXPECT_EQ(find(c, {"beta", "c-"}, 0x000B, &count), "2.1");
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(find(c, {"beta", "c-four"}, 0x000A, &count), "2.1");
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(find(c, {"zeta"}, 0x000B), "error 1028");
+    EXPECT_EQ(find(c, {"a", "b", "c"}, 0x000B), "error " + std::to_string(ERR_TOO_MANY_KEYS));
+    // Greater than: the last of the run after the key.
+    EXPECT_EQ(find(c, {"alpha"}, 0x000A | FIND_GREATER_THAN, &count), "2");
+    EXPECT_EQ(count, 1u);
+    std::string broken = keys({"alpha"});
+    broken[0] = 9;  // shorter than its key
+    COLLECTIONPOSITION pos{};
+    EXPECT_EQ(EngCollectionFindByKey(c, broken.data(), 0x000B, &pos, nullptr), ERR_BAD_PARAM);
+    EngCollectionClose(c);
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The object model: rich-text types and their parents, object handles and character positions,
+// body lifetimes, index values and renumbering, searches and copies in containers, composite
+// data, the container handle and record access of object bodies.
+#include "rtfixture.h"
+
+#include <map>
+
+using namespace rt;
+
+namespace {
+
+class ModelTest : public RichTextTest {
+protected:
+    // A handle to a new free body.
+    template <class Body>
+    static WYRTObject handleOf(Body* body) {
+        WYRTObject h;
+        wy::RTAccess::Bind(h, body);
+        return h;
+    }
+    static WYRTObjectBody* bodyOf(const WYRTObject& o) { return wy::RTAccess::Body(o); }
+    static WYRTBaseContainerBody* containerOf(const WYRTObject& o) {
+        return static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(o));
+    }
+    // The first text run of a parsed stream.
+    WYStylizedTextBody* firstRun(const std::string& stream) {
+        WYRTObject run;
+        EXPECT_EQ(containerOf(top(parsed(stream)))->FindFirst(WYRTTYPE_STYLIZED_TEXT, &run), 0UL);
+        return static_cast<WYStylizedTextBody*>(bodyOf(run));
+    }
+    static std::string textOf(const WYRTObject& o) {
+        WYString text;
+        EXPECT_EQ(o.GetText(&text), 0UL);
+        return static_cast<const char*>(text);
+    }
+    // Engine memory freed with the fixture.
+    MEMHANDLE block(const std::string& bytes) {
+        const MEMHANDLE h = memoryOf(bytes);
+        firstSegments_.push_back(h);
+        return h;
+    }
+};
+
+}  // namespace
+
+// ---- Types --------------------------------------------------------------------------------------------------
+
+// Each type's parent (0 for the object type itself).
+const std::map<int, int> kParents = [] {
+    std::map<int, int> p;
+    for (int t : {2, 5}) p[t] = 64;
+    p[64] = 1;
+    for (int t : {3, 4, 7, 21, 29, 34, 39, 40, 51, 52, 67}) p[t] = 2;
+    for (int t : {6, 23, 31, 32, 33}) p[t] = 5;
+    for (int t = 24; t <= 28; ++t) p[t] = 23;
+    p[8] = 64;
+    for (int t : {9, 11, 13, 15}) p[t] = 8;
+    p[16] = 64;
+    p[22] = 21;
+    for (int t = 35; t <= 38; ++t) p[t] = 34;
+    for (int t = 41; t <= 46; ++t) p[t] = 40;
+    p[47] = p[48] = 46;
+    p[49] = p[50] = 67;
+    p[53] = 52;
+    p[55] = 54;
+    p[56] = 55;
+    for (int t = 57; t <= 59; ++t) p[t] = 54;
+    for (int t : {10, 12, 14, 17, 18, 19, 20, 30, 54, 60, 61, 62, 63, 65, 66, 68, 69}) p[t] = 1;
+    p[1] = 0;
+    return p;
+}();
+
+TEST_F(ModelTest, EveryTypeIsItsAncestorsAndNothingElse) {
+    ASSERT_EQ(kParents.size(), 69u);
+    for (int a = 1; a <= 69; ++a) {
+        std::vector<bool> ancestors(70, false);
+        for (int t = a; t; t = kParents.at(t)) ancestors[t] = true;
+        for (int b = 1; b <= 69; ++b)
+            EXPECT_EQ(WYRTTypeIsA(WYRTTYPE(a), WYRTTYPE(b)) != 0, ancestors[b]) << a << " is a " << b;
+    }
+    WYRTTypeTag none;
+    EXPECT_FALSE(none.IsType(WYRTTYPE_OBJECT));
+    for (int bad : {0, 70}) EXPECT_EQ(thrown([&] { none.IsType(WYRTTYPE(bad)); }), WYERR_OUT_OF_RANGE);
+    for (int bad : {70, -1}) EXPECT_EQ(thrown([&] { none.Set(WYRTTYPE(bad)); }), WYERR_OUT_OF_RANGE);
+    none.Set(WYRTTYPE_NONE);
+}
+
+TEST(RichTextTypes, TagsNeedTheLibraryStarted) {
+    EXPECT_EQ(thrown([] { WYRTTypeTag tag(WYRTTYPE_OBJECT); }), WYERR_NOT_INITIALIZED);
+}
+
+// ---- Handles -------------------------------------------------------------------------------------------------
+
+TEST_F(ModelTest, CharacterPositions) {
+    WYStylizedTextBody* run = firstRun(rt::run("hello"));
+    const WYRTObject third = wy::RTAccess::Char(run, 3);
+    EXPECT_EQ(third.GetType(), WYRTTYPE_CHAR);
+    EXPECT_TRUE(third.IsType(WYRTTYPE_ELEMENT));
+    EXPECT_EQ(third.GetSize(), 0UL);
+    WYString text;
+    EXPECT_EQ(third.GetText(&text), WYERR_UNEXPECTED_CALL);
+    const WYRTObject second = wy::RTAccess::Char(run, 2), fifth = wy::RTAccess::Char(run, 5);
+    EXPECT_TRUE(second.IsLeftOf(fifth));
+    EXPECT_FALSE(fifth.IsLeftOf(second));
+    EXPECT_FALSE(second == fifth);
+    const WYRTObject copy(second);
+    EXPECT_TRUE(copy == second);
+
+    WYRTObject whole;
+    wy::RTAccess::Bind(whole, run);
+    EXPECT_EQ(thrown([&] { whole.SetOffset(7); }), WYERR_CORRUPT);
+    WYRTObject moving(fifth);
+    moving.SetOffset(4);
+    EXPECT_EQ(moving.GetOffset(), 4UL);
+    EXPECT_EQ(thrown([&] { moving.SetOffset(0); }), WYERR_CORRUPT);
+}
+
+// What a handle refuses: without a body every status operation gives 0xC000001E and the value
+// operations throw it; a character position refuses text (0xC0000007) and structure
+// (0xC0000006) operations; null out handles are refused; a first child has no previous sibling.
+TEST_F(ModelTest, HandleErrorsWithoutBodyAtACharacterAndForNullOuts) {
+    WYRTObject none, out;
+    WYRTContainer container;
+    WYString text;
+    unsigned long next = 0;
+    EXPECT_FALSE(none.IsValid());
+    for (unsigned long status :
+         {none.GetText(&text), none.InsertNextSibling(&out), none.InsertPreviousSibling(&out), none.RemoveThis(TRUE),
+          none.Update(0, nullptr, &next), none.SetDirty(TRUE), none.FindContainer(WYRTTYPE_CONTAINER, &out),
+          none.GetParentContainer(&out), none.GetParentContainer(WYRTTYPE_CONTAINER, &container),
+          none.GetNextSibling(&out), none.GetPreviousSibling(&out)})
+        EXPECT_EQ(status, WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.GetType(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.GetSize(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.IsDirty(); }), WYERR_OBJECT_NOT_INITIALIZED);
+
+    WYRTContainer t = top(parsed(run("abc") + record(0x02, "")));
+    const std::vector<WYRTObject> kids = children(t);
+    WYRTObject at = wy::RTAccess::Char(static_cast<WYStylizedTextBody*>(bodyOf(kids[0])), 2);
+    EXPECT_TRUE(at.IsValid());
+    EXPECT_EQ(at.GetText(&text), WYERR_UNEXPECTED_CALL);
+    for (unsigned long status : {at.InsertNextSibling(&out), at.InsertPreviousSibling(&out), at.RemoveThis(TRUE),
+                                 at.Update(0, nullptr, &next), wy::RTAccess::CopyRTObject(out, at, WYRTCOPYOPTIONS_RECORD)})
+        EXPECT_EQ(status, WYERR_INAPPROPRIATE);
+
+    for (unsigned long status : {kids[0].GetParentContainer(static_cast<WYRTObject*>(nullptr)),
+                                 kids[0].GetParentContainer(WYRTTYPE_CONTAINER, nullptr),
+                                 kids[0].GetNextSibling(nullptr), kids[0].GetPreviousSibling(nullptr)})
+        EXPECT_EQ(status, WYERR_INVALID_PARAMETER);
+    out = kids[1];
+    EXPECT_EQ(kids[0].GetPreviousSibling(&out), WYWARN_NOT_FOUND);
+    EXPECT_TRUE(out.IsNull());
+    ASSERT_EQ(kids[0].GetNextSibling(&out), 0UL);
+    EXPECT_TRUE(out == kids[1]);
+    ASSERT_EQ(kids[1].GetParentContainer(&out), 0UL);
+    EXPECT_TRUE(out == t);
+    EXPECT_EQ(t.GetParentContainer(&out), WYWARN_NOT_FOUND);
+}
+
+// Bodies that note when they are freed.
+template <class Base>
+struct Probe : Base {
+    explicit Probe(bool* freed) : freed_(freed) {}
+    ~Probe() override { *freed_ = true; }
+    bool* freed_;
+};
+
+// A body's last handle closes it, which breaks the counted references between parent and
+// children so that both are freed; a body in a tree lives on while the tree refers to it.
+TEST_F(ModelTest, TheLastHandleOfAFreeObjectFreesItsTree) {
+    bool containerFreed = false, childFreed = false;
+    {
+        WYRTObject container = handleOf(new Probe<WYRTContainerBody>(&containerFreed));
+        {
+            WYRTObject child = handleOf(new Probe<WYRTObjectBody>(&childFreed));
+            ASSERT_EQ(containerOf(container)->AppendChild(child), 0UL);
+        }
+        EXPECT_FALSE(childFreed);
+        EXPECT_EQ(containerOf(container)->GetChildCount(), 1UL);
+    }
+    EXPECT_TRUE(containerFreed);
+    EXPECT_TRUE(childFreed);
+}
+
+TEST_F(ModelTest, CopiesOfObjects) {
+    WYRTContainer t = top(parsed(run("a") + record(0x02, "") + run("b")));
+    WYRTObject parented = children(t).at(0);
+    EXPECT_EQ(parented.Copy(t), WYERR_RT_ALREADY_MEMBER);
+
+    WYRTObject copy;
+    ASSERT_EQ(copy.Copy(t), 0UL);
+    EXPECT_EQ(bodyOf(copy)->Parent(), nullptr);
+    EXPECT_EQ(types(children(copy)), types(children(t)));
+    EXPECT_EQ(textOf(children(copy).at(2)), "b");
+    EXPECT_NE(bodyOf(children(copy).at(2)), bodyOf(children(t).at(2)));
+
+    WYRTObject plain = handleOf(new WYRTElementBody());
+    WYRTObject embedded = handleOf(new WYRTElementBody());
+    bodyOf(embedded)->SetType(WYRTTYPE_EMBEDDED_OBJECT);
+    for (const WYRTObject* source : {&plain, &embedded}) {
+        WYRTObject target;
+        EXPECT_EQ(wy::RTAccess::CopyRTObject(target, *source, WYRTCOPYOPTIONS_RECORD), WYERR_UNEXPECTED_CALL);
+    }
+    WYRTObject runCopy;
+    ASSERT_EQ(wy::RTAccess::CopyRTObject(runCopy, children(t).at(0), WYRTCOPYOPTIONS_RECORD), 0UL);
+    EXPECT_EQ(runCopy.GetType(), WYRTTYPE_STYLIZED_TEXT);
+    EXPECT_EQ(textOf(runCopy), "a");
+}
+
+// ---- Containers: index values, searches, copies -----------------------------------------------------------
+
+TEST_F(ModelTest, IndexValuesOfAppendedAndRenumberedChildren) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    WYRTObject first = handleOf(new WYRTObjectBody()), second = handleOf(new WYRTObjectBody());
+    ASSERT_EQ(containerOf(container)->AppendChild(first), 0UL);
+    EXPECT_EQ(bodyOf(first)->GetIndexValue(), 100001u);
+    ASSERT_EQ(containerOf(container)->AppendChild(second), 0UL);
+    EXPECT_EQ(bodyOf(second)->GetIndexValue(), 200001u);
+    ASSERT_EQ(containerOf(container)->RenumberChildren(), 0UL);
+    EXPECT_EQ(bodyOf(first)->GetIndexValue(), 800000000u);
+    EXPECT_EQ(bodyOf(second)->GetIndexValue(), 2399999998u);
+
+    WYRTObject outer = handleOf(new WYRTContainerBody());
+    ASSERT_EQ(containerOf(outer)->AppendChild(container), 0UL);
+    EXPECT_EQ(containerOf(outer)->GetIndexCount(), 7u);
+    EXPECT_EQ(containerOf(outer)->AppendChild(first), WYERR_RT_ALREADY_MEMBER);
+    EXPECT_EQ(bodyOf(first)->InsertNextSibling(bodyOf(second)), WYERR_RT_ALREADY_MEMBER);
+}
+
+// A gap too small for an insertion renumbers the parent first.
+TEST_F(ModelTest, InsertingIntoANarrowGapRenumbersTheParent) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    WYRTObject last = handleOf(new WYRTObjectBody());
+    ASSERT_EQ(containerOf(container)->AppendChild(last), 0UL);
+    bodyOf(last)->SetIndexValue(3999999000u);
+    WYRTObject added = handleOf(new WYRTObjectBody());
+    ASSERT_EQ(bodyOf(last)->InsertNextSibling(bodyOf(added)), 0UL);
+    const std::uint32_t a = bodyOf(last)->GetIndexValue(), b = bodyOf(added)->GetIndexValue();
+    EXPECT_LT(a, 3999999000u);
+    EXPECT_LT(a, b);
+    EXPECT_GE(b - a, 1000u);
+    EXPECT_LT(b, containerOf(container)->GetEndIndexValue());
+    EXPECT_TRUE(bodyOf(last)->IsLeftOf(bodyOf(added)));
+    EXPECT_TRUE(last.IsLeftOf(WYRTObject()));
+}
+
+TEST_F(ModelTest, SearchesInDocumentOrder) {
+    WYRTContainer t = top(parsed(record(0x02, "") + run("hello") + record(0x04, "")));
+    WYRTBaseContainerBody* c = containerOf(t);
+    WYRTObject found;
+    ASSERT_EQ(c->FindFirst(WYRTTYPE_OBJECT, &found), 0UL);
+    EXPECT_NE(bodyOf(found), c);
+    ASSERT_EQ(c->FindFirst(WYRTTYPE_RICH_TEXT, &found), 0UL);
+    EXPECT_EQ(bodyOf(found), c);
+    WYStylizedTextBody* run = static_cast<WYStylizedTextBody*>(bodyOf(children(t).at(1)));
+    ASSERT_EQ(c->FindNext(wy::RTAccess::Char(run, 3), WYRTTYPE_CHAR, &found), 0UL);
+    EXPECT_EQ(found.GetOffset(), 4UL);
+    EXPECT_EQ(c->FindNext(wy::RTAccess::Char(run, 5), WYRTTYPE_CHAR, &found), WYWARN_NOT_FOUND);
+    ASSERT_EQ(c->FindNext(wy::RTAccess::Char(run, 5), WYRTTYPE_ELEMENT, &found), 0UL);
+    EXPECT_EQ(found.GetType(), WYRTTYPE_COMPOSITE_DATA);
+    ASSERT_EQ(c->FindPrevious(wy::RTAccess::Char(run, 1), WYRTTYPE_ELEMENT, &found), 0UL);
+    EXPECT_EQ(bodyOf(found), bodyOf(children(t).at(0)));
+}
+
+TEST_F(ModelTest, ContainerCopiesAndUnlinking) {
+    WYRTContainer source = top(parsed(run("a") + run("b")));
+    for (WYRTCOPYOPTIONS option : {WYRTCOPYOPTIONS_RECORD, WYRTCOPYOPTIONS_IN_PLACE, WYRTCOPYOPTIONS_DEEP}) {
+        SCOPED_TRACE(option);
+        WYRTContainer target;
+        ASSERT_EQ(target.Append(WYString("kept"), FALSE), 0UL);
+        ASSERT_EQ(containerOf(target)->CopyFrom(containerOf(source), option), 0UL);
+        const std::vector<WYRTObject> kids = children(target);
+        if (option == WYRTCOPYOPTIONS_RECORD) {
+            EXPECT_TRUE(kids.empty());
+        }
+        if (option == WYRTCOPYOPTIONS_IN_PLACE) {
+            ASSERT_EQ(kids.size(), 1u);
+            EXPECT_EQ(textOf(kids[0]), "kept");
+        }
+        if (option == WYRTCOPYOPTIONS_DEEP) {
+            ASSERT_EQ(kids.size(), 2u);
+            EXPECT_EQ(textOf(kids[0]) + textOf(kids[1]), "ab");
+        }
+    }
+    WYRTObject kind = handleOf(new WYRTObjectBody());
+    bodyOf(kind)->SetType(WYRTTYPE_NEW_PARAGRAPH);
+    EXPECT_EQ(bodyOf(kind)->CopyFrom(bodyOf(children(source).at(0)), WYRTCOPYOPTIONS_RECORD), WYERR_INAPPROPRIATE);
+
+    for (int keep : {TRUE, FALSE}) {
+        WYRTContainer t = top(parsed(tableBegin() + cell(0, 0) + run("in") + tableEnd()));
+        WYRTObject table = children(t).at(0);
+        const std::size_t cells = children(table).size();
+        ASSERT_GT(cells, 0u);
+        ASSERT_EQ(containerOf(table)->Unlink(keep), 0UL);
+        EXPECT_EQ(bodyOf(table)->Parent(), nullptr);
+        EXPECT_TRUE(children(t).empty());
+        EXPECT_EQ(children(table).size(), keep ? cells : 0u);
+    }
+}
+
+// ---- Composite data -----------------------------------------------------------------------------------------
+
+TEST_F(ModelTest, CompositeDataWrites) {
+    WYCompositeData cd;
+    EXPECT_EQ(cd.GetSize(), 0UL);
+    EXPECT_EQ(cd.Write(2, "ab", 4), WYERR_INVALID_PARAMETER);
+    ASSERT_EQ(cd.Write(3, "\xA1\x03x", 0), 0UL);
+    EXPECT_EQ(cd.GetSize(), 4UL);
+    EXPECT_EQ(cd.GetCDSignature(), 0xA1);
+
+    WYCompositeData owned;
+    const std::string header = le16(0xFF85) + le16(10) + "abcdef";
+    EXPECT_EQ(owned.Write(4, header.data(), 0), WYWARN_RT_CD_RECORD_OWNED);
+    EXPECT_EQ(owned.GetCDSignature(), 0xFF85);
+    ASSERT_EQ(owned.Write(10, header.data(), 0), WYWARN_RT_CD_RECORD_OWNED);
+    EXPECT_EQ(owned.Write(4, header.data(), 2), 0UL);
+    const unsigned char structure[32] = {};
+    EXPECT_EQ(owned.WriteODS(113, structure, 2), WYWARN_RT_CD_RECORD_OWNED);
+    WYCompositeData viaStructure;
+    EXPECT_EQ(viaStructure.WriteODS(_WORD, structure, 0), 0UL);
+    EXPECT_EQ(viaStructure.GetSize(), 2UL);
+
+    WYCompositeData none;
+    EXPECT_EQ(thrown([&] { none.GetCDSignature(); }), WYERR_OBJECT_NOT_INITIALIZED);
+}
+
+TEST_F(ModelTest, HandleClassesAcceptTheirTypes) {
+    WYRTContainer t = top(parsed(run("a") + record(0x02, "")));
+    const std::vector<WYRTObject> kids = children(t);
+    WYCompositeData cd;
+    EXPECT_EQ(thrown([&] { cd = kids[0]; }), WYERR_CONVERSION);
+    cd = kids[1];
+    WYRTElement element;
+    element = kids[1];
+    EXPECT_EQ(thrown([&] { element = kids[0]; }), WYERR_CONVERSION);  // a run is no element
+    WYRTContainer container;
+    container = kids[0];
+    EXPECT_EQ(thrown([&] { container = kids[1]; }), WYERR_CONVERSION);
+
+    WYRTElement composite(kids[1]);
+    WYRTCursor c;
+    ASSERT_EQ(composite.GetCursor(&c), 0UL);
+    WYRTObject at;
+    ASSERT_EQ(c.GetObject(&at), 0UL);
+    EXPECT_TRUE(at == kids[1]);
+    EXPECT_EQ(composite.GetCursor(nullptr), WYERR_INVALID_PARAMETER);
+}
+
+// ---- The container handle -------------------------------------------------------------------------------------
+
+TEST_F(ModelTest, AnEmptyContainerHandleGetsABodyWhenItIsFilled) {
+    WYRTContainer c;
+    ASSERT_EQ(c.Append(WYString("one"), FALSE), 0UL);
+    WYRTContainer other;
+    other = c;
+    EXPECT_EQ(bodyOf(other), bodyOf(c));
+    ASSERT_EQ(c.Insert(WYString(" two"), nullptr, FALSE), 0UL);
+    const std::vector<WYRTObject> kids = children(c);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(textOf(kids[0]), "one two");
+
+    WYRTContainer empty;
+    WYRTCursor cursor;
+    ASSERT_EQ(empty.GetCursor(&cursor), 0UL);
+    EXPECT_FALSE(empty.IsNull());
+    EXPECT_TRUE(cursor.IsAtStart());
+
+    EXPECT_EQ(thrown([&] { c << WYRTObject(); }), WYERR_INVALID_PARAMETER);  // whatever throw-all says
+}
+
+// ---- Object bodies: record access --------------------------------------------------------------------------
+
+TEST_F(ModelTest, RecordSizesComeFromHeaderAndBlock) {
+    WYRTObject odd = handleOf(new WYRTObjectBody(0xA1, block(record(0xA1, "abc")), 0, 5));
+    EXPECT_EQ(bodyOf(odd)->GetSize(), 6UL);
+    EXPECT_TRUE(bodyOf(odd)->FitsInBlock());
+    WYCompositeData lying;
+    ASSERT_EQ(lying.Write(6, record(0xA1, "abcd", 40).data(), 0), 0UL);
+    EXPECT_EQ(lying.GetSize(), 6UL);
+    EXPECT_FALSE(bodyOf(lying)->FitsInBlock());
+}
+
+TEST_F(ModelTest, WritesGrowThePrivateCopyOfARecord) {
+    WYRTContainer t = top(parsed(record(0xA1, "abcd") + run("x")));
+    WYRTObjectBody* body = bodyOf(children(t).at(0));
+    EXPECT_EQ(body->Write(2, "zz", 8, 0), WYERR_INVALID_PARAMETER);
+    ASSERT_EQ(body->Write(4, "WXYZ", 4, 0), 0UL);
+    EXPECT_EQ(body->CurrentBlockSize(), 8UL);
+    EXPECT_TRUE(body->IsDirty());
+    EXPECT_TRUE(body->GetFlags() & WYRTObjectBody::kCDOutdated);
+    ASSERT_EQ(body->Write(10, "0123456789", 0, 0), 0UL);
+    EXPECT_EQ(body->GetSize(), 10UL);
+
+    // A record living in its value block stays dirty until it is written.
+    ASSERT_EQ(body->SetDirty(FALSE), 0UL);
+    EXPECT_TRUE(body->IsDirty());
+    EXPECT_TRUE(t.IsDirty());
+}
+
+TEST_F(ModelTest, TextOfRecords) {
+    WYRTContainer t = top(parsed(run("ab") + mark() + record(0x02, "") + run("cd")));
+    const std::vector<WYRTObject> kids = children(t);
+    EXPECT_EQ(textOf(kids[1]), "\n");
+    EXPECT_EQ(textOf(kids[2]), "");
+}
+
+// A run cut to an odd length gets a zero pad byte, not the byte the longer record held there.
+TEST_F(ModelTest, ARecordCutToAnOddLengthIsPaddedWithZero) {
+    WYRichTextBody* text = parsed(run("abcd"));
+    auto* body = static_cast<WYStylizedTextBody*>(bodyOf(children(top(text)).at(0)));
+    ASSERT_EQ(body->KeepCharacters(0, 3), 0UL);
+    std::string expected = run("abc");
+    expected.back() = '\0';
+    EXPECT_EQ(writeBack(text), expected);
+}
