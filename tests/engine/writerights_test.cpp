@@ -69,18 +69,7 @@ protected:
         return st;
     }
     // A count read from the database file with SQLite itself.
-    int64_t count(const std::string& sql) {
-        sqlite3* raw = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(env_.file("servers/Srv/rights.qsf").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* q = nullptr;
-        int64_t n = -1;
-        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
-            n = sqlite3_column_int64(q, 0);
-        sqlite3_finalize(q);
-        sqlite3_close(raw);
-        return n;
-    }
+    int64_t count(const std::string& sql) { return sqlInt(env_.file("servers/Srv/rights.qsf"), sql); }
     int64_t members(NOTEID folder) {
         return count("SELECT count(*) FROM folder_members WHERE folder = " + std::to_string(folder));
     }

@@ -342,8 +342,7 @@ STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) try {
     if (!d) return st;
     if (!eng::view::hasIndex(*d->file)) return ERR_FT_NOT_INDEXED;
     eng::Stmt q(*d->file, "SELECT indexed FROM ft_meta WHERE id = 1");
-    if ((st = q.status())) return st;
-    if (q.step() != SQLITE_ROW) return ERR_FT_NOT_INDEXED;
+    if ((st = q.row(ERR_FT_NOT_INDEXED))) return st;
     *last = eng::timedateFromHundredths(q.integer(0));
     return NOERROR;
 } ENG_CATCH
