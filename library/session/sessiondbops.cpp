@@ -102,8 +102,10 @@ unsigned long WYPendrelSession::CreateDatabase(const WYString& path, const WYStr
         return WYCheckStatus(WYERR_CANNOT_CREATE_ACL);
     }
 
-    // A full-text index asked for in the options is not built here: WYDatabase::CreateFTIndex
-    // builds one on the open database.
+    // A full-text index when the options ask for one; a database on a server never gets one
+    // here.
+    if (options.GetCreateFTIndex() && server.GetBufLength() == 0)
+        status = wy::StatusOrThrown([&] { return body->CreateFTIndex(FT_INDEX_UPDATE, WYString(), nullptr); });
 
     if (status == 0 && database) return WYCheckStatus(HandOutDatabase(body, database));
     delete body;  // closes the new database

@@ -414,3 +414,52 @@ TEST_F(DbOpsTest, CompactDatabase) {
     EXPECT_EQ(documentCount(db), 20UL);
     EXPECT_NE(session_.CompactDatabase("missing.qsf", nullptr, nullptr), 0UL);
 }
+
+// The full-text option of a new database or a copy builds an index there, so that a search works
+// at once; without it, or for a database on a server, there is none, and a copy never takes the
+// source's index along.
+TEST_F(DbOpsTest, FullTextIndexOfNewDatabasesAndCopies) {
+    WYCreateDatabaseOptions indexed;
+    indexed.SetCreateFTIndex(1);
+    WYDatabase fresh;
+    ASSERT_EQ(session_.CreateDatabase("fresh.qsf", "", indexed, &fresh), 0UL);
+    EXPECT_EQ(fresh.IsFTIndexed(), 1);
+    WYDocumentArray found;
+    EXPECT_EQ(fresh.FTSearch("walrus", &found), WYWARN_NOT_FOUND);
+
+    WYDocument doc;
+    ASSERT_EQ(fresh.CreateDocument(&doc), 0UL);
+    ASSERT_EQ(doc.SetForm("Walrus"), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    ASSERT_EQ(fresh.CreateFTIndex(0, "", nullptr), 0UL);
+
+    // The copy asked for an index finds the document at once; the others have no index.
+    WYDatabase copy;
+    ASSERT_EQ(session_.CreateDatabaseCopy(fresh, "copy.qsf", "", indexed, &copy), 0UL);
+    ASSERT_EQ(copy.FTSearch("walrus", &found), 0UL);
+    EXPECT_EQ(found.GetCount(), 1UL);
+    WYDatabase plain;
+    ASSERT_EQ(session_.CreateDatabaseCopy(fresh, "plain.qsf", "", &plain), 0UL);
+    EXPECT_EQ(plain.IsFTIndexed(), 0);
+    WYCreateDatabaseOptions designOnly(indexed);
+    designOnly.SetCopyDesignOnly(1);
+    WYDatabase design;
+    ASSERT_EQ(session_.CreateDatabaseCopy(fresh, "design.qsf", "", designOnly, &design), 0UL);
+    EXPECT_EQ(design.FTSearch("walrus", &found), WYWARN_NOT_FOUND);  // no words of left-out documents
+    WYDatabase replica;
+    ASSERT_EQ(session_.CreateDatabaseReplica(fresh, "replica.qsf", "", indexed, &replica), 0UL);
+    ASSERT_EQ(replica.FTSearch("walrus", &found), 0UL);
+
+    EngTestResetCounts();
+    WYDatabase remote;
+    ASSERT_EQ(session_.CreateDatabase("remote.qsf", kServer, indexed, &remote), 0UL);
+    EXPECT_EQ(EngTestCallCount("EngFullTextIndex"), 0U);
+    EXPECT_EQ(remote.IsFTIndexed(), 0);
+
+    // A failed index build is the result: nothing handed out, the file stays.
+    EngTestFailCall("EngFullTextIndex", 1, kFailure);
+    WYDatabase failed;
+    EXPECT_EQ(session_.CreateDatabase("failed.qsf", "", indexed, &failed), static_cast<unsigned long>(kFailure));
+    EXPECT_TRUE(failed.IsNull());
+    EXPECT_TRUE(fileExists(local("failed.qsf")));
+}

@@ -163,7 +163,8 @@ NPAPI STATUS EngCollectionFindByKey(HCOLLECTION collection, const void* keyTable
 
 /* ---- Folder contents and folder designs -------------------------------------------------
  * A folder is a view design note whose "$Flags" hold "F"; its entries are the documents
- * put into it. reserved arguments must be 0. */
+ * put into it. reserved arguments must be 0. Where the database's ACL counts, changing a
+ * folder's contents or its design takes the rights docs/engine.md ("Access control") names. */
 NPAPI STATUS EngCollectionFolderAdd(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable, DWORD flags);
 NPAPI STATUS EngCollectionFolderRemove(DBHANDLE db, DHANDLE reserved, NOTEID folderId, DHANDLE idTable,
                                        DWORD flags);
@@ -238,7 +239,8 @@ typedef struct {
 #define FT_INDEX_UPDATE 0x0100  /* bring the index up to date (made when missing) */
 
 /* options: 0 (or any bits but FT_INDEX_UPDATE) builds the index anew; stopWords (may be
- * null) lists words, separated by blanks, that are not indexed. stats may be null. */
+ * null) lists words, separated by blanks, that are not indexed. stats may be null. Building
+ * or deleting an index needs a Designer, an update the right to read documents. */
 NPAPI STATUS EngFullTextIndex(DBHANDLE db, WORD options, const char* stopWords, FT_INDEX_STATS* stats);
 NPAPI STATUS EngFullTextDeleteIndex(DBHANDLE db);
 /* The time of the last index update; ERR_FT_NOT_INDEXED when the database has no index. */

@@ -201,6 +201,21 @@ STATUS checkAccess(Database& db, Action action, WORD noteClass) {
     return allowed(rights, action, noteClass);
 }
 
+STATUS checkFolderContents(Database& db, WORD folderClass) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    if (!rights.enforced) return NOERROR;
+    if (folderClass & NOTE_CLASS_PRIVATE) return allowed(rights, Action::Update, folderClass);
+    const bool ok = rights.level >= ACL_LEVEL_EDITOR ||
+                    (rights.level >= ACL_LEVEL_READER && (rights.flags & ACL_ENTRY_WRITE_PUBLIC));
+    return ok ? NOERROR : refused(Action::Update);
+}
+
+STATUS checkFullTextChange(Database& db, bool update) {
+    if (!update) return checkLevel(db, ACL_LEVEL_DESIGNER);
+    return checkAccess(db, Action::Read, NOTE_CLASS_DOCUMENT);
+}
+
 STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std::string& items) {
     Rights rights;
     STATUS st = rightsIn(db, &rights);

@@ -74,6 +74,14 @@ STATUS checkAccess(Database& db, Action action, WORD noteClass);
 // The level needed to change database-wide settings: ERR_NO_DESIGN_ACCESS or
 // ERR_NO_MANAGER_ACCESS when the user's level is lower.
 STATUS checkLevel(Database& db, WORD level);
+// Whether the documents a folder holds may be changed (documents put in or taken out): a shared
+// folder needs an Editor, or a Reader or above allowed to write public documents; a private
+// folder whoever may change its design. Refused: ERR_NO_UPDATE_ACCESS.
+STATUS checkFolderContents(Database& db, WORD folderClass);
+// Whether the full-text index may be changed: building it anew or deleting it needs a Designer
+// (ERR_NO_DESIGN_ACCESS); bringing an existing one up to date, the right to read documents
+// (ERR_NO_READ_ACCESS). No access at all: ERR_NO_ACCESS.
+STATUS checkFullTextChange(Database& db, bool update);
 // Whether a note may be stored: an update of the stored note (null: a new note, or one that
 // takes the place of a deletion stub) and of its new class. An ACL note must hold a sound ACL
 // (ERR_ACL_DAMAGED); storing one marks the ACL changed.

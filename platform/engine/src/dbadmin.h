@@ -1,5 +1,6 @@
 // Internal interface of databases as a whole: information text and replica settings
-// (dbinfo.cpp), used by copies, address books and replication.
+// (dbinfo.cpp), used by copies, address books and replication; the full-text index, which
+// copies build.
 #pragma once
 
 #include "storage.h"
@@ -16,5 +17,10 @@ STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
 // Drops what a database knows of its replication with other replicas (inside the caller's
 // transaction).
 STATUS forgetReplicationHistory(DbFile& file);
+
+// The full-text index of a database file (fulltext.cpp), inside the caller's transaction: built
+// anew (or, with FT_INDEX_UPDATE and an index in place, brought up to date), and dropped.
+STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats);
+STATUS dropFullText(DbFile& file);
 
 }  // namespace eng

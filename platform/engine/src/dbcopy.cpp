@@ -18,7 +18,8 @@ DWORD fileBytes(const std::string& path) {
 }
 
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
-// the classes of the mask (less what the user may not read), its own identity unless a replica.
+// the classes of the mask (less what the user may not read), its own identity unless a replica,
+// and a full-text index of its own unless DBCOPY_NO_FULLTEXT.
 STATUS shapeCopy(const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
@@ -58,6 +59,13 @@ STATUS shapeCopy(const std::string& temp, WORD classMask, WORD sizeLimitMB, DWOR
     if ((st = forgetReplicationHistory(*file)) || (st = setMeta(*file, "size_limit", sizeLimitMB)) ||
         (st = setMeta(*file, "encryption", (copyFlags & DBCOPY_ENCRYPT_MASK) >> 6)))
         return st;
+    // The source's index holds the words of notes the copy may have left out: it never comes
+    // along, and one of the copy's own notes is built when asked for.
+    if ((st = dropFullText(*file))) return st;
+    if (!(copyFlags & DBCOPY_NO_FULLTEXT)) {
+        FT_INDEX_STATS stats{};
+        if ((st = indexFullText(*file, 0, &stats))) return st;
+    }
     return tx.commit();
 }
 

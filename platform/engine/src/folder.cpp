@@ -2,6 +2,7 @@
 // database) and the folder's engine state (table folder_state: the generation of its contents,
 // which every change moves on so that each view index of the folder takes the change in when it
 // is next brought up to date, and the name the engine last gave the folder).
+#include "acl.h"
 #include "viewindex.h"
 
 #include <cstring>
@@ -25,6 +26,7 @@ STATUS changeMembers(DBHANDLE db, NOTEID folder, DHANDLE table, bool add, bool a
     Design design;
     if ((st = loadDesign(*d->file, folder, &design))) return st;
     if (!design.folder) return ERR_NOT_FOLDER;
+    if ((st = checkFolderContents(*d, design.noteClass))) return st;
     std::vector<DWORD> ids;
     if (!all) {
         if (table == NULLHANDLE) return ERR_BAD_PARAM;

@@ -4,6 +4,7 @@
 // to the folders nested in it. The engine keeps the name it last gave each folder (folder_state),
 // so that a caller that stored a provisional title before asking for the rename still finds the
 // nested folders by the folder's real name.
+#include "acl.h"
 #include "viewindex.h"
 
 #include <algorithm>
@@ -150,13 +151,23 @@ std::string retitled(const std::string& title, const std::string& name) {
     return bar == std::string::npos ? name : name + title.substr(bar);
 }
 
+// Whether the user may do the action to every design of a list: the first refusal, before any
+// of them is changed.
+STATUS mayChange(Database& d, Action action, const std::vector<const DesignNote*>& designs) {
+    for (const DesignNote* design : designs)
+        if (STATUS st = checkAccess(d, action, design->noteClass)) return st;
+    return NOERROR;
+}
+
 // Gives a folder and the folders nested in it their new names. A failure part way puts the
 // names already changed back.
-STATUS renameTree(DBHANDLE db, DbFile& file, const std::vector<DesignNote>& designs, const DesignNote& folder,
+STATUS renameTree(DBHANDLE db, Database& database, const std::vector<DesignNote>& designs, const DesignNote& folder,
                   const std::string& name) {
+    DbFile& file = *database.file;
     std::vector<const DesignNote*> tree = nestedFolders(designs, folder);
     tree.insert(tree.begin(), &folder);
     if (nestedIn(name, folder.name, nullptr)) return ERR_BAD_PARAM;  // into itself
+    if (STATUS st = mayChange(database, Action::Update, tree)) return st;
     std::vector<NOTEID> ids;
     std::vector<std::string> names;
     for (const DesignNote* d : tree) {
@@ -199,7 +210,7 @@ STATUS renameFolder(DBHANDLE db, NOTEID id, const char* text, WORD length) {
     if ((st = listDesigns(*d->file, &designs))) return st;
     const DesignNote* folder = nullptr;
     if ((st = folderOf(designs, id, &folder))) return st;
-    return renameTree(db, *d->file, designs, *folder, name);
+    return renameTree(db, *d, designs, *folder, name);
 }
 
 STATUS moveFolder(DBHANDLE db, NOTEID id, NOTEID parentId) {
@@ -218,7 +229,7 @@ STATUS moveFolder(DBHANDLE db, NOTEID id, NOTEID parentId) {
         if (parent->id == folder->id || nestedIn(parent->name, folder->name, nullptr)) return ERR_BAD_PARAM;
         name = parent->name + kNestMark + name;
     }
-    return renameTree(db, *d->file, designs, *folder, name);
+    return renameTree(db, *d, designs, *folder, name);
 }
 
 // Deletes a folder's note and what the engine keeps for it: its contents and its view index.
@@ -251,6 +262,7 @@ STATUS deleteFolder(DBHANDLE db, NOTEID id) {
         return std::count(a->name.begin(), a->name.end(), kNestMark) > std::count(b->name.begin(), b->name.end(), kNestMark);
     });
     tree.push_back(folder);
+    if ((st = mayChange(*d, Action::Delete, tree))) return st;
     for (const DesignNote* f : tree)
         if ((st = deleteOne(db, *d->file, *f))) return st;
     return NOERROR;
@@ -373,8 +385,9 @@ STATUS createFolder(DBHANDLE db, NOTEID formatId, DBHANDLE formatDb, const char*
     }
     std::vector<DesignNote> designs;
     if ((st = listDesigns(*d->file, &designs))) return st;
-    if ((st = checkFree(designs, name, designType == 1, {}))) return st;
     const WORD noteClass = NOTE_CLASS_VIEW | (designType == 1 ? NOTE_CLASS_PRIVATE : 0);
+    if ((st = checkAccess(*d, Action::Create, noteClass))) return st;
+    if ((st = checkFree(designs, name, designType == 1, {}))) return st;
     return storeDesign(db, formatDb, formatId, noteClass, name, true, 0, newId);
 }
 
@@ -388,8 +401,9 @@ STATUS copyDesign(DBHANDLE db, NOTEID sourceId, const char* text, WORD length, N
     if ((st = listDesigns(*d->file, &designs))) return st;
     const DesignNote* source = designById(designs, sourceId);
     if (!source) return ERR_NOTE_NOT_FOUND;
-    if ((st = checkFree(designs, name, isPrivate(*source), {}))) return st;
     const WORD noteClass = source->noteClass & NOTE_CLASS_ALL;
+    if ((st = checkAccess(*d, Action::Create, noteClass))) return st;
+    if ((st = checkFree(designs, name, isPrivate(*source), {}))) return st;
     return storeDesign(db, db, sourceId, noteClass, name, source->folder, source->folder ? sourceId : 0, newId);
 }
 

@@ -2,7 +2,9 @@
 // its note ID; ft_meta holds the stamp from which changed notes are still to be taken in), and
 // the search, whose query the engine parses itself into an FTS5 expression of quoted terms, so
 // that nothing in a query reaches the index as anything but words.
+#include "acl.h"
 #include "collection.h"
+#include "dbadmin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,30 +81,10 @@ STATUS index(DBHANDLE db, WORD options, FT_INDEX_STATS* out) {
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     DbFile& file = *d->file;
+    if ((st = checkFullTextChange(*d, (options & FT_INDEX_UPDATE) && hasIndex(file)))) return st;
     FT_INDEX_STATS stats{};
     Transaction tx(file);
-    if ((st = tx.status())) return st;
-    int64_t stamp;
-    if ((st = nextStamp(file, &stamp))) return st;
-    bool update = (options & FT_INDEX_UPDATE) && hasIndex(file);
-    int64_t since = 0;
-    if (update) {
-        Stmt q(file, "SELECT stamp FROM ft_meta WHERE id = 1");
-        if ((st = q.status())) return st;
-        if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
-        since = q.integer(0);
-    } else {
-        if ((st = file.exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;"
-                            "CREATE VIRTUAL TABLE ft_text USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
-                            "CREATE TABLE ft_meta(id INTEGER PRIMARY KEY, stamp INTEGER NOT NULL,"
-                            " indexed INTEGER NOT NULL, options INTEGER NOT NULL);")))
-            return st;
-    }
-    if ((st = indexNotes(file, !update, since, &stats))) return st;
-    Stmt m(file, "INSERT OR REPLACE INTO ft_meta(id, stamp, indexed, options) VALUES(1, ?1, ?2, ?3)");
-    if ((st = m.status())) return st;
-    m.bind(1, stamp).bind(2, nowHundredths()).bind(3, options);
-    if ((st = m.run()) || (st = tx.commit())) return st;
+    if ((st = tx.status()) || (st = indexFullText(file, options, &stats)) || (st = tx.commit())) return st;
     if (out) *out = stats;
     return NOERROR;
 }
@@ -207,6 +189,11 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
     if (!query) return ERR_BAD_PARAM;
     DbFile& file = *d->file;
     if (!hasIndex(file)) return ERR_FT_NOT_INDEXED;
+    // The index holds every document: one who may not read documents finds none, as with the
+    // other searches.
+    WORD readable = NOTE_CLASS_DOCUMENT;
+    if ((st = readableClasses(*d, &readable))) return st;
+    if (!readable) return ERR_FT_NO_MATCH;
     std::string expression;
     if ((st = parseQuery(query, (options & FT_SEARCH_STEM_WORDS) != 0, &expression))) return st;
     std::vector<DWORD> allowed;
@@ -301,6 +288,34 @@ STATUS search(DBHANDLE db, HCOLLECTION collection, const char* query, DWORD opti
 }
 
 }  // namespace view
+
+STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats) {
+    STATUS st;
+    int64_t stamp;
+    if ((st = nextStamp(file, &stamp))) return st;
+    const bool update = (options & FT_INDEX_UPDATE) && view::hasIndex(file);
+    int64_t since = 0;
+    if (update) {
+        Stmt q(file, "SELECT stamp FROM ft_meta WHERE id = 1");
+        if ((st = q.status())) return st;
+        if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
+        since = q.integer(0);
+    } else {
+        if ((st = dropFullText(file)) ||
+            (st = file.exec("CREATE VIRTUAL TABLE ft_text USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
+                            "CREATE TABLE ft_meta(id INTEGER PRIMARY KEY, stamp INTEGER NOT NULL,"
+                            " indexed INTEGER NOT NULL, options INTEGER NOT NULL);")))
+            return st;
+    }
+    if ((st = view::indexNotes(file, !update, since, stats))) return st;
+    Stmt m(file, "INSERT OR REPLACE INTO ft_meta(id, stamp, indexed, options) VALUES(1, ?1, ?2, ?3)");
+    if ((st = m.status())) return st;
+    m.bind(1, stamp).bind(2, nowHundredths()).bind(3, options);
+    return m.run();
+}
+
+STATUS dropFullText(DbFile& file) { return file.exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;"); }
+
 }  // namespace eng
 
 extern "C" {
@@ -315,7 +330,8 @@ STATUS EngFullTextDeleteIndex(DBHANDLE db) try {
     STATUS st;
     eng::Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    return d->file->exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;");
+    if ((st = eng::checkFullTextChange(*d, false))) return st;
+    return eng::dropFullText(*d->file);
 } ENG_CATCH
 
 STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) try {
@@ -326,8 +342,7 @@ STATUS EngFullTextGetLastIndexed(DBHANDLE db, TIMEDATE* last) try {
     if (!d) return st;
     if (!eng::view::hasIndex(*d->file)) return ERR_FT_NOT_INDEXED;
     eng::Stmt q(*d->file, "SELECT indexed FROM ft_meta WHERE id = 1");
-    if ((st = q.status())) return st;
-    if (q.step() != SQLITE_ROW) return ERR_FT_NOT_INDEXED;
+    if ((st = q.row(ERR_FT_NOT_INDEXED))) return st;
     *last = eng::timedateFromHundredths(q.integer(0));
     return NOERROR;
 } ENG_CATCH

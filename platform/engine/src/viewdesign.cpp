@@ -92,6 +92,7 @@ STATUS loadDesign(DbFile& file, NOTEID id, Design* design) {
         if (rc != SQLITE_ROW) return sqlStatus(rc);
         if (q.integer(2) != 0) return ERR_NOTE_NOT_FOUND;
         if ((q.integer(0) & NOTE_CLASS_VIEW) == 0) return ERR_VIEW_DESIGN;
+        design->noteClass = static_cast<WORD>(q.integer(0));
         design->modified = q.integer(1);
         size_t size = 0;
         const uint8_t* unid = q.blob(3, &size);

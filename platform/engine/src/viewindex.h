@@ -18,6 +18,7 @@ namespace view {
 struct Design {
     NOTEID id = 0;
     UNIVERSALNOTEID unid{};
+    WORD noteClass = 0;
     int64_t modified = 0;  // stamp of the design note
     bool folder = false;
     bool hierarchy = true;  // responses under their parents
