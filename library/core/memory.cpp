@@ -16,21 +16,11 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define WY_POOL_POISONED 1
+#define WY_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define WY_POOL_POISONED 1
+#define WY_ADDRESS_SANITIZER 1
 #endif
-#endif
-#ifdef WY_POOL_POISONED
-#include <sanitizer/asan_interface.h>
-// A pooled block stays poisoned until it is handed out again, so that a use after free is
-// still caught.
-#define WY_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define WY_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define WY_POOL_POISON(p, n) ((void)(p), (void)(n))
-#define WY_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace {
@@ -49,10 +39,17 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 32, "block header is 32 bytes");
 
 // Size classes of 16 bytes up to 512 bytes of object; each pool keeps at most 64 KiB of blocks.
+// Under AddressSanitizer every freed block goes back to the heap at once, where a use after
+// free or a leak is still caught.
 constexpr std::uint32_t kClassBytes = 16;
 constexpr std::uint32_t kPooledMax = 512;
 constexpr std::uint32_t kClasses = kPooledMax / kClassBytes;
 constexpr std::size_t kPoolBytes = 64 * 1024;
+#ifdef WY_ADDRESS_SANITIZER
+constexpr bool kPooling = false;
+#else
+constexpr bool kPooling = true;
+#endif
 
 std::uint32_t sizeClassOf(unsigned int size) {
     if (size == 0 || size > kPooledMax) return 0;
@@ -165,7 +162,6 @@ BlockHeader* takePoolsLocked() {
     for (std::uint32_t sizeClass = 1; sizeClass <= kClasses; ++sizeClass) {
         Pool& pool = g_pools[sizeClass];
         while (BlockHeader* block = pool.first) {
-            WY_POOL_UNPOISON(block, classBytes(sizeClass));
             pool.first = block->Next;
             block->Next = chain;
             chain = block;
@@ -244,7 +240,6 @@ void* WYNew(unsigned int size) {
     if (sizeClass) {
         Pool& pool = g_pools[sizeClass];
         if ((header = pool.first) != nullptr) {
-            WY_POOL_UNPOISON(header, classBytes(sizeClass));
             pool.first = header->Next;
             --pool.count;
         }
@@ -298,11 +293,10 @@ void WYDelete(void* p) {
             endLocked(&pooled);
         } else if (const std::uint32_t sizeClass = header->SizeClass) {
             Pool& pool = g_pools[sizeClass];
-            if (pool.count * classBytes(sizeClass) < kPoolBytes) {
+            if (kPooling && pool.count * classBytes(sizeClass) < kPoolBytes) {
                 header->Next = pool.first;
                 pool.first = header;
                 ++pool.count;
-                WY_POOL_POISON(header, classBytes(sizeClass));
                 freeIt = false;
             }
         }
