@@ -1,7 +1,10 @@
 // The library allocator: every block has a header in front of it and sits in one process-wide
 // doubly linked list, newest first, so that the last library stop can find every object the
 // program forgot. A registry of live blocks lets the allocator tell its own blocks from
-// foreign memory without reading memory in front of a pointer it does not own.
+// foreign memory without reading memory in front of a pointer it does not own. Freed small
+// blocks wait in a pool per size class for the next object of their size (item bodies, list
+// nodes, handles' bodies come and go with every note opened); a pooled block is in neither the
+// list nor the registry, so it counts as freed for every check.
 #include "wycoreint.h"
 
 #include <atomic>
@@ -12,6 +15,14 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 constexpr std::uint32_t kMagic = 9457;
@@ -19,18 +30,45 @@ constexpr std::uint32_t kMagic = 9457;
 // 32 bytes, so that the object behind it keeps the heap's 16-byte alignment; the magic is the
 // 32-bit word right in front of the object.
 struct BlockHeader {
-    BlockHeader* Next;      // the block allocated after this one, still in the list
+    BlockHeader* Next;      // the block allocated after this one, still in the list; in a pool, the next pooled block
     BlockHeader* Previous;  // the block allocated before this one, still in the list
-    std::uint32_t Reserved[3];
+    std::uint32_t SizeClass;  // the pool the block goes back to (0: none, freed at once)
+    std::uint32_t Reserved[2];
     std::uint32_t Magic;
 };
 static_assert(sizeof(BlockHeader) == 32, "block header is 32 bytes");
+
+// Size classes of 16 bytes up to 512 bytes of object; each pool keeps at most 64 KiB of blocks.
+// Under AddressSanitizer every freed block goes back to the heap at once, where a use after
+// free or a leak is still caught.
+constexpr std::uint32_t kClassBytes = 16;
+constexpr std::uint32_t kPooledMax = 512;
+constexpr std::uint32_t kClasses = kPooledMax / kClassBytes;
+constexpr std::size_t kPoolBytes = 64 * 1024;
+#ifdef WY_ADDRESS_SANITIZER
+constexpr bool kPooling = false;
+#else
+constexpr bool kPooling = true;
+#endif
+
+std::uint32_t sizeClassOf(unsigned int size) {
+    if (size == 0 || size > kPooledMax) return 0;
+    return (size + kClassBytes - 1) / kClassBytes;
+}
+
+std::size_t classBytes(std::uint32_t sizeClass) { return sizeClass * kClassBytes + sizeof(BlockHeader); }
+
+struct Pool {
+    BlockHeader* first = nullptr;
+    std::size_t count = 0;
+};
 
 std::mutex g_lock;                       // guards everything below except the sweep flag
 BlockHeader* g_head = nullptr;           // newest block in the list
 std::uint32_t g_blockCount = 0;          // blocks handed out and not yet freed
 bool g_lockExists = false;               // the allocator has been started and not yet torn down
 bool g_stopped = false;                  // WYMemoryTerm has run
+Pool g_pools[kClasses + 1];              // freed blocks by size class (index 0 unused)
 // Object addresses of live blocks: an open-addressing table (linear probing; a removal moves
 // the entries that follow back), so that adding, finding or removing one allocates nothing
 // (the table doubles when half full).
@@ -117,6 +155,36 @@ bool unlinkLocked(BlockHeader* header) {
 
 void assertUnlinked(bool ok) { WY_ASSERT_TEXT(ok, "header->Previous == 0", "memory"); }
 
+// Takes every pooled block out of the pools; the caller holds the lock and frees the chain
+// after letting it go.
+BlockHeader* takePoolsLocked() {
+    BlockHeader* chain = nullptr;
+    for (std::uint32_t sizeClass = 1; sizeClass <= kClasses; ++sizeClass) {
+        Pool& pool = g_pools[sizeClass];
+        while (BlockHeader* block = pool.first) {
+            pool.first = block->Next;
+            block->Next = chain;
+            chain = block;
+        }
+        pool.count = 0;
+    }
+    return chain;
+}
+
+void freeChain(BlockHeader* chain) {
+    while (chain) {
+        BlockHeader* next = chain->Next;
+        std::free(chain);
+        chain = next;
+    }
+}
+
+// The allocator is torn down (stopped and its last block freed): the pools go too.
+void endLocked(BlockHeader** chain) {
+    g_lockExists = false;
+    *chain = takePoolsLocked();
+}
+
 }  // namespace
 
 namespace wy {
@@ -147,48 +215,67 @@ unsigned long WYMemoryInit() {
 }
 
 unsigned long WYMemoryTerm() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_lockExists) return 0;
-    g_stopped = true;
-    if (g_blockCount == 0) g_lockExists = false;
+    BlockHeader* pooled = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (!g_lockExists) return 0;
+        g_stopped = true;
+        if (g_blockCount == 0) endLocked(&pooled);
+    }
+    freeChain(pooled);
     return 0;
 }
 
 void* WYNew(unsigned int size) {
     if (g_sweeping.load()) wy::Throw(WYERR_SWEEP_RUNNING);
-    {
-        std::unique_lock<std::mutex> guard(g_lock);
-        if (!g_lockExists) {
-            guard.unlock();
-            unsigned long status = WYMemoryInit();
-            if (status) wy::Throw(status);
+    if (size > std::numeric_limits<unsigned int>::max() - sizeof(BlockHeader)) wy::Throw(WYERR_NO_MEMORY);
+    const std::uint32_t sizeClass = sizeClassOf(size);
+    // One lock for the start of the allocator, the pool and the list.
+    std::unique_lock<std::mutex> guard(g_lock);
+    if (!g_lockExists) {
+        g_stopped = false;
+        g_lockExists = true;
+    }
+    BlockHeader* header = nullptr;
+    if (sizeClass) {
+        Pool& pool = g_pools[sizeClass];
+        if ((header = pool.first) != nullptr) {
+            pool.first = header->Next;
+            --pool.count;
         }
     }
-    if (size > std::numeric_limits<unsigned int>::max() - sizeof(BlockHeader)) wy::Throw(WYERR_NO_MEMORY);
-    void* raw = std::malloc(size + sizeof(BlockHeader));
-    if (!raw) wy::Throw(WYERR_NO_MEMORY);
-    auto* header = static_cast<BlockHeader*>(raw);
+    if (!header) {
+        // A pooled size takes its whole class, so that the block can serve any size of it.
+        header = static_cast<BlockHeader*>(std::malloc(sizeClass ? classBytes(sizeClass) : size + sizeof(BlockHeader)));
+        if (!header) {
+            guard.unlock();
+            wy::Throw(WYERR_NO_MEMORY);
+        }
+    }
+    header->SizeClass = sizeClass;
     std::memset(header->Reserved, 0, sizeof header->Reserved);
     header->Magic = kMagic;
     header->Next = nullptr;
     void* object = header + 1;
     try {
-        std::lock_guard<std::mutex> guard(g_lock);
         registry().insert(object);
-        header->Previous = g_head;
-        if (g_head) g_head->Next = header;
-        g_head = header;
-        ++g_blockCount;
     } catch (const std::bad_alloc&) {
-        std::free(raw);
+        guard.unlock();
+        std::free(header);
         wy::Throw(WYERR_NO_MEMORY);
     }
+    header->Previous = g_head;
+    if (g_head) g_head->Next = header;
+    g_head = header;
+    ++g_blockCount;
     return object;
 }
 
 void WYDelete(void* p) {
     if (!p) return;
     BlockHeader* header = headerOf(p);
+    BlockHeader* pooled = nullptr;
+    bool freeIt = true;
     {
         std::unique_lock<std::mutex> guard(g_lock);
         if (!registry().contains(p) || header->Magic != kMagic) {
@@ -201,10 +288,21 @@ void WYDelete(void* p) {
         }
         registry().erase(p);
         --g_blockCount;
-        if (g_blockCount == 0 && g_stopped) g_lockExists = false;
+        header->Magic = 0;
+        if (g_blockCount == 0 && g_stopped) {
+            endLocked(&pooled);
+        } else if (const std::uint32_t sizeClass = header->SizeClass) {
+            Pool& pool = g_pools[sizeClass];
+            if (kPooling && pool.count * classBytes(sizeClass) < kPoolBytes) {
+                header->Next = pool.first;
+                pool.first = header;
+                ++pool.count;
+                freeIt = false;
+            }
+        }
     }
-    header->Magic = 0;
-    std::free(header);
+    if (freeIt) std::free(header);
+    freeChain(pooled);
 }
 
 int WYDeleteAllObjects() {

@@ -171,6 +171,9 @@ public:
     WYItemBody* FindNoteLinkItemBody() const;
     WYItemBody* FindTypedItemBody(const char* name, WORD length, WORD type) const;
     unsigned long BindItem(BLOCKID item, WYItem* handle);
+    // Binds the handle to a listed body: WYERR_INVALID_PARAMETER when the handle's class does
+    // not read the body's class.
+    unsigned long BindBody(WYItemBody* body, WYItem* handle);
     WYItemBody* MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
     // The same for an item whose name the caller has just read or written (the body takes it
     // instead of asking the engine).

@@ -633,6 +633,10 @@ unsigned long WYNoteBody::BindItem(BLOCKID item, WYItem* handle) {
     }
     if (!body) return kNoBody;
     if (!handle) return 0;
+    return BindBody(body, handle);
+}
+
+unsigned long WYNoteBody::BindBody(WYItemBody* body, WYItem* handle) {
     const WYCLASSID cls = handle->GetClassID();
     if (cls != WYCLASSID_WYITEM) {
         // A typed handle binds only to the body class it reads (its library type alone would
@@ -687,7 +691,7 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
                                     &value, &size);
         if (status != NOERROR) return WYCheckStatus(status);
         // The item's body, when it has one, knows the stored name; else the engine tells it.
-        const WYItemBody* listed = nullptr;
+        WYItemBody* listed = nullptr;
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !listed; p = ItemBodies.GetNext(p)) {
             auto* b = static_cast<WYItemBody*>(p);
             if (b->IsSameItem(block.pool, block.block)) listed = b;
@@ -705,7 +709,7 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
         }
         if (!WYIsItemOfHandleClass(item->GetClassID(), type, value, size, storedName, length))
             return WYCheckStatus(WYERR_ITEM_TYPE);
-        const unsigned long bound = BindItem(block, item);
+        const unsigned long bound = listed ? BindBody(listed, item) : kNoBody;
         if (bound == 0) return 0;
         if (bound != kNoBody) return WYCheckStatus(bound);
         MakeItemBody(block, type, flags, value, size, stored, length);

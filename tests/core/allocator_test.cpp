@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -123,4 +124,23 @@ TEST(Allocator, ManyLiveBlocksFreedInAnyOrderStayKnown) {
         }
     }
     EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+}
+
+TEST(Allocator, AFreedBlockIsForeignUntilItIsHandedOutAgain) {
+    // Small blocks go back to a pool and large ones to the heap: either way a freed block is
+    // no longer the allocator's, and a block made again in its place is counted anew.
+    const std::uint32_t before = wy::AllocatorBlockCount();
+    for (const unsigned int size : {1u, 40u, 512u, 513u, 4096u}) {
+        void* first = WYNew(size);
+        std::memset(first, 0xA5, size);
+        WYDelete(first);
+        EXPECT_FALSE(wy::IsLibraryBlock(first)) << size;
+        EXPECT_THROW(WYDelete(first), unsigned long) << size;
+        void* again = WYNew(size);
+        std::memset(again, 0x5A, size);
+        EXPECT_TRUE(wy::IsLibraryBlock(again)) << size;
+        EXPECT_EQ(wy::AllocatorBlockCount(), before + 1) << size;
+        WYDelete(again);
+    }
+    EXPECT_EQ(wy::AllocatorBlockCount(), before);
 }

@@ -501,6 +501,38 @@ TEST_F(EngineNotes, AnOpenAfterTheInformationSeesEveryCommitInBetween) {
     EXPECT_EQ(infoThenOpen(byThisEngine), "by this engine/0");
     EXPECT_EQ(infoThenOpen(byAnotherConnection), "by this engine/7");
     EXPECT_EQ(infoThenOpen(byAnotherProcess), "by another process/7");
+
+    // The information read inside a search, whose read began before another connection's
+    // commit and so does not see it: the open after the search does.
+    struct InSearch {
+        DBHANDLE db;
+        NOTEID id;
+        std::function<void()> change;
+        bool done;
+    } inSearch{db, id, [&] {
+                   sqlite3* s = nullptr;
+                   EXPECT_EQ(sqlite3_open(env_.file("cache.qsf").c_str(), &s), SQLITE_OK);
+                   const std::string sql = "UPDATE notes SET privileges = 9 WHERE id = " + std::to_string(id);
+                   EXPECT_EQ(sqlite3_exec(s, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+                   sqlite3_close(s);
+               },
+               false};
+    const DBSEARCHPROC changeThenInfo = [](void* context, const SEARCH_MATCH*, const void*) -> STATUS {
+        auto* search = static_cast<InSearch*>(context);
+        if (search->done) return NOERROR;
+        search->done = true;
+        search->change();
+        WORD cls = 0;
+        return EngNoteGetInfoById(search->db, search->id, nullptr, nullptr, &cls);
+    };
+    ASSERT_EQ(EngDbSearch(db, NULLHANDLE, nullptr, 0, NOTE_CLASS_ALL, nullptr, changeThenInfo, &inSearch, nullptr), 0);
+    ASSERT_TRUE(inSearch.done);
+    {
+        NOTEHANDLE n = open(db, id);
+        WORD privileges = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_PRIVILEGES, &privileges);
+        EXPECT_EQ(privileges, 9);
+    }
     ::close(go[1]);
     ::close(done[0]);
     int status = 0;

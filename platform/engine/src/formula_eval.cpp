@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace eng {
@@ -172,7 +173,13 @@ public:
                 result->hasValue = true;
                 break;
             case StatementKind::Select:
-                result->value = eval(*s.expr);
+                if (isFlagChain(*s.expr)) {
+                    // A logical chain or one comparison: its flag is set in place, so that a
+                    // search reusing the result allocates nothing per note.
+                    setFlag(&result->value, flagOf(*s.expr));
+                } else {
+                    result->value = eval(*s.expr);
+                }
                 result->hasValue = true;
                 result->matches = truth(result->value);
                 selected = true;
@@ -231,11 +238,17 @@ private:
         const Node& k0 = *n.kids[0];
         const Node& k1 = *n.kids[1];
         Operand a, b;
-        const bool direct0 = literalOperand(k0, &a) || itemOperand(k0, &a);
-        const Value left = direct0 ? Value() : evalFlat(k0);
-        const bool direct1 = literalOperand(k1, &b) || itemOperand(k1, &b);
-        const Value right = direct1 ? Value() : evalFlat(k1);
-        const bool hit = compares(n.ops[0], direct0 ? a : Operand::of(left), direct1 ? b : Operand::of(right));
+        // Values are made only for operands that are not read in place.
+        std::optional<Value> left, right;
+        if (!literalOperand(k0, &a) && !itemOperand(k0, &a)) {
+            left = evalFlat(k0);
+            a = Operand::of(*left);
+        }
+        if (!literalOperand(k1, &b) && !itemOperand(k1, &b)) {
+            right = evalFlat(k1);
+            b = Operand::of(*right);
+        }
+        const bool hit = compares(n.ops[0], a, b);
         charge(2);  // the flag's checks in chain and eval: one element each
         return hit;
     }
@@ -291,6 +304,43 @@ private:
     }
 
     static Value flag(bool b) { return Value::number(b ? 1 : 0); }
+
+    static void setFlag(Value* v, bool b) {
+        v->type = ValueType::Number;
+        v->texts.clear();
+        v->numberRanges.clear();
+        v->times.clear();
+        v->timeRanges.clear();
+        v->numbers.assign(1, b ? 1 : 0);
+    }
+
+    // A chain whose value is a flag that test and logic give without making it: & and | of
+    // any operands, or one comparison of two.
+    static bool isFlagChain(const Node& n) {
+        if (n.kind != NodeKind::Chain || n.ops.empty()) return false;
+        const int level = opLevel(n.ops[0]);
+        return level <= 2 || (level == 3 && n.kids.size() == 2);
+    }
+
+    // truth(eval(n)) for such a chain, charged and checked alike.
+    bool flagOf(const Node& n) {
+        if (opLevel(n.ops[0]) == 3) return test(n);
+        charge(1);
+        const bool hit = logic(n);
+        charge(1);  // the flag's check in eval: one element
+        return hit;
+    }
+
+    // & and |: left to right, stopping once the answer is known.
+    bool logic(const Node& n) {
+        const int level = opLevel(n.ops[0]);
+        bool acc = test(*n.kids[0]);
+        for (size_t i = 1; i < n.kids.size(); ++i) {
+            if (level == 1 ? acc : !acc) break;
+            acc = test(*n.kids[i]);
+        }
+        return acc;
+    }
 
     Value evalFlat(const Node& n) {
         Value v = eval(n);
@@ -359,14 +409,7 @@ private:
 
     Value chain(const Node& n) {
         int level = opLevel(n.ops[0]);
-        if (level <= 2) {  // | and &: left to right, stopping once the answer is known
-            bool acc = test(*n.kids[0]);
-            for (size_t i = 1; i < n.kids.size(); ++i) {
-                if (level == 1 ? acc : !acc) break;
-                acc = test(*n.kids[i]);
-            }
-            return flag(acc);
-        }
+        if (level <= 2) return flag(logic(n));  // | and &
         Value acc = evalFlat(*n.kids[0]);
         for (size_t i = 1; i < n.kids.size(); ++i) {
             Value right = evalFlat(*n.kids[i]);
@@ -760,7 +803,18 @@ private:
 }  // namespace
 
 STATUS evaluate(const Program& program, FormulaContext& context, EvalResult* result) {
-    *result = EvalResult();
+    // Emptied in place: a result used again keeps the room its value had.
+    result->hasValue = false;
+    result->matches = false;
+    result->shouldDelete = false;
+    result->modified = false;
+    Value& value = result->value;
+    value.type = ValueType::Text;
+    value.texts.clear();
+    value.numbers.clear();
+    value.numberRanges.clear();
+    value.times.clear();
+    value.timeRanges.clear();
     try {
         Evaluator(context).run(program, result);
     } catch (const Abort& a) {

@@ -30,6 +30,11 @@ constexpr int64_t kRecentItemsMax = 16384;
 STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     RecentRow& recent = file.recent;
     recent.valid = false;
+    // The log index header before the query and while it holds its read transaction: when the
+    // two agree, the query read the state that header stands for. Only a query that begins its
+    // own read transaction tells it (another statement under way keeps an older state).
+    WalHeader before;
+    const bool ownRead = file.idle() && file.walHeader(&before);
     Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
     q.bind(1, id).bind(2, kRecentItemsMax);
     if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
@@ -45,8 +50,18 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     recent.items.assign(items, items + size);
     recent.row = *row;
     recent.version = version;
+    recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
     recent.valid = true;
     return NOERROR;
+}
+
+// Nothing was committed to the file since the recent row was read: its log index header reads
+// the same (no transaction needed), else the data version, read in a transaction of its own.
+bool recentIsCurrent(DbFile& file, const RecentRow& recent) {
+    WalHeader now;
+    if (recent.walKnown && file.idle() && file.walHeader(&now) && now == recent.wal) return true;
+    uint32_t version;
+    return file.currentDataVersion(&version) && version == recent.version;
 }
 
 STATUS rowByUnid(DbFile& file, const UNIVERSALNOTEID& unid, NoteRow* row) {
@@ -124,8 +139,7 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     RecentRow& recent = file.recent;
     if (recent.valid && recent.row.id == id) {
         // The row read for the note's information, when nothing was committed since.
-        uint32_t now;
-        if (sqlite3_get_autocommit(file.sql) != 0 && file.currentDataVersion(&now) && now == recent.version)
+        if (sqlite3_get_autocommit(file.sql) != 0 && recentIsCurrent(file, recent))
             return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
         recent.valid = false;
     }

@@ -110,7 +110,7 @@ private:
             *matches = true;
             return NOERROR;
         }
-        EvalResult r;
+        EvalResult& r = result_;
         *failure = formula::evaluate(*s_.program, context_, &r);
         if (endsSearch(*failure)) return *failure;
         *matches = *failure == NOERROR && r.matches;
@@ -149,6 +149,7 @@ private:
     const NoteSearch& s_;
     ItemsContext context_;
     std::vector<ItemRef> items_;
+    EvalResult result_;  // the formula's result, its room kept from note to note
     Summary summary_;
     std::vector<uint8_t> summaryBytes_;
     std::vector<std::vector<uint8_t>> encoded_;

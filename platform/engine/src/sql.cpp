@@ -65,6 +65,7 @@ DbFile::~DbFile() {
 STATUS DbFile::close() {
     for (auto& s : statements_) sqlite3_finalize(s.second);
     statements_.clear();
+    mainFile_ = nullptr;
     if (!sql) return NOERROR;
     // The last connection of the process folds the log back as far as other processes' readers
     // let it (they fold the rest later); a failure leaves the changes in the log, where the next
@@ -124,6 +125,12 @@ bool DbFile::dataVersion(uint32_t* version) {
 bool DbFile::currentDataVersion(uint32_t* version) {
     Stmt q(*this, "PRAGMA data_version");
     return q.step() == SQLITE_ROW && dataVersion(version);
+}
+
+bool DbFile::walHeader(WalHeader* header) {
+    if (!sql) return false;
+    if (!mainFile_) mainFile_ = shimFileOf(sql);
+    return mainFile_ && walIndexHeader(mainFile_, header);
 }
 
 STATUS DbFile::settle() {

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,12 +32,33 @@ struct NoteRow {
     WORD flags = 0;
 };
 
+// The header of a log's shared index (SQLite's WAL index, 48 bytes): its change counter, last
+// frame, page count, salts and checksums change with every commit to the file.
+struct WalHeader {
+    unsigned char bytes[48];
+    bool operator==(const WalHeader& other) const { return std::memcmp(bytes, other.bytes, sizeof bytes) == 0; }
+    bool operator!=(const WalHeader& other) const { return !(*this == other); }
+};
+
+// The engine's file of a connection's main database (vfs.cpp), or null when it is not opened
+// through the engine's VFS.
+sqlite3_file* shimFileOf(sqlite3* db);
+// The header of the file's log index as it stands (vfs.cpp): every commit to the database, by
+// any connection, changes it. False when the file has no log index mapped (no log) or the
+// header was being written.
+bool walIndexHeader(sqlite3_file* file, WalHeader* header);
+
 // The last note row read by its ID, with its items when they are small, kept so that opening
 // the note right after (the usual sequence: information first, then the open) reads nothing
 // again as long as nothing was committed to the file since.
 struct RecentRow {
     bool valid = false;
     uint32_t version = 0;  // the file's data version the row was read in
+    // The log index header of the state the row was read in, when known: while the header
+    // still reads the same, nothing was committed since, and the open needs no transaction to
+    // tell it.
+    bool walKnown = false;
+    WalHeader wal{};
     NoteRow row;
     std::vector<uint8_t> items;
 };
@@ -71,6 +93,12 @@ public:
     // The data version now: a read transaction is begun (and ended) so that SQLite looks at
     // the file again.
     bool currentDataVersion(uint32_t* version);
+    // The header of the file's log index as it stands, read without a transaction. False when
+    // there is none to read.
+    bool walHeader(WalHeader* header);
+    // No transaction of the connection is under way, not even a read by a statement: the next
+    // read sees the latest commit.
+    bool idle() const { return sqlite3_txn_state(sql, "main") == SQLITE_TXN_NONE; }
     // Ends a write transaction that a failed rollback left open on the connection, so that the
     // next call neither reads uncommitted changes nor keeps other writers out. NOERROR when
     // there is none.
@@ -87,6 +115,7 @@ public:
 private:
     friend class Transaction;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
+    sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
 };
 

@@ -7,7 +7,9 @@
 
 #include "npendrel_test.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -23,6 +25,7 @@ struct ShimFile {
     sqlite3_file* real;    // the default VFS's file
     char* path;            // the file's path (empty for a temporary file)
     size_t subjectLength;  // the database it belongs to: the path without "-wal" or "-journal"
+    const volatile void* walIndex;  // the first region of the log's shared index, while mapped
 };
 
 constexpr size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
@@ -121,7 +124,9 @@ int shimDeviceCharacteristics(sqlite3_file* f) {
 int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
     ShimFile* s = shim(f);
     if (real(s)->iVersion < 2) return SQLITE_IOERR_SHMMAP;
-    return real(s)->xShmMap(s->real, region, size, extend, out);
+    const int rc = real(s)->xShmMap(s->real, region, size, extend, out);
+    if (rc == SQLITE_OK && region == 0) s->walIndex = *out;
+    return rc;
 }
 
 int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
@@ -138,6 +143,7 @@ void shimShmBarrier(sqlite3_file* f) {
 int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
     ShimFile* s = shim(f);
     if (real(s)->iVersion < 2) return SQLITE_OK;
+    s->walIndex = nullptr;
     return real(s)->xShmUnmap(s->real, deleteFlag);
 }
 
@@ -193,6 +199,7 @@ size_t subjectLength(const char* path, size_t length, int flags) {
 int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     ShimFile* s = shim(file);
     s->base.pMethods = nullptr;
+    s->walIndex = nullptr;
     s->path = reinterpret_cast<char*>(file) + kShimSize;
     s->real = reinterpret_cast<sqlite3_file*>(s->path + pathRoom);
     s->real->pMethods = nullptr;
@@ -246,6 +253,30 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 }
 
 }  // namespace
+
+sqlite3_file* shimFileOf(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &kMethods)
+        return nullptr;
+    return file;
+}
+
+bool walIndexHeader(sqlite3_file* file, WalHeader* header) {
+    const volatile void* index = shim(file)->walIndex;
+    if (!index) return false;
+    // The index starts with two copies of its header; a writer stores the second, then the
+    // first, so that copies that agree, read first then second, are a header that was whole.
+    constexpr size_t kWords = sizeof header->bytes / sizeof(uint64_t);
+    const volatile uint64_t* words = static_cast<const volatile uint64_t*>(index);
+    uint64_t first[kWords], second[kWords];
+    for (size_t i = 0; i < kWords; ++i) first[i] = words[i];
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (size_t i = 0; i < kWords; ++i) second[i] = words[kWords + i];
+    if (std::memcmp(first, second, sizeof first) != 0) return false;
+    std::memcpy(header->bytes, first, sizeof header->bytes);
+    return true;
+}
 
 const char* vfsName() {
     static std::once_flag once;
