@@ -10,16 +10,6 @@ namespace {
 
 constexpr const char* kModule = "wyrtinit";
 
-#pragma pack(push, 1)
-struct HotspotBegin {
-    WORD signature;
-    WORD length;
-    WORD type;
-    DWORD flags;
-    WORD dataLength;
-};
-#pragma pack(pop)
-
 WYRTObject wrap(WYRTObjectBody* body) {
     WYRTObject handle;
     wy::RTAccess::Bind(handle, body);
@@ -400,7 +390,7 @@ unsigned long WYRTParser::ParseHotspotBegin(const BYTE* value, DWORD offset, WOR
         AddCompositeData(signature, memory, at, length);
         return 0;
     }
-    HotspotBegin begin{};
+    wy::HotspotBegin begin{};
     void* cursor = const_cast<BYTE*>(value + offset);
     EngOdsRead(&cursor, _CDHOTSPOTBEGIN, &begin, 1);
     WYRTObject made;

@@ -355,6 +355,9 @@ protected:
     unsigned long NewSize(unsigned long end, unsigned long minimum);
     // The step and range of an insertion between two neighbours; see the index algorithms.
     unsigned long PlaceBetween(WYRTObjectBody* object, bool after);
+    // Puts an empty text run before or after this object; after it, the cursor (when given) is
+    // moved to the run's end.
+    unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
     static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
 
@@ -640,6 +643,10 @@ private:
     unsigned long GetScopeContainer(WYRTContainer* scope) const;
     void Normalize();
     unsigned long ParentOf(const WYRTObject& object, WYRTObjectBody** parent) const;
+    // What GetRTObject (elements) and GetNextObject (any object) give.
+    unsigned long ObjectAt(WYRTTYPE type, WYRTObject* out);
+    // The first or the last object of the type in the scope, and the cursor moved to it.
+    unsigned long GotoFirstLast(WYRTTYPE type, bool last, WYRTObject* out);
     unsigned long GotoStartEnd(WYRTTYPE type, bool end);
     unsigned long GotoStartEnd(const WYRTContainer& container, bool end);
     unsigned long GotoString(int which, const WYString& pattern);
