@@ -6,6 +6,17 @@
 // so that parsing item after item does not fault fresh pages in each time.
 #include "wyrtint.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_ARENA_POISON 1
+#endif
+#endif
+#ifdef WY_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -54,6 +65,26 @@ ChunkSet& chunks() {
 
 thread_local BodyArena* t_current = nullptr;
 
+// Under AddressSanitizer a deleted body and a kept chunk are poisoned, so that a use after
+// delete is still found although the memory is not given back to the heap.
+void poison(const void* p, std::size_t size) {
+#ifdef WY_ARENA_POISON
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void unpoison(const void* p, std::size_t size) {
+#ifdef WY_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
 void freeChunk(BodyArena::Chunk* chunk) {
     chunk->~Chunk();
     ChunkSet& set = chunks();
@@ -63,12 +94,14 @@ void freeChunk(BodyArena::Chunk* chunk) {
         if (set.kept.size() < kKeptChunks) {
             try {
                 set.kept.push_back(chunk);
+                poison(chunk, kChunkSize);
                 return;
             } catch (const std::bad_alloc&) {
                 // Not kept: freed below.
             }
         }
     }
+    unpoison(chunk, kChunkSize);
     std::free(chunk);
 }
 
@@ -80,6 +113,7 @@ void* takeChunk() {
     if (!set.kept.empty()) {
         raw = set.kept.back();
         set.kept.pop_back();
+        unpoison(raw, kChunkSize);
     } else {
         raw = std::malloc(kChunkSize);
         if (!raw) return nullptr;
@@ -127,7 +161,7 @@ ArenaScope::~ArenaScope() { t_current = Previous; }
 
 void* AllocateParsedBody(std::size_t size) { return t_current ? t_current->Allocate(size) : nullptr; }
 
-bool FreeParsedBody(void* p) {
+bool FreeParsedBody(void* p, std::size_t size) {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     std::uintptr_t start = 0;
     {
@@ -138,6 +172,7 @@ bool FreeParsedBody(void* p) {
         start = *--after;
     }
     if (address - start >= kChunkSize) return false;
+    poison(p, size);
     auto* chunk = reinterpret_cast<BodyArena::Chunk*>(start);
     if (chunk->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) freeChunk(chunk);
     return true;
@@ -156,7 +191,10 @@ void ReleaseKeptArenaChunks() {
         const std::lock_guard<std::mutex> guard(set.lock);
         kept.swap(set.kept);
     }
-    for (void* chunk : kept) std::free(chunk);
+    for (void* chunk : kept) {
+        unpoison(chunk, kChunkSize);
+        std::free(chunk);
+    }
 }
 
 }  // namespace wy
@@ -166,7 +204,7 @@ void* WYRTObjectBody::operator new(std::size_t size) {
     return WYPendrelClass::operator new(size);
 }
 
-void WYRTObjectBody::operator delete(void* p) {
-    if (!p || wy::FreeParsedBody(p)) return;
+void WYRTObjectBody::operator delete(void* p, std::size_t size) {
+    if (!p || wy::FreeParsedBody(p, size)) return;
     WYPendrelClass::operator delete(p);
 }

@@ -96,8 +96,8 @@ private:
 
 // Room from the thread's current arena (null: none, or the body is too large for it).
 void* AllocateParsedBody(std::size_t size);
-// Gives back a body's room when an arena holds it; false for any other block.
-bool FreeParsedBody(void* p);
+// Gives back the size bytes of a body when an arena holds it; false for any other block.
+bool FreeParsedBody(void* p, std::size_t size);
 // The bytes of the chunks kept for the next parse, and their release (the benchmark measures
 // the tree without them).
 std::size_t KeptArenaBytes();
@@ -243,7 +243,8 @@ public:
     // A body made during a record parse lives in the parse's arena, any other one in the
     // library allocator.
     static void* operator new(std::size_t size);
-    static void operator delete(void* p);
+    // (Sized: a deleted body's bytes are known, so that they can be marked unusable.)
+    static void operator delete(void* p, std::size_t size);
 
     virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
     virtual unsigned long CopyAttachments(WYNoteBody* target, int flags);
