@@ -27,8 +27,12 @@ namespace {
 
 using namespace rtbench;
 
-// Bytes in use on the heap (the library's objects and the engine's memory both come from it).
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+// Bytes in use on the heap (the library's objects and the engine's memory both come from it),
+// blocks the allocator maps on their own included.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 void verdict(const char* what, double figure, double target) {
     std::printf("%-44s %8.2f (target <= %.0f)  %s\n", what, figure, target, figure <= target ? "met" : "NOT met");
@@ -84,7 +88,10 @@ int main(int argc, char** argv) {
         MEMHANDLE first = NULLHANDLE;
         WYRichText text;
         WYRichTextBody* body = nullptr;
+        // The parsed tree's memory: the heap's growth over the parse, plus the chunks the parse
+        // took from those the library keeps for reuse (in use on the heap before it began).
         std::size_t heldBytes = 0;
+        std::size_t keptBytes = 0;
         const double parse = fastest(
             rounds,
             [&] {
@@ -93,9 +100,10 @@ int main(int argc, char** argv) {
                 body = richTextOf(values, &first);
                 text = WYRichText(body);
                 heldBytes = heapInUse();
+                keptBytes = wy::KeptArenaBytes();
             },
             [&] { check("Load", body->Load(0, nullptr, nullptr)); });
-        heldBytes = heapInUse() - heldBytes;
+        heldBytes = heapInUse() - heldBytes + (keptBytes - wy::KeptArenaBytes());
 
         const double write = fastest(rounds, [] {}, [&] { check("WriteContent", body->WriteContent()); });
         std::string written;

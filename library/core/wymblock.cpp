@@ -317,18 +317,17 @@ unsigned long WYMemoryBlock::Swap(WYMemoryBlock& other) {
 
 // ---- Stored words and record headers ---------------------------------------------------------
 
+// The stored form of a word is little-endian (what EngOdsRead gives for _WORD and _DWORD); it
+// is assembled here without the engine call, since every record header is read this way.
 unsigned long WYReadODSDword(const void* p) {
-    DWORD value = 0;
-    void* cursor = const_cast<void*>(p);
-    EngOdsRead(&cursor, _DWORD, &value, 1);
-    return value;
+    const auto* b = static_cast<const unsigned char*>(p);
+    return static_cast<DWORD>(b[0]) | static_cast<DWORD>(b[1]) << 8 | static_cast<DWORD>(b[2]) << 16 |
+           static_cast<DWORD>(b[3]) << 24;
 }
 
 unsigned short WYReadODSWord(const void* p) {
-    WORD value = 0;
-    void* cursor = const_cast<void*>(p);
-    EngOdsRead(&cursor, _WORD, &value, 1);
-    return value;
+    const auto* b = static_cast<const unsigned char*>(p);
+    return static_cast<WORD>(b[0] | b[1] << 8);
 }
 
 unsigned short WYReadCDRecordHeader(const void* record, unsigned long* length) {

@@ -158,6 +158,9 @@ unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DW
 unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links) {
     if (Closed) return WYCheckStatus(WYERR_CORRUPT);
     try {
+        // The tree's bodies share the chunks of one arena.
+        wy::BodyArena arena;
+        const wy::ArenaScope scope(&arena);
         WYRTContainer top;
         unsigned long status = wy::RTAccess::SetTopContainer(top, this);
         if (status) return status;
@@ -204,6 +207,13 @@ unsigned long WYRichTextBody::AddParsedPABRecord(const WYRTObject& record) {
     return Top->AddParsedPABRecord(record);
 }
 
+unsigned long WYRichTextBody::AddParsedPABID(WORD id) {
+    if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
+    if (!Top) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
+    Top->AddParsedPABID(id);
+    return 0;
+}
+
 unsigned short WYRichTextBody::GetNewPABID() {
     if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
     if (!Top) wy::Throw(WYERR_UNEXPECTED_CALL);
@@ -243,11 +253,21 @@ unsigned long WYRichTextBody::WriteContent() {
 }
 
 unsigned char* WYRichTextBody::WriteAddress(MEMHANDLE handle) {
-    for (const auto& locked : Locked)
-        if (locked.first == handle) return locked.second;
-    auto* address = static_cast<unsigned char*>(EngMemLock(handle));
-    if (address) Locked.emplace_back(handle, address);
-    return address;
+    // A write reads from one block and writes into another in turn: the entries of the last two
+    // answers are tried first.
+    for (std::size_t recent : LastLocked)
+        if (recent < Locked.size() && Locked[recent].first == handle) return Locked[recent].second;
+    std::size_t found = Locked.size();
+    for (std::size_t i = 0; i < Locked.size(); ++i)
+        if (Locked[i].first == handle) found = i;
+    if (found == Locked.size()) {
+        auto* address = static_cast<unsigned char*>(EngMemLock(handle));
+        if (!address) return nullptr;
+        Locked.emplace_back(handle, address);
+    }
+    LastLocked[1] = LastLocked[0];
+    LastLocked[0] = found;
+    return Locked[found].second;
 }
 
 unsigned long WYRichTextBody::EndWrite() {

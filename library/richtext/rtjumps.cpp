@@ -19,27 +19,11 @@ unsigned long WYRTCursorBody::FinishGoto(const WYRTContainer& scope, WYRTObject&
     return MoveToObject(scope, found);
 }
 
-unsigned long WYRTCursorBody::GotoFirst(WYRTTYPE type, WYRTObject* out) {
-    if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
-    WYRTObject found;
-    WYRTObject& result = out ? *out : found;
-    try {
-        WYRTContainer scope;
-        const unsigned long scoped = GetScopeContainer(&scope);
-        if (WYIsError(scoped)) return wy::Report(scoped);
-        const WYRTTYPE search = WYRTTypeIsA(WYRTTYPE_NEW_PARAGRAPH, type) ? WYRTTYPE_ELEMENT : type;
-        WYRTObject first;
-        const unsigned long status = containerOf(scope)->FindFirst(search, &first);
-        if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
-        const unsigned long moved = FinishGoto(scope, first);
-        result = first;
-        return moved;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
+unsigned long WYRTCursorBody::GotoFirst(WYRTTYPE type, WYRTObject* out) { return GotoFirstLast(type, false, out); }
 
-unsigned long WYRTCursorBody::GotoLast(WYRTTYPE type, WYRTObject* out) {
+unsigned long WYRTCursorBody::GotoLast(WYRTTYPE type, WYRTObject* out) { return GotoFirstLast(type, true, out); }
+
+unsigned long WYRTCursorBody::GotoFirstLast(WYRTTYPE type, bool last, WYRTObject* out) {
     if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
     WYRTObject found;
     WYRTObject& result = out ? *out : found;
@@ -47,11 +31,18 @@ unsigned long WYRTCursorBody::GotoLast(WYRTTYPE type, WYRTObject* out) {
         WYRTContainer scope;
         const unsigned long scoped = GetScopeContainer(&scope);
         if (WYIsError(scoped)) return wy::Report(scoped);
-        WYRTObject last;
-        const unsigned long status = containerOf(scope)->FindLast(type, &last);
+        WYRTObject object;
+        unsigned long status;
+        if (last) {
+            status = containerOf(scope)->FindLast(type, &object);
+        } else {
+            // The first paragraph mark is searched among the elements.
+            const WYRTTYPE search = WYRTTypeIsA(WYRTTYPE_NEW_PARAGRAPH, type) ? WYRTTYPE_ELEMENT : type;
+            status = containerOf(scope)->FindFirst(search, &object);
+        }
         if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
-        const unsigned long moved = FinishGoto(scope, last);
-        result = last;
+        const unsigned long moved = FinishGoto(scope, object);
+        result = object;
         return moved;
     } catch (unsigned long status) {
         return wy::Report(status);

@@ -8,13 +8,6 @@
 namespace {
 
 #pragma pack(push, 1)
-struct HotspotBegin {
-    WORD signature;
-    WORD length;
-    WORD type;
-    DWORD flags;
-    WORD dataLength;
-};
 struct LinkInline {
     WORD signature;
     WORD length;
@@ -150,7 +143,7 @@ WYRTSubformBody::WYRTSubformBody(WYRTTYPE type) : WYRTHoldingElementBody(static_
 
 WYRTSubformBody::WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
     : WYRTHoldingElementBody(signature, memory, offset, length) {
-    HotspotBegin begin{};
+    wy::HotspotBegin begin{};
     const unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
     if (status) wy::Throw(status);
     SetType((begin.flags & 0x10) ? WYRTTYPE_COMPUTED_SUBFORM : WYRTTYPE_SUBFORM);

@@ -8,6 +8,21 @@
 
 #include "wyrtint.h"
 
+namespace wy {
+
+// The fixed fields of a hotspot-begin record (structure _CDHOTSPOTBEGIN).
+#pragma pack(push, 1)
+struct HotspotBegin {
+    WORD signature;
+    WORD length;
+    WORD type;
+    DWORD flags;
+    WORD dataLength;
+};
+#pragma pack(pop)
+
+}  // namespace wy
+
 // A container kind that keeps records outside its child list.
 class WYRTHoldingContainerBody : public WYRTContainerBody {
 public:

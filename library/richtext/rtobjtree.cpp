@@ -248,25 +248,25 @@ unsigned long WYRTObjectBody::EnsureParagraphText(int before, int after, WYRTCur
     try {
         if (before && (IsType(WYRTTYPE_PAB_REFERENCE) || IsType(WYRTTYPE_PAB_DEFINITION)) && Previous() &&
             Previous()->IsType(WYRTTYPE_PAB_REFERENCE)) {
-            WYStylizedText run{WYString("")};
-            const unsigned long status = InsertPreviousSibling(wy::RTAccess::Body(run));
+            const unsigned long status = InsertEmptyRun(false, nullptr);
             if (status) return status;
         }
         if (after && IsType(WYRTTYPE_PAB_REFERENCE) &&
-            (!Next() || Next()->IsType(WYRTTYPE_PAB_REFERENCE) || Next()->IsType(WYRTTYPE_PAB_DEFINITION))) {
-            WYStylizedText run{WYString("")};
-            const unsigned long status = InsertNextSibling(wy::RTAccess::Body(run));
-            if (status) return status;
-            if (cursor) {
-                WYRTCursor end;
-                const unsigned long got = run.GetEndCursor(&end);
-                if (got) return got;
-                const unsigned long copied = cursor->Copy(end);
-                if (copied) return copied;
-            }
-        }
+            (!Next() || Next()->IsType(WYRTTYPE_PAB_REFERENCE) || Next()->IsType(WYRTTYPE_PAB_DEFINITION)))
+            return InsertEmptyRun(true, cursor);
     } catch (unsigned long status) {
         return wy::Report(status);
     }
     return 0;
+}
+
+unsigned long WYRTObjectBody::InsertEmptyRun(bool after, WYRTCursor* cursor) {
+    WYStylizedText run{WYString("")};
+    const unsigned long status =
+        after ? InsertNextSibling(wy::RTAccess::Body(run)) : InsertPreviousSibling(wy::RTAccess::Body(run));
+    if (status || !after || !cursor) return status;
+    WYRTCursor end;
+    const unsigned long got = run.GetEndCursor(&end);
+    if (got) return got;
+    return cursor->Copy(end);
 }

@@ -31,9 +31,8 @@ WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD o
     : WYRTContainerBody(signature, memory, offset, length) {
     if (signature != kRunSignature) wy::Throw(WYERR_RT_TYPE_EXPECTED);
     SetType(WYRTTYPE_STYLIZED_TEXT);
-    RunHeader header{};
-    const unsigned long status = ReadODS(_CDTEXT, &header, 0);
-    if (status) wy::Throw(status);
+    // The record must hold the whole header (signature, length, font id).
+    if (CurrentBlockSize() < kRunHeader) wy::Throw(WYERR_RT_INVALID);
     if (fonts) Fonts.reset(wy::RTAccess::FontTableBody(*fonts));
 }
 

@@ -354,22 +354,10 @@ unsigned long WYRTBaseContainerBody::GetRichText(WYRichText* out) {
 unsigned long WYRTBaseContainerBody::EnsureParagraphText(int before, int after, WYRTCursor* cursor) {
     try {
         if (before && (!Previous() || !Previous()->IsType(WYRTTYPE_STYLIZED_TEXT))) {
-            WYStylizedText run{WYString("")};
-            const unsigned long status = InsertPreviousSibling(wy::RTAccess::Body(run));
+            const unsigned long status = InsertEmptyRun(false, nullptr);
             if (status) return status;
         }
-        if (after && (!Next() || !Next()->IsType(WYRTTYPE_STYLIZED_TEXT))) {
-            WYStylizedText run{WYString("")};
-            const unsigned long status = InsertNextSibling(wy::RTAccess::Body(run));
-            if (status) return status;
-            if (cursor) {
-                WYRTCursor end;
-                const unsigned long got = run.GetEndCursor(&end);
-                if (got) return got;
-                const unsigned long copied = cursor->Copy(end);
-                if (copied) return copied;
-            }
-        }
+        if (after && (!Next() || !Next()->IsType(WYRTTYPE_STYLIZED_TEXT))) return InsertEmptyRun(true, cursor);
     } catch (unsigned long status) {
         return wy::Report(status);
     }

@@ -326,36 +326,13 @@ unsigned long WYRTCursorBody::GotoObject(const WYRTObject& object) {
 
 // ---- Objects at the cursor ------------------------------------------------------------------------
 
-unsigned long WYRTCursorBody::GetRTObject(WYRTObject* out) {
-    if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
-    WYRTObject result;
-    try {
-        Normalize();
-        if (!IsAtEnd()) {
-            if (AfterElement) {
-                WYRTContainer scope;
-                const unsigned long scoped = GetScopeContainer(&scope);
-                if (WYIsError(scoped)) return wy::Report(scoped);
-                const unsigned long status = containerOf(scope)->FindNext(RTElement, WYRTTYPE_ELEMENT, &result);
-                if (status && status != WYWARN_NOT_FOUND) return wy::Report(status);
-            } else {
-                wy::RTAccess::Bind(result, wy::RTAccess::Body(RTElement));
-            }
-        }
-        if (result.GetOffset()) {
-            WYRTObject run;
-            wy::RTAccess::Bind(run, wy::RTAccess::Body(result));
-            result = run;
-        }
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    // The output takes the object through its typed assignment (a wrong class throws).
-    if (out) *out = result;
-    return result.IsNull() ? WYWARN_NOT_FOUND : 0;
-}
+unsigned long WYRTCursorBody::GetRTObject(WYRTObject* out) { return ObjectAt(WYRTTYPE_ELEMENT, out); }
 
-unsigned long WYRTCursorBody::GetNextObject(WYRTObject* out) {
+unsigned long WYRTCursorBody::GetNextObject(WYRTObject* out) { return ObjectAt(WYRTTYPE_OBJECT, out); }
+
+// The object at the cursor: the element it stands before, or the next object of the type after
+// the element it stands after; a character gives its run.
+unsigned long WYRTCursorBody::ObjectAt(WYRTTYPE type, WYRTObject* out) {
     if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
     WYRTObject result;
     try {
@@ -365,7 +342,7 @@ unsigned long WYRTCursorBody::GetNextObject(WYRTObject* out) {
                 WYRTContainer scope;
                 const unsigned long scoped = GetScopeContainer(&scope);
                 if (WYIsError(scoped)) return wy::Report(scoped);
-                const unsigned long status = containerOf(scope)->FindNext(RTElement, WYRTTYPE_OBJECT, &result);
+                const unsigned long status = containerOf(scope)->FindNext(RTElement, type, &result);
                 if (status && status != WYWARN_NOT_FOUND) return wy::Report(status);
             } else {
                 wy::RTAccess::Bind(result, wy::RTAccess::Body(RTElement));

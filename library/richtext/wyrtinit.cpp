@@ -10,16 +10,6 @@ namespace {
 
 constexpr const char* kModule = "wyrtinit";
 
-#pragma pack(push, 1)
-struct HotspotBegin {
-    WORD signature;
-    WORD length;
-    WORD type;
-    DWORD flags;
-    WORD dataLength;
-};
-#pragma pack(pop)
-
 WYRTObject wrap(WYRTObjectBody* body) {
     WYRTObject handle;
     wy::RTAccess::Bind(handle, body);
@@ -88,11 +78,22 @@ WYRTBaseContainerBody* WYRTParser::CurrentContainer() {
     return static_cast<WYRTBaseContainerBody*>(top);
 }
 
-void WYRTParser::AddToContainer(const WYRTObject& object) {
+void WYRTParser::AddToContainer(const WYRTObject& object) { AddBody(wy::RTAccess::Body(object)); }
+
+void WYRTParser::AddBody(WYRTObjectBody* body) {
     if (StackPointer > wy::kParserStackSize) wy::Throw(WYERR_RT_STACK_OVERFLOW);
-    WYRTObjectBody* body = wy::RTAccess::Body(object);
     if (body->Parent()) wy::Throw(WYERR_RT_ALREADY_MEMBER);
     CurrentContainer()->LinkChild(body);
+}
+
+// The records met most (paragraph marks and references) go into the tree without a handle:
+// the reference held here keeps a new body alive until its container holds it.
+WYRTObjectBody* WYRTParser::AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset,
+                                           DWORD length) {
+    const wy::BodyRef<WYRTObjectBody> body(new WYRTObjectBody(signature, memory, offset, length));
+    body->SetType(type);
+    AddBody(body.get());
+    return body.get();
 }
 
 void WYRTParser::Push(const WYRTObject& object) {
@@ -149,10 +150,15 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
     const DWORD at = SourceOffset + offset;
     switch (signature) {
     case 0x81:
-        AddToContainer(plainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, memory, at, length));
+        AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, memory, at, length);
         return 0;
-    case 0x83:
-        return AddPABRecord(wy::RTAccess::Body(plainRecord(WYRTTYPE_PAB_REFERENCE, signature, memory, at, length)));
+    case 0x83: {
+        // A paragraph reference raises the highest PAB id by its own (read from its bytes).
+        AddPlainRecord(WYRTTYPE_PAB_REFERENCE, signature, memory, at, length);
+        static const unsigned long fixed = ODSLength(_CDPABREFERENCE);
+        if (((length + 1) & ~1ul) < fixed) return WYERR_CORRUPT;
+        return Body->AddParsedPABID(WYReadODSWord(value + offset + 2));
+    }
     case 0xBC:
         return AddPABRecord(
             wy::RTAccess::Body(plainRecord(WYRTTYPE_PAB_FORMULA_REFERENCE, signature, memory, at, length)));
@@ -384,7 +390,7 @@ unsigned long WYRTParser::ParseHotspotBegin(const BYTE* value, DWORD offset, WOR
         AddCompositeData(signature, memory, at, length);
         return 0;
     }
-    HotspotBegin begin{};
+    wy::HotspotBegin begin{};
     void* cursor = const_cast<BYTE*>(value + offset);
     EngOdsRead(&cursor, _CDHOTSPOTBEGIN, &begin, 1);
     WYRTObject made;
@@ -504,11 +510,19 @@ unsigned long WYRTParser::ParseTextRun(WORD signature, DWORD at, DWORD length, W
     }
     WYRTObject prefix;
     if (Top() && Top()->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) prefix = Pop();
-    auto* body = new WYStylizedTextBody(signature, SourceBlock, at, length, fonts, prefix);
-    WYStylizedText run;
-    wy::RTAccess::Bind(run, body);
+    const wy::BodyRef<WYStylizedTextBody> held(new WYStylizedTextBody(signature, SourceBlock, at, length, fonts, prefix));
+    WYStylizedTextBody* body = held.get();
     unsigned long status = 0;
     WYRTObjectBody* top = Top();
+    WYRTObjectBody* previous = top ? nullptr : Body->GetTopContainerBody()->LastChild();
+    if (!top && !(previous && previous->IsType(WYRTTYPE_BASE_SUBFORM))) {
+        // The common case: a run at the top level of the item, after anything but a subform.
+        AddBody(body);
+        if (!prefix.IsNull()) body->LinkChild(wy::RTAccess::Body(prefix));
+        return 0;
+    }
+    WYStylizedText run;
+    wy::RTAccess::Bind(run, body);
     if (top && top->IsType(WYRTTYPE_LINK_HOTSPOT)) {
         auto* hotspot = static_cast<WYLinkHotspotBody*>(top);
         if (!hotspot->HasHotspotText() && !hotspot->HasLink())

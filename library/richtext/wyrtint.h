@@ -65,6 +65,44 @@ private:
     T* p_ = nullptr;
 };
 
+// Storage for the bodies one record parse makes (see rtarena.cpp): while an ArenaScope holds it,
+// rich-text bodies made on the thread come from its chunks. A chunk lives until the arena is
+// gone and every body in it was deleted, so bodies may outlive the parse and the tree.
+class BodyArena {
+public:
+    struct Chunk;
+    BodyArena() = default;
+    ~BodyArena();
+    BodyArena(const BodyArena&) = delete;
+    BodyArena& operator=(const BodyArena&) = delete;
+    // Room for a body (null: the library allocator is to make it).
+    void* Allocate(std::size_t size);
+
+private:
+    void Seal();
+    Chunk* Current = nullptr;
+};
+
+class ArenaScope {
+public:
+    explicit ArenaScope(BodyArena* arena);
+    ~ArenaScope();
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+
+private:
+    BodyArena* Previous;
+};
+
+// Room from the thread's current arena (null: none, or the body is too large for it).
+void* AllocateParsedBody(std::size_t size);
+// Gives back the size bytes of a body when an arena holds it; false for any other block.
+bool FreeParsedBody(void* p, std::size_t size);
+// The bytes of the chunks kept for the next parse, and their release (the benchmark measures
+// the tree without them).
+std::size_t KeptArenaBytes();
+void ReleaseKeptArenaChunks();
+
 // Reaches the protected members of the rich-text handles from inside the library.
 struct RTAccess {
     static WYRTObjectBody* Body(const WYRTObject& o) { return o.GetRTObjectBody(); }
@@ -202,6 +240,12 @@ public:
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
 
+    // A body made during a record parse lives in the parse's arena, any other one in the
+    // library allocator.
+    static void* operator new(std::size_t size);
+    // (Sized: a deleted body's bytes are known, so that they can be marked unusable.)
+    static void operator delete(void* p, std::size_t size);
+
     virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
     virtual unsigned long CopyAttachments(WYNoteBody* target, int flags);
     virtual unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options);
@@ -246,7 +290,7 @@ public:
     int IsLocked() const;
     unsigned long GetBlockID(BLOCKID* blockid);
     // Size of the current block (no header read).
-    unsigned long CurrentBlockSize() const;
+    unsigned long CurrentBlockSize() const { return UseValueBlock() ? ValueBlock->GetSize() : SharedSize; }
     // The size of this object's own record (GetSize of a container adds its subtree).
     unsigned long RecordSize();
 
@@ -298,7 +342,8 @@ protected:
     void CheckOpen() const;  // throws 0xC000001D on a closed body
     unsigned long CheckedStatus(unsigned long status) const { return wy::Report(status); }
     // The header's length of the current record, read once and kept until the record changes.
-    unsigned long HeaderLength();
+    unsigned long HeaderLength() { return KnownLength != kUnknownLength ? KnownLength : ReadHeaderLength(); }
+    unsigned long ReadHeaderLength();
     void RecordChanged() { KnownLength = kUnknownLength; }
     void SetParent(WYRTBaseContainerBody* parent) { ParentRef.reset(parent); }
     void SetPrevious(WYRTObjectBody* previous) { PreviousRef.reset(previous); }
@@ -311,6 +356,9 @@ protected:
     unsigned long NewSize(unsigned long end, unsigned long minimum);
     // The step and range of an insertion between two neighbours; see the index algorithms.
     unsigned long PlaceBetween(WYRTObjectBody* object, bool after);
+    // Puts an empty text run before or after this object; after it, the cursor (when given) is
+    // moved to the run's end.
+    unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
     static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
 
@@ -439,6 +487,9 @@ public:
 
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
+    void AddParsedPABID(WORD id) {
+        if (id > Spare) Spare = id;
+    }
     unsigned short GetNewPABID();
     unsigned short GetHighestPABID() const { return Spare; }
     unsigned long SetTopContainer(WYRichTextBody* richText);
@@ -593,6 +644,10 @@ private:
     unsigned long GetScopeContainer(WYRTContainer* scope) const;
     void Normalize();
     unsigned long ParentOf(const WYRTObject& object, WYRTObjectBody** parent) const;
+    // What GetRTObject (elements) and GetNextObject (any object) give.
+    unsigned long ObjectAt(WYRTTYPE type, WYRTObject* out);
+    // The first or the last object of the type in the scope, and the cursor moved to it.
+    unsigned long GotoFirstLast(WYRTTYPE type, bool last, WYRTObject* out);
     unsigned long GotoStartEnd(WYRTTYPE type, bool end);
     unsigned long GotoStartEnd(const WYRTContainer& container, bool end);
     unsigned long GotoString(int which, const WYString& pattern);
@@ -672,6 +727,8 @@ public:
     WYMemoryBlock* GetOutputBlock(unsigned long index, unsigned long* used);
     unsigned long GetOutputBlockCount() const;
     unsigned long AddParsedPABRecord(const WYRTObject& record);
+    // A parsed paragraph reference's PAB id; status.
+    unsigned long AddParsedPABID(WORD id);
     unsigned short GetNewPABID();
     WYRTContainerBody* GetTopContainerBody() const { return Top.get(); }
     unsigned long GetTopContainer(WYRTContainer* out);
@@ -717,6 +774,7 @@ private:
     std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
     std::uint32_t TotalSize = 0;
     std::vector<std::pair<MEMHANDLE, unsigned char*>> Locked;  // addresses locked while writing
+    std::size_t LastLocked[2] = {0, 0};                         // the entries WriteAddress gave last
     std::vector<std::unique_ptr<WYMemoryBlock>> Retired;      // earlier values, see BeginWrite
 };
 
@@ -743,6 +801,8 @@ private:
     unsigned long Dispatch(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
                            WYLinks* links);
     void AddToContainer(const WYRTObject& object);
+    void AddBody(WYRTObjectBody* body);
+    WYRTObjectBody* AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset, DWORD length);
     void Push(const WYRTObject& object);
     WYRTObject Pop();
     int CanPush() const { return StackPointer < wy::kParserStackSize; }

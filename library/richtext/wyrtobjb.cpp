@@ -96,12 +96,7 @@ WYRTObjectBody::RecordView::~RecordView() {
         wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
 }
 
-unsigned long WYRTObjectBody::CurrentBlockSize() const {
-    return UseValueBlock() ? ValueBlock->GetSize() : SharedSize;
-}
-
-unsigned long WYRTObjectBody::HeaderLength() {
-    if (KnownLength != kUnknownLength) return KnownLength;
+unsigned long WYRTObjectBody::ReadHeaderLength() {
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return 0;
     const RecordView view(this);

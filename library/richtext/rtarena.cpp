@@ -1,0 +1,210 @@
+// The storage of the bodies a record parse makes: chunks of 64 KiB from the heap, each filled
+// front to back by one parse and given back once the parse is over and every body in it has
+// gone. A parsed record then costs its body's bytes alone: no allocator header, no entry in the
+// allocator's registry and no heap block of its own. Bodies made outside a parse come from the
+// library allocator as before. Up to 8 MiB of given-back chunks are kept for the next parse,
+// so that parsing item after item does not fault fresh pages in each time.
+#include "wyrtint.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_ARENA_POISON 1
+#endif
+#endif
+#ifdef WY_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+// A body at least this large goes to the library allocator, so a chunk never holds few bodies.
+constexpr std::size_t kLargestBody = 1024;
+// Given-back chunks kept for reuse at most.
+constexpr std::size_t kKeptChunks = 128;
+// Added to a chunk's count while its parse may still put bodies into it.
+constexpr std::int64_t kFilling = std::int64_t{1} << 40;
+
+}  // namespace
+
+namespace wy {
+
+// The header at the start of a chunk; the bodies follow it.
+struct BodyArena::Chunk {
+    // Bodies alive in the chunk, plus kFilling until the parse lets go of it.
+    std::atomic<std::int64_t> pending{kFilling};
+    std::uint32_t used = 0;       // bytes handed out, header included
+    std::uint32_t allocated = 0;  // bodies handed out (only the filling parse counts them)
+};
+
+namespace {
+
+constexpr std::size_t kHeaderSize = (sizeof(BodyArena::Chunk) + 15) & ~std::size_t{15};
+
+// The start addresses of the live chunks, in order: how a body is known to live in one; and
+// the chunks given back, kept for the next parse.
+struct ChunkSet {
+    std::mutex lock;
+    std::set<std::uintptr_t> starts;
+    std::vector<void*> kept;
+};
+
+ChunkSet& chunks() {
+    static auto* set = new ChunkSet();  // never destroyed: bodies may go after static teardown
+    return *set;
+}
+
+thread_local BodyArena* t_current = nullptr;
+
+// Under AddressSanitizer a deleted body and a kept chunk are poisoned, so that a use after
+// delete is still found although the memory is not given back to the heap.
+void poison(const void* p, std::size_t size) {
+#ifdef WY_ARENA_POISON
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void unpoison(const void* p, std::size_t size) {
+#ifdef WY_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p;
+    (void)size;
+#endif
+}
+
+void freeChunk(BodyArena::Chunk* chunk) {
+    chunk->~Chunk();
+    ChunkSet& set = chunks();
+    {
+        const std::lock_guard<std::mutex> guard(set.lock);
+        set.starts.erase(reinterpret_cast<std::uintptr_t>(chunk));
+        if (set.kept.size() < kKeptChunks) {
+            try {
+                set.kept.push_back(chunk);
+                poison(chunk, kChunkSize);
+                return;
+            } catch (const std::bad_alloc&) {
+                // Not kept: freed below.
+            }
+        }
+    }
+    unpoison(chunk, kChunkSize);
+    std::free(chunk);
+}
+
+// A chunk for a parse: a kept one, else a new one (null when there is no memory).
+void* takeChunk() {
+    ChunkSet& set = chunks();
+    const std::lock_guard<std::mutex> guard(set.lock);
+    void* raw = nullptr;
+    if (!set.kept.empty()) {
+        raw = set.kept.back();
+        set.kept.pop_back();
+        unpoison(raw, kChunkSize);
+    } else {
+        raw = std::malloc(kChunkSize);
+        if (!raw) return nullptr;
+    }
+    try {
+        set.starts.insert(reinterpret_cast<std::uintptr_t>(raw));
+    } catch (const std::bad_alloc&) {
+        std::free(raw);
+        return nullptr;
+    }
+    return raw;
+}
+
+}  // namespace
+
+BodyArena::~BodyArena() { Seal(); }
+
+void BodyArena::Seal() {
+    Chunk* chunk = Current;
+    Current = nullptr;
+    if (!chunk) return;
+    const std::int64_t change = static_cast<std::int64_t>(chunk->allocated) - kFilling;
+    if (chunk->pending.fetch_add(change, std::memory_order_acq_rel) + change == 0) freeChunk(chunk);
+}
+
+void* BodyArena::Allocate(std::size_t size) {
+    if (size == 0 || size >= kLargestBody) return nullptr;
+    size = (size + 7) & ~std::size_t{7};
+    if (!Current || Current->used + size > kChunkSize) {
+        Seal();
+        void* raw = takeChunk();
+        if (!raw) return nullptr;
+        Current = new (raw) Chunk();
+        Current->used = static_cast<std::uint32_t>(kHeaderSize);
+    }
+    void* body = reinterpret_cast<char*>(Current) + Current->used;
+    Current->used += static_cast<std::uint32_t>(size);
+    ++Current->allocated;
+    return body;
+}
+
+ArenaScope::ArenaScope(BodyArena* arena) : Previous(t_current) { t_current = arena; }
+
+ArenaScope::~ArenaScope() { t_current = Previous; }
+
+void* AllocateParsedBody(std::size_t size) { return t_current ? t_current->Allocate(size) : nullptr; }
+
+bool FreeParsedBody(void* p, std::size_t size) {
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t start = 0;
+    {
+        ChunkSet& set = chunks();
+        const std::lock_guard<std::mutex> guard(set.lock);
+        auto after = set.starts.upper_bound(address);
+        if (after == set.starts.begin()) return false;
+        start = *--after;
+    }
+    if (address - start >= kChunkSize) return false;
+    poison(p, size);
+    auto* chunk = reinterpret_cast<BodyArena::Chunk*>(start);
+    if (chunk->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) freeChunk(chunk);
+    return true;
+}
+
+std::size_t KeptArenaBytes() {
+    ChunkSet& set = chunks();
+    const std::lock_guard<std::mutex> guard(set.lock);
+    return set.kept.size() * kChunkSize;
+}
+
+void ReleaseKeptArenaChunks() {
+    std::vector<void*> kept;
+    {
+        ChunkSet& set = chunks();
+        const std::lock_guard<std::mutex> guard(set.lock);
+        kept.swap(set.kept);
+    }
+    for (void* chunk : kept) {
+        unpoison(chunk, kChunkSize);
+        std::free(chunk);
+    }
+}
+
+}  // namespace wy
+
+void* WYRTObjectBody::operator new(std::size_t size) {
+    if (void* p = wy::AllocateParsedBody(size)) return p;
+    return WYPendrelClass::operator new(size);
+}
+
+void WYRTObjectBody::operator delete(void* p, std::size_t size) {
+    if (!p || wy::FreeParsedBody(p, size)) return;
+    WYPendrelClass::operator delete(p);
+}
