@@ -1,4 +1,5 @@
-# What `cmake --install` puts in place: the two shared libraries with versioned sonames, the
+# What `cmake --install` puts in place: the shared libraries (the library, the engine and the
+# structured-storage stand-in the library uses) with versioned sonames, the
 # public headers (the library's, and the engine's C headers except the test controls), a CMake
 # package (find_package(wyapi20) gives wyapi20::wyapi20, which brings wyapi20::npendrel along)
 # and a pkg-config file.
@@ -9,7 +10,7 @@ set(WY_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/wyapi20)
 set(WY_INSTALL_ENGINE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/npendrel)
 set(WY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wyapi20)
 
-foreach(lib wyapi20 npendrel)
+foreach(lib wyapi20 npendrel wycom)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}.0 SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 # The library finds the engine beside it wherever the prefix is.
@@ -17,11 +18,12 @@ set_target_properties(wyapi20 PROPERTIES INSTALL_RPATH "$ORIGIN")
 target_include_directories(wyapi20 INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_INCLUDEDIR}>)
 target_include_directories(npendrel INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_ENGINE_INCLUDEDIR}>)
 
-install(TARGETS wyapi20 npendrel EXPORT wyapi20Targets
+install(TARGETS wyapi20 npendrel wycom EXPORT wyapi20Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/include/ DESTINATION ${WY_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/platform/com/include/comstorage.h DESTINATION ${WY_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/engine/include/ DESTINATION ${WY_INSTALL_ENGINE_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h" PATTERN "npendrel_test.h" EXCLUDE)
 

@@ -384,3 +384,153 @@ TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
     for (const std::string& name : folderNames(env_.dir()))
         EXPECT_TRUE(name != "bad" && !contains(name, ".new-")) << name;
 }
+
+// OLE objects: storages kept as pages among the note's attachments.
+class OleObjects : public Attachments {
+protected:
+    const BYTE classId_[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+    STATUS create(NOTEHANDLE n, const std::string& bytes, const char* storage, const char* field = "Body") {
+        wytest::writeFile(env_.file("ole.src"), bytes);
+        return EngObjectOleCreate(n, env_.file("ole.src").c_str(), storage, 1, "Sheet", field, classId_, 3, 0x28, 0, 0);
+    }
+    std::string extractOle(NOTEHANDLE n, const char* storage, STATUS expect = NOERROR) {
+        std::remove(env_.file("ole.out").c_str());
+        EXPECT_EQ(EngObjectOleExtract(n, storage, env_.file("ole.out").c_str(), nullptr, 1, 0), expect) << storage;
+        return wytest::readFile(env_.file("ole.out"));
+    }
+    // The "$OLEOBJINFO" values in stored order.
+    std::vector<std::string> infoValues(NOTEHANDLE n) {
+        std::vector<std::string> out;
+        BLOCKID item, value;
+        WORD type;
+        DWORD length;
+        for (STATUS st = EngItemFind(n, "$OLEOBJINFO", 11, &item, &type, &value, &length); st == NOERROR;
+             st = EngItemFindNext(n, item, "$OLEOBJINFO", 11, &item, &type, &value, &length)) {
+            auto* p = static_cast<const char*>(EngMemLock(value.pool)) + value.block;
+            out.emplace_back(p, length);
+            EngMemUnlock(value.pool);
+        }
+        return out;
+    }
+    // A page table record and its slots.
+    static std::string table(DWORD version, DWORD count, DWORD pageSize, DWORD fileSize,
+                             const std::vector<std::string>& slots) {
+        DWORD record[8] = {version, count, pageSize, 0, fileSize, 0, 0, 0};
+        std::string t(reinterpret_cast<const char*>(record), sizeof record);
+        for (const std::string& s : slots) t += s + std::string(10 - s.size(), '\0');
+        return t;
+    }
+};
+
+TEST_F(OleObjects, StorageIsKeptInPagesAndComesBackWhole) {
+    ASSERT_EQ(EngEnvSetString("QSF_LOCKBYTES_PAGESIZE", "4096"), 0);
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "plain", "an ordinary attachment"), 0);
+    const std::string bytes = pattern(10000, 7);
+    ASSERT_EQ(create(n, bytes, "Storage1"), 0);
+    EXPECT_EQ(create(n, "x", "Storage1"), ERR_BAD_PARAM) << "the name is taken";
+    ASSERT_EQ(create(n, "", nullptr, ""), 0) << "an empty file, named by the engine";
+
+    std::vector<FileItem> files = fileItems(n);
+    ASSERT_EQ(files.size(), 1u + 3 + 1 + 1);  // plain, three pages and a table, an empty table
+    for (size_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(files[i].name.substr(0, 3), "EXT");
+        EXPECT_EQ(files[i].name.size(), 8u);
+        EXPECT_EQ(files[i].size, 4096u);
+        EXPECT_EQ(files[i].host, OLE_PAGE_HOST_TYPE);
+        EXPECT_EQ(files[i].flags, FILEFLAG_INDOC);
+    }
+    EXPECT_EQ(files[4].name, "Storage1");
+    EXPECT_EQ(files[4].size, 32u + 3 * 10);
+    std::vector<std::string> infos = infoValues(n);
+    ASSERT_EQ(infos.size(), 2u);
+    ASSERT_EQ(infos[0].size(), 2u + 48 + 8 + 5 + 4);
+    WORD words[6];
+    std::memcpy(words, infos[0].data() + 2, sizeof words);
+    EXPECT_EQ(words[0], OLE_INFO_SIGNATURE);
+    EXPECT_EQ(words[1], 48);
+    EXPECT_EQ(words[2], 8);
+    EXPECT_EQ(words[3], 5);
+    EXPECT_EQ(words[4], 4);
+    EXPECT_EQ(infos[0].substr(2 + 12, 16), std::string(reinterpret_cast<const char*>(classId_), 16));
+    EXPECT_EQ(infos[0].substr(2 + 48), "Storage1SheetBody");
+    const std::string engineName = infos[1].substr(2 + 48, 8);
+    EXPECT_EQ(engineName.substr(0, 3), "OLE");
+
+    EXPECT_EQ(extractOle(n, "Storage1"), bytes);
+    EXPECT_EQ(extractOle(n, nullptr), bytes) << "no name: the first object";
+    NOTEID id = save(n);
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(extractOle(h, "Storage1"), bytes);
+    EXPECT_EQ(extractOle(h, engineName.c_str()), "");
+    EXPECT_EQ(EngObjectOleExtract(h, "Storage1", env_.file("x").c_str(), nullptr, 2, 0), ERR_BAD_PARAM);
+
+    // Deleting takes pages, table and item; the other attachment and object stay.
+    const DWORD pageObject = fileItems(h)[1].objectId;
+    ASSERT_EQ(EngObjectOleDelete(h, "Storage1", 1, nullptr, 0), 0);
+    EXPECT_EQ(EngObjectOleDelete(h, "Storage1", 1, nullptr, 0), ERR_ITEM_NOT_FOUND);
+    files = fileItems(h);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "plain");
+    EXPECT_EQ(infoValues(h).size(), 1u);
+    save(h);
+    EXPECT_FALSE(objectExists(db, pageObject));
+    EXPECT_EQ(extract(h, files[0].block, "plain.out"), "an ordinary attachment");
+}
+
+TEST_F(OleObjects, PageTablesThatLieGiveAStatusAndWriteNothing) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "p1", std::string(100, 'a'), "EXT00001"), 0);
+    ASSERT_EQ(attach(n, "p2", std::string(4096, 'b'), "EXT00002"), 0);
+    struct Case {
+        const char* name;
+        std::string table;
+    } cases[] = {
+        {"Version2", table(2, 1, 4096, 0, {"EXT00002"})},
+        {"MorePagesThanSlots", table(1, 3, 4096, 0, {"EXT00002"})},
+        {"SizePastThePages", table(1, 1, 4096, 5000, {"EXT00002"})},
+        {"PageMissing", table(1, 2, 4096, 0, {"EXT00002", "EXT09999"})},
+        {"PageShorterThanSaid", table(1, 1, 4096, 200, {"EXT00001"})},
+        {"ZeroPageSize", table(1, 1, 0, 0, {"EXT00002"})},
+        {"ShortRecord", std::string(20, '\1')},
+    };
+    for (const Case& c : cases) ASSERT_EQ(attach(n, "t", c.table, c.name), 0) << c.name;
+    const size_t before = fileItems(n).size();
+    for (const Case& c : cases) {
+        EXPECT_EQ(extractOle(n, c.name, ERR_CORRUPT), "") << c.name;
+        for (const std::string& name : folderNames(env_.dir()))
+            EXPECT_TRUE(name != "ole.out" && !contains(name, ".new-")) << c.name << ": " << name;
+    }
+    EXPECT_EQ(fileItems(n).size(), before);
+    // A table that holds together over a short last page reads its bytes.
+    ASSERT_EQ(attach(n, "t", table(1, 2, 4096, 4196, {"EXT00002", "EXT00001"}), "Good"), 0);
+    EXPECT_EQ(extractOle(n, "Good"), std::string(4096, 'b') + std::string(100, 'a'));
+    EXPECT_EQ(extractOle(n, "Missing", ERR_ITEM_NOT_FOUND), "");
+}
+
+TEST_F(OleObjects, AnEncryptedNotesPagesAreSealed) {
+    ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(EngItemSetText(n, "SecretEncryptionKeys", "Sales", TEXT_NUL_TERMINATED), 0);
+    NOTEHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngNoteCopyEncrypted(n, 0, &copy), 0);
+    notes_.push_back(copy);
+    const std::string secret = "TOPSECRET-STORAGE-" + pattern(9000);
+    ASSERT_EQ(create(copy, secret, "Storage1"), 0);
+    NOTEID id = save(copy);
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    EXPECT_FALSE(contains(stored(), "TOPSECRET-STORAGE"));
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    DECRYPTION_KEY key{};
+    ASSERT_EQ(EngNoteDecrypt(h, 0, &key), 0);
+    EXPECT_EQ(extractOle(h, "Storage1"), secret);
+}

@@ -26,6 +26,7 @@
 #include "npendrel_dbinfo.h"
 #include "npendrel_repl.h"
 #include "npendrel_attach.h"
+#include "npendrel_ole.h"
 #include "npendrel_view.h"
 
 #endif

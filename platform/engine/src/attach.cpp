@@ -2,21 +2,15 @@
 // (EngNoteAttachFile), streamed back into a new file renamed into place (EngNoteExtractFile),
 // and removed with its object (EngNoteDeleteAttachment). The bytes pass block by block, so any
 // size of file takes a bounded amount of memory; an encrypted note's objects are sealed.
+#include "attachfiles.h"
 #include "files.h"
-#include "objstream.h"
 
 #include <fcntl.h>
 
 #include <cstring>
 
 namespace eng {
-namespace {
 
-constexpr WORD kFileObjectSize = 36;
-constexpr WORD kFileItemFlags = 0x0007;  // ITEM_SIGN | ITEM_SEAL | ITEM_SUMMARY
-
-// The record and name of a "$FILE" value; false for a value that is not a file object whose
-// name fits in it.
 bool parseFileValue(const uint8_t* value, DWORD length, FILEOBJECT* record, std::string* name) {
     if (!value || length < 2u + kFileObjectSize || readWord(value) != TYPE_OBJECT) return false;
     std::memcpy(record, value + 2, kFileObjectSize);
@@ -25,6 +19,73 @@ bool parseFileValue(const uint8_t* value, DWORD length, FILEOBJECT* record, std:
     if (name) name->assign(reinterpret_cast<const char*>(value + 2 + kFileObjectSize), record->FileNameLength);
     return true;
 }
+
+STATUS fileFailure(int error, const std::string& path) {
+    STATUS st = fs::statusOf(error);
+    recordFailure(st, path);
+    return st;
+}
+
+STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret) {
+    const std::string temp = fs::tempName(target);
+    int error = 0;
+    STATUS st = NOERROR;
+    {
+        fs::File out;
+        if ((error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666))) return fileFailure(error, target);
+        std::vector<uint8_t> block(kObjectBlock);
+        for (;;) {
+            size_t n = 0;
+            if ((st = next(block.data(), &n)) || n == 0) break;
+            if ((error = out.writeAll(block.data(), n))) break;
+        }
+        if (secret) crypto::wipe(block.data(), block.size());
+        if (!st && !error && !(error = out.sync())) error = out.close();
+    }
+    if (!st && !error) error = fs::rename(temp, target);
+    if (st || error) {
+        fs::remove(temp);
+        return st ? st : fileFailure(error, target);
+    }
+    fs::syncFolder(target);
+    return NOERROR;
+}
+
+STATUS attachBytes(Note& note, DbFile& file, const ObjectSeal& seal, const std::string& name, const uint8_t* bytes,
+                   DWORD size, WORD hostType, WORD fileFlags, DWORD* objectId) {
+    if (name.empty() || name.size() > ITEM_MAX_SUMMARY_VALUE - 2u - kFileObjectSize) return ERR_BAD_PARAM;
+    ObjectWriter writer(file, seal);
+    STATUS st = writer.begin(size, note.noteClass, note.privileges);
+    if (!st) st = writer.write(bytes, size);
+    if (!st) st = writer.finish(objectId);
+    if (st) return st;
+    FILEOBJECT record{};
+    record.ObjectType = OBJECT_FILE;
+    record.ObjectId = *objectId;
+    record.FileNameLength = static_cast<WORD>(name.size());
+    record.HostType = hostType;
+    record.Flags = fileFlags;
+    record.FileSize = size;
+    record.FileCreated = record.FileModified = timedateFromHundredths(nowHundredths());
+    std::vector<uint8_t> value(2 + kFileObjectSize + name.size());
+    value[0] = static_cast<uint8_t>(TYPE_OBJECT);
+    std::memcpy(&value[2], &record, kFileObjectSize);
+    std::memcpy(&value[2 + kFileObjectSize], name.data(), name.size());
+    st = appendItem(note, "$FILE", kFileItemFlags, value.data(), static_cast<DWORD>(value.size()));
+    if (st) freeObject(file, *objectId);
+    return st;
+}
+
+Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record) {
+    std::string stored;
+    for (Item& item : note.items)
+        if (sameItemName(item.name, "$FILE") && parseFileValue(itemValue(item), item.length, record, &stored) &&
+            stored == name)
+            return &item;
+    return nullptr;
+}
+
+namespace {
 
 // The part of a name after its last separator.
 std::string fileNamePart(const std::string& name) {
@@ -50,38 +111,6 @@ TIMEDATE fileTime(const struct timespec& ts) {
 STATUS noteItem(NOTEHANDLE note, BLOCKID block, Note** n, Item** item) {
     if (block.pool != note) return findNote(note) ? ERR_BAD_PARAM : ERR_BAD_HANDLE;
     return itemOf(block, n, item);
-}
-
-STATUS fileFailure(int error, const std::string& path) {
-    STATUS st = fs::statusOf(error);
-    recordFailure(st, path);
-    return st;
-}
-
-// The attachment's bytes into a new file beside target, flushed and renamed over it.
-STATUS writeExtracted(ObjectReader& reader, const std::string& target) {
-    const std::string temp = fs::tempName(target);
-    int error = 0;
-    STATUS st = NOERROR;
-    {
-        fs::File out;
-        if ((error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666))) return fileFailure(error, target);
-        std::vector<uint8_t> block(kObjectBlock);
-        for (;;) {
-            size_t n = 0;
-            if ((st = reader.next(block.data(), &n)) || n == 0) break;
-            if ((error = out.writeAll(block.data(), n))) break;
-        }
-        if (reader.sealed()) crypto::wipe(block.data(), block.size());
-        if (!st && !error && !(error = out.sync())) error = out.close();
-    }
-    if (!st && !error) error = fs::rename(temp, target);
-    if (st || error) {
-        fs::remove(temp);
-        return st ? st : fileFailure(error, target);
-    }
-    fs::syncFolder(target);
-    return NOERROR;
 }
 
 }  // namespace
@@ -177,7 +206,8 @@ STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const
         if (!eng::safeFileName(name, &fileName)) return ERR_BAD_PATH;
         target += (target.back() == '/' ? "" : "/") + fileName;
     }
-    return eng::writeExtracted(reader, target);
+    return eng::writeExtracted(
+        target, [&reader](uint8_t* block, size_t* n) { return reader.next(block, n); }, reader.sealed());
 } ENG_CATCH
 
 STATUS EngNoteDeleteAttachment(NOTEHANDLE note, BLOCKID item) try {

@@ -1,0 +1,37 @@
+// The in-memory form of an open compound file (a tree of storages and streams), how it is read
+// from and written to its byte array, and the UTF-16 names of its elements.
+#pragma once
+
+#include "comstorage.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace com {
+
+struct Element {
+    bool storage = false;
+    CLSID clsid{};
+    std::uint32_t stateBits = 0;
+    std::vector<std::uint8_t> bytes;  // a stream's contents
+    std::vector<std::pair<std::u16string, std::shared_ptr<Element>>> children;  // in order
+
+    // The child of that name (compared without regard to ASCII case), or null.
+    std::shared_ptr<Element> find(const std::u16string& name) const;
+    void remove(const std::u16string& name);
+};
+
+// The tree the byte array holds: S_OK, STG_E_DOCFILECORRUPT for bytes that are no compound
+// file, or the byte array's own failure.
+HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root);
+// Writes the tree as a compound file over the byte array's whole contents and flushes it.
+HRESULT saveTree(const Element& root, ILockBytes* bytes);
+
+std::string toUtf8(const std::u16string& text);
+std::u16string fromUtf8(const std::string& text);
+// An element name: 1 to 31 characters, none of them '/', '\\', ':' or '!'. False otherwise.
+bool validName(LPCOLESTR name, std::u16string* out);
+
+}  // namespace com

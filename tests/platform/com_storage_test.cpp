@@ -1,0 +1,244 @@
+// The structured-storage stand-in: compound files written over a byte array, read back, copied,
+// and damaged ones refused.
+#include "comstorage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A byte array in memory that counts its references and flushes.
+class MemoryBytes final : public ILockBytes {
+public:
+    std::vector<std::uint8_t> bytes;
+    ULONG refs = 1;
+    int flushes = 0;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override {
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_ILockBytes) return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) override {
+        size_t n = offset.QuadPart < bytes.size() ? std::min<size_t>(count, bytes.size() - offset.QuadPart) : 0;
+        if (n) std::memcpy(buffer, bytes.data() + offset.QuadPart, n);
+        if (read) *read = static_cast<ULONG>(n);
+        return S_OK;
+    }
+    HRESULT WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* written) override {
+        if (offset.QuadPart + count > bytes.size()) bytes.resize(offset.QuadPart + count);
+        std::memcpy(bytes.data() + offset.QuadPart, buffer, count);
+        if (written) *written = count;
+        return S_OK;
+    }
+    HRESULT Flush() override {
+        ++flushes;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER size) override {
+        bytes.resize(size.QuadPart);
+        return S_OK;
+    }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, std::uint32_t) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Stat(STATSTG* stat, std::uint32_t) override {
+        *stat = STATSTG{};
+        stat->type = STGTY_LOCKBYTES;
+        stat->cbSize.QuadPart = bytes.size();
+        return S_OK;
+    }
+};
+
+constexpr std::uint32_t kWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+const CLSID kClass = {0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+std::string readStream(IStorage* storage, const char16_t* name) {
+    IStream* stream = nullptr;
+    if (FAILED(storage->OpenStream(name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) return "<none>";
+    std::string text(100000, '\0');
+    ULONG got = 0;
+    EXPECT_EQ(S_OK, stream->Read(&text[0], ULONG(text.size()), &got));
+    stream->Release();
+    text.resize(got);
+    return text;
+}
+
+void writeStream(IStorage* storage, const char16_t* name, const std::string& text) {
+    IStream* stream = nullptr;
+    ASSERT_EQ(S_OK, storage->CreateStream(name, kWrite | STGM_CREATE, 0, 0, &stream));
+    ULONG put = 0;
+    ASSERT_EQ(S_OK, stream->Write(text.data(), ULONG(text.size()), &put));
+    EXPECT_EQ(text.size(), put);
+    stream->Release();
+}
+
+// A storage with a class, a small and a large stream and a nested storage.
+void fill(IStorage* root, const std::string& big) {
+    ASSERT_EQ(S_OK, root->SetClass(kClass));
+    writeStream(root, u"Contents", "hello");
+    writeStream(root, u"Big", big);
+    IStorage* inner = nullptr;
+    ASSERT_EQ(S_OK, root->CreateStorage(u"Inner", kWrite, 0, 0, &inner));
+    writeStream(inner, u"Deep", "deep bytes");
+    inner->Release();
+}
+
+void expectFilled(IStorage* root, const std::string& big) {
+    STATSTG stat;
+    ASSERT_EQ(S_OK, root->Stat(&stat, STATFLAG_NONAME));
+    EXPECT_TRUE(stat.clsid == kClass);
+    EXPECT_EQ("hello", readStream(root, u"Contents"));
+    EXPECT_EQ("hello", readStream(root, u"CONTENTS")) << "names compare without regard to case";
+    EXPECT_EQ(big, readStream(root, u"Big"));
+    IStorage* inner = nullptr;
+    ASSERT_EQ(S_OK, root->OpenStorage(u"Inner", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner));
+    EXPECT_EQ("deep bytes", readStream(inner, u"Deep"));
+    inner->Release();
+}
+
+TEST(ComStorage, WrittenCompoundFileReadsBackAfterCommit) {
+    MemoryBytes bytes;
+    std::string big(9000, 'x');  // above the small-stream threshold
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 26);
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite | STGM_TRANSACTED, 0, &root));
+    EXPECT_EQ(2u, bytes.refs) << "the storage holds the byte array";
+    fill(root, big);
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    EXPECT_GE(bytes.flushes, 1);
+    root->Release();
+    EXPECT_EQ(1u, bytes.refs);
+
+    static const std::uint8_t kSignature[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    ASSERT_GE(bytes.bytes.size(), 512u);
+    EXPECT_EQ(0, std::memcmp(bytes.bytes.data(), kSignature, 8)) << "a standard compound file";
+
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+    expectFilled(root, big);
+    IStream* stream = nullptr;
+    EXPECT_EQ(STG_E_ACCESSDENIED, root->CreateStream(u"New", kWrite, 0, 0, &stream));
+    EXPECT_EQ(STG_E_FILENOTFOUND, root->OpenStream(u"Missing", nullptr, STGM_READ, 0, &stream));
+    EXPECT_EQ(nullptr, stream);
+    root->Release();
+}
+
+TEST(ComStorage, TransactedChangesWithoutCommitAreLostDirectOnesKept) {
+    MemoryBytes bytes;
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite, 0, &root));
+    writeStream(root, u"Kept", "direct");
+    root->Release();  // direct mode: written when released
+
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, kWrite | STGM_TRANSACTED, nullptr, 0, &root));
+    EXPECT_EQ("direct", readStream(root, u"Kept"));
+    writeStream(root, u"Dropped", "never committed");
+    root->Release();
+
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ, nullptr, 0, &root));
+    EXPECT_EQ("direct", readStream(root, u"Kept"));
+    EXPECT_EQ("<none>", readStream(root, u"Dropped"));
+    root->Release();
+    EXPECT_EQ(1u, bytes.refs);
+}
+
+TEST(ComStorage, CopyToCarriesEveryElement) {
+    MemoryBytes from, to;
+    IStorage* source = nullptr;
+    IStorage* target = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&from, kWrite, 0, &source));
+    fill(source, "big enough");
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&to, nullptr, kWrite | STGM_CREATE, nullptr, 0, &target));
+    ASSERT_EQ(S_OK, source->CopyTo(0, nullptr, nullptr, target));
+    ASSERT_EQ(S_OK, target->Commit(STGC_DEFAULT));
+    source->Release();
+    target->Release();
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&to, nullptr, STGM_READ, nullptr, 0, &target));
+    expectFilled(target, "big enough");
+    target->Release();
+}
+
+TEST(ComStorage, EmptyOrDamagedByteArraysAreRefused) {
+    MemoryBytes empty;
+    IStorage* root = reinterpret_cast<IStorage*>(&empty);
+    EXPECT_EQ(STG_E_FILEALREADYEXISTS, StgOpenStorageOnILockBytes(&empty, nullptr, kWrite, nullptr, 0, &root));
+    EXPECT_EQ(nullptr, root);
+
+    MemoryBytes good;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&good, kWrite, 0, &root));
+    fill(root, std::string(10000, 'b'));
+    root->Release();
+    struct Damage {
+        const char* what;
+        void (*apply)(std::vector<std::uint8_t>&);
+    };
+    const Damage cases[] = {
+        {"garbage header", [](std::vector<std::uint8_t>& b) { std::memset(b.data(), 0x5A, 512); }},
+        {"truncated", [](std::vector<std::uint8_t>& b) { b.resize(700); }},
+        {"sector table points far away",
+         [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x4C, 0x7F, 4 * 109); }},
+        {"directory start out of range", [](std::vector<std::uint8_t>& b) { std::memset(b.data() + 0x30, 0x7F, 4); }},
+    };
+    for (const Damage& d : cases) {
+        MemoryBytes damaged;
+        damaged.bytes = good.bytes;
+        d.apply(damaged.bytes);
+        root = nullptr;
+        HRESULT hr = StgOpenStorageOnILockBytes(&damaged, nullptr, STGM_READ, nullptr, 0, &root);
+        EXPECT_TRUE(FAILED(hr)) << d.what;
+        EXPECT_EQ(nullptr, root) << d.what;
+        EXPECT_EQ(1u, damaged.refs) << d.what;
+    }
+}
+
+TEST(ComStorage, ElementNamesAndModesAreChecked) {
+    MemoryBytes bytes;
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite, 0, &root));
+    IStream* stream = nullptr;
+    for (const char16_t* bad : {u"", u"a/b", u"0123456789012345678901234567890123"})
+        EXPECT_EQ(STG_E_INVALIDNAME, root->CreateStream(bad, kWrite, 0, 0, &stream));
+    writeStream(root, u"One", "1");
+    EXPECT_EQ(STG_E_FILEALREADYEXISTS, root->CreateStream(u"one", kWrite, 0, 0, &stream));
+    EXPECT_EQ(S_OK, root->RenameElement(u"One", u"Two"));
+    EXPECT_EQ("1", readStream(root, u"Two"));
+    EXPECT_EQ(S_OK, root->DestroyElement(u"Two"));
+    EXPECT_EQ(STG_E_FILENOTFOUND, root->DestroyElement(u"Two"));
+    void* other = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, root->QueryInterface(IID_ILockBytes, &other));
+    EXPECT_EQ(nullptr, other);
+    root->Release();
+}
+
+TEST(ComStorage, FileTimesConvert) {
+    SYSTEMTIME s{2024, 2, 0, 29, 13, 45, 30, 999};
+    FILETIME f;
+    ASSERT_TRUE(SystemTimeToFileTime(&s, &f));
+    SYSTEMTIME back{};
+    ASSERT_TRUE(FileTimeToSystemTime(&f, &back));
+    EXPECT_EQ(2024, back.wYear);
+    EXPECT_EQ(2, back.wMonth);
+    EXPECT_EQ(29, back.wDay);
+    EXPECT_EQ(4, back.wDayOfWeek);  // a Thursday
+    EXPECT_EQ(13, back.wHour);
+    EXPECT_EQ(45, back.wMinute);
+    EXPECT_EQ(30, back.wSecond);
+    EXPECT_EQ(999, back.wMilliseconds);
+    SYSTEMTIME epoch{1601, 1, 0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(SystemTimeToFileTime(&epoch, &f));
+    EXPECT_EQ(0u, f.dwLowDateTime | f.dwHighDateTime);
+    SYSTEMTIME invalid[] = {{2023, 2, 0, 29, 0, 0, 0, 0}, {2024, 13, 0, 1, 0, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0},
+                            {2024, 1, 0, 1, 24, 0, 0, 0}};
+    for (const SYSTEMTIME& bad : invalid) EXPECT_FALSE(SystemTimeToFileTime(&bad, &f));
+    FILETIME local;
+    ASSERT_TRUE(FileTimeToLocalFileTime(&f, &local));  // TZ=UTC in tests
+    EXPECT_EQ(f.dwLowDateTime, local.dwLowDateTime);
+}
+
+}  // namespace
