@@ -3,9 +3,10 @@
 // view categorised by its first column and sorted by its second. Times are processor time (user
 // and system) of the process, steadier than the wall clock on a busy machine. Prints, each with
 // its baseline and verdict:
-// - reading every entry with its column values (QIFReadEntries, as a navigator reads) against raw
-//   SQLite reading the same values in the same order from a plain table with an index in that
-//   order (target: at most 1.5 times);
+// - reading every entry with its column values, at the engine (QIFReadEntries, as a navigator
+//   reads) and through a navigator of the library (each entry and each of its column values taken
+//   as a caller takes them), against raw SQLite reading the same values in the same order from a
+//   plain table with an index in that order (target: at most 1.5 times, each);
 // - opening the view after 100 documents changed, after none, and a full build; the first must
 //   follow the changes, not the database: at 10 times the documents it may cost at most 2 times
 //   as much (a cost that followed the database would cost 10 times; reading and writing each
@@ -21,6 +22,7 @@
 #include "bench_support.h"
 #include "npendrel.h"
 #include "view_design.h"
+#include "wyapi20.h"
 
 #include <sqlite3.h>
 
@@ -54,6 +56,14 @@ constexpr double kBytesTarget = 100;
 
 void check(const char* what, STATUS status) {
     if (status != NOERROR) fail(what, status);
+}
+
+// A status of the library (32 bits).
+void require(const char* what, unsigned long status) {
+    if (status != 0) {
+        std::fprintf(stderr, "%s failed: status 0x%08lX\n", what, status);
+        std::exit(1);
+    }
 }
 
 // The values of document i of a database of n documents; round r of changes rewrites subjects.
@@ -214,6 +224,25 @@ ReadTotals readEntries(HCOLLECTION c) {
         EngMemFree(buffer);
         if (!(signal & SIGNAL_MORE_TO_DO)) break;
     }
+    return t;
+}
+
+// Reads every entry through a navigator of the library: each entry as GotoNext gives it and its
+// two column values as items (a category has the first only), adding up their value sizes.
+ReadTotals navigatorRead(WYViewFolder& view) {
+    ReadTotals t;
+    WYVFNavigator navigator;
+    require("GetEntries", view.GetEntries(&navigator));
+    WYVFEntry entry;
+    unsigned long st = navigator.GotoFirst(&entry);
+    for (; st == 0; st = navigator.GotoNext(&entry)) {
+        for (unsigned long k = 0; k < 2; ++k) {
+            const WYItem value = entry.GetColumnItem(k, 0);
+            if (!value.IsNull()) t.valueBytes += static_cast<long>(value.GetValueSize());
+        }
+        ++t.entries;
+    }
+    if (st != WYWARN_NOT_FOUND) require("GotoNext", st);
     return t;
 }
 
@@ -404,7 +433,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
-    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    // The library's session starts the engine too (and stays to the end of the process).
+    auto* session = new WYPendrelSession;
+    require("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
 
     auto start = Clock::now();
     Database big, small, tiny;
@@ -440,9 +471,23 @@ int main(int argc, char** argv) {
     ReadTotals engine, plain;
     const double read = fastest(3, [&] { engine = readEntries(c); });
     EngCollectionClose(c);
+    ReadTotals library;
+    double navigated = 0;
+    {
+        WYDatabase database;
+        require("GetDatabase", session->GetDatabase(big.path.c_str(), &database, ""));
+        require("WYDatabase::Open", database.Open(0));
+        WYViewFolder view;
+        require("GetViewFolder", database.GetViewFolder("By category", &view));
+        require("WYViewFolder::Open", view.Open(0));
+        navigated = fastest(3, [&] { library = navigatorRead(view); });
+        require("WYViewFolder::Close", view.Close());
+        require("WYDatabase::Close", database.Close());
+    }
     const double rawTime = fastest(3, [&] { plain = rawRead(raw); });
-    if (engine.entries != plain.entries + kCategories) {
-        std::fprintf(stderr, "read %ld entries, expected %ld\n", engine.entries, plain.entries + kCategories);
+    if (engine.entries != plain.entries + kCategories || library.entries != engine.entries) {
+        std::fprintf(stderr, "read %ld entries (navigator: %ld), expected %ld\n", engine.entries, library.entries,
+                     plain.entries + kCategories);
         return 1;
     }
     std::printf("\nreading every entry with its column values (%ld entries, %d of them categories):\n",
@@ -454,7 +499,11 @@ int main(int argc, char** argv) {
     const double readRatio = read / rawTime;
     std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kReadTarget, readRatio,
                 verdict(readRatio <= kReadTarget).c_str());
-    std::printf("  (navigators of the library read through this call; see the library figures for their own cost)\n");
+    std::printf("  through a navigator of the library (GotoNext, each column value as an item): %.1f ms\n",
+                navigated * 1e3);
+    const double navigatorRatio = navigated / rawTime;
+    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kReadTarget, navigatorRatio,
+                verdict(navigatorRatio <= kReadTarget).c_str());
 
     // ---- Find by key
     const double findBig = findPerLookup(big, 20000);
@@ -505,7 +554,7 @@ int main(int argc, char** argv) {
     if (std::system(command.c_str()) != 0) return 1;
 
     for (Database* d : {&small, &tiny}) EngDbClose(d->db);
-    EngInitStop();
+    require("WYPendrelSession::Term", session->Term(0));
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -208,6 +208,25 @@ TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
     EngCollectionClose(c);
 }
 
+// A key table of text keys.
+std::string textKeys(const std::vector<std::string>& texts) {
+    using viewdesign::put16;
+    std::string t;
+    size_t total = 4;
+    for (const auto& s : texts) total += 4 + 2 + s.size();
+    put16(&t, total);
+    put16(&t, texts.size());
+    for (const auto& s : texts) {
+        put16(&t, 0);
+        put16(&t, s.size() + 2);
+    }
+    for (const auto& s : texts) {
+        put16(&t, TYPE_TEXT);
+        t += s;
+    }
+    return t;
+}
+
 // A view big enough for many chunks of entries, changed at random: after each round of changes
 // the collection brought up to date reads exactly as one built anew, and the navigation codes
 // answer as a walk over the entries it read would.
@@ -287,6 +306,14 @@ protected:
         STATUS st = QIFReadEntries(c, &pos, code, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
         return st ? "none" : docNumber(pos);
     }
+    // What find by key answers: the position and count, or the status.
+    static std::string findAnswer(HCOLLECTION c, const std::vector<std::string>& texts, WORD flags) {
+        const std::string table = textKeys(texts);
+        COLLECTIONPOSITION pos{};
+        DWORD count = 0;
+        STATUS st = EngCollectionFindByKey(c, table.data(), flags, &pos, &count);
+        return st ? "error " + std::to_string(st) : docNumber(pos) + " x" + std::to_string(count);
+    }
     NOTEID again_ = 0;
     std::vector<NOTEID> live_, rare_;
     std::mt19937 rng_{20260214};
@@ -304,6 +331,14 @@ TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
         const std::vector<EntryRead> all = readAll(kept);
         ASSERT_GT(all.size(), 1300u);
         ASSERT_EQ(shape(all), shape(readAll(fresh))) << "round " << round;
+        // Find by key answers on the collection brought up to date as on the one built anew.
+        for (const char* cat : {"c0", "c5", "c13", "rare1"})
+            for (int flags : {0x000A, 0x000A | FIND_GREATER_THAN, 0x000B | FIND_LESS_THAN}) {
+                for (const std::vector<std::string>& k :
+                     {std::vector<std::string>{cat}, std::vector<std::string>{cat, "same"}, std::vector<std::string>{cat, "w2"}})
+                    EXPECT_EQ(findAnswer(kept, k, static_cast<WORD>(flags)), findAnswer(fresh, k, static_cast<WORD>(flags)))
+                        << cat << " " << k.size() << " flags " << flags;
+            }
         EngCollectionClose(fresh);
     }
     // The navigation codes against a walk over the entries read: parent, peers, child, parents.
@@ -365,22 +400,7 @@ TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
 
 class FindByKey : public Collections {
 protected:
-    static std::string keys(const std::vector<std::string>& texts) {
-        std::string t;
-        size_t total = 4;
-        for (const auto& s : texts) total += 4 + 2 + s.size();
-        put16(&t, total);
-        put16(&t, texts.size());
-        for (const auto& s : texts) {
-            put16(&t, 0);
-            put16(&t, s.size() + 2);
-        }
-        for (const auto& s : texts) {
-            put16(&t, TYPE_TEXT);
-            t += s;
-        }
-        return t;
-    }
+    static std::string keys(const std::vector<std::string>& texts) { return textKeys(texts); }
     std::string find(HCOLLECTION c, const std::vector<std::string>& texts, WORD flags, DWORD* count = nullptr) {
         std::string table = keys(texts);
         COLLECTIONPOSITION pos{};

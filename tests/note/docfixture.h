@@ -96,24 +96,11 @@ protected:
 
     static StoredNote readStored(DBHANDLE db, NOTEID id) {
         StoredNote stored;
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteOpen(db, id, 0, &n), 0);
-        BLOCKID item{}, value{};
-        DWORD length = 0;
-        for (STATUS st = EngItemFind(n, nullptr, 0, &item, nullptr, &value, &length); st == 0;
-             st = EngItemFindNext(n, item, nullptr, 0, &item, nullptr, &value, &length)) {
-            char name[ITEM_NAME_SIZE];
-            WORD nameLength = 0;
-            WORD flags = 0;
-            EngItemQuery(n, item, name, sizeof name, &nameLength, &flags, nullptr, nullptr, nullptr);
-            const std::string key(name, nameLength);
-            if (stored.values.count(key)) continue;
-            auto* p = static_cast<const char*>(EngMemLock(value.pool));
-            stored.values[key] = std::string(p + value.block, length);
-            stored.flags[key] = flags;
-            EngMemUnlock(value.pool);
-        }
-        EngNoteClose(n);
+        wytest::forEachStoredItem(db, id, [&](const std::string& name, WORD flags, std::string value) {
+            if (stored.values.count(name)) return;
+            stored.values[name] = std::move(value);
+            stored.flags[name] = flags;
+        });
         return stored;
     }
 

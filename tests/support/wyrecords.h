@@ -60,9 +60,10 @@ inline NOTEID storeNote(DBHANDLE db, WORD noteClass, const std::vector<RawItem>&
     return id;
 }
 
-// The stored items of a note record, read through the engine: name and whole value.
-inline std::vector<std::pair<std::string, std::string>> readStoredItems(DBHANDLE db, NOTEID id) {
-    std::vector<std::pair<std::string, std::string>> items;
+// Calls f(name, flags, value) for each stored item of a note record, read through the engine,
+// in stored order; value is the whole value with its type word.
+template <class F>
+void forEachStoredItem(DBHANDLE db, NOTEID id, F f) {
     NOTEHANDLE n = NULLHANDLE;
     EXPECT_EQ(EngNoteOpen(db, id, 0, &n), 0);
     BLOCKID item{}, value{};
@@ -71,12 +72,21 @@ inline std::vector<std::pair<std::string, std::string>> readStoredItems(DBHANDLE
          st = EngItemFindNext(n, item, nullptr, 0, &item, nullptr, &value, &length)) {
         char name[ITEM_NAME_SIZE];
         WORD nameLength = 0;
-        EngItemQuery(n, item, name, sizeof name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+        WORD flags = 0;
+        EngItemQuery(n, item, name, sizeof name, &nameLength, &flags, nullptr, nullptr, nullptr);
         auto* p = static_cast<const char*>(EngMemLock(value.pool));
-        items.emplace_back(std::string(name, nameLength), std::string(p + value.block, length));
+        f(std::string(name, nameLength), flags, std::string(p + value.block, length));
         EngMemUnlock(value.pool);
     }
     EngNoteClose(n);
+}
+
+// The stored items of a note record, read through the engine: name and whole value.
+inline std::vector<std::pair<std::string, std::string>> readStoredItems(DBHANDLE db, NOTEID id) {
+    std::vector<std::pair<std::string, std::string>> items;
+    forEachStoredItem(db, id, [&](std::string name, WORD, std::string value) {
+        items.emplace_back(std::move(name), std::move(value));
+    });
     return items;
 }
 

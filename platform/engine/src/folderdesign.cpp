@@ -192,6 +192,22 @@ STATUS renameTree(DBHANDLE db, Database& database, const std::vector<DesignNote>
     return NOERROR;
 }
 
+// What the calls on a database's folders start from: the database of the handle, the name
+// given (checked, when the call takes one) and the view and folder designs of the database.
+struct Designs {
+    Database* db = nullptr;
+    std::string name;
+    std::vector<DesignNote> list;
+};
+
+STATUS readDesigns(DBHANDLE db, const char* text, WORD length, bool named, Designs* out) {
+    STATUS st;
+    out->db = findDatabase(db, &st);
+    if (!out->db) return st;
+    if (named && (st = checkName(text, length, &out->name))) return st;
+    return listDesigns(*out->db->file, &out->list);
+}
+
 // The folder of a design note ID: ERR_NOTE_NOT_FOUND when there is no live view design of that
 // ID, ERR_NOT_FOLDER when it is a view.
 STATUS folderOf(const std::vector<DesignNote>& designs, NOTEID id, const DesignNote** folder) {
@@ -201,24 +217,19 @@ STATUS folderOf(const std::vector<DesignNote>& designs, NOTEID id, const DesignN
 }
 
 STATUS renameFolder(DBHANDLE db, NOTEID id, const char* text, WORD length) {
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
-    std::string name;
-    if ((st = checkName(text, length, &name))) return st;
-    std::vector<DesignNote> designs;
-    if ((st = listDesigns(*d->file, &designs))) return st;
+    Designs d;
+    STATUS st = readDesigns(db, text, length, true, &d);
+    if (st) return st;
     const DesignNote* folder = nullptr;
-    if ((st = folderOf(designs, id, &folder))) return st;
-    return renameTree(db, *d, designs, *folder, name);
+    if ((st = folderOf(d.list, id, &folder))) return st;
+    return renameTree(db, *d.db, d.list, *folder, d.name);
 }
 
 STATUS moveFolder(DBHANDLE db, NOTEID id, NOTEID parentId) {
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
-    std::vector<DesignNote> designs;
-    if ((st = listDesigns(*d->file, &designs))) return st;
+    Designs d;
+    STATUS st = readDesigns(db, nullptr, 0, false, &d);
+    if (st) return st;
+    const std::vector<DesignNote>& designs = d.list;
     const DesignNote* folder = nullptr;
     if ((st = folderOf(designs, id, &folder))) return st;
     const size_t mark = folder->name.rfind(kNestMark);
@@ -229,7 +240,7 @@ STATUS moveFolder(DBHANDLE db, NOTEID id, NOTEID parentId) {
         if (parent->id == folder->id || nestedIn(parent->name, folder->name, nullptr)) return ERR_BAD_PARAM;
         name = parent->name + kNestMark + name;
     }
-    return renameTree(db, *d, designs, *folder, name);
+    return renameTree(db, *d.db, designs, *folder, name);
 }
 
 // Deletes a folder's note and what the engine keeps for it: its contents and its view index.
@@ -249,22 +260,20 @@ STATUS deleteOne(DBHANDLE db, DbFile& file, const DesignNote& folder) {
 }
 
 STATUS deleteFolder(DBHANDLE db, NOTEID id) {
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
-    std::vector<DesignNote> designs;
-    if ((st = listDesigns(*d->file, &designs))) return st;
+    Designs d;
+    STATUS st = readDesigns(db, nullptr, 0, false, &d);
+    if (st) return st;
     const DesignNote* folder = nullptr;
-    if ((st = folderOf(designs, id, &folder))) return st;
+    if ((st = folderOf(d.list, id, &folder))) return st;
     // The deepest first, so that a failure never leaves a nested folder without its parent.
-    std::vector<const DesignNote*> tree = nestedFolders(designs, *folder);
+    std::vector<const DesignNote*> tree = nestedFolders(d.list, *folder);
     std::sort(tree.begin(), tree.end(), [](const DesignNote* a, const DesignNote* b) {
         return std::count(a->name.begin(), a->name.end(), kNestMark) > std::count(b->name.begin(), b->name.end(), kNestMark);
     });
     tree.push_back(folder);
-    if ((st = mayChange(*d, Action::Delete, tree))) return st;
+    if ((st = mayChange(*d.db, Action::Delete, tree))) return st;
     for (const DesignNote* f : tree)
-        if ((st = deleteOne(db, *d->file, *f))) return st;
+        if ((st = deleteOne(db, *d.db->file, *f))) return st;
     return NOERROR;
 }
 
@@ -369,12 +378,10 @@ STATUS storeDesign(DBHANDLE db, DBHANDLE sourceDb, NOTEID sourceId, WORD noteCla
 
 STATUS createFolder(DBHANDLE db, NOTEID formatId, DBHANDLE formatDb, const char* text, WORD length, WORD designType,
               NOTEID* newId) {
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
+    Designs d;
+    STATUS st = readDesigns(db, text, length, true, &d);
+    if (st) return st;
     if (designType > 1) return ERR_BAD_PARAM;
-    std::string name;
-    if ((st = checkName(text, length, &name))) return st;
     if (formatDb == NULLHANDLE) formatDb = db;
     Database* f = findDatabase(formatDb, &st);
     if (!f) return st;
@@ -383,28 +390,22 @@ STATUS createFolder(DBHANDLE db, NOTEID formatId, DBHANDLE formatDb, const char*
         st = specialNoteId(*f->file, NOTE_CLASS_VIEW, &formatId);
         if (st && st != ERR_SPECIAL_ID) return st;
     }
-    std::vector<DesignNote> designs;
-    if ((st = listDesigns(*d->file, &designs))) return st;
     const WORD noteClass = NOTE_CLASS_VIEW | (designType == 1 ? NOTE_CLASS_PRIVATE : 0);
-    if ((st = checkAccess(*d, Action::Create, noteClass))) return st;
-    if ((st = checkFree(designs, name, designType == 1, {}))) return st;
-    return storeDesign(db, formatDb, formatId, noteClass, name, true, 0, newId);
+    if ((st = checkAccess(*d.db, Action::Create, noteClass))) return st;
+    if ((st = checkFree(d.list, d.name, designType == 1, {}))) return st;
+    return storeDesign(db, formatDb, formatId, noteClass, d.name, true, 0, newId);
 }
 
 STATUS copyDesign(DBHANDLE db, NOTEID sourceId, const char* text, WORD length, NOTEID* newId) {
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
-    std::string name;
-    if ((st = checkName(text, length, &name))) return st;
-    std::vector<DesignNote> designs;
-    if ((st = listDesigns(*d->file, &designs))) return st;
-    const DesignNote* source = designById(designs, sourceId);
+    Designs d;
+    STATUS st = readDesigns(db, text, length, true, &d);
+    if (st) return st;
+    const DesignNote* source = designById(d.list, sourceId);
     if (!source) return ERR_NOTE_NOT_FOUND;
     const WORD noteClass = source->noteClass & NOTE_CLASS_ALL;
-    if ((st = checkAccess(*d, Action::Create, noteClass))) return st;
-    if ((st = checkFree(designs, name, isPrivate(*source), {}))) return st;
-    return storeDesign(db, db, sourceId, noteClass, name, source->folder, source->folder ? sourceId : 0, newId);
+    if ((st = checkAccess(*d.db, Action::Create, noteClass))) return st;
+    if ((st = checkFree(d.list, d.name, isPrivate(*source), {}))) return st;
+    return storeDesign(db, db, sourceId, noteClass, d.name, source->folder, source->folder ? sourceId : 0, newId);
 }
 
 }  // namespace

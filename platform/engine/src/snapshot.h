@@ -46,7 +46,14 @@ inline bool isResponseEntry(const Entry& e) { return (e.flags & kEntryResponse) 
 struct Chunk {
     std::vector<Entry> entries;
     std::string keys;
-    uint32_t perLevel[COLLECTION_MAX_LEVEL + 1] = {};
+    // Chunks hold at most kChunkMax entries (a chunk that grows past it is split before its
+    // counts are used), so 16 bits count them.
+    uint16_t perLevel[COLLECTION_MAX_LEVEL + 1] = {};
+    // Per level: the offset of the first and of the last entry no deeper than it (kNoOffset
+    // when none is), so that walks to a shallower entry pass over a chunk without reading it.
+    static constexpr uint16_t kNoOffset = 0xFFFF;
+    uint16_t firstAtMost[COLLECTION_MAX_LEVEL + 1] = {};
+    uint16_t lastAtMost[COLLECTION_MAX_LEVEL + 1] = {};
     uint8_t minLevel = 0xFF;
     uint8_t maxLevel = 0;
     std::string_view key(const Entry& e) const { return std::string_view(keys).substr(e.keyOffset, e.keyLength); }
@@ -116,7 +123,9 @@ public:
     // the view's category values (a damaged key: the document is left out).
     using Children = std::function<void(NOTEID, std::vector<DocRow>*)>;
     bool insertTree(const DocRow& main, const Children& children);
-    // After changes: chunks left much smaller than they should be are made anew.
+    // After changes (and once built): chunks left much smaller than they should be are made anew,
+    // and the keys the chunks lead with are copied side by side, so that a search by key passes
+    // over the chunks without reading them. Called before the snapshot is shared.
     void settle();
 
 private:
@@ -136,6 +145,21 @@ private:
     uint32_t countBefore(uint32_t i, uint8_t level) const;
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
+    // What the tables below take of each chunk, side by side, so that making them again after a
+    // change reads the chunks that changed only. A summary whose chunk pointer is not the
+    // chunk's (changed, or new) is made again.
+    static constexpr size_t kSummaryLevels = 4;  // levels counted here; deeper ones in the chunk
+    struct ChunkSummary {
+        const Chunk* chunk = nullptr;
+        uint32_t size = 0;
+        uint8_t minLevel = 0xFF;
+        uint8_t maxLevel = 0;
+        uint32_t lead = kNone;  // offset of the first entry that is no response
+        std::string_view leadKey;
+        uint32_t perLevel[kSummaryLevels] = {};
+    };
+    std::vector<ChunkSummary> summaries_;
+    void summarize();
     // Tables over the chunks, made again after every change (their size follows the number of
     // chunks and of levels in use), so that no walk passes over chunks one by one:
     std::vector<uint32_t> starts_{0};  // first index of each chunk, then the size
@@ -147,6 +171,12 @@ private:
     // its key, so that a search by key passes over chunks touching little memory.
     std::vector<uint32_t> lead_;
     std::vector<std::string_view> leadKey_;
+    // The lead keys copied side by side (settle): the key of chunk c is the bytes from
+    // leadAt_[c] to leadAt_[c + 1]. Empty until settled, and again after any change.
+    std::string leadBytes_;
+    std::vector<uint32_t> leadAt_;
+    std::string_view leadKeyOf(size_t chunk) const;
+    void copyLeads();
 };
 
 }  // namespace view

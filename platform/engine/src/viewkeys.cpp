@@ -116,7 +116,31 @@ std::string textKeyBytes(const SortKey& key, std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Compares bytes as unsigned (memcmp), a shorter run first when one begins the other.
+int compareBytes(const char* a, size_t aSize, const char* b, size_t bSize) {
+    const size_t n = std::min(aSize, bSize);
+    const int r = n == 0 ? 0 : std::memcmp(a, b, n);
+    if (r != 0) return r < 0 ? -1 : 1;
+    return aSize == bSize ? 0 : aSize < bSize ? -1 : 1;
+}
+
+}  // namespace
+
 int compareComponent(const SortKey& key, std::string_view component, std::string_view wanted, bool textPrefix) {
+    if (!key.descending) {
+        // Stored as compared: the bytes themselves.
+        if (!textPrefix) return compareBytes(component.data(), component.size(), wanted.data(), wanted.size());
+        if (component.size() < 2 || static_cast<uint8_t>(component[0]) != kTagText)
+            return component.empty() || static_cast<uint8_t>(component[0]) < kTagText ? -1 : 1;
+        // The text without tag and terminator against the start wanted.
+        const size_t length = component.size() - 2;
+        const size_t n = std::min(length, wanted.size());
+        const int r = n == 0 ? 0 : std::memcmp(component.data() + 1, wanted.data(), n);
+        if (r != 0) return r < 0 ? -1 : 1;
+        return length < wanted.size() ? -1 : 0;
+    }
     const uint8_t flip = key.descending ? 0xFF : 0x00;
     auto byte = [&](size_t i) { return static_cast<uint8_t>(static_cast<uint8_t>(component[i]) ^ flip); };
     int r = 0;

@@ -264,16 +264,21 @@ bool wholeSummary(const uint8_t* bytes, size_t size) { return bytes && size >= 4
 
 }  // namespace
 
-SummaryReader::~SummaryReader() { sqlite3_finalize(scan_); }
+SummaryReader::~SummaryReader() {
+    // The scan is the file's kept statement: reset for the next reader (only one reads at a
+    // time, under the engine's lock).
+    if (!scan_) return;
+    sqlite3_reset(scan_);
+    sqlite3_clear_bindings(scan_);
+}
 
 STATUS SummaryReader::byKey(std::string_view key, const uint8_t** bytes, size_t* size) {
     *bytes = kNoValues;
     *size = sizeof kNoValues;
     int rc = SQLITE_OK;
     if (!scan_) {
-        rc = sqlite3_prepare_v2(file_.sql, "SELECT key, summary FROM view_rows WHERE ix = ?1 AND key >= ?2 ORDER BY key",
-                                -1, &scan_, nullptr);
-        if (rc != SQLITE_OK) return sqlStatus(rc);
+        scan_ = file_.statement("SELECT key, summary FROM view_rows WHERE ix = ?1 AND key >= ?2 ORDER BY key", &rc);
+        if (!scan_) return sqlStatus(rc);
         if ((rc = sqlite3_bind_int64(scan_, 1, index_)) != SQLITE_OK ||
             (rc = sqlite3_bind_blob(scan_, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT)) != SQLITE_OK)
             return sqlStatus(rc);

@@ -14,7 +14,7 @@ namespace eng {
 namespace view {
 namespace {
 
-constexpr size_t kChunk = 256;           // entries of a chunk as built
+constexpr size_t kChunk = 128;           // entries of a chunk as built
 constexpr size_t kChunkMax = 2 * kChunk;  // a chunk that grows past this is split
 
 uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(level + 1, COLLECTION_MAX_LEVEL)); }
@@ -22,13 +22,26 @@ uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(le
 }  // namespace
 
 void Chunk::recount() {
-    std::fill(std::begin(perLevel), std::end(perLevel), 0u);
+    std::fill(std::begin(perLevel), std::end(perLevel), uint16_t{0});
+    std::fill(std::begin(firstAtMost), std::end(firstAtMost), kNoOffset);
+    std::fill(std::begin(lastAtMost), std::end(lastAtMost), kNoOffset);
     minLevel = 0xFF;
     maxLevel = 0;
-    for (const Entry& e : entries) {
-        ++perLevel[e.level];
-        minLevel = std::min(minLevel, e.level);
-        maxLevel = std::max(maxLevel, e.level);
+    // Each new shallowest entry is the first one no deeper than the levels down to it.
+    int shallowest = COLLECTION_MAX_LEVEL + 1;
+    for (size_t o = 0; o < entries.size(); ++o) {
+        const uint8_t level = entries[o].level;
+        ++perLevel[level];
+        maxLevel = std::max(maxLevel, level);
+        for (int l = level; l < shallowest; ++l) firstAtMost[l] = static_cast<uint16_t>(o);
+        shallowest = std::min<int>(shallowest, level);
+    }
+    minLevel = entries.empty() ? 0xFF : static_cast<uint8_t>(shallowest);
+    shallowest = COLLECTION_MAX_LEVEL + 1;
+    for (size_t o = entries.size(); o-- > 0;) {
+        const uint8_t level = entries[o].level;
+        for (int l = level; l < shallowest; ++l) lastAtMost[l] = static_cast<uint16_t>(o);
+        shallowest = std::min<int>(shallowest, level);
     }
 }
 
@@ -37,9 +50,41 @@ Snapshot::Snapshot(const std::vector<SortKey>& keys, size_t categoryLevels)
 
 size_t Snapshot::chunkOf(uint32_t i, size_t* hint) const {
     if (hint && *hint < chunks_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
-    size_t c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, i) - starts_.begin()) - 1;
+    const size_t chunks = chunks_.size();
+    size_t c = 0;
+    if (chunks > 0 && i < size()) {
+        // Chunks are of like sizes: the chunk in proportion to the index is the one, or near it
+        // (a few steps); else a binary search over the chunks' first indexes.
+        c = std::min(chunks - 1, static_cast<size_t>(static_cast<uint64_t>(i) * chunks / size()));
+        for (int step = 0; step < 4; ++step) {
+            if (i < starts_[c]) {
+                --c;
+            } else if (i >= starts_[c + 1]) {
+                ++c;
+            } else {
+                if (hint) *hint = c;
+                return c;
+            }
+        }
+    }
+    c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, i) - starts_.begin()) - 1;
     if (hint) *hint = c;
     return c;
+}
+
+std::string_view Snapshot::leadKeyOf(size_t chunk) const {
+    if (leadAt_.size() != chunks_.size() + 1) return leadKey_[chunk];
+    return std::string_view(leadBytes_).substr(leadAt_[chunk], leadAt_[chunk + 1] - leadAt_[chunk]);
+}
+
+void Snapshot::copyLeads() {
+    leadBytes_.clear();
+    leadAt_.assign(1, 0);
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        leadBytes_.append(leadKey_[c].data(), leadKey_[c].size());
+        leadAt_.push_back(static_cast<uint32_t>(leadBytes_.size()));
+    }
+    leadBytes_.shrink_to_fit();
 }
 
 const Entry& Snapshot::at(uint32_t i, size_t* hint) const {
@@ -62,17 +107,18 @@ uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
     if (level + 1 >= levels_) return i - 1;
     const size_t chunks = chunks_.size();
     size_t c = chunkOf(i - 1, nullptr);
-    int64_t off = static_cast<int64_t>(i - 1 - starts_[c]);
-    for (int round = 0; round < 2; ++round) {
+    const int64_t off = static_cast<int64_t>(i - 1 - starts_[c]);
+    {
         const Chunk& k = *chunks_[c];
-        for (; off >= 0; --off)
-            if (k.entries[static_cast<size_t>(off)].level <= level) return starts_[c] + static_cast<uint32_t>(off);
-        const int32_t p = prevChunk_[level * chunks + c];
-        if (p < 0) return kNone;
-        c = static_cast<size_t>(p);
-        off = static_cast<int64_t>(chunks_[c]->entries.size()) - 1;
+        // Only when the chunk has one at or before the offset are its entries read.
+        if (k.firstAtMost[level] != Chunk::kNoOffset && k.firstAtMost[level] <= off)
+            for (int64_t o = off; o >= 0; --o)
+                if (k.entries[static_cast<size_t>(o)].level <= level) return starts_[c] + static_cast<uint32_t>(o);
     }
-    return kNone;
+    const int32_t p = prevChunk_[level * chunks + c];
+    if (p < 0) return kNone;
+    c = static_cast<size_t>(p);
+    return starts_[c] + chunks_[c]->lastAtMost[level];
 }
 
 uint32_t Snapshot::nextAtMost(uint32_t i, uint8_t level) const {
@@ -80,17 +126,18 @@ uint32_t Snapshot::nextAtMost(uint32_t i, uint8_t level) const {
     if (level + 1 >= levels_) return i;
     const size_t chunks = chunks_.size();
     size_t c = chunkOf(i, nullptr);
-    size_t off = i - starts_[c];
-    for (int round = 0; round < 2; ++round) {
+    const size_t off = i - starts_[c];
+    {
         const Chunk& k = *chunks_[c];
-        for (; off < k.entries.size(); ++off)
-            if (k.entries[off].level <= level) return starts_[c] + static_cast<uint32_t>(off);
-        const int32_t n = nextChunk_[level * chunks + c];
-        if (static_cast<size_t>(n) >= chunks) return size();
-        c = static_cast<size_t>(n);
-        off = 0;
+        // Only when the chunk has one at or after the offset are its entries read.
+        if (k.lastAtMost[level] != Chunk::kNoOffset && k.lastAtMost[level] >= off)
+            for (size_t o = off; o < k.entries.size(); ++o)
+                if (k.entries[o].level <= level) return starts_[c] + static_cast<uint32_t>(o);
     }
-    return size();
+    const int32_t n = nextChunk_[level * chunks + c];
+    if (static_cast<size_t>(n) >= chunks) return size();
+    c = static_cast<size_t>(n);
+    return starts_[c] + chunks_[c]->firstAtMost[level];
 }
 
 uint32_t Snapshot::parent(uint32_t i) const {
@@ -178,8 +225,9 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
         const uint32_t l = lead_[mid];
         if (l >= hi) {
             b = mid;
-        } else if (l > lo && before(leadKey_[mid])) {
-            lo = std::min(hi, nextAtMost(l + 1, categories_));
+        } else if (l > lo && before(leadKeyOf(mid))) {
+            // The lead passes: the answer lies after it (found below, in its chunk or later).
+            lo = l;
             a = mid + 1;
         } else if (l > lo) {
             hi = l;
@@ -192,6 +240,12 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
     size_t hint = 0;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
+        // The entries the next step reads, whichever way this one goes, are asked for now, so
+        // that their reads from memory overlap with this step's.
+        const size_t c = chunkOf(mid, &hint);
+        const Entry* entries = chunks_[c]->entries.data();
+        for (const uint32_t next : {lo + (mid - lo) / 2, mid + (hi - mid) / 2})
+            if (next >= starts_[c] && next < starts_[c + 1]) __builtin_prefetch(entries + (next - starts_[c]));
         // The nearest entry at or before mid that is no response (lo is one).
         uint32_t m = at(mid, &hint).level <= categories_ ? mid : prevAtMost(mid + 1, categories_);
         if (m == kNone || m < lo) m = lo;
@@ -223,6 +277,7 @@ uint32_t Snapshot::findKey(std::string_view wanted) const {
 
 size_t Snapshot::memoryBytes() const {
     size_t bytes = sizeof *this + chunks_.capacity() * sizeof chunks_[0] + starts_.capacity() * sizeof(uint32_t);
+    bytes += leadBytes_.capacity() + leadAt_.capacity() * sizeof(uint32_t);
     for (const auto& c : chunks_) bytes += sizeof *c + c->entries.capacity() * sizeof(Entry) + c->keys.capacity();
     return bytes;
 }
@@ -316,35 +371,49 @@ std::shared_ptr<Snapshot> Snapshot::build(const std::vector<SortKey>& keys, size
     }
     out.finish();
     snap->restart();
+    snap->copyLeads();
     return snap;
 }
 
 std::shared_ptr<Snapshot> Snapshot::copy() const { return std::make_shared<Snapshot>(*this); }
 
+void Snapshot::summarize() {
+    summaries_.resize(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+        ChunkSummary& m = summaries_[c];
+        const Chunk& k = *chunks_[c];
+        if (m.chunk == &k) continue;
+        m.chunk = &k;
+        m.size = static_cast<uint32_t>(k.entries.size());
+        m.minLevel = k.minLevel;
+        m.maxLevel = k.maxLevel;
+        m.lead = k.firstAtMost[categories_] == Chunk::kNoOffset ? kNone : k.firstAtMost[categories_];
+        m.leadKey = m.lead == kNone ? std::string_view() : k.key(k.entries[m.lead]);
+        std::copy(k.perLevel, k.perLevel + kSummaryLevels, m.perLevel);
+    }
+}
+
 void Snapshot::restart() {
+    summarize();
     const size_t chunks = chunks_.size();
     starts_.assign(chunks + 1, 0);
     levels_ = 0;
     for (size_t c = 0; c < chunks; ++c) {
-        const Chunk& k = *chunks_[c];
-        starts_[c + 1] = starts_[c] + static_cast<uint32_t>(k.entries.size());
-        if (!k.entries.empty()) levels_ = std::max(levels_, static_cast<uint8_t>(k.maxLevel + 1));
+        const ChunkSummary& m = summaries_[c];
+        starts_[c + 1] = starts_[c] + m.size;
+        if (m.size != 0) levels_ = std::max(levels_, static_cast<uint8_t>(m.maxLevel + 1));
     }
     before_.assign(static_cast<size_t>(levels_) * (chunks + 1), 0);
     prevChunk_.assign(static_cast<size_t>(levels_) * chunks, -1);
     nextChunk_.assign(static_cast<size_t>(levels_) * chunks, static_cast<int32_t>(chunks));
     lead_.assign(chunks + 1, size());
     leadKey_.assign(chunks + 1, std::string_view());
+    leadBytes_.clear();
+    leadAt_.clear();
     for (size_t c = chunks; c-- > 0;) {
-        const Chunk& k = *chunks_[c];
-        lead_[c] = lead_[c + 1];
-        leadKey_[c] = leadKey_[c + 1];
-        for (size_t o = 0; o < k.entries.size(); ++o) {
-            if (k.entries[o].level > categories_) continue;
-            lead_[c] = starts_[c] + static_cast<uint32_t>(o);
-            leadKey_[c] = k.key(k.entries[o]);
-            break;
-        }
+        const ChunkSummary& m = summaries_[c];
+        lead_[c] = m.lead == kNone ? lead_[c + 1] : starts_[c] + m.lead;
+        leadKey_[c] = m.lead == kNone ? leadKey_[c + 1] : m.leadKey;
     }
     for (uint8_t l = 0; l < levels_; ++l) {
         uint32_t* count = &before_[l * (chunks + 1)];
@@ -352,14 +421,15 @@ void Snapshot::restart() {
         int32_t* next = &nextChunk_[l * chunks];
         int32_t last = -1;
         for (size_t c = 0; c < chunks; ++c) {
-            count[c + 1] = count[c] + chunks_[c]->perLevel[l];
+            const ChunkSummary& m = summaries_[c];
+            count[c + 1] = count[c] + (l < kSummaryLevels ? m.perLevel[l] : chunks_[c]->perLevel[l]);
             prev[c] = last;
-            if (chunks_[c]->minLevel <= l) last = static_cast<int32_t>(c);
+            if (m.minLevel <= l) last = static_cast<int32_t>(c);
         }
         last = static_cast<int32_t>(chunks);
         for (size_t c = chunks; c-- > 0;) {
             next[c] = last;
-            if (chunks_[c]->minLevel <= l) last = static_cast<int32_t>(c);
+            if (summaries_[c].minLevel <= l) last = static_cast<int32_t>(c);
         }
     }
 }
@@ -394,6 +464,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
     k.keys += keys;
     k.entries.insert(k.entries.begin() + (i - starts_[c]), entries.begin(), entries.end());
     k.recount();
+    summaries_[c].chunk = nullptr;
     if (k.entries.size() > kChunkMax) {
         // Split into chunks of the usual size.
         std::vector<std::shared_ptr<Chunk>> pieces;
@@ -402,6 +473,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         out.finish();
         chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
         chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c), pieces.begin(), pieces.end());
+        summaries_.insert(summaries_.begin() + static_cast<ptrdiff_t>(c), pieces.size() - 1, ChunkSummary());
     }
     restart();
 }
@@ -415,11 +487,13 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
         const uint32_t b = std::min(to, starts_[c + 1]) - starts_[c];
         if (a == 0 && b == chunks_[c]->entries.size()) {
             chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
+            summaries_.erase(summaries_.begin() + static_cast<ptrdiff_t>(c));
             continue;
         }
         Chunk& k = own(c);
         k.entries.erase(k.entries.begin() + a, k.entries.begin() + b);
         k.recount();
+        summaries_[c].chunk = nullptr;
     }
     restart();
 }
@@ -491,14 +565,17 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
 
 void Snapshot::settle() {
     // Many changes can leave many small chunks: then they are made anew.
-    if (chunks_.size() <= size() / kChunk * 2 + 16) return;
-    std::vector<std::shared_ptr<Chunk>> fresh;
-    Appender out(&fresh);
-    for (const auto& c : chunks_)
-        for (const Entry& e : c->entries) out.add(e.id, e.level, e.flags, c->key(e));
-    out.finish();
-    chunks_ = std::move(fresh);
-    restart();
+    if (chunks_.size() > size() / kChunk * 2 + 16) {
+        std::vector<std::shared_ptr<Chunk>> fresh;
+        Appender out(&fresh);
+        for (const auto& c : chunks_)
+            for (const Entry& e : c->entries) out.add(e.id, e.level, e.flags, c->key(e));
+        out.finish();
+        chunks_ = std::move(fresh);
+        summaries_.clear();  // all new (a new chunk may stand where an old one stood)
+        restart();
+    }
+    copyLeads();
 }
 
 }  // namespace view
