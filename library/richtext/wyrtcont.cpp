@@ -130,6 +130,21 @@ unsigned long WYRTContainer::SetValue(const WYString& text, int newParagraphs) {
     return ContainerBody()->SetValue(text, newParagraphs);
 }
 
+unsigned long WYRTContainer::Delete(WYRTObject* object) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(object);
+}
+
+unsigned long WYRTContainer::Delete(WYRTCursor* cursor, unsigned long count) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(cursor, count);
+}
+
+unsigned long WYRTContainer::Delete(WYRTCursor* start, WYRTCursor* end) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(start, end);
+}
+
 WYRTContainer& WYRTContainer::operator<<(const WYString& text) {
     WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
     const unsigned long status = wy::StatusOrThrown([&] { return Append(text, FALSE); });

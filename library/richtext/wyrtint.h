@@ -73,6 +73,12 @@ struct RTAccess {
     // Shares the body through the handle's typed assignment (may throw 0xC0000021).
     static void Assign(WYRTObject& o, WYRTObjectBody* body) { o = body; }
     static WYRTObject Char(WYStylizedTextBody* run, unsigned long offset) { return WYRTObject(run, offset); }
+    // A handle that shares the body (null: a null handle), without a type check.
+    static WYRTObject Handle(WYRTObjectBody* body) {
+        WYRTObject o;
+        if (body) o.BindBody(body);
+        return o;
+    }
     static unsigned long CopyRTObject(WYRTObject& o, const WYRTObject& source, WYRTCOPYOPTIONS options) {
         return o.CopyRTObject(source, options);
     }
@@ -437,6 +443,30 @@ public:
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
 
+    // Deleting: one object, a count of positions, a range; the removal step they share.
+    virtual unsigned long Delete(WYRTObject* object);
+    virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    unsigned long DeleteSelection(WYRTSelection* selection);
+    // Selections: a single object, the container of a type around a cursor, a count of
+    // positions, a range. FALSE for what is no valid selection; errors are thrown.
+    int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) override;
+    int IsSelectionValid(const WYRTCursor& cursor, WYRTTYPE type, WYRTSelection* selection);
+    int IsSelectionValid(const WYRTCursor& cursor, unsigned long count, int split, WYRTSelection* selection);
+    int IsSelectionValid(const WYRTCursor& start, const WYRTCursor& end, int split, WYRTSelection* selection);
+    // Links: all of them, those whose link-table ids were deleted (the others renumbered), and
+    // the entries of the note's link table with every rich-text item of the note following.
+    unsigned long DeleteLinks();
+    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
+    unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids);
+    // The link-table ids of the links and link hotspots inside a selection, ascending.
+    unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
+    // Turns a hotspot into plain content: its children take its place.
+    unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot);
+    // Moves paragraph definitions inside a selection that references after it still need in
+    // front of those references (the selection may narrow).
+    unsigned long PreservePABDefinitions(WYRTSelection* selection);
+
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
     unsigned short GetNewPABID();
@@ -682,6 +712,10 @@ public:
         if (TextEndCursor) TextEndCursor->Copy(cursor);
     }
     unsigned long GetFontTable(WYFontTable* table);
+    // The note's link table: 0xD00000FA without a note or a table.
+    unsigned long GetLinkTable(WYLinks* links);
+    // The name of the note's link-table item: "$FormLinks" in forms and subforms, else "$Links".
+    static const char* LinkTableName(WYNoteBody* note);
     // Copies source into target and, with the face in the mask and a note, enters the face into
     // the note's font table (the style then names the table's id).
     unsigned long RegisterFontStyle(const WYFontStyle* source, WYFontStyle* target, unsigned long mask);

@@ -1,0 +1,223 @@
+// Links inside rich text and the note's link table: the link-table ids inside a selection,
+// removing every link of a container, removing or renumbering links by deleted ids, and
+// dropping entries from the note's link table with every rich-text item of the note following
+// (a link hotspot whose link goes becomes plain content). Links stored inline have no entry.
+#include "rtkinds.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using wy::RTAccess;
+
+constexpr const char* kModule = "wyrtcb1";
+
+unsigned long found(unsigned long status) { return status == WYWARN_NOT_FOUND ? 0 : status; }
+
+// The link of a link or of a link hotspot (null for a hotspot without one).
+WYRTLinkBody* linkOf(WYRTObjectBody* body) {
+    if (body->IsType(WYRTTYPE_LINK)) return static_cast<WYRTLinkBody*>(body);
+    auto* hotspot = dynamic_cast<WYLinkHotspotBody*>(body);
+    return hotspot ? hotspot->Link() : nullptr;
+}
+
+// Visits the objects of the type inside the container in document order; the next one is
+// found before the visitor may change the current one. The visitor gives a status.
+template <class Visit>
+unsigned long forEachOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
+    WYRTObject current;
+    unsigned long status = found(container->FindFirst(type, &current));
+    while (!status && !current.IsNull()) {
+        WYRTObject next;
+        status = found(container->FindNext(current, type, &next));
+        if (!status) status = visit(current);
+        current = next;
+    }
+    return status;
+}
+
+}  // namespace
+
+unsigned long WYRTContainerBody::GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids) {
+    WY_ASSERT_TEXT(ids != nullptr, "array", "wyrtcb2");
+    WY_ASSERT_TEXT(selection != nullptr, "selection", "wyrtcb2");
+    ids->clear();
+    const WYRTObject& container = selection->Container;
+    if (container.IsNull() || container.GetOffset()) return 0;
+    if (container.IsType(WYRTTYPE_LINK)) {
+        std::uint32_t id = 0;
+        const unsigned long status = static_cast<WYRTLinkBody*>(RTAccess::Body(container))->GetLinkID(&id);
+        if (status) return status;
+        ids->push_back(id);
+        return 0;
+    }
+    if (!container.IsType(WYRTTYPE_CONTAINER) || selection->FirstObject.IsNull()) return 0;
+    try {
+        const WYRTObject& first = selection->FirstObject;
+        WYRTObject link;
+        unsigned long status = 0;
+        if (first.IsType(WYRTTYPE_LINK) && !first.GetOffset())
+            link = first;
+        else
+            status = found(FindNext(first, WYRTTYPE_LINK, &link));
+        WYRTObject hotspot;
+        if (!status) status = found(RTAccess::Body(first)->FindContainer(WYRTTYPE_LINK_HOTSPOT, &hotspot));
+        if (!status && hotspot.IsNull()) status = found(FindNext(first, WYRTTYPE_LINK_HOTSPOT, &hotspot));
+        if (status) return status;
+
+        auto collect = [&](WYRTObject current, WYRTTYPE type) -> unsigned long {
+            while (!current.IsNull() && !selection->LastObject.IsLeftOf(current)) {
+                if (WYRTLinkBody* body = linkOf(RTAccess::Body(current))) {
+                    std::uint32_t id = 0;
+                    const unsigned long read = body->GetLinkID(&id);
+                    if (read) return read;
+                    if (!body->IsInline()) ids->push_back(id);
+                }
+                WYRTObject next;
+                const unsigned long searched = found(FindNext(current, type, &next));
+                if (searched) return searched;
+                current = next;
+            }
+            return 0;
+        };
+        status = collect(link, WYRTTYPE_LINK);
+        if (!status) status = collect(hotspot, WYRTTYPE_LINK_HOTSPOT);
+        if (status) {
+            ids->clear();
+            return status;
+        }
+        std::sort(ids->begin(), ids->end());
+        return 0;
+    } catch (unsigned long status) {
+        ids->clear();
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::ClearHotspot(WYRTBaseContainerBody* hotspot) {
+    if (!hotspot) return wy::Report(WYERR_NULL_POINTER);
+    if (!hotspot->Parent()) return wy::Report(WYERR_UNINITIALIZED_ARGUMENT);
+    try {
+        const wy::BodyRef<WYRTBaseContainerBody> keep(hotspot);
+        const wy::BodyRef<WYRTObjectBody> previous(hotspot->Previous());
+        const wy::BodyRef<WYRTObjectBody> next(hotspot->Next());
+        // The content takes the hotspot's place, in its order.
+        while (WYRTObjectBody* child = hotspot->FirstChild()) {
+            const wy::BodyRef<WYRTObjectBody> moving(child);
+            unsigned long status = child->Unlink(TRUE);
+            if (!status) status = hotspot->InsertPreviousSibling(child);
+            if (status) return status;
+        }
+        unsigned long status = hotspot->Unlink(FALSE);
+        if (status) return status;
+        auto emptyRun = [](WYRTObjectBody* body) {
+            return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT && body->Parent() &&
+                   static_cast<WYStylizedTextBody*>(body)->GetByteCount() == 0;
+        };
+        auto isRun = [](WYRTObjectBody* body) { return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT; };
+        if (emptyRun(previous.get()) && isRun(previous->Next())) {
+            status = previous->Unlink(FALSE);
+            if (status) return status;
+        }
+        if (emptyRun(next.get()) && isRun(next->Previous())) {
+            status = next->Unlink(FALSE);
+            if (status) return status;
+        }
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::DeleteLinks() {
+    try {
+        unsigned long status = forEachOfType(this, WYRTTYPE_LINK, [](WYRTObject& link) { return link.RemoveThis(FALSE); });
+        if (!status) status = SetDirty(TRUE);
+        if (WYIsError(status)) return status;
+        status = forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, [this](WYRTObject& hotspot) {
+            return ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(hotspot)));
+        });
+        if (!status) status = SetDirty(TRUE);
+        return WYIsError(status) ? status : 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std::uint32_t* ids) {
+    WY_ASSERT_TEXT(count > 0, "count > 0", kModule);
+    WY_ASSERT_TEXT(ids != nullptr, "array", kModule);
+    try {
+        auto visit = [&](WYRTObject& object) -> unsigned long {
+            WYRTLinkBody* link = linkOf(RTAccess::Body(object));
+            if (!link) return 0;
+            std::uint32_t id = 0;
+            unsigned long status = link->GetLinkID(&id);
+            if (status) return status;
+            unsigned long below = 0;
+            while (below < count && ids[below] < id) ++below;
+            if (below == count || ids[below] != id) return below ? link->SetLinkID(id - below) : 0;
+            if (object.IsType(WYRTTYPE_LINK))
+                status = object.RemoveThis(FALSE);
+            else
+                status = ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(object)));
+            if (!status) status = SetDirty(TRUE);
+            return WYIsError(status) ? status : 0;
+        };
+        const unsigned long status = forEachOfType(this, WYRTTYPE_LINK, visit);
+        return status ? status : forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, visit);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids) {
+    if (count == 0) return 0;
+    try {
+        WYRichText owner;
+        unsigned long status = GetRichText(&owner);
+        if (status == WYWARN_NOT_FOUND) return 0;
+        if (status) return status;
+        WYRichTextBody* richText = owner.GetRichTextBody();
+        if (!richText) return 0;
+        WYLinks table;
+        status = richText->GetLinkTable(&table);
+        if (status == WYWARN_NOT_FOUND) return 0;
+        if (status) return status;
+        WYNoteBody* note = richText->GetNoteBody();
+        WY_ASSERT_TEXT(note != nullptr, "noteBody", kModule);
+
+        WYItemArray items;
+        status = note->GetItems(&items, WYITEMTYPE_COMPOSITE);
+        if (status) return status;
+        // Every rich-text item of the note follows, the one that holds this container included.
+        std::vector<WYRichTextBody*> texts{richText};
+        for (WYPendrelClass* p = note->GetItemBodies().GetFirst(); p; p = note->GetItemBodies().GetNext(p)) {
+            auto* body = static_cast<WYItemBody*>(p);
+            if (body != richText && body->GetClassID() == WYCLASSID_WYRICHTEXTBODY)
+                texts.push_back(static_cast<WYRichTextBody*>(body));
+        }
+        auto eachText = [&](auto work) -> unsigned long {
+            for (WYRichTextBody* text : texts) {
+                unsigned long done = text->EnsureLoaded();
+                if (!done) done = work(text->GetTopContainerBody());
+                if (done) return done;
+            }
+            return 0;
+        };
+
+        if (count == table.GetCount()) {
+            const char* name = WYRichTextBody::LinkTableName(note);
+            status = note->DeleteItem(WYString(name), FALSE);
+            if (status) return status;
+            return eachText([](WYRTContainerBody* top) { return top->DeleteLinks(); });
+        }
+        std::vector<unsigned long> indexes(ids, ids + count);
+        status = table.Delete(count, indexes.data());
+        if (status) return status;
+        return eachText([&](WYRTContainerBody* top) { return top->DeleteLinksByID(count, ids); });
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
