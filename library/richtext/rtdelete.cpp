@@ -25,22 +25,22 @@ unsigned long found(unsigned long status) { return status == WYWARN_NOT_FOUND ? 
 
 // What both the range and the object deletion do with a valid selection: keep the definitions
 // still needed, collect the link ids inside, remove the objects, drop the link-table entries.
-unsigned long removeSelection(WYRTContainerBody* self, WYRTSelection* selection) {
-    unsigned long status = self->PreservePABDefinitions(selection);
+unsigned long removeSelection(WYRTContainerBody* self, WYRTSelection* selection, wy::EditJournal* journal) {
+    unsigned long status = self->PreservePABDefinitions(selection, journal);
     if (status) return status;
     std::vector<std::uint32_t> ids;
     status = self->GetSelectionLinkIDs(selection, &ids);
     if (status) return status;
-    status = self->DeleteSelection(selection);
+    status = self->DeleteSelection(selection, journal);
     if (status || ids.empty()) return status;
     // Two links may name one entry; the table loses it once.
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return self->DeleteLinkTableEntries(static_cast<unsigned long>(ids.size()), ids.data());
+    return self->DeleteLinkTableEntries(static_cast<unsigned long>(ids.size()), ids.data(), journal);
 }
 
 // A reference that a deletion left without text before the next paragraph record gets an
 // empty run after it; the run becomes the object after the deleted range.
-unsigned long repairParagraph(WYRTContainerBody* top, WYRTSelection* selection) {
+unsigned long repairParagraph(WYRTContainerBody* top, WYRTSelection* selection, wy::EditJournal* journal) {
     WYRTObject anchor;
     WYRTObjectBody* next = RTAccess::Body(selection->NextObject);
     if (next) {
@@ -61,7 +61,22 @@ unsigned long repairParagraph(WYRTContainerBody* top, WYRTSelection* selection) 
     WYStylizedText run{WYString("")};
     const unsigned long status = RTAccess::Body(anchor)->InsertNextSibling(RTAccess::Body(run));
     if (status) return status;
+    journal->added(RTAccess::Body(run));
     selection->NextObject = run;
+    return 0;
+}
+
+// A top container that the deletion emptied gets a new paragraph with an empty run.
+unsigned long refill(WYRTContainerBody* top, const WYRTSelection& selection, wy::EditJournal* journal) {
+    if (!selection.NextObject.IsNull() || top->IsClosed() || top->HasChildren()) return 0;
+    const WYPABReference reference(top->GetNewPABID());
+    const WYStylizedText run{WYString("")};
+    unsigned long status = top->AppendChild(reference);
+    if (status) return status;
+    journal->added(RTAccess::Body(reference));
+    status = top->AppendChild(run);
+    if (status) return status;
+    journal->added(RTAccess::Body(run));
     return 0;
 }
 
@@ -87,17 +102,67 @@ unsigned long placeCursors(WYRTContainerBody* top, WYRTSelection* selection, WYR
         RTAccess::SetCursorBody(*end, nullptr);
         return 0;
     } else {
-        unsigned long status = found(top->GetEndCursor(start));
+        const unsigned long status = found(top->GetEndCursor(start));
         if (status) return status;
-        if (!RTAccess::CursorBody(*start)) {
-            // The container is empty now: it gets a new paragraph with an empty run.
-            status = top->AppendChild(WYPABReference(top->GetNewPABID()));
-            if (!status) status = top->AppendChild(WYStylizedText(WYString("")));
-            if (!status) status = top->GetEndCursor(start);
-            if (status) return status;
-        }
     }
     return RTAccess::CursorBody(*start) ? end->Copy(*start) : 0;
+}
+
+// Removes the objects of a selection, journaled; the paragraph before it keeps a text run.
+unsigned long removeSelected(WYRTSelection* selection, wy::EditJournal& journal) {
+    WYRTObjectBody* held = RTAccess::Body(selection->Container);
+    WYRTObjectBody* working = held && held->IsType(WYRTTYPE_CONTAINER) ? held : held ? held->Parent() : nullptr;
+    if (!working) return wy::Report(WYERR_RT_INVALID);
+
+    // The walk covers whole runs: with splitting the first run holds the selected characters.
+    wy::BodyRef<WYRTObjectBody> current(RTAccess::Body(selection->FirstObject));
+    WYRTObject paragraph;
+    unsigned long status = found(static_cast<WYRTBaseContainerBody*>(working)->FindPrevious(
+        RTAccess::Handle(current.get()), WYRTTYPE_NEW_PARAGRAPH, &paragraph));
+    if (status) return status;
+
+    while (current && (selection->NextObject.IsNull() ||
+                       RTAccess::Handle(current.get()).IsLeftOf(selection->NextObject))) {
+        const wy::BodyRef<WYRTObjectBody> following(current->Next());
+        wy::BodyRef<WYRTBaseContainerBody> parent(current->Parent());
+        status = current->SetDirty(TRUE);
+        if (WYIsError(status)) return status;
+        status = journal.take(current.get(), true);
+        if (status) return status;
+        // Containers left empty go too, up to the top container (a root container that is
+        // no rich text's goes at once: there is nothing to put it back into).
+        while (parent && !parent->IsType(WYRTTYPE_RICH_TEXT) && !parent->HasChildren()) {
+            const wy::BodyRef<WYRTBaseContainerBody> up(parent->Parent());
+            status = up ? journal.take(parent.get(), true) : parent->RemoveAndClose();
+            if (status) return status;
+            parent.reset(up.get());
+        }
+        current.reset(following.get());
+    }
+
+    // The paragraph before the range keeps a text run.
+    if (!paragraph.IsNull()) {
+        WYRTBaseContainerBody* container = RTAccess::Body(paragraph)->Parent();
+        if (!container) return wy::Report(WYERR_RT_INVALID);
+        WYRTObject nextMark;
+        WYRTObject firstRun;
+        status = found(container->FindNext(paragraph, WYRTTYPE_NEW_PARAGRAPH, &nextMark));
+        if (!status) status = found(container->FindFirst(WYRTTYPE_STYLIZED_TEXT, &firstRun));
+        if (status) return status;
+        if (firstRun.IsNull() || (!nextMark.IsNull() && !firstRun.IsLeftOf(nextMark))) {
+            WYRTObjectBody* reference = RTAccess::Body(paragraph)->Next();
+            while (reference && !reference->IsType(WYRTTYPE_PAB_REFERENCE)) reference = reference->Next();
+            if (!reference) return wy::Report(WYERR_RT_INVALID);
+            WYStylizedText run{WYString("")};
+            status = reference->InsertNextSibling(RTAccess::Body(run));
+            if (status) return status;
+            journal.added(RTAccess::Body(run));
+            if (container->IsType(WYRTTYPE_TABLE_CELL)) selection->NextObject = run;
+        }
+    }
+    selection->FirstObject = WYRTObject();
+    selection->LastObject = WYRTObject();
+    return 0;
 }
 
 bool validIn(const WYRTCursor* cursor, const WYRTBaseContainerBody* container) {
@@ -114,9 +179,20 @@ unsigned long WYRTContainerBody::Delete(WYRTCursor* start, WYRTCursor* end) {
         if (!IsSelectionValid(*start, *end, TRUE, &selection)) return wy::Report(WYERR_RT_SELECTION_INVALID);
         WYRTContainerBody* top = topOf(this);
         const wy::BodyRef<WYRTContainerBody> keepTop(top);
-        unsigned long status = removeSelection(this, &selection);
-        if (!status) status = repairParagraph(top, &selection);
-        if (!status) status = placeCursors(top, &selection, start, end);
+        {
+            // The tree changes are journaled; the link table changes last. The removed objects
+            // are closed when the journal ends, before the cursors are placed.
+            wy::EditJournal journal;
+            unsigned long status = removeSelection(this, &selection, &journal);
+            if (!status) status = repairParagraph(top, &selection, &journal);
+            if (!status) status = refill(top, selection, &journal);
+            if (!status) status = journal.Commit();
+            if (status) {
+                journal.rollBack();
+                return wy::Report(status);
+            }
+        }
+        const unsigned long status = placeCursors(top, &selection, start, end);
         return status ? wy::Report(status) : 0;
     } catch (unsigned long status) {
         return wy::Report(status);
@@ -143,17 +219,22 @@ unsigned long WYRTContainerBody::Delete(WYRTObject* object) {
         if (!IsWritable() || !object || !object->IsValid()) return wy::Report(WYERR_RT_INVALID);
         WYRTObjectBody* body = RTAccess::Body(*object);
         if (body != this && !ContainsBody(body)) return wy::Report(WYERR_RT_NOT_MEMBER);
+        wy::EditJournal journal;
         unsigned long status = 0;
         if (body->IsType(WYRTTYPE_ATTACHMENT) || body->IsType(WYRTTYPE_FORM_FIELD) ||
             body->IsType(WYRTTYPE_SUBFORM)) {
             // These go at once, without link or paragraph bookkeeping.
-            status = body->RemoveAndClose();
+            status = journal.take(body, true);
         } else {
             WYRTSelection selection;
             if (!IsSelectionValid(*object, &selection)) return wy::Report(WYERR_RT_SELECTION_INVALID);
-            status = removeSelection(this, &selection);
+            status = removeSelection(this, &selection, &journal);
         }
-        if (status) return wy::Report(status);
+        if (!status) status = journal.Commit();
+        if (status) {
+            journal.rollBack();
+            return wy::Report(status);
+        }
         if (!IsClosed()) {
             status = SetDirty(TRUE);
             if (WYIsError(status)) return wy::Report(status);
@@ -165,61 +246,11 @@ unsigned long WYRTContainerBody::Delete(WYRTObject* object) {
     }
 }
 
-unsigned long WYRTContainerBody::DeleteSelection(WYRTSelection* selection) {
+unsigned long WYRTContainerBody::DeleteSelection(WYRTSelection* selection, wy::EditJournal* journal) {
     if (IsClosed()) return wy::Report(WYERR_ALREADY_CLOSED);
     if (!selection || selection->FirstObject.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
-        WYRTObjectBody* held = RTAccess::Body(selection->Container);
-        WYRTObjectBody* working = held && held->IsType(WYRTTYPE_CONTAINER) ? held : held ? held->Parent() : nullptr;
-        if (!working) return wy::Report(WYERR_RT_INVALID);
-
-        // The walk covers whole runs: with splitting the first run holds the selected characters.
-        wy::BodyRef<WYRTObjectBody> current(RTAccess::Body(selection->FirstObject));
-        WYRTObject paragraph;
-        unsigned long status = found(static_cast<WYRTBaseContainerBody*>(working)->FindPrevious(
-            RTAccess::Handle(current.get()), WYRTTYPE_NEW_PARAGRAPH, &paragraph));
-        if (status) return status;
-
-        while (current && (selection->NextObject.IsNull() ||
-                           RTAccess::Handle(current.get()).IsLeftOf(selection->NextObject))) {
-            const wy::BodyRef<WYRTObjectBody> following(current->Next());
-            wy::BodyRef<WYRTBaseContainerBody> parent(current->Parent());
-            status = current->SetDirty(TRUE);
-            if (WYIsError(status)) return status;
-            status = current->RemoveAndClose();
-            if (status) return status;
-            // Containers left empty go too, up to the top container.
-            while (parent && !parent->IsType(WYRTTYPE_RICH_TEXT) && !parent->HasChildren()) {
-                const wy::BodyRef<WYRTBaseContainerBody> up(parent->Parent());
-                status = parent->RemoveAndClose();
-                if (status) return status;
-                parent.reset(up.get());
-            }
-            current.reset(following.get());
-        }
-
-        // The paragraph before the range keeps a text run.
-        if (!paragraph.IsNull()) {
-            WYRTBaseContainerBody* container = RTAccess::Body(paragraph)->Parent();
-            if (!container) return wy::Report(WYERR_RT_INVALID);
-            WYRTObject nextMark;
-            WYRTObject firstRun;
-            status = found(container->FindNext(paragraph, WYRTTYPE_NEW_PARAGRAPH, &nextMark));
-            if (!status) status = found(container->FindFirst(WYRTTYPE_STYLIZED_TEXT, &firstRun));
-            if (status) return status;
-            if (firstRun.IsNull() || (!nextMark.IsNull() && !firstRun.IsLeftOf(nextMark))) {
-                WYRTObjectBody* reference = RTAccess::Body(paragraph)->Next();
-                while (reference && !reference->IsType(WYRTTYPE_PAB_REFERENCE)) reference = reference->Next();
-                if (!reference) return wy::Report(WYERR_RT_INVALID);
-                WYStylizedText run{WYString("")};
-                status = reference->InsertNextSibling(RTAccess::Body(run));
-                if (status) return status;
-                if (container->IsType(WYRTTYPE_TABLE_CELL)) selection->NextObject = run;
-            }
-        }
-        selection->FirstObject = WYRTObject();
-        selection->LastObject = WYRTObject();
-        return 0;
+        return wy::Journaled(journal, [&](wy::EditJournal& j) { return removeSelected(selection, j); });
     } catch (unsigned long status) {
         return wy::Report(status);
     }

@@ -95,84 +95,95 @@ unsigned long WYRTContainerBody::GetSelectionLinkIDs(const WYRTSelection* select
     }
 }
 
-unsigned long WYRTContainerBody::ClearHotspot(WYRTBaseContainerBody* hotspot) {
+unsigned long WYRTContainerBody::ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal) {
     if (!hotspot) return wy::Report(WYERR_NULL_POINTER);
     if (!hotspot->Parent()) return wy::Report(WYERR_UNINITIALIZED_ARGUMENT);
     try {
-        const wy::BodyRef<WYRTBaseContainerBody> keep(hotspot);
-        const wy::BodyRef<WYRTObjectBody> previous(hotspot->Previous());
-        const wy::BodyRef<WYRTObjectBody> next(hotspot->Next());
-        // The content takes the hotspot's place, in its order.
-        while (WYRTObjectBody* child = hotspot->FirstChild()) {
-            const wy::BodyRef<WYRTObjectBody> moving(child);
-            unsigned long status = child->Unlink(TRUE);
-            if (!status) status = hotspot->InsertPreviousSibling(child);
+        return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
+            const wy::BodyRef<WYRTObjectBody> previous(hotspot->Previous());
+            const wy::BodyRef<WYRTObjectBody> next(hotspot->Next());
+            // The content takes the hotspot's place, in its order.
+            while (WYRTObjectBody* child = hotspot->FirstChild()) {
+                unsigned long status = j.take(child, false);
+                if (!status) status = hotspot->InsertPreviousSibling(child);
+                if (status) return status;
+            }
+            unsigned long status = j.take(hotspot, false);
             if (status) return status;
-        }
-        unsigned long status = hotspot->Unlink(FALSE);
-        if (status) return status;
-        auto emptyRun = [](WYRTObjectBody* body) {
-            return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT && body->Parent() &&
-                   static_cast<WYStylizedTextBody*>(body)->GetByteCount() == 0;
-        };
-        auto isRun = [](WYRTObjectBody* body) { return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT; };
-        if (emptyRun(previous.get()) && isRun(previous->Next())) {
-            status = previous->Unlink(FALSE);
-            if (status) return status;
-        }
-        if (emptyRun(next.get()) && isRun(next->Previous())) {
-            status = next->Unlink(FALSE);
-            if (status) return status;
-        }
-        return 0;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
-unsigned long WYRTContainerBody::DeleteLinks() {
-    try {
-        unsigned long status = forEachOfType(this, WYRTTYPE_LINK, [](WYRTObject& link) { return link.RemoveThis(FALSE); });
-        if (!status) status = SetDirty(TRUE);
-        if (WYIsError(status)) return status;
-        status = forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, [this](WYRTObject& hotspot) {
-            return ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(hotspot)));
+            auto emptyRun = [](WYRTObjectBody* body) {
+                return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT && body->Parent() &&
+                       static_cast<WYStylizedTextBody*>(body)->GetByteCount() == 0;
+            };
+            auto isRun = [](WYRTObjectBody* body) { return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT; };
+            if (emptyRun(previous.get()) && isRun(previous->Next())) {
+                status = j.take(previous.get(), false);
+                if (status) return status;
+            }
+            if (emptyRun(next.get()) && isRun(next->Previous())) return j.take(next.get(), false);
+            return 0;
         });
-        if (!status) status = SetDirty(TRUE);
-        return WYIsError(status) ? status : 0;
     } catch (unsigned long status) {
         return wy::Report(status);
     }
 }
 
-unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std::uint32_t* ids) {
+unsigned long WYRTContainerBody::DeleteLinks(wy::EditJournal* journal) {
+    try {
+        return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
+            unsigned long status = forEachOfType(
+                this, WYRTTYPE_LINK, [&j](WYRTObject& link) { return j.take(RTAccess::Body(link), false); });
+            if (!status) status = SetDirty(TRUE);
+            if (WYIsError(status)) return status;
+            status = forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, [&](WYRTObject& hotspot) {
+                return ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(hotspot)), &j);
+            });
+            if (!status) status = SetDirty(TRUE);
+            return WYIsError(status) ? status : 0;
+        });
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std::uint32_t* ids,
+                                                 wy::EditJournal* journal) {
     WY_ASSERT_TEXT(count > 0, "count > 0", kModule);
     WY_ASSERT_TEXT(ids != nullptr, "array", kModule);
     try {
-        auto visit = [&](WYRTObject& object) -> unsigned long {
-            WYRTLinkBody* link = linkOf(RTAccess::Body(object));
-            if (!link) return 0;
-            std::uint32_t id = 0;
-            unsigned long status = link->GetLinkID(&id);
-            if (status) return status;
-            unsigned long below = 0;
-            while (below < count && ids[below] < id) ++below;
-            if (below == count || ids[below] != id) return below ? link->SetLinkID(id - below) : 0;
-            if (object.IsType(WYRTTYPE_LINK))
-                status = object.RemoveThis(FALSE);
-            else
-                status = ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(object)));
-            if (!status) status = SetDirty(TRUE);
-            return WYIsError(status) ? status : 0;
-        };
-        const unsigned long status = forEachOfType(this, WYRTTYPE_LINK, visit);
-        return status ? status : forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, visit);
+        return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
+            auto visit = [&](WYRTObject& object) -> unsigned long {
+                WYRTLinkBody* link = linkOf(RTAccess::Body(object));
+                if (!link) return 0;
+                std::uint32_t id = 0;
+                unsigned long status = link->GetLinkID(&id);
+                if (status) return status;
+                unsigned long below = 0;
+                while (below < count && ids[below] < id) ++below;
+                if (below == count || ids[below] != id) {
+                    if (!below) return 0;
+                    status = link->SetLinkID(id - below);
+                    if (status) return status;
+                    const WYRTObject kept = RTAccess::Handle(link);
+                    j.onRollBack([kept, id] { static_cast<WYRTLinkBody*>(RTAccess::Body(kept))->SetLinkID(id); });
+                    return 0;
+                }
+                if (object.IsType(WYRTTYPE_LINK))
+                    status = j.take(RTAccess::Body(object), false);
+                else
+                    status = ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(object)), &j);
+                if (!status) status = SetDirty(TRUE);
+                return WYIsError(status) ? status : 0;
+            };
+            const unsigned long status = forEachOfType(this, WYRTTYPE_LINK, visit);
+            return status ? status : forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, visit);
+        });
     } catch (unsigned long status) {
         return wy::Report(status);
     }
 }
 
-unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids) {
+unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
+                                                        wy::EditJournal* journal) {
     if (count == 0) return 0;
     try {
         WYRichText owner;
@@ -198,25 +209,28 @@ unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, con
             if (body != richText && body->GetClassID() == WYCLASSID_WYRICHTEXTBODY)
                 texts.push_back(static_cast<WYRichTextBody*>(body));
         }
-        auto eachText = [&](auto work) -> unsigned long {
+        const bool whole = count == table.GetCount();
+        return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
             for (WYRichTextBody* text : texts) {
                 unsigned long done = text->EnsureLoaded();
-                if (!done) done = work(text->GetTopContainerBody());
+                if (!done) {
+                    WYRTContainerBody* top = text->GetTopContainerBody();
+                    done = whole ? top->DeleteLinks(&j) : top->DeleteLinksByID(count, ids, &j);
+                }
                 if (done) return done;
             }
+            // The table changes once the links have followed: a failure before leaves it whole.
+            if (whole) {
+                const WYString name(WYRichTextBody::LinkTableName(note));
+                j.atCommit([note, name] { return note->DeleteItem(name, FALSE); });
+            } else {
+                std::vector<unsigned long> indexes(ids, ids + count);
+                j.atCommit([table, indexes]() mutable {
+                    return table.Delete(static_cast<unsigned long>(indexes.size()), indexes.data());
+                });
+            }
             return 0;
-        };
-
-        if (count == table.GetCount()) {
-            const char* name = WYRichTextBody::LinkTableName(note);
-            status = note->DeleteItem(WYString(name), FALSE);
-            if (status) return status;
-            return eachText([](WYRTContainerBody* top) { return top->DeleteLinks(); });
-        }
-        std::vector<unsigned long> indexes(ids, ids + count);
-        status = table.Delete(count, indexes.data());
-        if (status) return status;
-        return eachText([&](WYRTContainerBody* top) { return top->DeleteLinksByID(count, ids); });
+        });
     } catch (unsigned long status) {
         return wy::Report(status);
     }

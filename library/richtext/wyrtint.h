@@ -12,6 +12,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,17 +163,31 @@ private:
 };
 
 // What an edit has changed so far, so that a failure half-way puts the tree back as it was:
-// the records and character positions of the runs it touches, and the objects it linked in.
+// the records and character positions of the runs it touches, the objects it linked in, the
+// objects it took out of the tree (closed once the edit ends, when it asked for that) and other
+// changes with their undoing. Changes outside the tree that cannot be undone wait for Commit.
 class EditJournal {
 public:
     EditJournal() = default;
+    // Closes the objects taken out for good (the edit is complete).
+    ~EditJournal();
     EditJournal(const EditJournal&) = delete;
     EditJournal& operator=(const EditJournal&) = delete;
     // Before the run's text changes (a run kept twice keeps its first state).
     void keepRun(WYStylizedTextBody* run);
     // An object the edit has linked into the tree.
     void added(WYRTObjectBody* body);
-    // Unlinks the added objects and restores the runs' records and character positions.
+    // Takes the object (with its children) out of the tree; a roll-back puts it back where it
+    // was, from wherever the edit put it meanwhile. With close, it is closed when the edit ends.
+    unsigned long take(WYRTObjectBody* body, bool close);
+    // A change and how to undo it.
+    void onRollBack(std::function<void()> undo) { steps_.push_back(Step{std::move(undo), {}}); }
+    // A change that waits until the rest of the edit is done; its status.
+    void atCommit(std::function<unsigned long()> change) { commits_.push_back(std::move(change)); }
+    // Makes the waiting changes; the first failure stops them (the caller rolls back).
+    unsigned long Commit();
+    // Undoes the steps, unlinks the added objects and restores the runs' records and character
+    // positions.
     void rollBack();
 
 private:
@@ -181,9 +196,27 @@ private:
         std::string record;
         std::vector<std::pair<WYRTObject*, unsigned long>> handles;
     };
+    struct Step {
+        std::function<void()> undo;
+        std::function<void()> finish;
+    };
     std::vector<std::unique_ptr<RunState>> runs_;
     std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
+    std::vector<Step> steps_;
+    std::vector<std::function<unsigned long()>> commits_;
 };
+
+// Runs the steps of an edit with the caller's journal, or with one of their own that is
+// committed when they succeed and rolled back when they fail; their status.
+template <class Steps>
+unsigned long Journaled(EditJournal* journal, Steps steps) {
+    if (journal) return steps(*journal);
+    EditJournal own;
+    unsigned long status = steps(own);
+    if (!status) status = own.Commit();
+    if (status) own.rollBack();
+    return status;
+}
 
 }  // namespace wy
 
@@ -447,7 +480,8 @@ public:
     virtual unsigned long Delete(WYRTObject* object);
     virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
-    unsigned long DeleteSelection(WYRTSelection* selection);
+    // The steps of a deletion take a journal (none: their own, rolled back on a failure).
+    unsigned long DeleteSelection(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
     // Selections: a single object, the container of a type around a cursor, a count of
     // positions, a range. FALSE for what is no valid selection; errors are thrown.
     int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) override;
@@ -456,16 +490,18 @@ public:
     int IsSelectionValid(const WYRTCursor& start, const WYRTCursor& end, int split, WYRTSelection* selection);
     // Links: all of them, those whose link-table ids were deleted (the others renumbered), and
     // the entries of the note's link table with every rich-text item of the note following.
-    unsigned long DeleteLinks();
-    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
-    unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids);
+    unsigned long DeleteLinks(wy::EditJournal* journal = nullptr);
+    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids, wy::EditJournal* journal = nullptr);
+    // The table changes last, once the rich text of the note has followed.
+    unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
+                                         wy::EditJournal* journal = nullptr);
     // The link-table ids of the links and link hotspots inside a selection, ascending.
     unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
     // Turns a hotspot into plain content: its children take its place.
-    unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot);
+    unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Moves paragraph definitions inside a selection that references after it still need in
     // front of those references (the selection may narrow).
-    unsigned long PreservePABDefinitions(WYRTSelection* selection);
+    unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
 
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);

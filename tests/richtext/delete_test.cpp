@@ -228,3 +228,41 @@ TEST_F(DeleteTest, LinkHotspotsOfDeletedIdsBecomePlainText) {
     EXPECT_EQ(tableOf(body), "13");
     EXPECT_EQ(writeBack(body), reference(1) + run("a") + run("b") + run("hot") + indexedLink(1) + run("c"));
 }
+
+TEST_F(DeleteTest, AFailureHalfWayLeavesTheTreeAndTheTableAsTheyWere) {
+    // The range holds a link (its entry goes, the later link moves down) and a definition that
+    // the reference after the range still uses (it moves there).
+    const std::string stream = reference(1) + run("a") + indexedLink(0) + run("c") + definition(5) + indexedLink(1) +
+                               run("d") + indexedLink(2) + mark() + reference(5) + run("e");
+    // The new table value is the deletion's engine memory: it fails after every tree change.
+    int failures = 0;
+    bool completed = false;
+    for (uint32_t nth = 1; nth < 80 && !completed; ++nth) {
+        SCOPED_TRACE(nth);
+        WYNote note;
+        WYRichTextBody* body = inNoteWithLinks(stream, 3, &note);
+        WYRTContainer t = top(body);
+        const std::vector<WYRTObject> kids = children(t);
+        WYRTCursor start = cursorAt(kids[3], 1, FALSE);
+        WYRTCursor end = cursorAt(kids[6], 1, TRUE);
+        const WYRTObject onE =
+            wy::RTAccess::Char(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(kids[10])), 1);
+        EngTestFailCall("EngMemAlloc", nth, ERR_MEMORY);
+        const unsigned long status = t.Delete(&start, &end);
+        EngTestClearFailures();
+        if (status == 0) {
+            completed = true;
+            EXPECT_EQ(writeBack(body), reference(1) + run("a") + indexedLink(0) + indexedLink(1) + mark() +
+                                           definition(5) + reference(5) + run("e"));
+            EXPECT_EQ(tableOf(body), "13");
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(writeBack(body), stream);
+        EXPECT_EQ(tableOf(body), "123");
+        EXPECT_EQ(onE.GetOffset(), 1UL);
+        EXPECT_EQ(children(t).size(), kids.size());
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 0);
+}
