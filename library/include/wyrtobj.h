@@ -311,6 +311,12 @@ public:
     virtual unsigned long Delete(WYRTObject* object);
     virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    // A copy, as a new rich text that belongs to no note, of an object, the container of a
+    // type around a cursor, a count of positions, or the range between two cursors.
+    virtual unsigned long GetRichText(const WYRTObject& object, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const;
     // Cursors at the start and at the end; an empty handle first gets a body.
     virtual unsigned long GetCursor(WYRTCursor* cursor) const;
     virtual unsigned long GetEndCursor(WYRTCursor* cursor) const;

@@ -12,15 +12,6 @@ constexpr const char* kModule = "wyrtcb4";
 
 unsigned long found(unsigned long status) { return status == WYWARN_NOT_FOUND ? 0 : status; }
 
-WORD definitionID(const WYRTObject& definition) {
-    return static_cast<WYPABDefinitionBody*>(RTAccess::Body(definition))->GetPABID();
-}
-
-// The id a hide-when or style-name record carries.
-WORD companionID(const WYRTObject& record) {
-    if (record.IsType(WYRTTYPE_PAB_HIDE)) return WYPABHide(record).GetPABID();
-    return WYPABStyleName(record).GetPABID();
-}
 
 // Whether a reference uses the definition d or its companion record f.
 bool uses(const WYRTObject& reference, WORD d, WORD f) {
@@ -33,6 +24,12 @@ bool uses(const WYRTObject& reference, WORD d, WORD f) {
 }
 
 }  // namespace
+
+WORD wy::PABRecordID(const WYRTObject& record) {
+    if (record.IsType(WYRTTYPE_PAB_HIDE)) return WYPABHide(record).GetPABID();
+    if (record.IsType(WYRTTYPE_PAB_STYLE_NAME)) return WYPABStyleName(record).GetPABID();
+    return static_cast<WYPABDefinitionBody*>(RTAccess::Body(record))->GetPABID();
+}
 
 unsigned long WYRTContainerBody::PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal) {
     WY_ASSERT_TEXT(selection != nullptr, "selection", kModule);
@@ -73,12 +70,12 @@ unsigned long WYRTContainerBody::PreservePABDefinitions(WYRTSelection* selection
                     a = n;
                     continue;
                 }
-                const WORD d = definitionID(a);
+                const WORD d = wy::PABRecordID(a);
                 WORD f = d;
                 WYRTObject companion;
                 if (!n.IsNull() && (n.IsType(WYRTTYPE_PAB_HIDE) || n.IsType(WYRTTYPE_PAB_STYLE_NAME))) {
                     companion = n;
-                    f = companionID(companion);
+                    f = wy::PABRecordID(companion);
                     status = found(container->FindNext(companion, WYRTTYPE_PAB, &n));
                     if (status) return status;
                     WY_ASSERT_TEXT(n.IsNull() || !n.IsType(WYRTTYPE_PAB_HIDE), "!nextPABObject.IsType(WYRTTYPE_PAB_HIDE)",
@@ -98,7 +95,7 @@ unsigned long WYRTContainerBody::PreservePABDefinitions(WYRTSelection* selection
                 bool move = !m.IsNull();
                 // A definition of the same id after the selection and before m already serves it.
                 for (WYRTObject b = laterDefinition; move && !b.IsNull() && b.IsLeftOf(m);) {
-                    if (definitionID(b) == d) move = false;
+                    if (wy::PABRecordID(b) == d) move = false;
                     WYRTObject later;
                     status = found(top->FindNext(b, WYRTTYPE_PAB_DEFINITION, &later));
                     if (status) return status;

@@ -432,8 +432,9 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
                                    selection->FirstObject.GetOffset()) ||
                                   (wy::RTAccess::Body(selection->LastObject) == child && selection->LastObject.GetOffset());
                 if (edge && static_cast<WYStylizedTextBody*>(copyBody)->GetByteCount()) {
+                    // The copy keeps the characters that the selection covers in the original.
                     status = static_cast<WYStylizedTextBody*>(copyBody)->CopySelection(
-                        selection, static_cast<WYStylizedTextBody*>(copyBody), nullptr);
+                        selection, static_cast<WYStylizedTextBody*>(child), nullptr);
                     if (status) return status;
                 }
             } else if (copyBody->IsType(WYRTTYPE_BASE_CONTAINER) && !copyBody->IsType(WYRTTYPE_COMPOSITE_DATA)) {

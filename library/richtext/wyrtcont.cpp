@@ -145,6 +145,26 @@ unsigned long WYRTContainer::Delete(WYRTCursor* start, WYRTCursor* end) {
     return ContainerBody()->Delete(start, end);
 }
 
+unsigned long WYRTContainer::GetRichText(const WYRTObject& object, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(object, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(cursor, type, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(cursor, count, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(start, end, out);
+}
+
 WYRTContainer& WYRTContainer::operator<<(const WYString& text) {
     WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
     const unsigned long status = wy::StatusOrThrown([&] { return Append(text, FALSE); });

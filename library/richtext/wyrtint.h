@@ -206,6 +206,9 @@ private:
     std::vector<std::function<unsigned long()>> commits_;
 };
 
+// The PAB id a paragraph definition, hide-when or style-name record carries.
+WORD PABRecordID(const WYRTObject& record);
+
 // Runs the steps of an edit with the caller's journal, or with one of their own that is
 // committed when they succeed and rolled back when they fail; their status.
 template <class Steps>
@@ -499,6 +502,20 @@ public:
     unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
+    // Copies of a selection as a new rich text that belongs to no note: of a selection, an
+    // object, the container of a type around a cursor, a count of positions, a range.
+    using WYRTBaseContainerBody::GetRichText;
+    virtual unsigned long GetRichText(WYRTSelection* selection, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    // The steps of a copy, run on the copy's empty top container: the selected objects, the
+    // paragraph definitions and references the copied text needs, and no attachment or OLE
+    // object (their data stays with the source's note).
+    unsigned long AppendSelectionCopy(WYRTSelection* selection);
+    unsigned long CopyParagraphDefinitions(WYRTSelection* selection);
+    unsigned long RemoveAttachmentsAndOLEObjects();
     // Moves paragraph definitions inside a selection that references after it still need in
     // front of those references (the selection may narrow).
     unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
