@@ -203,11 +203,13 @@ unsigned long WYRTContainerBody::Delete(WYRTCursor* cursor, unsigned long count)
     try {
         if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
         if (!validIn(cursor, this)) return wy::Report(WYERR_RT_CURSOR_INVALID);
-        WYRTCursor last;
-        const unsigned long status = GetEndCursor(&last);
-        if (status) return status == WYWARN_NOT_FOUND ? wy::Report(WYERR_OUT_OF_RANGE) : status;
-        if (static_cast<unsigned long>(last - *cursor) < count) return wy::Report(WYERR_OUT_OF_RANGE);
-        WYRTCursor to = *cursor + count;
+        // The count must not reach past the container's end: the end cursor is walked to step by
+        // step, so that the check costs the count, not the container.
+        WYRTCursor to(*cursor);
+        for (unsigned long i = 0; i < count; ++i) {
+            if (to.IsAtEnd()) return wy::Report(WYERR_OUT_OF_RANGE);
+            ++to;
+        }
         return Delete(cursor, &to);
     } catch (unsigned long status) {
         return wy::Report(status);

@@ -51,9 +51,9 @@ unsigned long WYRTContainerBody::PreservePABDefinitions(WYRTSelection* selection
             status = top->FindNext(selection->LastObject, WYRTTYPE_PAB_REFERENCE, &reference);
             if (status == WYWARN_NOT_FOUND) return 0;
             if (status) return status;
+            // The first definition after the selection, looked up once a definition needs it.
             WYRTObject laterDefinition;
-            status = found(top->FindNext(selection->LastObject, WYRTTYPE_PAB_DEFINITION, &laterDefinition));
-            if (status) return status;
+            bool laterLooked = false;
 
             WYRTObject a;
             if (selection->FirstObject.IsType(WYRTTYPE_PAB) && !selection->FirstObject.GetOffset())
@@ -93,6 +93,11 @@ unsigned long WYRTContainerBody::PreservePABDefinitions(WYRTSelection* selection
                     m = later;
                 }
                 bool move = !m.IsNull();
+                if (move && !laterLooked) {
+                    status = found(top->FindNext(selection->LastObject, WYRTTYPE_PAB_DEFINITION, &laterDefinition));
+                    if (status) return status;
+                    laterLooked = true;
+                }
                 // A definition of the same id after the selection and before m already serves it.
                 for (WYRTObject b = laterDefinition; move && !b.IsNull() && b.IsLeftOf(m);) {
                     if (wy::PABRecordID(b) == d) move = false;

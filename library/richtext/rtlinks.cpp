@@ -54,35 +54,42 @@ unsigned long WYRTContainerBody::GetSelectionLinkIDs(const WYRTSelection* select
     }
     if (!container.IsType(WYRTTYPE_CONTAINER) || selection->FirstObject.IsNull()) return 0;
     try {
-        const WYRTObject& first = selection->FirstObject;
-        WYRTObject link;
-        unsigned long status = 0;
-        if (first.IsType(WYRTTYPE_LINK) && !first.GetOffset())
-            link = first;
-        else
-            status = found(FindNext(first, WYRTTYPE_LINK, &link));
-        WYRTObject hotspot;
-        if (!status) status = found(RTAccess::Body(first)->FindContainer(WYRTTYPE_LINK_HOTSPOT, &hotspot));
-        if (!status && hotspot.IsNull()) status = found(FindNext(first, WYRTTYPE_LINK_HOTSPOT, &hotspot));
-        if (status) return status;
-
-        auto collect = [&](WYRTObject current, WYRTTYPE type) -> unsigned long {
-            while (!current.IsNull() && !selection->LastObject.IsLeftOf(current)) {
-                if (WYRTLinkBody* body = linkOf(RTAccess::Body(current))) {
-                    std::uint32_t id = 0;
-                    const unsigned long read = body->GetLinkID(&id);
-                    if (read) return read;
-                    if (!body->IsInline()) ids->push_back(id);
-                }
-                WYRTObject next;
-                const unsigned long searched = found(FindNext(current, type, &next));
-                if (searched) return searched;
-                current = next;
-            }
-            return 0;
+        // The objects of the selection are walked (and the subtrees of the containers among
+        // them searched), not the rest of the tree; the link hotspot around the first object
+        // counts too.
+        auto add = [&](WYRTObjectBody* object) -> unsigned long {
+            WYRTLinkBody* body = linkOf(object);
+            if (!body) return 0;
+            std::uint32_t id = 0;
+            const unsigned long read = body->GetLinkID(&id);
+            if (!read && !body->IsInline()) ids->push_back(id);
+            return read;
         };
-        status = collect(link, WYRTTYPE_LINK);
-        if (!status) status = collect(hotspot, WYRTTYPE_LINK_HOTSPOT);
+        std::function<unsigned long(WYRTObjectBody*)> addWithin = [&](WYRTObjectBody* object) -> unsigned long {
+            unsigned long status = add(object);
+            if (status || !object->IsType(WYRTTYPE_BASE_CONTAINER) || object->IsType(WYRTTYPE_STYLIZED_TEXT))
+                return status;
+            auto* inside = static_cast<WYRTBaseContainerBody*>(object);
+            for (WYRTObjectBody* child = inside->FirstChild(); child && !status; child = child->Next())
+                status = addWithin(child);
+            return status;
+        };
+        const WYRTObject& first = selection->FirstObject;
+        WYRTObject around;
+        unsigned long status = found(RTAccess::Body(first)->FindContainer(WYRTTYPE_LINK_HOTSPOT, &around));
+        if (!status && !around.IsNull()) status = add(RTAccess::Body(around));
+        if (!status && !first.GetOffset()) status = addWithin(RTAccess::Body(first));
+        WYRTObject current = first;
+        while (!status) {
+            WYRTObject next;
+            status = FindNext(current, WYRTTYPE_OBJECT, &next);
+            if (status == WYWARN_NOT_FOUND || selection->LastObject.IsLeftOf(next)) {
+                status = 0;
+                break;
+            }
+            if (!status && !next.GetOffset()) status = addWithin(RTAccess::Body(next));
+            current = next;
+        }
         if (status) {
             ids->clear();
             return status;

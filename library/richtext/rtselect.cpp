@@ -161,13 +161,26 @@ int WYRTContainerBody::IsSelectionValid(const WYRTCursor& start, const WYRTCurso
         }
     }
 
-    // Composite data may stand only at the ends of a range, unless it covers everything.
+    // Composite data may stand only at the ends of a range, unless it covers everything. The
+    // objects of the range are looked at, not the rest of the tree.
     if (last != first && !(atStart && atEnd)) {
         if (first.IsType(WYRTTYPE_COMPOSITE_DATA)) return FALSE;
-        WYRTCursor probe(start);
-        const unsigned long status = probe.GotoNext(WYRTTYPE_COMPOSITE_DATA);
-        found(status);
-        if (status == 0 && probe < end) return FALSE;
+        WYRTObject current = first;
+        for (;;) {
+            WYRTObject after;
+            const unsigned long status = tree->FindNext(current, WYRTTYPE_OBJECT, &after);
+            found(status);
+            if (status || !after.IsLeftOf(next)) break;
+            if (after.IsType(WYRTTYPE_COMPOSITE_DATA) && !last.IsLeftOf(after)) return FALSE;
+            if (after.IsType(WYRTTYPE_BASE_CONTAINER) && !after.GetOffset() &&
+                !after.IsType(WYRTTYPE_COMPOSITE_DATA)) {
+                WYRTObject inside;
+                const unsigned long within = containerOf(after)->FindFirst(WYRTTYPE_COMPOSITE_DATA, &inside);
+                found(within);
+                if (within == 0) return FALSE;
+            }
+            current = after;
+        }
     }
 
     // Splitting: the end first, so that the start's character offset stays where it is.
