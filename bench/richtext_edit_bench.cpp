@@ -1,9 +1,10 @@
 // Rich-text editing on the item of the rich-text benchmark (about 1 MiB, 10,000 paragraphs):
 // extracting the whole plain text (read in pieces of at most 0xFFFE bytes, each resumed at its
 // text-end cursor), finding 1,000 occurrences of a word, and inserting 1,000 words at scattered
-// cursors; each beside the time that parsing the item takes. Targets: the extraction at most 2
-// times the parse; one insertion costs in proportion to the paragraph it touches, not to the
-// item, shown by the time per insertion in an item of about 100 KiB and one of about 1 MiB.
+// cursors, deleting 1,000 ranges at scattered cursors; each beside the time that parsing the
+// item takes. Targets: the extraction at most 2 times the parse; one insertion or deletion costs
+// in proportion to the paragraph it touches, not to the item, shown by the time per edit in an
+// item of about 100 KiB and one of about 1 MiB.
 //
 // Usage: bench_richtext_edit [paragraphs]   (default 10000; the small item has a tenth of them)
 #include "richtext_workload.h"
@@ -75,29 +76,42 @@ std::size_t extract(Item& item) {
     }
 }
 
-// Seconds per insertion of a word at each of count cursors spread over the item.
-double insertWords(Item& item, int count) {
+// count cursors spread over the runs of the item, each two positions into its run.
+std::vector<WYRTCursor> spreadCursors(Item& item, int count) {
     WYRTContainer top = item.top();
-    std::vector<WYRTCursor> cursors;
     WYRTCursor c;
     check("GetCursor", top.GetCursor(&c));
-    unsigned long runs = 0;
     std::vector<WYRTCursor> all;
     unsigned long status = c.GotoFirst(WYRTTYPE_STYLIZED_TEXT);
     while (status == 0) {
         all.push_back(c);
-        ++runs;
         status = c.GotoNext(WYRTTYPE_STYLIZED_TEXT);
     }
+    std::vector<WYRTCursor> cursors;
     const std::size_t step = std::max<std::size_t>(1, all.size() / static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < all.size() && cursors.size() < static_cast<std::size_t>(count); i += step) {
         WYRTCursor at(all[i]);
         at += 2;
         cursors.push_back(at);
     }
-    all.clear();
+    return cursors;
+}
+
+// Seconds per insertion of a word at each of count cursors spread over the item.
+double insertWords(Item& item, int count) {
+    WYRTContainer top = item.top();
+    std::vector<WYRTCursor> cursors = spreadCursors(item, count);
     const auto start = Clock::now();
     for (WYRTCursor& at : cursors) check("Insert", top.Insert(WYString("word "), &at, FALSE));
+    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(cursors.size());
+}
+
+// Seconds per deletion of two characters at each of count cursors spread over the item.
+double deleteRanges(Item& item, int count) {
+    WYRTContainer top = item.top();
+    std::vector<WYRTCursor> cursors = spreadCursors(item, count);
+    const auto start = Clock::now();
+    for (WYRTCursor& at : cursors) check("Delete", top.Delete(&at, 2UL));
     return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(cursors.size());
 }
 
@@ -147,13 +161,18 @@ int main(int argc, char** argv) {
         const double insertBig = insertWords(big, 1000);
         std::printf("insert 1,000 words, per word           %9.3f us  (1,000 words: %.2f x the parse)\n",
                     insertBig * 1e6, insertBig * 1000 / big.parse);
-        std::printf("delete 1,000 ranges                    not measured: range deletion is not built yet\n");
+        const double deleteBig = deleteRanges(big, 1000);
+        std::printf("delete 1,000 ranges, per range         %9.3f us  (1,000 ranges: %.2f x the parse)\n",
+                    deleteBig * 1e6, deleteBig * 1000 / big.parse);
 
         Item small(paragraphs / 10);
         small.load(rounds);
         const double insertSmall = insertWords(small, 1000);
+        const double deleteSmall = deleteRanges(small, 1000);
         std::printf("insert per word, item of %zu bytes     %9.3f us\n", small.bytes, insertSmall * 1e6);
         std::printf("insert per word, item of %zu bytes    %9.3f us\n", big.bytes, insertBig * 1e6);
+        std::printf("delete per range, item of %zu bytes    %9.3f us\n", small.bytes, deleteSmall * 1e6);
+        std::printf("delete per range, item of %zu bytes   %9.3f us\n", big.bytes, deleteBig * 1e6);
 
         const double ratio = extraction / big.parse;
         std::printf("%-52s %6.2f (target <= 2)  %s\n", "extraction, times the parse", ratio, ratio <= 2 ? "met" : "NOT met");
@@ -161,6 +180,9 @@ int main(int argc, char** argv) {
         // Ten times the item; an insertion that does not depend on the item's size stays near 1.
         std::printf("%-52s %6.2f (target <= 2, item 10x larger)  %s\n", "insertion cost, large item over small item",
                     growth, growth <= 2 ? "met" : "NOT met");
+        const double deleteGrowth = deleteBig / deleteSmall;
+        std::printf("%-52s %6.2f (target <= 2, item 10x larger)  %s\n", "deletion cost, large item over small item",
+                    deleteGrowth, deleteGrowth <= 2 ? "met" : "NOT met");
     }
     session->Term(0);
     delete session;

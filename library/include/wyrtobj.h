@@ -106,6 +106,7 @@ enum WYRTCOPYOPTIONS {
 #define WYRTSEARCH_CASE_SENSITIVE 0x0002UL
 
 #define WYERR_RT_TYPE_EXPECTED 0xC000009CUL     // "A different rich text type is expected"
+#define WYERR_RT_SELECTION_INVALID 0xC000009EUL  // "Selection of rich text is invalid"
 #define WYERR_RT_NOT_MEMBER 0xC00000A4UL        // "Rich text object is not member of container"
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
@@ -229,11 +230,14 @@ private:
     std::uint32_t Offset = 0;
 };
 
-// The three objects of a selection; a single object fills all three.
+// A resolved range of rich text: its first and last object (character positions where it
+// starts or ends inside a run), the nearest container that holds both ends, and the object
+// after it (null when the range runs to the end). A single object fills the first three.
 struct WYAPI WYRTSelection {
-    WYRTObject StartObject;
-    WYRTObject EndObject;
+    WYRTObject FirstObject;
+    WYRTObject LastObject;
     WYRTObject Container;
+    WYRTObject NextObject;
 };
 
 // The handle of element-like objects (RT type 2 and below).
@@ -302,6 +306,17 @@ public:
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     // An empty handle appends the text.
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
+    // Deleting one object (the handle becomes null), a count of positions from a cursor, or
+    // the range between two cursors (both end where the range was).
+    virtual unsigned long Delete(WYRTObject* object);
+    virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    // A copy, as a new rich text that belongs to no note, of an object, the container of a
+    // type around a cursor, a count of positions, or the range between two cursors.
+    virtual unsigned long GetRichText(const WYRTObject& object, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out) const;
+    virtual unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const;
     // Cursors at the start and at the end; an empty handle first gets a body.
     virtual unsigned long GetCursor(WYRTCursor* cursor) const;
     virtual unsigned long GetEndCursor(WYRTCursor* cursor) const;

@@ -113,21 +113,22 @@ unsigned long WYRichTextBody::GetFontTable(WYFontTable* table) {
     return Note->GetFontTable(table);
 }
 
-namespace {
+const char* WYRichTextBody::LinkTableName(WYNoteBody* note) {
+    return note && (note->GetNoteType() & 0x0004) ? "$FormLinks" : "$Links";
+}
 
-// The note's link table: "$FormLinks" for forms and subforms, else "$Links".
-unsigned long linkTableOf(WYNoteBody* note, WYLinks* links) {
-    if (!note || !note->IsOpen()) return WYWARN_NOT_FOUND;
-    const char* name = (note->GetNoteType() & 0x0004) ? "$FormLinks" : "$Links";
-    WYItemBody* body = note->FindItemBody(name, static_cast<WORD>(std::strlen(name)));
+unsigned long WYRichTextBody::GetLinkTable(WYLinks* links) {
+    *links = WYLinks();
+    if (!Note || !Note->IsOpen()) return WYWARN_NOT_FOUND;
+    const char* name = LinkTableName(Note);
+    WYItemBody* body = Note->FindItemBody(name, static_cast<WORD>(std::strlen(name)));
     if (!body || body->GetTypeWord() != TYPE_LINK_LIST) return WYWARN_NOT_FOUND;
     WYItem item;
-    note->BindItem(body->GetItemBlockID(), &item);
+    const unsigned long status = Note->BindItem(body->GetItemBlockID(), &item);
+    if (status) return status;
     *links = item;
     return 0;
 }
-
-}  // namespace
 
 // Every record must lie inside its segment; a header that lies about its length is corrupt
 // data (0xC0000024), never a read past the value.
@@ -171,7 +172,7 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         status = GetFontTable(&ownFonts);
         if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
         WYLinks ownLinks;
-        status = linkTableOf(Note, &ownLinks);
+        status = GetLinkTable(&ownLinks);
         if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
         unsigned long loaded = 0;
         if (Value.pool || Value.block) {

@@ -210,6 +210,32 @@ WYRTLinkBody::WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD
     SetType(type);
 }
 
+WYRTLinkBody* WYLinkHotspotBody::Link() const {
+    return static_cast<WYRTLinkBody*>(HeldObjects.find(WYRTTYPE_LINK));
+}
+
+unsigned long WYRTLinkBody::GetLinkID(std::uint32_t* id) {
+    *id = 0;
+    if (GetCDSignature() != 0xFF91) return 0;
+    LinkIndex link{};
+    const unsigned long status = ReadODS(_CDLINK, &link, 0);
+    if (status) return status;
+    *id = link.index;
+    return 0;
+}
+
+unsigned long WYRTLinkBody::SetLinkID(std::uint32_t id) {
+    if (GetCDSignature() != 0xFF91) return 0;
+    if (id > 0xFFFF) return wy::Report(WYERR_OUT_OF_RANGE);
+    LinkIndex link{};
+    unsigned long status = ReadODS(_CDLINK, &link, 0);
+    if (status) return status;
+    link.index = static_cast<WORD>(id);
+    status = WriteODS(_CDLINK, &link, 0, 0);
+    if (status) return status;
+    return SetDirty(TRUE);
+}
+
 // ---- Bitmaps and metafiles ----------------------------------------------------------------------------
 
 WYBitmapBody::WYBitmapBody() : WYRTBaseContainerBody(static_cast<WORD>(0x95)) { SetType(WYRTTYPE_BITMAP); }

@@ -8,6 +8,8 @@
 
 #include "wyrtint.h"
 
+class WYRTLinkBody;
+
 namespace wy {
 
 // The fixed fields of a hotspot-begin record (structure _CDHOTSPOTBEGIN).
@@ -97,6 +99,8 @@ public:
     WYCLASSID GetClassID() const override { return WYCLASSID_WYLINKHOTSPOTBODY; }
     int HasHotspotText() const { return HeldObjects.find(WYRTTYPE_STYLIZED_TEXT) != nullptr; }
     int HasLink() const { return HeldObjects.find(WYRTTYPE_LINK) != nullptr; }
+    // The link the hotspot holds, or null.
+    WYRTLinkBody* Link() const;
     unsigned long SetHotspotText(WYStylizedText* text);
     unsigned long SetLink(const WYRTObject* link);
 };
@@ -160,6 +164,12 @@ public:
     // (the link inline); another signature throws 0xC000009C.
     WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYRTLINKBODY; }
+    // The index of the link's entry in the note's link table; a link stored inline has none
+    // and reports 0.
+    unsigned long GetLinkID(std::uint32_t* id);
+    // Points the link at another entry (a link stored inline keeps its record); status.
+    unsigned long SetLinkID(std::uint32_t id);
+    int IsInline() { return GetCDSignature() == 0xFF92 ? TRUE : FALSE; }
 };
 
 // ---- Graphics and their parts ------------------------------------------------------------------------

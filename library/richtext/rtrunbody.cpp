@@ -219,10 +219,10 @@ unsigned long WYStylizedTextBody::CopySelection(WYRTSelection* selection, WYRTBa
     const unsigned long count = GetCharacterCount();
     unsigned long first = 1;
     unsigned long last = count;
-    if (wy::RTAccess::Body(selection->StartObject) == source && selection->StartObject.GetOffset())
-        first = selection->StartObject.GetOffset();
-    if (wy::RTAccess::Body(selection->EndObject) == source && selection->EndObject.GetOffset())
-        last = selection->EndObject.GetOffset();
+    if (wy::RTAccess::Body(selection->FirstObject) == source && selection->FirstObject.GetOffset())
+        first = selection->FirstObject.GetOffset();
+    if (wy::RTAccess::Body(selection->LastObject) == source && selection->LastObject.GetOffset())
+        last = selection->LastObject.GetOffset();
     if (first == 1 && last >= count) return 0;
     if (last < first) return KeepCharacters(0, 0);
     return KeepCharacters(first - 1, last - first + 1);

@@ -405,7 +405,7 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
     try {
         for (WYRTObjectBody* child = source->FirstChild(); child; child = child->Next()) {
             const WYRTObject c = handleOf(child);
-            if (c.IsLeftOf(selection->StartObject) || selection->EndObject.IsLeftOf(c)) continue;
+            if (c.IsLeftOf(selection->FirstObject) || selection->LastObject.IsLeftOf(c)) continue;
             WYRTObject copy;
             unsigned long status = wy::RTAccess::CopyRTObject(copy, c, WYRTCOPYOPTIONS_RECORD);
             if (status) return status;
@@ -416,12 +416,13 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
             if (status) return status;
             WYRTObjectBody* copyBody = wy::RTAccess::Body(copy);
             if (copyBody->IsType(WYRTTYPE_STYLIZED_TEXT)) {
-                const bool edge = (wy::RTAccess::Body(selection->StartObject) == child &&
-                                   selection->StartObject.GetOffset()) ||
-                                  (wy::RTAccess::Body(selection->EndObject) == child && selection->EndObject.GetOffset());
+                const bool edge = (wy::RTAccess::Body(selection->FirstObject) == child &&
+                                   selection->FirstObject.GetOffset()) ||
+                                  (wy::RTAccess::Body(selection->LastObject) == child && selection->LastObject.GetOffset());
                 if (edge && static_cast<WYStylizedTextBody*>(copyBody)->GetByteCount()) {
+                    // The copy keeps the characters that the selection covers in the original.
                     status = static_cast<WYStylizedTextBody*>(copyBody)->CopySelection(
-                        selection, static_cast<WYStylizedTextBody*>(copyBody), nullptr);
+                        selection, static_cast<WYStylizedTextBody*>(child), nullptr);
                     if (status) return status;
                 }
             } else if (copyBody->IsType(WYRTTYPE_BASE_CONTAINER) && !copyBody->IsType(WYRTTYPE_COMPOSITE_DATA)) {

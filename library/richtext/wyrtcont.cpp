@@ -130,6 +130,41 @@ unsigned long WYRTContainer::SetValue(const WYString& text, int newParagraphs) {
     return ContainerBody()->SetValue(text, newParagraphs);
 }
 
+unsigned long WYRTContainer::Delete(WYRTObject* object) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(object);
+}
+
+unsigned long WYRTContainer::Delete(WYRTCursor* cursor, unsigned long count) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(cursor, count);
+}
+
+unsigned long WYRTContainer::Delete(WYRTCursor* start, WYRTCursor* end) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Delete(start, end);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTObject& object, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(object, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(cursor, type, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(cursor, count, out);
+}
+
+unsigned long WYRTContainer::GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetRichText(start, end, out);
+}
+
 WYRTContainer& WYRTContainer::operator<<(const WYString& text) {
     WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
     const unsigned long status = wy::StatusOrThrown([&] { return Append(text, FALSE); });

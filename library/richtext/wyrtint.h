@@ -12,6 +12,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,12 @@ struct RTAccess {
     // Shares the body through the handle's typed assignment (may throw 0xC0000021).
     static void Assign(WYRTObject& o, WYRTObjectBody* body) { o = body; }
     static WYRTObject Char(WYStylizedTextBody* run, unsigned long offset) { return WYRTObject(run, offset); }
+    // A handle that shares the body (null: a null handle), without a type check.
+    static WYRTObject Handle(WYRTObjectBody* body) {
+        WYRTObject o;
+        if (body) o.BindBody(body);
+        return o;
+    }
     static unsigned long CopyRTObject(WYRTObject& o, const WYRTObject& source, WYRTCOPYOPTIONS options) {
         return o.CopyRTObject(source, options);
     }
@@ -194,17 +201,31 @@ private:
 };
 
 // What an edit has changed so far, so that a failure half-way puts the tree back as it was:
-// the records and character positions of the runs it touches, and the objects it linked in.
+// the records and character positions of the runs it touches, the objects it linked in, the
+// objects it took out of the tree (closed once the edit ends, when it asked for that) and other
+// changes with their undoing. Changes outside the tree that cannot be undone wait for Commit.
 class EditJournal {
 public:
     EditJournal() = default;
+    // Closes the objects taken out for good (the edit is complete).
+    ~EditJournal();
     EditJournal(const EditJournal&) = delete;
     EditJournal& operator=(const EditJournal&) = delete;
     // Before the run's text changes (a run kept twice keeps its first state).
     void keepRun(WYStylizedTextBody* run);
     // An object the edit has linked into the tree.
     void added(WYRTObjectBody* body);
-    // Unlinks the added objects and restores the runs' records and character positions.
+    // Takes the object (with its children) out of the tree; a roll-back puts it back where it
+    // was, from wherever the edit put it meanwhile. With close, it is closed when the edit ends.
+    unsigned long take(WYRTObjectBody* body, bool close);
+    // A change and how to undo it.
+    void onRollBack(std::function<void()> undo) { steps_.push_back(Step{std::move(undo), {}}); }
+    // A change that waits until the rest of the edit is done; its status.
+    void atCommit(std::function<unsigned long()> change) { commits_.push_back(std::move(change)); }
+    // Makes the waiting changes; the first failure stops them (the caller rolls back).
+    unsigned long Commit();
+    // Undoes the steps, unlinks the added objects and restores the runs' records and character
+    // positions.
     void rollBack();
 
 private:
@@ -213,9 +234,30 @@ private:
         std::string record;
         std::vector<std::pair<WYRTObject*, unsigned long>> handles;
     };
+    struct Step {
+        std::function<void()> undo;
+        std::function<void()> finish;
+    };
     std::vector<std::unique_ptr<RunState>> runs_;
     std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
+    std::vector<Step> steps_;
+    std::vector<std::function<unsigned long()>> commits_;
 };
+
+// The PAB id a paragraph definition, hide-when or style-name record carries.
+WORD PABRecordID(const WYRTObject& record);
+
+// Runs the steps of an edit with the caller's journal, or with one of their own that is
+// committed when they succeed and rolled back when they fail; their status.
+template <class Steps>
+unsigned long Journaled(EditJournal* journal, Steps steps) {
+    if (journal) return steps(*journal);
+    EditJournal own;
+    unsigned long status = steps(own);
+    if (!status) status = own.Commit();
+    if (status) own.rollBack();
+    return status;
+}
 
 }  // namespace wy
 
@@ -485,6 +527,47 @@ public:
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
 
+    // Deleting: one object, a count of positions, a range; the removal step they share.
+    virtual unsigned long Delete(WYRTObject* object);
+    virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    // The steps of a deletion take a journal (none: their own, rolled back on a failure).
+    unsigned long DeleteSelection(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
+    // Selections: a single object, the container of a type around a cursor, a count of
+    // positions, a range. FALSE for what is no valid selection; errors are thrown.
+    int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) override;
+    int IsSelectionValid(const WYRTCursor& cursor, WYRTTYPE type, WYRTSelection* selection);
+    int IsSelectionValid(const WYRTCursor& cursor, unsigned long count, int split, WYRTSelection* selection);
+    int IsSelectionValid(const WYRTCursor& start, const WYRTCursor& end, int split, WYRTSelection* selection);
+    // Links: all of them, those whose link-table ids were deleted (the others renumbered), and
+    // the entries of the note's link table with every rich-text item of the note following.
+    unsigned long DeleteLinks(wy::EditJournal* journal = nullptr);
+    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids, wy::EditJournal* journal = nullptr);
+    // The table changes last, once the rich text of the note has followed.
+    unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
+                                         wy::EditJournal* journal = nullptr);
+    // The link-table ids of the links and link hotspots inside a selection, ascending.
+    unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
+    // Turns a hotspot into plain content: its children take its place.
+    unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
+    // Copies of a selection as a new rich text that belongs to no note: of a selection, an
+    // object, the container of a type around a cursor, a count of positions, a range.
+    using WYRTBaseContainerBody::GetRichText;
+    virtual unsigned long GetRichText(WYRTSelection* selection, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, WYRTTYPE type, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& cursor, unsigned long count, WYRichText* out);
+    virtual unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    // The steps of a copy, run on the copy's empty top container: the selected objects, the
+    // paragraph definitions and references the copied text needs, and no attachment or OLE
+    // object (their data stays with the source's note).
+    unsigned long AppendSelectionCopy(WYRTSelection* selection);
+    unsigned long CopyParagraphDefinitions(WYRTSelection* selection);
+    unsigned long RemoveAttachmentsAndOLEObjects();
+    // Moves paragraph definitions inside a selection that references after it still need in
+    // front of those references (the selection may narrow).
+    unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
+
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
     void AddParsedPABID(WORD id) {
@@ -739,6 +822,10 @@ public:
         if (TextEndCursor) TextEndCursor->Copy(cursor);
     }
     unsigned long GetFontTable(WYFontTable* table);
+    // The note's link table: 0xD00000FA without a note or a table.
+    unsigned long GetLinkTable(WYLinks* links);
+    // The name of the note's link-table item: "$FormLinks" in forms and subforms, else "$Links".
+    static const char* LinkTableName(WYNoteBody* note);
     // Copies source into target and, with the face in the mask and a note, enters the face into
     // the note's font table (the style then names the table's id).
     unsigned long RegisterFontStyle(const WYFontStyle* source, WYFontStyle* target, unsigned long mask);

@@ -437,8 +437,8 @@ unsigned long WYRTObjectBody::GetTextBetween(const WYRTCursor& from, const WYRTC
 
 int WYRTObjectBody::IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) {
     if (selection) {
-        selection->StartObject = object;
-        selection->EndObject = object;
+        selection->FirstObject = object;
+        selection->LastObject = object;
         selection->Container = object;
     }
     return TRUE;

@@ -7,29 +7,7 @@ using namespace rt;
 
 namespace {
 
-class InsertTest : public RichTextTest {
-protected:
-    // A run record as an edit writes it: its pad byte is zero.
-    static std::string written(const std::string& text) {
-        std::string r = run(text);
-        if (text.size() % 2) r.back() = '\0';
-        return r;
-    }
-    static WYRTCursor cursorAt(const WYRTObject& run, unsigned long offset, int after) {
-        WYRTCursor c;
-        wy::RTAccess::SetCursorBody(
-            c, new WYRTCursorBody(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(run)), offset, after));
-        return c;
-    }
-    // The run and character position the cursor stands at.
-    static std::pair<std::string, unsigned long> placeOf(const WYRTCursor& c) {
-        WYRTCursorBody* body = wy::RTAccess::CursorBody(c);
-        const WYRTObject& element = body->GetElement();
-        if (!element.GetOffset()) return {"", 0};
-        auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(element));
-        return {run->GetTextBytes(), body->GetOffset()};
-    }
-};
+class InsertTest : public RichTextTest {};
 
 }  // namespace
 

@@ -128,6 +128,11 @@ inline std::string field(unsigned signature, unsigned flags, unsigned dataType, 
 }
 inline std::string fieldPrefix() { return record(0xFFB0, zeros(16)); }
 
+// A link 0xFF91 that names an entry of the note's link table, then the tail texts.
+inline std::string indexedLink(unsigned index) {
+    return record(0xFF91, le16(index) + "desc" + std::string(1, '\0') + "hint" + std::string(2, '\0'));
+}
+
 // An inline link 0xFF92: replica, view and note ids, then the tail texts.
 inline std::string link(bool view, bool note, const std::string& anchor = "") {
     const std::string viewID = view ? std::string(16, '\x07') : zeros(16);

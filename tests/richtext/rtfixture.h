@@ -117,6 +117,30 @@ protected:
         return out;
     }
 
+    // A run record as an edit writes it: its pad byte is zero.
+    static std::string written(const std::string& text) {
+        std::string r = rt::run(text);
+        if (text.size() % 2) r.back() = '\0';
+        return r;
+    }
+
+    // A cursor at a character of a run (before it, or after it with after set).
+    static WYRTCursor cursorAt(const WYRTObject& run, unsigned long offset, int after) {
+        WYRTCursor c;
+        wy::RTAccess::SetCursorBody(
+            c, new WYRTCursorBody(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(run)), offset, after));
+        return c;
+    }
+
+    // The text of the run and the character position the cursor stands at ({"", 0} elsewhere).
+    static std::pair<std::string, unsigned long> placeOf(const WYRTCursor& c) {
+        WYRTCursorBody* body = wy::RTAccess::CursorBody(c);
+        const WYRTObject& element = body->GetElement();
+        if (!element.GetOffset()) return {"", 0};
+        auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(element));
+        return {run->GetTextBytes(), body->GetOffset()};
+    }
+
     // The body behind a note handle.
     static WYNoteBody* noteBody(const WYNote& note) {
         struct Access : WYNote {

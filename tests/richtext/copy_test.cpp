@@ -1,0 +1,71 @@
+// Copies of rich text as a new rich text: the selected characters, the reference in force
+// where the copy starts, the definitions its references use, no attachments; the source stays
+// as it was.
+#include "rtfixture.h"
+
+using namespace rt;
+
+namespace {
+
+class CopyTest : public RichTextTest {};
+
+}  // namespace
+
+TEST_F(CopyTest, CopiesOfRanges) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::size_t startChild;
+        unsigned long startOffset;
+        std::size_t endChild;
+        unsigned long endOffset;
+        std::string expected;
+    };
+    const std::string attachment = hotspotBegin(0xFFAD, 4, 0) + hotspotEnd();
+    const std::vector<Case> cases = {
+        // Inside one run: the copy starts with the reference in force there.
+        {"InsideOneRun", reference(1) + run("abcdef"), 1, 2, 1, 4, reference(1) + written("bcd")},
+        // A definition before the range comes along once, before the first reference using it.
+        {"DefinitionBefore", definition(5) + reference(5) + run("ab") + mark() + reference(5) + run("cd"), 2, 2, 5, 1,
+         definition(5) + reference(5) + written("b") + mark() + reference(5) + written("c")},
+        // Attachments stay with the source's note.
+        {"NoAttachments", reference(1) + run("ab") + attachment + run("cd"), 1, 1, 3, 2,
+         reference(1) + run("ab") + run("cd")},
+        // A source without any reference gives the copy a new one.
+        {"NoReference", run("abc"), 0, 1, 0, 2, reference(1) + run("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichTextBody* body = parsed(c.stream);
+        WYRTContainer t = top(body);
+        const std::vector<WYRTObject> kids = children(t);
+        const WYRTCursor start = cursorAt(kids.at(c.startChild), c.startOffset, FALSE);
+        const WYRTCursor end = cursorAt(kids.at(c.endChild), c.endOffset, TRUE);
+        WYRichText copy;
+        ASSERT_EQ(t.GetRichText(start, end, &copy), 0UL);
+        texts_.push_back(Held{copy});
+        EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.expected);
+        EXPECT_EQ(writeBack(body), c.stream);
+    }
+}
+
+TEST_F(CopyTest, EmptyAndRefusedCopies) {
+    WYRichTextBody* body = parsed(reference(1) + run("abc"));
+    WYRTContainer t = top(body);
+    const WYRTObject r = children(t).at(1);
+    const WYRTCursor at = cursorAt(r, 2, FALSE);
+    WYRichText copy;
+    ASSERT_EQ(t.GetRichText(at, at, &copy), 0UL);
+    texts_.push_back(Held{copy});
+    EXPECT_FALSE(copy.GetRichTextBody()->GetTopContainerBody()->HasChildren());
+    EXPECT_EQ(t.GetRichText(at, at, nullptr), WYERR_INVALID_PARAMETER);
+    WYRichTextBody* other = parsed(reference(1) + run("xyz"));
+    const WYRTCursor elsewhere = cursorAt(children(top(other)).at(1), 1, FALSE);
+    WYRichText none;
+    EXPECT_EQ(t.GetRichText(elsewhere, at, &none), WYERR_RT_CURSOR_INVALID);
+    // A whole run as an object.
+    WYRichText ofRun;
+    ASSERT_EQ(t.GetRichText(r, &ofRun), 0UL);
+    texts_.push_back(Held{ofRun});
+    EXPECT_EQ(writeBack(ofRun.GetRichTextBody()), reference(1) + run("abc"));
+}
