@@ -22,6 +22,10 @@ public:
     virtual unsigned long GetDatabaseOpenFlags(const WYPendrelSession& session) const = 0;
     // The current user's canonical name.
     virtual WYString GetUserName(WYPendrelSession& session) const = 0;
+    // A hierarchical name in canonical form; 0xC0000025 for an empty name, else the engine's
+    // status (result untouched on failure).
+    virtual unsigned long CanonicalizeName(const WYPendrelSession& session, const WYString& name,
+                                           WYString* result) const = 0;
     // The user's mail server; empty when none is configured.
     virtual WYString GetMailServer(WYPendrelSession& session) const = 0;
     // Makes database refer to a new body for the database at path on server, kept in the

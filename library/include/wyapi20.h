@@ -35,5 +35,6 @@
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"
+#include "wycalendar.h"
 
 #endif

@@ -26,6 +26,11 @@ public:
 
     WYString GetUserName(WYPendrelSession& session) const override { return session.GetUserName(); }
 
+    unsigned long CanonicalizeName(const WYPendrelSession& session, const WYString& name,
+                                   WYString* result) const override {
+        return session.CanonicalizeName(name, result);
+    }
+
     WYString GetMailServer(WYPendrelSession& session) const override { return session.GetMailServer(); }
 
     unsigned long GetDatabase(WYPendrelSession& session, const WYString& path, WYDatabase* database,

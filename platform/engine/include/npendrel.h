@@ -23,5 +23,6 @@
 #include "npendrel_name.h"
 #include "npendrel_sec.h"
 #include "npendrel_view.h"
+#include "npendrel_sched.h"
 
 #endif
