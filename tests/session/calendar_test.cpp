@@ -1,0 +1,233 @@
+// Calendars and their entries: the items a new entry gets, the kinds and dates creation refuses,
+// the searches over "$Calendar" (within, overlap and busy rules, kinds, subjects, lists) and
+// deleting, and the item setters' rules.
+#include "mailfixture.h"
+
+namespace {
+
+class CalendarTest : public MailTest {
+protected:
+    void SetUp() override {
+        MailTest::SetUp();
+        ASSERT_EQ(EngDbCreate("cal.qsf", 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(session_.GetDatabase("cal.qsf", &calendar_, WYString("")), 0UL);
+        ASSERT_EQ(calendar_.Open(), 0UL);
+        WYViewFolder view;
+        ASSERT_EQ(calendar_.CreateView(WYString("$Calendar"), &view), 0UL);
+        WYVFColumn column;
+        ASSERT_EQ(view.GetColumn(0UL, &column), 0UL);
+        ASSERT_EQ(column.SetFieldName(WYString("StartDateTime")), 0UL);
+        ASSERT_EQ(column.SetSortOption(WYVFSORTOPTION_ASCENDING), 0UL);
+        ASSERT_EQ(view.SetSelectionFormula(WYFormula("SELECT Form = \"Appointment\"")), 0UL);
+        ASSERT_EQ(view.Save(0), 0UL);
+        ASSERT_EQ(view.Close(), 0UL);
+    }
+    void TearDown() override {
+        calendar_ = WYCalendar();
+        MailTest::TearDown();
+    }
+
+    // An entry of the kind on 2 March 2026 from h1:m1 to h2:m2 (UTC), stored at once.
+    void add(WYCALENTRYTYPE type, int h1, int m1, int h2, int m2, const char* subject) {
+        ASSERT_EQ(calendar_.CreateEntry(rangeOf(utc(2026, 3, 2, h1, m1), utc(2026, 3, 2, h2, m2)), WYString(subject),
+                                        type, nullptr),
+                  0UL);
+    }
+
+    static WYDatetimeRange hours(int h1, int h2) { return rangeOf(utc(2026, 3, 2, h1, 0), utc(2026, 3, 2, h2, 0)); }
+
+    // The subjects of the array's entries, in array order.
+    static std::vector<std::string> subjects(const WYCalendarEntryArray& array) {
+        std::vector<std::string> out;
+        for (unsigned long i = 0; i < array.GetCount(); ++i) {
+            WYCalendarEntry entry = array[i];
+            EXPECT_EQ(entry.Open(0), 0UL);
+            out.push_back(bytesOf(entry.GetBriefDescription()));
+            EXPECT_EQ(entry.Close(), 0UL);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static std::string text(WYNote& note, const char* name) {
+        WYText value;
+        if (note.GetItem(WYString(name), &value) != 0) return "<none>";
+        return value.GetCount() == 0 ? "" : bytesOf(WYString(value[0]));
+    }
+    static double number(WYNote& note, const char* name) {
+        WYNumbers value;
+        if (note.GetItem(WYString(name), &value) != 0 || value.GetCount() == 0) return -1;
+        return value[0];
+    }
+
+    WYCalendar calendar_;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(CalendarTest, NewEntryItemsAndRefusedRanges) {
+    WYCalendarEntry entry;
+    ASSERT_EQ(calendar_.CreateEntry(rangeOf(utc(2026, 3, 2, 9, 0), utc(2026, 3, 2, 10, 30)), WYString("Review"),
+                                    WYCALENTRYTYPE_APPOINTMENT, &entry),
+              0UL);
+    EXPECT_EQ(entry.GetNoteID(), 0UL);  // handed out unsaved
+    EXPECT_EQ(text(entry, "AppointmentType"), "0");
+    EXPECT_EQ(number(entry, "Duration"), 0.0625);
+    EXPECT_EQ(text(entry, "Subject"), "Review");
+    EXPECT_EQ(text(entry, "Form"), "Appointment");
+    EXPECT_EQ(text(entry, "Chair"), kUser);
+    EXPECT_EQ(text(entry, "AlmTable"), "CO");
+    EXPECT_EQ(text(entry, "$BusyPriority"), "1");
+    EXPECT_EQ(text(entry, "AlmConfidential"), "");
+    EXPECT_EQ(text(entry, "$PublicAccess"), "1");
+    // The calendar has no owner name: the defaults stop before "$BusyName".
+    EXPECT_FALSE(entry.HasItem(WYString("$BusyName")));
+    EXPECT_FALSE(entry.HasItem(WYString("_ViewIcon")));
+    EXPECT_EQ(entry.GetEntryType(), WYCALENTRYTYPE_APPOINTMENT);
+    ASSERT_EQ(entry.Save(0, 1), 0UL);
+    EXPECT_NE(entry.GetNoteID(), 0UL);
+    EXPECT_EQ(entry.Close(), 0UL);
+
+    // A start-only entry has no end item: its range ends where it begins.
+    ASSERT_EQ(calendar_.CreateEntry(rangeOf(utc(2026, 3, 2, 15, 0), utc(2026, 3, 2, 16, 0)), WYString("Call"),
+                                    WYCALENTRYTYPE_START_ONLY, &entry),
+              0UL);
+    EXPECT_FALSE(entry.HasItem(WYString("EndDateTime")));
+    const WYDatetimeRange range = entry.GetDatetimeRange();
+    EXPECT_TRUE(range.GetBegin() == range.GetEnd());
+    EXPECT_EQ(entry.Close(), 0UL);
+
+    struct Case {
+        WYCALENTRYTYPE type;
+        WYDatetimeRange range;
+        unsigned long status;
+    };
+    const Case cases[] = {
+        {WYCALENTRYTYPE_ANY, hours(9, 10), WYERR_ANY_EVENT_TYPE},
+        {WYCALENTRYTYPE_APPOINTMENT, rangeOf(utc(2026, 1, 5, 9, 0), utc(2026, 2, 5, 9, 0)), WYERR_NOT_SAME_DAY},
+        {WYCALENTRYTYPE_MULTIDAY, rangeOf(utc(2026, 1, 5, 9, 0), utc(2026, 2, 5, 9, 0)), 0},
+    };
+    for (const Case& c : cases) {
+        WYCalendarEntry made;
+        EXPECT_EQ(calendar_.CreateEntry(c.range, WYString("x"), c.type, &made), c.status) << c.type;
+        EXPECT_EQ(made.IsNull(), c.status != 0);
+    }
+    WYText attendees;
+    attendees << WYString("Bob Stone/Acme");
+    EXPECT_EQ(calendar_.CreateInvitation(rangeOf(utc(2026, 3, 2, 23, 0), utc(2026, 3, 3, 1, 0)), WYString("Late"),
+                                         attendees, &entry),
+              WYERR_NOT_SAME_DAY);
+}
+
+TEST_F(CalendarTest, SearchesFindDeleteAndAnswerAvailability) {
+    add(WYCALENTRYTYPE_APPOINTMENT, 9, 0, 10, 0, "early");
+    add(WYCALENTRYTYPE_APPOINTMENT, 9, 0, 12, 0, "long");
+    add(WYCALENTRYTYPE_PENCILED_IN, 13, 0, 14, 0, "maybe");
+    add(WYCALENTRYTYPE_MEETING, 15, 0, 16, 0, "meet");
+
+    WYCalendarEntryArray found;
+    // Overlap mode: a begin or an end inside the range; the entry around it is not found.
+    ASSERT_EQ(calendar_.GetEntries(hours(10, 11), &found, 0, WYString()), 0UL);
+    EXPECT_EQ(subjects(found), (Names{"early"}));
+    ASSERT_EQ(calendar_.GetEntries(hours(8, 13), &found, 1, WYString()), 0UL);
+    EXPECT_EQ(subjects(found), (Names{"early", "long"}));
+    ASSERT_EQ(calendar_.GetEntries(hours(8, 13), &found, 1, WYString("long")), 0UL);
+    EXPECT_EQ(subjects(found), (Names{"long"}));
+
+    // A list whose first range holds nothing: not found, the output as it was.
+    WYDatetimes list;
+    list << hours(20, 21) << hours(8, 13);
+    EXPECT_EQ(calendar_.GetEntries(list, &found, 1, WYString()), WYWARN_NOT_FOUND);
+    EXPECT_EQ(subjects(found), (Names{"long"}));
+    WYDatetimes reversed;
+    reversed << hours(8, 13) << hours(20, 21);
+    ASSERT_EQ(calendar_.GetEntries(reversed, &found, 1, WYString()), 0UL);
+    EXPECT_EQ(found.GetCount(), 2UL);
+
+    // Busy rules: around (not found), touching, penciled in, kinds.
+    EXPECT_EQ(calendar_.IsAvailable(hours(10, 11), WYCALENTRYTYPE_ANY), TRUE);
+    EXPECT_EQ(calendar_.IsAvailable(rangeOf(utc(2026, 3, 2, 11, 30), utc(2026, 3, 2, 12, 30)), WYCALENTRYTYPE_ANY),
+              FALSE);
+    EXPECT_EQ(calendar_.IsAvailable(hours(13, 14), WYCALENTRYTYPE_ANY), TRUE);
+    EXPECT_EQ(calendar_.IsAvailable(hours(15, 16), WYCALENTRYTYPE_APPOINTMENT), TRUE);
+    EXPECT_EQ(calendar_.IsAvailable(hours(15, 16), WYCALENTRYTYPE_MEETING), FALSE);
+
+    WYCalendarEntry entry;
+    ASSERT_EQ(calendar_.GetEntry(hours(14, 17), &entry), 0UL);
+    ASSERT_EQ(entry.Open(0), 0UL);
+    EXPECT_EQ(bytesOf(entry.GetBriefDescription()), "meet");
+    EXPECT_EQ(entry.Close(), 0UL);
+    {
+        ThrowAll all;
+        EXPECT_EQ(calendar_.GetEntry(hours(20, 21), &entry), WYWARN_NOT_FOUND);
+        EXPECT_EQ(calendar_.DeleteEntry(hours(20, 21)), WYWARN_NOT_FOUND);
+    }
+    ASSERT_EQ(calendar_.DeleteEntry(hours(8, 13)), 0UL);
+    ASSERT_EQ(calendar_.GetEntries(hours(0, 23), &found, 1, WYString()), 0UL);
+    EXPECT_EQ(subjects(found), (Names{"maybe", "meet"}));
+    WYDatetimes both;
+    both << hours(12, 14) << hours(14, 17);
+    ASSERT_EQ(calendar_.DeleteEntries(both, WYCALENTRYTYPE_ANY, 1), 0UL);
+    EXPECT_EQ(calendar_.GetEntries(hours(0, 23), &found, 1, WYString()), WYWARN_NOT_FOUND);
+
+    // Without the view the search fails.
+    WYCalendar bare;
+    ASSERT_EQ(EngDbCreate("bare.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(session_.GetDatabase("bare.qsf", &bare, WYString("")), 0UL);
+    ASSERT_EQ(bare.Open(), 0UL);
+    EXPECT_NE(bare.GetEntry(hours(0, 23), &entry), 0UL);
+    EXPECT_EQ(thrown([&] { bare.IsAvailable(hours(0, 23), WYCALENTRYTYPE_ANY); }) != 0, true);
+}
+
+TEST_F(CalendarTest, EntrySettersKeepTheirRules) {
+    WYCalendarEntry entry;
+    ASSERT_EQ(calendar_.CreateEntry(hours(9, 10), WYString("Plan"), WYCALENTRYTYPE_APPOINTMENT, &entry), 0UL);
+    // Alarms are absolute or relative.
+    ASSERT_EQ(entry.SetAlarmDatetime(WYDatetime(utc(2026, 3, 2, 8, 45))), 0UL);
+    long minutes = -15;
+    ASSERT_EQ(entry.SetAlarmOffsetMinutes(minutes), 0UL);
+    EXPECT_EQ(entry.IsAlarmRelative(), 1);
+    WYDatetime alarm;
+    EXPECT_EQ(entry.GetAlarmDatetime(&alarm), WYWARN_NOT_FOUND);
+    WYNumbers offset;
+    offset.Append(-15.7);
+    ASSERT_EQ(entry.CreateItem(WYString("$AlarmOffset"), offset, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    ASSERT_EQ(entry.GetAlarmOffsetMinutes(&minutes), 0UL);
+    EXPECT_EQ(minutes, -15);
+    entry.SetIsAlarmEnabled(1);
+    EXPECT_EQ(entry.GetIsAlarmEnabled(), 1);
+    entry.SetIsAlarmEnabled(2);
+    EXPECT_EQ(entry.GetIsAlarmEnabled(), 0);
+    // Penciled in, then not: "BookFreeTime" stays "1".
+    entry.SetIsPenciledIn(1);
+    entry.SetIsPenciledIn(0);
+    EXPECT_EQ(text(entry, "$BusyPriority"), "1");
+    EXPECT_EQ(text(entry, "BookFreeTime"), "1");
+    entry.SetIsPrivate(1);
+    EXPECT_EQ(entry.GetIsPrivate(), 1);
+    EXPECT_EQ(text(entry, "$PublicAccess"), "");
+    // Attendees only for meetings.
+    WYText attendees;
+    attendees << WYString("Bob Stone/Acme");
+    EXPECT_EQ(entry.SetRequiredAttendees(attendees), WYERR_ATTENDEES_MEETINGS_ONLY);
+    EXPECT_FALSE(entry.HasItem(WYString("RequiredAttendees")));
+    WYText none;
+    EXPECT_EQ(entry.GetRequiredAttendees(&none), WYWARN_NOT_FOUND);
+    ASSERT_EQ(entry.Save(0, 1), 0UL);
+    EXPECT_EQ(entry.Close(), 0UL);
+    // Reading a closed entry throws.
+    EXPECT_EQ(thrown([&] { entry.GetEntryType(); }), 0xC000003BUL);
+
+    // A meeting saved without sending is stored; the invitation cannot be composed yet.
+    WYCalendarEntry meeting;
+    ASSERT_EQ(calendar_.CreateInvitation(hours(11, 12), WYString("Sync"), attendees, &meeting), 0UL);
+    WYText required;
+    ASSERT_EQ(meeting.GetRequiredAttendees(&required), 0UL);
+    EXPECT_EQ(bytesOf(WYString(required[0])), "Bob Stone/Acme");
+    EXPECT_EQ(meeting.Save(0, 0), 0UL);
+    EXPECT_EQ(meeting.Save(0, 1), WYERR_NOT_IMPLEMENTED);
+    EXPECT_NE(meeting.GetNoteID(), 0UL);
+    EXPECT_EQ(meeting.Close(), 0UL);
+}
