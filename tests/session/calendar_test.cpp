@@ -231,3 +231,40 @@ TEST_F(CalendarTest, EntrySettersKeepTheirRules) {
     EXPECT_NE(meeting.GetNoteID(), 0UL);
     EXPECT_EQ(meeting.Close(), 0UL);
 }
+
+TEST_F(CalendarTest, AWeekOfEntriesWithRepeats) {
+    // A daily stand-up on Monday to Wednesday, stored as one entry per day marked as repeating,
+    // and a one-off on Friday.
+    for (int day = 2; day <= 4; ++day) {
+        WYCalendarEntry entry;
+        ASSERT_EQ(calendar_.CreateEntry(rangeOf(utc(2026, 3, day, 9, 0), utc(2026, 3, day, 9, 15)),
+                                        WYString("Stand-up"), WYCALENTRYTYPE_MEETING, &entry),
+                  0UL);
+        WYText repeat;
+        repeat << WYString("D");
+        ASSERT_EQ(entry.CreateItem(WYString("AlmRepeat"), repeat, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(entry.Save(0, 0), 0UL);
+        ASSERT_EQ(entry.Close(), 0UL);
+    }
+    ASSERT_EQ(calendar_.CreateEntry(rangeOf(utc(2026, 3, 6, 14, 0), utc(2026, 3, 6, 15, 0)), WYString("Demo"),
+                                    WYCALENTRYTYPE_APPOINTMENT, nullptr),
+              0UL);
+    WYDatetimes week;
+    for (int day = 2; day <= 8; ++day) week << rangeOf(utc(2026, 3, day, 0, 0), utc(2026, 3, day, 23, 59));
+    WYCalendarEntryArray found;
+    ASSERT_EQ(calendar_.GetEntries(week, &found, 1, WYString()), 0UL);
+    ASSERT_EQ(found.GetCount(), 4UL);
+    int repeating = 0;
+    for (unsigned long i = 0; i < found.GetCount(); ++i) {
+        WYCalendarEntry entry = found[i];
+        ASSERT_EQ(entry.Open(0), 0UL);
+        repeating += entry.IsRepeating();
+        EXPECT_EQ(entry.GetEntryType() == WYCALENTRYTYPE_MEETING, entry.IsRepeating() == 1);
+        ASSERT_EQ(entry.Close(), 0UL);
+    }
+    EXPECT_EQ(repeating, 3);
+    // Only the meetings with the subject; the weekend is free.
+    ASSERT_EQ(calendar_.GetEntries(week, &found, 1, WYString("Stand-up")), 0UL);
+    EXPECT_EQ(found.GetCount(), 3UL);
+    EXPECT_EQ(calendar_.IsAvailable(rangeOf(utc(2026, 3, 7, 0, 0), utc(2026, 3, 8, 23, 0)), WYCALENTRYTYPE_ANY), TRUE);
+}

@@ -101,3 +101,17 @@ TEST_F(FreeTimeTest, RefusedArguments) {
     WYPendrelSession idle;
     EXPECT_EQ(idle.FreeTimeSearch(day, 30, &found), 0xC000000BUL);
 }
+
+TEST_F(MailTest, ClockAndInternationalSettingsComeFromTheEngine) {
+    EngTestSetClock(1709294400, 0);  // 1 March 2024, 12:00 UTC
+    const WYDatetime now = session_.GetCurrentDatetime();
+    EXPECT_EQ(now.GetYear(), 2024UL);
+    EXPECT_EQ(now.GetMonth(), 3UL);
+    EXPECT_EQ(now.GetDay(), 1UL);
+    EXPECT_EQ(now.GetHour(), 12UL);
+    const WYInternational intl = session_.GetInternational();
+    EXPECT_EQ(bytesOf(intl.GetDecimalSeparator()).size(), 1UL);  // a session's settings answer
+    WYPendrelSession idle;
+    EXPECT_EQ(thrown([&] { idle.GetCurrentDatetime(); }), 0xC000000BUL);
+    EXPECT_EQ(thrown([&] { idle.GetInternational(); }), 0xC000000BUL);
+}
