@@ -12,6 +12,18 @@ namespace {
 // A range's end; a single date/time (no end) is searched as the instant of its begin.
 WYDatetime endOf(const WYDatetimeRange& range) { return range.IsEndDefined() ? range.GetEnd() : range.GetBegin(); }
 
+// A new entry goes to the caller unsaved, or without an output entry is stored (and, for a
+// meeting, its invitation sent) at once. The statuses of these steps are not the result.
+unsigned long handOut(WYCalendarEntry& created, WYCalendarEntry* entry) {
+    if (entry) {
+        *entry = created;
+        return 0;
+    }
+    wy::Unreported(created.Save(0, 1));
+    wy::Unreported(created.Close());
+    return 0;
+}
+
 bool sameDate(const WYDatetimeRange& range) {
     const WYDatetime begin = range.GetBegin();
     const WYDatetime end = range.GetEnd();
@@ -203,13 +215,7 @@ unsigned long WYCalendar::CreateEntry(const WYDatetimeRange& range, const WYStri
     wy::Unreported(created.SetDefaults(type, GetOwnerName()));
     created.SetIsPenciledIn(type == WYCALENTRYTYPE_PENCILED_IN ? TRUE : FALSE);
     created.SetIsPrivate(FALSE);
-    if (entry) {
-        *entry = created;
-        return 0;
-    }
-    wy::Unreported(created.Save(0, 1));
-    wy::Unreported(created.Close());
-    return 0;
+    return handOut(created, entry);
 }
 
 unsigned long WYCalendar::CreateInvitation(const WYDatetimeRange& range, const WYString& subject,
@@ -225,13 +231,7 @@ unsigned long WYCalendar::CreateInvitation(const WYDatetimeRange& range, const W
     wy::Unreported(created.SetRequiredAttendees(attendees));
     created.SetIsPenciledIn(FALSE);
     created.SetIsPrivate(FALSE);
-    if (entry) {
-        *entry = created;
-        return 0;
-    }
-    wy::Unreported(created.Save(0, 1));
-    wy::Unreported(created.Close());
-    return 0;
+    return handOut(created, entry);
 }
 
 unsigned long WYCalendar::CreateEntry(WYCalendarEntry& source, WYCalendarEntry* entry) {

@@ -176,18 +176,15 @@ unsigned long WYCalendarEntry::GetOptionalAttendees(WYText* attendees) {
 
 namespace {
 
-unsigned long writeText(WYNote& note, const char* name, const char* value) {
-    WYText text;
-    const unsigned long status = text.SetValue(WYString(value));
-    if (status) return status;
-    return note.CreateItem(WYString(name), text, kFlags, kReplace, nullptr);
-}
-
 unsigned long writeText(WYNote& note, const char* name, const WYString& value) {
     WYText text;
     const unsigned long status = text.SetValue(value);
     if (status) return status;
     return note.CreateItem(WYString(name), text, kFlags, kReplace, nullptr);
+}
+
+unsigned long writeText(WYNote& note, const char* name, const char* value) {
+    return writeText(note, name, WYString(value));
 }
 
 unsigned long writeNumber(WYNote& note, const char* name, double value) {

@@ -73,27 +73,23 @@ unsigned long appendIntervals(MEMHANDLE result, WYDatetimes* found) {
 
 }  // namespace
 
+// The one-range forms search a list that holds the range alone.
 unsigned long WYPendrelSession::FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration,
                                                WYDatetimes* found) {
-    const unsigned long status = CheckInitialized();
-    if (status) return WYCheckStatus(status);
-    return FreeTimeSearch(range, duration, found, GetUserName());
+    WYDatetimes ranges;
+    ranges << range;
+    return FreeTimeSearch(ranges, duration, found);
 }
 
 unsigned long WYPendrelSession::FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration,
                                                WYDatetimes* found, const WYString& name) const {
-    const unsigned long status = CheckInitialized();
-    if (status) return WYCheckStatus(status);
-    if (name.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
-    WYText names;
-    names << name;
-    return FreeTimeSearch(range, duration, found, names);
+    WYDatetimes ranges;
+    ranges << range;
+    return FreeTimeSearch(ranges, duration, found, name);
 }
 
 unsigned long WYPendrelSession::FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration,
                                                WYDatetimes* found, WYText& names) const {
-    const unsigned long status = CheckInitialized();
-    if (status) return WYCheckStatus(status);
     WYDatetimes ranges;
     ranges << range;
     return FreeTimeSearch(ranges, duration, found, names);
