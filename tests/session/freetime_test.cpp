@@ -100,6 +100,28 @@ TEST_F(FreeTimeTest, RefusedArguments) {
     EXPECT_EQ(found.GetCount(), 0UL);
     WYPendrelSession idle;
     EXPECT_EQ(idle.FreeTimeSearch(day, 30, &found), 0xC000000BUL);
+
+    // The engine refuses a range that ends before it begins, reserved arguments and a bad list.
+    MEMHANDLE list = NULLHANDLE;
+    void* bytes = nullptr;
+    WORD size = 0;
+    ASSERT_EQ(EngListCreate(0, 0, FALSE, &list, &bytes, &size), NOERROR);
+    ASSERT_EQ(EngMemUnlock(list), NOERROR);
+    ASSERT_EQ(EngListInsertEntry(list, FALSE, &size, 0, "Bob Stone/Acme", 14), NOERROR);
+    const void* names = EngMemLock(list);
+    const TIMEDATE_PAIR forward{utc(2026, 3, 2, 9, 0), utc(2026, 3, 2, 17, 0)};
+    const TIMEDATE_PAIR backward{forward.Upper, forward.Lower};
+    MEMHANDLE result = NULLHANDLE;
+    EXPECT_EQ(EngSchedFreeTimeSearch(nullptr, nullptr, 0, 0, &backward, 30, names, &result), ERR_BAD_PARAM);
+    EXPECT_EQ(EngSchedFreeTimeSearch(nullptr, nullptr, 1, 0, &forward, 30, names, &result), ERR_BAD_PARAM);
+    EXPECT_EQ(EngSchedFreeTimeSearch(nullptr, nullptr, 0, 0, &forward, 0, names, &result), ERR_BAD_PARAM);
+    ASSERT_EQ(EngSchedFreeTimeSearch(nullptr, nullptr, 0, 0, &forward, 30, names, &result), NOERROR);
+    const auto* block = static_cast<const unsigned char*>(EngMemLock(result));
+    EXPECT_EQ(block[2] | (block[3] << 8), 1);  // the whole day is free
+    EXPECT_EQ(EngMemUnlock(result), NOERROR);
+    EXPECT_EQ(EngMemFree(result), NOERROR);
+    EXPECT_EQ(EngMemUnlock(list), NOERROR);
+    EXPECT_EQ(EngMemFree(list), NOERROR);
 }
 
 TEST_F(MailTest, ClockAndInternationalSettingsComeFromTheEngine) {

@@ -81,6 +81,7 @@ STATUS forEachDocument(DBHANDLE db, Visit visit) {
     TIMEDATE until;
     OwnedTable table;
     STATUS status = EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, since, &until, &table.handle);
+    if (status == ERR_NO_MODIFIED_NOTES) return NOERROR;  // a database without documents
     if (status != NOERROR) return status;
     DWORD id = 0;
     for (BOOL first = TRUE; EngIdTableScan(table.handle, first, &id); first = FALSE) {
