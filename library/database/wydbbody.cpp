@@ -216,6 +216,11 @@ WYString WYDatabaseBody::GetPort() const { return engineText(Port); }
 
 WYString WYDatabaseBody::GetOwnerName() const { return OwnerName; }
 
+unsigned long WYDatabaseBody::SetOwnerName(const WYString& name) {
+    OwnerName = name;
+    return 0;
+}
+
 // ---- The session's answers ----------------------------------------------------------------------
 
 namespace {

@@ -83,6 +83,8 @@ public:
     WYString GetFilepath() const;
     WYString GetPort() const;
     WYString GetOwnerName() const;
+    // Stores the calendar owner's name in memory; 0.
+    unsigned long SetOwnerName(const WYString& name);
 
     // Objects made through the database (note bodies, ID tables of note collections) join
     // its child-object list; Close closes or deletes them.
@@ -308,6 +310,8 @@ public:
     WYString GetFilepath() const;
     WYString GetPort() const;
     WYString GetOwnerName() const;
+    // Stores the calendar owner's name in memory; 0.
+    unsigned long SetOwnerName(const WYString& name);
     unsigned long GetACL(WYACL* acl);
 
     // ---- Searches, modified notes and unread lists ----

@@ -18,6 +18,7 @@ class WYServerAddin;
 class WYDatetime;
 class WYInternational;
 class WYDatetimeRange;
+class WYCalendar;
 class WYDatetimes;
 class WYDatabase;
 class WYDatabaseBody;
@@ -97,6 +98,10 @@ public:
     unsigned long CreateMailMessage(WYMailMessage* message);
     // ---- end of mail lookups --------------------------------------------------------------
     // ---- Calendar and free time ----------------------------------------------------------
+    // Opens the database at path on server (empty path: the user's mail database) as the
+    // calendar of owner (empty: the session's user); include wycalendar.h.
+    unsigned long GetCalendar(WYCalendar* calendar, const WYString& server, const WYString& path,
+                              const WYString& owner);
     // The free intervals of at least duration minutes (1 to 65535) that every named person has
     // inside each date/time range (single date/times of a list are not searched), appended to
     // found. The forms without names search the session's user's schedule.

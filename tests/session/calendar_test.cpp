@@ -10,8 +10,10 @@ protected:
     void SetUp() override {
         MailTest::SetUp();
         ASSERT_EQ(EngDbCreate("cal.qsf", 0, FALSE, 0, 0, 0), 0);
-        ASSERT_EQ(session_.GetDatabase("cal.qsf", &calendar_, WYString("")), 0UL);
-        ASSERT_EQ(calendar_.Open(), 0UL);
+        // The user's calendar: the mail database, owned by the user.
+        setEnv("MailFile", "cal.qsf");
+        ASSERT_EQ(session_.GetCalendar(&calendar_, WYString(""), WYString(""), WYString("")), 0UL);
+        EXPECT_EQ(bytesOf(calendar_.GetOwnerName()), kUser);
         WYViewFolder view;
         ASSERT_EQ(calendar_.CreateView(WYString("$Calendar"), &view), 0UL);
         WYVFColumn column;
@@ -82,9 +84,9 @@ TEST_F(CalendarTest, NewEntryItemsAndRefusedRanges) {
     EXPECT_EQ(text(entry, "$BusyPriority"), "1");
     EXPECT_EQ(text(entry, "AlmConfidential"), "");
     EXPECT_EQ(text(entry, "$PublicAccess"), "1");
-    // The calendar has no owner name: the defaults stop before "$BusyName".
-    EXPECT_FALSE(entry.HasItem(WYString("$BusyName")));
-    EXPECT_FALSE(entry.HasItem(WYString("_ViewIcon")));
+    EXPECT_EQ(text(entry, "$BusyName"), kUser);
+    EXPECT_EQ(number(entry, "_ViewIcon"), 160);
+    EXPECT_FALSE(entry.HasItem(WYString("SequenceNum")));
     EXPECT_EQ(entry.GetEntryType(), WYCALENTRYTYPE_APPOINTMENT);
     ASSERT_EQ(entry.Save(0, 1), 0UL);
     EXPECT_NE(entry.GetNoteID(), 0UL);
@@ -114,6 +116,23 @@ TEST_F(CalendarTest, NewEntryItemsAndRefusedRanges) {
         EXPECT_EQ(calendar_.CreateEntry(c.range, WYString("x"), c.type, &made), c.status) << c.type;
         EXPECT_EQ(made.IsNull(), c.status != 0);
     }
+    // A calendar of another owner names that owner; one without an owner name stops the
+    // defaults before "$BusyName" (the entry is still made).
+    WYCalendar other;
+    ASSERT_EQ(session_.GetCalendar(&other, WYString(""), WYString("cal.qsf"), WYString("Bob Stone/Acme")), 0UL);
+    ASSERT_EQ(other.CreateEntry(hours(9, 10), WYString("Bob's"), WYCALENTRYTYPE_MEETING, &entry), 0UL);
+    EXPECT_EQ(text(entry, "$BusyName"), "CN=Bob Stone/O=Acme");
+    EXPECT_EQ(number(entry, "SequenceNum"), 1);
+    EXPECT_EQ(entry.Close(), 0UL);
+    ASSERT_EQ(other.SetOwnerName(WYString("")), 0UL);
+    ASSERT_EQ(other.CreateEntry(hours(9, 10), WYString("Nobody's"), WYCALENTRYTYPE_APPOINTMENT, &entry), 0UL);
+    EXPECT_EQ(text(entry, "AlmTable"), "CO");
+    EXPECT_FALSE(entry.HasItem(WYString("$BusyName")));
+    EXPECT_FALSE(entry.HasItem(WYString("_ViewIcon")));
+    EXPECT_EQ(entry.Close(), 0UL);
+    WYCalendar missing;
+    EXPECT_NE(session_.GetCalendar(&missing, WYString(""), WYString("nowhere.qsf"), WYString("")), 0UL);
+
     WYText attendees;
     attendees << WYString("Bob Stone/Acme");
     EXPECT_EQ(calendar_.CreateInvitation(rangeOf(utc(2026, 3, 2, 23, 0), utc(2026, 3, 3, 1, 0)), WYString("Late"),
