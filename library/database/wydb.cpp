@@ -74,11 +74,6 @@ WYString WYDatabase::GetPort() const { return RequireBody()->GetPort(); }
 
 WYString WYDatabase::GetOwnerName() const { return RequireBody()->GetOwnerName(); }
 
-unsigned long WYDatabase::SetOwnerName(const WYString& name) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    return GetDatabaseBody()->SetOwnerName(name);
-}
-
 unsigned long WYDatabase::GetACL(WYACL* acl) {
     if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     return GetDatabaseBody()->GetACL(acl);

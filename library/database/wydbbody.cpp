@@ -2,6 +2,7 @@
 // the objects made through the database, and handing the engine database over to a caller.
 #include "wydbint.h"
 #include "wydatabase.h"
+#include "wyacl.h"
 #include "npendrel.h"
 
 #include <cstring>
@@ -192,8 +193,10 @@ unsigned long WYDatabaseBody::GetACL(WYACL* acl) {
     if (!IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
     if (!acl) return WYCheckStatus(WYERR_NULL_POINTER);
     if (ACLObject) return WYCheckStatus(WYERR_ONE_ACL_ONLY);
-    // Reading the access control list into a WYACL object comes with the ACL classes.
-    return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+    const unsigned long status = acl->Assign(this);
+    if (status) return WYCheckStatus(status);
+    ACLObject = acl;
+    return 0;
 }
 
 void WYDatabaseBody::DetachACL() { ACLObject = nullptr; }
@@ -215,11 +218,6 @@ WYString WYDatabaseBody::GetFilepath() const { return engineText(FilePath); }
 WYString WYDatabaseBody::GetPort() const { return engineText(Port); }
 
 WYString WYDatabaseBody::GetOwnerName() const { return OwnerName; }
-
-unsigned long WYDatabaseBody::SetOwnerName(const WYString& name) {
-    OwnerName = name;
-    return 0;
-}
 
 // ---- The session's answers ----------------------------------------------------------------------
 

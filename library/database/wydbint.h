@@ -7,6 +7,21 @@
 class WYDatabase;
 class WYString;
 
+// The state that an ACL shares with the entries and role lists taken from it: its in-memory
+// handle while it is open, 0 once it is closed. Counted: the ACL and every holder keep it.
+struct WYACLLink {
+    DHANDLE Handle;
+    std::uint32_t Users;
+};
+
+// The body of a WYDatabase handle's status operation: 0xC000001E without a body, else the
+// body's operation.
+#define WY_DB_FORWARD(call)                                                   \
+    do {                                                                      \
+        if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);        \
+        return GetDatabaseBody()->call;                                       \
+    } while (0)
+
 namespace wy {
 
 // What the folders under the session ask of the session that an object belongs to. The
@@ -36,6 +51,25 @@ public:
 protected:
     ~SessionServices() = default;
 };
+
+// A link for an open ACL, held once (throws 0xC0000028 when memory runs out); another hold, a
+// release that frees it with the last holder, and the handle it gives (0: none or closed).
+WYACLLink* NewACLLink(DHANDLE handle);
+WYACLLink* HoldACLLink(WYACLLink* link);
+void ReleaseACLLink(WYACLLink* link);
+inline DHANDLE ACLHandleOf(const WYACLLink* link) { return link ? link->Handle : NULLHANDLE; }
+// The name of the default ACL entry, loaded into the 256-byte buffer when it is still empty.
+void LoadDefaultEntryName(char* buffer);
+// True for an access level of 0 to 6.
+inline bool ValidACLLevel(unsigned long level) { return level <= 6; }
+// True when the text begins with "[" or "(", as the names of role slots do.
+inline bool IsRoleSlotName(const char* name) { return name[0] == '[' || name[0] == '('; }
+// True when two engine texts are equal under text comparison option 0.
+bool SameText(const char* a, const char* b);
+// The engine text "[role]" of a role name.
+std::string BracketedRole(const WYString& role);
+// 0 when a role name has no bracket at either end, else 0xC0000038.
+unsigned long CheckRoleName(const WYString& role);
 
 // The session's answers; throws 0xC000000B when none is registered.
 const SessionServices& Sessions();

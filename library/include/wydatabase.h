@@ -37,6 +37,19 @@ class WYFTIndexStatistics;
 #define WYERR_FORM_NAME_TOO_LONG    0xC000007CUL  // "Form name (including alias) is too long"
 #define WYERR_SUBFORM_NAME_TOO_LONG 0xC000008DUL  // "Subform name (including alias) is too long"
 
+// The engine's type word of a database, passed through unchanged.
+typedef unsigned short WYDBTYPE;
+
+#define WYERR_NOTE_EXISTS 0xC0000039UL  // "The note already exists in the database"
+
+// Replication priority of a database (the two top bits of its replica settings) and of a
+// replication.
+enum WYREPLICATIONPRIORITY {
+    WYREPLICATIONPRIORITY_MEDIUM = 0,
+    WYREPLICATIONPRIORITY_HIGH = 0x4000,
+    WYREPLICATIONPRIORITY_LOW = 0xC000
+};
+
 // ---- Note records and documents ----
 // Encryption option of an encrypted copy: 0 for the note's "SecretEncryptionKeys" only, 1
 // also for the user's own public key.
@@ -83,8 +96,6 @@ public:
     WYString GetFilepath() const;
     WYString GetPort() const;
     WYString GetOwnerName() const;
-    // Stores the calendar owner's name in memory; 0.
-    unsigned long SetOwnerName(const WYString& name);
 
     // Objects made through the database (note bodies, ID tables of note collections) join
     // its child-object list; Close closes or deletes them.
@@ -212,8 +223,89 @@ public:
     unsigned long GetForm(const WYString& name, WYNote* form);
     // ---- end of forms and subforms ----------------------------------------------------------
 
+    // ---- Information and replica settings ----------------------------------------------------
+    // Getters that give a value throw their failures; setters return a status (errors thrown
+    // in throw-all mode). A database that is not open is 0xC0000030, except where said.
+
+    // The title, kept once read; a closed database gives what is kept (empty when nothing).
+    WYString GetTitle();
+    // Setting the title, categories and template names writes the information text and mirrors
+    // it into the icon note's "$TITLE" when the icon note has one.
+    unsigned long SetTitle(const WYString& title);
+    // The catalog categories, separated by commas in the information text (joined, at most
+    // 127 bytes: 0xC0000026 for more).
+    WYText GetDatabaseCatalogCategories();
+    unsigned long SetDatabaseCatalogCategories(const WYText& categories);
+    WYString GetTemplateName();
+    unsigned long SetTemplateName(const WYString& name);
+    WYString GetInheritsFromTemplateName();
+    unsigned long SetInheritsFromTemplateName(const WYString& name);
+    // Whether the icon note carries the information text ("$TITLE"), so that it replicates.
+    int GetReplicateSendTitleAndCatalogInfo();
+    unsigned long SetReplicateSendTitleAndCatalogInfo(int flag);
+    // Kept in the body only.
+    unsigned long SetOwnerName(const WYString& name);
+
+    int GetDisableReplication();
+    unsigned long SetDisableReplication(int flag);
+    int GetHideDesign();
+    unsigned long SetHideDesign(int flag);
+    int GetListInDatabaseCatalog();
+    unsigned long SetListInDatabaseCatalog(int flag);
+    int GetRemoveOldDocuments();
+    unsigned long SetRemoveOldDocuments(int flag);
+    int GetNeverReplicate();
+    unsigned long SetNeverReplicate(int flag);
+    int GetReplicateReceiveSummaries();
+    unsigned long SetReplicateReceiveSummaries(int flag);
+    int GetShowInOpenDatabaseDialog();
+    unsigned long SetShowInOpenDatabaseDialog(int flag);
+    int GetReplicateSendDeletions();
+    unsigned long SetReplicateSendDeletions(int flag);
+    WYREPLICATIONPRIORITY GetReplicationPriority();
+    unsigned long SetReplicationPriority(WYREPLICATIONPRIORITY priority);
+    unsigned long GetRemoveOldDocumentsDays();
+    // The days are kept in 16 bits: the low 16 bits of the value are stored.
+    unsigned long SetRemoveOldDocumentsDays(unsigned long days);
+    // Points at the body's copy, valid while the body lives.
+    TIMEDATE* GetReplicaID();
+
+    int GetDisableBackgroundAgents();
+    unsigned long SetDisableBackgroundAgents(int flag);
+    WYDatetime GetDataLastModified();
+    WYDatetime GetDesignLastModified();
+    // The later of the two; the data time when they are equal.
+    WYDatetime GetLastModified();
+    TIMEDATE* GetDatabaseID();
+    WYDatetime GetCreated();
+    // Bytes used and free together.
+    unsigned long GetSize();
+    // Used bytes in percent of the size; 0 for a database that reports no space at all.
+    double GetPercentageUsed();
+    WYDBTYPE GetType();
+    // The last component of the file path (no open database needed).
+    WYString GetFilename();
+    // ---- end of information and replica settings ----------------------------------------------
+
+    // ---- About, icon and using documents -----------------------------------------------------
+    // The special note records of the database: made new, copied from another database's, or
+    // found (0xD00000FA when there is none). About and icon notes exist at most once
+    // (0xC0000039).
+    unsigned long CreateAboutDatabaseDocument(WYDocument* document);
+    unsigned long CreateAboutDatabaseDocument(WYDocument& source, WYDocument* document);
+    unsigned long CreateIcon(WYNote* note);
+    unsigned long CreateIcon(WYNote& source, WYNote* note);
+    unsigned long CreateUsingDatabaseDocument(WYDocument* document);
+    unsigned long CreateUsingDatabaseDocument(WYDocument& source, WYDocument* document);
+    unsigned long GetAboutDatabaseDocument(WYDocument* document);
+    unsigned long GetIcon(WYNote* note);
+    unsigned long GetUsingDatabaseDocument(WYDocument* document);
+    // ---- end of about, icon and using documents ----------------------------------------------
+
     // ---- Used by documents ------------------------------------------------------------------
-    // The server part of the database's network path; empty for a local database.
+    // The server of the database: from the engine's expanded path when the database was opened
+    // with open flag 0x80 (a failure is thrown), else the server part of the network path
+    // (empty for a local database). No open database needed.
     WYString GetServer() const;
     // The network path by which the engine opens the database.
     const char* GetNetworkPath() const { return NetPath; }
@@ -257,6 +349,26 @@ private:
     // A new folder or view design in the handle: bound, opened design only, marked for
     // deletion unless it is saved.
     unsigned long OpenNewDesign(unsigned long id, WYViewFolder* handle);
+
+    // ---- Information and replica settings (private) ----
+    // A field of the information text (selectors 0 to 3); thrown failures.
+    WYString GetInfoField(unsigned short selector);
+    // Writes a field of the information text and mirrors the text into the icon note; status.
+    unsigned long SetInfoField(unsigned short selector, const char* text);
+    // The replica settings record (20 bytes); the engine's status.
+    unsigned long ReadReplicaInfo(void* record);
+    int GetReplicaFlag(std::uint16_t bit, bool inverted);
+    unsigned long SetReplicaFlag(std::uint16_t bit, bool inverted, int flag);
+    // Changes the flag word (mask kept, bits set) or the days of the replica record; status.
+    unsigned long ChangeReplicaInfo(std::uint16_t keep, std::uint16_t set, const std::uint16_t* days);
+    // The two modified times; thrown failures.
+    void GetModifiedTimes(TIMEDATE* data, TIMEDATE* design);
+    // ---- end of information and replica settings (private) ----
+    // ---- About, icon and using documents (private) ----
+    unsigned long CreateSpecial(unsigned short noteClass, WYNote* note, unsigned long nullStatus);
+    unsigned long CopySpecial(unsigned short noteClass, WYNote& source, WYNote* note, bool lookUp);
+    unsigned long GetSpecial(unsigned short noteClass, WYNote* note, unsigned long nullStatus);
+    // ---- end of about, icon and using documents (private) ----
 
     // Sets everything but the owner name and the title to the state of a body without a path.
     void Reset();
@@ -310,8 +422,6 @@ public:
     WYString GetFilepath() const;
     WYString GetPort() const;
     WYString GetOwnerName() const;
-    // Stores the calendar owner's name in memory; 0.
-    unsigned long SetOwnerName(const WYString& name);
     unsigned long GetACL(WYACL* acl);
 
     // ---- Searches, modified notes and unread lists ----
@@ -363,6 +473,63 @@ public:
     unsigned long GetNoteByHandle(NOTEHANDLE handle, WYNote* note);
     // ---- end of note records and documents ----------------------------------------------
 
+    // ---- Information and replica settings (forwarded to the body; see WYDatabaseBody) ----
+    WYString GetTitle();
+    unsigned long SetTitle(const WYString& title);
+    WYText GetDatabaseCatalogCategories();
+    unsigned long SetDatabaseCatalogCategories(const WYText& categories);
+    WYString GetTemplateName();
+    unsigned long SetTemplateName(const WYString& name);
+    WYString GetInheritsFromTemplateName();
+    unsigned long SetInheritsFromTemplateName(const WYString& name);
+    int GetReplicateSendTitleAndCatalogInfo();
+    unsigned long SetReplicateSendTitleAndCatalogInfo(int flag);
+    unsigned long SetOwnerName(const WYString& name);
+    int GetDisableReplication();
+    unsigned long SetDisableReplication(int flag);
+    int GetHideDesign();
+    unsigned long SetHideDesign(int flag);
+    int GetListInDatabaseCatalog();
+    unsigned long SetListInDatabaseCatalog(int flag);
+    int GetRemoveOldDocuments();
+    unsigned long SetRemoveOldDocuments(int flag);
+    int GetNeverReplicate();
+    unsigned long SetNeverReplicate(int flag);
+    int GetReplicateReceiveSummaries();
+    unsigned long SetReplicateReceiveSummaries(int flag);
+    int GetShowInOpenDatabaseDialog();
+    unsigned long SetShowInOpenDatabaseDialog(int flag);
+    int GetReplicateSendDeletions();
+    unsigned long SetReplicateSendDeletions(int flag);
+    WYREPLICATIONPRIORITY GetReplicationPriority();
+    unsigned long SetReplicationPriority(WYREPLICATIONPRIORITY priority);
+    unsigned long GetRemoveOldDocumentsDays();
+    unsigned long SetRemoveOldDocumentsDays(unsigned long days);
+    TIMEDATE* GetReplicaID();
+    int GetDisableBackgroundAgents();
+    unsigned long SetDisableBackgroundAgents(int flag);
+    WYDatetime GetDataLastModified();
+    WYDatetime GetDesignLastModified();
+    WYDatetime GetLastModified();
+    TIMEDATE* GetDatabaseID();
+    WYDatetime GetCreated();
+    unsigned long GetSize();
+    double GetPercentageUsed();
+    WYDBTYPE GetType();
+    WYString GetFilename();
+    WYString GetServer() const;
+    // ---- end of information and replica settings ----------------------------------------------
+    // ---- About, icon and using documents (forwarded to the body) ----------------------------
+    unsigned long CreateAboutDatabaseDocument(WYDocument* document);
+    unsigned long CreateAboutDatabaseDocument(WYDocument& source, WYDocument* document);
+    unsigned long CreateIcon(WYNote* note);
+    unsigned long CreateIcon(WYNote& source, WYNote* note);
+    unsigned long CreateUsingDatabaseDocument(WYDocument* document);
+    unsigned long CreateUsingDatabaseDocument(WYDocument& source, WYDocument* document);
+    unsigned long GetAboutDatabaseDocument(WYDocument* document);
+    unsigned long GetIcon(WYNote* note);
+    unsigned long GetUsingDatabaseDocument(WYDocument* document);
+    // ---- end of about, icon and using documents ---------------------------------------------
     // ---- Views and folders (forwarded to the body) -------------------------------------
     unsigned long CreateFolder(const WYString& name, WYViewFolder* folder = nullptr);
     unsigned long CreateFolder(const WYString& name, unsigned long option, WYViewFolder* folder = nullptr);
@@ -406,6 +573,7 @@ public:
 
 private:
     friend class WYPendrelSession;
+    friend class WYDatabaseArrayBody;
 
     WYDatabase& operator=(WYDatabaseBody* body);
     // Builds a body for path on server; on success the handle refers to it instead of its

@@ -22,8 +22,18 @@ class WYCalendar;
 class WYDatetimes;
 class WYDatabase;
 class WYDatabaseBody;
+class WYDatabaseArray;
+class WYDatabaseArrayBody;
+class WYCreateDatabaseOptions;
+class WYReplicationOptions;
+class WYReplicationStatistics;
 class WYDocument;
 class WYMailMessage;
+
+#define WYERR_NOT_A_TEMPLATE        0xC0000033UL  // "Database is not a design template"
+#define WYERR_DATABASE_EXISTS       0xC0000034UL  // "Cannot create database: the specified pathname already exists"
+#define WYERR_CANNOT_CREATE_ACL     0xC0000035UL  // "Cannot create ACL in new database"
+#define WYERR_FILE_LIST_TOO_LONG    0xC00000DEUL  // "The FileList exceeds the max length in WYReplicationOptions"
 
 // The user's mail program, as the engine's environment entry "MailSystem" numbers it. Other
 // numbers are handed out unchanged.
@@ -78,6 +88,63 @@ public:
     unsigned long GetDatabase(DBHANDLE handle, WYDatabase* database);
     // Database bodies build their network paths with the session's port.
     friend class WYDatabaseBody;
+
+    // Lists of databases (include wydbarray.h), kept in the session's list: the user's address
+    // books (the server's when one is named), and the databases of a directory on a server
+    // (empty: local) chosen by flags 0x1 (databases), 0x2 (templates) and 0x4 (subfolders too).
+    // None found: 0xD00000FA (never thrown) with an empty array.
+    unsigned long GetAddressBooks(WYDatabaseArray* array, const WYString& server);
+    unsigned long GetDatabases(WYDatabaseArray* array, const WYString& server, const WYString& directory,
+                               unsigned short flags);
+
+    // Whole database files (include wycreateopts.h and wyreplication.h). A database handle
+    // given receives the new database, open; without one it is closed again. A file made before
+    // a later step failed stays in place.
+    unsigned long CreateDatabase(const WYString& path, const WYString& server, const WYCreateDatabaseOptions& options,
+                                 WYDatabase* database);
+    unsigned long CreateDatabase(const WYString& path, const WYString& server, WYDatabase* database);
+    unsigned long CreateDatabaseCopy(const WYDatabase& source, const WYString& path, const WYString& server,
+                                     const WYCreateDatabaseOptions& options, WYDatabase* database);
+    unsigned long CreateDatabaseCopy(const WYDatabase& source, const WYString& path, const WYString& server,
+                                     WYDatabase* database);
+    unsigned long CreateDatabaseCopy(const WYString& sourcePath, const WYString& sourceServer, const WYString& path,
+                                     const WYString& server, const WYCreateDatabaseOptions& options,
+                                     WYDatabase* database);
+    unsigned long CreateDatabaseCopy(const WYString& sourcePath, const WYString& sourceServer, const WYString& path,
+                                     const WYString& server, WYDatabase* database);
+    // A replica shares the source's replica ID.
+    unsigned long CreateDatabaseReplica(const WYDatabase& source, const WYString& path, const WYString& server,
+                                        const WYCreateDatabaseOptions& options, WYDatabase* database);
+    unsigned long CreateDatabaseReplica(const WYDatabase& source, const WYString& path, const WYString& server,
+                                        WYDatabase* database);
+    unsigned long CreateDatabaseReplica(const WYString& sourcePath, const WYString& sourceServer,
+                                        const WYString& path, const WYString& server,
+                                        const WYCreateDatabaseOptions& options, WYDatabase* database);
+    unsigned long CreateDatabaseReplica(const WYString& sourcePath, const WYString& sourceServer,
+                                        const WYString& path, const WYString& server, WYDatabase* database);
+    // A copy of the template with its ACL and documents; with the inherit-design option the new
+    // database inherits from the template's name (0xC0000033 when it has none).
+    unsigned long CreateDatabaseFromTemplate(const WYDatabase& templateDatabase, const WYString& path,
+                                             const WYString& server, const WYCreateDatabaseOptions& options,
+                                             WYDatabase* database);
+    unsigned long CreateDatabaseFromTemplate(const WYDatabase& templateDatabase, const WYString& path,
+                                             const WYString& server, WYDatabase* database);
+    unsigned long CreateDatabaseFromTemplate(const WYString& templatePath, const WYString& templateServer,
+                                             const WYString& path, const WYString& server,
+                                             const WYCreateDatabaseOptions& options, WYDatabase* database);
+    unsigned long CreateDatabaseFromTemplate(const WYString& templatePath, const WYString& templateServer,
+                                             const WYString& path, const WYString& server, WYDatabase* database);
+    // Rewrites a local database file; first and second receive the engine's two counts.
+    unsigned long CompactDatabase(const WYString& path, unsigned long* second, unsigned long* first);
+    unsigned long CompactDatabase(const WYDatabase& database, unsigned long* second, unsigned long* first);
+    unsigned long DeleteDatabase(const WYString& path, const WYString& server);
+    // Closes and deletes the database; on success the handle becomes null.
+    unsigned long DeleteDatabase(WYDatabase* database);
+    // Replicates every local database that has a replica on the server, with the default
+    // options; the engine's status, never thrown.
+    unsigned long Replicate(const WYString& server);
+    unsigned long Replicate(const WYString& server, const WYReplicationOptions& options,
+                            WYReplicationStatistics* statistics);
     // ---- end of databases --------------------------------------------------------------------
 
     // ---- Mail lookups ---------------------------------------------------------------------
@@ -164,6 +231,13 @@ private:
     unsigned long ConstructNetPathname(const WYString& path, const WYString& server, char* buffer) const;
     // Ports that the current Location switches off.
     void RemoveDisabledPorts(WYText* ports);
+    unsigned long HandOutDatabaseArray(WYDatabaseArrayBody* body, unsigned long status, WYDatabaseArray* array);
+    unsigned long CreateDatabaseCopyOrReplica(const WYString& sourcePath, const WYString& sourceServer,
+                                              const WYString& path, const WYString& server,
+                                              const WYCreateDatabaseOptions& options, WYDatabase* database,
+                                              int replica);
+    // Adds the body to the session's list and gives it to the handle; a failure deletes it.
+    unsigned long HandOutDatabase(WYDatabaseBody* body, WYDatabase* database);
     friend struct WYSessionTestAccess;
     // ---- End of environment, names, ports and servers --------------------------------
 

@@ -491,12 +491,6 @@ unsigned long WYDatabaseBody::GetPendrel(WYNoteArray* array) {
 
 // ---- The handle's forwarders --------------------------------------------------------------------
 
-#define WY_DB_FORWARD(call)                                                   \
-    do {                                                                      \
-        if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);        \
-        return GetDatabaseBody()->call;                                       \
-    } while (0)
-
 unsigned long WYDatabase::CreateDocument(WYDocument* document) { WY_DB_FORWARD(CreateDocument(document)); }
 
 unsigned long WYDatabase::CreateDocument(WYDocument* document, const WYString& form) {
@@ -540,8 +534,6 @@ unsigned long WYDatabase::DeleteNote(unsigned long noteID) { WY_DB_FORWARD(Delet
 unsigned long WYDatabase::DeletePendrel(const WYNoteArray& array) { WY_DB_FORWARD(DeletePendrel(array)); }
 
 unsigned long WYDatabase::GetPendrel(WYNoteArray* array) { WY_DB_FORWARD(GetPendrel(array)); }
-
-#undef WY_DB_FORWARD
 
 unsigned long WYDatabase::GetNote(unsigned long noteID, WYNote* note) {
     if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);

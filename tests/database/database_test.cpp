@@ -212,9 +212,8 @@ TEST_F(DatabaseTest, HandleWithoutBody) {
         const unsigned long expected = throwAll ? WYERR_OBJECT_NOT_INITIALIZED : 0;
         EXPECT_EQ(thrownBy([&] { EXPECT_EQ(db.Open(), WYERR_OBJECT_NOT_INITIALIZED); }), expected);
         EXPECT_EQ(thrownBy([&] { EXPECT_EQ(db.Open(0), WYERR_OBJECT_NOT_INITIALIZED); }), expected);
-        int acl = 0;
-        EXPECT_EQ(thrownBy([&] { EXPECT_EQ(db.GetACL(reinterpret_cast<WYACL*>(&acl)), WYERR_OBJECT_NOT_INITIALIZED); }),
-                  expected);
+        WYACL acl;
+        EXPECT_EQ(thrownBy([&] { EXPECT_EQ(db.GetACL(&acl), WYERR_OBJECT_NOT_INITIALIZED); }), expected);
         // Operations that give a value throw whatever the switch says.
         const std::function<void()> values[] = {
             [&] { db.IsRemote(); },        [&] { db.IsLocal(); },  [&] { db.GetDatabaseHandle(); },
@@ -406,11 +405,8 @@ TEST_F(DatabaseTest, GetDatabaseByReplicaId) {
 
 TEST_F(DatabaseTest, GetACLRefusals) {
     WYDatabase db = makeDatabase();
-    int acl = 0;
-    auto* aclPtr = reinterpret_cast<WYACL*>(&acl);
-    EXPECT_EQ(db.GetACL(aclPtr), WYERR_DATABASE_NOT_OPEN);
+    WYACL acl;
+    EXPECT_EQ(db.GetACL(&acl), WYERR_DATABASE_NOT_OPEN);
     ASSERT_EQ(db.Open(0), 0UL);
     EXPECT_EQ(db.GetACL(nullptr), WYERR_NULL_POINTER);
-    // Access control lists are not read into objects yet.
-    EXPECT_EQ(db.GetACL(aclPtr), WYERR_NOT_IMPLEMENTED);
 }

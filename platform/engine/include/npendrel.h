@@ -22,6 +22,9 @@
 #include "npendrel_item.h"
 #include "npendrel_name.h"
 #include "npendrel_sec.h"
+#include "npendrel_acl.h"
+#include "npendrel_dbinfo.h"
+#include "npendrel_repl.h"
 #include "npendrel_view.h"
 #include "npendrel_sched.h"
 

@@ -45,6 +45,15 @@ NPAPI STATUS EngMiscPingServer(const char* server, DWORD* latency, DWORD* reserv
  * terminated text (the caller frees it), or 0 when the command gives no reply. */
 NPAPI STATUS EngMiscServerCommand(const char* server, const char* command, MEMHANDLE* reply);
 
+/* The address books: the user's local ones (the databases the configuration entry "names"
+ * lists, separated by commas, default "names.qsf", that exist in the data directory), then,
+ * when server is not null or empty, the server's "names.qsf" when it has one. The block (a
+ * new memory handle, the caller frees it; NULLHANDLE when count is 0) holds count entries:
+ * the network path, a zero byte, and with ADDRESS_BOOKS_TITLES the database's title and a
+ * zero byte; size is its length in bytes. */
+#define ADDRESS_BOOKS_TITLES 0x0001
+NPAPI STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WORD* size, MEMHANDLE* books);
+
 NP_EXTERN_C_END
 
 #endif

@@ -60,6 +60,16 @@
 #define ERR_NOT_FOUND         0x0404 /* entry not found */
 #define ERR_NUMBER_TEXT       0x0405 /* text is not a number */
 #define ERR_ACL_NO_ENTRY      0x0424 /* no such ACL entry */
+#define ERR_ACL_ENTRY_EXISTS  0x0425 /* ACL entry of that name exists */
+#define ERR_ACL_DAMAGED       0x0426 /* access control list is damaged */
+#define ERR_NO_ACCESS         0x0430 /* not authorized to access the database */
+#define ERR_NO_READ_ACCESS    0x0431 /* not authorized to read the note */
+#define ERR_NO_CREATE_ACCESS  0x0432 /* not authorized to create the note */
+#define ERR_NO_UPDATE_ACCESS  0x0433 /* not authorized to change the note */
+#define ERR_NO_DELETE_ACCESS  0x0434 /* not authorized to delete the note */
+#define ERR_NO_MANAGER_ACCESS 0x0435 /* only a Manager may change the ACL or replica settings */
+#define ERR_NO_DESIGN_ACCESS  0x0436 /* only a Designer may change the database information */
+#define ERR_REPL_HISTORY      0x0440 /* replication history was damaged (replicated in full) */
 #define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
 

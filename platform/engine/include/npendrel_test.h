@@ -32,6 +32,12 @@ NPAPI void EngTestSetUser(const char* name);
 NPAPI void EngTestFailCall(const char* function, uint32_t nth, STATUS status);
 NPAPI void EngTestClearFailures(void);
 
+/* Makes the process end at once by SIGKILL at the nth call (1 = the next one) of the named
+ * engine function, counted from now, before the call does anything: a crash at a chosen
+ * point, for tests that run the engine in a child process. Replication counts each of its
+ * steps as a call of "EngReplReplicate:step" (docs/engine.md, "Replication"), so that
+ * EngTestFailCall and this can stop it between any two steps. */
+NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
 /* File operations: every file operation of the engine, its own (configuration and ID files,
  * making, checking and deleting database files, folder listings) and SQLite's (through the
  * engine's VFS), can be made to fail. ops is a mask of these kinds. */

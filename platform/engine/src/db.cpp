@@ -1,5 +1,6 @@
 // Database files: one SQLite file per database in WAL mode, opened, created, closed and
 // deleted here; database and directory handles; the space freed in a file given back.
+#include "acl.h"
 #include "files.h"
 #include "security.h"
 #include "storage.h"
@@ -78,6 +79,8 @@ std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
     return *files;
 }
 
+}  // namespace
+
 std::shared_ptr<DbFile> liveFile(const std::string& path) {
     auto& files = openFiles();
     auto it = files.find(path);
@@ -86,6 +89,8 @@ std::shared_ptr<DbFile> liveFile(const std::string& path) {
     if (!f) files.erase(it);
     return f;
 }
+
+namespace {
 
 uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -166,8 +171,6 @@ STATUS schemaVersion(DbFile& file, int64_t* version) {
     return Stmt(file, "SELECT value FROM meta WHERE key = 'schema_version'").integerRow(0, version);
 }
 
-STATUS setMeta(DbFile& file, const char* key, int64_t value);
-
 // Brings a file of an earlier schema version up to this one, in one transaction. The version
 // is read again inside it: another process may have done the work meanwhile (*done stays
 // false then).
@@ -228,20 +231,6 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     files[path] = file;
     *out = std::move(file);
     return NOERROR;
-}
-
-STATUS setMeta(DbFile& file, const char* key, int64_t value) {
-    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
-    if (STATUS st = q.status()) return st;
-    q.bindText(1, key).bind(2, value);
-    return q.run();
-}
-
-STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size) {
-    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
-    if (STATUS st = q.status()) return st;
-    q.bindText(1, key).bind(2, bytes, size);
-    return q.run();
 }
 
 STATUS addRefs(DbFile& file) {
@@ -335,19 +324,12 @@ int removeLog(const std::string& wal, const std::string& shm) {
 
 int removeLog(const std::string& path) { return removeLog(path + "-wal", path + "-shm"); }
 
-// A database file made under a temporary name: the file and its companions go with the object,
-// whether the call succeeded (the file was linked or moved into place) or not. The names are
-// made first, so that removing them allocates nothing.
-struct TempFileSet {
-    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
-    ~TempFileSet() {
-        fs::remove(path);
-        removeLog(wal, shm);
-    }
-    TempFileSet(const TempFileSet&) = delete;
-    TempFileSet& operator=(const TempFileSet&) = delete;
-    const std::string path, wal, shm;
-};
+}  // namespace
+
+TempFileSet::~TempFileSet() {
+    fs::remove(path);
+    removeLog(wal, shm);
+}
 
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path) {
@@ -365,6 +347,8 @@ STATUS makeParents(const ResolvedPath& path) {
         i = slash + 1;
     }
 }
+
+namespace {
 
 // Writes everything in a file's log into the file itself and flushes it: afterwards the file
 // alone holds the database. The connection stays open.
@@ -395,14 +379,6 @@ STATUS settleLog(const std::string& path) {
     return fs::statusOf(removeLog(path));
 }
 
-STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE* out) {
-    if (!out) return NOERROR;
-    int64_t modified;
-    if (STATUS st = Stmt(file, sqlText).integerRow(fallback, &modified)) return st;
-    *out = timedateFromHundredths(modified);
-    return NOERROR;
-}
-
 // Opens the file or directory a resolved path names into the handle's object.
 STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModified) {
     struct stat sb;
@@ -414,14 +390,10 @@ STATUS openResolved(Database& db, TIMEDATE* dataModified, TIMEDATE* designModifi
     if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
     STATUS st = openFile(db.path.absolute, &db.file);
     if (st) return st;
-    int64_t created = 0;
-    if ((st = Stmt(*db.file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
-        (st = modifiedOf(*db.file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
-                         created, dataModified)))
-        return st;
-    return modifiedOf(*db.file, "SELECT modified FROM notes WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
-                      created, designModified);
+    return modifiedTimes(*db.file, dataModified, designModified);
 }
+
+}  // namespace
 
 STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
                 TIMEDATE* designModified) {
@@ -437,11 +409,14 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
     }
     // Opening a database or reaching a server needs the user's ID open (password prompt).
     if ((!db->directory || !db->path.server.empty()) && (st = sec::unlockForOpen())) return st;
+    if (!db->directory && (st = checkOpen(*db))) return st;
     DHANDLE h = addHandle(Kind::Database, std::move(db));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *handle = h;
     return NOERROR;
 }
+
+namespace {
 
 // Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
 // place whole, so that a failure or a crash never leaves a half-made database under the real
@@ -497,6 +472,13 @@ STATUS deleteDatabase(const ResolvedPath& path) {
     // Only a database (sound or damaged), never some other file nor one that cannot be told.
     STATUS header = checkHeader(path.absolute);
     if (header != NOERROR && header != ERR_CORRUPT) return header;
+    if (!path.server.empty()) {
+        // A server's database is deleted only by a Manager of it.
+        Database db;
+        db.path = path;
+        STATUS st = openFile(path.absolute, &db.file);
+        if (st || (st = checkLevel(db, ACL_LEVEL_MANAGER))) return st;
+    }
     if (liveFile(path.absolute)) return ERR_DB_IN_USE;
     const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (int error = fs::remove(path.absolute)) return fs::statusOf(error);
@@ -506,6 +488,7 @@ STATUS deleteDatabase(const ResolvedPath& path) {
     fs::syncFolder(path.absolute);
     return NOERROR;
 }
+
 
 // Looks for the database with a replica ID in a folder and the folders below it: its path
 // relative to the folder's root.
@@ -523,6 +506,45 @@ bool findReplica(const Database& dir, int64_t replica, std::string* found) {
 }
 
 }  // namespace
+
+STATUS setMeta(DbFile& file, const char* key, int64_t value) {
+    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, key).bind(2, value);
+    return q.run();
+}
+
+STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size) {
+    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, key).bind(2, bytes, size);
+    return q.run();
+}
+
+namespace {
+
+STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE* out) {
+    if (!out) return NOERROR;
+    int64_t modified;
+    if (STATUS st = Stmt(file, sqlText).integerRow(fallback, &modified)) return st;
+    *out = timedateFromHundredths(modified);
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified) {
+    int64_t created = 0;
+    STATUS st;
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
+        (st = modifiedOf(file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
+                         created, dataModified)) ||
+        (st = modifiedOf(file,
+                         "SELECT modified FROM notes WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
+                         created, designModified)))
+        return st;
+    return NOERROR;
+}
 
 STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
     return openFile(absolutePath, out);

@@ -47,7 +47,8 @@ bool itemTexts(const Item& item, std::vector<TextEntry>* entries) {
     return valueTexts(itemValue(item), item.length, entries);
 }
 
-// Copies text into a terminated buffer, cut at a character boundary when it does not fit.
+}  // namespace
+
 WORD copyCut(const char* text, size_t length, char* buffer, WORD size) {
     if (!buffer || size == 0) return 0;
     size_t n = length < size ? length : size - 1u;
@@ -57,6 +58,8 @@ WORD copyCut(const char* text, size_t length, char* buffer, WORD size) {
     buffer[n] = 0;
     return static_cast<WORD>(n);
 }
+
+namespace {
 
 // Position of the live item with an order key in note.items, or items.size().
 size_t positionOf(const Note& note, uint64_t order) {

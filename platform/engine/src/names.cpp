@@ -219,6 +219,19 @@ STATUS userName(const std::string& name, std::string* key) {
 
 }  // namespace eng
 
+namespace eng {
+
+std::string currentUserName() {
+    std::string name;
+    if (testUserSet())
+        name = testUser();
+    else if (!envGet("UserName", &name))
+        return std::string();
+    return trim(name);
+}
+
+}  // namespace eng
+
 extern "C" {
 
 STATUS EngNameAbbreviate(DWORD flags, const char* context, const char* name, char* buffer, WORD size, WORD* length) try {
@@ -236,14 +249,8 @@ STATUS EngNameGetUserName(char* buffer) try {
     if (!buffer) return ERR_BAD_PARAM;
     buffer[0] = 0;
     if (!eng::started()) return ERR_NOT_STARTED;
-    std::string name;
-    if (eng::testUserSet()) {
-        name = eng::testUser();
-    } else if (!eng::envGet("UserName", &name)) {
-        return NOERROR;  // no user yet
-    }
-    name = eng::trim(name);
-    if (name.empty()) return NOERROR;
+    const std::string name = eng::currentUserName();
+    if (name.empty()) return NOERROR;  // no user yet
     std::string canonical;
     STATUS st = eng::canonicalName(name, &canonical);
     if (st == NOERROR && canonical.size() > MAXUSERNAME) st = ERR_RESULT_TOO_LONG;

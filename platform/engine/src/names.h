@@ -19,4 +19,8 @@ STATUS abbreviatedName(const std::string& name, std::string* out);
 // "CN=Alice/O=Acme/C=US" or "CN=Alice/OU=Acme/O=US"): such a user is named with labels.
 STATUS userName(const std::string& name, std::string* key);
 
+// The current user's name as configured (the test user, else the entry UserName), without
+// surrounding blanks; empty when there is none.
+std::string currentUserName();
+
 }  // namespace eng

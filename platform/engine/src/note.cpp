@@ -1,5 +1,6 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
+#include "acl.h"
 #include "security.h"
 #include "storage.h"
 
@@ -265,7 +266,8 @@ STATUS storeNote(Note& note) {
     Transaction tx(file);
     Target target;
     if ((st = tx.status()) || (st = nextStamp(file, &image.stamp)) || (st = encodeNote(note, &image)) ||
-        (st = findTarget(file, note, &target)))
+        (st = findTarget(file, note, &target)) ||
+        (st = checkStore(*db, target.exists ? &target.existing : nullptr, note.noteClass, image.items)))
         return st;
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
     const int64_t added = target.exists && !target.existing.deleted ? target.existing.added : image.stamp;
@@ -278,12 +280,14 @@ STATUS storeNote(Note& note) {
 // The row is taken out and a new one put in its place rather than updated: an update would
 // leave the small stub alone on the page the note's body filled, a deletion lets SQLite merge
 // that page with its neighbours, so that the space comes free for other notes.
-STATUS stubNote(DbFile& file, NOTEID id, int64_t stamp, bool missingIsError) {
+STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
+    DbFile& file = *db.file;
     NoteRow row;
     STATUS st = rowById(file, id, &row);
     if (st == ERR_NOTE_NOT_FOUND && !missingIsError) return NOERROR;
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
+    if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
     {
         Stmt q(file, "DELETE FROM notes WHERE id = ?1");
         q.bind(1, id);
@@ -389,6 +393,7 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
     }
     std::unique_ptr<Note> n;
     if ((st = eng::loadNote(*d, db, id, &n))) return st;
+    if ((st = eng::checkAccess(*d, eng::Action::Read, n->noteClass))) return st;
     // Every open reads the whole note; the response information is read now when asked for.
     if ((flags & OPEN_RESPONSE_INFO) && (st = eng::readResponses(*n))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(n));
@@ -422,7 +427,7 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) try {
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
     int64_t stamp;
-    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d->file, id, stamp, true))) return st;
+    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d, id, stamp, true))) return st;
     return tx.commit();
 } ENG_CATCH
 
@@ -604,6 +609,7 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (!table) return ERR_BAD_PARAM;
+    if ((st = eng::readableClasses(*d, &classMask))) return st;
     eng::DbFile& file = *d->file;
     // Under the write lock, so that no change can slip in between the query and the end time.
     eng::Transaction tx(file);
@@ -653,7 +659,7 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
         eng::NoteRow row;
         // Every listed note must exist; nothing is deleted otherwise.
         if ((st = eng::rowById(*d->file, noteId, &row))) return st;
-        if ((st = eng::stubNote(*d->file, noteId, stamp, false))) return st;
+        if ((st = eng::stubNote(*d, noteId, stamp, false))) return st;
     }
     return tx.commit();
 } ENG_CATCH

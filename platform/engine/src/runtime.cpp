@@ -4,7 +4,9 @@
 #include "sql.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -22,6 +24,7 @@ struct PendingFailure {
     std::string function;
     uint32_t atCall;  // fails when the function's call count reaches this value
     STATUS status;
+    bool kill = false;  // ends the process there instead (EngTestKillAtCall)
 };
 
 struct Accounting {
@@ -132,6 +135,7 @@ CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
     if (a.failures.empty()) return;
     for (auto f = a.failures.begin(); f != a.failures.end(); ++f) {
         if (f->atCall == n && f->function == site.function) {
+            if (f->kill) ::kill(::getpid(), SIGKILL);
             injected_ = f->status;
             a.failures.erase(f);
             return;
@@ -339,6 +343,13 @@ void EngTestFailCall(const char* function, uint32_t nth, STATUS status) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     a.failures.push_back({function, countOf(a, function) + nth, status});
+} ENG_CATCH_VOID
+
+void EngTestKillAtCall(const char* function, uint32_t nth) try {
+    if (!function || nth == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::Accounting& a = eng::accounting();
+    a.failures.push_back({function, countOf(a, function) + nth, ERR_IO, true});
 } ENG_CATCH_VOID
 
 void EngTestClearFailures(void) try {

@@ -1,6 +1,7 @@
 // Searches: a formula over the notes of a database, read in one pass straight from storage (each
 // note's items are read in place, the formula is decoded once), and the listing of the database
 // files of a directory; the summary buffers handed to the callback.
+#include "acl.h"
 #include "files.h"
 #include "formula_note.h"
 #include "storage.h"
@@ -265,6 +266,7 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
         s.program = &program;
     }
     s.flags = searchFlags;
+    if ((st = eng::readableClasses(*d, &classMask))) return st;
     s.classMask = classMask;
     s.since = since ? eng::sinceBound(*since) : INT64_MIN;
     s.callback = callback;

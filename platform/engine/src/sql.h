@@ -56,6 +56,7 @@ public:
     sqlite3* sql = nullptr;
     std::string path;  // absolute path of the file
     RecentRow recent;
+    uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
     std::shared_ptr<view::FileViews> views;
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with

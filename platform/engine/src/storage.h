@@ -47,12 +47,21 @@ std::string canonicalNetPath(const ResolvedPath& path);
 // passed through the file seam's injected failures. Null when it could not be registered.
 const char* vfsName();
 
+// What the current user may do in a database (acl.h, access.cpp).
+struct Rights {
+    bool enforced = false;  // the ACL is honoured: a server's database, or uniform access
+    WORD level = ACL_LEVEL_MANAGER;
+    WORD flags = 0;
+};
+
 // An open database or directory behind a database handle.
 struct Database : Object {
     bool directory = false;
     ResolvedPath path;
     WORD options = 0;
     std::shared_ptr<DbFile> file;  // null for a directory
+    Rights rights;                 // valid while rightsGeneration is the file's aclGeneration
+    uint64_t rightsGeneration = 0;
 };
 
 // Opens (or shares) the connection to an engine database file, checking its header and schema
@@ -69,6 +78,35 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = fa
 STATUS nextStamp(DbFile& file, int64_t* stamp);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
+
+// Opens a database or directory as EngDbOpenEx does (the modified times may be null).
+STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
+                TIMEDATE* designModified);
+// The connection this process holds to a database file, or null when it has none.
+std::shared_ptr<DbFile> liveFile(const std::string& absolutePath);
+// Creates the folders of a path below its root.
+STATUS makeParents(const ResolvedPath& path);
+// A database file made under a temporary name: the file and its companions (WAL and
+// shared-memory files) go with the object, whether the call succeeded (the file was linked or
+// moved into place) or not. The names are made first, so that removing them allocates nothing.
+struct TempFileSet {
+    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    ~TempFileSet();
+    TempFileSet(const TempFileSet&) = delete;
+    TempFileSet& operator=(const TempFileSet&) = delete;
+    const std::string path, wal, shm;
+};
+
+// Values of the meta table (inside the caller's transaction when they change something).
+STATUS setMeta(DbFile& file, const char* key, int64_t value);
+STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size);
+// The last change of a document and of any other note (the creation time when none); either
+// output may be null.
+STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified);
+
+// Copies text into a terminated buffer of size bytes, cut at a character boundary when it does
+// not fit; gives the length copied.
+WORD copyCut(const char* text, size_t length, char* buffer, WORD size);
 
 // Random 64-bit values for universal and replica IDs.
 uint64_t randomBits();

@@ -1,0 +1,242 @@
+// Rights of the current user in a database: the ACL entry that names the user, else the
+// highest entry of a group the user belongs to (groups from the address book "names.qsf" of
+// the database's server), else the default entry; and what each level and flag allows
+// (docs/engine.md, "Access control").
+#include "acl.h"
+
+#include "names.h"
+
+#include <map>
+#include <set>
+
+namespace eng {
+namespace {
+
+constexpr const char* kAddressBook = "names.qsf";
+constexpr int kMaxGroupNesting = 8;
+
+// The groups of an address book: each group's key and the keys of its members.
+struct GroupBook {
+    int64_t mark = -1;  // the book's last change when it was read
+    std::map<std::string, std::vector<std::string>> members;
+};
+
+std::map<std::string, GroupBook>& groupBooks() {
+    static auto* books = new std::map<std::string, GroupBook>();  // never destroyed, as the engine's other statics
+    return *books;
+}
+
+std::string itemText(const ItemRef& ref) {
+    std::vector<TextEntry> texts;
+    if (!valueTexts(ref.value, ref.length, &texts) || texts.empty()) return std::string();
+    return std::string(texts.front().text, texts.front().length);
+}
+
+// Reads the "Group" documents of an address book: a document whose "Form" is "Group" names
+// the group in "ListName" and its members in "Members" (text or text list).
+STATUS readGroups(DbFile& file, GroupBook* book) {
+    int64_t mark = 0;
+    {
+        Stmt q(file, "SELECT max(modified) FROM notes");
+        if (STATUS st = q.status()) return st;
+        if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
+        mark = q.integer(0);
+    }
+    if (mark == book->mark) return NOERROR;
+    book->members.clear();
+    Stmt q(file, "SELECT items FROM notes WHERE deleted = 0 AND (class & 1) != 0");
+    if (STATUS st = q.status()) return st;
+    int rc;
+    std::vector<ItemRef> refs;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        size_t size = 0;
+        const uint8_t* items = q.blob(0, &size);
+        if (parseItems(items, size, &refs) != NOERROR) continue;  // a damaged document is no group
+        const ItemRef* form = nullptr;
+        const ItemRef* name = nullptr;
+        const ItemRef* members = nullptr;
+        for (const ItemRef& r : refs) {
+            if (!form && sameItemName(r.name, "Form")) form = &r;
+            if (!name && sameItemName(r.name, "ListName")) name = &r;
+            if (!members && sameItemName(r.name, "Members")) members = &r;
+        }
+        if (!form || !name || !members || !sameItemName(itemText(*form), "Group")) continue;
+        const std::string group = itemText(*name);
+        if (group.empty()) continue;
+        std::vector<TextEntry> texts;
+        if (!valueTexts(members->value, members->length, &texts)) continue;
+        std::vector<std::string>& list = book->members[aclNameKey(group)];
+        for (const TextEntry& t : texts)
+            if (t.length) list.push_back(aclNameKey(std::string(t.text, t.length)));
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    book->mark = mark;
+    return NOERROR;
+}
+
+// The keys of the groups the user belongs to, directly or through groups nested in groups (at
+// most kMaxGroupNesting deep). No address book: none.
+STATUS userGroups(const std::string& root, const std::string& user, std::set<std::string>* groups) {
+    groups->clear();
+    std::shared_ptr<DbFile> file;
+    const std::string path = root + "/" + kAddressBook;
+    STATUS st = openDatabaseFile(path, &file);
+    if (st == ERR_NOEXIST) return NOERROR;
+    if (st) return st;
+    GroupBook& book = groupBooks()[path];
+    if ((st = readGroups(*file, &book))) return st;
+    std::set<std::string> members{user};
+    for (int depth = 0; depth < kMaxGroupNesting; ++depth) {
+        bool grew = false;
+        for (const auto& g : book.members) {
+            if (groups->count(g.first)) continue;
+            for (const std::string& m : g.second) {
+                if (members.count(m)) {
+                    groups->insert(g.first);
+                    members.insert(g.first);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+        if (!grew) break;
+    }
+    return NOERROR;
+}
+
+STATUS computeRights(Database& db, Rights* rights) {
+    Acl acl;
+    const bool server = !db.path.server.empty();
+    STATUS st = readAclNote(*db.file, &acl, nullptr);
+    if (st && server) return st;
+    *rights = Rights{};
+    // A local database is its user's, unless its ACL asks to be honoured everywhere (a damaged
+    // one cannot ask).
+    if (st || (!server && !(acl.flags & ACL_UNIFORM_ACCESS))) return NOERROR;
+    rights->enforced = true;
+    const AclEntry* entry = nullptr;
+    const std::string user = currentUserName();
+    if (!user.empty()) entry = findEntry(acl, user);
+    if (!entry && !user.empty() && acl.entries.size() > 1) {
+        std::set<std::string> groups;
+        if ((st = userGroups(db.path.base, aclNameKey(user), &groups))) return st;
+        for (const AclEntry& e : acl.entries)
+            if (groups.count(aclNameKey(e.name)) && (!entry || e.level > entry->level)) entry = &e;
+    }
+    if (!entry) entry = &acl.entries.front();
+    rights->level = entry->level;
+    rights->flags = entry->flags;
+    return NOERROR;
+}
+
+STATUS refused(Action action) {
+    switch (action) {
+    case Action::Read:
+        return ERR_NO_READ_ACCESS;
+    case Action::Create:
+        return ERR_NO_CREATE_ACCESS;
+    case Action::Update:
+        return ERR_NO_UPDATE_ACCESS;
+    case Action::Delete:
+        break;
+    }
+    return ERR_NO_DELETE_ACCESS;
+}
+
+}  // namespace
+
+void aclChanged(DbFile& file) { ++file.aclGeneration; }
+
+STATUS rightsIn(Database& db, Rights* rights) {
+    if (!db.file) return ERR_DIRECTORY;
+    if (db.rightsGeneration != db.file->aclGeneration) {
+        Rights r;
+        if (STATUS st = computeRights(db, &r)) return st;
+        db.rights = r;
+        db.rightsGeneration = db.file->aclGeneration;
+    }
+    *rights = db.rights;
+    return NOERROR;
+}
+
+STATUS allowed(const Rights& rights, Action action, WORD noteClass) {
+    if (!rights.enforced) return NOERROR;
+    const WORD level = rights.level;
+    if (level == ACL_LEVEL_NOACCESS) return action == Action::Read ? ERR_NO_ACCESS : refused(action);
+    const WORD cls = noteClass & NOTE_CLASS_ALL;
+    bool ok = false;
+    if (isAclClass(cls)) {
+        // The ACL note is replaced by a Manager, never deleted.
+        ok = action == Action::Read || (action != Action::Delete && level >= ACL_LEVEL_MANAGER);
+    } else if (cls & NOTE_CLASS_DOCUMENT) {
+        switch (action) {
+        case Action::Read:
+            ok = level >= ACL_LEVEL_READER;
+            break;
+        case Action::Create:
+            ok = level >= ACL_LEVEL_EDITOR || (level != ACL_LEVEL_READER && !(rights.flags & ACL_ENTRY_NO_CREATE_DOCS));
+            break;
+        case Action::Update:
+            ok = level >= ACL_LEVEL_EDITOR;
+            break;
+        case Action::Delete:
+            ok = level >= ACL_LEVEL_EDITOR && !(rights.flags & ACL_ENTRY_NO_DELETE_DOCS);
+            break;
+        }
+    } else if (action == Action::Read) {
+        ok = true;  // the design of a database its user may open
+    } else {
+        // Design notes: a Designer; private ones (views, folders, agents of one user) also a
+        // Reader allowed personal agents or personal folders.
+        const WORD personal = (cls & NOTE_CLASS_AGENT) ? ACL_ENTRY_PERSONAL_AGENTS : ACL_ENTRY_PERSONAL_FOLDERS;
+        ok = level >= ACL_LEVEL_DESIGNER ||
+             ((cls & NOTE_CLASS_PRIVATE) && level >= ACL_LEVEL_READER && (rights.flags & personal));
+    }
+    return ok ? NOERROR : refused(action);
+}
+
+STATUS checkAccess(Database& db, Action action, WORD noteClass) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    return allowed(rights, action, noteClass);
+}
+
+STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std::string& items) {
+    Rights rights;
+    STATUS st = rightsIn(db, &rights);
+    if (st) return st;
+    if (stored && !stored->deleted) {
+        if ((st = allowed(rights, Action::Update, stored->noteClass))) return st;
+        if (stored->noteClass != newClass && (st = allowed(rights, Action::Update, newClass))) return st;
+    } else if ((st = allowed(rights, Action::Create, newClass))) {
+        return st;
+    }
+    if (!isAclClass(newClass)) return NOERROR;
+    Acl acl;
+    if ((st = aclOfItems(reinterpret_cast<const uint8_t*>(items.data()), items.size(), &acl))) return st;
+    aclChanged(*db.file);
+    return NOERROR;
+}
+
+STATUS checkOpen(Database& db) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    return rights.enforced && rights.level == ACL_LEVEL_NOACCESS ? ERR_NO_ACCESS : NOERROR;
+}
+
+STATUS readableClasses(Database& db, WORD* classMask) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    if (allowed(rights, Action::Read, NOTE_CLASS_DOCUMENT)) *classMask &= static_cast<WORD>(~NOTE_CLASS_DOCUMENT);
+    return NOERROR;
+}
+
+STATUS checkLevel(Database& db, WORD level) {
+    Rights rights;
+    if (STATUS st = rightsIn(db, &rights)) return st;
+    if (!rights.enforced || rights.level >= level) return NOERROR;
+    if (rights.level == ACL_LEVEL_NOACCESS) return ERR_NO_ACCESS;
+    return level >= ACL_LEVEL_MANAGER ? ERR_NO_MANAGER_ACCESS : ERR_NO_DESIGN_ACCESS;
+}
+
+}  // namespace eng

@@ -1,0 +1,89 @@
+// Internal interface of access control: the ACL model and its stored form (acl.cpp), the ACL
+// note of a database (aclnote.cpp), and the rights of the current user in a database
+// (access.cpp).
+#pragma once
+
+#include "storage.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// ---- The ACL model (acl.cpp) -------------------------------------------------------------------
+struct AclEntry {
+    std::string name;  // as stored: the canonical form of the name given
+    WORD level = ACL_LEVEL_NOACCESS;
+    WORD flags = 0;
+    ACL_PRIVILEGES privileges{};
+};
+
+struct Acl {
+    DWORD flags = 0;
+    std::string adminServer;
+    std::array<std::string, ACL_SLOTS> roles;  // plain names; empty: a free slot
+    std::vector<AclEntry> entries;             // the default entry first
+};
+
+// The name of the default entry ("-Default-", engine string 1093).
+const std::string& defaultEntryName();
+// A new ACL: the default entry at No Access.
+Acl newAcl();
+// The stored form of an ACL (the bytes of an in-memory ACL and of the "$ACL" item's value
+// after its type word), and back: ERR_ACL_DAMAGED for bytes that are not a sound ACL.
+std::string encodeAcl(const Acl& acl);
+STATUS decodeAcl(const uint8_t* bytes, size_t size, Acl* acl);
+// The key under which entry names compare: the canonical form of the name, a lone common name
+// as the flat name, in ASCII lower case; names that are not valid names compare as written.
+std::string aclNameKey(const std::string& name);
+// The entry of a name, or null.
+AclEntry* findEntry(Acl& acl, const std::string& name);
+const AclEntry* findEntry(const Acl& acl, const std::string& name);
+// The name an entry is stored under: the canonical form of the name given, else the name itself.
+std::string storedEntryName(const std::string& name);
+// A new in-memory ACL (a memory handle) holding the ACL, and the ACL an in-memory one holds.
+STATUS newAclHandle(const Acl& acl, DHANDLE* handle);
+STATUS aclOfHandle(DHANDLE handle, Acl* acl);
+
+// ---- The ACL note (aclnote.cpp) ----------------------------------------------------------------
+// Reads the database's ACL from its ACL note; *present (may be null) is false for a database
+// that was never given an ACL, which is open to every user: newAcl() with the default entry at
+// Manager. ERR_ACL_DAMAGED for a note whose "$ACL" is not a sound ACL.
+STATUS readAclNote(DbFile& file, Acl* acl, bool* present);
+// Writes the ACL into the ACL note, inside the caller's transaction.
+STATUS writeAclNote(DbFile& file, const Acl& acl);
+// The ACL stored in a serialised ACL note's items: ERR_ACL_DAMAGED when there is no sound one.
+STATUS aclOfItems(const uint8_t* items, size_t size, Acl* acl);
+// True for the class of an ACL note.
+inline bool isAclClass(WORD noteClass) { return (noteClass & NOTE_CLASS_ALL) == NOTE_CLASS_ACL; }
+
+// ---- Rights (access.cpp) ---------------------------------------------------------------------
+enum class Action { Read, Create, Update, Delete };
+
+// The rights of the current user in a database reached through the path (taken again after the
+// database's ACL changed). A database whose ACL is damaged is refused (ERR_ACL_DAMAGED) where
+// the ACL is honoured.
+STATUS rightsIn(Database& db, Rights* rights);
+// Whether the rights allow an action on a note of the class: NOERROR or the ERR_NO_..._ACCESS
+// status that refuses it.
+STATUS allowed(const Rights& rights, Action action, WORD noteClass);
+// Shorthand: the rights in the database, then the check.
+STATUS checkAccess(Database& db, Action action, WORD noteClass);
+// The level needed to change database-wide settings: ERR_NO_DESIGN_ACCESS or
+// ERR_NO_MANAGER_ACCESS when the user's level is lower.
+STATUS checkLevel(Database& db, WORD level);
+// Whether a note may be stored: an update of the stored note (null: a new note, or one that
+// takes the place of a deletion stub) and of its new class. An ACL note must hold a sound ACL
+// (ERR_ACL_DAMAGED); storing one marks the ACL changed.
+STATUS checkStore(Database& db, const NoteRow* stored, WORD newClass, const std::string& items);
+// Refuses to open a database the user may not access (ERR_NO_ACCESS) or whose honoured ACL is
+// damaged.
+STATUS checkOpen(Database& db);
+// Takes the classes of notes the user may not read out of a class mask.
+STATUS readableClasses(Database& db, WORD* classMask);
+// Marks the ACL of a file as changed, so that rights are taken again.
+void aclChanged(DbFile& file);
+
+}  // namespace eng

@@ -1,0 +1,20 @@
+// Internal interface of databases as a whole: information text and replica settings
+// (dbinfo.cpp), used by copies, address books and replication.
+#pragma once
+
+#include "storage.h"
+
+namespace eng {
+
+// The information text of a database file (ERR_CORRUPT for a damaged record), and one of its
+// fields (INFOPARSE_...; empty when there is none).
+STATUS readInfo(DbFile& file, std::string* text);
+std::string infoField(const std::string& text, WORD selector);
+// The replica settings of a database file, and writing them (inside the caller's transaction).
+STATUS readReplicaInfo(DbFile& file, DBREPLICAINFO* info);
+STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
+// Drops what a database knows of its replication with other replicas (inside the caller's
+// transaction).
+STATUS forgetReplicationHistory(DbFile& file);
+
+}  // namespace eng

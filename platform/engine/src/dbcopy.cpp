@@ -1,0 +1,129 @@
+// Copies, replicas and compaction of database files.
+#include "acl.h"
+#include "dbadmin.h"
+#include "files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace eng {
+namespace {
+
+// The size of a file in bytes, clamped to a DWORD (0xFFFFFFFF for 4 GB or more).
+DWORD fileBytes(const std::string& path) {
+    struct stat sb;
+    if (fs::stat(path, &sb) != 0 || sb.st_size < 0) return 0;
+    return static_cast<uint64_t>(sb.st_size) >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(sb.st_size);
+}
+
+// Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
+// the classes of the mask (less what the user may not read), its own identity unless a replica.
+STATUS shapeCopy(const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
+    std::shared_ptr<DbFile> file;
+    STATUS st = openDatabaseFile(temp, &file);
+    if (st) return st;
+    Transaction tx(*file);
+    if ((st = tx.status())) return st;
+    const bool replica = copyFlags & DBCOPY_REPLICA;
+    // The ACL note goes by the copy flags, not by the class mask.
+    {
+        Stmt q(*file, "DELETE FROM notes WHERE (class & ?1) = 0 AND (class & 32767) != ?2");
+        q.bind(1, classMask & NOTE_CLASS_ALL).bind(2, NOTE_CLASS_ACL);
+        if ((st = q.run())) return st;
+    }
+    if (copyFlags & DBCOPY_NO_ACL) {
+        Stmt q(*file, "DELETE FROM notes WHERE (class & 32767) = ?1");
+        q.bind(1, NOTE_CLASS_ACL);
+        if ((st = q.run())) return st;
+    }
+    // Deletion stubs matter only between replicas.
+    if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
+    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)"))) return st;
+    int64_t stamp;
+    if ((st = nextStamp(*file, &stamp))) return st;
+    if (!replica && !(copyFlags & DBCOPY_KEEP_MODIFIED)) {
+        Stmt q(*file, "UPDATE notes SET modified = ?1");
+        q.bind(1, stamp);
+        if ((st = q.run())) return st;
+    }
+    if ((st = setMeta(*file, "created", stamp))) return st;
+    if (!replica) {
+        DBREPLICAINFO info;
+        if ((st = readReplicaInfo(*file, &info))) return st;
+        const TIMEDATE now = timedateFromHundredths(stamp);
+        info.ReplicaID = TIMEDATE{{static_cast<DWORD>(randomBits()), now.Innards[1]}};
+        if ((st = writeReplicaInfo(*file, info))) return st;
+    }
+    if ((st = forgetReplicationHistory(*file)) || (st = setMeta(*file, "size_limit", sizeLimitMB)) ||
+        (st = setMeta(*file, "encryption", (copyFlags & DBCOPY_ENCRYPT_MASK) >> 6)))
+        return st;
+    return tx.commit();
+}
+
+}  // namespace
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WORD classMask, WORD sizeLimitMB,
+                         DWORD copyFlags, DBHANDLE* newDb) try {
+    ENG_ENTRY("EngDbCopyContents");
+    if (newDb) *newDb = NULLHANDLE;
+    if (!sourcePath || !destinationPath) return ERR_BAD_PARAM;
+    // The source is opened as the user: its ACL decides what may be copied.
+    eng::HandleGuard source;
+    STATUS st = eng::openPath(sourcePath, 0, source.out(), nullptr, nullptr);
+    if (st) return st;
+    eng::Database* src = eng::findDatabase(source.get(), &st);
+    if (!src) return st;
+    if ((st = eng::readableClasses(*src, &classMask))) return st;
+    eng::ResolvedPath dest;
+    if ((st = eng::resolveNetPath(destinationPath, &dest))) return st;
+    if (dest.relative.empty()) return ERR_DIRECTORY;
+    if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
+    struct stat sb;
+    int error = eng::fs::stat(dest.absolute, &sb);
+    if (error == 0) return S_ISDIR(sb.st_mode) ? ERR_DIRECTORY : ERR_DB_EXISTS;
+    if (error != ENOENT && error != ENOTDIR) return eng::fs::statusOf(error);
+    if ((st = eng::makeParents(dest))) return st;
+    // Built whole under a temporary name beside the destination and moved into place, so that
+    // a failure or a crash never leaves a half-made copy under the real name.
+    const eng::TempFileSet temp(eng::fs::tempName(dest.absolute));
+    {
+        eng::Stmt q(*src->file, "VACUUM INTO ?1");
+        q.bindText(1, temp.path);
+        if ((st = q.run())) return st;
+    }
+    if ((st = eng::shapeCopy(temp.path, classMask, sizeLimitMB, copyFlags))) return st;
+    if ((error = eng::fs::link(temp.path, dest.absolute))) return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
+    eng::fs::syncFolder(dest.absolute);
+    if (!newDb) return NOERROR;
+    if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) return st;
+    return NOERROR;
+} ENG_CATCH
+
+STATUS EngDbCompact(const char* path, DWORD options, COMPACT_STATS* stats) try {
+    ENG_ENTRY("EngDbCompact");
+    if (stats) *stats = COMPACT_STATS{0, 0};
+    if (!path || options) return ERR_BAD_PARAM;
+    eng::ResolvedPath resolved;
+    STATUS st = eng::resolveNetPath(path, &resolved);
+    if (st) return st;
+    if (!resolved.server.empty()) return ERR_REMOTE_COMPACT;
+    struct stat sb;
+    if (int error = eng::fs::stat(resolved.absolute, &sb)) return eng::fs::statusOf(error);
+    if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
+    if (eng::liveFile(resolved.absolute)) return ERR_DB_IN_USE;
+    std::shared_ptr<eng::DbFile> file;
+    if ((st = eng::openDatabaseFile(resolved.absolute, &file))) return st;
+    // Everything in the main file first, so that the counts are of the file as it stands.
+    if ((st = file->exec("PRAGMA wal_checkpoint(TRUNCATE)"))) return st;
+    const DWORD before = eng::fileBytes(resolved.absolute);
+    // VACUUM rewrites the file in a transaction: a crash leaves it as before or as after.
+    if ((st = file->exec("VACUUM")) || (st = file->exec("PRAGMA wal_checkpoint(TRUNCATE)"))) return st;
+    if (stats) *stats = COMPACT_STATS{before, eng::fileBytes(resolved.absolute)};
+    return NOERROR;
+} ENG_CATCH
+
+}  // extern "C"

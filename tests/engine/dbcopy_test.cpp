@@ -1,0 +1,160 @@
+// Copies, replicas and compaction of database files.
+#include "server_fixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+class EngineDbCopy : public EngineServerDb {
+protected:
+    TIMEDATE replicaId(DBHANDLE db) {
+        DBREPLICAINFO r{};
+        EXPECT_EQ(EngDbGetReplicaInfo(db, &r), 0);
+        return r.ReplicaID;
+    }
+    static bool sameTime(const TIMEDATE& a, const TIMEDATE& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    // The live note IDs of the classes in a mask, and the deletion stubs.
+    std::vector<DWORD> live(DBHANDLE db, WORD mask) {
+        TIMEDATE since{{0, 0}}, until{};
+        DHANDLE table = NULLHANDLE;
+        std::vector<DWORD> out;
+        const STATUS st = EngDbGetModifiedNoteIds(db, mask, since, &until, &table);
+        if (st == ERR_NO_MODIFIED_NOTES) return out;
+        EXPECT_EQ(st, 0);
+        for (DWORD id : ids(table))
+            if (!(id & NOTEID_DELETED_MASK)) out.push_back(id);
+        EngIdTableDestroy(table);
+        return out;
+    }
+    std::vector<std::string> folder(const std::string& dir) {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(env_.file(dir).c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(EngineDbCopy, CopiesTakeTheClassesAskedForAndReplicasShareTheReplicaId) {
+    DBHANDLE src = makeDb("src.qsf");
+    const NOTEID doc = saveNote(src, NOTE_CLASS_DOCUMENT, {{"Subject", "one"}});
+    const NOTEID gone = saveNote(src, NOTE_CLASS_DOCUMENT, {{"Subject", "two"}});
+    const NOTEID form = saveNote(src, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}});
+    ASSERT_EQ(EngNoteDelete(src, gone, 0), 0);
+    char info[DBINFO_SIZE] = "Source title";
+    ASSERT_EQ(EngDbSetInfo(src, info), 0);
+
+    const struct {
+        const char* path;
+        WORD mask;
+        DWORD flags;
+        bool replica;
+        std::vector<DWORD> docs, forms;
+    } cases[] = {{"copy.qsf", NOTE_CLASS_ALL, 0, false, {doc}, {form}},
+                 {"sub/design.qtf", NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT, 0, false, {}, {form}},
+                 {"replica.qsf", NOTE_CLASS_ALL, DBCOPY_REPLICA, true, {doc}, {form}}};
+    for (const auto& c : cases) {
+        DBHANDLE copy = NULLHANDLE;
+        ASSERT_EQ(EngDbCopyContents("src.qsf", c.path, c.mask, 0, c.flags, &copy), 0) << c.path;
+        dbs_.push_back(copy);
+        EXPECT_EQ(live(copy, NOTE_CLASS_DOCUMENT), c.docs) << c.path;
+        EXPECT_EQ(live(copy, NOTE_CLASS_FORM), c.forms) << c.path;
+        EXPECT_EQ(sameTime(replicaId(copy), replicaId(src)), c.replica) << c.path;
+        TIMEDATE a{}, b{};
+        ASSERT_EQ(EngDbGetId(copy, &a), 0);
+        ASSERT_EQ(EngDbGetId(src, &b), 0);
+        EXPECT_FALSE(sameTime(a, b)) << c.path;
+        char back[DBINFO_SIZE] = {};
+        ASSERT_EQ(EngDbGetInfo(copy, back), 0);
+        EXPECT_STREQ(back, "Source title");
+        // Only a replica keeps the deletion stub, which replication needs.
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(copy, gone, 0, &n), c.replica ? ERR_NOTE_NOT_OPENABLE : ERR_NOTE_NOT_FOUND) << c.path;
+    }
+    // An existing destination is left alone.
+    EXPECT_EQ(EngDbCopyContents("src.qsf", "copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), ERR_DB_EXISTS);
+    EXPECT_EQ(EngDbCopyContents("missing.qsf", "new.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), ERR_NOEXIST);
+    for (const std::string& name : folder("sub")) EXPECT_EQ(name.find(".new-"), std::string::npos) << name;
+}
+
+TEST_F(EngineDbCopy, AFailedCopyLeavesNothingBehind) {
+    DBHANDLE src = makeDb("src.qsf");
+    saveNote(src, NOTE_CLASS_DOCUMENT, {{"Subject", "one"}});
+    for (const char* sql : {"VACUUM INTO", "UPDATE notes SET modified", "INSERT OR REPLACE INTO meta"}) {
+        EngTestFailSql(sql, 1, SQLITE_IOERR, FALSE);
+        EXPECT_NE(EngDbCopyContents("src.qsf", "out/copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0) << sql;
+        EngTestClearFailures();
+        EXPECT_EQ(folder("out"), std::vector<std::string>{}) << sql;
+    }
+    ASSERT_EQ(EngDbCopyContents("src.qsf", "out/copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+    EXPECT_EQ(folder("out"), (std::vector<std::string>{"copy.qsf"}));
+}
+
+TEST_F(EngineDbCopy, ACopyHoldsOnlyWhatItsMakerMayReadAndMayDropTheAcl) {
+    ASSERT_EQ(EngDbCreate("Srv!!app.qsf", 0, FALSE, 0, 0, 0), 0);
+    DBHANDLE db = NULLHANDLE;
+    ASSERT_EQ(openAs("CN=Mia Boss/O=Acme", "Srv!!app.qsf", &db), 0);
+    saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "secret"}});
+    saveNote(db, NOTE_CLASS_VIEW, {{"$TITLE", "All"}});
+    storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{"CN=Mia Boss/O=Acme", ACL_LEVEL_MANAGER, 0},
+                                              {"CN=Dee Posit/O=Acme", ACL_LEVEL_DEPOSITOR, 0}}));
+    EngTestSetUser("CN=Dee Posit/O=Acme");
+    DBHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngDbCopyContents("Srv!!app.qsf", "mine.qsf", NOTE_CLASS_ALL, 0, DBCOPY_NO_ACL, &copy), 0);
+    dbs_.push_back(copy);
+    EXPECT_TRUE(live(copy, NOTE_CLASS_DOCUMENT).empty());
+    EXPECT_EQ(live(copy, NOTE_CLASS_VIEW).size(), 1u);
+    DHANDLE acl = NULLHANDLE;
+    ASSERT_EQ(EngAclRead(copy, &acl), 0);
+    EXPECT_EQ(entries(acl), (std::vector<std::string>{"-Default-=6/0"}));
+    EngMemFree(acl);
+    // Who may not open the source copies nothing.
+    EngTestSetUser("CN=Nobody/O=Acme");
+    EXPECT_EQ(EngDbCopyContents("Srv!!app.qsf", "none.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), ERR_NO_ACCESS);
+    const std::vector<std::string> names = folder("");
+    EXPECT_EQ(std::find(names.begin(), names.end(), "none.qsf"), names.end());
+
+    // Only a Manager deletes a server's database.
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    EngTestSetUser("CN=Dee Posit/O=Acme");
+    EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), ERR_NO_MANAGER_ACCESS);
+    EngTestSetUser("CN=Mia Boss/O=Acme");
+    EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), 0);
+    EXPECT_EQ(EngDbDelete("Srv!!app.qsf"), ERR_NOEXIST);
+}
+
+TEST_F(EngineDbCopy, CompactingShrinksTheFileAndKeepsEveryNote) {
+    DBHANDLE db = makeDb("big.qsf");
+    const std::string filler(2000, 'x');
+    std::vector<NOTEID> kept;
+    for (int i = 0; i < 300; ++i) {
+        const NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Body", filler}, {"N", std::to_string(i)}});
+        if (i % 10 == 0)
+            kept.push_back(id);
+        else
+            ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
+    }
+    EXPECT_EQ(EngDbCompact("big.qsf", 0, nullptr), ERR_DB_IN_USE);
+    EngDbClose(db);
+    dbs_.clear();
+    COMPACT_STATS stats{};
+    ASSERT_EQ(EngDbCompact("big.qsf", 0, &stats), 0);
+    EXPECT_GT(stats.BytesBefore, stats.BytesAfter);
+    struct stat sb;
+    ASSERT_EQ(::stat(env_.file("big.qsf").c_str(), &sb), 0);
+    EXPECT_EQ(static_cast<DWORD>(sb.st_size), stats.BytesAfter);
+    db = openDb("big.qsf");
+    EXPECT_EQ(live(db, NOTE_CLASS_DOCUMENT), std::vector<DWORD>(kept.begin(), kept.end()));
+    EXPECT_EQ(text(open(db, kept[3]), "N"), "30");
+
+    EXPECT_EQ(EngDbCompact("Srv!!big.qsf", 0, &stats), ERR_REMOTE_COMPACT);
+    EXPECT_EQ(EngDbCompact("missing.qsf", 0, &stats), ERR_NOEXIST);
+    EXPECT_EQ(EngDbCompact("big.qsf", 1, &stats), ERR_BAD_PARAM);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Replication of local databases with their replicas on a server: both directions, conflicts,
+// deletions, histories, and a replication interrupted at any step completed by the next one.
+#include "server_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class EngineReplicate : public EngineServerDb {
+protected:
+    // A local database and its replica on the server "Srv".
+    void makePair(const char* name) {
+        ASSERT_EQ(EngDbCreate(name, 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(EngDbCopyContents(name, (std::string("Srv!!") + name).c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA,
+                                    nullptr),
+                  0);
+    }
+    // The live documents as "Subject" texts, sorted, with "!" before a conflict document's.
+    std::vector<std::string> subjects(const std::string& path) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0) << path;
+        std::vector<std::string> out;
+        TIMEDATE until{};
+        DHANDLE table = NULLHANDLE;
+        if (EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table) == 0) {
+            for (DWORD id : ids(table)) {
+                if (id & NOTEID_DELETED_MASK) continue;
+                NOTEHANDLE n = NULLHANDLE;
+                if (EngNoteOpen(db, id, 0, &n) != 0) continue;
+                out.push_back((text(n, "$Conflict") == "1" ? "!" : "") + text(n, "Subject"));
+                EngNoteClose(n);
+            }
+            EngIdTableDestroy(table);
+        }
+        EngDbClose(db);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    NOTEID add(const std::string& path, const std::string& subject) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0);
+        const NOTEID id = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", subject}});
+        EngDbClose(db);
+        return id;
+    }
+    void change(const std::string& path, NOTEID id, const std::string& subject) {
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen(path.c_str(), &db), 0);
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0);
+        EXPECT_EQ(EngItemSetText(n, "Subject", subject.c_str(), TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+        EngNoteClose(n);
+        EngDbClose(db);
+    }
+    void remove(const std::string& path, NOTEID id) {
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen(path.c_str(), &db), 0);
+        EXPECT_EQ(EngNoteDelete(db, id, 0), 0);
+        EngDbClose(db);
+    }
+    // The note ID in a database of the note with a subject.
+    NOTEID idOf(const std::string& path, const std::string& subject) {
+        DBHANDLE db = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(path.c_str(), &db), 0);
+        NOTEID found = 0;
+        TIMEDATE until{};
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table), 0);
+        for (DWORD id : ids(table)) {
+            NOTEHANDLE n = NULLHANDLE;
+            if (!(id & NOTEID_DELETED_MASK) && EngNoteOpen(db, id, 0, &n) == 0) {
+                if (text(n, "Subject") == subject) found = id;
+                EngNoteClose(n);
+            }
+        }
+        EngIdTableDestroy(table);
+        EngDbClose(db);
+        return found;
+    }
+};
+
+TEST_F(EngineReplicate, TwoWayReplicationWithAConflictAndDeletions) {
+    makePair("app.qsf");
+    const NOTEID both = add("app.qsf", "shared");
+    const NOTEID doomed = add("app.qsf", "doomed");
+    REPLSTATS stats{};
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Sent.NotesAdded, 2u);
+    EXPECT_EQ(subjects("Srv!!app.qsf"), (std::vector<std::string>{"doomed", "shared"}));
+
+    // Each side changes the shared note once (one sequence, two versions), deletes or adds.
+    const NOTEID there = idOf("Srv!!app.qsf", "shared");
+    EngTestAdvanceClock(10);
+    change("app.qsf", both, "local version");
+    EngTestAdvanceClock(10);
+    change("Srv!!app.qsf", there, "server version");
+    remove("Srv!!app.qsf", idOf("Srv!!app.qsf", "doomed"));
+    add("app.qsf", "new here");
+    add("Srv!!app.qsf", "new there");
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    const std::vector<std::string> expected{"!local version", "new here", "new there", "server version"};
+    EXPECT_EQ(subjects("app.qsf"), expected);
+    EXPECT_EQ(subjects("Srv!!app.qsf"), expected);
+    EXPECT_EQ(stats.Received.NotesDeleted, 1u);
+    EXPECT_EQ(stats.Received.Conflicts, 1u);
+    EXPECT_EQ(stats.Received.NotesUpdated, 1u);
+    EXPECT_EQ(stats.Received.NotesAdded, 1u);
+    EXPECT_EQ(stats.Sent.NotesAdded, 2u);  // the new note and the conflict document
+    (void)doomed;
+
+    // Nothing changed since: nothing moves; one direction alone.
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(stats.Received.ChangedFiles + stats.Sent.ChangedFiles, 0u);
+    add("app.qsf", "only sent");
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", REPL_RECEIVE, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(subjects("Srv!!app.qsf").size(), 4u);
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", REPL_SEND, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(subjects("Srv!!app.qsf").size(), 5u);
+    EXPECT_EQ(EngReplReplicate(nullptr, "Nowhere", 0, 0, nullptr, nullptr, &stats), ERR_SERVER_NOT_FOUND);
+}
+
+TEST_F(EngineReplicate, OnlyReplicasExchangeAndADamagedHistoryReplicatesInFull) {
+    makePair("app.qsf");
+    // Another database on the server holds a note of the same universal ID (a copy, not a
+    // replica): its deletion must never reach the local one.
+    const NOTEID local = add("app.qsf", "mine");
+    ASSERT_EQ(EngDbCopyContents("app.qsf", "Srv!!other.qsf", NOTE_CLASS_ALL, 0, DBCOPY_KEEP_MODIFIED, nullptr), 0);
+    remove("Srv!!other.qsf", idOf("Srv!!other.qsf", "mine"));
+    REPLSTATS stats{};
+    ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);
+    EXPECT_EQ(subjects("app.qsf"), std::vector<std::string>{"mine"});
+    EXPECT_EQ(subjects("Srv!!app.qsf"), std::vector<std::string>{"mine"});
+    (void)local;
+
+    sqlExec(env_.file("servers/Srv/app.qsf"), "UPDATE meta SET value = 'junk' WHERE key LIKE 'repl_history:%'");
+    add("app.qsf", "later");
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), ERR_REPL_HISTORY);
+    EXPECT_EQ(subjects("Srv!!app.qsf"), (std::vector<std::string>{"later", "mine"}));
+    EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, &stats), 0);  // the history is whole again
+}
+
+TEST_F(EngineReplicate, AnInterruptedReplicationIsCompletedByTheNextRun) {
+    // A failure at each step, then the process killed at each step (in a child), each on a
+    // pair of its own; the next run completes the replication.
+    for (uint32_t nth = 1; nth <= 4; ++nth) {
+        for (bool kill : {false, true}) {
+            SCOPED_TRACE(std::to_string(nth) + (kill ? " kill" : " fail"));
+            const std::string name = "app" + std::to_string(nth) + (kill ? "k" : "f") + ".qsf";
+            makePair(name.c_str());
+            std::vector<std::string> all;
+            for (int i = 0; i < 3; ++i) {
+                add(name, "local " + std::to_string(i));
+                add("Srv!!" + name, "server " + std::to_string(i));
+                all.push_back("local " + std::to_string(i));
+            }
+            for (int i = 0; i < 3; ++i) all.push_back("server " + std::to_string(i));
+            char list[REPL_FILE_LIST_SIZE] = {};
+            std::memcpy(list, name.c_str(), name.size());
+            if (kill) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    EngTestKillAtCall("EngReplReplicate:step", nth);
+                    EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, nullptr);
+                    ::_exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFSIGNALED(status));
+            } else {
+                EngTestFailCall("EngReplReplicate:step", nth, ERR_IO);
+                EXPECT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, nullptr), ERR_IO);
+                EngTestClearFailures();
+            }
+            REPLSTATS stats{};
+            ASSERT_EQ(EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, &stats), 0);
+            EXPECT_EQ(subjects(name), all);
+            EXPECT_EQ(subjects("Srv!!" + name), all);
+        }
+    }
+}
+
+}  // namespace
