@@ -48,7 +48,16 @@ inline long statusKiB(const char* field) {
     return -1;
 }
 
-// Resident memory of the process in KiB.
+// Resident memory of the process in KiB, now and at its peak.
 inline long residentKiB() { return statusKiB("VmRSS"); }
+inline long peakResidentKiB() { return statusKiB("VmHWM"); }
+
+// Starts the peak resident figure again from the current one; false when the system refuses.
+inline bool resetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
 
 }  // namespace bench

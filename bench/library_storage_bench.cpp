@@ -36,7 +36,9 @@ constexpr int kValueBytes = 98;  // ten items of name, type and value: about 1 K
 using bench::Clock;
 using bench::secondsSince;
 using bench::sqliteCheck;
-
+using bench::peakResidentKiB;
+using bench::residentKiB;
+using bench::resetPeakResident;
 using bench::cpuSeconds;
 
 [[noreturn]] void fail(const char* what, unsigned long status) {
@@ -46,17 +48,6 @@ using bench::cpuSeconds;
 
 void check(const char* what, unsigned long status) {
     if (status != 0) fail(what, status);
-}
-
-using bench::residentKiB;
-long peakResidentKiB() { return bench::statusKiB("VmHWM"); }
-
-// Starts the peak resident figure again from the current one; false when the system refuses.
-bool resetPeakResident() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
 }
 
 // The text of item i of note n: printable bytes that differ from note to note.

@@ -26,6 +26,7 @@
 #include "wyidtable.h"
 #include "wydesflags.h"
 #include "wystorage.h"
+#include "wyattach.h"
 #include "wyftsearch.h"
 #include "wynote.h"
 #include "wydocument.h"

@@ -14,6 +14,10 @@
 #include <vector>
 
 class WYAgent;
+class WYAttachment;
+class WYAttachmentArray;
+class WYAttachmentBody;
+class WYStorageElement;
 class WYDatetime;
 class WYDocument;
 class WYFontStyle;
@@ -112,6 +116,35 @@ public:
     // The key of a decrypted note record (null otherwise); valid until the body closes.
     const DECRYPTION_KEY* GetDecryptionKey() const { return Decrypted ? &DecryptionKey : nullptr; }
 
+    // ---- Attachments ("$FILE" items) --------------------------------------------------------
+    // Each needs the note record open (0xC000003B; thrown by HasAttachment(s)). Names are keyed
+    // by their file-name part (after the last backslash, slash or colon).
+    unsigned long CreateAttachment(const WYString& path, int inRichText, const WYString& name, int compress,
+                                   WYAttachment* result);
+    // A copy of another attachment, under its own name or a new one.
+    unsigned long CreateAttachment(const WYAttachment& source, const WYString* newName, WYItem* result);
+    // An attachment of an existing database object.
+    unsigned long CreateAttachment(const WYString& name, const WYStorageElement& element, unsigned short hostType,
+                                   int inRichText, int readOnly, int isPrivate, WYItem* result);
+    unsigned long CreateRTAttachment(const WYString& path, const WYString& name, WYItem* result);
+    // An attachment of a new, zero-filled database object of size bytes.
+    unsigned long AllocateAttachment(const WYString& path, unsigned long size, unsigned short hostType, WYItem* result,
+                                     const WYString& name, int inRichText, int readOnly, int isPrivate,
+                                     unsigned short objectClass, unsigned short privileges);
+    unsigned long AttachObject(const WYString& name, unsigned long objectID, unsigned long size,
+                               unsigned short hostType, int inRichText, int readOnly, int isPrivate, WYItem* result);
+    unsigned long GetAttachment(const WYString& name, WYItem* result);
+    unsigned long GetAttachments(WYItemArray* array);
+    int HasAttachment(const WYString& name);
+    int HasAttachments();
+    unsigned long DeleteAttachment(const WYString& name, int richText);
+    unsigned long DeleteAttachment(WYAttachment* attachment, int richText);
+    WYAttachmentBody* FindAttachmentBody(const WYString& name) const;
+    // Attaches a disk file with the engine's encoding word; status.
+    unsigned long AttachFile(const WYString& path, const WYString& name, unsigned short encoding, WYItem* result);
+    // Writes the attachment of that name to the file path; status.
+    unsigned long Detach(const WYString& name, const WYString& path);
+
     // ---- Items of the note record -------------------------------------------------------
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
     unsigned long CreateItem(const WYString& name, unsigned long type, const void* value, unsigned long length,
@@ -201,6 +234,10 @@ protected:
     // engine's status.
     unsigned long GetSegments(const WYItemBody* body, std::vector<BLOCKID>* segments) const;
     unsigned long RenameItemBody(WYItemBody* body, const WYString& newName);
+    // Appends a copy of an attachment item, with a copy of its object, under the name and
+    // flags; the new item's block, its value block and the value's size; the engine's status.
+    unsigned long CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags, BLOCKID* item,
+                                     BLOCKID* value, DWORD* size);
     // The existing-name rules shared by the creation forms; status.
     unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
     // Binds a note handle to the note record of that ID in the database (not opened; the
@@ -298,6 +335,21 @@ public:
     unsigned long Encrypt(const WYText& keys);
     unsigned long Sign();
     unsigned long Unsign();
+    unsigned long Detach(const WYString& name, const WYString& path);
+
+    // Attachments of the open note record (see WYNoteBody).
+    unsigned long CreateAttachment(const WYString& path, const WYString& name, int compress, WYAttachment* result);
+    unsigned long CreateAttachment(const WYString& path, WYAttachment* result) {
+        return CreateAttachment(path, WYString(), 1, result);
+    }
+    unsigned long CreateAttachment(const WYAttachment& source, WYAttachment* result);
+    unsigned long CreateAttachment(const WYAttachment& source, const WYString& name, WYAttachment* result);
+    unsigned long GetAttachment(const WYString& name, WYAttachment* result);
+    unsigned long GetAttachments(WYAttachmentArray* array);
+    int HasAttachment(const WYString& name);
+    int HasAttachments();
+    unsigned long DeleteAttachment(const WYString& name, int richText);
+    unsigned long DeleteAttachment(WYAttachment* attachment, int richText);
     int IsEncrypted();
     int IsSigned();
     WYString GetAuthor();

@@ -110,6 +110,9 @@ enum WYRTCOPYOPTIONS {
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
 #define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"
+#define WYERR_RT_CHARS_DIRECT 0xC00000A3UL      // "Users cannot access rich text characters directly"
+#define WYERR_RT_NULLS_TO_PARAGRAPHS 0xC00000AEUL  // "Cannot convert nulls in stylized text to new paragraphs"
+#define WYWARN_RT_TEXT_64K 0xD0000111UL         // "Rich text item has more than 64k of text"
 #define WYERR_RT_TRUNCATED 0xC00000BCUL         // "Cannot initialize rich text;  item may be truncated"
 #define WYWARN_RT_CD_RECORD_OWNED 0xD0000108UL  // "The CD Record is part of another class; ..."
 
@@ -341,6 +344,12 @@ public:
     WYStylizedText& operator=(const WYRTObject& other);
     WYStylizedText& operator=(const WYStylizedText& other);
     WYCLASSID GetClassID() const override;
+
+    // Appends the text to the run; an empty handle takes a new run made of it. A run cannot
+    // start paragraphs: with newParagraphs, a text holding a line feed gives 0xC00000AE.
+    unsigned long Append(const WYString& text, int newParagraphs) override;
+    // A run holds no objects: 0xC0000022.
+    unsigned long Append(const WYRTObject& object, WYRTObject* result) override;
 
     // Bytes of text in the run (0 for an empty run); 0 without a body.
     unsigned long GetByteCount() const;

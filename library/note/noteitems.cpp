@@ -9,6 +9,7 @@
 // the stored items that follow the first item of a composite name (its
 // segments) are found in the note record when the item is deleted or renamed.
 #include "wynoteint.h"
+#include "wyattach.h"
 #include "wydatetimes.h"
 #include "wynote.h"
 #include "wynumbers.h"
@@ -433,6 +434,13 @@ wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length)
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
     WYItemBody* body;
     switch (WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY)) {
+    case TYPE_OBJECT:
+        // A file object whose name fits the value is an attachment; anything else stays plain.
+        if (WYAttachmentBody::IsFileValue(type, value, size))
+            body = new WYAttachmentBody(this, item, type, flags, value, size);
+        else
+            body = new WYItemBody(this, item, type, flags, value, size);
+        break;
     case WYITEMTYPE_TEXT:
         body = new WYTextBody(this, item, type, flags, value, size);
         break;
@@ -536,12 +544,13 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             const bool same = sameBlock(body->GetItemBlockID(), h.Item) && body->HasValue() &&
                               sameBlock(body->GetValueBlockID(), h.Value) && body->GetValueSize() == h.ValueLength;
             if (!same) {
-                // A plain body whose item now holds a text, number or date/time value (a
-                // decrypted item) is made again, so that typed handles can bind to it.
+                // A plain body whose item now holds a text, number or date/time value or a file
+                // object (a decrypted item) is made again, so that typed handles can bind to it.
                 const unsigned long kind = WYItemTypeFromQSFType(h.Type, h.Flags, WYCLASSID_WYITEMBODY);
                 const bool needsTypedBody =
                     body->GetClassID() == WYCLASSID_WYITEMBODY &&
-                    (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES);
+                    (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES ||
+                     WYAttachmentBody::IsFileValue(h.Type, h.Value, h.ValueLength));
                 if (!needsTypedBody && (body->GetTypeWord() == h.Type ||
                                         WYIsItemOfHandleClass(body->GetClassID(), h.Type, h.Value, h.ValueLength,
                                                               name, length))) {
@@ -921,6 +930,10 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         if (libraryType == WYITEMTYPE_COMPOSITE) {
             const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
             if (found != NOERROR) return WYCheckStatus(takeBack(found));
+        } else if (source->GetClassID() == WYCLASSID_WYATTACHMENTBODY) {
+            // The copy of an attachment gets a copy of its object.
+            status = CopyAttachmentItem(source, bytes, length, flags, &block, &value, &size);
+            if (status) return WYCheckStatus(status);
         } else {
             STATUS appended;
             {
@@ -940,6 +953,37 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     return 0;
 }
 
+unsigned long WYNoteBody::CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags,
+                                             BLOCKID* item, BLOCKID* value, DWORD* size) {
+    // The engine copies the item with its object, under the source's name and flags, as the
+    // last item of that name.
+    STATUS status = EngItemCopy(NoteHandle, source->GetItemBlockID());
+    if (status != NOERROR) return status;
+    BLOCKID copied = {0, 0};
+    WORD type = 0;
+    status = static_cast<STATUS>(
+        FindLastItem(source->GetNameBytes(), source->GetNameLength(), &copied, &type, value, size));
+    if (status != NOERROR) return status;
+    if (length == source->GetNameLength() && std::memcmp(name, source->GetNameBytes(), length) == 0 &&
+        flags == source->GetFlags()) {
+        *item = copied;
+        return 0;
+    }
+    // Under another name or flags: the copy's value goes to a new item and the copy goes.
+    BLOCKID copiedValue = *value;
+    {
+        const wy::MemLock lock(copiedValue.pool);
+        status = lock.get() ? wy::AppendItem(NoteHandle, flags, name, length, type, lock.get() + copiedValue.block + 2,
+                                             *size - 2, item, value)
+                            : static_cast<STATUS>(ERR_BAD_HANDLE);
+    }
+    if (status != NOERROR) {
+        wy::Unreported(EngNoteDeleteAttachment(NoteHandle, copied));
+        return status;
+    }
+    return EngItemDeleteByBlock(NoteHandle, copied);
+}
+
 // ---- Deleting ----------------------------------------------------------------------------------------
 
 unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
@@ -947,7 +991,10 @@ unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
     STATUS status = static_cast<STATUS>(GetSegments(body, &segments));
     if (status != NOERROR) return status;
     body->UnlockValue(1);
-    status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    // An attachment goes with its object.
+    status = body->GetClassID() == WYCLASSID_WYATTACHMENTBODY
+                 ? EngNoteDeleteAttachment(NoteHandle, body->GetItemBlockID())
+                 : EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
     if (status != NOERROR) return status;
     body->ClearItemBlock();
     for (const BLOCKID& segment : segments) {

@@ -419,13 +419,6 @@ WYNoteBody* WYNote::RequireBody() const {
     return GetNoteBody();
 }
 
-#define WY_FORWARD_STATUS(call)                               \
-    do {                                                      \
-        const unsigned long checked = CheckBody();            \
-        if (checked) return WYCheckStatus(checked);           \
-        return GetNoteBody()->call;                           \
-    } while (0)
-
 unsigned long WYNote::CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option) {
     WY_FORWARD_STATUS(CreateItem(name, item, flags, option));
 }
@@ -461,8 +454,6 @@ unsigned long WYNote::GetItem(const WYString& name, WYItem* item) { WY_FORWARD_S
 unsigned long WYNote::GetItems(WYItemArray* array, unsigned long type) { WY_FORWARD_STATUS(GetItems(array, type)); }
 
 unsigned long WYNote::Save(unsigned short flags) { WY_FORWARD_STATUS(Save(flags)); }
-
-#undef WY_FORWARD_STATUS
 
 unsigned long WYNote::GetItemCount() { return RequireBody()->GetItemCount(); }
 

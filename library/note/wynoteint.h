@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+// The body of a note handle forwards a call that gives a status: 0xC000001E for a handle that
+// names no note record, 0xC000003B for one without a body.
+#define WY_FORWARD_STATUS(call)                     \
+    do {                                            \
+        const unsigned long checked = CheckBody();  \
+        if (checked) return WYCheckStatus(checked); \
+        return GetNoteBody()->call;                 \
+    } while (0)
+
 namespace wy {
 
 inline WORD ReadWord(const void* p) {

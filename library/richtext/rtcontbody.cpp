@@ -1,6 +1,6 @@
 // The container body as far as the object model needs it: the highest PAB id and the
 // bookkeeping of parsed paragraph records, fresh PAB ids, the top container of an item,
-// cursors at the start and end, appending text and objects at the end, and text searches over
+// cursors at the start and end, appending objects at the end, and text searches over
 // the joined text of the container's runs. Inserting at a cursor and the other editing
 // operations belong to the editing part of the library.
 #include "wyrtint.h"
@@ -121,6 +121,16 @@ WYRTContainerBody::~WYRTContainerBody() = default;
 
 WYCLASSID WYRTContainerBody::GetClassID() const { return WYCLASSID_WYRTCONTAINERBODY; }
 
+unsigned long WYRTContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (!source) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (source->IsClosed() || Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    if (source == this) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (!source->IsType(WYRTTYPE_CONTAINER)) return wy::Report(WYERR_INAPPROPRIATE);
+    // The highest PAB id comes with the paragraphs it numbers.
+    Spare = static_cast<WYRTContainerBody*>(source)->Spare;
+    return WYRTBaseContainerBody::CopyFrom(source, options);
+}
+
 unsigned long WYRTContainerBody::FindContainer(WYRTTYPE type, WYRTObject* out) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     if (IsType(type)) {
@@ -228,38 +238,9 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, WYRTObject* re
     return 0;
 }
 
-unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs) {
-    try {
-        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
-        WYRTObjectBody* last = LastChild();
-        if (last && (!last->IsType(WYRTTYPE_CONTAINER) || last->IsType(WYRTTYPE_STYLIZED_TEXT))) {
-            // The text joins the end of the existing text; line breaks need the editing part.
-            const std::string bytes = wy::StoredText(text);
-            if (newParagraphs && bytes.find('\0') != std::string::npos) return wy::Report(WYERR_NOT_IMPLEMENTED);
-            if (!last->IsType(WYRTTYPE_STYLIZED_TEXT)) return wy::Report(WYERR_NOT_IMPLEMENTED);
-            return static_cast<WYStylizedTextBody*>(last)->AppendTextBytes(bytes.data(),
-                                                                           static_cast<unsigned long>(bytes.size()));
-        }
-        if (!last && GetType() == WYRTTYPE_RICH_TEXT) {
-            WYPABReference reference(GetNewPABID());
-            const unsigned long status = AppendChild(reference);
-            if (status) return status;
-        }
-        // Line feeds that start paragraphs need the editing part of the library.
-        unsigned long at = 0;
-        if (newParagraphs && text.FindChar('\n', 0, &at) == 0) return wy::Report(WYERR_NOT_IMPLEMENTED);
-        WYStylizedText run(text);
-        return AppendChild(run);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
 unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObject*) {
     return wy::Report(WYERR_NOT_IMPLEMENTED);
 }
-
-unsigned long WYRTContainerBody::Insert(const WYString&, WYRTCursor*, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
 
 unsigned long WYRTContainerBody::SetValue(const WYString&, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
 
@@ -282,39 +263,23 @@ unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, 
         }
         const std::u32string needle = searchForm(pattern, options);
         if (needle.empty()) return WYWARN_NOT_FOUND;
-        // Where the search may start (next) or the last start allowed (previous), in joined text.
-        std::size_t from = 0;
-        std::size_t limit = joined.size();
-        if (which >= 2) {
+        // The last start allowed (previous), in joined text.
+        std::size_t limit = std::u32string::npos;
+        if (which == 3) {
             WYRTObjectBody* start = wy::RTAccess::Body(*run);
             if (!start) return wy::Report(WYERR_INVALID_PARAMETER);
             std::size_t index = runs.size();
             for (std::size_t i = 0; i < runs.size(); ++i)
                 if (runs[i] == start) index = i;
             if (index == runs.size()) return WYWARN_NOT_FOUND;
-            const unsigned long count = runs[index]->GetCharacterCount();
-            if (which == 2) {
-                if (*offset > count) {
-                    if (index + 1 >= runs.size()) return WYWARN_NOT_FOUND;
-                    from = starts[index + 1];
-                } else {
-                    from = starts[index] + *offset;
-                }
+            if (*offset < 2) {
+                if (starts[index] == 0) return WYWARN_NOT_FOUND;
+                limit = starts[index] - 1;
             } else {
-                if (*offset < 2) {
-                    if (starts[index] == 0) return WYWARN_NOT_FOUND;
-                    limit = starts[index] - 1;
-                } else {
-                    limit = starts[index] + *offset - 2;
-                }
+                limit = starts[index] + *offset - 2;
             }
         }
-        std::size_t found = std::u32string::npos;
-        if (which == 0 || which == 2) {
-            found = joined.find(needle, from);
-        } else {
-            found = joined.rfind(needle, which == 3 ? limit : std::u32string::npos);
-        }
+        const std::size_t found = joined.rfind(needle, limit);
         if (found == std::u32string::npos) return WYWARN_NOT_FOUND;
         std::size_t index = 0;
         while (index + 1 < runs.size() && starts[index + 1] <= found) ++index;
@@ -330,9 +295,100 @@ unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, 
     return 0;
 }
 
+// A forward search keeps a window of consecutive runs and their joined text: runs are added
+// at the end while too little text is left to hold the pattern, and the window is dropped (or
+// cut to the runs that may still hold the start of a match) when it holds no match. A search
+// thus reads each run once, from the start point on.
+unsigned long WYRTContainerBody::FindForward(WYStylizedTextBody* start, unsigned long position,
+                                             const WYString& pattern, unsigned long options, WYStylizedText* run,
+                                             unsigned long* offset) {
+    const std::u32string needle = searchForm(pattern, options);
+    if (needle.empty()) return WYWARN_NOT_FOUND;
+    struct Node {
+        WYStylizedTextBody* run;
+        std::size_t start;
+    };
+    std::vector<Node> window;
+    std::u32string joined;
+    auto append = [&](WYStylizedTextBody* body) -> unsigned long {
+        WYString text;
+        const unsigned long status = body->GetText(&text);
+        if (status) return status;
+        window.push_back({body, joined.size()});
+        joined += searchForm(text, options);
+        return 0;
+    };
+    auto nextRun = [&](WYStylizedTextBody* after, WYStylizedTextBody** out) -> unsigned long {
+        WYRTObject found;
+        const unsigned long status = FindNext(handleOf(after), WYRTTYPE_STYLIZED_TEXT, &found);
+        *out = status ? nullptr : static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(found));
+        return status;
+    };
+    unsigned long status = append(start);
+    if (status) return status;
+    std::size_t pos = position;
+    const std::size_t n = needle.size();
+    for (;;) {
+        while (joined.size() < pos + n) {
+            WYStylizedTextBody* following = nullptr;
+            status = nextRun(window.back().run, &following);
+            if (status) return status;
+            status = append(following);
+            if (status) return status;
+        }
+        const std::size_t found = joined.find(needle, pos);
+        if (found != std::u32string::npos) {
+            std::size_t i = 0;
+            while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
+            WYRTObject match;
+            wy::RTAccess::Bind(match, window[i].run);
+            *run = match;
+            *offset = static_cast<unsigned long>(found - window[i].start + 1);
+            return 0;
+        }
+        // A match can only begin in the last n - 1 characters, at the pattern's first character.
+        const std::size_t tail = joined.size() - n + 1;
+        const std::size_t c0 = joined.find(needle[0], tail);
+        if (c0 == std::u32string::npos) {
+            WYStylizedTextBody* last = window.back().run;
+            window.clear();
+            joined.clear();
+            pos = 0;
+            WYStylizedTextBody* following = nullptr;
+            status = nextRun(last, &following);
+            if (status) return status;
+            status = append(following);
+            if (status) return status;
+            continue;
+        }
+        // Keep the runs from the one holding that character on.
+        std::size_t keep = 0;
+        while (keep + 1 < window.size() && window[keep + 1].start <= c0) ++keep;
+        const std::size_t cut = window[keep].start;
+        window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(keep));
+        for (Node& node : window) node.start -= cut;
+        joined.erase(0, cut);
+        pos = c0 - cut;
+        WYStylizedTextBody* following = nullptr;
+        status = nextRun(window.back().run, &following);
+        if (status) return status;
+        status = append(following);
+        if (status) return status;
+    }
+}
+
 unsigned long WYRTContainerBody::FindFirstString(const WYString& pattern, unsigned long options, WYStylizedText* run,
                                                  unsigned long* offset) {
-    return FindString(0, pattern, options, run, offset);
+    if (!run || !offset) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        WYRTObject first;
+        const unsigned long status = FindFirst(WYRTTYPE_STYLIZED_TEXT, &first);
+        if (status) return status;
+        return FindForward(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(first)), 0, pattern, options, run,
+                           offset);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }
 
 unsigned long WYRTContainerBody::FindLastString(const WYString& pattern, unsigned long options, WYStylizedText* run,
@@ -342,8 +398,21 @@ unsigned long WYRTContainerBody::FindLastString(const WYString& pattern, unsigne
 
 unsigned long WYRTContainerBody::FindNextString(const WYString& pattern, unsigned long options, WYStylizedText* run,
                                                 unsigned long* offset) {
-    if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
-    return FindString(2, pattern, options, run, offset);
+    if (!run || run->IsNull() || !offset) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        auto* start = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(*run));
+        if (!ContainsBody(start)) return WYWARN_NOT_FOUND;
+        if (*offset > start->GetCharacterCount()) {
+            WYRTObject following;
+            const unsigned long status = FindNext(handleOf(start), WYRTTYPE_STYLIZED_TEXT, &following);
+            if (status) return status;
+            return FindForward(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(following)), 0, pattern, options,
+                               run, offset);
+        }
+        return FindForward(start, *offset, pattern, options, run, offset);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }
 
 unsigned long WYRTContainerBody::FindPreviousString(const WYString& pattern, unsigned long options,
@@ -351,3 +420,7 @@ unsigned long WYRTContainerBody::FindPreviousString(const WYString& pattern, uns
     if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     return FindString(3, pattern, options, run, offset);
 }
+
+// ---- What a container accepts --------------------------------------------------------------------------
+
+int WYRTContainerBody::CanInsertType(WYRTTYPE) { return TRUE; }

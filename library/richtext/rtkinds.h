@@ -43,6 +43,7 @@ public:
     unsigned long UpdateDimensions();
     unsigned long GetRowCount() const { return Rows; }
     unsigned long GetColumnCount() const { return Columns; }
+    std::string TextSeparatorAfter(WYRTObjectBody* child) override;
 
 private:
     std::uint32_t Rows = 0;
@@ -56,6 +57,8 @@ public:
     WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLECELLBODY; }
     unsigned long GetRow() const { return Row; }
     unsigned long GetColumn() const { return Column; }
+    // A cell's text starts after its first paragraph mark.
+    WYRTObjectBody* FirstTextChild() override;
 
 private:
     std::uint8_t Row = 0;

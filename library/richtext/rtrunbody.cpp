@@ -9,16 +9,10 @@
 
 namespace {
 
-constexpr WORD kRunSignature = 0xFF85;
-constexpr unsigned long kHeader = 8;  // ODSLength of the run header
-
-#pragma pack(push, 1)
-struct RunHeader {
-    WORD signature;
-    WORD length;
-    DWORD fontID;
-};
-#pragma pack(pop)
+using wy::kRunSignature;
+using wy::kRunHeader;
+using wy::RunHeader;
+constexpr unsigned long kHeader = kRunHeader;
 
 }  // namespace
 
@@ -236,6 +230,8 @@ unsigned long WYStylizedTextBody::CopySelection(WYRTSelection* selection, WYRTBa
 }
 
 unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (source && !source->IsClosed() && !Closed && source != this && !source->IsType(WYRTTYPE_STYLIZED_TEXT))
+        return wy::Report(WYERR_INAPPROPRIATE);
     const unsigned long status = WYRTContainerBody::CopyFrom(source, options);
     if (status) return status;
     if (source->IsType(WYRTTYPE_STYLIZED_TEXT)) {
@@ -286,6 +282,24 @@ void WYStylizedText::ValidateRTType(const WYRTObjectBody* body) const {
 void WYStylizedText::ValidateRTType(const WYRTObject& object) const {
     if (!object.IsNull() && !object.IsType(WYRTTYPE_STYLIZED_TEXT)) wy::Throw(WYERR_CONVERSION);
 }
+
+unsigned long WYStylizedText::Append(const WYString& text, int newParagraphs) {
+    if (!IsNull()) return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->Append(text, newParagraphs);
+    if (newParagraphs) {
+        unsigned long at = 0;
+        const unsigned long status = text.FindChar('\n', 0, &at);
+        if (status == 0) return wy::Report(WYERR_RT_NULLS_TO_PARAGRAPHS);
+        if (status != WYWARN_NOT_FOUND) return status;
+    }
+    try {
+        WYRTObject::operator=(static_cast<WYRTObjectBody*>(new WYStylizedTextBody(text)));
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+unsigned long WYStylizedText::Append(const WYRTObject&, WYRTObject*) { return wy::Report(WYERR_CANNOT_INSERT_TYPE); }
 
 unsigned long WYStylizedText::GetByteCount() const {
     if (IsNull()) return 0;

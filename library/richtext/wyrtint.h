@@ -13,6 +13,7 @@
 #include "wyrtstyl.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class WYFontStyleBody;
@@ -102,6 +103,18 @@ struct RTAccess {
     static void SetTabsBody(WYTabs& t, WYPABDefinitionBody* body) { t = body; }
 };
 
+// The header of a text run's record 0xFF85 (structure 113): signature, length (header and
+// text, without the pad byte) and font id; the text follows it.
+constexpr WORD kRunSignature = 0xFF85;
+constexpr unsigned long kRunHeader = 8;
+#pragma pack(push, 1)
+struct RunHeader {
+    WORD signature;
+    WORD length;
+    DWORD fontID;
+};
+#pragma pack(pop)
+
 // Characters of UTF-8 engine text, and the byte offset of the character with a 0-based index
 // (the length for an index at or past the end).
 unsigned long CharCount(const char* bytes, unsigned long length);
@@ -140,6 +153,30 @@ private:
         std::uint32_t position;
     };
     std::vector<Item> items_;
+};
+
+// What an edit has changed so far, so that a failure half-way puts the tree back as it was:
+// the records and character positions of the runs it touches, and the objects it linked in.
+class EditJournal {
+public:
+    EditJournal() = default;
+    EditJournal(const EditJournal&) = delete;
+    EditJournal& operator=(const EditJournal&) = delete;
+    // Before the run's text changes (a run kept twice keeps its first state).
+    void keepRun(WYStylizedTextBody* run);
+    // An object the edit has linked into the tree.
+    void added(WYRTObjectBody* body);
+    // Unlinks the added objects and restores the runs' records and character positions.
+    void rollBack();
+
+private:
+    struct RunState {
+        BodyRef<WYStylizedTextBody> run;
+        std::string record;
+        std::vector<std::pair<WYRTObject*, unsigned long>> handles;
+    };
+    std::vector<std::unique_ptr<RunState>> runs_;
+    std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
 };
 
 }  // namespace wy
@@ -382,12 +419,20 @@ public:
     WYRTContainerBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     ~WYRTContainerBody() override;
     WYCLASSID GetClassID() const override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
     unsigned long FindContainer(WYRTTYPE type, WYRTObject* out) override;
     unsigned long GetCursor(WYRTCursor* cursor) override;
 
     virtual unsigned long GetEndCursor(WYRTCursor* cursor);
     virtual unsigned long Append(const WYRTObject& object, WYRTObject* result);
     virtual unsigned long Append(const WYString& text, int newParagraphs);
+    // Whether an object of the type may go into this container.
+    virtual int CanInsertType(WYRTTYPE type);
+    unsigned long GetText(WYString* out) override;
+    unsigned long GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) override;
+    // What a container's text puts after a child's text, and the first child whose text counts.
+    virtual std::string TextSeparatorAfter(WYRTObjectBody* child);
+    virtual WYRTObjectBody* FirstTextChild();
     virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
@@ -409,7 +454,16 @@ public:
                                      unsigned long* offset);
 
 private:
-    // 0 first, 1 last, 2 next, 3 previous.
+    // The text of the children from first on (between the cursors when given, from the object
+    // after the start cursor to the object before the end cursor).
+    unsigned long GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
+                             WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out);
+    // Tells the rich text that owns this container where its text was cut.
+    void MarkTextEnd(WYRTObjectBody* child);
+    // The first match at or after the position (0-based) of the start run, in it or later runs.
+    unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
+                              unsigned long options, WYStylizedText* run, unsigned long* offset);
+    // The backward searches over the joined text of all runs: 1 last, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);
 };
@@ -437,8 +491,20 @@ public:
                                 const WYRTObject* before) override;
     unsigned long RegisterFonts(const WYItem& item) override;
 
+    unsigned long GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) override;
+    unsigned long AppendChild(const WYRTObject& object) override;
+    unsigned long Append(const WYRTObject& object, WYRTObject* result) override;
+    unsigned long Append(const WYString& text, int newParagraphs) override;
+    unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) override;
+    unsigned long SetValue(const WYString& text, int newParagraphs) override;
+    int CanInsertType(WYRTTYPE type) override;
+
     unsigned long GetByteCount();
     unsigned long GetCharacterCount();
+    // Inserts the text after the first before characters; handles behind it move on.
+    unsigned long InsertText(unsigned long before, const WYString& text);
+    // Ends the run before the character at position; the rest goes to a new next run.
+    unsigned long SplitText(unsigned long position);
     // The run's text bytes (stored form: a newline is a zero byte).
     std::string GetTextBytes();
     unsigned long GetFontID();
@@ -450,6 +516,13 @@ public:
     unsigned long KeepCharacters(unsigned long first, unsigned long count);
     void RegisterRTChar(WYRTObject* handle);
     void UnregisterRTChar(WYRTObject* handle);
+    // The character handles registered in the run (none: empty).
+    std::vector<WYRTObject*> RegisteredChars() const { return Chars ? *Chars : std::vector<WYRTObject*>(); }
+    // Gives this run the font of another: its font id, font table and effect record.
+    unsigned long TakeFontOf(WYStylizedTextBody* other);
+    // The whole record (header and text) and its restoration.
+    std::string RecordBytes();
+    unsigned long RestoreRecord(const std::string& record);
 
 private:
     wy::BodyRef<WYFontTableBody> Fonts;
@@ -602,6 +675,12 @@ public:
     unsigned short GetNewPABID();
     WYRTContainerBody* GetTopContainerBody() const { return Top.get(); }
     unsigned long GetTopContainer(WYRTContainer* out);
+    // The caller's cursor that learns where a text query was cut (null: none); the position
+    // of the given cursor is copied into it.
+    void RegisterTextEndCursor(WYRTCursor* cursor) { TextEndCursor = cursor; }
+    void SetTextEndCursor(const WYRTCursor& cursor) {
+        if (TextEndCursor) TextEndCursor->Copy(cursor);
+    }
     unsigned long GetFontTable(WYFontTable* table);
     // Copies source into target and, with the face in the mask and a note, enters the face into
     // the note's font table (the style then names the table's id).
@@ -629,6 +708,7 @@ private:
 
     std::uint32_t FirstBlockUsed = 0;
     std::int32_t Closed = 0;
+    WYRTCursor* TextEndCursor = nullptr;
     // The failure that stopped the load: the partial tree may be read but is not written back.
     std::uint32_t LoadStatus = 0;
     wy::BodyRef<WYRTContainerBody> Top;

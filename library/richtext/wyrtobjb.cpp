@@ -460,22 +460,76 @@ unsigned long WYRTObjectBody::SetFontStyle(const WYRTCursor&, const WYRTCursor&,
 }
 unsigned long WYRTObjectBody::RegisterFonts(const WYItem&) { return 0; }
 
-// ---- UTF-8 helpers ---------------------------------------------------------------------------------
+// ---- Characters of engine text ------------------------------------------------------------------
+
+// Counting goes through the engine's character-set calls. They stop at a zero byte, and the
+// stored form of a run keeps each newline as one, so the text is taken a stretch between zero
+// bytes at a time and every zero byte counts as one character. A stretch longer than the
+// engine's 16-bit limit is taken in pieces that end on a character boundary.
+namespace {
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+unsigned long pieceEnd(const char* bytes, unsigned long from, unsigned long end) {
+    if (end - from <= 0xFFFF) return end;
+    unsigned long cut = from + 0xFFFF;
+    while (cut > from + 1 && isContinuation(bytes[cut])) --cut;
+    return cut;
+}
+
+unsigned long countPiece(const char* bytes, unsigned long length) {
+    WORD count = 0;
+    if (EngTextCountChars(bytes, static_cast<WORD>(length), &count, EngIntlGetCharset()) != NOERROR)
+        wy::Throw(WYERR_STRING_SIZE);
+    return count;
+}
+
+}  // namespace
 
 unsigned long wy::CharCount(const char* bytes, unsigned long length) {
     unsigned long n = 0;
-    for (unsigned long i = 0; i < length; ++i)
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) ++n;
+    unsigned long i = 0;
+    while (i < length) {
+        if (bytes[i] == '\0') {
+            ++n;
+            ++i;
+            continue;
+        }
+        unsigned long end = i;
+        while (end < length && bytes[end] != '\0') ++end;
+        while (i < end) {
+            const unsigned long cut = pieceEnd(bytes, i, end);
+            n += countPiece(bytes + i, cut - i);
+            i = cut;
+        }
+    }
     return n;
 }
 
 unsigned long wy::ByteOffsetOfChar(const char* bytes, unsigned long length, unsigned long index) {
-    unsigned long n = 0;
-    for (unsigned long i = 0; i < length; ++i) {
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
-            if (n == index) return i;
-            ++n;
+    unsigned long i = 0;
+    while (i < length && index > 0) {
+        if (bytes[i] == '\0') {
+            --index;
+            ++i;
+            continue;
+        }
+        unsigned long end = i;
+        while (end < length && bytes[end] != '\0') ++end;
+        while (i < end && index > 0) {
+            const unsigned long cut = pieceEnd(bytes, i, end);
+            const unsigned long count = countPiece(bytes + i, cut - i);
+            if (count > index) {
+                // The piece, zero-terminated, as the engine's byte count asks.
+                const std::string piece(bytes + i, cut - i);
+                WORD offset = 0;
+                if (EngTextCharBytes(piece.c_str(), static_cast<WORD>(index), &offset, EngIntlGetCharset()) != NOERROR)
+                    wy::Throw(WYERR_STRING_SIZE);
+                return i + offset;
+            }
+            index -= count;
+            i = cut;
         }
     }
-    return length;
+    return i;
 }

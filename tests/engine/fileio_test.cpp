@@ -347,3 +347,31 @@ TEST_F(FileFaults, MessagesNameTheFile) {
     EXPECT_EQ(EngMiscGetLastError(text, sizeof text), 0);
     EXPECT_STREQ(text, "");
 }
+
+// Copying a database: a failure leaves the source whole and no copy (nor a file of the attempt);
+// a copy that was made opens with the source's document.
+TEST_F(FileFaults, CopyingADatabaseFailingAtAnyStepLeavesNoCopy) {
+    const NOTEID id = databaseWith("source.qsf", "original");
+    const std::set<std::string> before = folder(env_.dir());
+    for (const Round& round : kRounds) {
+        failEachStep(
+            round, "copy.qsf*",
+            [] {
+                DBHANDLE made = NULLHANDLE;
+                const STATUS st = EngDbCopyContents("source.qsf", "copy.qsf", NOTE_CLASS_ALL, 0, 0, &made);
+                if (made) EngDbClose(made);
+                return st;
+            },
+            [&](STATUS st, bool) {
+                EXPECT_EQ(subject("source.qsf", id), "original");
+                if (st) {
+                    expectFileStatus(st);
+                    expectFolder(env_.dir(), before, round);
+                    return;
+                }
+                EXPECT_EQ(subject("copy.qsf", id), "original");
+                ASSERT_EQ(EngDbDelete("copy.qsf"), 0);  // gone again for the next step
+            });
+        if (HasFatalFailure()) return;
+    }
+}

@@ -25,6 +25,7 @@
 #include "npendrel_acl.h"
 #include "npendrel_dbinfo.h"
 #include "npendrel_repl.h"
+#include "npendrel_attach.h"
 #include "npendrel_view.h"
 #include "npendrel_sched.h"
 

@@ -99,7 +99,12 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if ((error = eng::fs::link(temp.path, dest.absolute))) return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
     eng::fs::syncFolder(dest.absolute);
     if (!newDb) return NOERROR;
-    if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) return st;
+    if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) {
+        // The caller is told the copy failed, so it is taken away again (with any log the
+        // failed open began), rather than left to block the next copy as an existing file.
+        for (const char* suffix : {"-wal", "-shm", ""}) (void)eng::fs::remove(dest.absolute + suffix);
+        return st;
+    }
     return NOERROR;
 } ENG_CATCH
 

@@ -2,6 +2,7 @@
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
 #include "acl.h"
 #include "security.h"
+#include "objstream.h"
 #include "storage.h"
 
 #include <algorithm>
@@ -271,8 +272,27 @@ STATUS storeNote(Note& note) {
         return st;
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
     const int64_t added = target.exists && !target.existing.deleted ? target.existing.added : image.stamp;
-    if ((st = writeRow(file, note, image, seq, added, &target)) || (st = tx.commit())) return st;
+    if ((st = writeRow(file, note, image, seq, added, &target))) return st;
+    // The objects the stored note named and this one dropped go with the change.
+    bool scrub = false;
+    if (target.exists) {
+        for (const Note::DroppedObject& d : note.droppedObjects) {
+            if (d.file.lock().get() != &file) continue;
+            if ((st = freeObject(file, d.id))) return st;
+            scrub = scrub || d.secret;
+        }
+    }
+    if ((st = tx.commit())) return st;
     markStored(note, image, target.id, seq, added);
+    note.droppedObjects.clear();
+    if (scrub) {
+        // The freed pages are zeroed in the file; the log still holds the clear bytes as they
+        // were written, so it is folded into the file and cut to nothing. Best effort: a reader
+        // in another process may hold it, and the log is overwritten as it is used again; the
+        // note is stored either way, so a failure here is not the update's.
+        const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        static_cast<void>(rc);
+    }
     return NOERROR;
 }
 
@@ -449,6 +469,11 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         added->savedHash = item.savedHash;
         added->changed = item.changed;
     }
+    // Each note owns its attachments' objects: the duplicate gets copies.
+    STATUS st;
+    if (Database* d = eng::findDatabase(c->db, &st)) {
+        if ((st = eng::copyNoteObjects(*c, *d->file, *d->file))) return st;
+    }
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
     *copy = h;
@@ -523,7 +548,14 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
     case NOTE_MEMBER_DB: {
         DBHANDLE db;
         std::memcpy(&db, value, sizeof db);
-        if (!eng::findDatabase(db, &st)) return st;
+        Database* to = eng::findDatabase(db, &st);
+        if (!to) return st;
+        // Attachments come along: the note's objects are copied into the other database.
+        Database* from = db != n->db ? eng::findDatabase(n->db, &st) : nullptr;
+        if (from && from->file != to->file) {
+            if ((st = eng::copyNoteObjects(*n, *from->file, *to->file))) return st;
+            n->droppedObjects.clear();
+        }
         n->db = db;
         eng::forgetResponses(*n);
         return NOERROR;

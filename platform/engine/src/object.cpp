@@ -1,5 +1,6 @@
 // Database objects: blocks of bytes stored in a database outside any note, read and written
 // in parts.
+#include "objstream.h"
 #include "storage.h"
 
 namespace eng {
@@ -43,39 +44,36 @@ STATUS blobIo(DbFile& file, DWORD id, bool write, void* bytes, DWORD length, DWO
 }  // namespace
 
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
-    WORD objectClass, privileges;
-    std::string data;
-    {
-        Stmt q(from, "SELECT class, privileges, data FROM objects WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, id);
-        int rc = q.step();
-        if (rc == SQLITE_DONE) return ERR_OBJECT_NOT_FOUND;
-        if (rc != SQLITE_ROW) return sqlStatus(rc);
-        objectClass = static_cast<WORD>(q.integer(0));
-        privileges = static_cast<WORD>(q.integer(1));
-        size_t size = 0;
-        const uint8_t* bytes = q.blob(2, &size);
-        data.assign(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
-    }
-    Transaction tx(to);
-    if (STATUS st = tx.status()) return st;
-    Stmt q(to, "INSERT INTO objects(class, privileges, data) VALUES(?1, ?2, ?3)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, objectClass).bind(2, privileges).bind(3, data.data(), data.size());
-    if (STATUS st = q.run()) return st;
-    sqlite3_int64 copy = sqlite3_last_insert_rowid(to.sql);
-    if (copy <= 0 || copy > 0xFFFFFFFF) return ERR_TOO_BIG;
-    if (STATUS st = tx.commit()) return st;
-    *newId = static_cast<DWORD>(copy);
-    return NOERROR;
+    ObjectInfo info;
+    if (STATUS st = objectInfo(from, id, &info)) return st;
+    // Copied block by block as stored (sealed bytes stay sealed): the stored size counts as
+    // the clear size, so the reader asks for no key.
+    auto asStored = [](ObjectSeal* seal) {
+        seal->sealed = false;
+        return NOERROR;
+    };
+    return copyObjectBlocks(from, id, info.size, asStored, to, ObjectSeal(), newId);
 }
 
-STATUS freeObject(DbFile& file, DWORD id) {
+STATUS freeObject(DbFile& file, DWORD id, bool* found) {
+    // The object's pages are overwritten with zeros as they are freed, so that the bytes of a
+    // deleted attachment (or the clear original of a sealed one) do not stay in the file.
+    auto secureDelete = [&file](bool on) {
+        Stmt p(file, on ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = 0");
+        if (STATUS st = p.status()) return st;
+        int rc = p.step();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? STATUS{NOERROR} : sqlStatus(rc);
+    };
+    if (STATUS st = secureDelete(true)) return st;
     Stmt q(file, "DELETE FROM objects WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, id);
-    return q.run();
+    STATUS st = q.status();
+    if (!st) {
+        q.bind(1, id);
+        st = q.run();
+    }
+    if (!st && found) *found = sqlite3_changes(file.sql) != 0;
+    const STATUS off = secureDelete(false);
+    return st ? st : off;
 }
 
 }  // namespace eng
@@ -110,11 +108,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
-    eng::Stmt q(*d->file, "DELETE FROM objects WHERE id = ?1");
-    if ((st = q.status())) return st;
-    q.bind(1, objectId);
-    if ((st = q.run())) return st;
-    return sqlite3_changes(d->file->sql) == 0 ? ERR_OBJECT_NOT_FOUND : NOERROR;
+    bool found = false;
+    if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
+    return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
 } ENG_CATCH
 
 STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) try {

@@ -26,6 +26,8 @@ constexpr OdsType kTypes[] = {
     {_VIEW_COLUMN_FORMAT, 32},
     {_IDTABLE_HEADER, 22},  // IDTABLE_HEADER: step, reserved, runs, flags, count, all runs, scan
     {_VIEW_TABLE_FORMAT2, 38},
+    {_FILEOBJECT, 36},      // FILEOBJECT: descriptor, name length, host type, compression,
+                            // attributes, flags, file size, created, modified
     {_COLLATION, 6},
     {_COLLATE_DESCRIPTOR, 7},
     {_CDLINK, 6},

@@ -2,6 +2,7 @@
 // note key; the "$Seal" item holds that key wrapped for each secret key and public key that
 // may open it. Decryption happens in memory only; a decrypted note is sealed again whenever it
 // is stored.
+#include "objstream.h"
 #include "security.h"
 
 #include <cstring>
@@ -271,6 +272,23 @@ STATUS clearValues(Note& note, const std::vector<const Item*>& items, std::vecto
     return NOERROR;
 }
 
+STATUS noteSeal(const Note& note, bool withDecrypted, bool* sealed, uint8_t sealId[kSealIdSize], crypto::Secret* key) {
+    *sealed = false;
+    SealInfo info;
+    bool present;
+    STATUS st = parseSeal(note, &info, &present);
+    if (present) {
+        if (st || (st = noteKeyOf(note, info, key))) return st;
+        std::memcpy(sealId, info.sealId, kSealIdSize);
+        *sealed = true;
+    } else if (withDecrypted && note.seal) {
+        std::memcpy(sealId, note.seal->sealId, kSealIdSize);
+        *key = note.seal->noteKey;
+        *sealed = true;
+    }
+    return NOERROR;
+}
+
 void setValue(Item& item, MEMHANDLE value, DWORD length) {
     releaseValue(item);
     findMem(value)->owned = true;
@@ -314,6 +332,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     crypto::Secret key;
     if ((st = noteKeyOf(note, info, &key))) return st;
     std::unique_ptr<Note> sealed = copyNoteHeader(note);
+    sealed->droppedObjects = note.droppedObjects;
     std::vector<uint8_t> bytes;
     for (const Item& item : note.items) {
         const uint8_t* v = itemValue(item);
@@ -327,6 +346,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
         }
     }
     if ((st = store(*sealed))) return st;
+    note.droppedObjects.clear();
     note.id = sealed->id;
     note.oid = sealed->oid;
     note.modified = sealed->modified;
@@ -396,6 +416,36 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
         info.entries.push_back(std::move(w));
     }
     std::unique_ptr<Note> c = copyNoteHeader(*n);
+    c->droppedObjects = n->droppedObjects;
+    // The attachments' objects are copied sealed under the new key; the stored note's objects
+    // go when the copy is stored over it.
+    eng::ObjectSeal objectSeal;
+    objectSeal.sealed = true;
+    std::memcpy(objectSeal.sealId, info.sealId, eng::kSealIdSize);
+    objectSeal.noteKey = noteKey;
+    std::vector<DWORD> madeObjects;
+    eng::Database* db = nullptr;
+    auto sourceSeal = [n](eng::ObjectSeal* seal) { return eng::noteObjectSeal(*n, true, seal); };
+    for (size_t i = 0; i < items.size() && !st; ++i) {
+        DWORD id, size;
+        if (!eng::fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size)) continue;
+        if (!db && !(db = eng::findDatabase(n->db, &st))) break;
+        DWORD made = 0;
+        if ((st = eng::copyObjectBlocks(*db->file, id, size, sourceSeal, *db->file, objectSeal, &made))) break;
+        madeObjects.push_back(made);
+        std::memcpy(values[i].data() + 4, &made, sizeof made);
+        c->droppedObjects.push_back({db->file, id, true});
+    }
+    struct FreeUnlessKept {
+        eng::Database*& db;
+        std::vector<DWORD>& ids;
+        bool keep = false;
+        ~FreeUnlessKept() {
+            if (!keep)
+                for (DWORD id : ids) eng::freeObject(*db->file, id);
+        }
+    } made{db, madeObjects};
+    if (st) return st;
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < items.size(); ++i) {
         const Item& item = *items[i];
@@ -415,6 +465,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     if ((st = eng::appendItem(*c, kSealItem, 0, bytes.data(), static_cast<DWORD>(bytes.size())))) return st;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
+    made.keep = true;
     *copy = h;
     return NOERROR;
 } ENG_CATCH

@@ -75,6 +75,9 @@ void setValue(Item& item, MEMHANDLE value, DWORD length);
 // Removes every item of the name.
 void removeItems(Note& note, const char* name);
 bool hasItem(const Note& note, const char* name);
+// The seal of a note: its "$Seal" with the note key (withDecrypted: else the seal a decrypted
+// note keeps); *sealed false when it has neither.
+STATUS noteSeal(const Note& note, bool withDecrypted, bool* sealed, uint8_t sealId[kSealIdSize], crypto::Secret* key);
 
 }  // namespace sec
 

@@ -168,6 +168,14 @@ struct Note : Object {
     DWORD responseCount = 0;
     MEMHANDLE responses = 0;  // ID table owned by the note, or 0
     std::shared_ptr<SealState> seal;  // set while the note is decrypted
+    // Objects of the stored note that this note no longer names (deleted attachments, objects
+    // replaced by sealed copies): freed when the note is stored over that note in that file.
+    struct DroppedObject {
+        std::weak_ptr<DbFile> file;
+        DWORD id = 0;
+        bool secret = false;  // the clear original of a sealed object: its bytes are scrubbed
+    };
+    std::vector<DroppedObject> droppedObjects;
 };
 
 Note* findNote(NOTEHANDLE handle);
@@ -306,7 +314,8 @@ bool hasExtension(std::string_view name, std::string_view extension);
 // ---- Database objects (object.cpp) ---------------------------------------------------------
 // Copies an object into a database (the same or another) under a new ID.
 STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
-STATUS freeObject(DbFile& file, DWORD id);
+// Frees an object, zeroing its pages; *found (may be null) tells whether there was one.
+STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
 
 // ---- ID tables (idtable.cpp) ---------------------------------------------------------------
 // A new ID table holding the given IDs (ascending, without duplicates).

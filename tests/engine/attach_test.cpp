@@ -1,0 +1,386 @@
+// File attachments: attach, extract and delete, with sealed objects in encrypted notes, copies
+// of notes, bad "$FILE" values and failing file operations.
+#include "storage_fixture.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+// Bytes that differ from block to block, so that a moved or dropped block shows.
+std::string pattern(size_t size, unsigned seed = 1) {
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+bool contains(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::vector<std::string> folderNames(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FileItem {
+    BLOCKID block{};
+    FILEOBJECT record{};
+    std::string name;
+    // Unpacked copies of the record's fields.
+    DWORD objectId = 0, size = 0;
+    WORD flags = 0, host = 0, compression = 0;
+    DWORD modifiedDate = 0;
+};
+
+// The "$FILE" items of a note in stored order.
+std::vector<FileItem> fileItems(NOTEHANDLE n) {
+    std::vector<FileItem> out;
+    BLOCKID item, value;
+    WORD type;
+    DWORD length;
+    STATUS st = EngItemFind(n, "$FILE", 5, &item, &type, &value, &length);
+    for (; st == NOERROR; st = EngItemFindNext(n, item, "$FILE", 5, &item, &type, &value, &length)) {
+        if (type != TYPE_OBJECT || length < 2 + sizeof(FILEOBJECT)) continue;
+        auto* p = static_cast<const char*>(EngMemLock(value.pool)) + value.block;
+        FileItem f;
+        f.block = item;
+        std::memcpy(&f.record, p + 2, sizeof f.record);
+        const bool fits = f.record.FileNameLength <= length - 2 - sizeof f.record;
+        if (fits) f.name.assign(p + 2 + sizeof f.record, f.record.FileNameLength);
+        EngMemUnlock(value.pool);
+        f.objectId = f.record.ObjectId;
+        f.size = f.record.FileSize;
+        f.flags = f.record.Flags;
+        f.host = f.record.HostType;
+        f.compression = f.record.CompressionType;
+        f.modifiedDate = f.record.FileModified.Innards[1];
+        if (fits) out.push_back(f);
+    }
+    return out;
+}
+
+// Appends a "$FILE" item of the type and bytes; its block.
+BLOCKID appendLast(NOTEHANDLE n, WORD type, const std::string& bytes) {
+    EXPECT_EQ(EngItemAppend(n, 0, "$FILE", 5, type, bytes.data(), static_cast<DWORD>(bytes.size())), 0);
+    BLOCKID item{}, next{};
+    STATUS st = EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr);
+    while (st == NOERROR && EngItemFindNext(n, item, "$FILE", 5, &next, nullptr, nullptr, nullptr) == NOERROR)
+        item = next;
+    return item;
+}
+
+std::string fileValue(DWORD objectId, DWORD size, const std::string& name) {
+    FILEOBJECT r{};
+    r.ObjectId = objectId;
+    r.FileNameLength = static_cast<WORD>(name.size());
+    r.FileSize = size;
+    std::string v(2, '\0');
+    v[0] = static_cast<char>(TYPE_OBJECT);
+    v.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return v + name;
+}
+
+}  // namespace
+
+class Attachments : public EngineStorage {
+protected:
+    Attachments()
+        : EngineStorage({{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}, {"CreateKeyFile", "1"}}) {}
+
+    NOTEHANDLE newNote(DBHANDLE db) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteCreate(db, &n), 0);
+        notes_.push_back(n);
+        return n;
+    }
+    NOTEID save(NOTEHANDLE n) {
+        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID id = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+        return id;
+    }
+    // Writes a disk file in the data directory and attaches it.
+    STATUS attach(NOTEHANDLE n, const std::string& file, const std::string& bytes, const char* name = nullptr,
+                  WORD encoding = 0) {
+        wytest::writeFile(env_.file(file), bytes);
+        return EngNoteAttachFile(n, "$FILE", 5, env_.file(file).c_str(), name, encoding);
+    }
+    std::string extract(NOTEHANDLE n, BLOCKID item, const std::string& file, const DECRYPTION_KEY* key = nullptr) {
+        EXPECT_EQ(EngNoteExtractFile(n, item, env_.file(file).c_str(), key), 0) << file;
+        return wytest::readFile(env_.file(file));
+    }
+    std::string stored(const std::string& db = "test.qsf") {
+        return wytest::readFile(env_.file(db)) + wytest::readFile(env_.file(db + "-wal"));
+    }
+    bool objectExists(DBHANDLE db, DWORD id) {
+        return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == NOERROR;
+    }
+};
+
+TEST_F(Attachments, FilesOfEverySizeComeBackWholeAfterSavingAndReopening) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    const size_t sizes[] = {0, 1, 65535, 65536, 65537, 200001};
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        ASSERT_EQ(attach(n, "in" + std::to_string(i), pattern(sizes[i], unsigned(i)), "same.bin"), 0) << sizes[i];
+    // The record: the name given (several attachments may share it), size, dates, no compression.
+    std::vector<FileItem> files = fileItems(n);
+    ASSERT_EQ(files.size(), std::size(sizes));
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].name, "same.bin");
+        EXPECT_EQ(files[i].size, sizes[i]);
+        EXPECT_EQ(files[i].compression, 0);
+        EXPECT_NE(files[i].modifiedDate, 0u);
+    }
+    NOTEID id = save(n);
+    EngDbClose(db);
+    dbs_.clear();
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    files = fileItems(h);
+    ASSERT_EQ(files.size(), std::size(sizes));
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(extract(h, files[i].block, "out" + std::to_string(i)), pattern(sizes[i], unsigned(i))) << sizes[i];
+
+    // Without a name the path's file-name part names it; the encoding gives flags and host type.
+    ASSERT_EQ(attach(h, "plain.txt", "x", nullptr, ATTACH_IN_RICH_TEXT | ATTACH_COMPRESS), 0);
+    ASSERT_EQ(attach(h, "applet.class", "y", nullptr, 0x0900), 0);
+    files = fileItems(h);
+    EXPECT_EQ(files[files.size() - 2].name, "plain.txt");
+    EXPECT_EQ(files[files.size() - 2].flags, FILEFLAG_INDOC);
+    EXPECT_EQ(files.back().host, 0x0900);
+    EXPECT_EQ(files.back().flags, 0);
+}
+
+TEST_F(Attachments, TheStoredNameIsDataNeverAPathThatLeavesTheFolder) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(mkdir(env_.file("box").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        STATUS status;
+        const char* lands;  // inside box
+    } cases[] = {
+        {"../../escape.txt", NOERROR, "escape.txt"},
+        {"C:\\temp\\win.txt", NOERROR, "win.txt"},
+        {"..", ERR_BAD_PATH, nullptr},
+        {"dir/", ERR_BAD_PATH, nullptr},
+        {"bad\nname", ERR_BAD_PATH, nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(attach(n, "src", c.name, c.name), 0) << c.name;
+        BLOCKID item = fileItems(n).back().block;
+        EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("box").c_str(), nullptr), c.status) << c.name;
+        if (c.lands) {
+            EXPECT_EQ(wytest::readFile(env_.file(std::string("box/") + c.lands)), c.name);
+        }
+        // A path that is not a folder is the file itself, whatever the name.
+        EXPECT_EQ(extract(n, item, "exact.out"), c.name);
+    }
+    EXPECT_EQ(folderNames(env_.file("box")), (std::vector<std::string>{"escape.txt", "win.txt"}));
+    EXPECT_FALSE(contains(wytest::readFile(env_.file("escape.txt")), "escape"));
+}
+
+TEST_F(Attachments, BadFileValuesGiveAStatusAndChangeNothing) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "good", "good bytes"), 0);
+    DWORD small = 0, gone = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 4, 1, 0, &small), 0);
+    ASSERT_EQ(EngObjectAlloc(db, 4, 1, 0, &gone), 0);
+    ASSERT_EQ(EngObjectFree(db, gone), 0);
+    const std::string values[] = {
+        fileValue(gone, 4, "missing"),  // object gone
+        fileValue(small, 10, "short"),  // object shorter than the record says
+        fileValue(small, 4, std::string(3, 'n')).substr(0, 2 + sizeof(FILEOBJECT) + 1),  // name cut off
+    };
+    const STATUS expected[] = {ERR_OBJECT_NOT_FOUND, ERR_CORRUPT, ERR_BAD_PARAM};
+    wytest::writeFile(env_.file("target"), "old");
+    for (size_t i = 0; i < std::size(values); ++i) {
+        BLOCKID item = appendLast(n, TYPE_OBJECT, values[i].substr(2));
+        EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("target").c_str(), nullptr), expected[i]) << i;
+        EXPECT_EQ(wytest::readFile(env_.file("target")), "old");
+    }
+    // A text item is no attachment; the good one still extracts and the folder holds no leftovers.
+    BLOCKID text = appendLast(n, TYPE_TEXT, "ab");
+    EXPECT_EQ(EngNoteExtractFile(n, text, env_.file("target").c_str(), nullptr), ERR_BAD_PARAM);
+    EXPECT_EQ(EngNoteDeleteAttachment(n, text), ERR_BAD_PARAM);
+    EXPECT_EQ(extract(n, fileItems(n).front().block, "target"), "good bytes");
+    for (const std::string& name : folderNames(env_.dir())) EXPECT_FALSE(contains(name, ".new-")) << name;
+    // Attaching what is not a readable file.
+    EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("nothing").c_str(), nullptr, 0), ERR_NOEXIST);
+    EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.dir().c_str(), "d", 0), ERR_DIRECTORY);
+    EXPECT_EQ(fileItems(n).size(), 3u);
+}
+
+TEST_F(Attachments, FailingFileOperationsLeaveTheOldFileAndTheNote) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    const std::string bytes = pattern(150000);
+    ASSERT_EQ(attach(n, "src", bytes), 0);
+    BLOCKID item = fileItems(n).front().block;
+    wytest::writeFile(env_.file("out.bin"), "old");
+    // Extraction: every open, write, flush and rename of the new file fails in turn.
+    for (WORD op : {FILE_OP_OPEN, FILE_OP_WRITE, FILE_OP_SYNC, FILE_OP_RENAME}) {
+        for (int k = 1;; ++k) {
+            EngTestFailFile(op, k, 1, FILE_FAULT_DISK_FULL, "out.bin*");
+            STATUS st = EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr);
+            const bool reached = EngTestFileFailuresPending() == 0;
+            EngTestClearFileFailures();
+            if (!reached) {
+                EXPECT_EQ(st, 0);
+                break;
+            }
+            EXPECT_EQ(st, ERR_DISK_FULL) << op << " " << k;
+            EXPECT_EQ(wytest::readFile(env_.file("out.bin")), "old") << op << " " << k;
+            char message[256] = {};
+            EngMiscGetLastError(message, sizeof message);
+            EXPECT_TRUE(contains(message, "out.bin")) << message;
+        }
+        EXPECT_EQ(wytest::readFile(env_.file("out.bin")), bytes);
+        wytest::writeFile(env_.file("out.bin"), "old");
+    }
+    for (const std::string& name : folderNames(env_.dir())) EXPECT_FALSE(contains(name, ".new-")) << name;
+
+    // Attaching: a failing read of the source, or a full database, adds nothing.
+    wytest::writeFile(env_.file("src2"), pattern(100000, 2));
+    EngTestFailFile(FILE_OP_READ, 2, 1, FILE_FAULT_IO, "src2");
+    EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("src2").c_str(), nullptr, 0), ERR_IO);
+    EngTestClearFileFailures();
+    EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "test.qsf*");
+    EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("src2").c_str(), nullptr, 0), ERR_DISK_FULL);
+    EngTestClearFileFailures();
+    EXPECT_EQ(fileItems(n).size(), 1u);
+    DWORD next = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 1, 0, 0, &next), 0);
+    EXPECT_EQ(next, fileItems(n).front().objectId + 1);  // no object stayed behind
+}
+
+TEST_F(Attachments, DeletingFreesTheObjectOnlyWhenTheNoteIsStored) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "a", "first"), 0);
+    ASSERT_EQ(attach(n, "b", "second", "a"), 0);
+    NOTEID id = save(n);
+    std::vector<FileItem> files = fileItems(n);
+    ASSERT_EQ(files.size(), 2u);
+
+    // Deleted but not stored: the stored note keeps both.
+    NOTEHANDLE h = open(db, id);
+    ASSERT_EQ(EngNoteDeleteAttachment(h, fileItems(h).front().block), 0);
+    EXPECT_EQ(EngNoteDeleteAttachment(h, files.front().block), ERR_BAD_PARAM);  // another note's block
+    EXPECT_EQ(fileItems(h).size(), 1u);
+    EXPECT_TRUE(objectExists(db, files[0].objectId));
+    NOTEHANDLE again = open(db, id);
+    EXPECT_EQ(extract(again, fileItems(again).front().block, "x"), "first");
+
+    // Stored: the deleted one's object goes, the other one stays.
+    save(h);
+    EXPECT_FALSE(objectExists(db, files[0].objectId));
+    EXPECT_TRUE(objectExists(db, files[1].objectId));
+    NOTEHANDLE after = open(db, id);
+    ASSERT_EQ(fileItems(after).size(), 1u);
+    EXPECT_EQ(extract(after, fileItems(after).front().block, "y"), "second");
+}
+
+TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
+    DBHANDLE db = makeDb();
+    DBHANDLE other = makeDb("other.qsf");
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "a", "payload"), 0);
+    save(n);
+    NOTEHANDLE dup = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &dup), 0);
+    notes_.push_back(dup);
+    const DWORD original = fileItems(n).front().objectId;
+    EXPECT_NE(fileItems(dup).front().objectId, original);
+    // Deleting in the duplicate and storing it over the note frees only the duplicate's object.
+    ASSERT_EQ(EngNoteDeleteAttachment(dup, fileItems(dup).front().block), 0);
+    save(dup);
+    EXPECT_TRUE(objectExists(db, original));
+
+    // A note moved to another database takes its attachments along.
+    NOTEHANDLE moved = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &moved), 0);
+    notes_.push_back(moved);
+    ORIGINATORID oid{};
+    ASSERT_EQ(EngDbNewOriginatorId(other, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_OID, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_ID, nullptr), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_DB, &other), 0);
+    NOTEID id = save(moved);
+    EngDbClose(db);
+    dbs_.erase(dbs_.begin());
+    NOTEHANDLE there = open(other, id);
+    EXPECT_EQ(extract(there, fileItems(there).front().block, "moved.out"), "payload");
+}
+
+TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
+    ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    const std::string secret = "TOPSECRET-ATTACHMENT-" + pattern(70000);
+    ASSERT_EQ(attach(n, "clear", secret), 0);
+    ASSERT_EQ(EngItemSetText(n, "SecretEncryptionKeys", "Sales", TEXT_NUL_TERMINATED), 0);
+    save(n);
+    const DWORD clearObject = fileItems(n).front().objectId;
+    EXPECT_TRUE(contains(stored(), "TOPSECRET-ATTACHMENT"));
+
+    // The encrypted copy, stored over the note, names a sealed copy; the clear object goes.
+    NOTEHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngNoteCopyEncrypted(n, 0, &copy), 0);
+    notes_.push_back(copy);
+    // Attached to the encrypted note: sealed as well.
+    ASSERT_EQ(attach(copy, "later", "TOPSECRET-LATER-" + pattern(1000)), 0);
+    NOTEID id = save(copy);
+    EXPECT_FALSE(objectExists(db, clearObject));
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    EXPECT_FALSE(contains(stored(), "TOPSECRET-ATTACHMENT"));
+    EXPECT_FALSE(contains(stored(), "TOPSECRET-LATER"));
+
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    EXPECT_TRUE(fileItems(h).empty());  // the items themselves are sealed
+    DECRYPTION_KEY key{};
+    ASSERT_EQ(EngNoteDecrypt(h, 0, &key), 0);
+    std::vector<FileItem> files = fileItems(h);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(extract(h, files[0].block, "one", &key), secret);
+    EXPECT_EQ(extract(h, files[1].block, "two"), "TOPSECRET-LATER-" + pattern(1000));
+
+    // A sealed block that was changed is refused, and nothing is written.
+    sqlite3* sql = nullptr;
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    notes_.erase(std::remove(notes_.begin(), notes_.end(), h), notes_.end());
+    EngNoteClose(h);
+    ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &sql), SQLITE_OK);
+    sqlite3_blob* blob = nullptr;
+    ASSERT_EQ(sqlite3_blob_open(sql, "main", "objects", "data", files[0].objectId, 1, &blob), SQLITE_OK);
+    unsigned char byte = 0;
+    ASSERT_EQ(sqlite3_blob_read(blob, &byte, 1, 70000), SQLITE_OK);
+    byte ^= 0x01;
+    ASSERT_EQ(sqlite3_blob_write(blob, &byte, 1, 70000), SQLITE_OK);
+    sqlite3_blob_close(blob);
+    sqlite3_close(sql);
+    db = openDb("test.qsf");
+    h = open(db, id);
+    ASSERT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);
+    EXPECT_EQ(EngNoteExtractFile(h, fileItems(h)[0].block, env_.file("bad").c_str(), nullptr), ERR_SEC_TAMPERED);
+    for (const std::string& name : folderNames(env_.dir()))
+        EXPECT_TRUE(name != "bad" && !contains(name, ".new-")) << name;
+}

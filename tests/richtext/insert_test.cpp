@@ -1,0 +1,173 @@
+// Text into containers: appending at the end of a container and inserting at a cursor, with
+// and without line feeds that start paragraphs; the records written back, where the cursor
+// ends, and an edit that fails half-way leaving the tree as it was.
+#include "rtfixture.h"
+
+using namespace rt;
+
+namespace {
+
+class InsertTest : public RichTextTest {
+protected:
+    // A run record as an edit writes it: its pad byte is zero.
+    static std::string written(const std::string& text) {
+        std::string r = run(text);
+        if (text.size() % 2) r.back() = '\0';
+        return r;
+    }
+    static WYRTCursor cursorAt(const WYRTObject& run, unsigned long offset, int after) {
+        WYRTCursor c;
+        wy::RTAccess::SetCursorBody(
+            c, new WYRTCursorBody(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(run)), offset, after));
+        return c;
+    }
+    // The run and character position the cursor stands at.
+    static std::pair<std::string, unsigned long> placeOf(const WYRTCursor& c) {
+        WYRTCursorBody* body = wy::RTAccess::CursorBody(c);
+        const WYRTObject& element = body->GetElement();
+        if (!element.GetOffset()) return {"", 0};
+        auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(element));
+        return {run->GetTextBytes(), body->GetOffset()};
+    }
+};
+
+}  // namespace
+
+TEST_F(InsertTest, AppendingTextToAContainer) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string text;
+        int paragraphs;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // An empty rich text first gets a paragraph reference to a new PAB id.
+        {"EmptyGetsAReference", "", "abc", FALSE, reference(1) + written("abc")},
+        {"LeadingLineFeed", "", "\nabc", TRUE, reference(1) + run("") + mark() + reference(1) + written("abc")},
+        {"LineFeedInside", "", "ab\ncd", TRUE, reference(1) + run("ab") + mark() + reference(1) + run("cd")},
+        // Text joins a last run; without the flag a line feed stays in the run (a zero byte).
+        {"JoinsTheLastRun", reference(3) + run("ab"), "c\nd", FALSE, reference(3) + written(std::string("abc\0d", 5))},
+        // The end of a container is after its last element: a trailing mark is not one, so the
+        // text joins the run before it.
+        {"AfterAMark", reference(3) + run("ab") + mark(), "cd\n", TRUE,
+         reference(3) + run("abcd") + mark() + reference(3) + run("") + mark()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichTextBody* body = parsed(c.stream);
+        WYRTContainer t = top(body);
+        ASSERT_EQ(t.Append(WYString(c.text.c_str()), c.paragraphs), 0UL);
+        EXPECT_EQ(writeBack(body), c.expected);
+    }
+}
+
+TEST_F(InsertTest, InsertingTextAtACursor) {
+    const std::string table = tableBegin() + cell(0, 0) + mark() + run("in") + tableEnd();
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::size_t child;
+        unsigned long offset;
+        int after;
+        std::string text;
+        int paragraphs;
+        std::string expected;
+        std::pair<std::string, unsigned long> cursor;
+    };
+    const std::vector<Case> cases = {
+        {"BetweenTwoRuns", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "x\ny", TRUE,
+         reference(1) + written("abx") + mark() + reference(1) + written("ycd"), {"ycd", 2}},
+        // Without paragraphs the run at the cursor's normal form (before the next character)
+        // takes the text.
+        {"WithoutTheFlagOneRun", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "x\ny", FALSE,
+         reference(1) + run("ab") + written(std::string("x\0ycd", 5)), {std::string("x\0ycd", 5), 4}},
+        {"FlagWithoutLineFeed", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "xy", TRUE,
+         reference(1) + run("ab") + run("xycd"), {"xycd", 3}},
+        // A cursor inside a run splits it; the text lands between the parts.
+        {"SplitsARun", reference(1) + run("abcd"), 1, 2, FALSE, "X\nY", TRUE,
+         reference(1) + run("aX") + mark() + reference(1) + run("Ybcd"), {"Ybcd", 2}},
+        {"EndOfRunNoSplit", reference(1) + run("abcd"), 1, 4, TRUE, "\nz", TRUE,
+         reference(1) + run("abcd") + mark() + reference(1) + written("z"), {"z", 2}},
+        // Before an object that is not a run, an empty run follows the new reference.
+        {"BeforeATable", reference(1) + run("ab") + table, 1, 2, TRUE, "x\n", TRUE,
+         reference(1) + written("abx") + mark() + reference(1) + run("") + table, {"", 1}},
+        // A tree without any reference hands out one new PAB id.
+        {"NoReferenceYet", run("ab"), 0, 2, TRUE, "x\ny", TRUE,
+         written("abx") + mark() + reference(1) + written("y"), {"y", 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichTextBody* body = parsed(c.stream);
+        WYRTContainer t = top(body);
+        WYRTCursor at = cursorAt(children(t).at(c.child), c.offset, c.after);
+        ASSERT_EQ(t.Insert(WYString(c.text.c_str()), &at, c.paragraphs), 0UL);
+        EXPECT_EQ(writeBack(body), c.expected);
+        EXPECT_EQ(placeOf(at), c.cursor);
+    }
+}
+
+TEST_F(InsertTest, RefusedInsertions) {
+    WYRichTextBody* body = parsed(reference(1) + run("ab"));
+    WYRTContainer t = top(body);
+    WYStylizedText loose{WYString("zz")};
+    WYRTCursor elsewhere = cursorAt(loose, 1, FALSE);
+    EXPECT_EQ(t.Insert(WYString("x"), &elsewhere, FALSE), WYERR_RT_CURSOR_INVALID);
+    // Without elements there is no end to insert at.
+    WYRTContainer empty = top(parsed(""));
+    WYRTCursor none;
+    EXPECT_EQ(wy::RTAccess::Body(empty) != nullptr, true);
+    EXPECT_EQ(static_cast<WYRTContainerBody*>(wy::RTAccess::Body(empty))->Insert(WYString("x"), nullptr, FALSE),
+              WYWARN_NOT_FOUND);
+    EXPECT_EQ(writeBack(body), reference(1) + run("ab"));
+}
+
+TEST_F(InsertTest, AFailureHalfWayLeavesTheTreeAsItWas) {
+    // Runs long enough that each change of their records takes engine memory.
+    const std::string a80(80, 'a');
+    const std::string stream = reference(1) + run(a80 + "cd") + mark() + run("ef");
+    bool completed = false;
+    int failures = 0;
+    for (uint32_t nth = 1; nth < 60 && !completed; ++nth) {
+        SCOPED_TRACE(nth);
+        WYRichTextBody* body = parsed(stream);
+        WYRTContainer t = top(body);
+        const std::vector<WYRTObject> kids = children(t);
+        WYRTCursor at = cursorAt(kids[1], 81, FALSE);
+        const WYRTObject onE = wy::RTAccess::Char(
+            static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(kids[3])), 1);
+        EngTestFailCall("EngMemAlloc", nth, ERR_MEMORY);
+        const unsigned long status = t.Insert(WYString("X\nY\nZ"), &at, TRUE);
+        EngTestClearFailures();
+        if (status == 0) {
+            completed = true;
+            EXPECT_EQ(writeBack(body), reference(1) + written(a80 + "X") + mark() + reference(1) + written("Y") + mark() +
+                                           reference(1) + written("Zcd") + mark() + run("ef"));
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(writeBack(body), stream);
+        EXPECT_EQ(placeOf(at), std::make_pair(a80 + "cd", 81UL));
+        EXPECT_EQ(onE.GetOffset(), 1UL);
+        EXPECT_EQ(children(t).size(), kids.size());
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 0);
+}
+
+TEST_F(InsertTest, CopyingAContainerBringsItsHighestPABID) {
+    WYRichTextBody* body = parsed(reference(7) + run("a"));
+    auto* source = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(body)));
+    WYRTContainer target;
+    ASSERT_EQ(target.Append(WYString("x"), FALSE), 0UL);
+    auto* copy = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(target));
+    ASSERT_EQ(copy->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), 0UL);
+    EXPECT_EQ(copy->GetHighestPABID(), 7);
+    EXPECT_EQ(copy->CopyFrom(copy, WYRTCOPYOPTIONS_DEEP), WYERR_INVALID_PARAMETER);
+    // Composite data holds children but is no container.
+    WYRichTextBody* other = parsed(record(0x02, "") + run("b"));
+    EXPECT_EQ(copy->CopyFrom(wy::RTAccess::Body(children(top(other)).at(0)), WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
+    // A run copies only another run.
+    auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(other)).at(1)));
+    EXPECT_EQ(run->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
+}

@@ -1,0 +1,165 @@
+// Plain text of rich text: what each kind of object gives, the text between two cursors, and
+// the cut of a text at 0xFFFE bytes with the text-end cursor that marks it.
+#include "rtfixture.h"
+
+using namespace rt;
+
+namespace {
+
+class TextTest : public RichTextTest {
+protected:
+    static std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+    std::string textOf(const std::string& stream) {
+        WYString text;
+        EXPECT_EQ(top(parsed(stream)).GetText(&text), 0UL);
+        return bytesOf(text);
+    }
+    static WYStylizedTextBody* runOf(const WYRTObject& o) {
+        return static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(o));
+    }
+    static WYRTCursor cursorAt(const WYRTObject& run, unsigned long offset, int after) {
+        WYRTCursor c;
+        wy::RTAccess::SetCursorBody(c, new WYRTCursorBody(runOf(run), offset, after));
+        return c;
+    }
+};
+
+}  // namespace
+
+TEST_F(TextTest, EachKindOfObjectGivesItsText) {
+    const std::string cellA = cell(0, 0) + mark() + run("a");
+    const std::string cellB = cell(0, 1) + mark() + run("b");
+    const std::string cellC = cell(1, 0) + mark() + run("c");
+    const std::string cellD = cell(1, 1) + mark() + run("d");
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"RunsAndMarks", reference(1) + run("Hello") + mark() + run("World"), "Hello\nWorld"},
+        {"TrailingMark", run("x") + mark(), "x\n"},
+        {"Table", tableBegin() + cellA + cellB + cellC + cellD + tableEnd(), "a\tb\nc\td"},
+        // A cell's text starts after its first paragraph mark.
+        {"CellAfterItsMark", tableBegin() + cell(0, 0) + run("hidden") + mark() + run("x") + tableEnd(), "x"},
+        {"ObjectsBetweenRuns", run("ab") + graphic() + link(true, true) + run("cd"), "abcd"},
+        {"Hotspot", run("a") + hotspotBegin(0xFFAD, 1, 0) + run("in") + hotspotEnd() + run("b"), "ainb"},
+        {"Empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(c.stream), c.text);
+    }
+}
+
+TEST_F(TextTest, TheTextBetweenTwoCursors) {
+    WYRichTextBody* body = parsed(reference(1) + run("Hello") + mark() + run("World") + mark() + run("Again"));
+    const WYRTContainer t = top(body);
+    const std::vector<WYRTObject> kids = children(t);
+    struct Case {
+        const char* name;
+        WYRTCursor from, to;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"InsideOneRun", cursorAt(kids[1], 2, FALSE), cursorAt(kids[1], 4, FALSE), "el"},
+        {"AcrossAMark", cursorAt(kids[1], 4, FALSE), cursorAt(kids[3], 3, FALSE), "lo\nWo"},
+        {"WholeRunsBetween", cursorAt(kids[1], 5, FALSE), cursorAt(kids[5], 1, TRUE), "o\nWorld\nA"},
+        {"ToTheEnd", cursorAt(kids[3], 1, FALSE), cursorAt(kids[5], 5, TRUE), "World\nAgain"},
+        {"Equal", cursorAt(kids[3], 2, FALSE), cursorAt(kids[3], 2, FALSE), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYString text("junk");
+        EXPECT_EQ(t.GetText(c.from, c.to, &text), 0UL);
+        EXPECT_EQ(bytesOf(text), c.text);
+    }
+    WYString text("junk");
+    EXPECT_EQ(t.GetText(cursorAt(kids[3], 3, FALSE), cursorAt(kids[1], 2, FALSE), &text), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(bytesOf(text), "");
+}
+
+TEST_F(TextTest, ARangeOutsideAContainerGivesNothing) {
+    WYRichTextBody* body =
+        parsed(run("before") + tableBegin() + cell(0, 0) + mark() + run("in") + tableEnd() + run("after"));
+    const std::vector<WYRTObject> kids = children(top(body));
+    const WYRTObject table = kids[1];
+    WYString text("junk");
+    EXPECT_EQ(table.GetText(cursorAt(kids[0], 1, FALSE), cursorAt(kids[0], 3, FALSE), &text), 0UL);
+    EXPECT_EQ(bytesOf(text), "");
+    EXPECT_EQ(table.GetText(cursorAt(kids[2], 1, FALSE), cursorAt(kids[2], 3, FALSE), &text), 0UL);
+    EXPECT_EQ(bytesOf(text), "");
+    EXPECT_EQ(top(body).GetText(cursorAt(kids[0], 3, FALSE), cursorAt(kids[2], 3, FALSE), &text), 0UL);
+    EXPECT_EQ(bytesOf(text), "foreinaf");
+}
+
+TEST_F(TextTest, TextIsCutBeforeTheChildThatPassesTheLimit) {
+    // Runs of 0x7FF0 bytes and a last one that reaches 0xFFFE bytes exactly, then one more byte.
+    const std::string big(0x7FF0, 'x');
+    const std::string rest(0xFFFE - 2 * 0x7FF0, 'y');
+    WYRichTextBody* exact = parsed(run(big) + run(big) + run(rest));
+    WYString text;
+    EXPECT_EQ(top(exact).GetText(&text), 0UL);
+    EXPECT_EQ(text.GetBufLength(), 0xFFFEUL);
+
+    WYRichTextBody* over = parsed(run(big) + run(big) + run(rest + "z") + run("tail"));
+    WYRTCursor end;
+    ASSERT_EQ(top(over).GetCursor(&end), 0UL);
+    over->RegisterTextEndCursor(&end);
+    EXPECT_EQ(top(over).GetText(&text), WYWARN_RT_TEXT_64K);
+    over->RegisterTextEndCursor(nullptr);
+    EXPECT_EQ(text.GetBufLength(), 2UL * 0x7FF0);
+    // The text-end cursor stands on the run that did not fit.
+    WYRTObject at;
+    ASSERT_EQ(end.GetObject(&at), 0UL);
+    EXPECT_EQ(wy::RTAccess::Body(at), wy::RTAccess::Body(children(top(over))[2]));
+
+    // A container that belongs to no rich text still cuts its text.
+    WYRTContainer loose;
+    ASSERT_EQ(loose.Append(WYStylizedText(wy::EngineString(big.data(), big.size())), nullptr), 0UL);
+    ASSERT_EQ(loose.Append(WYStylizedText(wy::EngineString(big.data(), big.size())), nullptr), 0UL);
+    ASSERT_EQ(loose.Append(WYStylizedText(wy::EngineString(big.data(), big.size())), nullptr), 0UL);
+    EXPECT_EQ(loose.GetText(&text), WYWARN_RT_TEXT_64K);
+    EXPECT_EQ(text.GetBufLength(), 2UL * 0x7FF0);
+}
+
+TEST_F(TextTest, QueriesOnClosedOrMissingOutputs) {
+    WYRTContainer t = top(parsed(run("a")));
+    EXPECT_EQ(t.GetText(nullptr), WYERR_INVALID_PARAMETER);
+    WYRTCursor a;
+    ASSERT_EQ(t.GetCursor(&a), 0UL);
+    EXPECT_EQ(t.GetText(a, a, nullptr), WYERR_INVALID_PARAMETER);
+}
+
+TEST_F(TextTest, SearchesFindPatternsThatSpanRuns) {
+    struct Case {
+        const char* name;
+        std::string stream;
+        const char* pattern;
+        // Each match in turn: the text of the run holding its first character, and the offset.
+        std::vector<std::pair<std::string, unsigned long>> matches;
+    };
+    const std::vector<Case> cases = {
+        {"MarkBetween", run("he") + mark() + run("llo hello"), "hello", {{"he", 1}, {"llo hello", 5}}},
+        {"GraphicBetween", run("xxab") + graphic() + run("cab") + run("c"), "abc", {{"xxab", 3}, {"cab", 2}}},
+        // Candidates at the end of a run that do not match keep the window going.
+        {"FalseStarts", run("zzzzza") + run("b") + run("zzab") + run("cz"), "abc", {{"zzab", 3}}},
+        {"InATable", run("a") + tableBegin() + cell(0, 0) + mark() + run("xabc") + tableEnd() + run("abc"), "abc",
+         {{"xabc", 2}, {"abc", 1}}},
+        {"None", run("ab") + mark() + run("ab"), "abc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* t = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(parsed(c.stream))));
+        WYStylizedText found;
+        unsigned long offset = 0;
+        unsigned long status = t->FindFirstString(WYString(c.pattern), 0, &found, &offset);
+        for (const auto& match : c.matches) {
+            ASSERT_EQ(status, 0UL);
+            EXPECT_EQ(runOf(found)->GetTextBytes(), match.first);
+            EXPECT_EQ(offset, match.second);
+            status = t->FindNextString(WYString(c.pattern), 0, &found, &offset);
+        }
+        EXPECT_EQ(status, WYWARN_NOT_FOUND);
+    }
+}
