@@ -5,6 +5,7 @@
 #include "wycoreint.h"
 
 class WYDatabase;
+class WYInternational;
 class WYString;
 
 // The state that an ACL shares with the entries and role lists taken from it: its in-memory
@@ -47,6 +48,10 @@ public:
     // session's object list (not opened).
     virtual unsigned long GetDatabase(WYPendrelSession& session, const WYString& path, WYDatabase* database,
                                       const WYString& server) const = 0;
+    // The session's international settings.
+    virtual WYInternational GetInternational(const WYPendrelSession& session) const = 0;
+    // Makes database refer to the user's mail database (not opened); status.
+    virtual unsigned long GetMailDatabase(WYPendrelSession& session, WYDatabase* database) const = 0;
 
 protected:
     ~SessionServices() = default;

@@ -201,18 +201,26 @@ unsigned long WYCalendar::DeleteEntries(const WYDatetimes& list, WYCALENTRYTYPE 
 
 // ---- Creating -----------------------------------------------------------------------------------
 
+// The kind is written first: the range's items depend on it.
+unsigned long WYCalendar::NewEntry(WYCALENTRYTYPE type, const WYDatetimeRange& range, const WYString& subject,
+                                   WYCalendarEntry* created) {
+    const unsigned long status = CreateDocument(created, WYString("Appointment"));
+    if (status) return status;
+    // The statuses of these steps are not part of the result (thrown in throw-all mode).
+    wy::Unreported(created->SetEntryType(type));
+    wy::Unreported(created->SetDatetimeRange(range));
+    wy::Unreported(created->SetBriefDescription(subject));
+    wy::Unreported(created->SetDefaults(type, GetOwnerName()));
+    return 0;
+}
+
 unsigned long WYCalendar::CreateEntry(const WYDatetimeRange& range, const WYString& subject, WYCALENTRYTYPE type,
                                       WYCalendarEntry* entry) {
     if (type == WYCALENTRYTYPE_ANY) return WYCheckStatus(WYERR_ANY_EVENT_TYPE);
     if (type != WYCALENTRYTYPE_MULTIDAY && !sameDate(range)) return WYCheckStatus(WYERR_NOT_SAME_DAY);
     WYCalendarEntry created;
-    const unsigned long status = CreateDocument(&created, WYString("Appointment"));
+    const unsigned long status = NewEntry(type, range, subject, &created);
     if (status) return status;
-    // The statuses of these steps are not part of the result (thrown in throw-all mode).
-    wy::Unreported(created.SetEntryType(type));
-    wy::Unreported(created.SetDatetimeRange(range));
-    wy::Unreported(created.SetBriefDescription(subject));
-    wy::Unreported(created.SetDefaults(type, GetOwnerName()));
     created.SetIsPenciledIn(type == WYCALENTRYTYPE_PENCILED_IN ? TRUE : FALSE);
     created.SetIsPrivate(FALSE);
     return handOut(created, entry);
@@ -222,12 +230,8 @@ unsigned long WYCalendar::CreateInvitation(const WYDatetimeRange& range, const W
                                            const WYText& attendees, WYCalendarEntry* entry) {
     if (!sameDate(range)) return WYCheckStatus(WYERR_NOT_SAME_DAY);
     WYCalendarEntry created;
-    const unsigned long status = CreateDocument(&created, WYString("Appointment"));
+    const unsigned long status = NewEntry(WYCALENTRYTYPE_MEETING, range, subject, &created);
     if (status) return status;
-    wy::Unreported(created.SetEntryType(WYCALENTRYTYPE_MEETING));
-    wy::Unreported(created.SetDatetimeRange(range));
-    wy::Unreported(created.SetBriefDescription(subject));
-    wy::Unreported(created.SetDefaults(WYCALENTRYTYPE_MEETING, GetOwnerName()));
     wy::Unreported(created.SetRequiredAttendees(attendees));
     created.SetIsPenciledIn(FALSE);
     created.SetIsPrivate(FALSE);

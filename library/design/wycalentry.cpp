@@ -3,6 +3,8 @@
 #include "wydesignint.h"
 #include "wycalendar.h"
 #include "wydatetimes.h"
+#include "wyinter.h"
+#include "wymail.h"
 #include "wynumbers.h"
 #include "wyrichtx.h"
 #include "wytext.h"
@@ -313,12 +315,74 @@ unsigned long WYCalendarEntry::SetDefaults(WYCALENTRYTYPE type, const WYString& 
 
 // ---- Saving -----------------------------------------------------------------------------------
 
-// Composing a meeting's invitation needs the mail composition of documents, which the library
-// does not offer yet: such a save stores the entry and reports 0xC0000004.
+namespace {
+
+// Composes the invitation to a saved meeting (subject, addressees, times and description of the
+// entry, a response reference to it) in the user's mail database and sends it; status.
+unsigned long sendInvitation(WYCalendarEntry& entry) {
+    WYMailMessage message;
+    unsigned long status = entry.CreateInvitationMessage(&message);
+    // Without a message nothing can be sent: the composing failure is the clearest report.
+    if (status) return status;
+    WYText required;
+    if (wy::StatusOrThrown([&] { return entry.GetRequiredAttendees(&required); }) == 0)
+        wy::Unreported(wy::StatusOrThrown([&] { return message.SetRecipients(required); }));
+    WYText optional;
+    if (wy::StatusOrThrown([&] { return entry.GetOptionalAttendees(&optional); }) == 0)
+        wy::Unreported(wy::StatusOrThrown([&] { return message.SetCC(optional); }));
+
+    return wy::StatusOrThrown([&]() -> unsigned long {
+        const WYDatetimeRange range = entry.GetDatetimeRange();
+        WYDatetimeFormat format;
+        format.SetTimeZoneDisplay(WYTIMEZONEDISPLAY_SOMETIMES);
+        format.SetDatetimeDisplay(WYDATETIMEDISPLAY_DATETIME);
+        format.SetDateFormat(WYDATEFORMAT_MONTHDAY);
+        WYString begin;
+        unsigned long step = range.GetBegin().GetText(format, wy::Sessions().GetInternational(*entry.GetSession()), &begin);
+        if (step) return step;
+        const WYString subject = entry.GetBriefDescription();
+        WYString text("Invitation - ");
+        text += subject;
+        text += WYString(" (");
+        text += begin;
+        text += WYString(")");
+        step = message.SetSubject(text);
+        if (step) return step;
+
+        // The message's body becomes the entry's description; when that cannot be read, the
+        // message keeps the body it was composed with.
+        WYRichText description;
+        if (wy::StatusOrThrown([&] { return entry.GetDetailedDescription(&description); }) == 0) {
+            step = entry.HasItem(WYString("Body"))
+                       ? message.CreateItem(WYString("Body"), description, kFlags, kReplace, nullptr)
+                       : message.CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, kFlags, kReplace, nullptr);
+            if (step) return step;
+        }
+
+        const WYString user = wy::Sessions().GetUserName(*entry.GetSession());
+        step = wy::WriteResponseReference(message, entry);
+        if (step == 0) step = writeText(message, "Chair", user);
+        if (step == 0) step = writeDatetime(message, "EndDateTime", range.GetEnd());
+        if (step == 0) step = writeText(message, "Form", "Notice");
+        if (step == 0) step = writeText(message, "From", user);
+        if (step == 0) step = writeText(message, "NOTICETYPE", "I");
+        if (step == 0) step = writeText(message, "Principal", user);
+        if (step == 0) step = writeNumber(message, "SequenceNum", 1.0);
+        if (step == 0) step = writeDatetime(message, "StartDateTime", range.GetBegin());
+        if (step == 0) step = writeText(message, "Topic", subject);
+        if (step) return step;
+        return message.Send(0);
+    });
+}
+
+}  // namespace
+
+// The entry is stored before its invitation is composed: a failure to compose or send leaves it
+// saved and is reported.
 unsigned long WYCalendarEntry::Save(unsigned short flags, int send) {
     const WYCALENTRYTYPE type = GetEntryType();
     const unsigned long status = WYNote::Save(flags);
     if (status) return status;
     if (type != WYCALENTRYTYPE_MEETING || send != 1) return 0;
-    return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+    return WYCheckStatus(sendInvitation(*this));
 }

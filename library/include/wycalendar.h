@@ -132,6 +132,10 @@ public:
 private:
     unsigned long FindCSDocForDate(const WYDatetimeRange& range, WYCALENTRYTYPE types, WYCalendarEntryArray* found,
                                    int within, int allEntries);
+    // A new, unsaved entry of the kind with its range, subject and the defaults of a new entry;
+    // status of creating the document.
+    unsigned long NewEntry(WYCALENTRYTYPE type, const WYDatetimeRange& range, const WYString& subject,
+                           WYCalendarEntry* created);
 };
 
 #endif

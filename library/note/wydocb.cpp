@@ -164,8 +164,7 @@ WYDocumentBody::WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAI
         unsigned long status = form.SetValue(WYString("Memo"));
         if (status == 0)
             status = CreateItem(WYString("Form"), form, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-        if (status == 0)
-            status = CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        if (status == 0) status = CreateEmptyBody();
         return status;
     });
 }

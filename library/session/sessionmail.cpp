@@ -67,6 +67,25 @@ WYString locationServer(WYDocument& location) {
     return usable(value) ? value : WYString("");
 }
 
+// Runs read on the session's current Location document, opened, with every failure thrown; the
+// document is closed again on every path. No Location document is no failure. The status of the
+// first failure, or 0.
+template <typename Read>
+unsigned long readLocation(WYPendrelSession& session, Read read) {
+    wy::ThrowAllScope throwing;
+    WYDocument location;
+    try {
+        if (session.GetLocationDocument(&location) != 0) return 0;
+        check(location.Open(1));
+        read(location);
+        location.Close();
+    } catch (unsigned long thrown) {
+        if (!location.IsNull()) wy::Unreported(location.Close());
+        return thrown;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // ---- The current Location document -----------------------------------------------------------
@@ -127,34 +146,22 @@ unsigned long WYPendrelSession::GetMailDatabase(WYDatabase* database) {
     bool found = false;
     WYString file;
     WYString server;
-    {
-        wy::ThrowAllScope throwing;
-        WYDocument location;
-        try {
-            if (GetLocationDocument(&location) == 0) {
-                check(location.Open(1));
-                // Both items must be text items; a missing one throws, and the document is not used.
-                WYText mailFile;
-                WYText mailType;
-                checkRead(location.GetItem(WYString("MailFile"), &mailFile));
-                checkRead(location.GetItem(WYString("MailType"), &mailType));
-                const WYString value = firstElement(mailFile);
-                if (usable(value)) {
-                    found = true;
-                    file = value;
-                    server = WYString("");
-                    if (!isLocalMailType(mailType)) {
-                        server = locationServer(location);
-                        if (server.GetBufLength() == 0) server = environmentText("MailServer");
-                    }
-                }
-                location.Close();
-            }
-        } catch (unsigned long thrown) {
-            status = thrown;
-            if (!location.IsNull()) wy::Unreported(location.Close());
+    status = readLocation(*this, [&](WYDocument& location) {
+        // Both items must be text items; a missing one throws, and the document is not used.
+        WYText mailFile;
+        WYText mailType;
+        checkRead(location.GetItem(WYString("MailFile"), &mailFile));
+        checkRead(location.GetItem(WYString("MailType"), &mailType));
+        const WYString value = firstElement(mailFile);
+        if (!usable(value)) return;
+        found = true;
+        file = value;
+        server = WYString("");
+        if (!isLocalMailType(mailType)) {
+            server = locationServer(location);
+            if (server.GetBufLength() == 0) server = environmentText("MailServer");
         }
-    }
+    });
     // Once the mail file came from the document, a later failure is the result.
     if (found && status != 0) return WYCheckStatus(status);
     if (!found) {
@@ -170,27 +177,17 @@ WYString WYPendrelSession::GetMailServer() {
     RequireInitialized();
     bool found = false;
     WYString server;
-    {
-        wy::ThrowAllScope throwing;
-        WYDocument location;
-        try {
-            if (GetLocationDocument(&location) == 0) {
-                check(location.Open(1));
-                WYText mailType;
-                checkRead(location.GetItem(WYString("MailType"), &mailType));
-                if (isLocalMailType(mailType)) {
-                    found = true;
-                } else {
-                    server = locationServer(location);
-                    found = server.GetBufLength() != 0;
-                }
-                location.Close();
-            }
-        } catch (unsigned long) {
-            // Every failure falls back to the environment.
-            if (!location.IsNull()) wy::Unreported(location.Close());
+    // Every failure falls back to the environment.
+    wy::Unreported(readLocation(*this, [&](WYDocument& location) {
+        WYText mailType;
+        checkRead(location.GetItem(WYString("MailType"), &mailType));
+        if (isLocalMailType(mailType)) {
+            found = true;
+        } else {
+            server = locationServer(location);
+            found = server.GetBufLength() != 0;
         }
-    }
+    }));
     if (!found) server = environmentText("MailServer");
     return server;
 }
@@ -204,26 +201,8 @@ WYMAILPROGRAM WYPendrelSession::GetMailProgram() {
 // ---- New mail ----------------------------------------------------------------------------------
 
 unsigned long WYPendrelSession::CreateMailMessage(WYMailMessage* message) {
-    unsigned long status = CheckInitialized();
+    const unsigned long status = CheckInitialized();
     if (status) return WYCheckStatus(status);
     if (!message) return WYCheckStatus(WYERR_NULL_POINTER);
-    WYDatabase database;
-    status = GetMailDatabase(&database);
-    if (status) return WYCheckStatus(status);
-    status = database.Open();
-    if (status && status != WYWARN_ALREADY_OPEN) return WYCheckStatus(status);
-    WYDatabaseBody* db = database.GetDatabaseBody();
-    WYDocumentBody* body = nullptr;
-    status = 0;
-    try {
-        body = new WYDocumentBody(db, &status, WYMAILMSGTYPE_MEMO);
-    } catch (unsigned long thrown) {
-        status = thrown;
-    }
-    if (status) {
-        delete body;
-        return WYCheckStatus(status);
-    }
-    static_cast<WYDocument&>(*message) = body;
-    return 0;
+    return WYDocumentBody::NewMailMessage(*this, nullptr, WYMAILMSGTYPE_MEMO, message);
 }

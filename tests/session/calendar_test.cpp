@@ -3,6 +3,8 @@
 // deleting, and the item setters' rules.
 #include "mailfixture.h"
 
+#include <map>
+
 namespace {
 
 class CalendarTest : public MailTest {
@@ -60,6 +62,45 @@ protected:
         WYNumbers value;
         if (note.GetItem(WYString(name), &value) != 0 || value.GetCount() == 0) return -1;
         return value[0];
+    }
+
+    // The documents of the local "mail.box": their text lists and item types by name.
+    struct Sent {
+        std::map<std::string, std::vector<std::string>> texts;
+        std::map<std::string, unsigned long> types;
+        std::map<std::string, WYDatetime> times;
+    };
+    std::vector<Sent> mailBox() {
+        std::vector<Sent> sent;
+        WYDatabase box;
+        EXPECT_EQ(session_.GetDatabase(WYString("mail.box"), &box, WYString("")), 0UL);
+        if (box.Open() != 0) return sent;
+        WYDocumentArray docs;
+        if (box.GetDocuments(&docs) == 0) {
+            for (unsigned long i = 0; i < docs.GetCount(); ++i) {
+                WYDocument doc = docs[i];
+                EXPECT_EQ(doc.Open(0), 0UL);
+                Sent one;
+                for (const char* name : {"Subject", "SendTo", "CopyTo", "Recipients", "Chair", "From", "Principal",
+                                         "Form", "NOTICETYPE", "Topic", "$REF", "Body", "StartDateTime",
+                                         "EndDateTime"}) {
+                    if (!doc.HasItem(WYString(name))) continue;
+                    one.types[name] = doc.GetItemType(WYString(name));
+                    WYDatetimes times;
+                    if (std::string(name).find("DateTime") != std::string::npos &&
+                        doc.GetItem(WYString(name), &times) == 0 && times.GetCount() > 0)
+                        one.times[name] = WYDatetime(times[0]);
+                    WYText value;
+                    if (one.types[name] != TYPE_TEXT_LIST || doc.GetItem(WYString(name), &value) != 0) continue;
+                    for (unsigned long k = 0; k < value.GetCount(); ++k)
+                        one.texts[name].push_back(bytesOf(WYString(value[k])));
+                }
+                EXPECT_EQ(doc.Close(), 0UL);
+                sent.push_back(one);
+            }
+        }
+        EXPECT_EQ(box.Close(), 0UL);
+        return sent;
     }
 
     WYCalendar calendar_;
@@ -239,16 +280,113 @@ TEST_F(CalendarTest, EntrySettersKeepTheirRules) {
     // Reading a closed entry throws.
     EXPECT_EQ(thrown([&] { entry.GetEntryType(); }), 0xC000003BUL);
 
-    // A meeting saved without sending is stored; the invitation cannot be composed yet.
-    WYCalendarEntry meeting;
-    ASSERT_EQ(calendar_.CreateInvitation(hours(11, 12), WYString("Sync"), attendees, &meeting), 0UL);
+}
+
+TEST_F(CalendarTest, SavedMeetingSendsItsInvitationThroughTheMailBox) {
     WYText required;
-    ASSERT_EQ(meeting.GetRequiredAttendees(&required), 0UL);
-    EXPECT_EQ(bytesOf(WYString(required[0])), "Bob Stone/Acme");
+    required << WYString("Bob Stone/Acme") << WYString("Cy Park/Acme");
+    WYText optional;
+    optional << WYString("Di Ross/Acme");
+    WYCalendarEntry meeting;
+    ASSERT_EQ(calendar_.CreateInvitation(hours(11, 12), WYString("Sync"), required, &meeting), 0UL);
+    ASSERT_EQ(meeting.SetOptionalAttendees(optional), 0UL);
+    // Only the send flag 1 sends.
     EXPECT_EQ(meeting.Save(0, 0), 0UL);
-    EXPECT_EQ(meeting.Save(0, 1), WYERR_NOT_IMPLEMENTED);
+    EXPECT_EQ(meeting.Save(0, 2), 0UL);
+    EXPECT_TRUE(mailBox().empty());
+    ASSERT_EQ(meeting.Save(0, 1), 0UL);
+    EXPECT_FALSE(meeting.IsModified());  // the invitation writes nothing on the entry
+
+    const std::vector<Sent> sent = mailBox();
+    ASSERT_EQ(sent.size(), 1UL);
+    const Sent& notice = sent[0];
+    const std::string subject = notice.texts.at("Subject")[0];
+    EXPECT_EQ(subject.rfind("Invitation - Sync (", 0), 0UL) << subject;
+    EXPECT_GT(subject.size(), std::string("Invitation - Sync ()").size());
+    EXPECT_EQ(subject.back(), ')');
+    EXPECT_EQ(notice.texts.at("SendTo"), (Names{"Bob Stone/Acme", "Cy Park/Acme"}));
+    EXPECT_EQ(notice.texts.at("CopyTo"), (Names{"Di Ross/Acme"}));
+    EXPECT_EQ(notice.texts.at("Recipients"), (Names{"Bob Stone/Acme", "Cy Park/Acme", "Di Ross/Acme"}));
+    for (const char* name : {"Chair", "From", "Principal"}) EXPECT_EQ(notice.texts.at(name), (Names{kUser})) << name;
+    EXPECT_EQ(notice.texts.at("Form"), (Names{"Notice"}));
+    EXPECT_EQ(notice.texts.at("NOTICETYPE"), (Names{"I"}));
+    EXPECT_EQ(notice.texts.at("Topic"), (Names{"Sync"}));
+    EXPECT_EQ(notice.types.at("$REF"), static_cast<unsigned long>(TYPE_NOTE_REFS));
+    EXPECT_EQ(notice.types.at("Body"), static_cast<unsigned long>(TYPE_COMPOSITE));
+    EXPECT_TRUE(notice.times.at("StartDateTime") == WYDatetime(utc(2026, 3, 2, 11, 0)));
+    EXPECT_TRUE(notice.times.at("EndDateTime") == WYDatetime(utc(2026, 3, 2, 12, 0)));
+    EXPECT_EQ(meeting.Close(), 0UL);
+
+    // Without subject or copy recipients the notice still goes out: the subject runs straight
+    // into the time, and the entry's addressees alone are used.
+    ASSERT_EQ(calendar_.CreateInvitation(hours(13, 14), WYString(""), required, &meeting), 0UL);
+    ASSERT_EQ(meeting.Save(0, 1), 0UL);
+    ASSERT_EQ(meeting.Close(), 0UL);
+    const std::vector<Sent> two = mailBox();
+    ASSERT_EQ(two.size(), 2UL);
+    const Sent& bare = two[0].texts.at("Topic")[0].empty() ? two[0] : two[1];
+    EXPECT_EQ(bare.texts.at("Subject")[0].rfind("Invitation -  (", 0), 0UL);
+    EXPECT_EQ(bare.texts.count("CopyTo"), 0UL);
+
+    // An entry without a sender cannot be answered: it stays saved, nothing is sent.
+    ASSERT_EQ(calendar_.CreateInvitation(hours(15, 16), WYString("Lost"), required, &meeting), 0UL);
+    ASSERT_EQ(meeting.DeleteItem(WYString("From")), 0UL);
+    EXPECT_EQ(meeting.Save(0, 1), WYERR_INVALID_MAIL);
     EXPECT_NE(meeting.GetNoteID(), 0UL);
     EXPECT_EQ(meeting.Close(), 0UL);
+    EXPECT_EQ(mailBox().size(), 2UL);
+}
+
+TEST_F(CalendarTest, InvitationMessageIsComposedInTheMailDatabase) {
+    WYDatabase other;
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    ASSERT_EQ(session_.GetDatabase(WYString("other.qsf"), &other, WYString("")), 0UL);
+    ASSERT_EQ(other.Open(), 0UL);
+    struct Case {
+        const char* subject;  // nullptr: no "Subject"
+        const char* domain;   // nullptr: no "FromDomain"
+        const char* wantSubject;
+        const char* wantSendTo;
+    };
+    const Case cases[] = {
+        {"Plan", nullptr, "Re: Plan", "Bob Stone/Acme"},
+        {"Re: Plan", "acme.example", "Re: Plan", "Bob Stone/Acme @ acme.example"},
+        {"re: plan", "", "Re: re: plan", "Bob Stone/Acme"},
+        {nullptr, nullptr, "Re: ", "Bob Stone/Acme"},
+    };
+    for (const Case& c : cases) {
+        WYDocument doc;
+        ASSERT_EQ(other.CreateDocument(&doc), 0UL);
+        WYText from;
+        from << WYString("Bob Stone/Acme");
+        ASSERT_EQ(doc.CreateItem(WYString("From"), from, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        for (auto item : {std::make_pair("Subject", c.subject), std::make_pair("FromDomain", c.domain)}) {
+            if (!item.second) continue;
+            WYText value;
+            value << WYString(item.second);
+            ASSERT_EQ(doc.CreateItem(WYString(item.first), value, 4, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        }
+        WYMailMessage message;
+        ASSERT_EQ(doc.CreateInvitationMessage(&message), 0UL) << c.wantSubject;
+        EXPECT_EQ(message.GetNoteID(), 0UL);  // not saved
+        EXPECT_EQ(bytesOf(message.GetDatabase().GetFilepath()), "cal.qsf");
+        EXPECT_EQ(text(message, "Subject"), c.wantSubject);
+        EXPECT_EQ(text(message, "Form"), "Reply With History");
+        EXPECT_EQ(text(message, "SendTo"), c.wantSendTo);
+        EXPECT_EQ(message.GetItemType(WYString("Body")), static_cast<unsigned long>(TYPE_COMPOSITE));
+        EXPECT_EQ(text(doc, "Subject"), c.subject ? c.subject : "<none>");  // the source is only read
+        EXPECT_EQ(message.Close(), 0UL);
+        EXPECT_EQ(doc.Close(), 0UL);
+    }
+    // Errors: no sender, no message handle, a closed document.
+    WYDocument doc;
+    ASSERT_EQ(other.CreateDocument(&doc), 0UL);
+    WYMailMessage message;
+    EXPECT_EQ(doc.CreateInvitationMessage(&message), WYERR_INVALID_MAIL);
+    EXPECT_TRUE(message.IsNull());
+    EXPECT_EQ(doc.CreateInvitationMessage(nullptr), WYERR_NULL_POINTER);
+    EXPECT_EQ(doc.Close(), 0UL);
+    EXPECT_EQ(WYDocument().CreateInvitationMessage(&message), WYERR_OBJECT_NOT_INITIALIZED);
 }
 
 TEST_F(CalendarTest, AWeekOfEntriesWithRepeats) {

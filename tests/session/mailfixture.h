@@ -2,6 +2,7 @@
 // whose user is Ann Lee, and an address book made by the address book maker.
 #pragma once
 
+#include "../core/timefixture.h"
 #include "addressbook.h"
 #include "wyapi20.h"
 #include "wylibtest.h"
@@ -56,14 +57,7 @@ protected:
 
 // The instant of a UTC wall-clock time.
 inline TIMEDATE utc(int year, int month, int day, int hour, int minute) {
-    TIME t{};
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    EXPECT_EQ(EngTimeFieldsToTimedate(&t), NOERROR);
-    return t.timedate;
+    return timetest::instant(year, month, day, hour, minute);
 }
 
 inline WYDatetimeRange rangeOf(const TIMEDATE& begin, const TIMEDATE& end) {
