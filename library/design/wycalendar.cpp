@@ -13,26 +13,22 @@ namespace {
 WYDatetime endOf(const WYDatetimeRange& range) { return range.IsEndDefined() ? range.GetEnd() : range.GetBegin(); }
 
 // A new entry goes to the caller unsaved, or without an output entry is stored (and, for a
-// meeting, its invitation sent) at once. The statuses of these steps are not the result.
+// meeting, its invitation sent) at once.
 unsigned long handOut(WYCalendarEntry& created, WYCalendarEntry* entry) {
     if (entry) {
         *entry = created;
         return 0;
     }
-    wy::Unreported(created.Save(0, 1));
-    wy::Unreported(created.Close());
-    return 0;
+    // A failure to store the entry (or to send a meeting's invitation) is reported.
+    const unsigned long saved = wy::StatusOrThrown([&] { return created.Save(0, 1); });
+    const unsigned long closed = wy::StatusOrThrown([&] { return created.Close(); });
+    return WYCheckStatus(wy::FirstFailure(saved, closed));
 }
 
 bool sameDate(const WYDatetimeRange& range) {
     const WYDatetime begin = range.GetBegin();
     const WYDatetime end = range.GetEnd();
     return begin.GetYear() == end.GetYear() && begin.GetMonth() == end.GetMonth() && begin.GetDay() == end.GetDay();
-}
-
-// Within [low, high], both bounds inclusive.
-bool inside(const WYDatetime& value, const WYDatetime& low, const WYDatetime& high) {
-    return value >= low && value <= high;
 }
 
 }  // namespace
@@ -84,9 +80,11 @@ unsigned long WYCalendar::FindCSDocForDate(const WYDatetimeRange& range, WYCALEN
             if (!e.IsBeginDefined() || !e.IsEndDefined()) return 0;
             const WYDatetime eb = e.GetBegin();
             const WYDatetime ee = e.GetEnd();
+            // Within: the entry lies inside the range. Otherwise it shares time with it, an
+            // entry around the whole range included.
             if (within) {
                 if (eb < rb || ee > re) return 0;
-            } else if (!inside(eb, rb, re) && !inside(ee, rb, re)) {
+            } else if (ee < rb || eb > re) {
                 return 0;
             }
             if (!allEntries && (eb == re || ee == rb || entry.GetIsPenciledIn())) return 0;
@@ -127,12 +125,14 @@ unsigned long WYCalendar::GetEntries(const WYDatetimes& list, WYCalendarEntryArr
     WYCalendarEntryArray all(*this);
     WYCalendarEntryArray candidates(*this);
     const unsigned long count = list.GetCount();
+    // Every range is searched; a range without entries is no failure.
     for (unsigned long i = 0; i < count; ++i) {
         const WYDatetimeRange range(list[i]);
         const unsigned long status =
             FindCSDocForDate(range, WYCALENTRYTYPE_ANY, filtered ? &candidates : &all, within, 1);
-        if (status) return status;
+        if (status && status != WYWARN_NOT_FOUND) return status;
     }
+    if ((filtered ? candidates : all).GetCount() == 0) return WYWARN_NOT_FOUND;
     *entries = all;
     if (!filtered) return 0;
     const unsigned long found = candidates.GetCount();
@@ -169,34 +169,31 @@ unsigned long WYCalendar::DeleteEntry(WYCalendarEntry* entry) {
     return DeleteDocument(entry);
 }
 
-// The result is the status of the last deletion.
 unsigned long WYCalendar::DeleteEntries(const WYDatetimeRange& range, WYCALENTRYTYPE types, int within) {
-    WYCalendarEntryArray working(*this);
-    unsigned long status = FindCSDocForDate(range, types, &working, within, 1);
-    if (status) return status;
-    const unsigned long count = working.GetCount();
-    for (unsigned long i = 0; i < count; ++i) {
-        WYCalendarEntry entry = working[i];
-        status = wy::StatusOrThrown([&] { return DeleteDocument(&entry); });
-    }
-    return WYCheckStatus(status);
+    WYDatetimes list;
+    list << range;
+    return DeleteEntries(list, types, within);
 }
 
-// Every search first; nothing is deleted when one fails. Deletion failures are not reported.
+// Every search first; nothing is deleted when one fails, and a range without entries is no
+// failure (0xD00000FA when no range has any). Every entry found is deleted; the first deletion
+// failure is the result.
 unsigned long WYCalendar::DeleteEntries(const WYDatetimes& list, WYCALENTRYTYPE types, int within) {
     WYCalendarEntryArray working(*this);
     const unsigned long count = list.GetCount();
     for (unsigned long i = 0; i < count; ++i) {
         const WYDatetimeRange range(list[i]);
         const unsigned long status = FindCSDocForDate(range, types, &working, within, 1);
-        if (status) return status;
+        if (status && status != WYWARN_NOT_FOUND) return status;
     }
     const unsigned long found = working.GetCount();
+    if (found == 0) return WYWARN_NOT_FOUND;
+    unsigned long first = 0;
     for (unsigned long i = 0; i < found; ++i) {
         WYCalendarEntry entry = working[i];
-        wy::Unreported(wy::StatusOrThrown([&] { return DeleteDocument(&entry); }));
+        first = wy::FirstFailure(first, wy::StatusOrThrown([&] { return DeleteDocument(&entry); }));
     }
-    return 0;
+    return WYCheckStatus(first);
 }
 
 // ---- Creating -----------------------------------------------------------------------------------

@@ -188,26 +188,31 @@ TEST_F(CalendarTest, SearchesFindDeleteAndAnswerAvailability) {
     add(WYCALENTRYTYPE_MEETING, 15, 0, 16, 0, "meet");
 
     WYCalendarEntryArray found;
-    // Overlap mode: a begin or an end inside the range; the entry around it is not found.
+    // Overlap mode: every entry sharing time with the range, the one around it included (and
+    // one that only touches it).
     ASSERT_EQ(calendar_.GetEntries(hours(10, 11), &found, 0, WYString()), 0UL);
-    EXPECT_EQ(subjects(found), (Names{"early"}));
+    EXPECT_EQ(subjects(found), (Names{"early", "long"}));
     ASSERT_EQ(calendar_.GetEntries(hours(8, 13), &found, 1, WYString()), 0UL);
     EXPECT_EQ(subjects(found), (Names{"early", "long"}));
     ASSERT_EQ(calendar_.GetEntries(hours(8, 13), &found, 1, WYString("long")), 0UL);
     EXPECT_EQ(subjects(found), (Names{"long"}));
 
-    // A list whose first range holds nothing: not found, the output as it was.
-    WYDatetimes list;
-    list << hours(20, 21) << hours(8, 13);
-    EXPECT_EQ(calendar_.GetEntries(list, &found, 1, WYString()), WYWARN_NOT_FOUND);
-    EXPECT_EQ(subjects(found), (Names{"long"}));
-    WYDatetimes reversed;
-    reversed << hours(8, 13) << hours(20, 21);
-    ASSERT_EQ(calendar_.GetEntries(reversed, &found, 1, WYString()), 0UL);
+    // Every range of a list is searched, an empty one first or last; only a list with nothing
+    // in any range is not found, and leaves the output as it was.
+    for (const auto& order : {std::make_pair(hours(20, 21), hours(8, 13)), std::make_pair(hours(8, 13), hours(20, 21))}) {
+        WYDatetimes list;
+        list << order.first << order.second;
+        ASSERT_EQ(calendar_.GetEntries(list, &found, 1, WYString()), 0UL);
+        EXPECT_EQ(subjects(found), (Names{"early", "long"}));
+    }
+    WYDatetimes empty;
+    empty << hours(20, 21) << hours(21, 22);
+    EXPECT_EQ(calendar_.GetEntries(empty, &found, 1, WYString()), WYWARN_NOT_FOUND);
     EXPECT_EQ(found.GetCount(), 2UL);
 
-    // Busy rules: around (not found), touching, penciled in, kinds.
-    EXPECT_EQ(calendar_.IsAvailable(hours(10, 11), WYCALENTRYTYPE_ANY), TRUE);
+    // Busy rules: inside an entry, touching, penciled in, kinds.
+    EXPECT_EQ(calendar_.IsAvailable(hours(10, 11), WYCALENTRYTYPE_ANY), FALSE);
+    EXPECT_EQ(calendar_.IsAvailable(hours(12, 13), WYCALENTRYTYPE_ANY), TRUE);
     EXPECT_EQ(calendar_.IsAvailable(rangeOf(utc(2026, 3, 2, 11, 30), utc(2026, 3, 2, 12, 30)), WYCALENTRYTYPE_ANY),
               FALSE);
     EXPECT_EQ(calendar_.IsAvailable(hours(13, 14), WYCALENTRYTYPE_ANY), TRUE);
@@ -227,9 +232,11 @@ TEST_F(CalendarTest, SearchesFindDeleteAndAnswerAvailability) {
     ASSERT_EQ(calendar_.DeleteEntry(hours(8, 13)), 0UL);
     ASSERT_EQ(calendar_.GetEntries(hours(0, 23), &found, 1, WYString()), 0UL);
     EXPECT_EQ(subjects(found), (Names{"maybe", "meet"}));
+    // A list deletes what every range holds, a range without entries in it included.
     WYDatetimes both;
-    both << hours(12, 14) << hours(14, 17);
+    both << hours(12, 14) << hours(20, 21) << hours(14, 17);
     ASSERT_EQ(calendar_.DeleteEntries(both, WYCALENTRYTYPE_ANY, 1), 0UL);
+    EXPECT_EQ(calendar_.DeleteEntries(both, WYCALENTRYTYPE_ANY, 1), WYWARN_NOT_FOUND);
     EXPECT_EQ(calendar_.GetEntries(hours(0, 23), &found, 1, WYString()), WYWARN_NOT_FOUND);
 
     // Without the view the search fails.
@@ -334,6 +341,15 @@ TEST_F(CalendarTest, SavedMeetingSendsItsInvitationThroughTheMailBox) {
     EXPECT_EQ(meeting.Save(0, 1), WYERR_INVALID_MAIL);
     EXPECT_NE(meeting.GetNoteID(), 0UL);
     EXPECT_EQ(meeting.Close(), 0UL);
+    EXPECT_EQ(mailBox().size(), 2UL);
+
+    // A meeting stored at once reports an invitation that cannot be composed (no mail
+    // database) and is still stored.
+    setEnv("MailFile", "gone.qsf");
+    EXPECT_NE(calendar_.CreateInvitation(hours(17, 18), WYString("Late"), required, nullptr), 0UL);
+    WYCalendarEntryArray found;
+    ASSERT_EQ(calendar_.GetEntries(hours(17, 18), &found, 1, WYString("Late")), 0UL);
+    EXPECT_EQ(found.GetCount(), 1UL);
     EXPECT_EQ(mailBox().size(), 2UL);
 }
 
