@@ -5,6 +5,7 @@
 #include "wycoreint.h"
 
 class WYDatabase;
+class WYInternational;
 class WYString;
 
 // The state that an ACL shares with the entries and role lists taken from it: its in-memory
@@ -37,12 +38,20 @@ public:
     virtual unsigned long GetDatabaseOpenFlags(const WYPendrelSession& session) const = 0;
     // The current user's canonical name.
     virtual WYString GetUserName(WYPendrelSession& session) const = 0;
+    // A hierarchical name in canonical form; 0xC0000025 for an empty name, else the engine's
+    // status (result untouched on failure).
+    virtual unsigned long CanonicalizeName(const WYPendrelSession& session, const WYString& name,
+                                           WYString* result) const = 0;
     // The user's mail server; empty when none is configured.
     virtual WYString GetMailServer(WYPendrelSession& session) const = 0;
     // Makes database refer to a new body for the database at path on server, kept in the
     // session's object list (not opened).
     virtual unsigned long GetDatabase(WYPendrelSession& session, const WYString& path, WYDatabase* database,
                                       const WYString& server) const = 0;
+    // The session's international settings.
+    virtual WYInternational GetInternational(const WYPendrelSession& session) const = 0;
+    // Makes database refer to the user's mail database (not opened); status.
+    virtual unsigned long GetMailDatabase(WYPendrelSession& session, WYDatabase* database) const = 0;
 
 protected:
     ~SessionServices() = default;

@@ -40,5 +40,6 @@
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"
+#include "wycalendar.h"
 
 #endif

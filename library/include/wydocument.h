@@ -36,8 +36,12 @@ public:
     WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     // ---- New documents ----
     // A new, unsaved document (class 0x0001) in the open database. Only the document and
-    // memo types are accepted (else an assertion); a memo is not built yet (0xC0000004).
+    // memo types are accepted (else an assertion); a memo gets the form "Memo" and an empty
+    // rich-text "Body".
     WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type);
+    // A new, unsaved message composed from the open source document doc (forward, replies,
+    // invitation; else an assertion): its subject, form and addressees from doc, and its body.
+    WYDocumentBody(WYDocumentBody* doc, WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type);
     // ---- end of new documents ----
     ~WYDocumentBody() override;
     unsigned long Close() override;
@@ -55,6 +59,12 @@ public:
     // status.
     unsigned long StoreForm(WYNoteBody* target);
 
+    // Makes message hold a new message body in the session's mail database, which is opened
+    // first and stays open while the message is: a memo without source, else one composed from
+    // source. A body that reports an error is deleted; status.
+    static unsigned long NewMailMessage(WYPendrelSession& session, WYDocumentBody* source, WYMAILMSGTYPE type,
+                                        WYMailMessage* message);
+
 protected:
     friend class WYDocument;
     friend class WYMailMessage;
@@ -65,6 +75,14 @@ protected:
     unsigned long ReadResponses(WYDocumentArray* responses, DHANDLE mergeTable);
     // Collects the IDs of every response below this document into the table; status.
     unsigned long CollectResponses(DHANDLE table);
+    // Composes a message of the type from this open document in the mail database; status.
+    unsigned long ComposeMessage(WYMAILMSGTYPE type, WYMailMessage* message);
+    // Writes the subject, form and addressees taken from the source document; status.
+    unsigned long SetMessageHeaders(WYDocumentBody* doc);
+    // Writes the message's "Body" for the source document; status.
+    unsigned long BuildMessageBody(WYDocumentBody* doc);
+    // Writes an empty rich-text "Body"; status.
+    unsigned long CreateEmptyBody();
     // Sends, first writing the addressees into "SendTo" when they are given; status.
     unsigned long SendWith(int storeForm, const WYText* sendTo);
     // Writes the copy into the outgoing mail database; status.
@@ -131,6 +149,11 @@ public:
     // Writes the addressees into "SendTo" (a string is cut at commas), then sends.
     unsigned long SendTo(const WYString& recipients, int storeForm);
     unsigned long SendTo(const WYText& recipients, int storeForm);
+
+    // Composes an invitation to this document into message: a new, open, unsaved message of the
+    // user's mail database with the document's subject (after "Re: "), the form "Reply With
+    // History", "SendTo" from its "From" (0xC0000051 without) and an empty rich-text "Body".
+    unsigned long CreateInvitationMessage(WYMailMessage* message);
 
     // The score a full-text search gave the document (0 otherwise); 0xC000001E (thrown) for
     // a null handle.

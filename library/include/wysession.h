@@ -17,6 +17,9 @@
 class WYServerAddin;
 class WYDatetime;
 class WYInternational;
+class WYDatetimeRange;
+class WYCalendar;
+class WYDatetimes;
 class WYDatabase;
 class WYDatabaseBody;
 class WYDatabaseArray;
@@ -24,11 +27,22 @@ class WYDatabaseArrayBody;
 class WYCreateDatabaseOptions;
 class WYReplicationOptions;
 class WYReplicationStatistics;
+class WYDocument;
+class WYMailMessage;
 
 #define WYERR_NOT_A_TEMPLATE        0xC0000033UL  // "Database is not a design template"
 #define WYERR_DATABASE_EXISTS       0xC0000034UL  // "Cannot create database: the specified pathname already exists"
 #define WYERR_CANNOT_CREATE_ACL     0xC0000035UL  // "Cannot create ACL in new database"
 #define WYERR_FILE_LIST_TOO_LONG    0xC00000DEUL  // "The FileList exceeds the max length in WYReplicationOptions"
+
+// The user's mail program, as the engine's environment entry "MailSystem" numbers it. Other
+// numbers are handed out unchanged.
+enum WYMAILPROGRAM {
+    WYMAILPROGRAM_PENDREL = 0,
+    WYMAILPROGRAM_SHARED_FILE = 1,
+    WYMAILPROGRAM_OTHER = 2,
+    WYMAILPROGRAM_NONE = 99
+};
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
@@ -134,11 +148,41 @@ public:
     // ---- end of databases --------------------------------------------------------------------
 
     // ---- Mail lookups ---------------------------------------------------------------------
-    // The user's mail database (not opened): 0xC000004D when no mail file is configured.
+    // The current Location document ("Location" entry) of the user's address book (the first
+    // of the "names" entry, else "names.qsf"), listed in its view "($Locations)" under the
+    // user's name or else under "*"; not opened. Closing it closes the address book. Every
+    // failure on the way gives 0xD00000FA, never thrown.
+    unsigned long GetLocationDocument(WYDocument* doc);
+    // The user's mail database (not opened): the Location document's "MailFile", "MailType"
+    // and "MailServer" first, else the entries "MailFile" and "MailServer"; 0xC000004D when no
+    // mail file is configured.
     unsigned long GetMailDatabase(WYDatabase* database);
-    // The user's mail server; empty when none is configured (a local mail database).
+    // The user's mail server, found the same way; empty for a local mail database.
     WYString GetMailServer();
+    // The entry "MailSystem", read once until Term.
+    WYMAILPROGRAM GetMailProgram();
+    // A new, unsaved memo (form "Memo", empty rich-text "Body") in the opened mail database.
+    unsigned long CreateMailMessage(WYMailMessage* message);
     // ---- end of mail lookups --------------------------------------------------------------
+    // ---- Calendar and free time ----------------------------------------------------------
+    // Opens the database at path on server (empty path: the user's mail database) as the
+    // calendar of owner (empty: the session's user); include wycalendar.h.
+    unsigned long GetCalendar(WYCalendar* calendar, const WYString& server, const WYString& path,
+                              const WYString& owner);
+    // The free intervals of at least duration minutes (1 to 65535) that every named person has
+    // inside each date/time range (single date/times of a list are not searched), appended to
+    // found. The forms without names search the session's user's schedule.
+    unsigned long FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration, WYDatetimes* found);
+    unsigned long FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration, WYDatetimes* found,
+                                 const WYString& name) const;
+    unsigned long FreeTimeSearch(const WYDatetimeRange& range, unsigned long duration, WYDatetimes* found,
+                                 WYText& names) const;
+    unsigned long FreeTimeSearch(const WYDatetimes& ranges, unsigned long duration, WYDatetimes* found);
+    unsigned long FreeTimeSearch(const WYDatetimes& ranges, unsigned long duration, WYDatetimes* found,
+                                 const WYString& name) const;
+    unsigned long FreeTimeSearch(const WYDatetimes& ranges, unsigned long duration, WYDatetimes* found,
+                                 WYText& names) const;
+    // ---- end of calendar and free time ---------------------------------------------------
     // The engine's current date and time, in the machine's zone (include wydtime.h).
     WYDatetime GetCurrentDatetime() const;
     // A copy of the engine's international settings (include wyinter.h).
@@ -180,9 +224,6 @@ public:
     unsigned long ExecuteServer(const WYString& server, const WYString& command, WYString* reply) const;
 
 private:
-    // Where the user's mail lives: the mail file and the mail server (either may be empty).
-    // The one place that decides where they come from.
-    void LookupMail(WYString* mailFile, WYString* mailServer);
     WYString GetUserNameText();
     unsigned long SetPortName(const WYString& port);
     // The network path of a database on a server (or locally for an empty server) into a

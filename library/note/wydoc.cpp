@@ -300,15 +300,19 @@ unsigned long WYDocument::MakeResponse(const WYDocument& parent) {
     if (checked) return WYCheckStatus(checked);
     if (parent.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (parent.GetDatabaseBody() != GetDatabaseBody()) return WYCheckStatus(WYERR_PARENT_DATABASE);
+    return wy::WriteResponseReference(*this, parent);
+}
+
+unsigned long wy::WriteResponseReference(WYNote& target, const WYNote& parent) {
     unsigned char value[2 + sizeof(UNIVERSALNOTEID)];
     try {
-        wy::WriteWord(value, 1);
+        WriteWord(value, 1);
         std::memcpy(value + 2, parent.GetUniversalID(), sizeof(UNIVERSALNOTEID));
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
-    return GetNoteBody()->CreateItem(WYString("$REF"), TYPE_NOTE_REFS, value, sizeof value, WYITEMFLAG_SUMMARY,
-                                     WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    return target.CreateItem(WYString("$REF"), TYPE_NOTE_REFS, value, sizeof value, WYITEMFLAG_SUMMARY,
+                             WYITEMOPTION_REPLACE_EXISTING, nullptr);
 }
 
 // ---- Sending --------------------------------------------------------------------------------------

@@ -153,13 +153,20 @@ WYDocumentBody::WYDocumentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned lon
 }
 
 // A new, unsaved document (class 0x0001) in the open database. Only the document and memo types
-// are accepted (else an assertion); a memo needs its rich-text "Body", which comes with the
-// rich-text items (0xC0000004 until then).
+// are accepted (else an assertion); a memo gets the form "Memo" and an empty rich-text "Body".
 WYDocumentBody::WYDocumentBody(WYDatabaseBody* db, unsigned long* wyerror, WYMAILMSGTYPE type)
     : WYNoteBody(db, NOTE_CLASS_DOCUMENT, wyerror), MailType(type) {
     WY_ASSERT_TEXT(type == WYMAILMSGTYPE_DOCUMENT || type == WYMAILMSGTYPE_MEMO,
                    "type == WYMAILMSGTYPE_DOCUMENT || type == WYMAILMSGTYPE_MEMO", kModule);
-    if (*wyerror == 0 && type == WYMAILMSGTYPE_MEMO) *wyerror = WYERR_NOT_IMPLEMENTED;
+    if (*wyerror != 0 || type != WYMAILMSGTYPE_MEMO) return;
+    *wyerror = wy::StatusOrThrown([&] {
+        WYText form;
+        unsigned long status = form.SetValue(WYString("Memo"));
+        if (status == 0)
+            status = CreateItem(WYString("Form"), form, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        if (status == 0) status = CreateEmptyBody();
+        return status;
+    });
 }
 
 WYDocumentBody::~WYDocumentBody() {

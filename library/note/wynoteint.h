@@ -100,6 +100,10 @@ inline WYString EngineString(const char* text, std::size_t length) {
     return WYString(reinterpret_cast<const int*>(text), static_cast<unsigned long>(length));
 }
 
+// Writes "$REF" into target (summary, replacing it): the response reference to parent, the
+// 16-bit count 1 followed by parent's universal ID; status.
+unsigned long WriteResponseReference(WYNote& target, const WYNote& parent);
+
 // Joins the texts with the separator between neighbours.
 WYString JoinTexts(const std::vector<WYString>& texts, const WYString& separator);
 

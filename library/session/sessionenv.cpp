@@ -1,6 +1,7 @@
 // The session's environment: configuration entries, name forms, the current user, the data
 // directory and build number, the ports the configuration enables, and the servers.
 #include "wysessionint.h"
+#include "wydocument.h"
 #include "wytext.h"
 #include "npendrel.h"
 
@@ -242,11 +243,30 @@ WYText WYPendrelSession::GetPorts() {
     return ports;
 }
 
+// Runs inside GetPorts: every failure is thrown. Each port that the Location's "DisabledPorts"
+// lists goes (its first matching entry).
 void WYPendrelSession::RemoveDisabledPorts(WYText* ports) {
-    // TODO(location): remove the ports that the "DisabledPorts" item of the current Location
-    // document lists (the first matching entry of each), once the session looks up its
-    // Location document. Until then no port is switched off.
-    (void)ports;
+    WYDocument location;
+    if (GetLocationDocument(&location) != 0) return;
+    const auto fail = [](unsigned long status) {
+        if (WYIsError(status)) wy::Throw(status);
+    };
+    fail(location.Open(0));
+    try {
+        if (location.HasItem(WYString("DisabledPorts"))) {
+            WYText disabled;
+            fail(location.GetItem(WYString("DisabledPorts"), &disabled));
+            const unsigned long count = disabled.GetCount();
+            for (unsigned long i = 0; i < count; ++i) {
+                unsigned long index = 0;
+                if (ports->FindEntry(WYString(disabled[i]), &index) == 0) fail(ports->Delete(index, 1));
+            }
+        }
+    } catch (unsigned long) {
+        wy::Unreported(wy::StatusOrThrown([&] { return location.Close(); }));
+        throw;
+    }
+    fail(location.Close());
 }
 
 unsigned long WYPendrelSession::SetPortName(const WYString& port) {

@@ -1,6 +1,7 @@
 // The session's answers to what the folders under it ask of the session that an object belongs
 // to (wy::SessionServices), given by the session's own operations and registered at load.
 #include "wysessionint.h"
+#include "wyinter.h"
 
 namespace {
 
@@ -26,11 +27,24 @@ public:
 
     WYString GetUserName(WYPendrelSession& session) const override { return session.GetUserName(); }
 
+    unsigned long CanonicalizeName(const WYPendrelSession& session, const WYString& name,
+                                   WYString* result) const override {
+        return session.CanonicalizeName(name, result);
+    }
+
     WYString GetMailServer(WYPendrelSession& session) const override { return session.GetMailServer(); }
 
     unsigned long GetDatabase(WYPendrelSession& session, const WYString& path, WYDatabase* database,
                               const WYString& server) const override {
         return session.GetDatabase(path, database, server);
+    }
+
+    WYInternational GetInternational(const WYPendrelSession& session) const override {
+        return session.GetInternational();
+    }
+
+    unsigned long GetMailDatabase(WYPendrelSession& session, WYDatabase* database) const override {
+        return session.GetMailDatabase(database);
     }
 };
 

@@ -28,5 +28,6 @@
 #include "npendrel_attach.h"
 #include "npendrel_ole.h"
 #include "npendrel_view.h"
+#include "npendrel_sched.h"
 
 #endif

@@ -115,6 +115,9 @@
 #define ERR_NUMBER_RANGE      0x0C08 /* number out of range */
 #define ERR_RESULT_TOO_LONG   0x0C09 /* result does not fit in the buffer */
 
+/* Schedules. */
+#define ERR_SCHED_NO_CALENDAR 0x0D01 /* no mail database holds the person's calendar */
+
 /* Full-text index. */
 #define ERR_FT_NOT_INDEXED    0x0F02 /* database is not full-text indexed */
 #define ERR_FT_QUERY          0x0F08 /* full-text query is invalid */

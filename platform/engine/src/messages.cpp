@@ -109,6 +109,7 @@ constexpr Text kTexts[] = {
     {ERR_NUMBER_FORMAT, "Invalid number format"},
     {ERR_NUMBER_RANGE, "Number is out of range"},
     {ERR_RESULT_TOO_LONG, "Result does not fit in the buffer"},
+    {ERR_SCHED_NO_CALENDAR, "No calendar found for the person in the address book"},
     {ERR_FT_NOT_INDEXED, "Database is not full text indexed"},
     {ERR_FT_QUERY, "Full text query is invalid"},
     {ERR_FT_NO_MATCH, "No documents found"},
