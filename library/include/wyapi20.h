@@ -40,5 +40,10 @@
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"
+#include "wyqueue.h"
+#include "wyaddin.h"
+#include "wylogentry.h"
+#include "wyregopts.h"
+#include "wyidfile.h"
 
 #endif

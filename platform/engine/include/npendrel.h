@@ -27,5 +27,6 @@
 #include "npendrel_repl.h"
 #include "npendrel_attach.h"
 #include "npendrel_view.h"
+#include "npendrel_admin.h"
 
 #endif
