@@ -41,5 +41,10 @@
 #include "wyform.h"
 #include "wyagent.h"
 #include "wycalendar.h"
+#include "wyqueue.h"
+#include "wyaddin.h"
+#include "wylogentry.h"
+#include "wyregopts.h"
+#include "wyidfile.h"
 
 #endif

@@ -15,6 +15,9 @@
 #define WYAPI_VERSION 200UL
 
 class WYServerAddin;
+class WYMessageQueue;
+class WYLogEntry;
+class WYIDFile;
 class WYDatetime;
 class WYInternational;
 class WYDatetimeRange;
@@ -223,7 +226,31 @@ public:
     // Sends a console command to a server; reply receives its answer (empty on failure).
     unsigned long ExecuteServer(const WYString& server, const WYString& command, WYString* reply) const;
 
+    // ---- Server tasks (include wyqueue.h, wyaddin.h, wylogentry.h) --------------------------
+    // Makes the engine queue (quota passed on as 16 bits) and opens it into queue; with a null
+    // queue the engine queue is made and the library keeps nothing of it.
+    unsigned long CreateMessageQueue(const WYString& name, unsigned long quota, WYMessageQueue* queue);
+    unsigned long CreateMessageQueue(const WYString& name, WYMessageQueue* queue) {
+        return CreateMessageQueue(name, 0, queue);
+    }
+    // A handle to an existing queue, not opened (the caller opens it).
+    unsigned long GetMessageQueue(const WYString& name, WYMessageQueue* queue);
+    // Attaches the program's add-in (one at a time: 0xC0000010 while one is attached) with its
+    // default status line; Term closes it.
+    unsigned long GetServerAddin(const WYString& taskName, const WYString& text, WYServerAddin* addin);
+    // Begins (0xC000000F when one is begun), completes (written) or discards (dropped; a
+    // session not started is always thrown) an event-log entry.
+    unsigned long CreateLogEntry(WYLogEntry* entry, const WYString& name) const;
+    unsigned long CompleteLogEntry(WYLogEntry* entry) const;
+    unsigned long DiscardLogEntry(WYLogEntry* entry) const;
+    // ---- end of server tasks ------------------------------------------------------------
+
+    // An ID file by path (include wyidfile.h) once the engine could read it: 0xC0000025 for an
+    // empty path, 0xC0000017 for a null file; an engine failure leaves file as it was.
+    unsigned long GetIDFile(const WYString& path, WYIDFile* file) const;
+
 private:
+    friend class WYServerAddin;
     WYString GetUserNameText();
     unsigned long SetPortName(const WYString& port);
     // The network path of a database on a server (or locally for an empty server) into a

@@ -1,6 +1,7 @@
 // The session: start and stop of the library and the engine for a program or a thread, the
 // objects the session keeps, and the database open flags.
 #include "wysessionint.h"
+#include "wyaddin.h"
 #include "npendrel.h"
 
 #include <cstdlib>
@@ -86,8 +87,8 @@ unsigned long WYPendrelSession::Term(int reportLeftovers) {
         Objects.DeleteAllObjects();
         Flags &= static_cast<std::uint16_t>(~kInitialized);
         if (ServerAddin) {
-            // The session's server add-in is closed here (WYServerAddin::Close) once server
-            // add-ins exist; the add-in object itself belongs to the caller.
+            // The add-in's lines go with the engine; the add-in object belongs to the caller.
+            wy::Unreported(ServerAddin->Close());
             ServerAddin = nullptr;
         }
         PortName.DeleteBody();

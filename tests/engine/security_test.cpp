@@ -648,3 +648,23 @@ TEST_F(Security, AnEncryptedSignedNoteVerifiesWithTheUsersKey) {
     ASSERT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);
     EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), 0);
 }
+
+namespace {
+
+TEST(PasswordHash, SaltedDigestChecksThePasswordOnly) {
+    BYTE a[SEC_PASSWORD_DIGEST_SIZE], b[SEC_PASSWORD_DIGEST_SIZE];
+    ASSERT_EQ(EngSecHashPassword("correct horse", a), 0);
+    ASSERT_EQ(EngSecHashPassword("correct horse", b), 0);
+    EXPECT_NE(std::memcmp(a, b, sizeof a), 0);  // fresh salt each time
+    const std::string digest(reinterpret_cast<const char*>(a), sizeof a);
+    EXPECT_EQ(digest.find("correct horse"), std::string::npos);
+    EXPECT_EQ(EngSecCheckPassword("correct horse", a), 0);
+    EXPECT_EQ(EngSecCheckPassword("correct horse", b), 0);
+    EXPECT_EQ(EngSecCheckPassword("correct hors", a), ERR_SEC_WRONG_PASSWORD);
+    EXPECT_EQ(EngSecCheckPassword("", a), ERR_SEC_WRONG_PASSWORD);
+    a[5] = 30;  // a cost this engine never writes
+    EXPECT_EQ(EngSecCheckPassword("correct horse", a), ERR_BAD_PARAM);
+    EXPECT_EQ(EngSecHashPassword(nullptr, b), ERR_BAD_PARAM);
+}
+
+}  // namespace

@@ -29,5 +29,6 @@
 #include "npendrel_ole.h"
 #include "npendrel_view.h"
 #include "npendrel_sched.h"
+#include "npendrel_admin.h"
 
 #endif

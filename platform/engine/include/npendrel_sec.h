@@ -78,6 +78,16 @@ NPAPI STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, cons
  * name is taken. Asks for the password of a locked ID file. */
 NPAPI STATUS EngSecAddSecretKey(const char* name);
 
+/* ---- Password hashes -------------------------------------------------------------------
+ * EngSecHashPassword makes a password's hash for keeping: scrypt (N = 2^15, r = 8, p = 1) over
+ * the password with a fresh random 16-byte salt, stored in the digest with its parameters
+ * ("PNPH", version 1, log2 N, r, p, salt, 32-byte hash, zero padding). Two hashes of one
+ * password differ. EngSecCheckPassword tells whether a password is the one of a digest:
+ * 0, ERR_SEC_WRONG_PASSWORD, or ERR_BAD_PARAM for a digest that is not one. */
+#define SEC_PASSWORD_DIGEST_SIZE 64
+NPAPI STATUS EngSecHashPassword(const char* password, BYTE* digest);
+NPAPI STATUS EngSecCheckPassword(const char* password, const BYTE* digest);
+
 /* ---- Signing and encryption of notes ----------------------------------------------------
  * Item flags: ITEM_SIGN marks the items a signature covers, ITEM_SEAL the items that
  * encryption seals. */

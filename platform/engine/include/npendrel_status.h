@@ -72,6 +72,10 @@
 #define ERR_REPL_HISTORY      0x0440 /* replication history was damaged (replicated in full) */
 #define ERR_FIND_NO_COUNT     0x044B /* the number of matches cannot be given */
 #define ERR_QUEUE_EMPTY       0x0464 /* queue is empty */
+#define ERR_QUEUE_EXISTS      0x0465 /* a queue of that name exists */
+#define ERR_QUEUE_NOT_FOUND   0x0466 /* no queue of that name */
+#define ERR_QUEUE_FULL        0x0467 /* the queue holds its quota of messages */
+#define ERR_QUEUE_QUIT        0x0468 /* the queue's owner was asked to quit */
 
 /* Formulas. */
 #define ERR_FORMULA_COMPILE   0x0501 /* formula has a syntax error */

@@ -48,6 +48,9 @@ public:
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
     STATUS injected() const { return injected_; }
+    // The engine lock this call holds, for a call that waits on a condition (and so lets
+    // other threads' calls run meanwhile).
+    std::unique_lock<std::recursive_mutex>& lock() { return lock_; }
     // Records the flags word the call received, for EngTestLastFlags.
     void recordFlags(WORD flags) { site_.flags = flags; }
 

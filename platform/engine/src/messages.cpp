@@ -75,6 +75,10 @@ constexpr Text kTexts[] = {
     {1093, "-Default-"},  // name of the default entry of an access control list
     {ERR_FIND_NO_COUNT, "Number of matches cannot be given"},
     {ERR_QUEUE_EMPTY, "Message queue is empty"},
+    {ERR_QUEUE_EXISTS, "A message queue of that name already exists"},
+    {ERR_QUEUE_NOT_FOUND, "No message queue of that name exists"},
+    {ERR_QUEUE_FULL, "Message queue is full"},
+    {ERR_QUEUE_QUIT, "Message queue: quit requested"},
     {ERR_FORMULA_COMPILE, "Formula error"},
     {ERR_FORMULA_SYNTAX, "Formula error: unexpected text"},
     {ERR_FORMULA_UNTERMINATED, "Formula error: text or date is not closed"},

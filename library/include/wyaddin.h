@@ -1,0 +1,89 @@
+// wyaddin.h - a server add-in: its default status line and further ones, the idle, timing and
+// terminate tests, and log messages (WYPendrelSession::GetServerAddin attaches one).
+#ifndef WYADDIN_H
+#define WYADDIN_H
+
+#include "wycommon.h"
+#include "wystring.h"
+#include "npendrel_types.h"
+
+#define WYERR_ADDIN_INITIALIZED      0xC0000010UL  // "Pendrel Addin has already been initialized"
+#define WYERR_BAD_STATUS_LINE_ID     0xC0000011UL  // "An invalid Addin Status Line ID has been passed in"
+#define WYERR_DEFAULT_STATUS_LINE    0xC0000012UL  // "Cannot delete the default status line for this Addin"
+
+// The ID that names an add-in's default status line.
+#define WYADDIN_DEFAULT_LINE_ID 65519UL
+
+class WYServerAddin;
+
+// One status line of an add-in; made and owned by the add-in.
+class WYAPI WYAddinStatusLine : public WYPendrelClass {
+public:
+    ~WYAddinStatusLine() override;
+    unsigned long Close() override;
+    WYCLASSID GetClassID() const override;
+
+private:
+    friend class WYServerAddin;
+    WYAddinStatusLine(WYServerAddin* addin, const WYString& taskName, const WYString& text);
+    explicit WYAddinStatusLine(DHANDLE line);
+    WYAddinStatusLine(const WYAddinStatusLine&) = delete;
+    WYAddinStatusLine& operator=(const WYAddinStatusLine&) = delete;
+
+    DHANDLE Line = NULLHANDLE;
+    WYString TaskName;
+    WYString Text;
+    WYServerAddin* Addin = nullptr;
+    std::uint32_t ID = 0;
+};
+
+// A server add-in, made by the program and attached to a session by GetServerAddin.
+class WYAPI WYServerAddin : public WYPendrelClass {
+public:
+    WYServerAddin();
+    ~WYServerAddin() override;
+    WYCLASSID GetClassID() const override;
+
+    // A further status line; its ID goes to id.
+    unsigned long CreateStatusLine(const WYString& taskName, const WYString& text, unsigned long* id);
+    // 0xC0000012 for the default line's ID, 0xC0000011 for an ID not in use.
+    unsigned long DeleteStatusLine(unsigned long id);
+    unsigned long GetStatusLineTaskName(unsigned long id, WYString* taskName);
+    unsigned long GetStatusLineText(unsigned long id, WYString* text);
+    // A new task name replaces the engine line by a new one with the same text and ID.
+    unsigned long SetStatusLineTaskName(unsigned long id, const WYString& taskName);
+    unsigned long SetStatusLineText(unsigned long id, const WYString& text);
+    // Makes the line the default line (the old default line goes); id becomes 65519.
+    unsigned long SetDefaultStatusLine(unsigned long* id);
+    WYString GetDefaultStatusLineTaskName();
+    WYString GetDefaultStatusLineText();
+    void SetDefaultStatusLineTaskName(const WYString& taskName);
+    void SetDefaultStatusLineText(const WYString& text);
+    // Writes the text to the server log.
+    void AppendLogMessage(const WYString& text);
+    // The engine's answers: nonzero when the add-in should end (Idle), when the time has passed,
+    // on a new day, and when the server asks the add-in to end.
+    int Idle();
+    int Idle(unsigned long delay);
+    int HaveSecondsElapsed(unsigned long seconds);
+    int HaveMinutesElapsed(unsigned long minutes);
+    int IsNewDay();
+    int ShouldAddinTerminate();
+
+private:
+    friend class WYPendrelSession;
+    friend class WYAddinStatusLine;
+    WYServerAddin(const WYServerAddin&) = delete;
+    WYServerAddin& operator=(const WYServerAddin&) = delete;
+    // Deletes every line and lets the session take another add-in; always 0.
+    unsigned long Close() override;
+    unsigned long CreateStatusLine(const WYString& taskName, const WYString& text, unsigned long id);
+    void CreateDefaultStatusLine(const WYString& taskName, const WYString& text);
+    int FindStatusLine(const WYObjectList& list, unsigned long id, WYAddinStatusLine** line);
+    void ServerAddinInit(const WYString& taskName, const WYString& text, WYPendrelSession* session);
+
+    WYAddinStatusLine* DefaultLine = nullptr;
+    WYObjectList StatusLines;
+};
+
+#endif
