@@ -5,14 +5,12 @@
 
 #include "wycommon.h"
 #include "wystring.h"
+#include "wymailprogram.h"
 
 // Kinds of ID file.
 enum WYIDTYPE { WYIDTYPE_FLAT = 0, WYIDTYPE_HIERARCHICAL = 1, WYIDTYPE_CERTIFIER = 4 };
 // Kinds of client licence an ID carries.
 enum WYCLIENTTYPE { WYCLIENTTYPE_DESKTOP = 0, WYCLIENTTYPE_FULL = 1, WYCLIENTTYPE_MAIL = 2 };
-// The user's mail program (the engine's "MailSystem" numbers).
-enum WYMAILPROGRAM { WYMAILPROGRAM_PENDREL = 0, WYMAILPROGRAM_CCMAIL = 1, WYMAILPROGRAM_VIMAIL = 2,
-                     WYMAILPROGRAM_NONE = 99 };
 
 class WYAPI WYRegistrationOptions : public WYPendrelClass {
 public:

@@ -38,14 +38,7 @@ class WYMailMessage;
 #define WYERR_CANNOT_CREATE_ACL     0xC0000035UL  // "Cannot create ACL in new database"
 #define WYERR_FILE_LIST_TOO_LONG    0xC00000DEUL  // "The FileList exceeds the max length in WYReplicationOptions"
 
-// The user's mail program, as the engine's environment entry "MailSystem" numbers it. Other
-// numbers are handed out unchanged.
-enum WYMAILPROGRAM {
-    WYMAILPROGRAM_PENDREL = 0,
-    WYMAILPROGRAM_SHARED_FILE = 1,
-    WYMAILPROGRAM_OTHER = 2,
-    WYMAILPROGRAM_NONE = 99
-};
+#include "wymailprogram.h"
 
 // A session: Init starts the library and the engine for the program (InitThread for a further
 // thread while another session keeps the library started); Term ends it and deletes the
