@@ -26,6 +26,17 @@ STATUS fileFailure(int error, const std::string& path) {
     return st;
 }
 
+STATUS openSourceFile(const char* path, fs::File* in, struct stat* sb, DWORD* size) {
+    int error = in->open(path, O_RDONLY);
+    if (!error) error = in->stat(sb);
+    if (error) return fileFailure(error, path);
+    if (S_ISDIR(sb->st_mode)) return ERR_DIRECTORY;
+    if (!S_ISREG(sb->st_mode)) return ERR_BAD_PARAM;
+    if (uint64_t(sb->st_size) > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    *size = static_cast<DWORD>(sb->st_size);
+    return NOERROR;
+}
+
 STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret) {
     const std::string temp = fs::tempName(target);
     int error = 0;
@@ -139,13 +150,8 @@ STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength,
 
     eng::fs::File in;
     struct stat sb;
-    int error = in.open(path, O_RDONLY);
-    if (!error) error = in.stat(&sb);
-    if (error) return eng::fileFailure(error, path);
-    if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
-    if (!S_ISREG(sb.st_mode)) return ERR_BAD_PARAM;
-    if (uint64_t(sb.st_size) > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    const DWORD size = static_cast<DWORD>(sb.st_size);
+    DWORD size = 0;
+    if ((st = eng::openSourceFile(path, &in, &sb, &size))) return st;
 
     eng::ObjectWriter writer(*db->file, seal);
     if ((st = writer.begin(size, n->noteClass, n->privileges))) return st;
@@ -154,7 +160,7 @@ STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength,
     while (at < size) {
         size_t got = 0;
         size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
-        if ((error = in.readAt(block.data(), want, at, &got))) return eng::fileFailure(error, path);
+        if (int error = in.readAt(block.data(), want, at, &got)) return eng::fileFailure(error, path);
         if (got != want) return eng::fileFailure(EIO, path);  // the file shrank while read
         if ((st = writer.write(block.data(), got))) return st;
         at += got;

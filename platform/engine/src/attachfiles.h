@@ -2,7 +2,10 @@
 // bytes in memory, and a file written from blocks through a new file renamed into place.
 #pragma once
 
+#include "files.h"
 #include "objstream.h"
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -17,6 +20,10 @@ constexpr WORD kFileItemFlags = 0x0007;  // ITEM_SIGN | ITEM_SEAL | ITEM_SUMMARY
 bool parseFileValue(const uint8_t* value, DWORD length, FILEOBJECT* record, std::string* name);
 // The status of a failed file call, recorded with the path it is about.
 STATUS fileFailure(int error, const std::string& path);
+// Opens the regular file at path for reading into in and gives its status and size:
+// ERR_DIRECTORY for a folder, ERR_BAD_PARAM for anything else that is not a regular file,
+// ERR_TOO_BIG past 2 GiB.
+STATUS openSourceFile(const char* path, fs::File* in, struct stat* sb, DWORD* size);
 // The blocks that next gives (into a buffer of kObjectBlock bytes; 0 bytes at the end) into a
 // new file beside target, flushed and renamed over it. secret: the buffer is wiped afterwards.
 STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret);

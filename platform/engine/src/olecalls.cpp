@@ -199,13 +199,8 @@ STATUS EngObjectOleCreate(NOTEHANDLE note, const char* path, const char* storage
 
     eng::fs::File in;
     struct stat sb;
-    int error = in.open(path, O_RDONLY);
-    if (!error) error = in.stat(&sb);
-    if (error) return eng::fileFailure(error, path);
-    if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
-    if (!S_ISREG(sb.st_mode)) return ERR_BAD_PARAM;
-    if (uint64_t(sb.st_size) > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    const DWORD size = static_cast<DWORD>(sb.st_size);
+    DWORD size = 0;
+    if ((st = eng::openSourceFile(path, &in, &sb, &size))) return st;
     const DWORD pageSize = eng::configuredPageSize();
     const DWORD pageCount = static_cast<DWORD>((uint64_t(size) + pageSize - 1) / pageSize);
 
@@ -223,7 +218,7 @@ STATUS EngObjectOleCreate(NOTEHANDLE note, const char* path, const char* storage
         const size_t want = static_cast<size_t>(std::min<uint64_t>(pageSize, size - at));
         size_t got = 0;
         std::fill(page.begin(), page.end(), 0);
-        if ((error = in.readAt(page.data(), want, at, &got))) return fail(eng::fileFailure(error, path));
+        if (int error = in.readAt(page.data(), want, at, &got)) return fail(eng::fileFailure(error, path));
         if (got != want) return fail(eng::fileFailure(EIO, path));  // the file shrank while read
         const std::string pageName = eng::freshName(*n, "EXT");
         DWORD id = 0;
