@@ -3,6 +3,7 @@
 // file at once (a new file renamed over the old one), and a change that cannot be written is
 // undone and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
 #include "syncmgr.h"
+#include "win32sync.h"
 #include "handheld.h"
 #include "pdbfile.h"
 
@@ -41,6 +42,7 @@ struct State {
     CONDHANDLE nextConduit = 1;
     std::map<std::uint8_t, OpenDb> open;
     std::map<std::string, std::uint32_t> calls;
+    std::map<std::string, std::uint32_t> lockedCalls;
     std::string failFunction;
     std::uint32_t failAfter = 0;
     SYNC_STATUS failStatus = 0;
@@ -58,6 +60,10 @@ SYNC_STATUS enter(const char* function) {
     State& s = state();
     ++s.calls[function];
     ++s.calls["*"];
+    if (WyAnyCriticalSectionHeld()) {
+        ++s.lockedCalls[function];
+        ++s.lockedCalls["*"];
+    }
     if (s.failAfter && (s.failFunction == function || s.failFunction == "*")) {
         if (--s.failAfter == 0) {
             s.failFunction.clear();
@@ -549,6 +555,7 @@ void WySyncSetHandheld(const char* folder) {
     closeAll();
     s.registered = false;
     s.calls.clear();
+    s.lockedCalls.clear();
     s.failFunction.clear();
     s.failAfter = 0;
     try {
@@ -577,6 +584,16 @@ std::uint32_t WySyncCalls(const char* function) {
     try {
         auto it = state().calls.find(function ? function : "*");
         return it == state().calls.end() ? 0 : it->second;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint32_t WySyncCallsLocked(const char* function) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    try {
+        auto it = state().lockedCalls.find(function ? function : "*");
+        return it == state().lockedCalls.end() ? 0 : it->second;
     } catch (...) {
         return 0;
     }
