@@ -199,6 +199,18 @@ SYNC_STATUS onRawRecord(const char* function, RawRecord* record, bool write, F b
     });
 }
 
+// A call count of a function ("*" or null: all calls).
+std::uint32_t countOf(std::map<std::string, std::uint32_t> State::*counts, const char* function) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    try {
+        const auto& table = state().*counts;
+        auto it = table.find(function ? function : "*");
+        return it == table.end() ? 0 : it->second;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -579,25 +591,8 @@ void WySyncFailCall(const char* function, std::uint32_t n, SYNC_STATUS status) {
     s.failStatus = status;
 }
 
-std::uint32_t WySyncCalls(const char* function) {
-    std::lock_guard<std::recursive_mutex> lock(state().lock);
-    try {
-        auto it = state().calls.find(function ? function : "*");
-        return it == state().calls.end() ? 0 : it->second;
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::uint32_t WySyncCallsLocked(const char* function) {
-    std::lock_guard<std::recursive_mutex> lock(state().lock);
-    try {
-        auto it = state().lockedCalls.find(function ? function : "*");
-        return it == state().lockedCalls.end() ? 0 : it->second;
-    } catch (...) {
-        return 0;
-    }
-}
+std::uint32_t WySyncCalls(const char* function) { return countOf(&State::calls, function); }
+std::uint32_t WySyncCallsLocked(const char* function) { return countOf(&State::lockedCalls, function); }
 
 std::uint32_t WySyncOpenDatabases(void) {
     std::lock_guard<std::recursive_mutex> lock(state().lock);
