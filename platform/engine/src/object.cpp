@@ -1,5 +1,6 @@
 // Database objects: blocks of bytes stored in a database outside any note, read and written
 // in parts.
+#include "acl.h"
 #include "objrows.h"
 #include "objstream.h"
 
@@ -7,6 +8,12 @@ namespace eng {
 namespace {
 
 bool inRange(DWORD offset, DWORD length, DWORD size) { return uint64_t(offset) + length <= size; }
+
+// Objects are written, like notes, only by a user who may create notes of the object's class
+// (class 0 counts as a document's).
+STATUS checkObjectWrite(Database& db, WORD objectClass) {
+    return checkAccess(db, Action::Create, objectClass ? objectClass : WORD(NOTE_CLASS_DOCUMENT));
+}
 
 }  // namespace
 
@@ -52,6 +59,7 @@ STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges
     if (!d) return st;
     if (!objectId) return ERR_BAD_PARAM;
     if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    if ((st = eng::checkObjectWrite(*d, objectClass))) return st;
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
     // The object reads as zero bytes until its blocks are written.
@@ -67,6 +75,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
     bool found = false;
     if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
     return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
@@ -125,6 +136,7 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     if ((st = tx.status())) return st;
     eng::ObjectInfo info;
     if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
     if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
     if ((st = eng::writeStoredBytes(*d->file, objectId, info.size, offset, block->data, length))) return st;
     return tx.commit();
