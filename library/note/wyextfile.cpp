@@ -240,33 +240,42 @@ unsigned long WYExtendableFile::LoadPage(unsigned long index, unsigned char** ad
     return page.Lock(address);
 }
 
-unsigned long WYExtendableFile::Read(unsigned long offset, void* buffer, unsigned long count, unsigned long* read) {
-    if (read) *read = 0;
-    if (State == 0) return Report(WYERR_OLE_NOT_OPEN);
-    if (count && !buffer) return Report(WYERR_NULL_POINTER);
-    unsigned long done = 0;
+template <class Step>
+unsigned long WYExtendableFile::WalkPages(unsigned long offset, unsigned long count, unsigned long* done, Step step) {
     unsigned long status = 0;
-    auto* out = static_cast<unsigned char*>(buffer);
+    *done = 0;
     try {
-        while (status == 0 && done < count) {
+        while (status == 0 && *done < count) {
             const unsigned long page = offset / PageSize;
             const unsigned long within = offset % PageSize;
-            const unsigned long chunk = std::min<unsigned long>(PageSize - within, count - done);
-            unsigned char* address = nullptr;
-            status = LoadPage(page, &address);
-            if (status == WYERR_OLE_PAGE_INDEX) {
-                status = WYWARN_OLE_END;
-                break;
-            }
+            const unsigned long chunk = std::min<unsigned long>(PageSize - within, count - *done);
+            status = step(page, within, chunk, *done);
             if (status) break;
-            std::memcpy(out + done, address + within, chunk);
-            status = Pages.GetPage(page).Unlock();
             offset += chunk;
-            done += chunk;
+            *done += chunk;
         }
     } catch (unsigned long thrown) {
         status = thrown;
     }
+    return status;
+}
+
+unsigned long WYExtendableFile::Read(unsigned long offset, void* buffer, unsigned long count, unsigned long* read) {
+    if (read) *read = 0;
+    if (State == 0) return Report(WYERR_OLE_NOT_OPEN);
+    if (count && !buffer) return Report(WYERR_NULL_POINTER);
+    auto* out = static_cast<unsigned char*>(buffer);
+    unsigned long done = 0;
+    const unsigned long status =
+        WalkPages(offset, count, &done, [&](unsigned long page, unsigned long within, unsigned long chunk,
+                                            unsigned long before) -> unsigned long {
+            unsigned char* address = nullptr;
+            const unsigned long loaded = LoadPage(page, &address);
+            if (loaded == WYERR_OLE_PAGE_INDEX) return WYWARN_OLE_END;
+            if (loaded) return loaded;
+            std::memcpy(out + before, address + within, chunk);
+            return Pages.GetPage(page).Unlock();
+        });
     if (read) *read = done;
     return status == WYWARN_OLE_END ? status : Report(status);
 }
@@ -276,33 +285,25 @@ unsigned long WYExtendableFile::Write(unsigned long offset, const void* buffer, 
     if (written) *written = 0;
     if (State == 0) return Report(WYERR_OLE_NOT_OPEN);
     if (count && !buffer) return Report(WYERR_NULL_POINTER);
-    unsigned long done = 0;
-    unsigned long status = 0;
     const auto* in = static_cast<const unsigned char*>(buffer);
-    try {
-        while (status == 0 && done < count) {
-            const unsigned long page = offset / PageSize;
-            const unsigned long within = offset % PageSize;
-            const unsigned long chunk = std::min<unsigned long>(PageSize - within, count - done);
+    unsigned long done = 0;
+    const unsigned long status =
+        WalkPages(offset, count, &done, [&](unsigned long page, unsigned long within, unsigned long chunk,
+                                            unsigned long before) -> unsigned long {
             unsigned char* address = nullptr;
-            status = LoadPage(page, &address);
-            if (status == WYERR_OLE_PAGE_INDEX && page == Pages.GetCount()) {
+            unsigned long loaded = LoadPage(page, &address);
+            if (loaded == WYERR_OLE_PAGE_INDEX && page == Pages.GetCount()) {
                 // One page past the end grows the file by a zero-filled page.
-                status = Pages.Append(WYString());
-                if (status == 0) status = Pages.GetPage(page).AllocateMemory(PageSize);
-                if (status == 0) status = Pages.GetPage(page).Lock(&address);
+                loaded = Pages.Append(WYString());
+                if (loaded == 0) loaded = Pages.GetPage(page).AllocateMemory(PageSize);
+                if (loaded == 0) loaded = Pages.GetPage(page).Lock(&address);
             }
-            if (status) break;
-            std::memcpy(address + within, in + done, chunk);
+            if (loaded) return loaded;
+            std::memcpy(address + within, in + before, chunk);
             WYExtendableFilePage& target = Pages.GetPage(page);
             target.SetModified(1);
-            status = target.Unlock();
-            offset += chunk;
-            done += chunk;
-        }
-    } catch (unsigned long thrown) {
-        status = thrown;
-    }
+            return target.Unlock();
+        });
     if (written) *written = done;
     return Report(status);
 }

@@ -92,6 +92,11 @@ public:
     int GetState() const { return State; }
 
 private:
+    // Walks [offset, offset + count) page by page: step(page, offset within it, bytes in it,
+    // bytes done before) gives a status, the first nonzero one ending the walk; *done counts
+    // the bytes of the steps that succeeded.
+    template <class Step>
+    unsigned long WalkPages(unsigned long offset, unsigned long count, unsigned long* done, Step step);
     unsigned long LoadPage(unsigned long index, unsigned char** address);
     unsigned long StorePage(unsigned long index);
     unsigned long StorePageTable();

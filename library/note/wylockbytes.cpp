@@ -5,9 +5,25 @@
 
 namespace {
 
-// The HRESULT of a transfer: success, a fault when fewer bytes moved, else a plain failure.
-HRESULT transferResult(unsigned long status, unsigned long done, ULONG count, HRESULT shortResult) {
-    if (status == 0) return S_OK;
+// A read or write in COM terms: the count moved is stored in *moved (when given, also on a
+// failure); E_FAIL without a file, E_INVALIDARG for a null buffer or an offset past 32 bits.
+// Status 0, and the end of the data (a read past it gives fewer bytes), are S_OK; another status
+// is shortResult when fewer bytes moved than asked, else E_FAIL.
+template <class Move>
+HRESULT transfer(WYExtendableFile* file, ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* moved,
+                 HRESULT shortResult, Move move) {
+    if (moved) *moved = 0;
+    if (!file) return E_FAIL;
+    if (!buffer || offset.u.HighPart != 0) return E_INVALIDARG;
+    unsigned long done = 0;
+    unsigned long status;
+    try {
+        status = move(offset.u.LowPart, &done);
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    if (moved) *moved = static_cast<ULONG>(done);
+    if (status == 0 || status == WYWARN_OLE_END) return S_OK;
     return done < count ? shortResult : E_FAIL;
 }
 
@@ -64,34 +80,15 @@ ULONG WYExtendableFileLockBytes::Release() {
 }
 
 HRESULT WYExtendableFileLockBytes::ReadAt(ULARGE_INTEGER offset, void* buffer, ULONG count, ULONG* read) {
-    if (read) *read = 0;
-    if (!File) return E_FAIL;
-    if (!buffer || offset.u.HighPart != 0) return E_INVALIDARG;
-    unsigned long done = 0;
-    unsigned long status;
-    try {
-        status = File->Read(offset.u.LowPart, buffer, count, &done);
-    } catch (unsigned long thrown) {
-        status = thrown;
-    }
-    if (read) *read = static_cast<ULONG>(done);
-    if (status == WYWARN_OLE_END) return S_OK;  // a read past the end gives fewer bytes
-    return transferResult(status, done, count, STG_E_READFAULT);
+    return transfer(File, offset, buffer, count, read, STG_E_READFAULT, [&](unsigned long at, unsigned long* done) {
+        return File->Read(at, buffer, count, done);
+    });
 }
 
 HRESULT WYExtendableFileLockBytes::WriteAt(ULARGE_INTEGER offset, const void* buffer, ULONG count, ULONG* written) {
-    if (written) *written = 0;
-    if (!File) return E_FAIL;
-    if (!buffer || offset.u.HighPart != 0) return E_INVALIDARG;
-    unsigned long done = 0;
-    unsigned long status;
-    try {
-        status = File->Write(offset.u.LowPart, buffer, count, &done);
-    } catch (unsigned long thrown) {
-        status = thrown;
-    }
-    if (written) *written = static_cast<ULONG>(done);
-    return transferResult(status, done, count, STG_E_WRITEFAULT);
+    return transfer(File, offset, buffer, count, written, STG_E_WRITEFAULT, [&](unsigned long at, unsigned long* done) {
+        return File->Write(at, buffer, count, done);
+    });
 }
 
 HRESULT WYExtendableFileLockBytes::Flush() {
