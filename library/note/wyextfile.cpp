@@ -32,6 +32,12 @@ std::uint32_t configuredPageSize() {
     return size > 0 && size <= OLE_MAX_PAGE_SIZE ? static_cast<std::uint32_t>(size) : OLE_DEFAULT_PAGE_SIZE;
 }
 
+// Pages pass as they are stored, and the pages of an encrypted note are sealed: its storage is
+// reached only whole, through the engine (Detach). Status 0xC00000E7 for such a note.
+unsigned long refuseSealed(WYNoteBody* body) {
+    return body && body->IsOpen() && body->IsEncrypted() ? WYERR_OLE_CANNOT_OPEN : 0;
+}
+
 WYDatetime now() {
     TIMEDATE td;
     EngTimeNow(&td);
@@ -150,6 +156,11 @@ WYExtendableFile::~WYExtendableFile() {
 
 unsigned long WYExtendableFile::CreateNew(const WYNote& note, const WYString& name) {
     if (State != 0) return Report(WYERR_OLE_OPEN);
+    try {
+        if (const unsigned long sealed = refuseSealed(WYNote(note).GetNoteBody())) return Report(sealed);
+    } catch (unsigned long thrown) {
+        return Report(thrown);
+    }
     PageSize = configuredPageSize();
     Size = 0;
     Pages.SetCount(0);
@@ -167,6 +178,11 @@ unsigned long WYExtendableFile::CreateNew(const WYNote& note, const WYString& na
 unsigned long WYExtendableFile::OpenExisting(const WYNote& note, const WYString& name) {
     if (State != 0) return Report(WYERR_OLE_OPEN);
     WYNote target(note);
+    try {
+        if (const unsigned long sealed = refuseSealed(target.GetNoteBody())) return Report(sealed);
+    } catch (unsigned long thrown) {
+        return Report(thrown);
+    }
     WYAttachment table;
     unsigned long status = target.GetAttachment(name, &table);
     if (status) return Report(status);

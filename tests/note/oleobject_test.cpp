@@ -232,6 +232,10 @@ TEST_F(OLEObjects, EncryptedNoteKeepsItsObjectSealed) {
     ASSERT_EQ(locked.GetOLEObject(WYString("OLE00003"), &plan), 0UL);
     ASSERT_EQ(plan.Detach(out("plan.out")), 0UL);
     EXPECT_EQ(read("plan.out"), secret);
+    // Its pages are sealed: the storage is not handed out page by page.
+    void* storage = nullptr;
+    EXPECT_EQ(plan.GetOLEIStorage(STGM_READ | STGM_SHARE_EXCLUSIVE, &storage), 0xC00000E7UL);
+    EXPECT_EQ(storage, nullptr);
     ASSERT_EQ(locked.DeleteOLEObject(WYString("OLE00003"), 0), 0UL);
     EXPECT_FALSE(locked.HasAttachments());
 }
