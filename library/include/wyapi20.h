@@ -27,6 +27,7 @@
 #include "wydesflags.h"
 #include "wystorage.h"
 #include "wyattach.h"
+#include "wyoleobj.h"
 #include "wyftsearch.h"
 #include "wynote.h"
 #include "wydocument.h"

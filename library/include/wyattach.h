@@ -98,6 +98,7 @@ public:
 
 protected:
     friend class WYNoteBody;
+    friend class WYExtendableFile;  // reads and writes the pages of an OLE object's storage
     WYAttachmentBody* GetAttachmentBody() const;
 
 private:

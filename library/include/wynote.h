@@ -24,6 +24,11 @@ class WYFontStyle;
 class WYFontTable;
 class WYForm;
 class WYIDTable;
+class WYOLEObject;
+class WYOLEObjectArray;
+class WYOLEObjectBody;
+struct WYOLEGUID;
+typedef unsigned short WYOLECLIPBOARDFORMAT;
 class WYSharedField;
 class WYSubform;
 class WYText;
@@ -142,8 +147,24 @@ public:
     WYAttachmentBody* FindAttachmentBody(const WYString& name) const;
     // Attaches a disk file with the engine's encoding word; status.
     unsigned long AttachFile(const WYString& path, const WYString& name, unsigned short encoding, WYItem* result);
-    // Writes the attachment of that name to the file path; status.
+    // Writes the attachment, else the OLE object, of that name to the file path; status.
     unsigned long Detach(const WYString& name, const WYString& path);
+
+    // ---- OLE objects ("$OLEOBJINFO" items with their storage) --------------------------------
+    // Each needs the note record open (0xC000003B; thrown by HasOLEObject(s)). Storage names
+    // are compared whole. An empty storage name leaves the naming to the engine.
+    unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                  const WYString& fieldName, const WYString& userType, const WYString& storageName,
+                                  WYItem* result);
+    unsigned long CopyOLEObject(const WYOLEObject& source, const WYString& fieldName, const WYString& storageName,
+                                WYOLEObject* result);
+    unsigned long GetOLEObject(const WYString& name, WYItem* result);
+    unsigned long GetOLEObjects(WYItemArray* array);
+    int HasOLEObject(const WYString& name);
+    int HasOLEObjects();
+    unsigned long DeleteOLEObject(const WYString& name, int richText);
+    unsigned long DeleteOLEObject(WYOLEObject* object, int richText);
+    WYOLEObjectBody* FindOLEObjectBody(const WYString& name) const;
 
     // ---- Items of the note record -------------------------------------------------------
     unsigned long CreateItem(const WYString& name, WYItem* item, unsigned short flags, WYITEMOPTION option);
@@ -157,6 +178,9 @@ public:
     unsigned long GetItemType(const WYString& name);
     unsigned long GetItemCount();
     unsigned long GetItems(WYItemArray* array, unsigned long type);
+    // Binds the array to a new snapshot of the item bodies of the library item type, or (a
+    // nonzero bodyClass) of the body class; status of the snapshot.
+    unsigned long ListItems(WYItemArray* array, unsigned long type, WYCLASSID bodyClass);
     unsigned long DeleteItem(const WYString& name) { return DeleteItem(name, 0); }
     // With acceptMissing, a name no item has is not an error.
     unsigned long DeleteItem(const WYString& name, int acceptMissing);
@@ -353,6 +377,17 @@ public:
     int HasAttachments();
     unsigned long DeleteAttachment(const WYString& name, int richText);
     unsigned long DeleteAttachment(WYAttachment* attachment, int richText);
+
+    // OLE objects of the open note record (see WYNoteBody).
+    unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                  const WYString& fieldName, const WYString& userType, const WYString& storageName,
+                                  WYOLEObject* result);
+    unsigned long GetOLEObject(const WYString& name, WYOLEObject* result);
+    unsigned long GetOLEObjects(WYOLEObjectArray* array);
+    int HasOLEObject(const WYString& name);
+    int HasOLEObjects();
+    unsigned long DeleteOLEObject(const WYString& name, int richText);
+    unsigned long DeleteOLEObject(WYOLEObject* object, int richText);
     int IsEncrypted();
     int IsSigned();
     WYString GetAuthor();
@@ -368,6 +403,8 @@ protected:
     friend class WYItemBody;
     friend class WYNoteArray;
     friend class WYNoteBody;
+    // The paged file of an OLE object's storage allocates its attachments through the body.
+    friend class WYExtendableFile;
     // The database's note-record operations bind, empty and open handles.
     friend class WYDatabase;
     friend class WYDatabaseBody;

@@ -4,6 +4,7 @@
 #include "wynoteint.h"
 #include "wyattach.h"
 #include "wynote.h"
+#include "wyoleobj.h"
 #include "wyutil.h"
 
 #include <vector>
@@ -192,24 +193,8 @@ unsigned long WYNoteBody::GetAttachment(const WYString& name, WYItem* result) {
 unsigned long WYNoteBody::GetAttachments(WYItemArray* array) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (!array) return WYCheckStatus(WYERR_NULL_POINTER);
-    WYItemArrayBody* body = nullptr;
-    try {
-        body = new WYItemArrayBody(this, WYCLASSID_WYATTACHMENTBODY);
-        const unsigned long filled = body->Fill();
-        if (filled) {
-            delete body;
-            return WYCheckStatus(filled);
-        }
-    } catch (unsigned long thrown) {
-        delete body;
-        return WYCheckStatus(thrown);
-    }
-    const unsigned long status = AddArrayBody(body);
-    if (status) {
-        delete body;
-        return WYCheckStatus(status);
-    }
-    array->Assign(this, body);
+    const unsigned long status = ListItems(array, 0, WYCLASSID_WYATTACHMENTBODY);
+    if (status) return status;
     return AttachmentCount ? 0 : WYWARN_NOT_FOUND;
 }
 
@@ -243,9 +228,13 @@ unsigned long WYNoteBody::DeleteAttachment(WYAttachment* attachment, int) {
 unsigned long WYNoteBody::Detach(const WYString& name, const WYString& path) {
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     WYAttachment found;
-    const unsigned long status = GetAttachment(name, &found);
+    unsigned long status = GetAttachment(name, &found);
+    if (status == 0) return found.Detach(path);
+    if (status != WYERR_NO_MATCH) return status;
+    WYOLEObject object;
+    status = GetOLEObject(name, &object);
     if (status) return status;
-    return found.Detach(path);
+    return object.Detach(path);
 }
 
 // ---- The note handle's forwarders -------------------------------------------------------------

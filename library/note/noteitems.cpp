@@ -13,6 +13,7 @@
 #include "wydatetimes.h"
 #include "wynote.h"
 #include "wynumbers.h"
+#include "wyoleobj.h"
 #include "wytext.h"
 
 #include <cstdint>
@@ -995,10 +996,17 @@ unsigned long WYNoteBody::DeleteItemBody(WYItemBody* body) {
     STATUS status = static_cast<STATUS>(GetSegments(body, &segments));
     if (status != NOERROR) return status;
     body->UnlockValue(1);
-    // An attachment goes with its object.
-    status = body->GetClassID() == WYCLASSID_WYATTACHMENTBODY
-                 ? EngNoteDeleteAttachment(NoteHandle, body->GetItemBlockID())
-                 : EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    // An attachment goes with its object, an OLE object with its storage (the engine removes
+    // the information item too).
+    if (body->GetClassID() == WYCLASSID_WYATTACHMENTBODY) {
+        status = EngNoteDeleteAttachment(NoteHandle, body->GetItemBlockID());
+    } else if (body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY &&
+               static_cast<WYOLEObjectBody*>(body)->GetAttachmentName().GetBufLength()) {
+        const WYString storage = static_cast<WYOLEObjectBody*>(body)->GetAttachmentName();
+        status = EngObjectOleDelete(NoteHandle, storage.GetBuf(), 1, GetDecryptionKey(), 0);
+    } else {
+        status = EngItemDeleteByBlock(NoteHandle, body->GetItemBlockID());
+    }
     if (status != NOERROR) return status;
     body->ClearItemBlock();
     for (const BLOCKID& segment : segments) {
@@ -1017,11 +1025,14 @@ unsigned long WYNoteBody::DeleteItem(WYItem* item) {
         return WYCheckStatus(WYERR_INVALID_PARAMETER);
     // The handle given may be the last one: the body lives until it is unlisted.
     ++body->RefCount;
+    const bool storage = body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY;
     unsigned long status = DeleteItemBody(body);
     if (status == 0) status = RemoveItemBody(body);
     if (status == 0) {
         body->SetDeleted();
         item->Assign(nullptr, nullptr);
+        // The storage's attachments went with an OLE object: their bodies go too.
+        if (storage) status = ResyncItemBodies();
     }
     wy::ReleaseReference(body);
     return WYCheckStatus(status);

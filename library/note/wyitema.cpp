@@ -162,9 +162,16 @@ WYNote WYItemArray::GetNote() const {
 unsigned long WYNoteBody::GetItems(WYItemArray* array, unsigned long type) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (!array) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long status = ListItems(array, type, static_cast<WYCLASSID>(0));
+    if (status) return status;
+    return array->GetCount() ? 0 : WYWARN_NOT_FOUND;
+}
+
+unsigned long WYNoteBody::ListItems(WYItemArray* array, unsigned long type, WYCLASSID bodyClass) {
     WYItemArrayBody* body = nullptr;
     try {
-        body = new WYItemArrayBody(this, type);
+        // The two constructors filter differently: by body class, or by library item type.
+        body = bodyClass ? new WYItemArrayBody(this, bodyClass) : new WYItemArrayBody(this, type);
         const unsigned long filled = body->Fill();
         if (filled) {
             delete body;
@@ -180,5 +187,5 @@ unsigned long WYNoteBody::GetItems(WYItemArray* array, unsigned long type) {
         return WYCheckStatus(status);
     }
     array->Assign(this, body);
-    return body->GetCount() ? 0 : WYWARN_NOT_FOUND;
+    return 0;
 }

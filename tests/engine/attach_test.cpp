@@ -165,6 +165,42 @@ TEST_F(Attachments, FilesOfEverySizeComeBackWholeAfterSavingAndReopening) {
     EXPECT_EQ(files.back().flags, 0);
 }
 
+TEST_F(Attachments, ObjectsOfAnEarlierFileMoveIntoBlockRows) {
+    // A file of the previous schema keeps each object whole in objects.data.
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "small", pattern(40000, 3), "small.bin"), 0);
+    ASSERT_EQ(attach(n, "empty", "", "empty.bin"), 0);
+    DWORD zeroed = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 100, 0, 0, &zeroed), 0);
+    const NOTEID id = save(n);
+    EngDbClose(db);
+    dbs_.clear();
+    sqlExec(env_.file("test.qsf"),
+            "CREATE TABLE old_objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
+            " privileges INTEGER NOT NULL, data BLOB NOT NULL);"
+            "INSERT INTO old_objects SELECT o.id, o.class, o.privileges, coalesce(b.data, zeroblob(o.size))"
+            " FROM objects o LEFT JOIN object_blocks b ON b.id = o.id * 65536;"
+            "DROP TABLE objects; DROP TABLE object_blocks; ALTER TABLE old_objects RENAME TO objects;"
+            "UPDATE meta SET value = 5 WHERE key = 'schema_version'");
+
+    db = openDb("test.qsf");
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 6);
+    NOTEHANDLE h = open(db, id);
+    std::vector<FileItem> files = fileItems(h);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(extract(h, files[0].block, "small.out"), pattern(40000, 3));
+    EXPECT_EQ(extract(h, files[1].block, "empty.out"), "");
+    DWORD size = 0;
+    ASSERT_EQ(EngObjectGetSize(db, zeroed, OBJECT_ANY_CLASS, &size, nullptr, nullptr), 0);
+    EXPECT_EQ(size, 100u);
+    MEMHANDLE data = NULLHANDLE;
+    ASSERT_EQ(EngObjectRead(db, zeroed, 90, 10, &data), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
+    EngMemUnlock(data);
+    EngMemFree(data);
+}
+
 TEST_F(Attachments, TheStoredNameIsDataNeverAPathThatLeavesTheFolder) {
     DBHANDLE db = makeDb();
     NOTEHANDLE n = newNote(db);
@@ -370,11 +406,13 @@ TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
     EngNoteClose(h);
     ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &sql), SQLITE_OK);
     sqlite3_blob* blob = nullptr;
-    ASSERT_EQ(sqlite3_blob_open(sql, "main", "objects", "data", files[0].objectId, 1, &blob), SQLITE_OK);
+    // Stored byte 70000 lies in the object's second 64 KiB block row.
+    const sqlite3_int64 row = (sqlite3_int64(files[0].objectId) << 16) + 1;
+    ASSERT_EQ(sqlite3_blob_open(sql, "main", "object_blocks", "data", row, 1, &blob), SQLITE_OK);
     unsigned char byte = 0;
-    ASSERT_EQ(sqlite3_blob_read(blob, &byte, 1, 70000), SQLITE_OK);
+    ASSERT_EQ(sqlite3_blob_read(blob, &byte, 1, 70000 - 65536), SQLITE_OK);
     byte ^= 0x01;
-    ASSERT_EQ(sqlite3_blob_write(blob, &byte, 1, 70000), SQLITE_OK);
+    ASSERT_EQ(sqlite3_blob_write(blob, &byte, 1, 70000 - 65536), SQLITE_OK);
     sqlite3_blob_close(blob);
     sqlite3_close(sql);
     db = openDb("test.qsf");

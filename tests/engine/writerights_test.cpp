@@ -1,5 +1,6 @@
-// Rights for the writes that do not pass the note store: what folders hold, folder designs and
-// the full-text index, on a server's database whose ACL counts. A refusal changes nothing.
+// Rights for the writes that do not pass the note store: what folders hold, folder designs, the
+// full-text index and database objects, on a server's database whose ACL counts. A refusal
+// changes nothing.
 #include "server_fixture.h"
 
 namespace {
@@ -188,3 +189,44 @@ TEST_F(WriteRights, FullTextIndex) {
 }
 
 }  // namespace
+
+TEST_F(WriteRights, DatabaseObjects) {
+    DWORD object = 0;
+    ASSERT_EQ(EngObjectAlloc(manager_, 8, NOTE_CLASS_DOCUMENT, 0, &object), 0);
+    DWORD design = 0;
+    ASSERT_EQ(EngObjectAlloc(manager_, 8, NOTE_CLASS_FORM, 0, &design), 0);
+    MEMHANDLE bytes = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, 8, &bytes), 0);
+    std::memcpy(EngMemLock(bytes), "ABCDEFGH", 8);
+    EngMemUnlock(bytes);
+    // Who may create documents writes documents' objects; design objects need a Designer.
+    const struct {
+        const char* user;
+        STATUS document;
+        STATUS form;
+    } cases[] = {
+        {kEditor, NOERROR, ERR_NO_CREATE_ACCESS},     {kAuthor, NOERROR, ERR_NO_CREATE_ACCESS},
+        {kReader, ERR_NO_CREATE_ACCESS, ERR_NO_CREATE_ACCESS}, {kDesigner, NOERROR, NOERROR},
+        {kShut, ERR_NO_CREATE_ACCESS, ERR_NO_CREATE_ACCESS},
+    };
+    for (const auto& c : cases) {
+        DBHANDLE db = as(c.user);
+        DWORD made = 0;
+        EXPECT_EQ(EngObjectAlloc(db, 4, NOTE_CLASS_DOCUMENT, 0, &made), c.document) << c.user;
+        EXPECT_EQ(EngObjectWrite(db, object, bytes, 0, 8), c.document) << c.user;
+        EXPECT_EQ(EngObjectWrite(db, design, bytes, 0, 8), c.form) << c.user;
+        if (made) {
+            EXPECT_EQ(EngObjectFree(db, made), c.document) << c.user;
+        }
+        EngTestSetUser(kManager);
+        storeAcl(manager_, acl(ACL_LEVEL_READER));
+        EngDbClose(db);
+    }
+    // A refused free leaves the object.
+    DBHANDLE reader = as(kReader);
+    EXPECT_EQ(EngObjectFree(reader, object), ERR_NO_CREATE_ACCESS);
+    DWORD size = 0;
+    EXPECT_EQ(EngObjectGetSize(reader, object, OBJECT_ANY_CLASS, &size, nullptr, nullptr), 0);
+    EngDbClose(reader);
+    EngMemFree(bytes);
+}

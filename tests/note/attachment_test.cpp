@@ -176,11 +176,7 @@ TEST_F(Attachments, EncryptionSealsTheBytesAndDecryptionGivesThemBack) {
     ASSERT_EQ(note.Save(0), 0UL);
     const NOTEID id = note.GetNoteID();
     note.Close();
-    db_ = WYDatabase();
-    const std::string stored = wytest::readFile(env_.file("notes.qsf")) + wytest::readFile(env_.file("notes.qsf-wal"));
-    EXPECT_EQ(stored.find("CLASSIFIED-"), std::string::npos);
-    ASSERT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
-    ASSERT_EQ(db_.Open(0), 0UL);
+    EXPECT_EQ(storedBytesAcrossReopen().find("CLASSIFIED-"), std::string::npos);
 
     TestNote locked = open(id);
     EXPECT_FALSE(locked.HasAttachments());  // sealed until decrypted

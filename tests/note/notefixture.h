@@ -106,6 +106,15 @@ protected:
         return bytes;
     }
 
+    // Lets the database go and gives the bytes of its file and log, then opens it again.
+    std::string storedBytesAcrossReopen() {
+        db_ = WYDatabase();
+        std::string bytes = wytest::readFile(env_.file("notes.qsf")) + wytest::readFile(env_.file("notes.qsf-wal"));
+        EXPECT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
+        EXPECT_EQ(db_.Open(0), 0UL);
+        return bytes;
+    }
+
     // The user's ID file, for the tests that sign.
     wytest::TestEnv env_{{"UserName", "Ann Lee/Sales/Acme"}, {"KeyFileName", "user.id"}, {"CreateKeyFile", "1"}};
     WYPendrelSession session_;

@@ -23,7 +23,7 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
 // upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
 // narrowed the class index, version 5 packed the deletion stubs apart from freed space).
-constexpr int64_t kSchemaVersion = 5;
+constexpr int64_t kSchemaVersion = 6;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -50,6 +50,9 @@ const char* const kSchema =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " class INTEGER NOT NULL,"
     " privileges INTEGER NOT NULL,"
+    " size INTEGER NOT NULL);"        // stored bytes
+    "CREATE TABLE object_blocks("     // the bytes of objects, 64 KiB a row (objrows.h)
+    " id INTEGER PRIMARY KEY,"        // object ID x 65536 + block index
     " data BLOB NOT NULL);"
     "CREATE TABLE refs("                 // parents of live notes that are responses (response.cpp)
     " id INTEGER PRIMARY KEY,"           // the response's note ID
@@ -69,9 +72,11 @@ STATUS narrowClassIndex(DbFile& file);
 // Version 5: deletion stubs written again, so that the pages their notes' bodies left nearly
 // empty are merged and freed.
 STATUS packStubs(DbFile& file);
+// Version 6: the bytes of objects move into rows of 64 KiB (objrows.h).
+STATUS splitObjects(DbFile& file);
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -150,11 +155,11 @@ const char* const kBaseSchemaCheck =
     "WITH need(t, c) AS (VALUES ('meta', 'key'), ('meta', 'value'), ('notes', 'id'), ('notes', 'unid'),"
     " ('notes', 'seq'), ('notes', 'seq_time'), ('notes', 'class'), ('notes', 'modified'), ('notes', 'added'),"
     " ('notes', 'deleted'), ('notes', 'privileges'), ('notes', 'flags'), ('notes', 'title'), ('notes', 'items'),"
-    " ('objects', 'id'), ('objects', 'class'), ('objects', 'privileges'), ('objects', 'data'))"
+    " ('objects', 'id'), ('objects', 'class'), ('objects', 'privileges'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c)";
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
-    " ('unread', 'seen'))"
+    " ('unread', 'seen'), ('objects', 'size'), ('object_blocks', 'id'), ('object_blocks', 'data'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_modified', 'notes_special', 'notes_design', 'refs_by_parent'))";
@@ -276,6 +281,23 @@ STATUS packStubs(DbFile& file) {
                 "DELETE FROM notes WHERE deleted = 1;"
                 "INSERT INTO notes SELECT * FROM temp.packed_stubs;"
                 "DROP TABLE temp.packed_stubs;");
+}
+
+STATUS splitObjects(DbFile& file) {
+    int64_t old = 0;
+    if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('objects') WHERE name = 'data'").integerRow(0, &old))
+        return st;
+    if (!old) return file.exec("CREATE TABLE IF NOT EXISTS object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);");
+    return file.exec(
+        "CREATE TABLE object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+        "WITH RECURSIVE b(object, n) AS (SELECT id, 0 FROM objects WHERE length(data) > 0"
+        " UNION ALL SELECT b.object, b.n + 1 FROM b JOIN objects o ON o.id = b.object"
+        " WHERE (b.n + 1) * 65536 < length(o.data))"
+        " INSERT INTO object_blocks(id, data)"
+        " SELECT b.object * 65536 + b.n, substr(o.data, b.n * 65536 + 1, 65536) FROM b JOIN objects o ON o.id = b.object;"
+        "ALTER TABLE objects ADD COLUMN size INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE objects SET size = length(data);"
+        "ALTER TABLE objects DROP COLUMN data;");
 }
 
 // Writes the schema, the database's identity and its icon note into a new, empty file.

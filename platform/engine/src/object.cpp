@@ -1,44 +1,18 @@
 // Database objects: blocks of bytes stored in a database outside any note, read and written
 // in parts.
+#include "acl.h"
+#include "objrows.h"
 #include "objstream.h"
-#include "storage.h"
 
 namespace eng {
 namespace {
 
-struct ObjectInfo {
-    DWORD size = 0;
-    WORD objectClass = 0;
-    WORD privileges = 0;
-};
-
-STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info) {
-    Stmt q(file, "SELECT class, privileges, length(data) FROM objects WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, id);
-    int rc = q.step();
-    if (rc == SQLITE_DONE) return ERR_OBJECT_NOT_FOUND;
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    info->objectClass = static_cast<WORD>(q.integer(0));
-    info->privileges = static_cast<WORD>(q.integer(1));
-    info->size = static_cast<DWORD>(q.integer(2));
-    return NOERROR;
-}
-
 bool inRange(DWORD offset, DWORD length, DWORD size) { return uint64_t(offset) + length <= size; }
 
-// Reads or writes part of an object's bytes in place.
-STATUS blobIo(DbFile& file, DWORD id, bool write, void* bytes, DWORD length, DWORD offset) {
-    if (length == 0) return NOERROR;
-    sqlite3_blob* blob = nullptr;
-    int rc = sqlite3_blob_open(file.sql, "main", "objects", "data", id, write ? 1 : 0, &blob);
-    if (rc == SQLITE_OK) {
-        rc = write ? sqlite3_blob_write(blob, bytes, static_cast<int>(length), static_cast<int>(offset))
-                   : sqlite3_blob_read(blob, bytes, static_cast<int>(length), static_cast<int>(offset));
-    }
-    int closeRc = sqlite3_blob_close(blob);
-    if (rc == SQLITE_OK) rc = closeRc;
-    return sqlStatus(rc);
+// Objects are written, like notes, only by a user who may create notes of the object's class
+// (class 0 counts as a document's).
+STATUS checkObjectWrite(Database& db, WORD objectClass) {
+    return checkAccess(db, Action::Create, objectClass ? objectClass : WORD(NOTE_CLASS_DOCUMENT));
 }
 
 }  // namespace
@@ -65,13 +39,8 @@ STATUS freeObject(DbFile& file, DWORD id, bool* found) {
         return rc == SQLITE_ROW || rc == SQLITE_DONE ? STATUS{NOERROR} : sqlStatus(rc);
     };
     if (STATUS st = secureDelete(true)) return st;
-    Stmt q(file, "DELETE FROM objects WHERE id = ?1");
-    STATUS st = q.status();
-    if (!st) {
-        q.bind(1, id);
-        st = q.run();
-    }
-    if (!st && found) *found = sqlite3_changes(file.sql) != 0;
+    // Also inside a caller's transaction: no transaction of its own.
+    const STATUS st = deleteObjectRows(file, id, found);
     const STATUS off = secureDelete(false);
     return st ? st : off;
 }
@@ -90,16 +59,14 @@ STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges
     if (!d) return st;
     if (!objectId) return ERR_BAD_PARAM;
     if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    if ((st = eng::checkObjectWrite(*d, objectClass))) return st;
     eng::Transaction tx(*d->file);
     if ((st = tx.status())) return st;
-    eng::Stmt q(*d->file, "INSERT INTO objects(class, privileges, data) VALUES(?1, ?2, zeroblob(?3))");
-    if ((st = q.status())) return st;
-    q.bind(1, objectClass).bind(2, privileges).bind(3, size);
-    if ((st = q.run())) return st;
-    sqlite3_int64 id = sqlite3_last_insert_rowid(d->file->sql);
-    if (id <= 0 || id > 0xFFFFFFFF) return ERR_TOO_BIG;
+    // The object reads as zero bytes until its blocks are written.
+    DWORD id = 0;
+    if ((st = eng::newObjectRow(*d->file, size, objectClass, privileges, &id))) return st;
     if ((st = tx.commit())) return st;
-    *objectId = static_cast<DWORD>(id);
+    *objectId = id;
     return NOERROR;
 } ENG_CATCH
 
@@ -108,6 +75,9 @@ STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
     STATUS st;
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
     bool found = false;
     if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
     return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
@@ -139,7 +109,14 @@ STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, ME
     if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;
     MEMHANDLE h;
     if ((st = eng::newMem(0, nullptr, length, &h))) return st;
-    if ((st = eng::blobIo(*d->file, objectId, false, eng::findMem(h)->data, length, offset))) {
+    try {
+        eng::StoredReader reader(*d->file, objectId, info.size);
+        st = reader.read(offset, eng::findMem(h)->data, length);
+    } catch (...) {
+        eng::removeHandle(h);
+        throw;
+    }
+    if (st) {
         eng::removeHandle(h);
         return st;
     }
@@ -159,8 +136,9 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     if ((st = tx.status())) return st;
     eng::ObjectInfo info;
     if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
     if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
-    if ((st = eng::blobIo(*d->file, objectId, true, block->data, length, offset))) return st;
+    if ((st = eng::writeStoredBytes(*d->file, objectId, info.size, offset, block->data, length))) return st;
     return tx.commit();
 } ENG_CATCH
 

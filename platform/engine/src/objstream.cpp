@@ -44,10 +44,6 @@ bool objectKey(const crypto::Secret& noteKey, const uint8_t* salt, crypto::Secre
     return true;
 }
 
-STATUS blobRead(sqlite3_blob* blob, void* out, size_t size, uint64_t at) {
-    return sqlStatus(sqlite3_blob_read(blob, out, static_cast<int>(size), static_cast<int>(at)));
-}
-
 }  // namespace
 
 STATUS noteObjectSeal(const Note& note, bool withDecrypted, ObjectSeal* seal) {
@@ -57,10 +53,7 @@ STATUS noteObjectSeal(const Note& note, bool withDecrypted, ObjectSeal* seal) {
 
 // ---- Writing ------------------------------------------------------------------------------------
 
-ObjectWriter::~ObjectWriter() {
-    if (blob_) sqlite3_blob_close(blob_);
-    crypto::wipe(pending_.data(), pending_.size());
-}
+ObjectWriter::~ObjectWriter() { crypto::wipe(pending_.data(), pending_.size()); }
 
 STATUS ObjectWriter::begin(DWORD clearSize, WORD objectClass, WORD privileges) {
     clearSize_ = clearSize;
@@ -68,13 +61,8 @@ STATUS ObjectWriter::begin(DWORD clearSize, WORD objectClass, WORD privileges) {
     if (stored > 0x7FFFFFFFu) return ERR_TOO_BIG;
     tx_ = std::make_unique<Transaction>(file_);
     if (STATUS st = tx_->status()) return st;
-    Stmt q(file_, "INSERT INTO objects(class, privileges, data) VALUES(?1, ?2, zeroblob(?3))");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, objectClass).bind(2, privileges).bind(3, static_cast<int64_t>(stored));
-    if (STATUS st = q.run()) return st;
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(file_.sql);
-    if (id <= 0 || id > 0xFFFFFFFF) return ERR_TOO_BIG;
-    if (int rc = sqlite3_blob_open(file_.sql, "main", "objects", "data", id, 1, &blob_)) return sqlStatus(rc);
+    if (STATUS st = newObjectRow(file_, static_cast<DWORD>(stored), objectClass, privileges, &id_)) return st;
+    rows_ = std::make_unique<StoredWriter>(file_, id_);
     if (seal_.sealed) {
         uint8_t header[kHeaderSize] = {};
         std::memcpy(header, kMagic, 4);
@@ -84,7 +72,7 @@ STATUS ObjectWriter::begin(DWORD clearSize, WORD objectClass, WORD privileges) {
             return ERR_SEC_CRYPTO;
         std::memcpy(header + 12, salt_, sizeof salt_);
         std::memcpy(header + 28, seal_.sealId, kSealIdSize);
-        if (int rc = sqlite3_blob_write(blob_, header, kHeaderSize, 0)) return sqlStatus(rc);
+        if (STATUS st = rows_->write(header, kHeaderSize)) return st;
         at_ = kHeaderSize;
         pending_.reserve(kObjectBlock);
         sealed_.resize(kObjectBlock + crypto::kTagSize);
@@ -105,19 +93,18 @@ STATUS ObjectWriter::putBlock(const uint8_t* bytes, size_t size) {
         out = sealed_.data();
         outSize = size + crypto::kTagSize;
     }
-    if (int rc = sqlite3_blob_write(blob_, out, static_cast<int>(outSize), static_cast<int>(at_))) return sqlStatus(rc);
+    if (STATUS st = rows_->write(out, outSize)) return st;
     at_ += outSize;
     ++index_;
     return NOERROR;
 }
 
 STATUS ObjectWriter::write(const uint8_t* bytes, size_t size) {
-    if (!blob_) return ERR_BAD_PARAM;
+    if (!rows_) return ERR_BAD_PARAM;
     if (written_ + size > clearSize_) return ERR_BAD_PARAM;
     written_ += size;
     if (!seal_.sealed) {
-        if (int rc = sqlite3_blob_write(blob_, bytes, static_cast<int>(size), static_cast<int>(at_)))
-            return sqlStatus(rc);
+        if (STATUS st = rows_->write(bytes, size)) return st;
         at_ += size;
         return NOERROR;
     }
@@ -135,41 +122,33 @@ STATUS ObjectWriter::write(const uint8_t* bytes, size_t size) {
 }
 
 STATUS ObjectWriter::finish(DWORD* objectId) {
-    if (!blob_ || written_ != clearSize_) return ERR_BAD_PARAM;
+    if (!rows_ || written_ != clearSize_) return ERR_BAD_PARAM;
     if (seal_.sealed && !pending_.empty()) {
         if (STATUS st = putBlock(pending_.data(), pending_.size())) return st;
         pending_.clear();
     }
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(file_.sql);
-    int rc = sqlite3_blob_close(blob_);
-    blob_ = nullptr;
-    if (rc) return sqlStatus(rc);
+    if (STATUS st = rows_->finish()) return st;
+    rows_.reset();
     if (STATUS st = tx_->commit()) return st;
-    *objectId = static_cast<DWORD>(id);
+    *objectId = id_;
     return NOERROR;
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-ObjectReader::~ObjectReader() {
-    if (blob_) sqlite3_blob_close(blob_);
-}
+ObjectReader::~ObjectReader() = default;
 
 STATUS ObjectReader::open(DbFile& file, DWORD objectId, DWORD clearSize,
                           const std::function<STATUS(ObjectSeal*)>& keyOf) {
     clearSize_ = clearSize;
-    int rc = sqlite3_blob_open(file.sql, "main", "objects", "data", objectId, 0, &blob_);
-    if (rc != SQLITE_OK) {
-        if (blob_) sqlite3_blob_close(blob_);
-        blob_ = nullptr;
-        // A missing row (or a NULL value) is an object that is not there.
-        return rc == SQLITE_ERROR ? ERR_OBJECT_NOT_FOUND : sqlStatus(rc);
-    }
-    const uint64_t stored = static_cast<uint64_t>(sqlite3_blob_bytes(blob_));
+    ObjectInfo info;
+    if (STATUS st = objectInfo(file, objectId, &info)) return st;
+    rows_ = std::make_unique<StoredReader>(file, objectId, info.size);
+    const uint64_t stored = info.size;
     if (stored == clearSize) return NOERROR;
     if (stored != sealedSize(clearSize)) return ERR_CORRUPT;
     uint8_t header[kHeaderSize];
-    if (STATUS st = blobRead(blob_, header, kHeaderSize, 0)) return st;
+    if (STATUS st = rows_->read(0, header, kHeaderSize)) return st;
     if (std::memcmp(header, kMagic, 4) != 0 || readWord(header + 4) != 1 || readDword(header + 8) != kObjectBlock)
         return ERR_CORRUPT;
     ObjectSeal seal;
@@ -186,13 +165,13 @@ STATUS ObjectReader::open(DbFile& file, DWORD objectId, DWORD clearSize,
 
 STATUS ObjectReader::next(uint8_t* out, size_t* size) {
     *size = 0;
-    if (!blob_) return ERR_BAD_PARAM;
+    if (!rows_) return ERR_BAD_PARAM;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kObjectBlock, clearSize_ - read_));
     if (n == 0) return NOERROR;
     if (!sealed_) {
-        if (STATUS st = blobRead(blob_, out, n, at_)) return st;
+        if (STATUS st = rows_->read(at_, out, n)) return st;
     } else {
-        if (STATUS st = blobRead(blob_, buffer_.data(), n + crypto::kTagSize, at_)) return st;
+        if (STATUS st = rows_->read(at_, buffer_.data(), n + crypto::kTagSize)) return st;
         uint8_t nonce[crypto::kNonceSize];
         uint8_t aad[kSealIdSize + 12];
         blockNonce(index_, nonce);
@@ -210,17 +189,9 @@ STATUS ObjectReader::next(uint8_t* out, size_t* size) {
 
 STATUS copyObjectBlocks(DbFile& from, DWORD id, DWORD clearSize, const std::function<STATUS(ObjectSeal*)>& readSeal,
                         DbFile& to, const ObjectSeal& seal, DWORD* newId) {
-    WORD objectClass = 0, privileges = 0;
-    {
-        Stmt q(from, "SELECT class, privileges FROM objects WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, id);
-        int rc = q.step();
-        if (rc == SQLITE_DONE) return ERR_OBJECT_NOT_FOUND;
-        if (rc != SQLITE_ROW) return sqlStatus(rc);
-        objectClass = static_cast<WORD>(q.integer(0));
-        privileges = static_cast<WORD>(q.integer(1));
-    }
+    ObjectInfo info;
+    if (STATUS st = objectInfo(from, id, &info)) return st;
+    const WORD objectClass = info.objectClass, privileges = info.privileges;
     ObjectReader reader;
     if (STATUS st = reader.open(from, id, clearSize, readSeal)) return st;
     ObjectWriter writer(to, seal);

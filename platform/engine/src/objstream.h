@@ -3,6 +3,7 @@
 // (attach.cpp) and the copies of their objects (note copies, encryption) use them.
 #pragma once
 
+#include "objrows.h"
 #include "security.h"
 
 #include <functional>
@@ -41,7 +42,8 @@ private:
     DbFile& file_;
     const ObjectSeal& seal_;
     std::unique_ptr<Transaction> tx_;
-    sqlite3_blob* blob_ = nullptr;
+    DWORD id_ = 0;
+    std::unique_ptr<StoredWriter> rows_;
     crypto::Secret key_;  // the object's own key (sealed objects)
     uint8_t salt_[16] = {};
     DWORD clearSize_ = 0;
@@ -66,7 +68,7 @@ public:
     bool sealed() const { return sealed_; }
 
 private:
-    sqlite3_blob* blob_ = nullptr;
+    std::unique_ptr<StoredReader> rows_;
     bool sealed_ = false;
     crypto::Secret key_;
     uint8_t sealId_[kSealIdSize] = {};

@@ -172,6 +172,21 @@ STATUS sealSource(Note* note, const DECRYPTION_KEY* key, std::function<STATUS(Ob
     return NOERROR;
 }
 
+// What writing out and removing a storage start from: the note's database, the seal its pages
+// are read with, and the storage's name.
+struct StorageCall {
+    Database* db = nullptr;
+    std::function<STATUS(ObjectSeal*)> sealOf;
+    std::string name;
+};
+
+STATUS beginStorageCall(Note* note, const char* storageName, const DECRYPTION_KEY* key, StorageCall* call) {
+    STATUS st;
+    if (!(call->db = findDatabase(note->db, &st))) return st;
+    if ((st = sealSource(note, key, &call->sealOf))) return st;
+    return storageNameOf(*note, storageName, &call->name);
+}
+
 }  // namespace
 }  // namespace eng
 
@@ -264,15 +279,13 @@ STATUS EngObjectOleExtract(NOTEHANDLE note, const char* storageName, const char*
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!path || !*path || mode != 1 || reserved) return ERR_BAD_PARAM;
-    STATUS st;
-    eng::Database* db = eng::findDatabase(n->db, &st);
-    if (!db) return st;
-    std::function<STATUS(eng::ObjectSeal*)> sealOf;
-    if ((st = eng::sealSource(n, key, &sealOf))) return st;
-    std::string name;
-    if ((st = eng::storageNameOf(*n, storageName, &name))) return st;
+    eng::StorageCall call;
+    STATUS st = eng::beginStorageCall(n, storageName, key, &call);
+    if (st) return st;
+    eng::Database* db = call.db;
+    const auto& sealOf = call.sealOf;
     eng::StoredStorage storage;
-    if ((st = eng::loadStorage(*n, *db->file, name, sealOf, true, &storage))) return st;
+    if ((st = eng::loadStorage(*n, *db->file, call.name, sealOf, true, &storage))) return st;
 
     // The pages in turn, each cut to the bytes of the file it still holds.
     size_t index = 0;
@@ -310,15 +323,13 @@ STATUS EngObjectOleDelete(NOTEHANDLE note, const char* storageName, WORD mode, c
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (reserved) return ERR_BAD_PARAM;
-    STATUS st;
-    eng::Database* db = eng::findDatabase(n->db, &st);
-    if (!db) return st;
-    std::function<STATUS(eng::ObjectSeal*)> sealOf;
-    if ((st = eng::sealSource(n, key, &sealOf))) return st;
-    std::string name;
-    if ((st = eng::storageNameOf(*n, storageName, &name))) return st;
+    eng::StorageCall call;
+    STATUS st = eng::beginStorageCall(n, storageName, key, &call);
+    if (st) return st;
+    eng::Database* db = call.db;
+    const std::string& name = call.name;
     eng::StoredStorage storage;
-    st = eng::loadStorage(*n, *db->file, name, sealOf, false, &storage);
+    st = eng::loadStorage(*n, *db->file, name, call.sealOf, false, &storage);
     if (st && st != ERR_ITEM_NOT_FOUND && st != ERR_CORRUPT) return st;
     bool removed = false;
     // A table that cannot be read names no pages; the table itself still goes.

@@ -1,0 +1,68 @@
+// How a database object is stored: a row of the objects table (class, privileges and the stored
+// size) and its bytes in rows of object_blocks, one per 64 KiB of stored bytes, each inserted
+// whole when written, so that a large object passes through the log once. A block row's ID is
+// the object's ID times 65536 plus the block's index; a block that has no row reads as zero
+// bytes (an object just allocated has none).
+#pragma once
+
+#include "storage.h"
+
+namespace eng {
+
+constexpr DWORD kStoredBlock = 65536;
+constexpr int kStoredBlockShift = 16;
+
+struct ObjectInfo {
+    DWORD size = 0;  // stored bytes
+    WORD objectClass = 0;
+    WORD privileges = 0;
+};
+
+// The object's row: ERR_OBJECT_NOT_FOUND when there is none.
+STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info);
+// A new object of size stored bytes, all zero, in the caller's transaction.
+STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges, DWORD* id);
+// Writes block `index` of the object whole (its bytes, as many as the block holds).
+STATUS putBlockRow(DbFile& file, DWORD id, DWORD index, const uint8_t* bytes, size_t size);
+// Deletes the object's row and blocks; *found tells whether it had a row.
+STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found);
+// Writes length bytes at offset of an object of size stored bytes, block by block: a block
+// written whole is put as it is, a block written in part is read, changed and put.
+STATUS writeStoredBytes(DbFile& file, DWORD id, DWORD size, DWORD offset, const uint8_t* bytes, DWORD length);
+
+// Reads the stored bytes of one object at any offset, keeping the last block it read.
+class StoredReader {
+public:
+    StoredReader(DbFile& file, DWORD id, DWORD size) : file_(file), id_(id), size_(size) {}
+    // ERR_CORRUPT when a block row holds other than the bytes its place in the object asks.
+    STATUS read(uint64_t offset, uint8_t* out, size_t length);
+
+private:
+    STATUS load(DWORD index);
+    DbFile& file_;
+    DWORD id_;
+    DWORD size_;
+    bool loaded_ = false;
+    DWORD index_ = 0;
+    std::vector<uint8_t> block_;
+};
+
+// Gathers stored bytes given in order into whole blocks and puts each once it is full.
+class StoredWriter {
+public:
+    StoredWriter(DbFile& file, DWORD id) : file_(file), id_(id) {}
+    ~StoredWriter();
+    StoredWriter(const StoredWriter&) = delete;
+    StoredWriter& operator=(const StoredWriter&) = delete;
+    STATUS write(const uint8_t* bytes, size_t size);
+    // Puts the last, partial block.
+    STATUS finish();
+
+private:
+    DbFile& file_;
+    DWORD id_;
+    DWORD index_ = 0;
+    std::vector<uint8_t> pending_;
+};
+
+}  // namespace eng
