@@ -46,5 +46,6 @@
 #include "wylogentry.h"
 #include "wyregopts.h"
 #include "wyidfile.h"
+#include "wycertifier.h"
 
 #endif
