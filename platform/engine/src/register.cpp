@@ -163,7 +163,9 @@ STATUS registerId(Request& r) {
     IdKeys keys;
     pub.name = r.name;
     pub.certifier = r.parent ? r.parent->pub.name : r.name;
-    pub.flags = static_cast<WORD>((r.name.find('/') != std::string::npos ? kIdHierarchical : 0) |
+    // Certifiers name a level of the hierarchy even at the top ("O=Acme").
+    const bool hierarchical = r.name.find('/') != std::string::npos || r.kind == EntryKind::Certifier;
+    pub.flags = static_cast<WORD>((hierarchical ? kIdHierarchical : 0) |
                                   (r.kind == EntryKind::Certifier ? kIdCertifier : 0) |
                                   (r.flags & REGISTER_NORTH_AMERICAN ? kIdNorthAmerican : 0) |
                                   (r.flags & REGISTER_CLIENT_TYPE_2 ? kIdClientType2 : 0) |
