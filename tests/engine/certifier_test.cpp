@@ -2,6 +2,7 @@
 // an organisation and across a cross-certificate, expired and untrusted certificates and
 // certifiers, address-book entries and mail databases, and registrations that fail half-way.
 #include "docwalk.h"
+#include "idfile_support.h"
 #include "storage.h"
 #include "storage_fixture.h"
 
@@ -21,19 +22,6 @@ TIMEDATE inDays(int64_t days) {
 bool fileExists(const std::string& path) {
     struct stat sb;
     return ::stat(path.c_str(), &sb) == 0;
-}
-
-std::string idName(const std::string& path) {
-    char buf[SEC_NAME_SIZE] = {};
-    WORD length = 0;
-    EXPECT_EQ(EngSecGetIdFileInfo(path.c_str(), IDFILE_USER_NAME, buf, sizeof buf, &length), 0) << path;
-    return std::string(buf, length);
-}
-
-DWORD idFlag(const std::string& path, WORD selector) {
-    DWORD value = 99;
-    EXPECT_EQ(EngSecGetIdFileInfo(path.c_str(), selector, &value, sizeof value, nullptr), 0) << path;
-    return value;
 }
 
 }  // namespace
@@ -135,19 +123,19 @@ protected:
 
 TEST_F(Certifiers, TwoLevelHierarchyMakesCertifierAndUserIdFiles) {
     createOrganization(path("acme.id"), "Acme");
-    EXPECT_EQ(idName(path("acme.id")), "O=Acme");
+    EXPECT_EQ(idInfoName(path("acme.id")), "O=Acme");
     DHANDLE acme = openCertifier(path("acme.id"));
     ASSERT_NE(acme, NULLHANDLE);
     ASSERT_EQ(registerUnit(acme, "Sales", path("sales.id")), 0);
     DHANDLE sales = openCertifier(path("sales.id"));
     ASSERT_EQ(registerUser(sales, "Lee", "Ann", path("ann.id"), REGISTER_CLIENT_TYPE_2, "ann's secret"), 0);
 
-    EXPECT_EQ(idName(path("sales.id")), "OU=Sales/O=Acme");
-    EXPECT_EQ(idName(path("ann.id")), "CN=Ann Lee/OU=Sales/O=Acme");
-    for (const char* certifier : {"acme.id", "sales.id"}) EXPECT_EQ(idFlag(path(certifier), IDFILE_CERTIFIER), 1u);
-    EXPECT_EQ(idFlag(path("ann.id"), IDFILE_CERTIFIER), 0u);
-    EXPECT_EQ(idFlag(path("ann.id"), IDFILE_HIERARCHICAL), 1u);
-    EXPECT_EQ(idFlag(path("ann.id"), IDFILE_CLIENT_TYPE_2), 1u);
+    EXPECT_EQ(idInfoName(path("sales.id")), "OU=Sales/O=Acme");
+    EXPECT_EQ(idInfoName(path("ann.id")), "CN=Ann Lee/OU=Sales/O=Acme");
+    for (const char* certifier : {"acme.id", "sales.id"}) EXPECT_EQ(idInfoFlag(path(certifier), IDFILE_CERTIFIER), 1u);
+    EXPECT_EQ(idInfoFlag(path("ann.id"), IDFILE_CERTIFIER), 0u);
+    EXPECT_EQ(idInfoFlag(path("ann.id"), IDFILE_HIERARCHICAL), 1u);
+    EXPECT_EQ(idInfoFlag(path("ann.id"), IDFILE_CLIENT_TYPE_2), 1u);
 
     // The passwords are nowhere in the files; a protected file opens with its password only.
     for (const char* file : {"acme.id", "sales.id", "ann.id"}) {
@@ -159,26 +147,19 @@ TEST_F(Certifiers, TwoLevelHierarchyMakesCertifierAndUserIdFiles) {
     ASSERT_EQ(EngSecHashPassword("wrong", digest), 0);
     char name[SEC_NAME_SIZE];
     DHANDLE c = NULLHANDLE;
-    EXPECT_EQ(EngSecGetCertifierContext(path("acme.id").c_str(), digest, nullptr, inDays(1), name, &c, nullptr,
-                                        nullptr),
-              ERR_SEC_WRONG_PASSWORD);
-    EXPECT_EQ(EngSecGetCertifierContext(path("acme.id").c_str(), nullptr, nullptr, inDays(1), name, &c, nullptr,
-                                        nullptr),
-              ERR_SEC_WRONG_PASSWORD);
+    auto openWith = [&](const char* file, const BYTE* d) {
+        return EngSecGetCertifierContext(path(file).c_str(), d, nullptr, inDays(1), name, &c, nullptr, nullptr);
+    };
+    EXPECT_EQ(openWith("acme.id", digest), ERR_SEC_WRONG_PASSWORD);
+    EXPECT_EQ(openWith("acme.id", nullptr), ERR_SEC_WRONG_PASSWORD);
     // A digest opens once: it stands for a password that was just given.
     ASSERT_EQ(EngSecHashPassword("org pass word", digest), 0);
-    ASSERT_EQ(EngSecGetCertifierContext(path("acme.id").c_str(), digest, nullptr, inDays(1), name, &c, nullptr,
-                                        nullptr),
-              0);
+    ASSERT_EQ(openWith("acme.id", digest), 0);
     contexts_.push_back(c);
     EXPECT_STREQ(name, "O=Acme");
-    EXPECT_EQ(EngSecGetCertifierContext(path("acme.id").c_str(), digest, nullptr, inDays(1), name, &c, nullptr,
-                                        nullptr),
-              ERR_SEC_WRONG_PASSWORD);
+    EXPECT_EQ(openWith("acme.id", digest), ERR_SEC_WRONG_PASSWORD);
     ASSERT_EQ(EngSecHashPassword("ann's secret", digest), 0);
-    EXPECT_EQ(EngSecGetCertifierContext(path("ann.id").c_str(), digest, nullptr, inDays(1), name, &c, nullptr,
-                                        nullptr),
-              ERR_SEC_NOT_CERTIFIER);
+    EXPECT_EQ(openWith("ann.id", digest), ERR_SEC_NOT_CERTIFIER);
 
     // Refusals before anything is made: a taken ID file, a short password, a bad name.
     EXPECT_EQ(registerUser(sales, "Lee", "Ann", path("ann.id")), ERR_SEC_ID_FILE_EXISTS);

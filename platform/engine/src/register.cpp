@@ -215,6 +215,19 @@ STATUS registerId(Request& r) {
     return st;
 }
 
+// The settings every registration takes: the password as given (not trimmed), the other texts
+// without surrounding blanks.
+void takeSettings(Request& r, const char* password, const char* path, const char* registrationServer,
+                  const char* mailServer, const char* mailFile, WORD flags, WORD minPassword) {
+    r.password = password ? password : "";
+    r.idPath = textOf(path);
+    r.registrationServer = textOf(registrationServer);
+    r.mailServer = textOf(mailServer);
+    r.mailFile = textOf(mailFile);
+    r.flags = flags;
+    r.minPassword = minPassword;
+}
+
 // The canonical form of a new name (ERR_NAME_INVALID when it is none).
 STATUS canonical(const std::string& name, std::string* out) {
     if (name.size() > 255) return ERR_NAME_INVALID;
@@ -265,13 +278,7 @@ STATUS EngSecRegisterCertifier(DHANDLE parent, WORD kind, const char* registrati
         return ERR_BAD_PARAM;
     }
     if (STATUS st = canonical(name, &r.name)) return st;
-    r.password = password ? password : "";
-    r.idPath = textOf(path);
-    r.registrationServer = textOf(registrationServer);
-    r.mailServer = textOf(mailServer);
-    r.mailFile = textOf(mailFile);
-    r.flags = flags;
-    r.minPassword = minPasswordLength;
+    takeSettings(r, password, path, registrationServer, mailServer, mailFile, flags, minPasswordLength);
     r.fields = {{"IssuedBy", r.parent ? r.parent->pub.name : r.name},
                 {"Location", textOf(location)},
                 {"Comment", textOf(comment)},
@@ -294,11 +301,7 @@ STATUS EngSecRegisterServer(DHANDLE context, WORD idType, const char* registrati
     r.kind = EntryKind::Server;
     r.parent = c;
     if (STATUS st = belowCertifier(*c, idType, textOf(name), textOf(unit), &r.name)) return st;
-    r.password = password ? password : "";
-    r.idPath = textOf(path);
-    r.registrationServer = textOf(registrationServer);
-    r.flags = flags;
-    r.minPassword = minPasswordLength;
+    takeSettings(r, password, path, registrationServer, nullptr, nullptr, flags, minPasswordLength);
     r.fields = {{"Domain", textOf(domain)},         {"Network", textOf(network)},
                 {"Administrator", textOf(administrator)}, {"ServerTitle", textOf(title)},
                 {"LocalAdmin", textOf(localAdministrator)}, {"Location", textOf(location)},
@@ -325,13 +328,7 @@ STATUS EngSecRegisterUser(DHANDLE context, WORD idType, const char* registration
     r.kind = EntryKind::Person;
     r.parent = c;
     if (STATUS st = belowCertifier(*c, idType, common, textOf(unit), &r.name)) return st;
-    r.password = password ? password : "";
-    r.idPath = textOf(path);
-    r.registrationServer = textOf(registrationServer);
-    r.mailServer = textOf(mailServer);
-    r.mailFile = textOf(mailFile);
-    r.flags = flags;
-    r.minPassword = minPasswordLength;
+    takeSettings(r, password, path, registrationServer, mailServer, mailFile, flags, minPasswordLength);
     r.fields = {{"LastName", last},
                 {"FirstName", first},
                 {"MiddleInitial", middle},
