@@ -349,6 +349,21 @@ TEST_F(Registration, UserAndServerGetAddressBookEntriesAndAMailDatabase) {
     ASSERT_EQ(registerUser(acme_, "Lee", "Ann", path("ann2.id"), REGISTER_ADDRESS_BOOK_ENTRY | REGISTER_OVERWRITE_ENTRY),
               0);
     EXPECT_EQ(entries("Person", {"FullName"}).size(), 2u);
+
+    // A copy of the ID file in the entry only with a password, which seals its keys.
+    const WORD withCopy = REGISTER_ADDRESS_BOOK_ENTRY | REGISTER_SAVE_ID_IN_ENTRY;
+    EXPECT_EQ(registerUser(acme_, "Ray", "Roy", path("roy.id"), withCopy), ERR_BAD_PARAM);
+    ASSERT_EQ(registerUser(acme_, "Ray", "Roy", path("roy.id"), withCopy, "roy's secret"), 0);
+    std::string hex;
+    for (unsigned char b : wytest::readFile(path("roy.id")).substr(0, 100)) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    const auto roy = entries("Person", {"FullName", "UserID"});
+    ASSERT_EQ(roy.size(), 3u);
+    EXPECT_EQ(roy[2].at("UserID").substr(0, hex.size()), hex);
+    EXPECT_EQ(wytest::readFile(path("names.qsf")).find("roy's secret"), std::string::npos);
 }
 
 // A registration that fails at any step leaves no ID file, entry or mail database behind.

@@ -128,6 +128,8 @@ NPAPI STATUS EngSecRecertify(DHANDLE context, WORD reserved, const char* registr
 #define REGISTER_OVERWRITE_ENTRY 0x0020
 #define REGISTER_CLIENT_TYPE_2 0x0080
 #define REGISTER_CLIENT_TYPE_0 0x0100
+#define REGISTER_SAVE_ID_IN_ENTRY 0x0200 /* a copy of the ID file in the entry ("UserID"): needs
+                                            the entry and a password (else ERR_BAD_PARAM) */
 #define REGISTER_MAIL_DATABASE_LATER 0x0800
 
 /* Registration of certifiers, servers and users. Texts may be null where empty. An ID file is

@@ -642,8 +642,7 @@ STATUS newIdKeys(IdPublic* pub, IdKeys* keys) {
     return NOERROR;
 }
 
-STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys& keys, const char* password,
-                      bool replace) {
+STATUS encodeNewIdFile(const IdPublic& pub, const IdKeys& keys, const char* password, std::vector<uint8_t>* bytes) {
     if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName ||
         pub.certificates.size() > kMaxCertificates)
         return ERR_BAD_PARAM;
@@ -651,7 +650,21 @@ STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys
     if (STATUS st = newProtection(password, &prot)) return st;
     Writer w;
     if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, prot, w)) return st;
-    return writeIdFile(path, w.buffer(), replace);
+    bytes->swap(w.buffer());  // the writer wipes what it is left with
+    return NOERROR;
+}
+
+STATUS writeIdFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
+    return writeIdFile(path, bytes, replace);
+}
+
+STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys& keys, const char* password,
+                      bool replace) {
+    std::vector<uint8_t> bytes;
+    STATUS st = encodeNewIdFile(pub, keys, password, &bytes);
+    if (!st) st = writeIdFile(path, bytes, replace);
+    crypto::wipe(bytes.data(), bytes.size());
+    return st;
 }
 
 STATUS setIdCertificates(const std::string& path, const std::vector<cert::Encoded>& certificates) {

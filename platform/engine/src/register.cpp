@@ -132,6 +132,8 @@ bool exists(const std::string& path) {
 
 STATUS registerId(Request& r) {
     if (r.password.size() < r.minPassword) return ERR_SEC_PASSWORD_TOO_SHORT;
+    if ((r.flags & REGISTER_SAVE_ID_IN_ENTRY) && (!(r.flags & REGISTER_ADDRESS_BOOK_ENTRY) || r.password.empty()))
+        return ERR_BAD_PARAM;
     if (r.idPath.empty()) return ERR_BAD_PARAM;
     std::string idFile;
     if (STATUS st = resolveIdPath(r.idPath, &idFile)) return st;
@@ -188,6 +190,16 @@ STATUS registerId(Request& r) {
         pub.certificates.push_back(certificate);
     }
 
+    // The ID file's bytes; with REGISTER_SAVE_ID_IN_ENTRY a copy goes into the entry, which
+    // needs a password: its private keys are then sealed under it.
+    std::vector<uint8_t> idBytes;
+    if (STATUS st = encodeNewIdFile(pub, keys, r.password.c_str(), &idBytes)) return st;
+    struct Wipe {
+        std::vector<uint8_t>& b;
+        ~Wipe() { crypto::wipe(b.data(), b.size()); }
+    } wipeIdBytes{idBytes};
+    if (r.flags & REGISTER_SAVE_ID_IN_ENTRY) r.fields.emplace_back("UserID", hexOf(idBytes));
+
     std::string mailDb;
     NOTEID newEntry = 0;
     STATUS st = NOERROR;
@@ -200,7 +212,7 @@ STATUS registerId(Request& r) {
         st = makeMailDatabase(r, &mailDb);
     }
     if (!st && entry) st = writeEntry(book.handle, r, certificate, &newEntry);
-    if (!st) st = writeNewIdFile(idFile, pub, keys, r.password.c_str(), overwriteId);
+    if (!st) st = writeIdFileBytes(idFile, idBytes, overwriteId);
     if (st) {
         // Take back what was made, newest first; what cannot be removed is named.
         std::string left;

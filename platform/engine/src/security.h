@@ -71,6 +71,10 @@ STATUS newIdKeys(IdPublic* pub, IdKeys* keys);
 // now: under a free name, or over the old file (replace).
 STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys& keys, const char* password,
                       bool replace);
+// The same in two steps: the bytes of the new ID file (wiped when the caller's buffer goes is the
+// caller's task), then writing them.
+STATUS encodeNewIdFile(const IdPublic& pub, const IdKeys& keys, const char* password, std::vector<uint8_t>* bytes);
+STATUS writeIdFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool replace);
 // Gives an ID file this set of certificates, keeping its keys and password as they are.
 STATUS setIdCertificates(const std::string& path, const std::vector<cert::Encoded>& certificates);
 
