@@ -1,6 +1,7 @@
 // Certifiers, certificates and registration: a two-level hierarchy, signatures verified across
 // an organisation and across a cross-certificate, expired and untrusted certificates and
 // certifiers, address-book entries and mail databases, and registrations that fail half-way.
+#include "certificate.h"
 #include "docwalk.h"
 #include "idfile_support.h"
 #include "storage.h"
@@ -8,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -396,4 +398,73 @@ TEST_F(Registration, AFailureHalfWayTakesBackWhatWasMade) {
     EXPECT_FALSE(fileExists(path("ann.id")));
     EXPECT_TRUE(entries("Person", {"FullName"}).empty());
     EXPECT_EQ(registerUser(acme_, "Lee", "Ann", path("ann.id"), REGISTER_ADDRESS_BOOK_ENTRY), 0);
+}
+
+// The trust rules on certificates made here directly: a chain counts link by link, a forged
+// or expired link breaks it, and a certificate issued to a user by another certifier does not
+// make that certifier one the user trusts.
+TEST(CertificateTrust, ChainsCountOnlyThroughSoundLinks) {
+    using namespace eng;
+    struct Holder {
+        std::string name;
+        uint8_t seed[crypto::kKeySize], key[crypto::kKeySize], seal[crypto::kKeySize];
+    };
+    auto holder = [](const char* name) {
+        Holder h;
+        h.name = name;
+        uint8_t sealPrivate[crypto::kKeySize];
+        EXPECT_TRUE(crypto::signKeyPair(h.seed, h.key));
+        EXPECT_TRUE(crypto::agreeKeyPair(sealPrivate, h.seal));
+        return h;
+    };
+    const TIMEDATE now = inDays(0);
+    auto certificate = [&](const Holder& issuer, const Holder& subject, int64_t days) {
+        cert::Certificate c;
+        c.subject = subject.name;
+        c.issuer = issuer.name;
+        std::memcpy(c.subjectSign, subject.key, sizeof c.subjectSign);
+        std::memcpy(c.subjectSeal, subject.seal, sizeof c.subjectSeal);
+        c.issued = now;
+        c.expires = inDays(days);
+        EXPECT_TRUE(cert::issue(issuer.seed, &c));
+        cert::Encoded e;
+        cert::encode(c, &e);
+        return e;
+    };
+    const Holder acme = holder("O=Acme"), sales = holder("OU=Sales/O=Acme"), ann = holder("CN=Ann/OU=Sales/O=Acme"),
+                 bob = holder("CN=Bob/O=Acme"), other = holder("O=Other");
+    const cert::Encoded root = certificate(acme, acme, 1000), unit = certificate(acme, sales, 100),
+                        annCert = certificate(sales, ann, 100);
+    const std::vector<cert::Encoded> bobs = {certificate(acme, bob, 100), root,
+                                             certificate(other, bob, 100)};  // the last: from Other
+    const std::vector<cert::Anchor> anchors = cert::chainAnchors(bob.name, bob.key, bobs);
+    ASSERT_EQ(anchors.size(), 2u);  // Bob's own key and Acme's, not Other's
+    EXPECT_EQ(anchors[1].name, "O=Acme");
+
+    cert::Encoded forged = annCert;
+    forged[forged.size() - 1] ^= 1;
+    struct Case {
+        const char* what;
+        std::vector<cert::Encoded> set;
+        const Holder* signer;
+        cert::Trust expected;
+    };
+    const std::vector<Case> cases = {
+        {"sound chain", {annCert, unit, root}, &ann, cert::Trust::Trusted},
+        {"chain in any order", {root, annCert, unit}, &ann, cert::Trust::Trusted},
+        {"missing link", {annCert, root}, &ann, cert::Trust::Untrusted},
+        {"forged link", {forged, unit, root}, &ann, cert::Trust::Untrusted},
+        {"another key under the name", {annCert, unit, root}, &bob, cert::Trust::Untrusted},
+        {"expired link", {annCert, certificate(acme, sales, -1), root}, &ann, cert::Trust::Expired},
+        {"other organisation", {certificate(other, ann, 100)}, &ann, cert::Trust::Untrusted},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.signer == &bob ? ann.name : c.signer->name;
+        EXPECT_EQ(cert::evaluate(anchors, c.set, name, c.signer->key, now), c.expected) << c.what;
+    }
+    // A set holding a lie about its length is no certificate.
+    cert::Certificate out;
+    EXPECT_FALSE(cert::decode(annCert.data(), annCert.size() - 1, &out));
+    EXPECT_TRUE(cert::decode(annCert.data(), annCert.size(), &out));
+    EXPECT_EQ(out.subject, ann.name);
 }
