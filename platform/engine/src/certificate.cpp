@@ -129,6 +129,11 @@ bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+bool descendsFrom(const std::string& name, const std::string& certifier) {
+    return name.size() > certifier.size() + 1 && name[name.size() - certifier.size() - 1] == '/' &&
+           sameName(name.substr(name.size() - certifier.size()), certifier);
+}
+
 Trust evaluate(const std::vector<Anchor>& anchors, const std::vector<Encoded>& certificates, const std::string& name,
                const uint8_t key[crypto::kKeySize], const TIMEDATE& now) {
     std::vector<Anchor> known = anchors;
@@ -167,11 +172,7 @@ std::vector<Anchor> chainAnchors(const std::string& name, const uint8_t key[cryp
         for (const Certificate& c : set) {
             if (!sameName(c.subject, holder) || !sameKey(c.subjectSign, holderKey) || selfSigned(c)) continue;
             // The issuer of the holder's own chain is the one its name descends from.
-            const std::string& issuer = c.issuer;
-            const bool below = holder.size() > issuer.size() &&
-                               sameName(holder.substr(holder.size() - issuer.size()), issuer) &&
-                               holder[holder.size() - issuer.size() - 1] == '/';
-            if (below && signatureValid(c)) {
+            if (descendsFrom(holder, c.issuer) && signatureValid(c)) {
                 up = &c;
                 break;
             }

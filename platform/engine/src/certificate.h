@@ -36,6 +36,8 @@ bool selfSigned(const Certificate& c);
 // of the day): negative, 0 or positive.
 int compareTimes(const TIMEDATE& a, const TIMEDATE& b);
 bool sameName(const std::string& a, const std::string& b);
+// Whether a name stands below a certifier's: it ends in "/" and the certifier's name.
+bool descendsFrom(const std::string& name, const std::string& certifier);
 
 struct Anchor {
     std::string name;

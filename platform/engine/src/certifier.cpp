@@ -10,11 +10,6 @@ namespace {
 
 constexpr WORD kCertifierVersion = 1;
 
-bool descendsFrom(const std::string& name, const std::string& certifier) {
-    return name.size() > certifier.size() + 1 && name[name.size() - certifier.size() - 1] == '/' &&
-           cert::sameName(name.substr(name.size() - certifier.size()), certifier);
-}
-
 }  // namespace
 
 STATUS findCertifier(DHANDLE handle, CertifierContext** out) {
@@ -96,7 +91,7 @@ STATUS certifyFile(DHANDLE context, const char* path, const TIMEDATE* expiration
     if (STATUS st = sec::resolveIdPath(path, &file)) return st;
     sec::IdPublic holder;
     if (STATUS st = sec::readIdPublic(file, &holder)) return st;
-    if (below && !sec::descendsFrom(holder.name, c->pub.name)) {
+    if (below && !cert::descendsFrom(holder.name, c->pub.name)) {
         recordFailure(ERR_BAD_PARAM, file);
         return ERR_BAD_PARAM;
     }
