@@ -47,5 +47,6 @@
 #include "wylogentry.h"
 #include "wyregopts.h"
 #include "wyidfile.h"
+#include "wycertifier.h"
 
 #endif

@@ -18,6 +18,8 @@ class WYServerAddin;
 class WYMessageQueue;
 class WYLogEntry;
 class WYIDFile;
+class WYCertifier;
+class WYRegistrationOptions;
 class WYDatetime;
 class WYInternational;
 class WYDatetimeRange;
@@ -241,6 +243,21 @@ public:
     // An ID file by path (include wyidfile.h) once the engine could read it: 0xC0000025 for an
     // empty path, 0xC0000017 for a null file; an engine failure leaves file as it was.
     unsigned long GetIDFile(const WYString& path, WYIDFile* file) const;
+    // Opens a certifier's ID file into certifier (include wycertifier.h); its certificates are
+    // made to expire at expiration. 0xC0000019 for an empty path, an expiration without a date
+    // part or a null certifier; an engine failure leaves certifier as it was.
+    unsigned long GetCertifier(const WYString& path, const WYDatetime& expiration, WYCertifier* certifier,
+                               const WYString& password, const WYString& text = WYString(""));
+    unsigned long GetCertifier(const WYIDFile& file, const WYDatetime& expiration, WYCertifier* certifier,
+                               const WYString& password, const WYString& text = WYString(""));
+    // Makes a new top-level certifier's ID file with the options' settings, then opens it as
+    // GetCertifier does. Also 0xC0000019 for an empty certifier name.
+    unsigned long CreateCertifier(const WYString& path, const WYRegistrationOptions& options,
+                                  const WYString& certifierName, const WYDatetime& expiration,
+                                  WYCertifier* certifier, const WYString& text = WYString(""));
+    unsigned long CreateCertifier(const WYIDFile& file, const WYRegistrationOptions& options,
+                                  const WYString& certifierName, const WYDatetime& expiration,
+                                  WYCertifier* certifier, const WYString& text = WYString(""));
 
 private:
     friend class WYServerAddin;

@@ -1,5 +1,6 @@
 // The user's ID file, the password prompt, signing and encryption of notes.
 #include "crypto.h"
+#include "idfile_support.h"
 #include "storage.h"
 #include "storage_fixture.h"
 
@@ -89,19 +90,6 @@ void flipByte(NOTEHANDLE n, const std::string& name, size_t offset) {
     ASSERT_NE(item, nullptr) << name;
     ASSERT_LT(offset, item->length);
     eng::findMem(item->value)->data[item->offset + offset] ^= 0x01;
-}
-
-std::string idInfoName(const std::string& path) {
-    char buf[256];
-    WORD length = 0;
-    EXPECT_EQ(EngSecGetIdFileInfo(path.c_str(), IDFILE_USER_NAME, buf, sizeof buf, &length), 0) << path;
-    return std::string(buf, length);
-}
-
-DWORD idInfoFlag(const std::string& path, WORD selector) {
-    DWORD value = 99;
-    EXPECT_EQ(EngSecGetIdFileInfo(path.c_str(), selector, &value, sizeof value, nullptr), 0) << selector;
-    return value;
 }
 
 bool contains(const std::string& haystack, const std::string& needle) {

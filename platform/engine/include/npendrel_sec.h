@@ -88,6 +88,75 @@ NPAPI STATUS EngSecAddSecretKey(const char* name);
 NPAPI STATUS EngSecHashPassword(const char* password, BYTE* digest);
 NPAPI STATUS EngSecCheckPassword(const char* password, const BYTE* digest);
 
+/* ---- Certifiers, certificates and registration -----------------------------------------
+ * A certifier's ID file holds its key pair and its certificates; registering a certifier,
+ * server or user makes the new ID's key pair and a certificate, signed with the certifier's
+ * key, binding the new hierarchical name to its public keys until an expiration date.
+ * docs/engine.md ("Certifiers and registration") gives the layouts and the rules.
+ *
+ * EngSecGetCertifierContext opens a certifier's ID file. digest: null for a file without a
+ * password, else a digest that EngSecHashPassword made of the password in this process (the
+ * engine keeps the password behind each of its last few digests, in memory only, until the
+ * digest is used once or the engine stops). text: reserved, may be null. expiration: the
+ * date until which the certificates made through the context are valid (never past the
+ * certifier's own). name: SEC_NAME_SIZE bytes. ERR_SEC_NOT_CERTIFIER for an ID file that
+ * is not a certifier's, ERR_SEC_WRONG_PASSWORD when the digest does not open it. */
+NPAPI STATUS EngSecGetCertifierContext(const char* path, const BYTE* digest, const char* text, TIMEDATE expiration,
+                                       char* name, DHANDLE* context, BOOL* hierarchical, WORD* version);
+NPAPI void EngSecFreeCertifierContext(DHANDLE context);
+
+/* The certifier issues a cross-certificate to the ID file at path (its name and keys) and
+ * adds it to that file: whoever trusts the certifier then trusts that ID, and the IDs it
+ * certifies later. registrationServer and comment: kept by the caller, unused here. */
+NPAPI STATUS EngSecCrossCertify(DHANDLE context, WORD reserved, const char* registrationServer, const char* path,
+                                const void* reserved2, const char* comment, DWORD reserved3, DWORD reserved4,
+                                DWORD reserved5, DWORD reserved6);
+/* The certifier issues a new certificate to the ID file at path (an ID below the certifier)
+ * that expires at expiration, in place of the ones it issued to it before. */
+NPAPI STATUS EngSecRecertify(DHANDLE context, WORD reserved, const char* registrationServer, const char* comment,
+                             const char* path, TIMEDATE expiration, DWORD reserved3, DWORD reserved4, DWORD reserved5,
+                             DWORD reserved6);
+
+/* Kinds of EngSecRegisterCertifier. */
+#define REGISTER_ORGANIZATION 2 /* a new certifier at the top, no parent: "O=name[/C=country]" */
+#define REGISTER_UNIT 3         /* a certifier below the parent: "OU=unit/parent's name" */
+/* Registration flags. */
+#define REGISTER_NORTH_AMERICAN 0x0002
+#define REGISTER_MAIL_DATABASE 0x0004
+#define REGISTER_ADDRESS_BOOK_ENTRY 0x0008
+#define REGISTER_OVERWRITE_ID_FILE 0x0010
+#define REGISTER_OVERWRITE_ENTRY 0x0020
+#define REGISTER_CLIENT_TYPE_2 0x0080
+#define REGISTER_CLIENT_TYPE_0 0x0100
+#define REGISTER_SAVE_ID_IN_ENTRY 0x0200 /* a copy of the ID file in the entry ("UserID"): needs
+                                            the entry and a password (else ERR_BAD_PARAM) */
+#define REGISTER_MAIL_DATABASE_LATER 0x0800
+
+/* Registration of certifiers, servers and users. Texts may be null where empty. An ID file is
+ * always written (path required); with REGISTER_ADDRESS_BOOK_ENTRY an entry goes into
+ * "names.qsf" of the registration server (local when none); with REGISTER_MAIL_DATABASE a
+ * mail database is made from the template "mail.qtf" beside it. A registration that fails
+ * leaves none of these behind; when removing one fails, EngMiscGetLastError names it. */
+NPAPI STATUS EngSecRegisterCertifier(DHANDLE parent, WORD kind, const char* registrationServer, const char* country,
+                                     const char* organization, const char* unit, const char* password,
+                                     const char* path, const char* location, const char* comment,
+                                     const char* mailServer, const char* mailFile, const char* forwardingAddress,
+                                     WORD flags, WORD reserved, WORD minPasswordLength, DWORD reserved2,
+                                     DWORD reserved3);
+/* idType: 0 a flat name (the name alone), any other a hierarchical one. */
+NPAPI STATUS EngSecRegisterServer(DHANDLE context, WORD idType, const char* registrationServer, const char* unit,
+                                  const char* name, const char* password, const char* path, const char* location,
+                                  const char* comment, const char* domain, const char* network,
+                                  const char* administrator, const char* title, const char* localAdministrator,
+                                  WORD flags, WORD minPasswordLength, DWORD reserved, DWORD reserved2);
+/* The common name is first name, middle name and last name, blanks between. */
+NPAPI STATUS EngSecRegisterUser(DHANDLE context, WORD idType, const char* registrationServer, const char* unit,
+                                const char* lastName, const char* firstName, const char* middleName,
+                                const char* password, const char* path, const char* location, const char* comment,
+                                WORD mailProgram, const char* mailServer, const char* mailFile,
+                                const char* forwardingAddress, const char* profiles, const char* localAdministrator,
+                                WORD flags, WORD minPasswordLength, DWORD reserved, DWORD reserved2);
+
 /* ---- Signing and encryption of notes ----------------------------------------------------
  * Item flags: ITEM_SIGN marks the items a signature covers, ITEM_SEAL the items that
  * encryption seals. */
@@ -105,7 +174,10 @@ NPAPI STATUS EngNoteUnsign(NOTEHANDLE note);
 /* Checks the signature against the note's signed items. flags: 0. when, signer and verifier
  * (SEC_NAME_SIZE bytes) may be null. ERR_SEC_NOT_SIGNED, ERR_SEC_MODIFIED (a signed item or
  * the signature changed), ERR_SEC_UNTRUSTED (the signer is the user but the key is not the
- * user's). */
+ * user's). A user whose ID file holds certificates also needs the signer's key to be vouched
+ * for by a certifier it trusts (its own certifiers, or through their cross-certificates):
+ * ERR_SEC_CERT_EXPIRED when only an expired certificate does, ERR_SEC_CERT_UNTRUSTED when
+ * none does. */
 NPAPI STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier);
 /* Signed: the note has a "$Signature" item; encrypted: it has a "$Seal" item. Either output
  * may be null. */

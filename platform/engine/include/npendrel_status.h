@@ -149,5 +149,10 @@
 #define ERR_SEC_ID_FILE_EXISTS 0x190E /* an ID file already exists at that path */
 #define ERR_SEC_WRONG_USER    0x190F /* the ID file names another user than the configuration */
 #define ERR_SEC_ID_FILE_MISSING 0x1910 /* the configured ID file does not exist */
+#define ERR_SEC_CERT_UNTRUSTED 0x1911 /* no certificate from a trusted certifier vouches for the key */
+#define ERR_SEC_CERT_EXPIRED  0x1912 /* the certificate that vouches for the key has expired */
+#define ERR_SEC_NOT_CERTIFIER 0x1913 /* the ID file is not a certifier's */
+#define ERR_SEC_ENTRY_EXISTS  0x1914 /* the address book has an entry of that name */
+#define ERR_SEC_PASSWORD_TOO_SHORT 0x1915 /* the password is shorter than the minimum length */
 
 #endif

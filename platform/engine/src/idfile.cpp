@@ -24,12 +24,13 @@ constexpr size_t kMaxName = 255;
 
 // Header flags.
 constexpr WORD kProtected = 0x0001;
-constexpr WORD kHierarchical = 0x0002;
-constexpr WORD kNorthAmerican = 0x0004;
+constexpr WORD kHierarchical = kIdHierarchical;
+constexpr WORD kNorthAmerican = kIdNorthAmerican;
 constexpr WORD kSafeCopy = 0x0008;
-constexpr WORD kCertifier = 0x0010;
-constexpr WORD kClientType0 = 0x0020;
-constexpr WORD kClientType2 = 0x0040;
+constexpr WORD kCertifier = kIdCertifier;
+constexpr WORD kClientType0 = kIdClientType0;
+constexpr WORD kClientType2 = kIdClientType2;
+constexpr size_t kMaxCertificates = 64;
 
 // Key derivation from a password.
 constexpr uint8_t kKdfNone = 0;
@@ -144,7 +145,7 @@ STATUS userIdentity(const std::string& given, std::string* name, std::string* ce
 // True while the engine's first start checks the user's ID file.
 bool g_starting = false;
 
-STATUS resolveIdPath(const std::string& given, std::string* path) {
+STATUS resolvePath(const std::string& given, std::string* path) {
     std::string p = trim(given);
     if (p.empty()) return ERR_BAD_PARAM;
     if (p[0] == '/') {
@@ -159,7 +160,7 @@ STATUS resolveIdPath(const std::string& given, std::string* path) {
 STATUS userIdPath(std::string* path) {
     std::string name;
     if (!envGet("KeyFileName", &name) || trim(name).empty()) return ERR_SEC_NO_ID_FILE;
-    return resolveIdPath(name, path);
+    return resolvePath(name, path);
 }
 
 // ---- Store and file layout -----------------------------------------------------------
@@ -172,6 +173,17 @@ void encodeStore(const IdKeys& keys, Writer& w) {
         w.byte(static_cast<uint8_t>(k.name.size()));
         w.bytes(k.name.data(), k.name.size());
         w.bytes(k.key.data(), crypto::kKeySize);
+    }
+}
+
+// The certificates follow the store, outside what its cipher binds, so that a certifier can
+// add one without the file's password (each is signed on its own). None: no section at all.
+void encodeCertificates(const std::vector<cert::Encoded>& certificates, Writer& out) {
+    if (certificates.empty()) return;
+    out.word(static_cast<WORD>(certificates.size()));
+    for (const cert::Encoded& c : certificates) {
+        out.word(static_cast<WORD>(c.size()));
+        out.bytes(c.data(), c.size());
     }
 }
 
@@ -217,6 +229,7 @@ STATUS encodeIdFile(const IdPublic& pub, const TIMEDATE& created, const IdKeys& 
         std::memcpy(b.data() + headSize, plain.data(), plain.size());
     }
     out.bytes(tag, sizeof tag);
+    encodeCertificates(pub.certificates, out);
     uint8_t sum[kChecksumSize];
     crypto::sha256(b.data(), b.size(), sum);
     out.bytes(sum, sizeof sum);
@@ -255,6 +268,17 @@ STATUS decodeIdFile(const uint8_t* data, size_t size, IdImage* image) {
     size_t headSize = size - kChecksumSize - r.left();
     const uint8_t* store = r.take(storeSize);
     r.bytes(image->tag, sizeof image->tag);
+    if (r.ok() && r.left() > 0) {
+        const WORD count = r.word();
+        if (count == 0 || count > kMaxCertificates) return ERR_SEC_BAD_ID_FILE;
+        for (WORD i = 0; i < count && r.ok(); ++i) {
+            const WORD n = r.word();
+            const uint8_t* bytes = r.take(n);
+            cert::Certificate c;
+            if (!bytes || !cert::decode(bytes, n, &c)) return ERR_SEC_BAD_ID_FILE;
+            pub.certificates.emplace_back(bytes, bytes + n);
+        }
+    }
     if (!r.ok() || r.left() != 0) return ERR_SEC_BAD_ID_FILE;
     // Only the one derivation, with costs inside bounds that a crafted file cannot abuse.
     // scrypt needs 128 * N * r bytes: at most 128 MiB.
@@ -381,19 +405,10 @@ STATUS writeIdFile(const std::string& path, const std::vector<uint8_t>& bytes, b
 STATUS createIdFile(const std::string& path, const std::string& userName, const char* password) {
     IdPublic pub;
     if (STATUS st = userIdentity(userName, &pub.name, &pub.certifier)) return st;
-    if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName) return ERR_BAD_PARAM;
     pub.flags = kNorthAmerican | (pub.name.find('/') != std::string::npos ? kHierarchical : 0);
     IdKeys keys;
-    keys.signSeed = crypto::Secret(crypto::kKeySize);
-    keys.sealPrivate = crypto::Secret(crypto::kKeySize);
-    if (!crypto::signKeyPair(keys.signSeed.data(), pub.signPublic) ||
-        !crypto::agreeKeyPair(keys.sealPrivate.data(), pub.sealPublic))
-        return ERR_SEC_CRYPTO;
-    Protection prot;
-    if (STATUS st = newProtection(password, &prot)) return st;
-    Writer w;
-    if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, prot, w)) return st;
-    return writeIdFile(path, w.buffer(), false);
+    if (STATUS st = newIdKeys(&pub, &keys)) return st;
+    return writeNewIdFile(path, pub, keys, password, false);
 }
 
 // Whether the configuration's user name and the name in an ID file name the same user: the
@@ -590,6 +605,89 @@ STATUS userKeys(const IdPublic** pub, const IdKeys** keys) {
     return NOERROR;
 }
 
+STATUS resolveIdPath(const std::string& given, std::string* path) { return resolvePath(given, path); }
+
+STATUS readIdPublic(const std::string& path, IdPublic* pub) {
+    IdImage image;
+    if (STATUS st = readIdFile(path, &image)) return st;
+    *pub = std::move(image.pub);
+    return NOERROR;
+}
+
+STATUS openIdFile(const std::string& path, const char* password, IdPublic* pub, IdKeys* keys) {
+    IdImage image;
+    if (STATUS st = readIdFile(path, &image)) return st;
+    STATUS st;
+    if (isProtected(image)) {
+        Protection prot;
+        st = password ? tryPassword(image, password, std::strlen(password), keys, &prot) : ERR_SEC_WRONG_PASSWORD;
+    } else {
+        st = openStore(image, nullptr, keys);
+    }
+    if (st) {
+        recordFailure(st, path);
+        return st;
+    }
+    *pub = std::move(image.pub);
+    return NOERROR;
+}
+
+STATUS newIdKeys(IdPublic* pub, IdKeys* keys) {
+    keys->signSeed = crypto::Secret(crypto::kKeySize);
+    keys->sealPrivate = crypto::Secret(crypto::kKeySize);
+    if (!crypto::signKeyPair(keys->signSeed.data(), pub->signPublic) ||
+        !crypto::agreeKeyPair(keys->sealPrivate.data(), pub->sealPublic))
+        return ERR_SEC_CRYPTO;
+    sealKeyId(pub->sealPublic, pub->sealKeyId);
+    return NOERROR;
+}
+
+STATUS encodeNewIdFile(const IdPublic& pub, const IdKeys& keys, const char* password, std::vector<uint8_t>* bytes) {
+    if (pub.name.empty() || pub.name.size() > kMaxName || pub.certifier.size() > kMaxName ||
+        pub.certificates.size() > kMaxCertificates)
+        return ERR_BAD_PARAM;
+    Protection prot;
+    if (STATUS st = newProtection(password, &prot)) return st;
+    Writer w;
+    if (STATUS st = encodeIdFile(pub, nowTimedate(), keys, prot, w)) return st;
+    bytes->swap(w.buffer());  // the writer wipes what it is left with
+    return NOERROR;
+}
+
+STATUS writeIdFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
+    return writeIdFile(path, bytes, replace);
+}
+
+STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys& keys, const char* password,
+                      bool replace) {
+    std::vector<uint8_t> bytes;
+    STATUS st = encodeNewIdFile(pub, keys, password, &bytes);
+    if (!st) st = writeIdFile(path, bytes, replace);
+    crypto::wipe(bytes.data(), bytes.size());
+    return st;
+}
+
+STATUS setIdCertificates(const std::string& path, const std::vector<cert::Encoded>& certificates) {
+    if (certificates.size() > kMaxCertificates) return ERR_TOO_BIG;
+    IdImage image;
+    if (STATUS st = readIdFile(path, &image)) return st;
+    Writer w;
+    w.bytes(image.head.data(), image.head.size());
+    w.bytes(image.store.data(), image.store.size());
+    w.bytes(image.tag, sizeof image.tag);
+    encodeCertificates(certificates, w);
+    uint8_t sum[kChecksumSize];
+    crypto::sha256(w.buffer().data(), w.buffer().size(), sum);
+    w.bytes(sum, sizeof sum);
+    IdImage written;
+    if (STATUS st = decodeIdFile(w.buffer().data(), w.buffer().size(), &written)) return st;
+    UserId& u = user();
+    const bool usersFile = u.loaded && sameFile(path, u.path);
+    if (STATUS st = writeIdFile(path, w.buffer(), true)) return st;
+    if (usersFile) u.image = std::move(written);  // the keys it opened stay the same
+    return NOERROR;
+}
+
 STATUS unlockForOpen() {
     std::string path;
     if (userIdPath(&path)) return NOERROR;  // no ID file configured: nothing to open
@@ -631,7 +729,7 @@ STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* pa
     ENG_ENTRY("EngSecCreateIdFile");
     if (!path || !userName) return ERR_BAD_PARAM;
     std::string file;
-    STATUS st = eng::sec::resolveIdPath(path, &file);
+    STATUS st = eng::sec::resolvePath(path, &file);
     if (st) return st;
     std::string name = eng::sec::trim(userName);
     if (name.empty()) return ERR_BAD_PARAM;
@@ -643,7 +741,7 @@ STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD s
     if (length) *length = 0;
     if (!path) return ERR_BAD_PARAM;
     std::string file;
-    STATUS st = eng::sec::resolveIdPath(path, &file);
+    STATUS st = eng::sec::resolvePath(path, &file);
     if (st) return st;
     if (selector < IDFILE_NORTH_AMERICAN || selector > IDFILE_USER_NAME || !buffer) return ERR_BAD_PARAM;
     eng::sec::IdImage image;
@@ -674,7 +772,7 @@ STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD s
 STATUS EngSecSetIdPassword(const char* path, const char* oldPassword, const char* newPassword) try {
     ENG_ENTRY("EngSecSetIdPassword");
     std::string file;
-    STATUS st = path && *path ? eng::sec::resolveIdPath(path, &file) : eng::sec::userIdPath(&file);
+    STATUS st = path && *path ? eng::sec::resolvePath(path, &file) : eng::sec::userIdPath(&file);
     if (st) return st;
     eng::sec::IdImage image;
     if ((st = eng::sec::readIdFile(file, &image))) return st;

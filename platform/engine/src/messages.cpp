@@ -136,6 +136,11 @@ constexpr Text kTexts[] = {
     {ERR_SEC_ID_FILE_EXISTS, "An ID file already exists at that path"},
     {ERR_SEC_WRONG_USER, "The ID file belongs to another user than the configuration names"},
     {ERR_SEC_ID_FILE_MISSING, "The configured ID file does not exist"},
+    {ERR_SEC_CERT_UNTRUSTED, "No certificate from a trusted certifier vouches for the key"},
+    {ERR_SEC_CERT_EXPIRED, "The certificate that vouches for the key has expired"},
+    {ERR_SEC_NOT_CERTIFIER, "The ID file is not a certifier's"},
+    {ERR_SEC_ENTRY_EXISTS, "The address book already has an entry of that name"},
+    {ERR_SEC_PASSWORD_TOO_SHORT, "The password is shorter than the minimum length"},
 };
 
 constexpr bool sorted() {

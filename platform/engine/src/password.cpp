@@ -1,9 +1,9 @@
 // Password hashes for keeping: salted scrypt digests that carry their own parameters.
-#include "crypto.h"
-#include "engine.h"
-#include "npendrel_sec.h"
+#include "certifier.h"
 
+#include <array>
 #include <cstring>
+#include <deque>
 
 namespace eng {
 namespace {
@@ -14,8 +14,49 @@ constexpr uint8_t kLogN = 15, kR = 8, kP = 1;
 constexpr size_t kSaltAt = 8;
 constexpr size_t kHashAt = kSaltAt + crypto::kSaltSize;
 static_assert(kHashAt + crypto::kKeySize <= SEC_PASSWORD_DIGEST_SIZE, "the digest holds salt and hash");
+constexpr size_t kRememberedDigests = 8;
+
+// A recent digest and the password it was made of (terminated).
+struct Remembered {
+    std::array<uint8_t, SEC_PASSWORD_DIGEST_SIZE> digest{};
+    crypto::Secret password;
+};
+
+std::deque<Remembered>& remembered() {
+    static auto* list = new std::deque<Remembered>();  // never destroyed, as the handle table
+    static bool hooked = false;
+    if (!hooked) {
+        addShutdownHook([] { remembered().clear(); });  // wipes the passwords
+        hooked = true;
+    }
+    return *list;
+}
 
 }  // namespace
+
+namespace sec {
+
+void rememberDigest(const uint8_t* digest, const char* password) {
+    Remembered r;
+    std::memcpy(r.digest.data(), digest, r.digest.size());
+    r.password = crypto::Secret(reinterpret_cast<const uint8_t*>(password), std::strlen(password) + 1);
+    std::deque<Remembered>& list = remembered();
+    if (list.size() >= kRememberedDigests) list.pop_front();
+    list.push_back(std::move(r));
+}
+
+bool passwordOfDigest(const uint8_t* digest, crypto::Secret* password) {
+    std::deque<Remembered>& list = remembered();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!crypto::equal(it->digest.data(), digest, SEC_PASSWORD_DIGEST_SIZE)) continue;
+        *password = std::move(it->password);
+        list.erase(it);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace sec
 }  // namespace eng
 
 extern "C" {
@@ -34,6 +75,7 @@ STATUS EngSecHashPassword(const char* password, BYTE* digest) try {
         !crypto::scrypt(password, std::strlen(password), out + kSaltAt, kLogN, kR, kP, out + kHashAt))
         return ERR_SEC_CRYPTO;
     std::memcpy(digest, out, sizeof out);
+    sec::rememberDigest(out, password);
     return NOERROR;
 } ENG_CATCH
 

@@ -1,6 +1,7 @@
 // Free-time search: the busy times of each person come from the calendar entries of the mail
 // database that the person's document in the local address book names; the free intervals are
 // the gaps of at least the asked duration that no person's busy time covers.
+#include "docwalk.h"
 #include "engine.h"
 #include "encoding.h"
 #include "storage.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr WORD kTextSize = 256;
+using namespace eng::walk;
 constexpr WORD kResultMemoryType = 0x4000;
 
 struct Busy {
@@ -36,12 +37,6 @@ std::string canonicalKey(const std::string& name) {
     return lowered(std::string(buffer, std::min<size_t>(length, kTextSize - 1)));
 }
 
-std::string itemText(NOTEHANDLE note, const char* name) {
-    char buffer[kTextSize] = {};
-    const WORD length = EngItemGetText(note, name, buffer, kTextSize);
-    return std::string(buffer, std::min<size_t>(length, kTextSize - 1));
-}
-
 // The first date/time of a time item (a single time, or a list or range list); false without.
 bool firstTime(NOTEHANDLE handle, const char* name, TIMEDATE* out) {
     eng::Note* note = eng::findNote(handle);
@@ -57,50 +52,11 @@ bool firstTime(NOTEHANDLE handle, const char* name, TIMEDATE* out) {
     return true;
 }
 
-// Keeps an engine handle and closes it at the end of the scope.
-template <class Handle, STATUS (*Close)(Handle)>
-struct Owned {
-    Handle handle = 0;
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() {
-        if (handle) (void)Close(handle);
-    }
-};
-using OwnedDb = Owned<DBHANDLE, EngDbClose>;
-using OwnedNote = Owned<NOTEHANDLE, EngNoteClose>;
-using OwnedTable = Owned<DHANDLE, EngIdTableDestroy>;
-
-// Calls visit with each document of the database (open); the first failure ends the walk.
-template <class Visit>
-STATUS forEachDocument(DBHANDLE db, Visit visit) {
-    TIMEDATE since;
-    since.Innards[0] = 0xFFFFFFFFu;  // wildcard: every note
-    since.Innards[1] = 0xFFFFFFFFu;
-    TIMEDATE until;
-    OwnedTable table;
-    STATUS status = EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, since, &until, &table.handle);
-    if (status == ERR_NO_MODIFIED_NOTES) return NOERROR;  // a database without documents
-    if (status != NOERROR) return status;
-    DWORD id = 0;
-    for (BOOL first = TRUE; EngIdTableScan(table.handle, first, &id); first = FALSE) {
-        if (id & NOTEID_DELETED_MASK) continue;
-        OwnedNote note;
-        status = EngNoteOpen(db, id, 0, &note.handle);
-        if (status == ERR_NOTE_NOT_FOUND) continue;
-        if (status != NOERROR) return status;
-        status = visit(note.handle);
-        if (status != NOERROR) return status;
-    }
-    return NOERROR;
-}
-
 // The network path of the person's mail database, from the address book.
 STATUS mailPathOf(DBHANDLE book, const std::string& key, std::string* path) {
     std::string file, server;
     bool found = false;
-    STATUS status = forEachDocument(book, [&](NOTEHANDLE note) -> STATUS {
+    STATUS status = forEachDocument(book, [&](NOTEHANDLE note, NOTEID) -> STATUS {
         if (found || lowered(itemText(note, "Form")) != "person") return NOERROR;
         const WORD count = EngItemGetTextListCount(note, "FullName");
         for (WORD i = 0; i < count && !found; ++i) {
@@ -126,7 +82,7 @@ STATUS collectBusy(const std::string& path, const TIMEDATE_PAIR& interval, std::
     OwnedDb mail;
     STATUS status = EngDbOpen(path.c_str(), &mail.handle);
     if (status != NOERROR) return status;
-    return forEachDocument(mail.handle, [&](NOTEHANDLE note) -> STATUS {
+    return forEachDocument(mail.handle, [&](NOTEHANDLE note, NOTEID) -> STATUS {
         if (lowered(itemText(note, "Form")) != "appointment") return NOERROR;
         if (itemText(note, "$BusyPriority") == "2") return NOERROR;  // penciled in
         Busy b;

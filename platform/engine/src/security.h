@@ -2,6 +2,7 @@
 // (sign.cpp) and sealing (seal.cpp), and the hooks the storage modules call.
 #pragma once
 
+#include "certificate.h"
 #include "crypto.h"
 #include "storage.h"
 
@@ -37,6 +38,7 @@ struct IdPublic {
     uint8_t signPublic[crypto::kKeySize] = {};
     uint8_t sealPublic[crypto::kKeySize] = {};
     uint8_t sealKeyId[kKeyIdSize] = {};  // fingerprint of sealPublic
+    std::vector<cert::Encoded> certificates;  // own chain and cross-certificates
 };
 
 // The private keys of an ID file.
@@ -47,6 +49,34 @@ struct IdKeys {
     const SecretKey* byName(const std::string& name) const;
     const SecretKey* byId(const uint8_t id[kKeyIdSize]) const;
 };
+
+// Header flags of an ID file.
+constexpr WORD kIdHierarchical = 0x0002;
+constexpr WORD kIdNorthAmerican = 0x0004;
+constexpr WORD kIdCertifier = 0x0010;
+constexpr WORD kIdClientType0 = 0x0020;
+constexpr WORD kIdClientType2 = 0x0040;
+
+// ---- ID files other than the user's (certifiers and registration) ------------------------
+// A path relative to the data directory, or absolute.
+STATUS resolveIdPath(const std::string& given, std::string* path);
+// The public part of an ID file (no password needed).
+STATUS readIdPublic(const std::string& path, IdPublic* pub);
+// The whole ID file: the password (may be null for a file without one) opens its keys;
+// ERR_SEC_WRONG_PASSWORD when it does not.
+STATUS openIdFile(const std::string& path, const char* password, IdPublic* pub, IdKeys* keys);
+// Fresh signing and sealing key pairs.
+STATUS newIdKeys(IdPublic* pub, IdKeys* keys);
+// Writes an ID file whole (mode 0600) with the password (none when null or empty), created
+// now: under a free name, or over the old file (replace).
+STATUS writeNewIdFile(const std::string& path, const IdPublic& pub, const IdKeys& keys, const char* password,
+                      bool replace);
+// The same in two steps: the bytes of the new ID file (wiped when the caller's buffer goes is the
+// caller's task), then writing them.
+STATUS encodeNewIdFile(const IdPublic& pub, const IdKeys& keys, const char* password, std::vector<uint8_t>* bytes);
+STATUS writeIdFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool replace);
+// Gives an ID file this set of certificates, keeping its keys and password as they are.
+STATUS setIdCertificates(const std::string& path, const std::vector<cert::Encoded>& certificates);
 
 // Fingerprints: of a secret key's bytes, of a sealing public key.
 void secretKeyId(const uint8_t key[crypto::kKeySize], uint8_t id[kKeyIdSize]);

@@ -12,6 +12,8 @@ namespace {
 constexpr char kSignatureItem[] = "$Signature";
 constexpr char kSealItem[] = "$Seal";
 constexpr uint8_t kSignatureVersion = 1;
+constexpr uint8_t kCertifiedVersion = 2;  // followed by the signer's certificates
+constexpr size_t kMaxCertificates = 64;
 constexpr uint8_t kEd25519 = 1;
 // type, version, algorithm, public key, time, signature, name length, certifier length
 constexpr size_t kFixedSize = 2 + 1 + 1 + crypto::kKeySize + 8 + crypto::kSignatureSize + 1 + 1;
@@ -22,12 +24,22 @@ struct Signature {
     uint8_t signature[crypto::kSignatureSize] = {};
     std::string name;
     std::string certifier;
+    std::vector<cert::Encoded> certificates;  // the signer's, to prove who holds the key
 };
+
+void putCertificates(std::vector<uint8_t>& out, const std::vector<cert::Encoded>& certificates) {
+    if (certificates.empty()) return;
+    putWord(out, static_cast<WORD>(certificates.size()));
+    for (const cert::Encoded& c : certificates) {
+        putWord(out, static_cast<WORD>(c.size()));
+        putBytes(out, c.data(), c.size());
+    }
+}
 
 void encodeSignature(const Signature& s, std::vector<uint8_t>* out) {
     out->clear();
     putWord(*out, TYPE_SIGNATURE);
-    out->push_back(kSignatureVersion);
+    out->push_back(s.certificates.empty() ? kSignatureVersion : kCertifiedVersion);
     out->push_back(kEd25519);
     putBytes(*out, s.publicKey, sizeof s.publicKey);
     putDword(*out, s.when.Innards[0]);
@@ -37,14 +49,16 @@ void encodeSignature(const Signature& s, std::vector<uint8_t>* out) {
     out->push_back(static_cast<uint8_t>(s.certifier.size()));
     putBytes(*out, s.name.data(), s.name.size());
     putBytes(*out, s.certifier.data(), s.certifier.size());
+    putCertificates(*out, s.certificates);
 }
 
 bool parseSignature(const Item& item, Signature* s) {
     const uint8_t* v = itemValue(item);
     size_t n = item.length;
     if (!v || n < kFixedSize || v[0] != static_cast<uint8_t>(TYPE_SIGNATURE) || v[1] != 0 ||
-        v[2] != kSignatureVersion || v[3] != kEd25519)
+        (v[2] != kSignatureVersion && v[2] != kCertifiedVersion) || v[3] != kEd25519)
         return false;
+    const bool certified = v[2] == kCertifiedVersion;
     size_t at = 4;
     std::memcpy(s->publicKey, v + at, sizeof s->publicKey);
     at += sizeof s->publicKey;
@@ -55,10 +69,25 @@ bool parseSignature(const Item& item, Signature* s) {
     at += sizeof s->signature;
     size_t nameSize = v[at], certSize = v[at + 1];
     at += 2;
-    if (nameSize == 0 || n - at != nameSize + certSize) return false;
+    if (nameSize == 0 || n - at < nameSize + certSize || (!certified && n - at != nameSize + certSize)) return false;
     s->name.assign(reinterpret_cast<const char*>(v + at), nameSize);
     s->certifier.assign(reinterpret_cast<const char*>(v + at + nameSize), certSize);
-    return true;
+    at += nameSize + certSize;
+    if (!certified) return true;
+    if (n - at < 2) return false;
+    const size_t count = readWord(v + at);
+    at += 2;
+    if (count == 0 || count > kMaxCertificates) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (n - at < 2) return false;
+        const size_t size = readWord(v + at);
+        at += 2;
+        cert::Certificate c;
+        if (n - at < size || !cert::decode(v + at, size, &c)) return false;
+        s->certificates.emplace_back(v + at, v + at + size);
+        at += size;
+    }
+    return at == n;
 }
 
 // The bytes a signature covers: a context tag, the signature's own fields and the signed
@@ -81,6 +110,7 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
     m.push_back(static_cast<uint8_t>(s.certifier.size()));
     putBytes(m, s.name.data(), s.name.size());
     putBytes(m, s.certifier.data(), s.certifier.size());
+    putCertificates(m, s.certificates);
     putDword(m, static_cast<DWORD>(items.size()));
     for (size_t i = 0; i < items.size(); ++i) {
         putWord(m, static_cast<WORD>(items[i]->name.size()));
@@ -126,6 +156,7 @@ STATUS EngNoteAddSignature(NOTEHANDLE note) try {
     s.when = eng::nowTimedate();
     s.name = pub->name;
     s.certifier = pub->certifier;
+    s.certificates = pub->certificates;
     eng::crypto::Secret message;
     if ((st = signedMessage(*n, s, &message))) return st;
     if (!eng::crypto::sign(keys->signSeed.data(), message.data(), message.size(), s.signature)) return ERR_SEC_CRYPTO;
@@ -164,6 +195,18 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     if (userPublic(&pub) == NOERROR && eng::sameItemName(pub->name, s.name) &&
         std::memcmp(pub->signPublic, s.publicKey, sizeof s.publicKey) != 0)
         return ERR_SEC_UNTRUSTED;
+    // A user with certificates also needs the key vouched for by a certifier it trusts.
+    if (userPublic(&pub) == NOERROR && !pub->certificates.empty() &&
+        std::memcmp(pub->signPublic, s.publicKey, sizeof s.publicKey) != 0) {
+        const std::vector<eng::cert::Anchor> anchors =
+            eng::cert::chainAnchors(pub->name, pub->signPublic, pub->certificates);
+        switch (eng::cert::evaluate(anchors, s.certificates, s.name, s.publicKey, eng::nowTimedate())) {
+        case eng::cert::Trust::Trusted: break;
+        case eng::cert::Trust::Expired: return ERR_SEC_CERT_EXPIRED;
+        case eng::cert::Trust::Untrusted: return ERR_SEC_CERT_UNTRUSTED;
+        }
+    }
+    eng::clearFailure();
     if (when) *when = s.when;
     if (signer) copyName(s.name, signer);
     if (verifier) copyName(s.certifier, verifier);
