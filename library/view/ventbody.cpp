@@ -19,25 +19,23 @@ constexpr DWORD kFullTextHeaderSize = 12;
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, MEMHANDLE buffer, DWORD size,
-                             unsigned long* status)
+WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+                             DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status)
     : WYBody(navigator ? navigator->GetSession() : nullptr) {
     WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
     *status = 0;
-    WYAssert(navigator && position && buffer != NULLHANDLE && size ? 1 : 0,
+    const DWORD size = headerSize + summarySize;
+    WYAssert(navigator && position && header && size ? 1 : 0,
              "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
     UnreadTable = navigator->GetUnreadList();
     Navigator = navigator;
     Position = *position;
-    Data = buffer;
+    Data.resize(size);
+    std::memcpy(Data.data(), header, headerSize);
+    if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);
     DataSize = size;
     Refreshed = navigator->GetRefreshed();
-    const wy::MemLock lock(Data);
-    const unsigned char* data = lock.get();
-    if (!data) {
-        *status = 0xC0000066UL;
-        return;
-    }
+    const unsigned char* data = Data.data();
     if (navigator->IsFTSearch()) {
         EntryFlags |= kFullText;
         WYAssert(size >= kFullTextHeaderSize ? 1 : 0, "bufsize >= VFFTENTRYDATA_SIZE", kModule, __LINE__);
@@ -68,10 +66,9 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
 WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }
 
 unsigned long WYVFEntryBody::Close() {
-    const STATUS freed = Data ? EngMemFree(Data) : NOERROR;
-    Data = NULLHANDLE;
+    std::vector<unsigned char>().swap(Data);
     DataSize = 0;
-    return freed;
+    return 0;
 }
 
 WYCLASSID WYVFEntryBody::GetClassID() const { return WYCLASSID_WYVFENTRYBODY; }
@@ -327,12 +324,9 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
     }
     if (!includeHidden && (column->GetFlags1() & 0x0008)) return WYItem();
 
-    std::string value;
-    bool have = false;
+    if (DataSize == 0) wy::Throw(0xC0000066UL);
     {
-        const wy::MemLock lock(Data);
-        if (!lock.get()) wy::Throw(0xC0000066UL);
-        const Summary summary = LocateSummary(lock.get());
+        const Summary summary = LocateSummary(Data.data());
         if (!(view->GetState() & WYViewFolderBody::kColumnsMapped) && summary.base)
             view->MapSummaryColumns(summary.base, category ? 0 : 1);
         WORD k = column->GetSummaryIndex();
@@ -350,17 +344,14 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
                 k = findSummaryItem(summary.base, summary.length, summary.items, name);
                 matches = k != 0xFFFF && SummaryValue(summary, k, &v, &length);
             }
-            if (matches) {
-                value.assign(reinterpret_cast<const char*>(v), length);
-                have = true;
-            }
+            if (matches) return MakeItem(v, length);
         }
     }
-    if (!have && column->HasConstantValue()) {
-        value = TranslateConstant(column);
-        have = true;
+    if (column->HasConstantValue()) {
+        const std::string value = TranslateConstant(column);
+        return MakeItem(reinterpret_cast<const unsigned char*>(value.data()), static_cast<WORD>(value.size()));
     }
-    if (!have) {
+    {
         if (!column->HasFormula()) return WYItem();
         WYItem result;
         unsigned long status;
@@ -372,7 +363,6 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
         if (status) wy::Throw(0xC0000069UL);
         return result;
     }
-    return MakeItem(reinterpret_cast<const unsigned char*>(value.data()), static_cast<WORD>(value.size()));
 }
 
 WYItem WYVFEntryBody::GetColumnItemByName(const WYString& title, int includeHidden) {

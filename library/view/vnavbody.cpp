@@ -212,12 +212,22 @@ unsigned long WYVFNavigatorBody::ReadNoteIDAt(const COLLECTIONPOSITION* position
 }
 
 unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry) {
+    unsigned long status = 0xC0000066UL;
+    {
+        const wy::MemLock lock(buffer);
+        if (lock.get() && length) status = MakeEntry(position, lock.get(), length, nullptr, 0, entry);
+    }
+    const STATUS freed = EngMemFree(buffer);
+    return status ? status : freed;
+}
+
+unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, const unsigned char* header, DWORD headerSize,
+                                           const unsigned char* summary, DWORD summarySize, WYVFEntry* entry) {
     WYVFEntryBody* body = nullptr;
     unsigned long status = 0;
     try {
-        body = new WYVFEntryBody(this, position, buffer, length, &status);
+        body = new WYVFEntryBody(this, position, header, headerSize, summary, summarySize, &status);
     } catch (unsigned long thrown) {
-        if (!body) wy::Unreported(EngMemFree(buffer));
         return thrown;
     }
     if (status) {

@@ -186,15 +186,13 @@ TEST_F(CollectionTest, EntryDataIsChecked) {
     ASSERT_EQ(body->CreateNavigatorBody(&navigator, nullptr, 0, 0), 0UL);
     // A header and a summary whose length runs one byte past the block.
     const std::string data = std::string(4, '\x05') + word(0) + word(0) + word(0) + word(6) + word(0) + "x";
-    MEMHANDLE block = NULLHANDLE;
-    ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(data.size()), &block), 0);
-    std::memcpy(EngMemLock(block), data.data(), data.size());
-    EngMemUnlock(block);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
     WYVFPosition position;
     unsigned long status = 0;
-    WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, block, static_cast<DWORD>(data.size()), &status);
+    WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, bytes, 10, bytes + 10,
+                                             static_cast<DWORD>(data.size() - 10), &status);
     EXPECT_EQ(status, 0xC0000066UL);
-    delete entry;  // frees the block
+    delete entry;
 
     // Summary items matched to columns by name: a column without an item maps to none and the
     // next column to the next item.
