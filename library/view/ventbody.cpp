@@ -23,12 +23,37 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
                              DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status)
     : WYBody(navigator ? navigator->GetSession() : nullptr) {
     WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
-    *status = 0;
-    const DWORD size = headerSize + summarySize;
-    WYAssert(navigator && position && header && size ? 1 : 0,
+    WYAssert(navigator && position && header && headerSize + summarySize ? 1 : 0,
              "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
-    UnreadTable = navigator->GetUnreadList();
     Navigator = navigator;
+    *status = Load(navigator, position, header, headerSize, summary, summarySize);
+}
+
+unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+                                    DWORD headerSize, const unsigned char* summary, DWORD summarySize) {
+    WYAssert(navigator == GetNavigatorBody() && position && header && headerSize + summarySize ? 1 : 0,
+             "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
+    // Checked before anything changes, so that a refused entry leaves this one as it was.
+    const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
+    const DWORD size = headerSize + summarySize;
+    if (size < headerLength + 2UL) return 0xC0000066UL;
+    // The summary length, little-endian, at headerLength of the header and summary side by side.
+    auto byteAt = [&](DWORD i) { return i < headerSize ? header[i] : summary[i - headerSize]; };
+    const DWORD summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
+    if (size < headerLength + summaryLength) return 0xC0000066UL;
+    ChildCount = 0;
+    DescendantCount = 0;
+    EntryFlags = 0;
+    Score = 0;
+    SiblingCount = 0;
+    AnyUnread = 0;
+    return Load(navigator, position, header, headerSize, summary, summarySize);
+}
+
+unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+                                  DWORD headerSize, const unsigned char* summary, DWORD summarySize) {
+    const DWORD size = headerSize + summarySize;
+    UnreadTable = navigator->GetUnreadList();
     Position = *position;
     Data.resize(size);
     std::memcpy(Data.data(), header, headerSize);
@@ -51,16 +76,14 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
     }
     std::memcpy(&NoteID, data, sizeof NoteID);
     IndentLevels = wy::ReadWord(data + 6);
-    if (size < HeaderSize + 2UL || size < HeaderSize + wy::ReadWord(data + HeaderSize)) {
-        *status = 0xC0000066UL;
-        return;
-    }
+    if (size < HeaderSize + 2UL || size < HeaderSize + wy::ReadWord(data + HeaderSize)) return 0xC0000066UL;
     if ((NoteID & NOTEID_CATEGORY_TOTAL) == NOTEID_CATEGORY_TOTAL)
         Kind = WYVFENTRYTYPE_TOTAL;
     else if (NoteID & NOTEID_CATEGORY)
         Kind = WYVFENTRYTYPE_CATEGORY;
     else
         Kind = IndentLevels ? WYVFENTRYTYPE_RESPONSE : WYVFENTRYTYPE_MAIN_TOPIC;
+    return 0;
 }
 
 WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }

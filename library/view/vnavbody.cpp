@@ -223,6 +223,14 @@ unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buf
 
 unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, const unsigned char* header, DWORD headerSize,
                                            const unsigned char* summary, DWORD summarySize, WYVFEntry* entry) {
+    // An entry handle that alone holds an entry of this navigator takes the new entry in place
+    // (a walk over a view makes no body per entry).
+    if (WYBody* held = entry->GetBody();
+        held && held->RefCount == 1 && held->GetClassID() == WYCLASSID_WYVFENTRYBODY) {
+        auto* reused = static_cast<WYVFEntryBody*>(held);
+        if (reused->GetNavigatorBody() == this && reused->GetDataSize())
+            return reused->Reload(this, position, header, headerSize, summary, summarySize);
+    }
     WYVFEntryBody* body = nullptr;
     unsigned long status = 0;
     try {

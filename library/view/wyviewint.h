@@ -564,6 +564,10 @@ public:
     WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
                   DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status);
     ~WYVFEntryBody() override;
+    // Makes this body, which no other handle shares, the entry of new bytes of the same
+    // navigator; a refused entry (0xC0000066) leaves it as it was.
+    unsigned long Reload(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+                         DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     // Drops the data; 0.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
@@ -580,6 +584,7 @@ public:
     WORD GetIndentLevels() const { return IndentLevels; }
     WORD GetScore() const { return Score; }
     WYVFENTRYTYPE GetKind() const { return Kind; }
+    DWORD GetDataSize() const { return DataSize; }
     const WYVFPosition& GetPosition() const { return Position; }
     const WYVFNavigator& GetNavigator() const { return Navigator; }
     WYVFNavigatorBody* GetNavigatorBody() const;
@@ -589,6 +594,8 @@ private:
     static constexpr WORD kUnread = 0x0002;
     static constexpr WORD kCountsKnown = 0x0004;
 
+    unsigned long Load(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+                       DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     void ReadCounts();
     // The summary item table of the entry (bounds checked).
     struct Summary {

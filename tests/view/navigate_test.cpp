@@ -118,6 +118,34 @@ TEST_P(Navigation, MovesWithoutEntriesAndWalksBothWays) {
     view.Close();
 }
 
+// One handle walked over every entry answers each entry's own counts and values; copies of it
+// taken along the way keep the entry they were taken at.
+TEST_P(Navigation, AWalkingHandleAndItsCopiesEachShowTheirOwnEntry) {
+    cacheLimit(GetParam());
+    makeCategorized();
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    std::vector<WYVFEntry> kept;
+    WYVFEntry entry;
+    for (unsigned long st = view.GotoFirst(&entry); st != WYWARN_NOT_FOUND; st = view.GotoNext(&entry)) {
+        ASSERT_EQ(st, 0UL);
+        const std::size_t i = kept.size();
+        ASSERT_LT(i, expected_.size());
+        ASSERT_TRUE(sameEntry(expected_[i], entry)) << i;
+        const WYVFEntry fresh = view[i];
+        EXPECT_EQ(entry.GetChildCount(), fresh.GetChildCount()) << i;
+        EXPECT_EQ(entry.GetDescendantCount(), fresh.GetDescendantCount()) << i;
+        EXPECT_EQ(entry.GetSiblingCount(), fresh.GetSiblingCount()) << i;
+        const WYItem value = entry.GetColumnItem(expected_[i].category ? 0 : 1, 0);
+        EXPECT_EQ(value.IsNull(), 0) << i;
+        if (i % 2 == 0) kept.push_back(entry);  // shared from here on
+        else kept.push_back(view[i]);
+    }
+    ASSERT_EQ(kept.size(), expected_.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(sameEntry(expected_[i], kept[i])) << i;
+    view.Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cache, Navigation, ::testing::Values("", "3", "0"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] ? (info.param[0] == '0' ? "Off" : "Limited") : "On");
