@@ -19,8 +19,9 @@ constexpr DWORD kFullTextHeaderSize = 12;
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
-                             DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status)
+WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                             const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                             DWORD summarySize, unsigned long* status)
     : WYBody(navigator ? navigator->GetSession() : nullptr) {
     WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
     WYAssert(navigator && position && header && headerSize + summarySize ? 1 : 0,
@@ -29,11 +30,13 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
     *status = Load(navigator, position, header, headerSize, summary, summarySize);
 }
 
-unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
-                                    DWORD headerSize, const unsigned char* summary, DWORD summarySize) {
+unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                                    const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                                    DWORD summarySize) {
     WYAssert(navigator == GetNavigatorBody() && position && header && headerSize + summarySize ? 1 : 0,
              "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
     // Checked before anything changes, so that a refused entry leaves this one as it was.
+    if (position && position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
     const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
     const DWORD size = headerSize + summarySize;
     if (size < headerLength + 2UL) return 0xC0000066UL;
@@ -50,11 +53,12 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, WYVFPosition* 
     return Load(navigator, position, header, headerSize, summary, summarySize);
 }
 
-unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
-                                  DWORD headerSize, const unsigned char* summary, DWORD summarySize) {
+unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                                  const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                                  DWORD summarySize) {
     const DWORD size = headerSize + summarySize;
     UnreadTable = navigator->GetUnreadList();
-    Position = *position;
+    Position = position;
     Data.resize(size);
     std::memcpy(Data.data(), header, headerSize);
     if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);

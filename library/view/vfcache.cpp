@@ -356,8 +356,7 @@ unsigned long WYVFEntryCache::MakeEntry(long index, WYVFEntry* entry) {
     const COLLECTIONPOSITION* cached = GetEntryPosition(index);
     const DWORD summaryAt = header + COLLECTIONPOSITION_USED(cached->Level);
     const WORD summaryLength = wy::ReadWord(Entry(index) + summaryAt);
-    WYVFPosition position(cached);
-    return Navigator->MakeEntry(&position, Entry(index), header, Entry(index) + summaryAt, summaryLength, entry);
+    return Navigator->MakeEntry(cached, Entry(index), header, Entry(index) + summaryAt, summaryLength, entry);
 }
 
 unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry) {

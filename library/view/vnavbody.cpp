@@ -215,14 +215,16 @@ unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buf
     unsigned long status = 0xC0000066UL;
     {
         const wy::MemLock lock(buffer);
-        if (lock.get() && length) status = MakeEntry(position, lock.get(), length, nullptr, 0, entry);
+        if (lock.get() && length)
+            status = MakeEntry(position->GetCollectionPosition(), lock.get(), length, nullptr, 0, entry);
     }
     const STATUS freed = EngMemFree(buffer);
     return status ? status : freed;
 }
 
-unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, const unsigned char* header, DWORD headerSize,
-                                           const unsigned char* summary, DWORD summarySize, WYVFEntry* entry) {
+unsigned long WYVFNavigatorBody::MakeEntry(const COLLECTIONPOSITION* position, const unsigned char* header,
+                                           DWORD headerSize, const unsigned char* summary, DWORD summarySize,
+                                           WYVFEntry* entry) {
     // An entry handle that alone holds an entry of this navigator takes the new entry in place
     // (a walk over a view makes no body per entry).
     if (WYBody* held = entry->GetBody();

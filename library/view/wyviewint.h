@@ -498,7 +498,7 @@ public:
     // An entry of an engine buffer of one entry (header and summary), which it frees.
     unsigned long MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry);
     // An entry of its header and summary bytes, copied.
-    unsigned long MakeEntry(WYVFPosition* position, const unsigned char* header, DWORD headerSize,
+    unsigned long MakeEntry(const COLLECTIONPOSITION* position, const unsigned char* header, DWORD headerSize,
                             const unsigned char* summary, DWORD summarySize, WYVFEntry* entry);
 
     bool IsOpen() const { return Collection != 0; }
@@ -561,12 +561,12 @@ class WYVFEntryBody : public WYBody {
 public:
     // The entry of the header bytes and the summary bytes that follow them (the two may lie
     // apart in the buffer they are read from); the body keeps its own copy.
-    WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+    WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
                   DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status);
     ~WYVFEntryBody() override;
     // Makes this body, which no other handle shares, the entry of new bytes of the same
     // navigator; a refused entry (0xC0000066) leaves it as it was.
-    unsigned long Reload(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+    unsigned long Reload(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
                          DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     // Drops the data; 0.
     unsigned long Close() override;
@@ -594,7 +594,7 @@ private:
     static constexpr WORD kUnread = 0x0002;
     static constexpr WORD kCountsKnown = 0x0004;
 
-    unsigned long Load(WYVFNavigatorBody* navigator, WYVFPosition* position, const unsigned char* header,
+    unsigned long Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
                        DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     void ReadCounts();
     // The summary item table of the entry (bounds checked).

@@ -187,7 +187,7 @@ TEST_F(CollectionTest, EntryDataIsChecked) {
     // A header and a summary whose length runs one byte past the block.
     const std::string data = std::string(4, '\x05') + word(0) + word(0) + word(0) + word(6) + word(0) + "x";
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    WYVFPosition position;
+    const COLLECTIONPOSITION position{};
     unsigned long status = 0;
     WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, bytes, 10, bytes + 10,
                                              static_cast<DWORD>(data.size() - 10), &status);
