@@ -44,12 +44,6 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTI
     auto byteAt = [&](DWORD i) { return i < headerSize ? header[i] : summary[i - headerSize]; };
     const DWORD summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
     if (size < headerLength + summaryLength) return 0xC0000066UL;
-    ChildCount = 0;
-    DescendantCount = 0;
-    EntryFlags = 0;
-    Score = 0;
-    SiblingCount = 0;
-    AnyUnread = 0;
     return Load(navigator, position, header, headerSize, summary, summarySize);
 }
 
@@ -57,6 +51,9 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
                                   const unsigned char* header, DWORD headerSize, const unsigned char* summary,
                                   DWORD summarySize) {
     const DWORD size = headerSize + summarySize;
+    // What an earlier entry of a reused body knew goes.
+    ChildCount = DescendantCount = SiblingCount = 0;
+    EntryFlags = Score = AnyUnread = 0;
     UnreadTable = navigator->GetUnreadList();
     Position = position;
     Data.resize(size);
