@@ -7,6 +7,7 @@
 #include "wynumbers.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -51,12 +52,17 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
                                   const unsigned char* header, DWORD headerSize, const unsigned char* summary,
                                   DWORD summarySize) {
     const DWORD size = headerSize + summarySize;
+    // The room first, so that a failure leaves a reused body as it was.
+    try {
+        Data.resize(size);
+    } catch (const std::bad_alloc&) {
+        wy::Throw(WYERR_NO_MEMORY);
+    }
+    Position = position;
     // What an earlier entry of a reused body knew goes.
     ChildCount = DescendantCount = SiblingCount = 0;
     EntryFlags = Score = AnyUnread = 0;
     UnreadTable = navigator->GetUnreadList();
-    Position = position;
-    Data.resize(size);
     std::memcpy(Data.data(), header, headerSize);
     if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);
     DataSize = size;

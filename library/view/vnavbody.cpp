@@ -212,12 +212,12 @@ unsigned long WYVFNavigatorBody::ReadNoteIDAt(const COLLECTIONPOSITION* position
 }
 
 unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry) {
-    unsigned long status = 0xC0000066UL;
-    {
+    // The buffer is freed on every way out but a failed assertion.
+    const unsigned long status = wy::Guarded([&] {
         const wy::MemLock lock(buffer);
-        if (lock.get() && length)
-            status = MakeEntry(position->GetCollectionPosition(), lock.get(), length, nullptr, 0, entry);
-    }
+        if (!lock.get() || !length) return 0xC0000066UL;
+        return MakeEntry(position->GetCollectionPosition(), lock.get(), length, nullptr, 0, entry);
+    });
     const STATUS freed = EngMemFree(buffer);
     return status ? status : freed;
 }
@@ -231,7 +231,8 @@ unsigned long WYVFNavigatorBody::MakeEntry(const COLLECTIONPOSITION* position, c
         held && held->RefCount == 1 && held->GetClassID() == WYCLASSID_WYVFENTRYBODY) {
         auto* reused = static_cast<WYVFEntryBody*>(held);
         if (reused->GetNavigatorBody() == this && reused->GetDataSize())
-            return reused->Reload(this, position, header, headerSize, summary, summarySize);
+            return wy::Guarded(
+                [&] { return reused->Reload(this, position, header, headerSize, summary, summarySize); });
     }
     WYVFEntryBody* body = nullptr;
     unsigned long status = 0;

@@ -192,7 +192,17 @@ TEST_F(CollectionTest, EntryDataIsChecked) {
     WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, bytes, 10, bytes + 10,
                                              static_cast<DWORD>(data.size() - 10), &status);
     EXPECT_EQ(status, 0xC0000066UL);
-    delete entry;
+    // A body taking the next entry in place refuses the same bytes and keeps its own entry.
+    const std::string good = std::string(4, '\x07') + word(0) + word(0) + word(0) + word(4) + word(0);
+    const auto* goodBytes = reinterpret_cast<const unsigned char*>(good.data());
+    WYVFEntryBody* kept = new WYVFEntryBody(navigator, &position, goodBytes, 10, goodBytes + 10, 4, &status);
+    delete entry;  // the navigator lives on in the kept entry
+    ASSERT_EQ(status, 0UL);
+    EXPECT_EQ(kept->Reload(navigator, &position, bytes, 10, bytes + 10, static_cast<DWORD>(data.size() - 10)),
+              0xC0000066UL);
+    EXPECT_EQ(kept->GetNoteID(), 0x07070707UL);
+    EXPECT_EQ(kept->GetDataSize(), 14UL);
+    delete kept;
 
     // Summary items matched to columns by name: a column without an item maps to none and the
     // next column to the next item.
