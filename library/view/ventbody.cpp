@@ -7,6 +7,7 @@
 #include "wynumbers.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -19,25 +20,54 @@ constexpr DWORD kFullTextHeaderSize = 12;
 
 // ---- Construction ---------------------------------------------------------------------------------
 
-WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, MEMHANDLE buffer, DWORD size,
-                             unsigned long* status)
+WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                             const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                             DWORD summarySize, unsigned long* status)
     : WYBody(navigator ? navigator->GetSession() : nullptr) {
     WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
-    *status = 0;
-    WYAssert(navigator && position && buffer != NULLHANDLE && size ? 1 : 0,
+    WYAssert(navigator && position && header && headerSize + summarySize ? 1 : 0,
              "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
-    UnreadTable = navigator->GetUnreadList();
     Navigator = navigator;
-    Position = *position;
-    Data = buffer;
+    *status = Load(navigator, position, header, headerSize, summary, summarySize);
+}
+
+unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                                    const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                                    DWORD summarySize) {
+    WYAssert(navigator == GetNavigatorBody() && position && header && headerSize + summarySize ? 1 : 0,
+             "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
+    // Checked before anything changes, so that a refused entry leaves this one as it was.
+    if (position && position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
+    const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
+    const DWORD size = headerSize + summarySize;
+    if (size < headerLength + 2UL) return 0xC0000066UL;
+    // The summary length, little-endian, at headerLength of the header and summary side by side.
+    auto byteAt = [&](DWORD i) { return i < headerSize ? header[i] : summary[i - headerSize]; };
+    const DWORD summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
+    if (size < headerLength + summaryLength) return 0xC0000066UL;
+    return Load(navigator, position, header, headerSize, summary, summarySize);
+}
+
+unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                                  const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                                  DWORD summarySize) {
+    const DWORD size = headerSize + summarySize;
+    // The room first, so that a failure leaves a reused body as it was.
+    try {
+        Data.resize(size);
+    } catch (const std::bad_alloc&) {
+        wy::Throw(WYERR_NO_MEMORY);
+    }
+    Position = position;
+    // What an earlier entry of a reused body knew goes.
+    ChildCount = DescendantCount = SiblingCount = 0;
+    EntryFlags = Score = AnyUnread = 0;
+    UnreadTable = navigator->GetUnreadList();
+    std::memcpy(Data.data(), header, headerSize);
+    if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);
     DataSize = size;
     Refreshed = navigator->GetRefreshed();
-    const wy::MemLock lock(Data);
-    const unsigned char* data = lock.get();
-    if (!data) {
-        *status = 0xC0000066UL;
-        return;
-    }
+    const unsigned char* data = Data.data();
     if (navigator->IsFTSearch()) {
         EntryFlags |= kFullText;
         WYAssert(size >= kFullTextHeaderSize ? 1 : 0, "bufsize >= VFFTENTRYDATA_SIZE", kModule, __LINE__);
@@ -53,25 +83,22 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* positio
     }
     std::memcpy(&NoteID, data, sizeof NoteID);
     IndentLevels = wy::ReadWord(data + 6);
-    if (size < HeaderSize + 2UL || size < HeaderSize + wy::ReadWord(data + HeaderSize)) {
-        *status = 0xC0000066UL;
-        return;
-    }
+    if (size < HeaderSize + 2UL || size < HeaderSize + wy::ReadWord(data + HeaderSize)) return 0xC0000066UL;
     if ((NoteID & NOTEID_CATEGORY_TOTAL) == NOTEID_CATEGORY_TOTAL)
         Kind = WYVFENTRYTYPE_TOTAL;
     else if (NoteID & NOTEID_CATEGORY)
         Kind = WYVFENTRYTYPE_CATEGORY;
     else
         Kind = IndentLevels ? WYVFENTRYTYPE_RESPONSE : WYVFENTRYTYPE_MAIN_TOPIC;
+    return 0;
 }
 
 WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }
 
 unsigned long WYVFEntryBody::Close() {
-    const STATUS freed = Data ? EngMemFree(Data) : NOERROR;
-    Data = NULLHANDLE;
+    std::vector<unsigned char>().swap(Data);
     DataSize = 0;
-    return freed;
+    return 0;
 }
 
 WYCLASSID WYVFEntryBody::GetClassID() const { return WYCLASSID_WYVFENTRYBODY; }
@@ -327,12 +354,9 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
     }
     if (!includeHidden && (column->GetFlags1() & 0x0008)) return WYItem();
 
-    std::string value;
-    bool have = false;
+    if (DataSize == 0) wy::Throw(0xC0000066UL);
     {
-        const wy::MemLock lock(Data);
-        if (!lock.get()) wy::Throw(0xC0000066UL);
-        const Summary summary = LocateSummary(lock.get());
+        const Summary summary = LocateSummary(Data.data());
         if (!(view->GetState() & WYViewFolderBody::kColumnsMapped) && summary.base)
             view->MapSummaryColumns(summary.base, category ? 0 : 1);
         WORD k = column->GetSummaryIndex();
@@ -350,17 +374,14 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
                 k = findSummaryItem(summary.base, summary.length, summary.items, name);
                 matches = k != 0xFFFF && SummaryValue(summary, k, &v, &length);
             }
-            if (matches) {
-                value.assign(reinterpret_cast<const char*>(v), length);
-                have = true;
-            }
+            if (matches) return MakeItem(v, length);
         }
     }
-    if (!have && column->HasConstantValue()) {
-        value = TranslateConstant(column);
-        have = true;
+    if (column->HasConstantValue()) {
+        const std::string value = TranslateConstant(column);
+        return MakeItem(reinterpret_cast<const unsigned char*>(value.data()), static_cast<WORD>(value.size()));
     }
-    if (!have) {
+    {
         if (!column->HasFormula()) return WYItem();
         WYItem result;
         unsigned long status;
@@ -372,7 +393,6 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
         if (status) wy::Throw(0xC0000069UL);
         return result;
     }
-    return MakeItem(reinterpret_cast<const unsigned char*>(value.data()), static_cast<WORD>(value.size()));
 }
 
 WYItem WYVFEntryBody::GetColumnItemByName(const WYString& title, int includeHidden) {

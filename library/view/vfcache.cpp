@@ -175,7 +175,9 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
     else
         Index = std::move(offsets);
     if (static_cast<DWORD>(Count) == entries) WindowStart = 0;
-    return status;
+    // The window stays locked while it is held: every step inside it reads it.
+    BufferPtr = static_cast<unsigned char*>(EngMemLock(Buffer));
+    return BufferPtr ? status : wy::FirstFailure(status, WYERR_CORRUPT);
 }
 
 // ---- The entries of the window --------------------------------------------------------------------
@@ -354,21 +356,7 @@ unsigned long WYVFEntryCache::MakeEntry(long index, WYVFEntry* entry) {
     const COLLECTIONPOSITION* cached = GetEntryPosition(index);
     const DWORD summaryAt = header + COLLECTIONPOSITION_USED(cached->Level);
     const WORD summaryLength = wy::ReadWord(Entry(index) + summaryAt);
-    const DWORD size = header + summaryLength;
-    MEMHANDLE block = NULLHANDLE;
-    const STATUS allocated = EngMemAlloc(0, size, &block);
-    if (allocated != NOERROR) return allocated;
-    {
-        const wy::MemLock lock(block);
-        if (!lock.get()) {
-            wy::Unreported(EngMemFree(block));
-            return WYERR_NO_MEMORY;
-        }
-        std::memcpy(lock.get(), Entry(index), header);
-        std::memcpy(lock.get() + header, Entry(index) + summaryAt, summaryLength);
-    }
-    WYVFPosition position(cached);
-    return Navigator->MakeEntry(&position, block, size, entry);
+    return Navigator->MakeEntry(cached, Entry(index), header, Entry(index) + summaryAt, summaryLength, entry);
 }
 
 unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry) {

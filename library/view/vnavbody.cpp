@@ -212,12 +212,33 @@ unsigned long WYVFNavigatorBody::ReadNoteIDAt(const COLLECTIONPOSITION* position
 }
 
 unsigned long WYVFNavigatorBody::MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry) {
+    // The buffer is freed on every way out but a failed assertion.
+    const unsigned long status = wy::Guarded([&] {
+        const wy::MemLock lock(buffer);
+        if (!lock.get() || !length) return 0xC0000066UL;
+        return MakeEntry(position->GetCollectionPosition(), lock.get(), length, nullptr, 0, entry);
+    });
+    const STATUS freed = EngMemFree(buffer);
+    return status ? status : freed;
+}
+
+unsigned long WYVFNavigatorBody::MakeEntry(const COLLECTIONPOSITION* position, const unsigned char* header,
+                                           DWORD headerSize, const unsigned char* summary, DWORD summarySize,
+                                           WYVFEntry* entry) {
+    // An entry handle that alone holds an entry of this navigator takes the new entry in place
+    // (a walk over a view makes no body per entry).
+    if (WYBody* held = entry->GetBody();
+        held && held->RefCount == 1 && held->GetClassID() == WYCLASSID_WYVFENTRYBODY) {
+        auto* reused = static_cast<WYVFEntryBody*>(held);
+        if (reused->GetNavigatorBody() == this && reused->GetDataSize())
+            return wy::Guarded(
+                [&] { return reused->Reload(this, position, header, headerSize, summary, summarySize); });
+    }
     WYVFEntryBody* body = nullptr;
     unsigned long status = 0;
     try {
-        body = new WYVFEntryBody(this, position, buffer, length, &status);
+        body = new WYVFEntryBody(this, position, header, headerSize, summary, summarySize, &status);
     } catch (unsigned long thrown) {
-        if (!body) wy::Unreported(EngMemFree(buffer));
         return thrown;
     }
     if (status) {

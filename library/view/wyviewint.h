@@ -402,8 +402,13 @@ private:
     // Keeps the window locked for a scope.
     class WindowLock {
     public:
-        explicit WindowLock(WYVFEntryCache* cache) : cache_(cache) { cache_->Lock(); }
-        ~WindowLock() { wy::Unreported(cache_->Unlock()); }
+        // A window that Fill left locked stays so; the lock is taken only where it is missing.
+        explicit WindowLock(WYVFEntryCache* cache) : cache_(cache->BufferPtr ? nullptr : cache) {
+            if (cache_) cache_->Lock();
+        }
+        ~WindowLock() {
+            if (cache_) wy::Unreported(cache_->Unlock());
+        }
         WindowLock(const WindowLock&) = delete;
         WindowLock& operator=(const WindowLock&) = delete;
 
@@ -490,7 +495,11 @@ public:
     unsigned long FTSearch(const WYString* query, const WYFTSearchOptions* options, WYVFNavigatorBody* within);
 
     // Makes an entry body over a buffer read at position (the body takes the buffer); status.
+    // An entry of an engine buffer of one entry (header and summary), which it frees.
     unsigned long MakeEntry(WYVFPosition* position, MEMHANDLE buffer, DWORD length, WYVFEntry* entry);
+    // An entry of its header and summary bytes, copied.
+    unsigned long MakeEntry(const COLLECTIONPOSITION* position, const unsigned char* header, DWORD headerSize,
+                            const unsigned char* summary, DWORD summarySize, WYVFEntry* entry);
 
     bool IsOpen() const { return Collection != 0; }
     unsigned long GetClosedStatus() const { return ClosedStatus; }
@@ -547,13 +556,19 @@ private:
 
 // ---- Entries --------------------------------------------------------------------------------
 
-// One entry read from a collection: its data block (header and summary) and what it tells.
+// One entry read from a collection: its data (header and summary) and what it tells.
 class WYVFEntryBody : public WYBody {
 public:
-    WYVFEntryBody(WYVFNavigatorBody* navigator, WYVFPosition* position, MEMHANDLE buffer, DWORD size,
-                  unsigned long* status);
+    // The entry of the header bytes and the summary bytes that follow them (the two may lie
+    // apart in the buffer they are read from); the body keeps its own copy.
+    WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
+                  DWORD headerSize, const unsigned char* summary, DWORD summarySize, unsigned long* status);
     ~WYVFEntryBody() override;
-    // Frees the data block; 0.
+    // Makes this body, which no other handle shares, the entry of new bytes of the same
+    // navigator; a refused entry (0xC0000066) leaves it as it was.
+    unsigned long Reload(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
+                         DWORD headerSize, const unsigned char* summary, DWORD summarySize);
+    // Drops the data; 0.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
 
@@ -569,6 +584,7 @@ public:
     WORD GetIndentLevels() const { return IndentLevels; }
     WORD GetScore() const { return Score; }
     WYVFENTRYTYPE GetKind() const { return Kind; }
+    DWORD GetDataSize() const { return DataSize; }
     const WYVFPosition& GetPosition() const { return Position; }
     const WYVFNavigator& GetNavigator() const { return Navigator; }
     WYVFNavigatorBody* GetNavigatorBody() const;
@@ -578,8 +594,10 @@ private:
     static constexpr WORD kUnread = 0x0002;
     static constexpr WORD kCountsKnown = 0x0004;
 
+    unsigned long Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
+                       DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     void ReadCounts();
-    // The summary item table of the entry (bounds checked); the data block must be locked.
+    // The summary item table of the entry (bounds checked).
     struct Summary {
         const unsigned char* base = nullptr;  // the table
         WORD length = 0;
@@ -596,7 +614,7 @@ private:
 
     DWORD ChildCount = 0;
     DWORD DescendantCount = 0;
-    MEMHANDLE Data = NULLHANDLE;
+    std::vector<unsigned char> Data;  // header, then summary
     DWORD DataSize = 0;
     WORD EntryFlags = 0;
     WORD IndentLevels = 0;

@@ -186,15 +186,23 @@ TEST_F(CollectionTest, EntryDataIsChecked) {
     ASSERT_EQ(body->CreateNavigatorBody(&navigator, nullptr, 0, 0), 0UL);
     // A header and a summary whose length runs one byte past the block.
     const std::string data = std::string(4, '\x05') + word(0) + word(0) + word(0) + word(6) + word(0) + "x";
-    MEMHANDLE block = NULLHANDLE;
-    ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(data.size()), &block), 0);
-    std::memcpy(EngMemLock(block), data.data(), data.size());
-    EngMemUnlock(block);
-    WYVFPosition position;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const COLLECTIONPOSITION position{};
     unsigned long status = 0;
-    WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, block, static_cast<DWORD>(data.size()), &status);
+    WYVFEntryBody* entry = new WYVFEntryBody(navigator, &position, bytes, 10, bytes + 10,
+                                             static_cast<DWORD>(data.size() - 10), &status);
     EXPECT_EQ(status, 0xC0000066UL);
-    delete entry;  // frees the block
+    // A body taking the next entry in place refuses the same bytes and keeps its own entry.
+    const std::string good = std::string(4, '\x07') + word(0) + word(0) + word(0) + word(4) + word(0);
+    const auto* goodBytes = reinterpret_cast<const unsigned char*>(good.data());
+    WYVFEntryBody* kept = new WYVFEntryBody(navigator, &position, goodBytes, 10, goodBytes + 10, 4, &status);
+    delete entry;  // the navigator lives on in the kept entry
+    ASSERT_EQ(status, 0UL);
+    EXPECT_EQ(kept->Reload(navigator, &position, bytes, 10, bytes + 10, static_cast<DWORD>(data.size() - 10)),
+              0xC0000066UL);
+    EXPECT_EQ(kept->GetNoteID(), 0x07070707UL);
+    EXPECT_EQ(kept->GetDataSize(), 14UL);
+    delete kept;
 
     // Summary items matched to columns by name: a column without an item maps to none and the
     // next column to the next item.

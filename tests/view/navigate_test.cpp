@@ -3,6 +3,8 @@
 // without the unread list; the window reads the cache saves.
 #include "collection.h"
 
+#include <iterator>
+
 namespace {
 
 // The cache settings every navigation test runs under: unlimited, a window of 3, switched off.
@@ -115,6 +117,36 @@ TEST_P(Navigation, MovesWithoutEntriesAndWalksBothWays) {
     // Unread modes need the unread list.
     EXPECT_EQ(view.GotoNextUnread(&entry), WYERR_NEEDS_UNREAD_LIST);
     EXPECT_EQ(thrown([&] { entry.IsUnread(); }), WYERR_NEEDS_UNREAD_LIST);
+    view.Close();
+}
+
+// One handle walked over every entry answers each entry's own counts and values; copies of it
+// taken along the way keep the entry they were taken at.
+TEST_P(Navigation, AWalkingHandleAndItsCopiesEachShowTheirOwnEntry) {
+    cacheLimit(GetParam());
+    makeCategorized();
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    WYVFEntry kept[16];
+    ASSERT_LE(expected_.size(), std::size(kept));
+    std::size_t walked = 0;
+    WYVFEntry entry;
+    for (unsigned long st = view.GotoFirst(&entry); st != WYWARN_NOT_FOUND; st = view.GotoNext(&entry)) {
+        ASSERT_EQ(st, 0UL);
+        const std::size_t i = walked++;
+        ASSERT_LT(i, expected_.size());
+        ASSERT_TRUE(sameEntry(expected_[i], entry)) << i;
+        const WYVFEntry fresh = view[i];
+        EXPECT_EQ(entry.GetChildCount(), fresh.GetChildCount()) << i;
+        EXPECT_EQ(entry.GetDescendantCount(), fresh.GetDescendantCount()) << i;
+        EXPECT_EQ(entry.GetSiblingCount(), fresh.GetSiblingCount()) << i;
+        const WYItem value = entry.GetColumnItem(expected_[i].category ? 0 : 1, 0);
+        EXPECT_EQ(value.IsNull(), 0) << i;
+        if (i % 2 == 0) kept[i] = entry;  // shared from here on
+        else kept[i] = view[i];
+    }
+    ASSERT_EQ(walked, expected_.size());
+    for (std::size_t i = 0; i < walked; ++i) EXPECT_TRUE(sameEntry(expected_[i], kept[i])) << i;
     view.Close();
 }
 

@@ -183,7 +183,10 @@ struct MemBlock : Object {
     // and read it but neither free nor resize it.
     bool owned = false;
     uint64_t serial = 0;  // never the same for two blocks of the process (a handle may be reused)
-    bool indexed = false;  // in the address index (from its first lock on)
+    bool indexed = false;  // in the address index
+    // Locked but not yet in the address index: its place in the list of such blocks, which the
+    // index takes in when an address is first looked up (most blocks never are).
+    uint32_t pendingSlot = UINT32_MAX;
     // For a block holding several values (a note's value pool): the byte ranges [first, second)
     // of the values, ascending, so that a pointer into one value is bounded by its end.
     std::vector<std::pair<DWORD, DWORD>> extents;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace eng {
 
@@ -18,10 +19,37 @@ std::map<uintptr_t, MemBlock*>& addressIndex() {
     return *index;
 }
 
+// Blocks locked since the last lookup by address, not yet in the index: a lock only notes the
+// block here, and a lookup files them all first, so that a block that is locked and freed
+// without ever being looked up by address costs the index nothing.
+std::vector<MemBlock*>& pendingBlocks() {
+    static auto* pending = new std::vector<MemBlock*>();
+    return *pending;
+}
+
+void indexPending() {
+    auto& pending = pendingBlocks();
+    auto& index = addressIndex();
+    while (!pending.empty()) {
+        MemBlock* block = pending.back();
+        index[reinterpret_cast<uintptr_t>(block->data)] = block;
+        block->indexed = true;
+        block->pendingSlot = UINT32_MAX;
+        pending.pop_back();
+    }
+}
+
 }  // namespace
 
 MemBlock::~MemBlock() {
-    if (indexed) addressIndex().erase(reinterpret_cast<uintptr_t>(data));
+    if (indexed) {
+        addressIndex().erase(reinterpret_cast<uintptr_t>(data));
+    } else if (pendingSlot != UINT32_MAX) {
+        auto& pending = pendingBlocks();
+        pending[pendingSlot] = pending.back();
+        pending[pendingSlot]->pendingSlot = pendingSlot;
+        pending.pop_back();
+    }
     std::free(data);
 }
 
@@ -29,6 +57,7 @@ MemBlock* findMemContaining(const void* address, size_t* available) {
     // A block that holds the address wins over one that merely ends there: blocks never
     // overlap, so only the block starting at or below the address and the one before it
     // (which may end exactly there, for an empty tail) can qualify.
+    indexPending();
     auto p = reinterpret_cast<uintptr_t>(address);
     auto& index = addressIndex();
     auto it = index.upper_bound(p);
@@ -81,9 +110,10 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
 }
 
 uint8_t* lockMem(MemBlock* block) {
-    if (!block->indexed) {
-        addressIndex()[reinterpret_cast<uintptr_t>(block->data)] = block;
-        block->indexed = true;
+    if (!block->indexed && block->pendingSlot == UINT32_MAX) {
+        auto& pending = pendingBlocks();
+        pending.push_back(block);
+        block->pendingSlot = static_cast<uint32_t>(pending.size() - 1);
     }
     ++block->locks;
     ++block->handedOut;
