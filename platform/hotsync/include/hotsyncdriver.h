@@ -1,0 +1,73 @@
+// The HotSync Manager driver in library form: loads a conduit by path, builds the
+// sync-properties and preference blocks, sets the command line, the handheld folder and the
+// dialog script, calls the entry points and collects the HotSync log. The `hotsync` program is a
+// thin shell over it; tests drive conduits through it.
+#pragma once
+
+#include "conduitabi.h"
+#include "hslog.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wy {
+namespace hotsync {
+
+struct SyncSettings {
+    std::uint32_t syncType = kFastSync;
+    std::string userFolder;        // a "/" is added when it does not end in one
+    std::string userName;
+    std::uint32_t creator = 0x6D61696C;  // "mail"
+    std::uint8_t cardNo = 0;
+    std::uint32_t dbType = 0x44415441;   // "DATA"
+    std::uint32_t firstSync = 0;   // 2 for a handheld synchronised for the first time
+};
+
+// The sync-properties block of one HotSync, built from the settings.
+std::vector<std::uint8_t> BuildSyncProperties(const SyncSettings& settings);
+// The preference block of ConfigureConduit with the sync type the HotSync Manager has set.
+std::vector<std::uint8_t> BuildPreferences(std::uint32_t syncType);
+std::uint32_t ReadU32(const std::vector<std::uint8_t>& block, std::size_t offset);
+
+class Driver {
+public:
+    Driver() = default;
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Loads the conduit (a shared object path) and finds its entry points; false with *error.
+    bool Load(const std::string& conduitPath, std::string* error);
+    void Unload();
+    bool Loaded() const { return module_ != nullptr; }
+
+    // The handheld's folder, the command line ("-v" …) and the dialog script (text form of
+    // win32script.h; false with *error on a fault).
+    void SetHandheld(const std::string& folder);
+    void SetCommandLine(const std::string& commandLine);
+    bool SetScript(const std::string& script, std::string* error);
+
+    // Runs one HotSync: clears the log, builds the block, calls OpenConduit. Answers what
+    // OpenConduit answered; *props (when given) receives the block as the conduit left it.
+    long Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props = nullptr);
+    // GetConduitName (-1 when the conduit has none), GetConduitVersion, ConfigureConduit.
+    long Name(std::string* name, std::uint16_t bufferSize = 256);
+    std::uint32_t Version();
+    long Configure(std::vector<std::uint8_t>* preferences);
+
+    // The HotSync log of the last run, and its printed form (one line per entry:
+    // "<activity>\t<text>").
+    std::vector<hslog::Entry> Log() const;
+    static std::string FormatLog(const std::vector<hslog::Entry>& log);
+
+private:
+    void* module_ = nullptr;
+    OpenConduitFn open_ = nullptr;
+    GetConduitNameFn name_ = nullptr;
+    GetConduitVersionFn version_ = nullptr;
+    ConfigureConduitFn configure_ = nullptr;
+};
+
+}  // namespace hotsync
+}  // namespace wy

@@ -1,0 +1,2 @@
+// handheld: shows and changes a simulated handheld's databases.
+int main() { return 1; }

@@ -1,0 +1,2 @@
+// hotsync: runs a HotSync with a conduit and prints the HotSync log.
+int main() { return 1; }

@@ -1,0 +1,413 @@
+// Headless windows and controls: records of class, text, ID and state, answering the messages
+// the platform's controls answer; message boxes and help requests.
+#include "uistate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace wy {
+namespace ui {
+
+std::recursive_mutex& Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+bool Valid(HWND window) {
+    if (!window)
+        return false;
+    for (const auto& w : GetState().windows)
+        if (w.get() == window)
+            return true;
+    return false;
+}
+
+}  // namespace ui
+}  // namespace wy
+
+using wy::ui::GetState;
+using wy::ui::Lock;
+using wy::ui::Valid;
+
+namespace {
+
+bool sameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int copyText(const std::string& text, LPSTR buffer, int size) {
+    if (!buffer || size <= 0)
+        return 0;
+    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
+void destroy(HWND window) {
+    if (!Valid(window))
+        return;
+    if (window->procedure)
+        window->procedure(window, WM_DESTROY, 0, 0);
+    std::vector<HWND> children = window->children;
+    for (HWND child : children)
+        destroy(child);
+    wy::ui::DropTimers(window);
+    auto& state = GetState();
+    if (state.mainWindow == window)
+        state.mainWindow = nullptr;
+    if (Valid(window->parent)) {
+        auto& siblings = window->parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
+    }
+    auto& all = state.windows;
+    all.erase(std::remove_if(all.begin(), all.end(), [window](const auto& w) { return w.get() == window; }),
+              all.end());
+}
+
+// The buttons of a message box type, in order.
+std::vector<int> buttonsOf(UINT type) {
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case 2: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case 5: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int, int,
+                    HWND parent, UINT_PTR controlId, HINSTANCE, LPVOID) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (parent && !Valid(parent)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    auto window = std::make_unique<WyWindowHandle>();
+    window->className = className ? className : "";
+    window->text = text ? text : "";
+    window->style = style;
+    window->parent = parent;
+    window->id = parent ? static_cast<int>(controlId) : 0;
+    HWND handle = window.get();
+    GetState().windows.push_back(std::move(window));
+    if (parent)
+        parent->children.push_back(handle);
+    return handle;
+} catch (...) {
+    SetLastError(ERROR_OUTOFMEMORY);
+    return nullptr;
+}
+
+BOOL DestroyWindow(HWND window) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(window))
+        return FALSE;
+    destroy(window);
+    return TRUE;
+} catch (...) {
+    return FALSE;
+}
+
+BOOL IsWindow(HWND window) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) ? TRUE : FALSE;
+}
+
+HWND FindWindow(LPCSTR className, LPCSTR title) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    for (const auto& w : GetState().windows) {
+        if (w->parent)
+            continue;
+        if (className && !sameNoCase(w->className, className))
+            continue;
+        if (title && w->text != title)
+            continue;
+        return w.get();
+    }
+    return nullptr;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(window))
+        return nullptr;
+    if (relation == GW_CHILD)
+        return window->children.empty() ? nullptr : window->children.front();
+    if (relation == GW_HWNDNEXT && Valid(window->parent)) {
+        auto& siblings = window->parent->children;
+        auto it = std::find(siblings.begin(), siblings.end(), window);
+        if (it != siblings.end() && ++it != siblings.end())
+            return *it;
+    }
+    return nullptr;
+}
+
+HWND GetParent(HWND window) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) ? window->parent : nullptr;
+}
+
+HWND GetDlgItem(HWND dialog, int controlId) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(dialog))
+        return nullptr;
+    for (HWND child : dialog->children)
+        if (child->id == controlId)
+            return child;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND window) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) ? window->id : 0;
+}
+
+int GetClassName(HWND window, LPSTR buffer, int bufferSize) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) ? copyText(window->className, buffer, bufferSize) : 0;
+}
+
+BOOL SetWindowText(HWND window, LPCSTR text) {
+    return SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowText(HWND window, LPSTR buffer, int bufferSize) {
+    return static_cast<int>(SendMessage(window, WM_GETTEXT, static_cast<WPARAM>(bufferSize > 0 ? bufferSize : 0),
+                                        reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLength(HWND window) { return static_cast<int>(SendMessage(window, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetDlgItemText(HWND dialog, int controlId, LPCSTR text) {
+    HWND control = GetDlgItem(dialog, controlId);
+    return control ? SetWindowText(control, text) : FALSE;
+}
+
+UINT GetDlgItemText(HWND dialog, int controlId, LPSTR buffer, int bufferSize) {
+    HWND control = GetDlgItem(dialog, controlId);
+    if (!control) {
+        if (buffer && bufferSize > 0)
+            buffer[0] = '\0';
+        return 0;
+    }
+    return static_cast<UINT>(GetWindowText(control, buffer, bufferSize));
+}
+
+BOOL CheckDlgButton(HWND dialog, int controlId, UINT check) {
+    HWND control = GetDlgItem(dialog, controlId);
+    if (!control)
+        return FALSE;
+    SendMessage(control, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int controlId) {
+    HWND control = GetDlgItem(dialog, controlId);
+    return control ? static_cast<UINT>(SendMessage(control, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(window))
+        return FALSE;
+    BOOL wasDisabled = window->enabled ? FALSE : TRUE;
+    window->enabled = enable != FALSE;
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) && window->enabled ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(window))
+        return FALSE;
+    BOOL was = window->visible ? TRUE : FALSE;
+    window->visible = command != 0;
+    return was;
+}
+
+BOOL UpdateWindow(HWND window) { return IsWindow(window); }
+BOOL CloseWindow(HWND window) { return IsWindow(window); }
+
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    if (!Valid(window))
+        return 0;
+    // A dialog's procedure sees its messages first; what it leaves goes to the default handling.
+    if (window->procedure && message != WM_SETTEXT && message != WM_GETTEXT && message != WM_GETTEXTLENGTH)
+        return window->procedure(window, message, wParam, lParam);
+    switch (message) {
+    case WM_SETTEXT:
+        window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if (window->procedure && window->templateId) {
+            auto& shown = GetState().shown;
+            if (window->shownIndex < shown.size())
+                shown[window->shownIndex].captions.push_back(window->text);
+        }
+        return TRUE;
+    case WM_GETTEXT:
+        return copyText(window->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(window->text.size());
+    case BM_GETCHECK:
+        return window->check;
+    case BM_SETCHECK:
+        window->check = static_cast<unsigned>(wParam);
+        return 0;
+    case CB_ADDSTRING:
+        window->items.emplace_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
+        return static_cast<LRESULT>(window->items.size() - 1);
+    case CB_GETCOUNT:
+        return static_cast<LRESULT>(window->items.size());
+    case CB_GETCURSEL:
+        return window->selection;
+    case CB_SETCURSEL:
+        if (static_cast<size_t>(wParam) >= window->items.size()) {
+            window->selection = -1;
+            return CB_ERR;
+        }
+        window->selection = static_cast<int>(wParam);
+        window->text = window->items[wParam];
+        return window->selection;
+    case CB_GETLBTEXT:
+        if (static_cast<size_t>(wParam) >= window->items.size() || !lParam)
+            return CB_ERR;
+        std::memcpy(reinterpret_cast<char*>(lParam), window->items[wParam].c_str(), window->items[wParam].size() + 1);
+        return static_cast<LRESULT>(window->items[wParam].size());
+    case CB_GETLBTEXTLEN:
+        if (static_cast<size_t>(wParam) >= window->items.size())
+            return CB_ERR;
+        return static_cast<LRESULT>(window->items[wParam].size());
+    case CB_RESETCONTENT:
+        window->items.clear();
+        window->selection = -1;
+        return 0;
+    case STM_SETICON: {
+        HICON previous = window->icon;
+        window->icon = reinterpret_cast<HICON>(wParam);
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case STM_GETICON:
+        return reinterpret_cast<LRESULT>(window->icon);
+    case PBM_SETRANGE: {
+        LRESULT previous = (window->rangeHigh << 16) | (window->rangeLow & 0xFFFF);
+        window->rangeLow = static_cast<int>(lParam & 0xFFFF);
+        window->rangeHigh = static_cast<int>((lParam >> 16) & 0xFFFF);
+        return previous;
+    }
+    case PBM_SETPOS: {
+        int previous = window->position;
+        window->position = std::min(std::max(static_cast<int>(wParam), window->rangeLow), window->rangeHigh);
+        return previous;
+    }
+    case PBM_SETSTEP: {
+        int previous = window->step;
+        window->step = static_cast<int>(wParam);
+        return previous;
+    }
+    case PBM_STEPIT: {
+        int previous = window->position;
+        window->position += window->step;
+        if (window->position > window->rangeHigh)
+            window->position = window->rangeLow + (window->position - window->rangeHigh);
+        return previous;
+    }
+    case UDM_SETRANGE:
+        window->rangeHigh = static_cast<int>(static_cast<std::int16_t>(lParam & 0xFFFF));
+        window->rangeLow = static_cast<int>(static_cast<std::int16_t>((lParam >> 16) & 0xFFFF));
+        return 0;
+    default:
+        return 0;
+    }
+} catch (...) {
+    return 0;
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = GetDlgItem(dialog, controlId);
+    return control ? SendMessage(control, message, wParam, lParam) : 0;
+}
+
+HWND WyGetMainWindow(void) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return GetState().mainWindow;
+}
+
+void WySetMainWindow(HWND window) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    GetState().mainWindow = window;
+}
+
+HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+    std::uintptr_t id = reinterpret_cast<std::uintptr_t>(name);
+    if (instance || id < IDI_HAND || id > IDI_ASTERISK)
+        return nullptr;
+    return reinterpret_cast<HICON>(id);
+}
+
+int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT type) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto& state = GetState();
+    wy::ui::Shown shown;
+    shown.messageBox = true;
+    shown.text = text ? text : "";
+    shown.caption = caption ? caption : "Error";
+    shown.type = type;
+    std::vector<int> buttons = buttonsOf(type);
+    size_t defaultButton = (type >> 8) & 0xF;
+    shown.result = buttons[defaultButton < buttons.size() ? defaultButton : 0];
+    for (size_t i = 0; i < state.script.size(); ++i) {
+        if (!state.used[i] && state.script[i].messageBox) {
+            state.used[i] = true;
+            shown.result = state.script[i].answer;
+            shown.scripted = true;
+            break;
+        }
+    }
+    state.shown.push_back(shown);
+    return static_cast<int>(shown.result);
+} catch (...) {
+    return 0;
+}
+
+BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, UINT_PTR data) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    GetState().help.push_back(std::string(helpFile ? helpFile : "") + "|" + std::to_string(command) + "|" +
+                              std::to_string(data));
+    return TRUE;
+} catch (...) {
+    return FALSE;
+}
+
+void WyUiReset(void) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    auto& state = GetState();
+    state.windows.clear();
+    state.timers.clear();
+    state.script.clear();
+    state.used.clear();
+    state.shown.clear();
+    state.help.clear();
+    state.mainWindow = nullptr;
+    state.failNextTimer = false;
+}
+
+}  // extern "C"
