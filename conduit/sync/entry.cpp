@@ -61,7 +61,7 @@ void OpenConduitOfType(std::uint8_t* properties, int /*conduitType*/)
 
 extern "C" {
 
-std::int32_t OpenConduit(void* /*progress*/, void* syncProperties)
+long OpenConduit(void* /*progress*/, void* syncProperties)
 {
     try {
         AttachConduitResources();
@@ -78,7 +78,7 @@ std::int32_t OpenConduit(void* /*progress*/, void* syncProperties)
     return 0;
 }
 
-std::int32_t GetConduitName(char* buffer, std::uint16_t size)
+long GetConduitName(char* buffer, std::uint16_t size)
 {
     try {
         AttachConduitResources();
@@ -96,7 +96,7 @@ std::uint32_t GetConduitVersion() { return 0x101; }
 
 // The options dialog comes with the options: until then it only attaches and frees the
 // resource library.
-std::int32_t ConfigureConduit(void* /*preferences*/)
+long ConfigureConduit(void* /*preferences*/)
 {
     try {
         AttachConduitResources();
