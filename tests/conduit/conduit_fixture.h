@@ -107,6 +107,28 @@ inline void WriteDefaultUserTemplate()
         SetRegDword(std::string(kDefaultUser) + "\\" + section, "SlowSync", 0);
 }
 
+// The sync-properties block of a HotSync, for tests that call the conduit's classes directly.
+inline std::vector<std::uint8_t> Properties(const wy::hotsync::SyncSettings& s)
+{
+    std::vector<std::uint8_t> block(wy::hotsync::kPropsSize, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&block[at], &v, 4); };
+    put32(wy::hotsync::kPropsSyncType, s.syncType);
+    std::memcpy(&block[wy::hotsync::kPropsUserFolder], s.userFolder.c_str(), s.userFolder.size());
+    std::memcpy(&block[wy::hotsync::kPropsUserName], s.userName.c_str(), s.userName.size());
+    put32(wy::hotsync::kPropsCreator, s.creator);
+    block[wy::hotsync::kPropsCardNo] = s.cardNo;
+    put32(wy::hotsync::kPropsDbType, s.dbType);
+    put32(wy::hotsync::kPropsFirstSync, s.firstSync);
+    return block;
+}
+
+inline std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, &block[at], 4);
+    return v;
+}
+
 // A fresh desktop for each test.
 class ConduitTest : public ::testing::Test {
 protected:

@@ -49,6 +49,8 @@ unsigned long MakeTemplate(WYPendrelSession& session, const std::string& path)
         return status;
     status = db.SetTitle(WYString("Handheld mapping"));
     if (status == 0)
+        status = db.SetTemplateName(WYString("PdaMap"));
+    if (status == 0)
         status = AddKeyView(db, "($PdaRecordMap)", "PdaRecordId", nullptr);
     if (status == 0)
         status = AddKeyView(db, "($PdaNoteMap)", nullptr, "@Text(PdaNoteRef)");
