@@ -29,8 +29,11 @@ constexpr std::uint8_t kRecBusy = 0x20;
 constexpr std::uint8_t kRecSecret = 0x10;
 constexpr std::uint8_t kRecArchived = 0x08;  // with kRecDeleted: keep an archive copy
 
+// A record's attribute byte holds the kRec* flags in its high four bits and the category in the
+// low four; on a deleted record the low four bits hold only the archive mark (kRecArchived), so
+// a deleted record has category 0.
 struct Record {
-    std::uint8_t flags = 0;        // kRec* bits (high nibble; archived shares bit 3)
+    std::uint8_t flags = 0;        // kRec* bits; kRecArchived only with kRecDeleted
     std::uint8_t category = 0;     // 0-15
     std::uint32_t uniqueId = 0;    // 24 bits
     std::vector<std::uint8_t> data;
@@ -52,8 +55,6 @@ struct Database {
     std::vector<Record> records;
 };
 
-// The low nibble of a record's attribute byte is its category, except on deleted records,
-// where bit 3 marks an archived record (the category is then kept, see Record::category).
 enum class Error {
     None,
     Io,          // the file could not be read or written (errno in `detail`)

@@ -9,26 +9,32 @@
 
 #include <cstdint>
 
+// Statuses, numbered as the platform numbers them (names 0x4001 to 0x4015 in order).
 #define SYNCERR_NONE 0x0000u
 #define SYNCERR_UNKNOWN 0x4001u
 #define SYNCERR_MORE 0x4002u
-#define SYNCERR_FILE_NOT_FOUND 0x4003u
-#define SYNCERR_FILE_NOT_OPEN 0x4004u
+#define SYNCERR_FILE_NOT_FOUND 0x4003u        // no such database or record
+#define SYNCERR_FILE_NOT_OPEN 0x4004u         // not an open database's handle
 #define SYNCERR_FILE_OPEN 0x4005u
 #define SYNCERR_RECORD_BUSY 0x4006u
 #define SYNCERR_RECORD_DELETED 0x4007u
-#define SYNCERR_READ_ONLY 0x4009u
-#define SYNCERR_NOT_ENOUGH_SPACE 0x400Au
-#define SYNCERR_BAD_ARG 0x400Cu
-#define SYNCERR_BAD_HANDLE 0x400Du
-#define SYNCERR_TOO_MANY_OPEN_FILES 0x400Eu
-#define SYNCERR_FILE_ALREADY_EXIST 0x4010u
-#define SYNCERR_BUFFER_TOO_SMALL 0x4011u
-#define SYNCERR_NOT_REGISTERED 0x4012u
-#define SYNCERR_ALREADY_REGISTERED 0x4013u
-#define SYNCERR_IO 0x4014u
-#define SYNCERR_CORRUPT_DB 0x4015u
-#define SYNCERR_TOO_MANY_RECORDS 0x4016u
+#define SYNCERR_ROM_BASED 0x4008u
+#define SYNCERR_READ_ONLY 0x4009u             // a change through a handle opened without write
+#define SYNCERR_COMM_NOT_INIT 0x400Au         // no handheld attached
+#define SYNCERR_FILE_ALREADY_EXIST 0x400Bu    // creating a database that exists
+#define SYNCERR_FILE_ALREADY_OPEN 0x400Cu     // opening a database that is open
+#define SYNCERR_NO_FILES_OPEN 0x400Du
+#define SYNCERR_BAD_OPERATION 0x400Eu         // not registered, or registered twice
+#define SYNCERR_REMOTE_BAD_ARG 0x400Fu        // a value out of range (name, category, ID, size)
+#define SYNCERR_BAD_ARG_WRAPPER 0x4010u
+#define SYNCERR_ARG_MISSING 0x4011u           // a null record or buffer
+#define SYNCERR_LOCAL_BUFF_TOO_SMALL 0x4012u  // the caller's buffer cannot hold what is asked
+#define SYNCERR_REMOTE_MEM 0x4013u
+#define SYNCERR_REMOTE_NO_SPACE 0x4014u       // the database cannot hold more
+#define SYNCERR_REMOTE_SYS 0x4015u            // the handheld's file cannot be read or written, or is damaged
+// Link failures carry bit 0x10000000.
+#define SYNCERR_COMM_FLAG 0x10000000u
+#define SYNCERR_TOO_MANY_FILES 0x10004403u    // too many databases open
 
 // Record attribute bits.
 #define SYNC_REC_DELETED 0x80u
@@ -144,7 +150,7 @@ SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request);
 
 // --- Stand-in control (the HotSync Manager driver and tests) ---
 // The folder that holds the handheld's databases; null or "" detaches the handheld (every call
-// that needs it then answers SYNCERR_FILE_NOT_OPEN). Closes every open database.
+// that needs it then answers SYNCERR_COMM_NOT_INIT). Closes every open database.
 void WySyncSetHandheld(const char* folder);
 // Makes the n-th call from now of the named function ("SyncWriteRec", "ReadRecordByIndex" …, or
 // "*" for any) fail with `status` (n counts from 1; 0 disarms). One armed failure at a time.

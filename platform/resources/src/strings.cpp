@@ -1,7 +1,190 @@
-// The resource library's string table (stub).
+// The conduit's string table. The numbers and the arguments each text formats are fixed by the
+// conduit; the wording is this library's own. Texts that take arguments say so in the comment
+// beside them (printf conversions, in the order the conduit passes them).
 #include "wyresources.h"
 
-extern "C" {
-const char* WyResourceString(unsigned id) { return id == 4000 ? "Pendrel Mail" : nullptr; }
-const WyDialogTemplate* WyResourceDialog(int) { return nullptr; }
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct Entry {
+    unsigned id;
+    const char* text;
+};
+
+// Sorted by number.
+const Entry kStrings[] = {
+    {3312, "The handheld ran out of memory or storage."},
+    {3322, "Failed to read a record from the handheld."},
+    {3328, "A message was changed both on the handheld and on the desktop:"},
+    {3329, "Both versions are kept: the desktop copy is a new document,"},
+    {3330, "and the handheld version is in the Draft category."},
+    {3331, "A message archived on the handheld was changed on the desktop:"},
+    {3332, "The desktop document was not changed;"},
+    {3333, "the archived copy stays on the handheld."},
+    {3334, "A message deleted on one side was changed on the other:"},
+    {3335, "The changed message is kept."},
+    {3443, "Could not open the mail database %s."},                       // %s: file path
+    {3444, "Wrong password. Please type it again."},
+    {3445, "The mail database is not the one synchronised last time with this handheld. "
+           "Synchronise with this database anyway?"},
+    {3446, "This mail database was not synchronised with this handheld before; "
+           "a full synchronisation is made."},
+    {3455, "No password was given for the user ID; mail was not synchronised."},
+    {3464, "MailServer"},                                                   // engine entry naming a server
+    {3477, "Mail synchronisation was refused: this handheld belongs to another user."},
+    {3478, "The settings of the handheld users could not be read or written."},
+    {3479, "A message was shortened to fit on the handheld:"},
+    {3480, "A changed message was shortened to fit on the handheld:"},
+    {3481, "A message changed on both sides was shortened on the handheld:"},
+    {3482, "Parts of a message changed on both sides could not be shown on the handheld:"},
+    {3483, "The desktop keeps the whole message as a new document,"},
+    {3500, "Pendrel Mail Conduit"},
+    {3502, "Writing a record to the handheld"},
+    {3510, "Reading handheld mail"},
+    {3511, "Reading changed handheld mail"},
+    {3512, "Clearing deleted and sent mail"},
+    {3513, "Clearing the Inbox"},
+    {3514, "Clearing the Filed category"},
+    {3515, "Sending Drafts to the handheld"},
+    {3516, "Sending the folder %s to the handheld"},                        // %s: folder name
+    {3517, "Sending Trash to the handheld"},
+    {3526, "(%d seconds left)"},                                            // %d: seconds
+    {3527, "Another handheld?"},
+    {3528, "Password needed"},
+    {3529, "Message %d of %d"},                                             // %d counter, %d total
+    {3530, "Synchronising mail"},
+    {3535, "Unknown handheld error."},
+    {3536, "A deleted message cannot be added to the handheld."},
+    {3538, "Could not register the conduit with the Sync Manager."},
+    {3544, "Could not read the body of a message: "},
+    {3545, "The HotSync was stopped: %s"},                                  // %s: detail
+    {3548, "the message is sent as it is. "},
+    {4000, "Pendrel Mail"},
+    {4002, "The mail conduit's settings could not be read or written. "
+           "Please reinstall the mail conduit."},
+    {4003, "Save a copy of sent mail?"},
+    {4004, "Could not open the folder "},
+    {4005, "Failed while synchronising the custom folder."},
+    {4006, "Failed while synchronising desktop mail to the handheld."},
+    {4007, "Failed while synchronising Drafts."},
+    {4008, "Failed while synchronising deleted mail."},
+    {4009, "Could not add handheld mail to the desktop."},
+    {4010, "Save a copy of the message to "},
+    {4011, " about \""},
+    {4012, "\" in your mail database?"},
+    {4013, "Could not update desktop mail from the handheld."},
+    {4014, "Failed while synchronising Trash."},
+    {4015, "Failed while synchronising Trash."},
+    {4016, " in the mail database."},
+    {4017, "The Inbox start date lies in the future; please change it in the mail settings."},
+    {4018, "The Inbox start date is not a valid date; please change it in the mail settings."},
+    {4019, "The message \"%s\" was deleted on the handheld but changed on the desktop; "},  // %s: subject
+    {4020, "the desktop document is kept."},
+    {4021, "The outgoing message \"%s\" was changed on both sides; it was moved to Draft."},  // %s: subject
+    {4023, "Sent: %d, drafts saved: %d, filed to Trash: %d, deleted on the desktop: %d"},
+    {4024, "Received: %d, updated: %d, unchanged: %d, moved: %d, deleted on the handheld: %d"},
+    {4025, "\n-- \n"},
+    {4026, "Memo"},
+    {4027, "Delivery Report"},
+    {4028, "NonDelivery Report"},
+    {4029, "Return Receipt"},
+    {4030, "Reply"},
+    {4031, "Phone Message"},
+    {4032, "Delivered: "},
+    {4033, "Read: "},
+    {4034, "Not delivered: "},
+    {4035, "\n"},
+    {4036, "Delivery report\n"},
+    {4037, "Your message \""},
+    {4038, "\" was delivered to "},
+    {4039, " on "},
+    {4040, "Return receipt\n"},
+    {4041, "Your message \""},
+    {4042, "\" was read by "},
+    {4043, " on "},
+    {4044, "Your message \""},
+    {4045, "\" could not be delivered to "},
+    {4046, ": "},
+    {4047, "\n----- Reply to -----"},
+    {4048, "\n"},
+    {4049, "Telephoned"},
+    {4050, "Please call"},
+    {4051, "Wants to see you"},
+    {4052, "Returned your call"},
+    {4053, "Came to see you"},
+    {4054, "Will call again"},
+    {4055, "Urgent"},
+    {4056, "Wants a meeting"},
+    {4057, "Left a note"},
+    {4058, "Phone message\n"},
+    {4059, "Caller: "},
+    {4060, "\nCompany: "},
+    {4061, "\nPhone: "},
+    {4062, "\nFax: "},
+    {4063, "\nMessage: "},
+    {4064, "\n\n"},
+    {4065, "[This message has attachments; they stay on the desktop.]\n"},
+    {4066, "[The message is too long for the handheld and was shortened.]\n"},
+    {4067, "[The body of this message cannot be shown on the handheld.]"},
+    {4068, "The outgoing message \"%s\" was also changed on the desktop; it was moved to Draft."},  // %s
+    {4069, "The outgoing message \"%s\" had been sent already; the handheld copy was moved to Draft."},  // %s
+    {4070, "(no subject)"},
+    {4071, "The message \"%s\" could not be prepared for sending; it was saved unsent."},  // %s
+    {4072, "The message \"%s\" could not be signed; it was saved unsent."},                // %s
+    {4073, "The body of the message could not be read (%s): \"%s\"."},                     // %s status, %s subject
+    {4077, "\nRecord: "},
+    {4078, "\nMessage: "},
+    {4079, "\nTrace:\n"},
+    {4080, "Mail conduit error: "},
+    {4081, "Handheld error: "},
+    {4082, "The connection to the handheld was lost."},
+    {4083, "The HotSync was cancelled."},
+    {4084, "Mail library error: "},
+    {4085, "\nFunction: "},
+    {4086, "\nCall: "},
+    {4087, "\nView: "},
+    {4088, "\nDatabase: "},
+    {4089, "\n"},
+    {4090, "Mail engine error: "},
+    {4091, "a settings value of an unsupported type"},
+    {4099, "This kind of HotSync is not supported by the mail conduit."},
+    {4100, "An unexpected error stopped the mail conduit."},
+    {4101, "Could not create the handheld database "},
+    {4102, "Could not open the handheld database "},
+    {4103, " (writing the replica record)"},
+    {4104, " (writing the database record)"},
+    {4105, "Handheld overwrites desktop is not supported for mail."},
+    {4106, "Could not empty the mapping database."},
+    {4107, "Could not find the mapping database "},
+    {4108, "Could not open the mapping database "},
+    {4109, "Could not open the new mapping database "},
+    {4110, "Could not create the mapping database "},
+    {4111, "Could not open the record map of the mapping database."},
+    {4112, "Could not find the mail database."},
+    {4113, " Check that the database exists and that you may open it."},
+    {4114, "Could not start the mail engine."},
+    {4115, "Could not read the handheld database "},
+    {4116, "Could not empty the handheld database "},
+    {4117, "Could not close the handheld database "},
+    {4118, "Could not refresh the views of the mapping database."},
+    {4119, "\nSubject: "},
+    {4120, "Database: "},
+    {4121, ", file: "},
+    {4126, "Could not read the handheld categories."},
+    {4127, "Not enough memory for a handheld record."},
+    {4136, "Could not look up the groups of the recipients."},
+    {4137, "\nFrom: "},
+    {4138, "\nFrom: (unknown)"},
+    {4139, "Sending Inbox to the handheld"},
+    {4140, " (deleting a handheld record)"},
+};
+
+}  // namespace
+
+extern "C" const char* WyResourceString(unsigned id) {
+    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                               [](const Entry& e, unsigned wanted) { return e.id < wanted; });
+    return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
 }

@@ -1,33 +1,647 @@
-// The Sync Manager over the simulated handheld (not connected yet: every call fails).
+// The Sync Manager over the simulated handheld: a folder holding one handheld database file per
+// database ("<name>.pdb"). An open database is held in memory; every change is written to its
+// file at once (a new file renamed over the old one), and a change that cannot be written is
+// undone and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
 #include "syncmgr.h"
+#include "pdbfile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+using wy::pdb::Database;
+using wy::pdb::Record;
+
+namespace {
+
+constexpr unsigned kMaxOpen = 32;
+constexpr std::uint32_t kSecondsTo1970 = 2082844800u;  // from 1904-01-01
+const char kPreferencesDb[] = "Saved Preferences";
+
+struct OpenDb {
+    std::string name;
+    std::string path;
+    Database db;
+    std::uint8_t mode = 0;
+    size_t modifiedPos = 0;  // next position the modified-record walk looks at
+    size_t categoryPos = 0;  // next position the category walk looks at
+    int category = -1;       // the category of that walk
+};
+
+struct State {
+    std::recursive_mutex lock;
+    std::string folder;
+    bool registered = false;
+    CONDHANDLE conduit = 0;
+    CONDHANDLE nextConduit = 1;
+    std::map<std::uint8_t, OpenDb> open;
+    std::map<std::string, std::uint32_t> calls;
+    std::string failFunction;
+    std::uint32_t failAfter = 0;
+    SYNC_STATUS failStatus = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::uint32_t now1904() { return static_cast<std::uint32_t>(std::time(nullptr)) + kSecondsTo1970; }
+
+// Every call starts here: counts itself and answers an armed failure.
+SYNC_STATUS enter(const char* function) {
+    State& s = state();
+    ++s.calls[function];
+    ++s.calls["*"];
+    if (s.failAfter && (s.failFunction == function || s.failFunction == "*")) {
+        if (--s.failAfter == 0) {
+            s.failFunction.clear();
+            return s.failStatus;
+        }
+    }
+    return SYNCERR_NONE;
+}
+
+bool validName(const char* name) {
+    if (!name)
+        return false;
+    size_t length = strnlen(name, SYNC_DB_NAME_SIZE);
+    if (length == 0 || length >= SYNC_DB_NAME_SIZE)
+        return false;
+    std::string text(name, length);
+    return text.find('/') == std::string::npos && text != "." && text != "..";
+}
+
+std::string pathOf(const std::string& name) { return state().folder + "/" + name + ".pdb"; }
+
+SYNC_STATUS statusOf(const wy::pdb::Result& result) {
+    switch (result.error) {
+    case wy::pdb::Error::None: return SYNCERR_NONE;
+    case wy::pdb::Error::NotFound: return SYNCERR_FILE_NOT_FOUND;
+    case wy::pdb::Error::Io: return SYNCERR_REMOTE_SYS;
+    case wy::pdb::Error::TooLarge: return SYNCERR_REMOTE_NO_SPACE;
+    default: return SYNCERR_REMOTE_SYS;
+    }
+}
+
+OpenDb* find(std::uint8_t handle) {
+    auto it = state().open.find(handle);
+    return it == state().open.end() ? nullptr : &it->second;
+}
+
+// The open database of a handle, for a call that needs one (and write access when `write`).
+SYNC_STATUS lookup(std::uint8_t handle, bool write, OpenDb** out) {
+    if (state().folder.empty())
+        return SYNCERR_COMM_NOT_INIT;
+    OpenDb* db = find(handle);
+    if (!db)
+        return SYNCERR_FILE_NOT_OPEN;
+    if (write && !(db->mode & SYNC_OPEN_WRITE))
+        return SYNCERR_READ_ONLY;
+    *out = db;
+    return SYNCERR_NONE;
+}
+
+// Applies a change to a copy of the database, writes the copy and keeps it when written.
+SYNC_STATUS change(OpenDb* open, const std::function<SYNC_STATUS(Database&)>& edit) {
+    Database copy = open->db;
+    if (SYNC_STATUS status = edit(copy))
+        return status;
+    copy.modificationNumber += 1;
+    copy.modificationDate = now1904();
+    if (SYNC_STATUS status = statusOf(wy::pdb::Write(open->path, copy)))
+        return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
+    open->db = std::move(copy);
+    return SYNCERR_NONE;
+}
+
+// Walks that point past a removed position move back one, so they neither skip nor repeat.
+void removedAt(OpenDb* open, size_t position) {
+    if (open->modifiedPos > position)
+        --open->modifiedPos;
+    if (open->categoryPos > position)
+        --open->categoryPos;
+}
+
+SYNC_STATUS checkBuffer(const RawRecord* record) {
+    if (!record)
+        return SYNCERR_ARG_MISSING;
+    if (!record->m_pBytes && record->m_TotalBytes)
+        return SYNCERR_ARG_MISSING;
+    return SYNCERR_NONE;
+}
+
+// Copies a record out into the caller's raw record.
+SYNC_STATUS give(const Record& r, size_t position, RawRecord* out) {
+    if (r.data.size() > out->m_TotalBytes)
+        return SYNCERR_LOCAL_BUFF_TOO_SMALL;
+    if (!r.data.empty())
+        std::memcpy(out->m_pBytes, r.data.data(), r.data.size());
+    out->m_RecId = r.uniqueId;
+    out->m_RecIndex = static_cast<std::uint16_t>(position);
+    out->m_Attribs = r.flags;
+    out->m_CatId = static_cast<std::int16_t>(r.category);
+    out->m_RecSize = static_cast<std::uint32_t>(r.data.size());
+    return SYNCERR_NONE;
+}
+
+std::uint8_t freeHandle() {
+    for (unsigned h = 1; h <= 255; ++h)
+        if (!state().open.count(static_cast<std::uint8_t>(h)))
+            return static_cast<std::uint8_t>(h);
+    return 0;
+}
+
+void closeAll() { state().open.clear(); }
+
+template <typename F>
+SYNC_STATUS guarded(const char* function, F body) {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(state().lock);
+        if (SYNC_STATUS status = enter(function))
+            return status;
+        return body();
+    } catch (...) {
+        return SYNCERR_UNKNOWN;
+    }
+}
+
+}  // namespace
 
 extern "C" {
 
-SYNC_STATUS SyncRegisterConduit(CONDHANDLE*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncUnRegisterConduit(CONDHANDLE) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncOpenDB(const char*, int, std::uint8_t*, std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncCreateDB(CreateDBRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncCloseDB(std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncResetSyncFlags(std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncWriteRec(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncDeleteRec(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncReadRecordById(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS ReadRecordByIndex(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncReadNextModifiedRec(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncReadDBAppInfoBlock(std::uint8_t, AppInfoRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncWriteDBAppInfoBlock(std::uint8_t, AppInfoRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncPurgeAllRecs(std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncGetDBRecordCount(std::uint8_t, std::uint16_t*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncReadNextRecInCategory(RawRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncReadPositionXMap(PositionMapRecord*) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncResetRecordIndex(std::uint8_t) { return SYNCERR_UNKNOWN; }
-SYNC_STATUS SyncYieldCycles(std::uint16_t) { return SYNCERR_NONE; }
-SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest*) { return SYNCERR_UNKNOWN; }
-void WySyncSetHandheld(const char*) {}
-void WySyncFailCall(const char*, std::uint32_t, SYNC_STATUS) {}
-std::uint32_t WySyncCalls(const char*) { return 0; }
-std::uint32_t WySyncOpenDatabases(void) { return 0; }
-int WySyncRegistered(void) { return 0; }
+SYNC_STATUS SyncRegisterConduit(CONDHANDLE* handle) {
+    return guarded("SyncRegisterConduit", [&]() -> SYNC_STATUS {
+        if (!handle)
+            return SYNCERR_REMOTE_BAD_ARG;
+        State& s = state();
+        if (s.registered)
+            return SYNCERR_BAD_OPERATION;
+        s.registered = true;
+        s.conduit = s.nextConduit++;
+        *handle = s.conduit;
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncUnRegisterConduit(CONDHANDLE handle) {
+    return guarded("SyncUnRegisterConduit", [&]() -> SYNC_STATUS {
+        State& s = state();
+        if (!s.registered || handle != s.conduit)
+            return SYNCERR_BAD_OPERATION;
+        s.registered = false;
+        closeAll();
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::uint8_t mode) {
+    return guarded("SyncOpenDB", [&]() -> SYNC_STATUS {
+        State& s = state();
+        if (!handle || cardNo != 0 || !validName(name))
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (s.folder.empty())
+            return SYNCERR_COMM_NOT_INIT;
+        if (!s.registered)
+            return SYNCERR_BAD_OPERATION;
+        for (const auto& entry : s.open)
+            if (entry.second.name == name)
+                return SYNCERR_FILE_ALREADY_OPEN;
+        if (s.open.size() >= kMaxOpen)
+            return SYNCERR_TOO_MANY_FILES;
+        OpenDb open;
+        open.name = name;
+        open.path = pathOf(open.name);
+        open.mode = mode;
+        if (SYNC_STATUS status = statusOf(wy::pdb::Read(open.path, &open.db)))
+            return status;
+        std::uint8_t h = freeHandle();
+        s.open[h] = std::move(open);
+        *handle = h;
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
+    return guarded("SyncCreateDB", [&]() -> SYNC_STATUS {
+        State& s = state();
+        if (!record)
+            return SYNCERR_REMOTE_BAD_ARG;
+        char name[SYNC_DB_NAME_SIZE + 1] = {};
+        std::memcpy(name, record->m_Name, SYNC_DB_NAME_SIZE);
+        if (record->m_CardNo != 0 || !validName(name))
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (s.folder.empty())
+            return SYNCERR_COMM_NOT_INIT;
+        if (!s.registered)
+            return SYNCERR_BAD_OPERATION;
+        if (s.open.size() >= kMaxOpen)
+            return SYNCERR_TOO_MANY_FILES;
+        OpenDb open;
+        open.name = name;
+        open.path = pathOf(open.name);
+        open.mode = SYNC_OPEN_READ | SYNC_OPEN_WRITE | SYNC_OPEN_EXCLUSIVE;
+        Database existing;
+        wy::pdb::Result there = wy::pdb::Read(open.path, &existing);
+        if (there.error != wy::pdb::Error::NotFound)
+            return there ? SYNCERR_FILE_ALREADY_EXIST : statusOf(there);
+        open.db.name = open.name;
+        open.db.attributes = static_cast<std::uint16_t>(record->m_Flags) & static_cast<std::uint16_t>(~wy::pdb::kAttrResourceDb);
+        open.db.version = record->m_Version;
+        open.db.creator = record->m_Creator;
+        open.db.type = record->m_Type;
+        open.db.creationDate = open.db.modificationDate = now1904();
+        if (SYNC_STATUS status = statusOf(wy::pdb::Write(open.path, open.db)))
+            return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
+        std::uint8_t h = freeHandle();
+        s.open[h] = std::move(open);
+        record->m_FileHandle = h;
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncCloseDB(std::uint8_t handle) {
+    return guarded("SyncCloseDB", [&]() -> SYNC_STATUS {
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, false, &open))
+            return status;
+        state().open.erase(handle);
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncResetSyncFlags(std::uint8_t handle) {
+    return guarded("SyncResetSyncFlags", [&]() -> SYNC_STATUS {
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, true, &open))
+            return status;
+        return change(open, [](Database& db) {
+            for (Record& r : db.records)
+                r.flags &= static_cast<std::uint8_t>(~wy::pdb::kRecDirty);
+            db.lastBackupDate = now1904();
+            return SYNCERR_NONE;
+        });
+    });
+}
+
+SYNC_STATUS SyncWriteRec(RawRecord* record) {
+    return guarded("SyncWriteRec", [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, true, &open))
+            return status;
+        if (record->m_CatId < 0 || record->m_CatId > 15 || record->m_RecId > wy::pdb::kMaxUniqueId)
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (record->m_RecSize > record->m_TotalBytes)
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (record->m_RecSize > SYNC_MAX_RECORD_SIZE)
+            return SYNCERR_REMOTE_NO_SPACE;
+        std::uint32_t id = record->m_RecId;
+        SYNC_STATUS status = change(open, [&](Database& db) -> SYNC_STATUS {
+            Record r;
+            r.flags = record->m_Attribs & (wy::pdb::kRecDirty | wy::pdb::kRecSecret);
+            r.category = static_cast<std::uint8_t>(record->m_CatId);
+            r.data.assign(record->m_pBytes, record->m_pBytes + record->m_RecSize);
+            auto it = std::find_if(db.records.begin(), db.records.end(), [&](const Record& x) { return id && x.uniqueId == id; });
+            if (it != db.records.end()) {
+                r.uniqueId = id;
+                *it = std::move(r);
+                return SYNCERR_NONE;
+            }
+            if (db.records.size() >= wy::pdb::kMaxRecords)
+                return SYNCERR_REMOTE_NO_SPACE;
+            if (!id) {
+                std::set<std::uint32_t> used;
+                for (const Record& x : db.records)
+                    used.insert(x.uniqueId);
+                std::uint32_t candidate = db.uniqueIdSeed;
+                for (std::uint32_t tries = 0; tries <= wy::pdb::kMaxUniqueId; ++tries) {
+                    candidate = (candidate % wy::pdb::kMaxUniqueId) + 1;
+                    if (!used.count(candidate))
+                        break;
+                }
+                id = candidate;
+                db.uniqueIdSeed = candidate;
+            }
+            r.uniqueId = id;
+            db.records.push_back(std::move(r));
+            return SYNCERR_NONE;
+        });
+        if (status == SYNCERR_NONE)
+            record->m_RecId = id;
+        return status;
+    });
+}
+
+SYNC_STATUS SyncDeleteRec(RawRecord* record) {
+    return guarded("SyncDeleteRec", [&]() -> SYNC_STATUS {
+        if (!record)
+            return SYNCERR_REMOTE_BAD_ARG;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, true, &open))
+            return status;
+        auto& records = open->db.records;
+        auto it = std::find_if(records.begin(), records.end(), [&](const Record& x) { return x.uniqueId == record->m_RecId; });
+        if (it == records.end() || record->m_RecId == 0)
+            return SYNCERR_FILE_NOT_FOUND;
+        size_t position = static_cast<size_t>(it - records.begin());
+        SYNC_STATUS status = change(open, [&](Database& db) {
+            db.records.erase(db.records.begin() + static_cast<std::ptrdiff_t>(position));
+            return SYNCERR_NONE;
+        });
+        if (status == SYNCERR_NONE)
+            removedAt(open, position);
+        return status;
+    });
+}
+
+SYNC_STATUS SyncReadRecordById(RawRecord* record) {
+    return guarded("SyncReadRecordById", [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
+            return status;
+        const auto& records = open->db.records;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (record->m_RecId && records[i].uniqueId == record->m_RecId)
+                return give(records[i], i, record);
+        return SYNCERR_FILE_NOT_FOUND;
+    });
+}
+
+SYNC_STATUS ReadRecordByIndex(RawRecord* record) {
+    return guarded("ReadRecordByIndex", [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
+            return status;
+        size_t index = record->m_RecIndex;
+        if (index >= open->db.records.size())
+            return SYNCERR_FILE_NOT_FOUND;
+        return give(open->db.records[index], index, record);
+    });
+}
+
+SYNC_STATUS SyncReadNextModifiedRec(RawRecord* record) {
+    return guarded("SyncReadNextModifiedRec", [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
+            return status;
+        const auto& records = open->db.records;
+        while (open->modifiedPos < records.size()) {
+            size_t i = open->modifiedPos;
+            if (records[i].flags & (wy::pdb::kRecDirty | wy::pdb::kRecDeleted)) {
+                if (SYNC_STATUS status = give(records[i], i, record))
+                    return status;  // the walk stays on this record: a larger buffer can read it
+                ++open->modifiedPos;
+                return SYNCERR_NONE;
+            }
+            ++open->modifiedPos;
+        }
+        return SYNCERR_FILE_NOT_FOUND;
+    });
+}
+
+SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
+    return guarded("SyncReadNextRecInCategory", [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
+            return status;
+        if (record->m_CatId < 0 || record->m_CatId > 15)
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (open->category != record->m_CatId) {
+            open->category = record->m_CatId;
+            open->categoryPos = 0;
+        }
+        const auto& records = open->db.records;
+        while (open->categoryPos < records.size()) {
+            size_t i = open->categoryPos;
+            const Record& r = records[i];
+            if (!(r.flags & wy::pdb::kRecDeleted) && r.category == record->m_CatId) {
+                if (SYNC_STATUS status = give(r, i, record))
+                    return status;
+                ++open->categoryPos;
+                return SYNCERR_NONE;
+            }
+            ++open->categoryPos;
+        }
+        return SYNCERR_FILE_NOT_FOUND;
+    });
+}
+
+SYNC_STATUS SyncReadDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
+    return guarded("SyncReadDBAppInfoBlock", [&]() -> SYNC_STATUS {
+        if (!record || (!record->m_pBytes && record->m_TotalBytes))
+            return SYNCERR_REMOTE_BAD_ARG;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, false, &open))
+            return status;
+        const auto& block = open->db.appInfo;
+        if (block.size() > record->m_TotalBytes)
+            return SYNCERR_LOCAL_BUFF_TOO_SMALL;  // never a cut block: writing it back would lose the rest
+        if (!block.empty())
+            std::memcpy(record->m_pBytes, block.data(), block.size());
+        record->m_BytesRead = static_cast<std::uint16_t>(block.size());
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncWriteDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
+    return guarded("SyncWriteDBAppInfoBlock", [&]() -> SYNC_STATUS {
+        if (!record || (!record->m_pBytes && record->m_TotalBytes))
+            return SYNCERR_REMOTE_BAD_ARG;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, true, &open))
+            return status;
+        // The block read into this record is written back at its size; a record not read into
+        // gives its whole buffer.
+        std::uint16_t size = record->m_BytesRead ? record->m_BytesRead : record->m_TotalBytes;
+        if (size > record->m_TotalBytes)
+            return SYNCERR_REMOTE_BAD_ARG;
+        return change(open, [&](Database& db) {
+            db.appInfo.assign(record->m_pBytes, record->m_pBytes + size);
+            return SYNCERR_NONE;
+        });
+    });
+}
+
+SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t handle) {
+    return guarded("SyncPurgeDeletedRecs", [&]() -> SYNC_STATUS {
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, true, &open))
+            return status;
+        SYNC_STATUS status = change(open, [](Database& db) {
+            db.records.erase(std::remove_if(db.records.begin(), db.records.end(),
+                                            [](const Record& r) { return (r.flags & wy::pdb::kRecDeleted) != 0; }),
+                             db.records.end());
+            return SYNCERR_NONE;
+        });
+        if (status == SYNCERR_NONE)
+            open->modifiedPos = open->categoryPos = 0;
+        return status;
+    });
+}
+
+SYNC_STATUS SyncPurgeAllRecs(std::uint8_t handle) {
+    return guarded("SyncPurgeAllRecs", [&]() -> SYNC_STATUS {
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, true, &open))
+            return status;
+        SYNC_STATUS status = change(open, [](Database& db) {
+            db.records.clear();
+            return SYNCERR_NONE;
+        });
+        if (status == SYNCERR_NONE)
+            open->modifiedPos = open->categoryPos = 0;
+        return status;
+    });
+}
+
+SYNC_STATUS SyncGetDBRecordCount(std::uint8_t handle, std::uint16_t* count) {
+    return guarded("SyncGetDBRecordCount", [&]() -> SYNC_STATUS {
+        if (!count)
+            return SYNCERR_REMOTE_BAD_ARG;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, false, &open))
+            return status;
+        *count = static_cast<std::uint16_t>(open->db.records.size());
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncReadPositionXMap(PositionMapRecord* record) {
+    return guarded("SyncReadPositionXMap", [&]() -> SYNC_STATUS {
+        if (!record || (!record->m_pBytes && record->m_TotalBytes))
+            return SYNCERR_REMOTE_BAD_ARG;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
+            return status;
+        const auto& records = open->db.records;
+        size_t first = record->m_FirstPos;
+        size_t wanted = first >= records.size() ? 0 : std::min<size_t>(record->m_MaxEntries, records.size() - first);
+        // A buffer that cannot hold every ID asked for is refused, never answered with a short map.
+        if (static_cast<std::uint64_t>(wanted) * 4 > record->m_TotalBytes)
+            return SYNCERR_LOCAL_BUFF_TOO_SMALL;
+        for (size_t i = 0; i < wanted; ++i) {
+            std::uint32_t id = records[first + i].uniqueId;
+            std::uint8_t be[4] = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
+                                  static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
+            std::memcpy(record->m_pBytes + i, be, 4);
+        }
+        record->m_NumReadIn = static_cast<std::uint16_t>(wanted);
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncResetRecordIndex(std::uint8_t handle) {
+    return guarded("SyncResetRecordIndex", [&]() -> SYNC_STATUS {
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, false, &open))
+            return status;
+        open->modifiedPos = 0;
+        open->categoryPos = 0;
+        open->category = -1;
+        return SYNCERR_NONE;
+    });
+}
+
+SYNC_STATUS SyncYieldCycles(std::uint16_t) {
+    return guarded("SyncYieldCycles", []() -> SYNC_STATUS { return SYNCERR_NONE; });
+}
+
+SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request) {
+    return guarded("SyncReadAppPreference", [&]() -> SYNC_STATUS {
+        if (!request || (!request->m_pBytes && request->m_TotalBytes))
+            return SYNCERR_REMOTE_BAD_ARG;
+        if (state().folder.empty())
+            return SYNCERR_COMM_NOT_INIT;
+        Database prefs;
+        if (SYNC_STATUS status = statusOf(wy::pdb::Read(pathOf(kPreferencesDb), &prefs)))
+            return status;
+        // Each preference record: creator (4), preference number (2), version (2), the bytes.
+        for (const Record& r : prefs.records) {
+            if (r.data.size() < 8 || (r.flags & wy::pdb::kRecDeleted))
+                continue;
+            const std::uint8_t* p = r.data.data();
+            std::uint32_t creator = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+            std::uint16_t id = static_cast<std::uint16_t>((p[4] << 8) | p[5]);
+            std::uint16_t version = static_cast<std::uint16_t>((p[6] << 8) | p[7]);
+            if (creator != request->m_Creator || id != request->m_PrefId)
+                continue;
+            if (request->m_Version != 0xFFFF && request->m_Version != version)
+                continue;
+            size_t size = r.data.size() - 8;
+            if (size > request->m_TotalBytes)
+                return SYNCERR_LOCAL_BUFF_TOO_SMALL;
+            if (size)
+                std::memcpy(request->m_pBytes, p + 8, size);
+            request->m_PrefSize = static_cast<std::uint16_t>(size);
+            request->m_PrefVersion = version;
+            return SYNCERR_NONE;
+        }
+        return SYNCERR_FILE_NOT_FOUND;
+    });
+}
+
+void WySyncSetHandheld(const char* folder) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    State& s = state();
+    closeAll();
+    s.registered = false;
+    s.calls.clear();
+    s.failFunction.clear();
+    s.failAfter = 0;
+    try {
+        s.folder = folder ? folder : "";
+        while (s.folder.size() > 1 && s.folder.back() == '/')
+            s.folder.pop_back();
+    } catch (...) {
+        s.folder.clear();
+    }
+}
+
+void WySyncFailCall(const char* function, std::uint32_t n, SYNC_STATUS status) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    State& s = state();
+    try {
+        s.failFunction = function && n ? function : "";
+    } catch (...) {
+        s.failFunction.clear();
+    }
+    s.failAfter = s.failFunction.empty() ? 0 : n;
+    s.failStatus = status;
+}
+
+std::uint32_t WySyncCalls(const char* function) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    try {
+        auto it = state().calls.find(function ? function : "*");
+        return it == state().calls.end() ? 0 : it->second;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint32_t WySyncOpenDatabases(void) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    return static_cast<std::uint32_t>(state().open.size());
+}
+
+int WySyncRegistered(void) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    return state().registered ? 1 : 0;
+}
 
 }  // extern "C"

@@ -1,0 +1,267 @@
+// Handheld database files: parsing and writing the standard format, and its category block.
+#include "pdbfile.h"
+#include "files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+namespace wy {
+namespace pdb {
+
+namespace {
+
+constexpr std::uint64_t kMaxFileSize = 64ull * 1024 * 1024;
+
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+std::uint32_t get32(const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+}
+void put16(std::vector<std::uint8_t>* out, std::uint16_t v) {
+    out->push_back(static_cast<std::uint8_t>(v >> 8));
+    out->push_back(static_cast<std::uint8_t>(v));
+}
+void put32(std::vector<std::uint8_t>* out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out->push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+Result fail(Error error, const std::string& message, int detail = 0) {
+    Result r;
+    r.error = error;
+    r.detail = detail;
+    r.message = message;
+    return r;
+}
+
+}  // namespace
+
+Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
+    const std::uint64_t size = bytes.size();
+    if (size < kHeaderSize)
+        return fail(Error::Truncated, "shorter than the 78-byte header");
+    const std::uint8_t* h = bytes.data();
+    if (!std::memchr(h, 0, kNameSize))
+        return fail(Error::BadHeader, "the name has no terminating zero");
+    Database out;
+    out.name.assign(reinterpret_cast<const char*>(h));
+    out.attributes = get16(h + 32);
+    out.version = get16(h + 34);
+    out.creationDate = get32(h + 36);
+    out.modificationDate = get32(h + 40);
+    out.lastBackupDate = get32(h + 44);
+    out.modificationNumber = get32(h + 48);
+    std::uint32_t appInfoOffset = get32(h + 52);
+    std::uint32_t sortInfoOffset = get32(h + 56);
+    out.type = get32(h + 60);
+    out.creator = get32(h + 64);
+    out.uniqueIdSeed = get32(h + 68);
+    std::uint32_t nextList = get32(h + 72);
+    std::uint16_t count = get16(h + 76);
+    if (out.attributes & kAttrResourceDb)
+        return fail(Error::BadHeader, "a resource database, not a record database");
+    if (nextList != 0)
+        return fail(Error::BadHeader, "chained record lists are not supported");
+    const std::uint64_t listEnd = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
+    if (listEnd > size)
+        return fail(Error::Truncated, "the record list runs past the end of the file");
+
+    // Every chunk (app info, sort info, each record) starts at or after the list and at or after
+    // the chunk before it; each ends where the next begins.
+    std::vector<std::uint64_t> starts;
+    if (appInfoOffset)
+        starts.push_back(appInfoOffset);
+    if (sortInfoOffset)
+        starts.push_back(sortInfoOffset);
+    const std::uint8_t* entry = h + kHeaderSize;
+    for (std::uint16_t i = 0; i < count; ++i)
+        starts.push_back(get32(entry + i * kRecordEntrySize));
+    std::uint64_t previous = listEnd;
+    for (std::uint64_t start : starts) {
+        if (start < previous)
+            return fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
+        if (start > size)
+            return fail(Error::Truncated, "a chunk starts past the end of the file");
+        previous = start;
+    }
+    starts.push_back(size);
+    size_t next = 0;
+    auto chunk = [&](std::vector<std::uint8_t>* to) {
+        to->assign(bytes.begin() + static_cast<std::ptrdiff_t>(starts[next]),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(starts[next + 1]));
+        ++next;
+    };
+    if (appInfoOffset)
+        chunk(&out.appInfo);
+    if (sortInfoOffset)
+        chunk(&out.sortInfo);
+    std::set<std::uint32_t> ids;
+    out.records.resize(count);
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = entry + i * kRecordEntrySize;
+        Record& r = out.records[i];
+        std::uint8_t attributes = e[4];
+        r.uniqueId = (static_cast<std::uint32_t>(e[5]) << 16) | (static_cast<std::uint32_t>(e[6]) << 8) | e[7];
+        if (attributes & kRecDeleted) {
+            r.flags = attributes & (0xF0 | kRecArchived);
+            r.category = 0;
+        } else {
+            r.flags = attributes & 0xF0;
+            r.category = attributes & 0x0F;
+        }
+        chunk(&r.data);
+        if (r.data.size() > kMaxRecordSize)
+            return fail(Error::TooLarge, "a record is larger than the format holds");
+        if (!ids.insert(r.uniqueId).second)
+            return fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+    }
+    *db = std::move(out);
+    return Result();
+}
+
+Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
+    if (db.name.size() >= kNameSize || db.name.find('\0') != std::string::npos)
+        return fail(Error::BadHeader, "a name holds at most 31 bytes");
+    if (db.records.size() > kMaxRecords)
+        return fail(Error::TooLarge, "more records than the format holds");
+    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+    std::set<std::uint32_t> ids;
+    for (const Record& r : db.records) {
+        if (r.data.size() > kMaxRecordSize)
+            return fail(Error::TooLarge, "a record is larger than the format holds");
+        if (r.uniqueId > kMaxUniqueId || r.category > 15)
+            return fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
+        if (!ids.insert(r.uniqueId).second)
+            return fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+        total += r.data.size();
+    }
+    if (total > kMaxFileSize)
+        return fail(Error::TooLarge, "the database is larger than the stand-in keeps");
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<size_t>(total));
+    char name[kNameSize] = {};
+    std::memcpy(name, db.name.data(), db.name.size());
+    out.insert(out.end(), name, name + kNameSize);
+    put16(&out, db.attributes & static_cast<std::uint16_t>(~kAttrResourceDb));
+    put16(&out, db.version);
+    put32(&out, db.creationDate);
+    put32(&out, db.modificationDate);
+    put32(&out, db.lastBackupDate);
+    put32(&out, db.modificationNumber);
+    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + db.records.size() * kRecordEntrySize + 2);
+    put32(&out, db.appInfo.empty() ? 0 : offset);
+    offset += static_cast<std::uint32_t>(db.appInfo.size());
+    put32(&out, db.sortInfo.empty() ? 0 : offset);
+    offset += static_cast<std::uint32_t>(db.sortInfo.size());
+    put32(&out, db.type);
+    put32(&out, db.creator);
+    put32(&out, db.uniqueIdSeed);
+    put32(&out, 0);
+    put16(&out, static_cast<std::uint16_t>(db.records.size()));
+    for (const Record& r : db.records) {
+        put32(&out, offset);
+        std::uint8_t attributes = (r.flags & kRecDeleted) ? (r.flags & (0xF0 | kRecArchived))
+                                                          : static_cast<std::uint8_t>((r.flags & 0xF0) | (r.category & 0x0F));
+        out.push_back(attributes);
+        out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 16));
+        out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 8));
+        out.push_back(static_cast<std::uint8_t>(r.uniqueId));
+        offset += static_cast<std::uint32_t>(r.data.size());
+    }
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), db.appInfo.begin(), db.appInfo.end());
+    out.insert(out.end(), db.sortInfo.begin(), db.sortInfo.end());
+    for (const Record& r : db.records)
+        out.insert(out.end(), r.data.begin(), r.data.end());
+    *bytes = std::move(out);
+    return Result();
+}
+
+Result Read(const std::string& path, Database* db) {
+    eng::fs::File file;
+    int error = file.open(path, O_RDONLY | O_CLOEXEC);
+    if (error == ENOENT)
+        return fail(Error::NotFound, "no such file: " + path, error);
+    if (error)
+        return fail(Error::Io, "cannot open " + path + ": " + std::strerror(error), error);
+    struct stat sb;
+    if ((error = file.stat(&sb)) != 0)
+        return fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
+    if (static_cast<std::uint64_t>(sb.st_size) > kMaxFileSize)
+        return fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(sb.st_size));
+    size_t got = 0;
+    if (!bytes.empty() && (error = file.readAt(bytes.data(), bytes.size(), 0, &got)) != 0)
+        return fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
+    bytes.resize(got);
+    Result r = Parse(bytes, db);
+    if (!r)
+        r.message = path + ": " + r.message;
+    return r;
+}
+
+Result Write(const std::string& path, const Database& db) {
+    std::vector<std::uint8_t> bytes;
+    Result r = Serialise(db, &bytes);
+    if (!r)
+        return r;
+    int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
+    if (error)
+        return fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);
+    return Result();
+}
+
+std::uint32_t FourCC(const char* text) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(text && std::strlen(text) > static_cast<size_t>(i) ? text[i] : ' ');
+    return value;
+}
+
+std::string FourCCText(std::uint32_t value) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char c = static_cast<char>((value >> shift) & 0xFF);
+        text += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return text;
+}
+
+bool ReadCategories(const std::vector<std::uint8_t>& appInfo, Categories* categories) {
+    if (appInfo.size() < kCategoryBlockSize)
+        return false;
+    Categories out;
+    out.renamed = get16(appInfo.data());
+    for (int i = 0; i < 16; ++i) {
+        const char* name = reinterpret_cast<const char*>(appInfo.data() + 2 + i * 16);
+        out.names[i].assign(name, strnlen(name, 16));
+        out.ids[i] = appInfo[258 + i];
+    }
+    out.lastUniqueId = appInfo[274];
+    *categories = out;
+    return true;
+}
+
+void WriteCategories(const Categories& categories, std::vector<std::uint8_t>* appInfo) {
+    if (appInfo->size() < kCategoryBlockSize)
+        appInfo->resize(kCategoryBlockSize, 0);
+    std::uint8_t* p = appInfo->data();
+    p[0] = static_cast<std::uint8_t>(categories.renamed >> 8);
+    p[1] = static_cast<std::uint8_t>(categories.renamed);
+    for (int i = 0; i < 16; ++i) {
+        std::uint8_t* slot = p + 2 + i * 16;
+        std::memset(slot, 0, 16);
+        std::memcpy(slot, categories.names[i].data(), std::min<size_t>(categories.names[i].size(), 15));
+        p[258 + i] = categories.ids[i];
+    }
+    p[274] = categories.lastUniqueId;
+    p[275] = 0;
+}
+
+}  // namespace pdb
+}  // namespace wy
