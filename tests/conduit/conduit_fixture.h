@@ -5,9 +5,11 @@
 
 #include "hotsyncdriver.h"
 #include "hslog.h"
+#include "pdbfile.h"
 #include "syncmgr.h"
 #include "win32module.h"
 #include "win32registry.h"
+#include "win32script.h"
 #include "win32ui.h"
 #include "wyapi20.h"
 #include "wytest.h"
@@ -155,6 +157,31 @@ protected:
 
     void TearDown() override { WYSetThrowAllErrors(0); }
 
+    // Runs one HotSync through the driver over the plug-in; *props receives the block as the
+    // conduit left it. The log entries of the run come back.
+    std::vector<wy::hslog::Entry> HotSync(const wy::hotsync::SyncSettings& settings,
+                                          std::vector<std::uint8_t>* props = nullptr, const std::string& script = "")
+    {
+        if (!driver_.Loaded()) {
+            std::string error;
+            EXPECT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+        }
+        driver_.SetHandheld(handheld_);
+        std::string error;
+        EXPECT_TRUE(driver_.SetScript(script, &error)) << error;
+        EXPECT_EQ(driver_.Sync(settings, props), 0);
+        WYSetThrowAllErrors(0);
+        return driver_.Log();
+    }
+
+    // A handheld database of the handheld folder (an empty one, name "", when it is missing).
+    wy::pdb::Database Handheld(const std::string& name) const
+    {
+        wy::pdb::Database db;
+        wy::pdb::Read(handheld_ + "/" + name + ".pdb", &db);
+        return db;
+    }
+
     // The mail database and the mapping template, made through the library.
     void MakeDesktopDatabases();
 
@@ -172,6 +199,7 @@ protected:
     std::string userFolder_;
     std::string handheld_;
     std::string user_ = "Ann Walker";
+    wy::hotsync::Driver driver_;
 };
 
 }  // namespace conduittest

@@ -1,0 +1,335 @@
+// Whole HotSyncs through the driver: the road of the conduit from the same-device check to the
+// sync-state records, checked in the handheld's files, the mapping database, the registry and
+// the exact HotSync log.
+#include "conduit_fixture.h"
+
+#include "sync/resources.h"
+
+#include <cstdio>
+
+using namespace conduittest;
+using wy::hotsync::kFastSync;
+using wy::hotsync::kSlowSync;
+
+namespace {
+
+// A text of the resource library, read as the conduit reads it.
+std::string R(unsigned id)
+{
+    HMODULE module = LoadLibrary("Qrpk10EN.dll");
+    char text[1024] = {};
+    if (module) {
+        LoadString(module, id, text, sizeof text);
+        FreeLibrary(module);
+    }
+    return text;
+}
+
+// The log as "activity|text" lines, so a mismatch shows the whole log.
+std::vector<std::string> Lines(const std::vector<wy::hslog::Entry>& log)
+{
+    std::vector<std::string> lines;
+    for (const auto& e : log)
+        lines.push_back(std::to_string(e.activity) + "|" + e.text);
+    return lines;
+}
+
+std::string Entry(std::int32_t activity, const std::string& text) { return std::to_string(activity) + "|" + text; }
+
+std::uint32_t Word32LE(const std::vector<std::uint8_t>& data, std::size_t at)
+{
+    return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+           static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+}
+
+class HotSyncTest : public ConduitTest {
+protected:
+    // The mail database's replica and database IDs, read through the library.
+    void MailIds(TIMEDATE* replica, TIMEDATE* database)
+    {
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase mail;
+            session.GetDatabase("mail.qsf", &mail, WYString(""));
+            ASSERT_EQ(mail.Open(0), 0UL);
+            *replica = *mail.GetReplicaID();
+            *database = *mail.GetDatabaseID();
+            mail.Close();
+        }
+        session.Term(0);
+    }
+
+    std::string name_ = R(4000);
+    std::string closing_ = Entry(20, R(4000));
+    std::string failed_ = Entry(21, R(4000));
+};
+
+}  // namespace
+
+TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
+{
+    std::vector<std::uint8_t> props;
+    const auto log = HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), closing_}));
+    // The mapping database was made from the template, which turned the fast sync slow; the
+    // missing sync-state database marked the handheld as starting afresh.
+    EXPECT_EQ(Read32(props, 0), kSlowSync);
+    EXPECT_EQ(Read32(props, 926), 2u);
+    EXPECT_FALSE(wytest::readFile(userFolder_ + "PdaMap.qsf").empty());
+    // The registry remembers the user, whose key came from the template.
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
+    EXPECT_EQ(GetReg(std::string(kUsers) + "\\" + user_ + "\\Mail", "ViewFolderName").text(), "Projects");
+    // The handheld holds the mail database and the sync-state records.
+    EXPECT_EQ(Handheld("MailDB").name, "MailDB");
+    const auto state = Handheld("MailDBSync");
+    ASSERT_EQ(state.records.size(), 2u);
+    TIMEDATE replica, database;
+    MailIds(&replica, &database);
+    const auto& r = state.records[0].data;
+    const auto& d = state.records[1].data;
+    ASSERT_EQ(r.size(), 28u);
+    ASSERT_EQ(d.size(), 28u);
+    EXPECT_EQ(r[0], 'r');
+    EXPECT_EQ(Word32LE(r, 3), replica.Innards[0]);
+    EXPECT_EQ(Word32LE(r, 7), replica.Innards[1]);
+    EXPECT_EQ(Word32LE(r, 11), database.Innards[0]);
+    EXPECT_EQ(d[0], 'd');
+    EXPECT_EQ(Word32LE(d, 3), database.Innards[0]);
+    EXPECT_EQ(Word32LE(d, 7), database.Innards[1]);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.begin() + 19, r.end()), std::vector<std::uint8_t>(d.begin() + 19, d.end()));
+    EXPECT_EQ(WySyncOpenDatabases(), 0u);
+    EXPECT_EQ(WySyncRegistered(), 0);
+    EXPECT_EQ(WyRegistryOpenKeys(), 0u);
+}
+
+TEST_F(HotSyncTest, FastOrSlowFollowsTheSyncStateRecords)
+{
+    HotSync(Settings(kFastSync));
+    std::vector<std::uint8_t> props;
+    // Nothing changed: the second HotSync stays fast and overwrites the two records in place.
+    auto log = HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_EQ(Read32(props, 0), kFastSync);
+    EXPECT_EQ(Read32(props, 926), 0u);
+    EXPECT_EQ(Handheld("MailDBSync").records.size(), 2u);
+
+    // A "d" record of another database only: this database was never synchronised here.
+    auto state = Handheld("MailDBSync");
+    state.records[1].data[3] ^= 0xFF;
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDBSync.pdb", state));
+    log = HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), Entry(22, R(3446)), closing_}));
+    EXPECT_EQ(Read32(props, 0), kSlowSync);
+    // A new "d" record joined the other database's, which is kept.
+    state = Handheld("MailDBSync");
+    ASSERT_EQ(state.records.size(), 3u);
+    EXPECT_EQ(state.records[1].data[0], 'd');
+    EXPECT_EQ(state.records[2].data[0], 'd');
+
+    // A record of another type letter is ignored and left as it is.
+    wy::pdb::Record foreign;
+    foreign.uniqueId = 0x777;
+    foreign.data.assign(28, 'x');
+    state.records.push_back(foreign);
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDBSync.pdb", state));
+    HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Read32(props, 0), kFastSync);
+    EXPECT_EQ(Handheld("MailDBSync").records.back().data, foreign.data);
+}
+
+TEST_F(HotSyncTest, ReplicaChangeAsksAndEitherStopsOrStartsAfresh)
+{
+    HotSync(Settings(kFastSync));
+    auto state = Handheld("MailDBSync");
+    state.records[0].data[3] ^= 0xFF;  // the "r" record names another replica
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDBSync.pdb", state));
+
+    std::vector<std::uint8_t> props;
+    auto log = HotSync(Settings(kFastSync), &props, "messagebox no\n");
+    char description[512];
+    std::snprintf(description, sizeof description, R(3545).c_str(),
+                  (R(4120) + "Ann's mail" + R(4121) + "mail.qsf").c_str());
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), Entry(22, R(4080) + description), failed_}));
+    EXPECT_EQ(Handheld("MailDBSync").records[0].data, state.records[0].data);
+    EXPECT_EQ(WySyncRegistered(), 0);
+    EXPECT_EQ(WySyncOpenDatabases(), 0u);
+
+    log = HotSync(Settings(kFastSync), &props, "messagebox yes\n");
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_EQ(Read32(props, 0), kSlowSync);
+    const auto fresh = Handheld("MailDBSync");
+    ASSERT_EQ(fresh.records.size(), 2u);
+    EXPECT_NE(fresh.records[0].data, state.records[0].data);
+    const auto shown = wy::ui::ShownSoFar();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().messageBox);
+    EXPECT_EQ(shown.back().text, R(3445));
+}
+
+TEST_F(HotSyncTest, SyncTypesTwoToSeven)
+{
+    HotSync(Settings(kFastSync));
+    const std::string refusedTrace = R(4079) + "Engage: 2\nCPendrelConduit::Engage: 20\nOpenConduit: 10\n";
+    struct Case {
+        std::uint32_t type;
+        std::vector<std::string> log;
+        bool registers;
+    };
+    const Case cases[] = {
+        {2,
+         {Entry(19, ""),
+          Entry(22, R(4080) + R(4105) + R(4079) +
+                        "EngageStandard: 1\nCPendrelConduit::EngageStandard: 10\nCPendrelConduit::EngageStandard: 15\n"
+                        "CPendrelConduit::EngageStandard: 20\nCPendrelConduit::Engage: 20\nOpenConduit: 10\n"),
+          failed_},
+         true},
+        {3, {Entry(19, ""), closing_}, true},
+        {4, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
+        {5, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
+        {6, {}, false},
+        {7, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::uint32_t registrations = WySyncCalls("SyncRegisterConduit");
+        std::vector<std::uint8_t> props;
+        EXPECT_EQ(Lines(HotSync(Settings(c.type), &props)), c.log);
+        EXPECT_EQ(WySyncCalls("SyncRegisterConduit") - registrations, c.registers ? 1u : 0u);
+        EXPECT_EQ(WySyncRegistered(), 0);
+        EXPECT_EQ(WySyncOpenDatabases(), 0u);
+        EXPECT_EQ(Read32(props, 0), c.type);
+    }
+}
+
+TEST_F(HotSyncTest, CategoryRenamedOnTheHandheldTurnsFastIntoSlowAndIsCleared)
+{
+    HotSync(Settings(kFastSync));
+    auto mail = Handheld("MailDB");
+    wy::pdb::Categories categories;
+    categories.names[0] = "Inbox";
+    categories.names[5] = "Travel plans";
+    categories.ids[5] = 18;
+    categories.renamed = 1u << 5;
+    wy::pdb::WriteCategories(categories, &mail.appInfo);
+    mail.appInfo.push_back(0x5A);  // beyond the category block: kept as it is
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", mail));
+
+    std::vector<std::uint8_t> props;
+    HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Read32(props, 0), kSlowSync);
+    wy::pdb::Categories after;
+    const auto synced = Handheld("MailDB");
+    ASSERT_TRUE(wy::pdb::ReadCategories(synced.appInfo, &after));
+    EXPECT_EQ(after.renamed, 0);
+    EXPECT_EQ(after.names[5], "Travel plans");
+    EXPECT_EQ(after.ids[5], 18);
+    EXPECT_EQ(synced.appInfo.back(), 0x5A);
+
+    HotSync(Settings(kFastSync), &props);
+    EXPECT_EQ(Read32(props, 0), kFastSync);
+}
+
+TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", "InboxOption", 3);
+    auto bob = Settings(kFastSync);
+    bob.userName = "Bob Stone";
+    const std::string refused = Entry(22, R(4080) + R(3477));
+
+    // Nobody answers: the question says No by itself after 30 seconds.
+    EXPECT_EQ(Lines(HotSync(bob)), (std::vector<std::string>{refused, failed_}));
+    auto shown = wy::ui::ShownSoFar();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().templateId, 3532);
+    EXPECT_EQ(shown.back().result, 7);
+    EXPECT_EQ(shown.back().captions.size(), 30u);
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
+    EXPECT_FALSE(KeyExists(std::string(kUsers) + "\\Bob Stone"));
+
+    // The library now says the device is not the same: refused at once, without a question.
+    WyUiReset();
+    EXPECT_EQ(Lines(HotSync(bob)), (std::vector<std::string>{refused, failed_}));
+    EXPECT_TRUE(wy::ui::ShownSoFar().empty());
+    // A do-nothing HotSync goes on regardless, and logs nothing.
+    EXPECT_TRUE(HotSync(Settings(wy::hotsync::kDoNothing)).empty());
+
+    // Yes, then Cancel: refused.
+    std::remove((env_.dir() + "/samedevice").c_str());
+    EXPECT_EQ(Lines(HotSync(bob, nullptr, "dialog 3532 click 3523\ndialog 3531 click 2\n")),
+              (std::vector<std::string>{refused, failed_}));
+
+    // Yes, then OK: Bob's key starts as a copy of Ann's and Bob is the user now.
+    std::remove((env_.dir() + "/samedevice").c_str());
+    EXPECT_EQ(Lines(HotSync(bob, nullptr, "dialog 3532 click 3523\ndialog 3531 click 1\n")),
+              (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), "Bob Stone");
+    EXPECT_EQ(GetReg(std::string(kUsers) + "\\Bob Stone\\Mail", "InboxOption").number(), 3u);
+}
+
+TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
+{
+    // A "PalmDevice" that is not a text: the check logs its registry failure and refuses.
+    SetRegDword(kUsers, "PalmDevice", 1);
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{Entry(22, R(3478)), Entry(22, R(4080) + R(3477)), failed_}));
+
+    // No users key at all: a registry error with its trace, nothing synchronised.
+    std::remove((env_.dir() + "/samedevice").c_str());
+    HKEY product = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Mivora\\Brisca for PalmPilot", 0, KEY_ALL_ACCESS, &product), 0);
+    ASSERT_EQ(RegDeleteKey(product, "Users"), 0);
+    RegCloseKey(product);
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{Entry(22, R(4002) + R(4079) + "CRegistryKey::Open: 1\nOpenConduit: 10\n"),
+                                        failed_}));
+    EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), 0u);
+}
+
+TEST_F(HotSyncTest, SyncManagerFailuresFollowTheLogRules)
+{
+    HotSync(Settings(kFastSync));
+    const std::string registerTrace =
+        "CPendrelConduit::RegisterConduit: 1\nCPendrelConduit::EngageStandard: 20\nCPendrelConduit::Engage: 20\n"
+        "OpenConduit: 10\n";
+    struct Case {
+        const char* function;
+        std::uint32_t status;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"SyncRegisterConduit", 0x4015u,
+         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\nSYNCERR_REMOTE_SYS" + R(4079) + registerTrace),
+          failed_}},
+        {"SyncRegisterConduit", 0x1000400Au, {Entry(22, R(4083)), failed_}},
+        {"SyncRegisterConduit", 0x10004014u,
+         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\n" + R(3312)), failed_}},
+        {"SyncRegisterConduit", 0x10004001u,
+         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\n" + R(3535) + R(4079) + registerTrace),
+          failed_}},
+        {"SyncWriteRec", 0x4014u,
+         {Entry(19, ""), Entry(22, R(4081) + R(3502) + "\n" + R(4103) + "\n" + R(3312)), failed_}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        WySyncFailCall(c.function, 1, c.status);
+        EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), c.log);
+        WySyncFailCall(c.function, 0, 0);
+        EXPECT_EQ(WySyncRegistered(), 0);
+        EXPECT_EQ(WySyncOpenDatabases(), 0u);
+    }
+}
+
+TEST_F(HotSyncTest, LocationSwitchedForTheHotSyncIsPutBackEvenAfterAFailure)
+{
+    env_.writeIni({{"MailFile", "mail.qsf"}, {"Location", "Office"}});
+    HotSync(Settings(kFastSync));
+    SetRegString(std::string(kUsers) + "\\" + user_, "Location", "Travel");
+    WySyncFailCall("SyncWriteRec", 1, 0x4015u);
+    const auto log = HotSync(Settings(kFastSync));
+    WySyncFailCall("SyncWriteRec", 0, 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().activity, 21);
+    EXPECT_NE(wytest::readFile(env_.iniPath()).find("Location=Office"), std::string::npos);
+}
