@@ -157,9 +157,9 @@ void CPendrelConduit::OpenTheDatabase()
     char splitFile[256] = {};
     EngDbGetPath(handle, nullptr, expanded);
     EngFileSplitNetPath(expanded, nullptr, splitServer, splitFile);
-    // The conduit's handle shares the body of the opened database, so that exactly one body
-    // owns the engine handle and closes it once.
-    *m_MailDatabase = database;
+    // The handle taken from the local handle above is handed over: the conduit's handle takes
+    // it into a body of its own, which keeps the database open.
+    m_Session->GetDatabase(handle, m_MailDatabase);
     WYString homeServer(splitServer);
     WYString namedServer(environmentServer);
     NormalizeServerName(m_Session, homeServer);

@@ -153,6 +153,18 @@ protected:
         MakeKey(kUsers);
         SetRegString(kCore, "Path", WY_MODULE_DIR);
         MakeDesktopDatabases();
+        SetSameDevice(1);
+    }
+
+    // The notification library's word on the device (its state lasts for the process).
+    static void SetSameDevice(std::int32_t same)
+    {
+        HMODULE library = LoadLibrary("QSFNotif.dll");
+        ASSERT_NE(library, nullptr);
+        auto set = reinterpret_cast<void (*)(std::int32_t)>(GetProcAddress(library, "SetIsSameDevice"));
+        ASSERT_NE(set, nullptr);
+        set(same);
+        FreeLibrary(library);
     }
 
     void TearDown() override { WYSetThrowAllErrors(0); }
@@ -167,6 +179,9 @@ protected:
             EXPECT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
         }
         driver_.SetHandheld(handheld_);
+        if (!failFunction_.empty())
+            WySyncFailCall(failFunction_.c_str(), 1, failStatus_);
+        failFunction_.clear();
         std::string error;
         EXPECT_TRUE(driver_.SetScript(script, &error)) << error;
         EXPECT_EQ(driver_.Sync(settings, props), 0);
@@ -200,6 +215,9 @@ protected:
     std::string handheld_;
     std::string user_ = "Ann Walker";
     wy::hotsync::Driver driver_;
+    // A Sync Manager call that fails in the next HotSync (its first call of that function).
+    std::string failFunction_;
+    SYNC_STATUS failStatus_ = 0;
 };
 
 }  // namespace conduittest

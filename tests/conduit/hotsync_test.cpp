@@ -192,10 +192,9 @@ TEST_F(HotSyncTest, SyncTypesTwoToSeven)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const std::uint32_t registrations = WySyncCalls("SyncRegisterConduit");
         std::vector<std::uint8_t> props;
         EXPECT_EQ(Lines(HotSync(Settings(c.type), &props)), c.log);
-        EXPECT_EQ(WySyncCalls("SyncRegisterConduit") - registrations, c.registers ? 1u : 0u);
+        EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), c.registers ? 1u : 0u);
         EXPECT_EQ(WySyncRegistered(), 0);
         EXPECT_EQ(WySyncOpenDatabases(), 0u);
         EXPECT_EQ(Read32(props, 0), c.type);
@@ -256,12 +255,12 @@ TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
     EXPECT_TRUE(HotSync(Settings(wy::hotsync::kDoNothing)).empty());
 
     // Yes, then Cancel: refused.
-    std::remove((env_.dir() + "/samedevice").c_str());
+    SetSameDevice(1);
     EXPECT_EQ(Lines(HotSync(bob, nullptr, "dialog 3532 click 3523\ndialog 3531 click 2\n")),
               (std::vector<std::string>{refused, failed_}));
 
     // Yes, then OK: Bob's key starts as a copy of Ann's and Bob is the user now.
-    std::remove((env_.dir() + "/samedevice").c_str());
+    SetSameDevice(1);
     EXPECT_EQ(Lines(HotSync(bob, nullptr, "dialog 3532 click 3523\ndialog 3531 click 1\n")),
               (std::vector<std::string>{Entry(19, ""), closing_}));
     EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), "Bob Stone");
@@ -276,7 +275,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
               (std::vector<std::string>{Entry(22, R(3478)), Entry(22, R(4080) + R(3477)), failed_}));
 
     // No users key at all: a registry error with its trace, nothing synchronised.
-    std::remove((env_.dir() + "/samedevice").c_str());
+    SetSameDevice(1);
     HKEY product = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Mivora\\Brisca for PalmPilot", 0, KEY_ALL_ACCESS, &product), 0);
     ASSERT_EQ(RegDeleteKey(product, "Users"), 0);
@@ -313,9 +312,9 @@ TEST_F(HotSyncTest, SyncManagerFailuresFollowTheLogRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
-        WySyncFailCall(c.function, 1, c.status);
+        failFunction_ = c.function;
+        failStatus_ = c.status;
         EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), c.log);
-        WySyncFailCall(c.function, 0, 0);
         EXPECT_EQ(WySyncRegistered(), 0);
         EXPECT_EQ(WySyncOpenDatabases(), 0u);
     }
@@ -323,12 +322,12 @@ TEST_F(HotSyncTest, SyncManagerFailuresFollowTheLogRules)
 
 TEST_F(HotSyncTest, LocationSwitchedForTheHotSyncIsPutBackEvenAfterAFailure)
 {
-    env_.writeIni({{"MailFile", "mail.qsf"}, {"Location", "Office"}});
+    env_.writeIni({{"MailFile", "mail.qsf"}, {"UserName", "CN=Ann Walker/O=Acme"}, {"Location", "Office"}});
     HotSync(Settings(kFastSync));
     SetRegString(std::string(kUsers) + "\\" + user_, "Location", "Travel");
-    WySyncFailCall("SyncWriteRec", 1, 0x4015u);
+    failFunction_ = "SyncWriteRec";
+    failStatus_ = 0x4015u;
     const auto log = HotSync(Settings(kFastSync));
-    WySyncFailCall("SyncWriteRec", 0, 0);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().activity, 21);
     EXPECT_NE(wytest::readFile(env_.iniPath()).find("Location=Office"), std::string::npos);
