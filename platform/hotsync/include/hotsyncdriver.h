@@ -24,7 +24,8 @@ struct SyncSettings {
     std::uint32_t firstSync = 0;   // 2 for a handheld synchronised for the first time
 };
 
-// The sync-properties block of one HotSync, built from the settings.
+// The sync-properties block of one HotSync, built from the settings; throws
+// std::length_error when the folder or user name does not fit its field.
 std::vector<std::uint8_t> BuildSyncProperties(const SyncSettings& settings);
 // The preference block of ConfigureConduit with the sync type the HotSync Manager has set.
 std::vector<std::uint8_t> BuildPreferences(std::uint32_t syncType);
@@ -47,6 +48,9 @@ public:
     void SetHandheld(const std::string& folder);
     void SetCommandLine(const std::string& commandLine);
     bool SetScript(const std::string& script, std::string* error);
+    // The HotSync user selected in the HotSync Manager's window: a top-level dialog window
+    // "Custom" holding a combo box (ID 1008) with that user selected. "" removes the window.
+    void SetConfigureUser(const std::string& user);
 
     // Runs one HotSync: clears the log, builds the block, calls OpenConduit. Answers what
     // OpenConduit answered; *props (when given) receives the block as the conduit left it.
@@ -63,6 +67,7 @@ public:
 
 private:
     void* module_ = nullptr;
+    std::string handheld_;
     OpenConduitFn open_ = nullptr;
     GetConduitNameFn name_ = nullptr;
     GetConduitVersionFn version_ = nullptr;

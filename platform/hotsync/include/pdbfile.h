@@ -81,6 +81,9 @@ Result Read(const std::string& path, Database* db);
 // Writes through a new file renamed over `path`; the file system seam of the engine does it.
 Result Write(const std::string& path, const Database& db);
 
+// A unique ID that no record of the database holds, taken after its seed (which moves on).
+std::uint32_t NewUniqueId(Database* db);
+
 // Four characters as a type or creator ("mail" -> 0x6D61696C) and back.
 std::uint32_t FourCC(const char* text);
 std::string FourCCText(std::uint32_t value);

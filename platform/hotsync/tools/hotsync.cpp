@@ -1,2 +1,149 @@
-// hotsync: runs a HotSync with a conduit and prints the HotSync log.
-int main() { return 1; }
+// hotsync: the HotSync Manager driver. Loads a conduit, runs one HotSync (or asks the conduit
+// its name or to configure itself) with the handheld folder, user and script given, and prints
+// the HotSync log, one entry per line as "<activity>\t<text>".
+#include "hotsyncdriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: hotsync --conduit FILE --handheld DIR --user NAME --folder DIR [options]\n"
+    "       hotsync --conduit FILE --name | --version\n"
+    "       hotsync --conduit FILE --configure [--user NAME] [--type TYPE] [--script FILE]\n"
+    "options:\n"
+    "  --type TYPE         fast, slow, hh-to-pc, pc-to-hh, install, backup, nothing, or a number\n"
+    "  --first-sync        mark the handheld as synchronised for the first time\n"
+    "  --creator CCCC      creator of the handheld databases (default mail)\n"
+    "  --script FILE       answers for dialogs and message boxes\n"
+    "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
+    "The registry is the file named by PENDREL_REGISTRY (in memory when unset).\n";
+
+bool syncType(const std::string& text, std::uint32_t* type) {
+    static const struct {
+        const char* name;
+        std::uint32_t value;
+    } names[] = {{"fast", 0}, {"slow", 1}, {"hh-to-pc", 2}, {"pc-to-hh", 3}, {"install", 4},
+                 {"backup", 5}, {"nothing", 6}, {"profile", 7}};
+    for (const auto& n : names) {
+        if (text == n.name) {
+            *type = n.value;
+            return true;
+        }
+    }
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || !end || *end || value > 0xFFFFFFFFul)
+        return false;
+    *type = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool readFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+std::uint32_t fourCC(const std::string& text) {
+    std::uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    std::string conduit, handheld, script, commandLine;
+    wy::hotsync::SyncSettings settings;
+    bool name = false, version = false, configure = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(arg + " needs a value");
+            *out = argv[++i];
+        };
+        std::string text;
+        if (arg == "--conduit") value(&conduit);
+        else if (arg == "--handheld") value(&handheld);
+        else if (arg == "--user") value(&settings.userName);
+        else if (arg == "--folder") value(&settings.userFolder);
+        else if (arg == "--script") value(&script);
+        else if (arg == "--command-line") value(&commandLine);
+        else if (arg == "--first-sync") settings.firstSync = 2;
+        else if (arg == "--name") name = true;
+        else if (arg == "--version") version = true;
+        else if (arg == "--configure") configure = true;
+        else if (arg == "--creator") { value(&text); settings.creator = fourCC(text); }
+        else if (arg == "--type") {
+            value(&text);
+            if (!syncType(text, &settings.syncType))
+                throw std::invalid_argument("unknown sync type " + text);
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else {
+            throw std::invalid_argument("unknown argument " + arg);
+        }
+    }
+    if (conduit.empty())
+        throw std::invalid_argument("--conduit is needed");
+    wy::hotsync::Driver driver;
+    std::string error;
+    if (!driver.Load(conduit, &error)) {
+        std::cerr << "hotsync: " << error << "\n";
+        return 2;
+    }
+    if (!script.empty()) {
+        std::string text;
+        if (!readFile(script, &text)) {
+            std::cerr << "hotsync: cannot read " << script << "\n";
+            return 2;
+        }
+        if (!driver.SetScript(text, &error)) {
+            std::cerr << "hotsync: " << script << ": " << error << "\n";
+            return 2;
+        }
+    }
+    if (name || version) {
+        if (name) {
+            std::string text;
+            long result = driver.Name(&text);
+            std::cout << (result == 0 ? text : std::string("(no name)")) << "\n";
+        }
+        if (version)
+            std::cout << "0x" << std::hex << driver.Version() << std::dec << "\n";
+        return 0;
+    }
+    if (configure) {
+        driver.SetConfigureUser(settings.userName);
+        std::vector<std::uint8_t> prefs = wy::hotsync::BuildPreferences(settings.syncType);
+        long result = driver.Configure(&prefs);
+        std::cout << "kind " << wy::hotsync::ReadU32(prefs, wy::hotsync::kPrefsKind) << ", sync type "
+                  << wy::hotsync::ReadU32(prefs, wy::hotsync::kPrefsSyncType) << "\n";
+        return result == 0 ? 0 : 1;
+    }
+    if (handheld.empty() || settings.userName.empty() || settings.userFolder.empty())
+        throw std::invalid_argument("--handheld, --user and --folder are needed");
+    driver.SetHandheld(handheld);
+    driver.SetCommandLine(commandLine);
+    long result = driver.Sync(settings);
+    std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
+    return result == 0 ? 0 : 1;
+} catch (const std::exception& e) {
+    std::cerr << "hotsync: " << e.what() << "\n" << kUsage;
+    return 2;
+}

@@ -216,6 +216,20 @@ Result Write(const std::string& path, const Database& db) {
     return Result();
 }
 
+std::uint32_t NewUniqueId(Database* db) {
+    std::set<std::uint32_t> used;
+    for (const Record& r : db->records)
+        used.insert(r.uniqueId);
+    std::uint32_t candidate = db->uniqueIdSeed;
+    for (std::uint32_t tries = 0; tries <= kMaxUniqueId; ++tries) {
+        candidate = (candidate % kMaxUniqueId) + 1;
+        if (!used.count(candidate))
+            break;
+    }
+    db->uniqueIdSeed = candidate;
+    return candidate;
+}
+
 std::uint32_t FourCC(const char* text) {
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i)

@@ -3,6 +3,7 @@
 // file at once (a new file renamed over the old one), and a change that cannot be written is
 // undone and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
 #include "syncmgr.h"
+#include "handheld.h"
 #include "pdbfile.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr unsigned kMaxOpen = 32;
 constexpr std::uint32_t kSecondsTo1970 = 2082844800u;  // from 1904-01-01
-const char kPreferencesDb[] = "Saved Preferences";
 
 struct OpenDb {
     std::string name;
@@ -67,17 +67,12 @@ SYNC_STATUS enter(const char* function) {
     return SYNCERR_NONE;
 }
 
-bool validName(const char* name) {
+// The file of a database name ("" when the name cannot be one).
+std::string pathOf(const char* name) {
     if (!name)
-        return false;
-    size_t length = strnlen(name, SYNC_DB_NAME_SIZE);
-    if (length == 0 || length >= SYNC_DB_NAME_SIZE)
-        return false;
-    std::string text(name, length);
-    return text.find('/') == std::string::npos && text != "." && text != "..";
+        return std::string();
+    return wy::handheld::DatabasePath(state().folder, std::string(name, strnlen(name, SYNC_DB_NAME_SIZE)));
 }
-
-std::string pathOf(const std::string& name) { return state().folder + "/" + name + ".pdb"; }
 
 SYNC_STATUS statusOf(const wy::pdb::Result& result) {
     switch (result.error) {
@@ -203,7 +198,9 @@ SYNC_STATUS SyncUnRegisterConduit(CONDHANDLE handle) {
 SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::uint8_t mode) {
     return guarded("SyncOpenDB", [&]() -> SYNC_STATUS {
         State& s = state();
-        if (!handle || cardNo != 0 || !validName(name))
+        if (!handle || !name)
+            return SYNCERR_ARG_MISSING;
+        if (cardNo != 0 || pathOf(name).empty())
             return SYNCERR_REMOTE_BAD_ARG;
         if (s.folder.empty())
             return SYNCERR_COMM_NOT_INIT;
@@ -216,7 +213,7 @@ SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::
             return SYNCERR_TOO_MANY_FILES;
         OpenDb open;
         open.name = name;
-        open.path = pathOf(open.name);
+        open.path = pathOf(name);
         open.mode = mode;
         if (SYNC_STATUS status = statusOf(wy::pdb::Read(open.path, &open.db)))
             return status;
@@ -234,7 +231,7 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
             return SYNCERR_REMOTE_BAD_ARG;
         char name[SYNC_DB_NAME_SIZE + 1] = {};
         std::memcpy(name, record->m_Name, SYNC_DB_NAME_SIZE);
-        if (record->m_CardNo != 0 || !validName(name))
+        if (record->m_CardNo != 0 || pathOf(name).empty())
             return SYNCERR_REMOTE_BAD_ARG;
         if (s.folder.empty())
             return SYNCERR_COMM_NOT_INIT;
@@ -244,7 +241,7 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
             return SYNCERR_TOO_MANY_FILES;
         OpenDb open;
         open.name = name;
-        open.path = pathOf(open.name);
+        open.path = pathOf(name);
         open.mode = SYNC_OPEN_READ | SYNC_OPEN_WRITE | SYNC_OPEN_EXCLUSIVE;
         Database existing;
         wy::pdb::Result there = wy::pdb::Read(open.path, &existing);
@@ -316,19 +313,8 @@ SYNC_STATUS SyncWriteRec(RawRecord* record) {
             }
             if (db.records.size() >= wy::pdb::kMaxRecords)
                 return SYNCERR_REMOTE_NO_SPACE;
-            if (!id) {
-                std::set<std::uint32_t> used;
-                for (const Record& x : db.records)
-                    used.insert(x.uniqueId);
-                std::uint32_t candidate = db.uniqueIdSeed;
-                for (std::uint32_t tries = 0; tries <= wy::pdb::kMaxUniqueId; ++tries) {
-                    candidate = (candidate % wy::pdb::kMaxUniqueId) + 1;
-                    if (!used.count(candidate))
-                        break;
-                }
-                id = candidate;
-                db.uniqueIdSeed = candidate;
-            }
+            if (!id)
+                id = wy::pdb::NewUniqueId(&db);
             r.uniqueId = id;
             db.records.push_back(std::move(r));
             return SYNCERR_NONE;
@@ -568,7 +554,7 @@ SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request) {
         if (state().folder.empty())
             return SYNCERR_COMM_NOT_INIT;
         Database prefs;
-        if (SYNC_STATUS status = statusOf(wy::pdb::Read(pathOf(kPreferencesDb), &prefs)))
+        if (SYNC_STATUS status = statusOf(wy::pdb::Read(pathOf(wy::handheld::kPreferencesDatabase), &prefs)))
             return status;
         // Each preference record: creator (4), preference number (2), version (2), the bytes.
         for (const Record& r : prefs.records) {
