@@ -134,7 +134,7 @@ inline std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t 
 // A fresh desktop for each test.
 class ConduitTest : public ::testing::Test {
 protected:
-    ConduitTest() : env_({{"MailFile", "mail.qsf"}}) {}
+    ConduitTest() : env_({{"MailFile", "mail.qsf"}, {"UserName", "CN=Ann Walker/O=Acme"}}) {}
 
     void SetUp() override
     {

@@ -116,6 +116,7 @@ TEST_F(HotSyncTest, FastOrSlowFollowsTheSyncStateRecords)
 
     // A "d" record of another database only: this database was never synchronised here.
     auto state = Handheld("MailDBSync");
+    ASSERT_EQ(state.records.size(), 2u);
     state.records[1].data[3] ^= 0xFF;
     ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDBSync.pdb", state));
     log = HotSync(Settings(kFastSync), &props);
@@ -142,6 +143,7 @@ TEST_F(HotSyncTest, ReplicaChangeAsksAndEitherStopsOrStartsAfresh)
 {
     HotSync(Settings(kFastSync));
     auto state = Handheld("MailDBSync");
+    ASSERT_EQ(state.records.size(), 2u);
     state.records[0].data[3] ^= 0xFF;  // the "r" record names another replica
     ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDBSync.pdb", state));
 
