@@ -5,6 +5,8 @@
 
 #include "sync/resources.h"
 
+#include "npendrel.h"
+
 #include <cstdio>
 
 using namespace conduittest;
@@ -101,6 +103,12 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
     EXPECT_EQ(WySyncOpenDatabases(), 0u);
     EXPECT_EQ(WySyncRegistered(), 0);
     EXPECT_EQ(WyRegistryOpenKeys(), 0u);
+    // The engine's busy and password handlers are the ones in force before the HotSync.
+    EXPECT_EQ(EngMiscSetSignalHandler(SIGNAL_BUSY, nullptr), nullptr);
+    EXPECT_EQ(EngMiscSetSignalHandler(SIGNAL_PASSWORD, nullptr), nullptr);
+    // Every library the conduit loaded by name was freed again.
+    EXPECT_EQ(WyModuleLoads("Qrpk10EN"), WyModuleFrees("Qrpk10EN"));
+    EXPECT_EQ(WyModuleLoads("QSFNotif"), WyModuleFrees("QSFNotif"));
 }
 
 TEST_F(HotSyncTest, FastOrSlowFollowsTheSyncStateRecords)
@@ -275,6 +283,15 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     SetRegDword(kUsers, "PalmDevice", 1);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{Entry(22, R(3478)), Entry(22, R(4080) + R(3477)), failed_}));
+
+    // A handheld desktop folder too long to name the notification library: a registry error,
+    // never a cut path.
+    SetRegString(kUsers, "PalmDevice", user_);
+    SetRegString(kCore, "Path", std::string(250, 'p'));
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{
+                  Entry(22, R(4002) + R(4079) + "CRegistryKey::QueryValue(String): 1\nOpenConduit: 10\n"), failed_}));
+    SetRegString(kCore, "Path", WY_MODULE_DIR);
 
     // No users key at all: a registry error with its trace, nothing synchronised.
     SetSameDevice(1);
