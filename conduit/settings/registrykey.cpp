@@ -43,6 +43,19 @@ void CRegistryKey::Open(HKEY root, const char* subKey, REGSAM access)
     m_Key = key;
 }
 
+int CRegistryKey::OpenIfPresent(HKEY root, const char* subKey, REGSAM access)
+{
+    Close();
+    HKEY key = nullptr;
+    const LONG status = RegOpenKeyEx(root, subKey, 0, access, &key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        return 0;
+    if (status != ERROR_SUCCESS)
+        Raise(subKey, "CRegistryKey::Open", "RegOpenKeyEx", status);
+    m_Key = key;
+    return 1;
+}
+
 int CRegistryKey::HasKey(const char* name, HKEY* out, REGSAM access)
 {
     HKEY key = nullptr;
@@ -378,14 +391,8 @@ const ImportRow kImportRows[] = {
 int CUserKey::ImportAlmanorSettings()
 {
     CRegistryKey organiser;
-    HKEY key = nullptr;
-    const LONG status = RegOpenKeyEx(HKEY_CURRENT_USER, ORGANISER_KEY, 0, KEY_ALL_ACCESS, &key);
-    if (status == ERROR_FILE_NOT_FOUND)
+    if (!organiser.OpenIfPresent(HKEY_CURRENT_USER, ORGANISER_KEY, KEY_ALL_ACCESS))
         return 0;
-    if (status != ERROR_SUCCESS)
-        Raise(ORGANISER_KEY, "CRegistryKey::Open", "RegOpenKeyEx", status);
-    RegCloseKey(key);
-    organiser.Open(HKEY_CURRENT_USER, ORGANISER_KEY, KEY_ALL_ACCESS);
     const char* openSection = nullptr;
     CRegistryKey section;
     for (const ImportRow& row : kImportRows) {

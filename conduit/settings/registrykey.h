@@ -28,6 +28,8 @@ public:
     virtual ~CRegistryKey();
 
     void Open(HKEY root, const char* subKey, REGSAM access);
+    // Open, answering 0 (no exception) when the key does not exist.
+    int OpenIfPresent(HKEY root, const char* subKey, REGSAM access);
     // 1 and the open subkey (through out, when given) when this key has it, 0 when it does not.
     int HasKey(const char* name, HKEY* out, REGSAM access);
     void Create(HKEY root, const char* subKey, char* keyClass, DWORD options, REGSAM access, const void* security,
