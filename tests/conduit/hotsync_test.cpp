@@ -351,3 +351,22 @@ TEST_F(HotSyncTest, LocationSwitchedForTheHotSyncIsPutBackEvenAfterAFailure)
     EXPECT_EQ(log.back().activity, 21);
     EXPECT_NE(wytest::readFile(env_.iniPath()).find("Location=Office"), std::string::npos);
 }
+
+TEST_F(HotSyncTest, PositionMapOfAHandheldDatabaseOfAnySizeIsReadWhole)
+{
+    HotSync(Settings(kFastSync));
+    // More records than a 16-bit count of map bytes could hold.
+    auto mail = Handheld("MailDB");
+    for (std::uint32_t id = 1; id <= 20000; ++id) {
+        wy::pdb::Record record;
+        record.uniqueId = id;
+        record.data = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        mail.records.push_back(record);
+    }
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", mail));
+    std::vector<std::uint8_t> props;
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync), &props)), (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_EQ(Read32(props, 0), kFastSync);
+    EXPECT_EQ(WySyncCalls("SyncReadPositionXMap"), 1u);
+    EXPECT_EQ(Handheld("MailDB").records.size(), 20000u);
+}
