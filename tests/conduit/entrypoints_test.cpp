@@ -50,3 +50,24 @@ TEST_F(ConduitRoadTest, RequestedSlowSyncReplacesOnlyAFastOne)
         EXPECT_EQ(Read32(props, 0), c.result);
     }
 }
+
+TEST_F(ConduitRoadTest, ServerNamesCompareByTheirAbbreviatedFirstPartWithoutCase)
+{
+    WYPendrelSession session;
+    ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+    struct Case {
+        const char* name;
+        const char* normalized;
+    };
+    const Case cases[] = {
+        {"CN=Mail1/O=Acme", "mail1"}, {"Mail1/Acme", "mail1"}, {"MAIL1", "mail1"},
+        {"Mail1\\Backup", "mail1"},   {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYString name(c.name);
+        NormalizeServerName(&session, name);
+        EXPECT_EQ(std::string(static_cast<const char*>(name)), c.normalized);
+    }
+    session.Term(0);
+}
