@@ -45,14 +45,14 @@ protected:
     }
 
     // A new saved document of the mail database.
-    std::unique_ptr<WYDocument> MailDocument(const char* subject)
+    WYDocument MailDocument(const char* subject)
     {
-        std::unique_ptr<WYDocument> doc(new WYDocument);
-        conduit_->m_MailDatabase->CreateDocument(doc.get());
+        WYDocument doc;
+        conduit_->m_MailDatabase->CreateDocument(&doc);
         WYText text;
-        doc->CreateItem(WYString("Subject"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
+        doc.CreateItem(WYString("Subject"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
         text.SetValue(WYString(subject));
-        doc->Save(0);
+        doc.Save(0);
         return doc;
     }
 
@@ -117,7 +117,7 @@ TEST_F(MappingTest, MappingDocumentsAreFoundFromEitherSideByTheirWholeKey)
     auto paired = MailDocument("paired");
     auto lonely = MailDocument("lonely");
     Image image(123, SYNCFLAG_BACKUP | SYNCFLAG_REPEAT_PARENT);
-    conduit.AlmAddSync(&image, paired.get(), nullptr);
+    conduit.AlmAddSync(&image, &paired, nullptr);
     conduit.RefreshPdamapViews();
 
     EXPECT_EQ(conduit.GetSyncRecFromPalmRecordID("12"), nullptr);
@@ -130,20 +130,20 @@ TEST_F(MappingTest, MappingDocumentsAreFoundFromEitherSideByTheirWholeKey)
     conduit.AlmGetSyncFlags(map, &flags);
     EXPECT_EQ(flags, SYNCFLAG_BACKUP | SYNCFLAG_REPEAT_PARENT);
 
-    WYDocument* byNote = conduit.GetSyncRecFromPendrelDocumentID(paired.get());
+    WYDocument* byNote = conduit.GetSyncRecFromPendrelDocumentID(&paired);
     ASSERT_NE(byNote, nullptr);
     EXPECT_EQ(byNote->GetNoteID(), map->GetNoteID());
-    EXPECT_EQ(conduit.GetSyncRecFromPendrelDocumentID(lonely.get()), nullptr);
+    EXPECT_EQ(conduit.GetSyncRecFromPendrelDocumentID(&lonely), nullptr);
 
     WYDocument* desktop = conduit.GetPendrelDocumentFromSyncRec(map);
     ASSERT_NE(desktop, nullptr);
     ASSERT_NE(desktop, kMissingDocument);
-    EXPECT_EQ(desktop->GetNoteID(), paired->GetNoteID());
+    EXPECT_EQ(desktop->GetNoteID(), paired.GetNoteID());
 
     // A second pairing of the same mapping document keeps what only a new one gets.
     Image again(999, 0);
     conduit.AlmSetPdaId(map, &image);
-    conduit.AlmAddSync(&again, paired.get(), map);
+    conduit.AlmAddSync(&again, &paired, map);
     EXPECT_EQ(ItemText(*map, "PdaRecordId"), "123");
     EXPECT_EQ(ItemText(*map, "PdaRecordBackup"), "<none>");
     EXPECT_EQ(ItemText(*map, "Subject"), "Do not delete - Pda synchronization note");
@@ -159,7 +159,7 @@ TEST_F(MappingTest, HandheldStartingAfreshEmptiesTheMappingDatabase)
         conduit.OpenSections();
         auto doc = MailDocument("one");
         Image image(7, 0);
-        conduit.AlmAddSync(&image, doc.get(), nullptr);
+        conduit.AlmAddSync(&image, &doc, nullptr);
     }
     CPendrelMailConduit& conduit = Conduit(wy::hotsync::kFastSync, 2);
     conduit.OpenSections();
