@@ -370,3 +370,28 @@ TEST_F(HotSyncTest, PositionMapOfAHandheldDatabaseOfAnySizeIsReadWhole)
     EXPECT_EQ(WySyncCalls("SyncReadPositionXMap"), 1u);
     EXPECT_EQ(Handheld("MailDB").records.size(), 20000u);
 }
+
+TEST_F(HotSyncTest, SameDeviceQuietHarbourHelpAndTheLibrarysWord)
+{
+    HotSync(Settings(kFastSync));
+    auto bob = Settings(kFastSync);
+    bob.userName = "Bob Stone";
+
+    // Help stops the countdown for good: the question then waits for its answer.
+    WyUiReset();
+    EXPECT_EQ(Lines(HotSync(bob, nullptr, "dialog 3532 click 6025; wait 60; click 3523\ndialog 3531 click 1\n")),
+              (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_EQ(wy::ui::HelpRequests(), (std::vector<std::string>{"brisca.HLP>Steps|1|500"}));
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), "Bob Stone");
+
+    // "Quiet Harbour" lets any user through without a question, "PalmDevice" untouched...
+    SetRegDword(kUsers, "Quiet Harbour", 0);
+    WyUiReset();
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_TRUE(wy::ui::ShownSoFar().empty());
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), "Bob Stone");
+    // ...unless the notification library says the device is another one.
+    SetSameDevice(0);
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{Entry(22, R(4080) + R(3477)), failed_}));
+}
