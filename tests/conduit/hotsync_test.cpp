@@ -62,6 +62,34 @@ protected:
         session.Term(0);
     }
 
+    // Documents of the user's mapping database; a document is added first when `add` is set.
+    unsigned long MappingDocuments(bool add = false)
+    {
+        WYPendrelSession session;
+        EXPECT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        unsigned long count = 0;
+        {
+            WYDatabase map;
+            session.GetDatabase((userFolder_ + "PdaMap.qsf").c_str(), &map, WYString(""));
+            EXPECT_EQ(map.Open(0), 0UL);
+            if (add) {
+                WYDocument doc;
+                map.CreateDocument(&doc);
+                WYText id;
+                doc.CreateItem(WYString("PdaRecordId"), &id, 4, WYITEMOPTION_REPLACE_EXISTING);
+                id.SetValue(WYString("5"));
+                doc.Save(0);
+                doc.Close();
+            }
+            WYDocumentArray all;
+            map.GetDocuments(&all);
+            count = all.GetCount();
+            map.Close();
+        }
+        session.Term(0);
+        return count;
+    }
+
     std::string name_ = R(4000);
     std::string closing_ = Entry(20, R(4000));
     std::string failed_ = Entry(21, R(4000));
@@ -165,7 +193,9 @@ TEST_F(HotSyncTest, ReplicaChangeAsksAndEitherStopsOrStartsAfresh)
     EXPECT_EQ(WySyncRegistered(), 0);
     EXPECT_EQ(WySyncOpenDatabases(), 0u);
 
+    ASSERT_EQ(MappingDocuments(true), 1UL);
     log = HotSync(Settings(kFastSync), &props, "messagebox yes\n");
+    EXPECT_EQ(MappingDocuments(), 0UL);
     EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), closing_}));
     EXPECT_EQ(Read32(props, 0), kSlowSync);
     const auto fresh = Handheld("MailDBSync");
@@ -288,6 +318,16 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     // never a cut path.
     SetRegString(kUsers, "PalmDevice", user_);
     SetRegString(kCore, "Path", std::string(250, 'p'));
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{
+                  Entry(22, R(4002) + R(4079) + "CRegistryKey::QueryValue(String): 1\nOpenConduit: 10\n"), failed_}));
+    SetRegString(kCore, "Path", WY_MODULE_DIR);
+
+    // The handheld desktop's key without its "Path": a registry error.
+    HKEY core = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCore, 0, KEY_ALL_ACCESS, &core), 0);
+    ASSERT_EQ(RegDeleteValue(core, "Path"), 0);
+    RegCloseKey(core);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{
                   Entry(22, R(4002) + R(4079) + "CRegistryKey::QueryValue(String): 1\nOpenConduit: 10\n"), failed_}));
