@@ -3,6 +3,7 @@
 // under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "pdbfile.h"
 #include "records.h"
 #include "support.h"
 
@@ -175,6 +176,44 @@ void richTextRecords() {
 
 }  // namespace
 
+// ---- Handheld database files ------------------------------------------------------------------
+
+// A Mail database as a handheld keeps it: a category block, records of several categories,
+// changed, private, deleted and archived ones.
+void handheldFiles() {
+    wy::pdb::Database db;
+    db.name = "MailDB";
+    db.type = wy::pdb::FourCC("DATA");
+    db.creator = wy::pdb::FourCC("mail");
+    wy::pdb::Categories categories;
+    const char* names[] = {"Inbox", "Outbox", "Deleted", "Filed", "Draft"};
+    for (int i = 0; i < 5; ++i) {
+        categories.names[i] = names[i];
+        categories.ids[i] = static_cast<std::uint8_t>(i);
+    }
+    categories.renamed = 0x0010;
+    wy::pdb::WriteCategories(categories, &db.appInfo);
+    db.appInfo.push_back(0x42);
+    const std::uint8_t flags[] = {0, wy::pdb::kRecDirty, wy::pdb::kRecSecret, wy::pdb::kRecDeleted | wy::pdb::kRecDirty,
+                                  wy::pdb::kRecDeleted | wy::pdb::kRecArchived | wy::pdb::kRecDirty};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        wy::pdb::Record r;
+        r.uniqueId = 0x100 + i;
+        r.flags = flags[i];
+        r.category = (flags[i] & wy::pdb::kRecDeleted) ? 0 : static_cast<std::uint8_t>(i);
+        if (!(flags[i] & wy::pdb::kRecDeleted) || (flags[i] & wy::pdb::kRecArchived))
+            r.data = {0xC0, 0x5D, 0x0A, 0x07, 0x80, 0, 'S', 0, 'F', 0, 'T', 0, 0, 0, 0, 0, 'B', 0};
+        db.records.push_back(r);
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
+    seed("handheld_file", "maildb", std::string(bytes.begin(), bytes.end()));
+    db.records.clear();
+    db.appInfo.clear();
+    if (!wy::pdb::Serialise(db, &bytes)) fuzz::fail("serialise the handheld seed");
+    seed("handheld_file", "empty", std::string(bytes.begin(), bytes.end()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <text seeds folder>\n", argv[0]);
@@ -188,6 +227,7 @@ int main(int argc, char** argv) {
     itemValues();
     idTables();
     richTextRecords();
+    handheldFiles();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

@@ -150,7 +150,9 @@ SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request);
 
 // --- Stand-in control (the HotSync Manager driver and tests) ---
 // The folder that holds the handheld's databases; null or "" detaches the handheld (every call
-// that needs it then answers SYNCERR_COMM_NOT_INIT). Closes every open database.
+// that needs it then answers SYNCERR_COMM_NOT_INIT). Attaching starts afresh: every open
+// database is closed, the registration, the call counts and an armed failure are forgotten, so
+// arm failures after attaching.
 void WySyncSetHandheld(const char* folder);
 // Makes the n-th call from now of the named function ("SyncWriteRec", "ReadRecordByIndex" …, or
 // "*" for any) fail with `status` (n counts from 1; 0 disarms). One armed failure at a time.

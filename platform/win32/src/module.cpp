@@ -135,6 +135,16 @@ std::string keyOf(const std::string& path) {
     return base;
 }
 
+DWORD countOf(LPCSTR name, DWORD Counts::*which) {
+    try {
+        std::lock_guard<std::mutex> lock(modulesLock);
+        auto it = counts().find(keyOf(name ? name : ""));
+        return it == counts().end() ? 0 : it->second.*which;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -211,21 +221,8 @@ int LoadString(HMODULE module, UINT id, LPSTR buffer, int bufferSize) {
     return static_cast<int>(length);
 }
 
-DWORD WyModuleLoads(LPCSTR name) try {
-    std::lock_guard<std::mutex> lock(modulesLock);
-    auto it = counts().find(keyOf(name ? name : ""));
-    return it == counts().end() ? 0 : it->second.loads;
-} catch (...) {
-    return 0;
-}
-
-DWORD WyModuleFrees(LPCSTR name) try {
-    std::lock_guard<std::mutex> lock(modulesLock);
-    auto it = counts().find(keyOf(name ? name : ""));
-    return it == counts().end() ? 0 : it->second.frees;
-} catch (...) {
-    return 0;
-}
+DWORD WyModuleLoads(LPCSTR name) { return countOf(name, &Counts::loads); }
+DWORD WyModuleFrees(LPCSTR name) { return countOf(name, &Counts::frees); }
 
 DWORD WyModulesLoaded(void) {
     std::lock_guard<std::mutex> lock(modulesLock);

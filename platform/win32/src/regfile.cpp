@@ -1,5 +1,6 @@
 // Reading and writing the registry's file (format in regfile.h), through the engine's file seam.
 #include "regfile.h"
+#include "win32registry.h"
 #include "files.h"
 
 #include <fcntl.h>
@@ -121,7 +122,7 @@ bool LoadTree(const std::string& path, Node* root) {
             while (!keyPath.empty() && start <= keyPath.size()) {
                 size_t slash = keyPath.find('\\', start);
                 std::string part = keyPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-                if (part.empty())
+                if (part.empty() || part.size() > WY_REG_MAX_KEY_NAME || part.find('\0') != std::string::npos)
                     return false;
                 NodePtr& next = current->children[lower(part)];
                 if (!next) {
@@ -141,12 +142,16 @@ bool LoadTree(const std::string& path, Node* root) {
             if (!unhex(a, &bytes))
                 return false;
             value.name.assign(bytes.begin(), bytes.end());
+            if (value.name.size() > WY_REG_MAX_VALUE_NAME || value.name.find('\0') != std::string::npos)
+                return false;
             char* end = nullptr;
             unsigned long type = std::strtoul(b.c_str(), &end, 10);
             if (!end || *end || type > 0xFFFFFFFFul)
                 return false;
             value.type = static_cast<DWORD>(type);
             if (!unhex(c, &bytes))
+                return false;
+            if (bytes.size() > WY_REG_MAX_DATA)
                 return false;
             value.data.assign(bytes.begin(), bytes.end());
             current->values.push_back(std::move(value));

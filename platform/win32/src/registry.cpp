@@ -183,6 +183,26 @@ LONG copyName(const std::string& name, LPSTR buffer, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
+// A call on an open key: guarded, counted, the handle looked up and the access it needs checked
+// (0: none); the body gets the key's node.
+template <typename F>
+LONG onKey(const char* function, HKEY key, REGSAM need, F body) {
+    try {
+        std::lock_guard<std::recursive_mutex> lock(treeLock);
+        if (LONG status = begin(function))
+            return status;
+        NodePtr node;
+        REGSAM access;
+        if (LONG status = nodeOf(key, &node, &access))
+            return status;
+        if ((access & need) != need)
+            return ERROR_ACCESS_DENIED;
+        return body(node);
+    } catch (...) {
+        return ERROR_OUTOFMEMORY;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -275,214 +295,155 @@ LONG RegCloseKey(HKEY key) try {
 }
 
 LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
-                     LPDWORD dataSize) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegQueryValueEx"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    const Value* value = findValue(node.get(), valueName);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    return copyData(*value, type, data, dataSize);
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+                     LPDWORD dataSize) {
+    return onKey("RegQueryValueEx", key, KEY_QUERY_VALUE, [&](const NodePtr& node) -> LONG {
+        const Value* value = findValue(node.get(), valueName);
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        return copyData(*value, type, data, dataSize);
+    });
 }
 
 LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
-                   DWORD dataSize) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegSetValueEx"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    std::string name = valueName ? valueName : "";
-    if (name.size() > WY_REG_MAX_VALUE_NAME || dataSize > WY_REG_MAX_DATA || (!data && dataSize))
-        return ERROR_INVALID_PARAMETER;
-    if ((type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) && dataSize != 4)
-        return ERROR_INVALID_PARAMETER;
-    std::vector<Value> before = node->values;
-    std::vector<BYTE> bytes(data, data + dataSize);
-    if (Value* value = findValue(node.get(), valueName)) {
-        value->type = type;
-        value->data = std::move(bytes);
-    } else {
-        node->values.push_back(Value{name, type, std::move(bytes)});
-    }
-    if (!save()) {
-        node->values = std::move(before);
-        return ERROR_CANTWRITE;
-    }
-    touch(node.get());
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+                   DWORD dataSize) {
+    return onKey("RegSetValueEx", key, KEY_SET_VALUE, [&](const NodePtr& node) -> LONG {
+        std::string name = valueName ? valueName : "";
+        if (name.size() > WY_REG_MAX_VALUE_NAME || dataSize > WY_REG_MAX_DATA || (!data && dataSize))
+            return ERROR_INVALID_PARAMETER;
+        if ((type == REG_DWORD || type == REG_DWORD_BIG_ENDIAN) && dataSize != 4)
+            return ERROR_INVALID_PARAMETER;
+        std::vector<Value> before = node->values;
+        std::vector<BYTE> bytes(data, data + dataSize);
+        if (Value* value = findValue(node.get(), valueName)) {
+            value->type = type;
+            value->data = std::move(bytes);
+        } else {
+            node->values.push_back(Value{name, type, std::move(bytes)});
+        }
+        if (!save()) {
+            node->values = std::move(before);
+            return ERROR_CANTWRITE;
+        }
+        touch(node.get());
+        return ERROR_SUCCESS;
+    });
 }
 
-LONG RegDeleteValue(HKEY key, LPCSTR valueName) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegDeleteValue"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    Value* value = findValue(node.get(), valueName);
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    std::vector<Value> before = node->values;
-    node->values.erase(node->values.begin() + (value - node->values.data()));
-    if (!save()) {
-        node->values = std::move(before);
-        return ERROR_CANTWRITE;
-    }
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
-}
-
-LONG RegDeleteKey(HKEY key, LPCSTR subKey) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegDeleteKey"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    std::vector<std::string> parts;
-    if (LONG status = splitPath(subKey, &parts))
-        return status;
-    if (parts.empty())
-        return ERROR_INVALID_PARAMETER;
-    NodePtr parent = node;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        parent = child(parent, parts[i]);
-        if (!parent)
+LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
+    return onKey("RegDeleteValue", key, KEY_SET_VALUE, [&](const NodePtr& node) -> LONG {
+        Value* value = findValue(node.get(), valueName);
+        if (!value)
             return ERROR_FILE_NOT_FOUND;
-    }
-    NodePtr target = child(parent, parts.back());
-    if (!target)
-        return ERROR_FILE_NOT_FOUND;
-    if (!target->children.empty())
-        return ERROR_ACCESS_DENIED;
-    std::string slot = lower(target->name);
-    parent->children.erase(slot);
-    if (!save()) {
-        parent->children[slot] = target;
-        return ERROR_CANTWRITE;
-    }
-    target->deleted = true;
-    target->parent = nullptr;
-    touch(parent.get());
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+        std::vector<Value> before = node->values;
+        node->values.erase(node->values.begin() + (value - node->values.data()));
+        if (!save()) {
+            node->values = std::move(before);
+            return ERROR_CANTWRITE;
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
+    return onKey("RegDeleteKey", key, 0, [&](const NodePtr& node) -> LONG {
+        std::vector<std::string> parts;
+        if (LONG status = splitPath(subKey, &parts))
+            return status;
+        if (parts.empty())
+            return ERROR_INVALID_PARAMETER;
+        NodePtr parent = node;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            parent = child(parent, parts[i]);
+            if (!parent)
+                return ERROR_FILE_NOT_FOUND;
+        }
+        NodePtr target = child(parent, parts.back());
+        if (!target)
+            return ERROR_FILE_NOT_FOUND;
+        if (!target->children.empty())
+            return ERROR_ACCESS_DENIED;
+        std::string slot = lower(target->name);
+        parent->children.erase(slot);
+        if (!save()) {
+            parent->children[slot] = target;
+            return ERROR_CANTWRITE;
+        }
+        target->deleted = true;
+        target->parent = nullptr;
+        touch(parent.get());
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
-                  LPBYTE data, LPDWORD dataSize) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegEnumValue"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (!(access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (index >= node->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const Value& value = node->values[index];
-    if (LONG status = copyName(value.name, name, nameSize))
-        return status;
-    return copyData(value, type, data, dataSize);
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+                  LPBYTE data, LPDWORD dataSize) {
+    return onKey("RegEnumValue", key, KEY_QUERY_VALUE, [&](const NodePtr& node) -> LONG {
+        if (index >= node->values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const Value& value = node->values[index];
+        if (LONG status = copyName(value.name, name, nameSize))
+            return status;
+        return copyData(value, type, data, dataSize);
+    });
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
-                  LPDWORD classSize, FILETIME* lastWrite) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegEnumKeyEx"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (index >= node->children.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto it = node->children.begin();
-    std::advance(it, index);
-    if (LONG status = copyName(it->second->name, name, nameSize))
-        return status;
-    if (keyClass && classSize) {
-        if (LONG status = copyName(std::string(), keyClass, classSize))
+                  LPDWORD classSize, FILETIME* lastWrite) {
+    return onKey("RegEnumKeyEx", key, KEY_ENUMERATE_SUB_KEYS, [&](const NodePtr& node) -> LONG {
+        if (index >= node->children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = node->children.begin();
+        std::advance(it, index);
+        if (LONG status = copyName(it->second->name, name, nameSize))
             return status;
-    }
-    if (lastWrite) {
-        // Seconds since 1970 as 100-nanosecond intervals since 1601.
-        std::uint64_t ticks = (it->second->lastWrite + 11644473600ull) * 10000000ull;
-        lastWrite->dwLowDateTime = static_cast<DWORD>(ticks);
-        lastWrite->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    }
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+        if (keyClass && classSize) {
+            if (LONG status = copyName(std::string(), keyClass, classSize))
+                return status;
+        }
+        if (lastWrite) {
+            // Seconds since 1970 as 100-nanosecond intervals since 1601.
+            std::uint64_t ticks = (it->second->lastWrite + 11644473600ull) * 10000000ull;
+            lastWrite->dwLowDateTime = static_cast<DWORD>(ticks);
+            lastWrite->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        }
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWORD subKeys,
                      LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                      LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,
-                     FILETIME* lastWrite) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
-    if (LONG status = begin("RegQueryInfoKey"))
-        return status;
-    NodePtr node;
-    REGSAM access;
-    if (LONG status = nodeOf(key, &node, &access))
-        return status;
-    if (keyClass && classSize) {
-        if (LONG status = copyName(std::string(), keyClass, classSize))
-            return status;
-    }
-    DWORD longestKey = 0, longestName = 0, longestData = 0;
-    for (const auto& entry : node->children)
-        longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(entry.second->name.size()));
-    for (const Value& value : node->values) {
-        longestName = std::max<DWORD>(longestName, static_cast<DWORD>(value.name.size()));
-        longestData = std::max<DWORD>(longestData, static_cast<DWORD>(value.data.size() + (isText(value.type) ? 1 : 0)));
-    }
-    if (subKeys)
-        *subKeys = static_cast<DWORD>(node->children.size());
-    if (maxSubKeyLen)
-        *maxSubKeyLen = longestKey;
-    if (maxClassLen)
-        *maxClassLen = 0;
-    if (values)
-        *values = static_cast<DWORD>(node->values.size());
-    if (maxValueNameLen)
-        *maxValueNameLen = longestName;
-    if (maxValueLen)
-        *maxValueLen = longestData;
-    if (securityDescriptor)
-        *securityDescriptor = 0;
-    if (lastWrite)
-        *lastWrite = FILETIME{0, 0};
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+                     FILETIME* lastWrite) {
+    return onKey("RegQueryInfoKey", key, 0, [&](const NodePtr& node) -> LONG {
+        if (keyClass && classSize) {
+            if (LONG status = copyName(std::string(), keyClass, classSize))
+                return status;
+        }
+        DWORD longestKey = 0, longestName = 0, longestData = 0;
+        for (const auto& entry : node->children)
+            longestKey = std::max<DWORD>(longestKey, static_cast<DWORD>(entry.second->name.size()));
+        for (const Value& value : node->values) {
+            longestName = std::max<DWORD>(longestName, static_cast<DWORD>(value.name.size()));
+            longestData = std::max<DWORD>(longestData, static_cast<DWORD>(value.data.size() + (isText(value.type) ? 1 : 0)));
+        }
+        if (subKeys)
+            *subKeys = static_cast<DWORD>(node->children.size());
+        if (maxSubKeyLen)
+            *maxSubKeyLen = longestKey;
+        if (maxClassLen)
+            *maxClassLen = 0;
+        if (values)
+            *values = static_cast<DWORD>(node->values.size());
+        if (maxValueNameLen)
+            *maxValueNameLen = longestName;
+        if (maxValueLen)
+            *maxValueLen = longestData;
+        if (securityDescriptor)
+            *securityDescriptor = 0;
+        if (lastWrite)
+            *lastWrite = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
 }
 
 void WyRegistryReset(void) {

@@ -123,13 +123,13 @@ void removedAt(OpenDb* open, size_t position) {
         --open->categoryPos;
 }
 
-SYNC_STATUS checkBuffer(const RawRecord* record) {
-    if (!record)
-        return SYNCERR_ARG_MISSING;
-    if (!record->m_pBytes && record->m_TotalBytes)
-        return SYNCERR_ARG_MISSING;
-    return SYNCERR_NONE;
+// A record that is there with a buffer for its size.
+template <typename R>
+bool hasBuffer(const R* record) {
+    return record && (record->m_pBytes || !record->m_TotalBytes);
 }
+
+SYNC_STATUS checkBuffer(const RawRecord* record) { return hasBuffer(record) ? SYNCERR_NONE : SYNCERR_ARG_MISSING; }
 
 // Copies a record out into the caller's raw record.
 SYNC_STATUS give(const Record& r, size_t position, RawRecord* out) {
@@ -166,6 +166,33 @@ SYNC_STATUS guarded(const char* function, F body) {
     }
 }
 
+// A call on an open database: counted, guarded, its arguments present (else
+// SYNCERR_ARG_MISSING), the handle looked up.
+template <typename F>
+SYNC_STATUS onDatabase(const char* function, std::uint8_t handle, bool write, bool present, F body) {
+    return guarded(function, [&]() -> SYNC_STATUS {
+        if (!present)
+            return SYNCERR_ARG_MISSING;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(handle, write, &open))
+            return status;
+        return body(open);
+    });
+}
+
+// A call with a raw record: its buffer checked, then as onDatabase.
+template <typename F>
+SYNC_STATUS onRawRecord(const char* function, RawRecord* record, bool write, F body) {
+    return guarded(function, [&]() -> SYNC_STATUS {
+        if (SYNC_STATUS status = checkBuffer(record))
+            return status;
+        OpenDb* open = nullptr;
+        if (SYNC_STATUS status = lookup(record->m_FileHandle, write, &open))
+            return status;
+        return body(open);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -173,7 +200,7 @@ extern "C" {
 SYNC_STATUS SyncRegisterConduit(CONDHANDLE* handle) {
     return guarded("SyncRegisterConduit", [&]() -> SYNC_STATUS {
         if (!handle)
-            return SYNCERR_REMOTE_BAD_ARG;
+            return SYNCERR_ARG_MISSING;
         State& s = state();
         if (s.registered)
             return SYNCERR_BAD_OPERATION;
@@ -228,7 +255,7 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
     return guarded("SyncCreateDB", [&]() -> SYNC_STATUS {
         State& s = state();
         if (!record)
-            return SYNCERR_REMOTE_BAD_ARG;
+            return SYNCERR_ARG_MISSING;
         char name[SYNC_DB_NAME_SIZE + 1] = {};
         std::memcpy(name, record->m_Name, SYNC_DB_NAME_SIZE);
         if (record->m_CardNo != 0 || pathOf(name).empty())
@@ -263,20 +290,14 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
 }
 
 SYNC_STATUS SyncCloseDB(std::uint8_t handle) {
-    return guarded("SyncCloseDB", [&]() -> SYNC_STATUS {
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, false, &open))
-            return status;
+    return onDatabase("SyncCloseDB", handle, false, true, [&](OpenDb*) -> SYNC_STATUS {
         state().open.erase(handle);
         return SYNCERR_NONE;
     });
 }
 
 SYNC_STATUS SyncResetSyncFlags(std::uint8_t handle) {
-    return guarded("SyncResetSyncFlags", [&]() -> SYNC_STATUS {
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, true, &open))
-            return status;
+    return onDatabase("SyncResetSyncFlags", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
         return change(open, [](Database& db) {
             for (Record& r : db.records)
                 r.flags &= static_cast<std::uint8_t>(~wy::pdb::kRecDirty);
@@ -287,12 +308,7 @@ SYNC_STATUS SyncResetSyncFlags(std::uint8_t handle) {
 }
 
 SYNC_STATUS SyncWriteRec(RawRecord* record) {
-    return guarded("SyncWriteRec", [&]() -> SYNC_STATUS {
-        if (SYNC_STATUS status = checkBuffer(record))
-            return status;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, true, &open))
-            return status;
+    return onRawRecord("SyncWriteRec", record, true, [&](OpenDb* open) -> SYNC_STATUS {
         if (record->m_CatId < 0 || record->m_CatId > 15 || record->m_RecId > wy::pdb::kMaxUniqueId)
             return SYNCERR_REMOTE_BAD_ARG;
         if (record->m_RecSize > record->m_TotalBytes)
@@ -326,12 +342,7 @@ SYNC_STATUS SyncWriteRec(RawRecord* record) {
 }
 
 SYNC_STATUS SyncDeleteRec(RawRecord* record) {
-    return guarded("SyncDeleteRec", [&]() -> SYNC_STATUS {
-        if (!record)
-            return SYNCERR_REMOTE_BAD_ARG;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, true, &open))
-            return status;
+    return onDatabase("SyncDeleteRec", record ? record->m_FileHandle : 0, true, record != nullptr, [&](OpenDb* open) -> SYNC_STATUS {
         auto& records = open->db.records;
         auto it = std::find_if(records.begin(), records.end(), [&](const Record& x) { return x.uniqueId == record->m_RecId; });
         if (it == records.end() || record->m_RecId == 0)
@@ -348,12 +359,7 @@ SYNC_STATUS SyncDeleteRec(RawRecord* record) {
 }
 
 SYNC_STATUS SyncReadRecordById(RawRecord* record) {
-    return guarded("SyncReadRecordById", [&]() -> SYNC_STATUS {
-        if (SYNC_STATUS status = checkBuffer(record))
-            return status;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
-            return status;
+    return onRawRecord("SyncReadRecordById", record, false, [&](OpenDb* open) -> SYNC_STATUS {
         const auto& records = open->db.records;
         for (size_t i = 0; i < records.size(); ++i)
             if (record->m_RecId && records[i].uniqueId == record->m_RecId)
@@ -363,12 +369,7 @@ SYNC_STATUS SyncReadRecordById(RawRecord* record) {
 }
 
 SYNC_STATUS ReadRecordByIndex(RawRecord* record) {
-    return guarded("ReadRecordByIndex", [&]() -> SYNC_STATUS {
-        if (SYNC_STATUS status = checkBuffer(record))
-            return status;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
-            return status;
+    return onRawRecord("ReadRecordByIndex", record, false, [&](OpenDb* open) -> SYNC_STATUS {
         size_t index = record->m_RecIndex;
         if (index >= open->db.records.size())
             return SYNCERR_FILE_NOT_FOUND;
@@ -377,12 +378,7 @@ SYNC_STATUS ReadRecordByIndex(RawRecord* record) {
 }
 
 SYNC_STATUS SyncReadNextModifiedRec(RawRecord* record) {
-    return guarded("SyncReadNextModifiedRec", [&]() -> SYNC_STATUS {
-        if (SYNC_STATUS status = checkBuffer(record))
-            return status;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
-            return status;
+    return onRawRecord("SyncReadNextModifiedRec", record, false, [&](OpenDb* open) -> SYNC_STATUS {
         const auto& records = open->db.records;
         while (open->modifiedPos < records.size()) {
             size_t i = open->modifiedPos;
@@ -399,12 +395,7 @@ SYNC_STATUS SyncReadNextModifiedRec(RawRecord* record) {
 }
 
 SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
-    return guarded("SyncReadNextRecInCategory", [&]() -> SYNC_STATUS {
-        if (SYNC_STATUS status = checkBuffer(record))
-            return status;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
-            return status;
+    return onRawRecord("SyncReadNextRecInCategory", record, false, [&](OpenDb* open) -> SYNC_STATUS {
         if (record->m_CatId < 0 || record->m_CatId > 15)
             return SYNCERR_REMOTE_BAD_ARG;
         if (open->category != record->m_CatId) {
@@ -428,12 +419,7 @@ SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
 }
 
 SYNC_STATUS SyncReadDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
-    return guarded("SyncReadDBAppInfoBlock", [&]() -> SYNC_STATUS {
-        if (!record || (!record->m_pBytes && record->m_TotalBytes))
-            return SYNCERR_REMOTE_BAD_ARG;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, false, &open))
-            return status;
+    return onDatabase("SyncReadDBAppInfoBlock", handle, false, hasBuffer(record), [&](OpenDb* open) -> SYNC_STATUS {
         const auto& block = open->db.appInfo;
         if (block.size() > record->m_TotalBytes)
             return SYNCERR_LOCAL_BUFF_TOO_SMALL;  // never a cut block: writing it back would lose the rest
@@ -445,12 +431,7 @@ SYNC_STATUS SyncReadDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
 }
 
 SYNC_STATUS SyncWriteDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
-    return guarded("SyncWriteDBAppInfoBlock", [&]() -> SYNC_STATUS {
-        if (!record || (!record->m_pBytes && record->m_TotalBytes))
-            return SYNCERR_REMOTE_BAD_ARG;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, true, &open))
-            return status;
+    return onDatabase("SyncWriteDBAppInfoBlock", handle, true, hasBuffer(record), [&](OpenDb* open) -> SYNC_STATUS {
         // The block read into this record is written back at its size; a record not read into
         // gives its whole buffer.
         std::uint16_t size = record->m_BytesRead ? record->m_BytesRead : record->m_TotalBytes;
@@ -464,10 +445,7 @@ SYNC_STATUS SyncWriteDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) 
 }
 
 SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t handle) {
-    return guarded("SyncPurgeDeletedRecs", [&]() -> SYNC_STATUS {
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, true, &open))
-            return status;
+    return onDatabase("SyncPurgeDeletedRecs", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
         SYNC_STATUS status = change(open, [](Database& db) {
             db.records.erase(std::remove_if(db.records.begin(), db.records.end(),
                                             [](const Record& r) { return (r.flags & wy::pdb::kRecDeleted) != 0; }),
@@ -481,10 +459,7 @@ SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t handle) {
 }
 
 SYNC_STATUS SyncPurgeAllRecs(std::uint8_t handle) {
-    return guarded("SyncPurgeAllRecs", [&]() -> SYNC_STATUS {
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, true, &open))
-            return status;
+    return onDatabase("SyncPurgeAllRecs", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
         SYNC_STATUS status = change(open, [](Database& db) {
             db.records.clear();
             return SYNCERR_NONE;
@@ -496,24 +471,14 @@ SYNC_STATUS SyncPurgeAllRecs(std::uint8_t handle) {
 }
 
 SYNC_STATUS SyncGetDBRecordCount(std::uint8_t handle, std::uint16_t* count) {
-    return guarded("SyncGetDBRecordCount", [&]() -> SYNC_STATUS {
-        if (!count)
-            return SYNCERR_REMOTE_BAD_ARG;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, false, &open))
-            return status;
+    return onDatabase("SyncGetDBRecordCount", handle, false, count != nullptr, [&](OpenDb* open) -> SYNC_STATUS {
         *count = static_cast<std::uint16_t>(open->db.records.size());
         return SYNCERR_NONE;
     });
 }
 
 SYNC_STATUS SyncReadPositionXMap(PositionMapRecord* record) {
-    return guarded("SyncReadPositionXMap", [&]() -> SYNC_STATUS {
-        if (!record || (!record->m_pBytes && record->m_TotalBytes))
-            return SYNCERR_REMOTE_BAD_ARG;
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(record->m_FileHandle, false, &open))
-            return status;
+    return onDatabase("SyncReadPositionXMap", record ? record->m_FileHandle : 0, false, hasBuffer(record), [&](OpenDb* open) -> SYNC_STATUS {
         const auto& records = open->db.records;
         size_t first = record->m_FirstPos;
         size_t wanted = first >= records.size() ? 0 : std::min<size_t>(record->m_MaxEntries, records.size() - first);
@@ -532,10 +497,7 @@ SYNC_STATUS SyncReadPositionXMap(PositionMapRecord* record) {
 }
 
 SYNC_STATUS SyncResetRecordIndex(std::uint8_t handle) {
-    return guarded("SyncResetRecordIndex", [&]() -> SYNC_STATUS {
-        OpenDb* open = nullptr;
-        if (SYNC_STATUS status = lookup(handle, false, &open))
-            return status;
+    return onDatabase("SyncResetRecordIndex", handle, false, true, [&](OpenDb* open) -> SYNC_STATUS {
         open->modifiedPos = 0;
         open->categoryPos = 0;
         open->category = -1;
@@ -549,8 +511,8 @@ SYNC_STATUS SyncYieldCycles(std::uint16_t) {
 
 SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request) {
     return guarded("SyncReadAppPreference", [&]() -> SYNC_STATUS {
-        if (!request || (!request->m_pBytes && request->m_TotalBytes))
-            return SYNCERR_REMOTE_BAD_ARG;
+        if (!hasBuffer(request))
+            return SYNCERR_ARG_MISSING;
         if (state().folder.empty())
             return SYNCERR_COMM_NOT_INIT;
         Database prefs;

@@ -1,0 +1,53 @@
+#!/bin/sh
+# The handheld tool and the HotSync driver program: a handheld user's changes land in the
+# handheld's files, and a HotSync with a conduit prints its log; bad input is refused.
+set -eu
+handheld=$1
+hotsync=$2
+conduit=$3
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+mkdir hh user
+export PENDREL_REGISTRY="$dir/registry"
+
+"$handheld" hh create FixtureDB DATA mail
+id=$(printf 'outgoing' | "$handheld" hh add FixtureDB 1 -)
+test "$id" = 1
+"$handheld" hh move FixtureDB 1 4
+"$handheld" hh rename-category FixtureDB 4 Draft
+"$handheld" hh show FixtureDB | grep -q "^0	id 1	category 4	dirty	8 bytes	outgoing$"
+"$handheld" hh categories FixtureDB | grep -q "^4	id 1	renamed	Draft$"
+"$handheld" hh delete FixtureDB 1 --archive
+"$handheld" hh show FixtureDB | grep -q "deleted dirty archived	8 bytes	outgoing$"
+"$handheld" hh list | grep -q "^FixtureDB	DATA	mail	1 records$"
+
+status=0
+"$handheld" hh move FixtureDB 9 1 2> err.txt || status=$?
+test "$status" = 1
+grep -q "no record 9 in FixtureDB" err.txt
+status=0
+"$handheld" hh show ../etc 2> /dev/null || status=$?
+test "$status" = 1
+
+printf 'messagebox no\n' > script.txt
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script script.txt \
+  --command-line -v --type fast > log.txt
+sed -n 2p log.txt | grep -q "^-1	type 0 folder user/ user Ann "
+grep -q "^-1	wrote record 2 status 0$" log.txt
+grep -q "^-1	answer 7$" log.txt
+grep -q "^-1	verbose$" log.txt
+tail -n 1 log.txt | grep -q "^20	Fixture$"
+"$hotsync" --conduit "$conduit" --name | grep -q "^Pendrel Mail$"
+
+status=0
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --type sideways 2> /dev/null || status=$?
+test "$status" = 2
+status=0
+printf 'dialog x\n' > bad.txt
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script bad.txt 2> err.txt || status=$?
+test "$status" = 2
+grep -q "line 1: dialog needs a template number" err.txt
+status=0
+"$hotsync" --conduit "$dir/none.so" --name 2> /dev/null || status=$?
+test "$status" = 2
