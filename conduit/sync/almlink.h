@@ -20,6 +20,8 @@ enum : std::uint32_t {
     kCategoryNameSize = 16,
     kCategoryNamesBytes = 16 * kCategoryNameSize,
     kCategoryBlockSize = 2 + kCategoryNamesBytes + 16,
+    // The block as handheld applications keep it: with the last unique ID and a pad byte.
+    kStandardCategoryBlockSize = kCategoryBlockSize + 2,
 };
 
 class CAlmLink {

@@ -203,8 +203,10 @@ void CPendrelConduit::SetRemoteCategories()
     if (!m_CategoryNames || !m_AppInfo.m_pBytes)
         return;
     m_Link->PutCategories(m_AppInfo, *m_CategoryNames);
-    if (m_AppInfo.m_BytesRead < kCategoryBlockSize)
-        m_AppInfo.m_BytesRead = kCategoryBlockSize;
+    // A block shorter than the standard category block (a new database has none) is written as
+    // a whole one: the names and IDs, then the last unique ID and a pad byte, both zero.
+    if (m_AppInfo.m_BytesRead < kStandardCategoryBlockSize)
+        m_AppInfo.m_BytesRead = kStandardCategoryBlockSize;
     const SYNC_STATUS status =
         CallLocked(&m_SyncManagerLock, [&] { return SyncWriteDBAppInfoBlock(m_PalmDbHandle, &m_AppInfo); });
     if (status)

@@ -111,7 +111,10 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
     EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
     EXPECT_EQ(GetReg(std::string(kUsers) + "\\" + user_ + "\\Mail", "ViewFolderName").text(), "Projects");
     // The handheld holds the mail database and the sync-state records.
-    EXPECT_EQ(Handheld("MailDB").name, "MailDB");
+    const auto mail = Handheld("MailDB");
+    EXPECT_EQ(mail.name, "MailDB");
+    wy::pdb::Categories categories;
+    EXPECT_TRUE(wy::pdb::ReadCategories(mail.appInfo, &categories));
     const auto state = Handheld("MailDBSync");
     ASSERT_EQ(state.records.size(), 2u);
     TIMEDATE replica, database;
