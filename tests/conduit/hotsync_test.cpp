@@ -438,3 +438,23 @@ TEST_F(HotSyncTest, SameDeviceQuietHarbourHelpAndTheLibrarysWord)
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{Entry(22, R(4080) + R(3477)), failed_}));
 }
+
+TEST_F(HotSyncTest, ResourceLibraryThatCannotBeLoadedEndsEveryEntryPointQuietly)
+{
+    // A damaged "Qrpk10EN" found first on the module path.
+    const std::string broken = env_.dir() + "/modules";
+    ASSERT_EQ(mkdir(broken.c_str(), 0700), 0);
+    wytest::writeFile(broken + "/Qrpk10EN.so", "not a library");
+    setenv("PENDREL_MODULE_PATH", (broken + ":" + WY_MODULE_DIR).c_str(), 1);
+
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{
+                  Entry(22, "Failed to load resource DLL: Qrpk10EN.dll.  Re-install Brisca and hotsync again.")}));
+    EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), 0u);
+    EXPECT_FALSE(KeyExists(std::string(kUsers) + "\\" + user_));
+    std::string name = "unchanged";
+    EXPECT_EQ(driver_.Name(&name), -1);
+    EXPECT_EQ(name, "");
+    auto preferences = wy::hotsync::BuildPreferences(wy::hotsync::kFastSync);
+    EXPECT_EQ(driver_.Configure(&preferences), 0);
+}
