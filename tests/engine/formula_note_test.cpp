@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -116,6 +117,13 @@ TEST_F(FormulaOnOpenNote, IdentityComesFromTheNote) {
     std::snprintf(unid, sizeof unid, "\"%08X%08X%08X%08X\"", oid.File.Innards[1], oid.File.Innards[0],
                   oid.Note.Innards[1], oid.Note.Innards[0]);
     EXPECT_EQ(evaluateOn(note_, "@DocumentUniqueID").value, unid);
+    // A note-reference list reads as the texts of the universal IDs it holds.
+    unsigned char refs[2 + 2 * sizeof(UNIVERSALNOTEID)] = {2, 0};
+    std::memcpy(refs + 2, &oid, sizeof(UNIVERSALNOTEID));
+    std::memset(refs + 2 + sizeof(UNIVERSALNOTEID), 0xAB, sizeof(UNIVERSALNOTEID));
+    ASSERT_EQ(EngItemAppend(note_, 0, "Refs", 4, TYPE_NOTE_REFS, refs, sizeof refs), 0);
+    EXPECT_EQ(evaluateOn(note_, "@Text(Refs)").value,
+              std::string(unid) + " : \"ABABABABABABABABABABABABABABABAB\"");
     ASSERT_EQ(EngItemSetText(note_, "$REF", "parent", TEXT_NUL_TERMINATED), 0);
     EXPECT_EQ(evaluateOn(note_, "@IsResponseDoc").value, "1");
     // @Modified follows the saves, @Created stays the universal ID's time.

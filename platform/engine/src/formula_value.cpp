@@ -1,6 +1,7 @@
 // Formula values and their item layouts, names, the @function table and the contexts.
 #include "formula.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace eng {
@@ -154,6 +155,24 @@ STATUS valueFromItem(WORD type, const void* bytes, size_t length, Value* out) {
         v.timeRanges.resize(ranges);
         if (ranges) std::memcpy(v.timeRanges.data(), p + 4 + list * 8, ranges * 16);
         break;
+    case 0x0004: {
+        // A note-reference list reads as the text of each universal ID: 32 upper-case hex
+        // digits, each TIMEDATE's upper word first.
+        v.type = ValueType::Text;
+        if (length < 2) return ERR_CORRUPT;
+        const size_t count = static_cast<size_t>(p[0]) | static_cast<size_t>(p[1]) << 8;
+        if (length < 2 + count * sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
+        for (size_t i = 0; i < count; ++i) {
+            UNIVERSALNOTEID id;
+            std::memcpy(&id, p + 2 + i * sizeof id, sizeof id);
+            char text[40];
+            std::snprintf(text, sizeof text, "%08X%08X%08X%08X", static_cast<unsigned>(id.File.Innards[1]),
+                          static_cast<unsigned>(id.File.Innards[0]), static_cast<unsigned>(id.Note.Innards[1]),
+                          static_cast<unsigned>(id.Note.Innards[0]));
+            v.texts.emplace_back(text);
+        }
+        break;
+    }
     default:
         return ERR_FORMULA_TYPE;
     }

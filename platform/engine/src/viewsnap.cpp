@@ -455,7 +455,10 @@ Chunk& Snapshot::own(size_t c) {
 void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys) {
     if (entries.empty()) return;
     if (chunks_.empty()) {
-        chunks_.push_back(std::make_shared<Chunk>());
+        // An empty chunk's offsets say "none" before its summary is read.
+        auto first = std::make_shared<Chunk>();
+        first->recount();
+        chunks_.push_back(std::move(first));
         restart();
     }
     const size_t c = i < size() ? chunkOf(i, nullptr) : chunks_.size() - 1;

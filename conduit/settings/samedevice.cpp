@@ -1,0 +1,187 @@
+// The same-device check and its two dialogs: a question that answers No by itself after 30
+// seconds, and a confirmation of the change of user.
+#include "samedevice.h"
+
+#include "registrykey.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+
+#include "win32ui.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+HMODULE g_NotificationLibrary = nullptr;
+
+namespace {
+
+const char* const kHelpPath = "brisca.HLP>Steps";
+const char* const kNotificationFile = "\\QSFNotif.dll";
+
+typedef std::int32_t (*GetIsSameDeviceProc)();
+typedef void (*SetIsSameDeviceProc)(std::int32_t);
+
+// The question's state: the countdown of seconds left and whether its timer runs.
+struct TimedQuestion {
+    std::int32_t m_TimerRunning = 0;
+    std::int32_t m_SecondsLeft = 30;
+};
+
+INT_PTR TimedQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    static TimedQuestion* question = nullptr;
+    switch (message) {
+    case WM_INITDIALOG: {
+        question = reinterpret_cast<TimedQuestion*>(lParam);
+        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
+                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_HAND))), 0);
+        if (SetTimer(dialog, 1, 1000, nullptr) == 0) {
+            EndDialog(dialog, IDNO);
+            return 1;
+        }
+        question->m_TimerRunning = 1;
+        return 1;
+    }
+    case WM_TIMER: {
+        const std::string caption = ResourceText(res::kQuestionCaption);
+        const std::string format = ResourceText(res::kQuestionSeconds);
+        char seconds[256] = {};
+        // The countdown text takes one number; a text without it is shown as it stands.
+        if (format.find("%d") != std::string::npos && format.find('%') == format.find("%d"))
+            std::snprintf(seconds, sizeof seconds, format.c_str(), question->m_SecondsLeft);
+        else
+            std::snprintf(seconds, sizeof seconds, "%s", format.c_str());
+        SetWindowText(dialog, (caption + " " + seconds).c_str());
+        question->m_SecondsLeft -= 1;
+        if (question->m_SecondsLeft <= 0) {
+            KillTimer(dialog, 1);
+            question->m_TimerRunning = 0;
+            EndDialog(dialog, IDNO);
+        }
+        return 1;
+    }
+    case WM_COMMAND: {
+        const int control = static_cast<int>(wParam & 0xFFFF);
+        if (control == kQuestionNoButton || control == kQuestionYesButton || control == IDCANCEL) {
+            if (question->m_TimerRunning) {
+                KillTimer(dialog, 1);
+                question->m_TimerRunning = 0;
+            }
+            EndDialog(dialog, control == kQuestionYesButton ? IDYES : IDNO);
+            return 1;
+        }
+        if (control == kHelpButton) {
+            SetWindowText(dialog, ResourceText(res::kQuestionCaption).c_str());
+            KillTimer(dialog, 1);
+            question->m_TimerRunning = 0;
+            WinHelp(WyGetMainWindow(), kHelpPath, HELP_CONTEXT, 500);
+            return 1;
+        }
+        return 0;
+    }
+    default:
+        (void)lParam;
+        return 0;
+    }
+}
+
+INT_PTR DeviceChangeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
+                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_EXCLAMATION))), 0);
+        return 1;
+    case WM_COMMAND: {
+        const int control = static_cast<int>(wParam & 0xFFFF);
+        if (control == IDOK || control == IDCANCEL) {
+            EndDialog(dialog, control);
+            return 1;
+        }
+        if (control == kHelpButton) {
+            WinHelp(WyGetMainWindow(), kHelpPath, HELP_CONTEXT, 510);
+            return 1;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int AskTimedQuestion()
+{
+    TimedQuestion question;
+    const INT_PTR answer = DialogBoxParam(g_ResourceModule, kTimedQuestionTemplate, nullptr, &TimedQuestionProc,
+                                          reinterpret_cast<LPARAM>(&question));
+    return static_cast<int>(answer);
+}
+
+int ConfirmDeviceChange()
+{
+    return static_cast<int>(DialogBoxParam(g_ResourceModule, kDeviceChangeTemplate, nullptr, &DeviceChangeProc, 0));
+}
+
+// Tells the notification library that the device is not the same, when it can be loaded.
+void RefuseDevice()
+{
+    if (!LoadNotificationLibrary())
+        return;
+    auto set = reinterpret_cast<SetIsSameDeviceProc>(GetProcAddress(g_NotificationLibrary, "SetIsSameDevice"));
+    if (set)
+        set(0);
+    FreeLibrary(g_NotificationLibrary);
+}
+
+}  // namespace
+
+int LoadNotificationLibrary()
+{
+    CRegistryKey core;
+    core.Open(HKEY_CURRENT_USER, HANDHELD_DESKTOP_KEY, KEY_ALL_ACCESS);
+    char path[REGISTRY_TEXT_SIZE];
+    // The folder must leave room for the library's file name: a longer one is a registry error.
+    core.QueryValue(path, "Path", static_cast<DWORD>(sizeof path - std::strlen(kNotificationFile)));
+    std::strncat(path, kNotificationFile, sizeof path - std::strlen(path) - 1);
+    g_NotificationLibrary = LoadLibrary(path);
+    core.Close();
+    return g_NotificationLibrary ? 1 : 0;
+}
+
+int DoSameDeviceCheck(const char* userName)
+{
+    const std::string registryFailure = ResourceText(res::kSameDeviceRegistryFailure);
+    if (LoadNotificationLibrary()) {
+        auto get = reinterpret_cast<GetIsSameDeviceProc>(GetProcAddress(g_NotificationLibrary, "GetIsSameDevice"));
+        // A library without the function cannot tell: the check goes on as if it were the same.
+        const std::int32_t same = get ? get() : 1;
+        FreeLibrary(g_NotificationLibrary);
+        if (same == 0)
+            return 0;
+    }
+    CUsersKey users;
+    try {
+        if (users.ValueExists("Quiet Harbour"))
+            return 1;
+        if (!users.ValueExists("PalmDevice")) {
+            users.SetValue(userName, "PalmDevice");
+            return 1;
+        }
+        char previous[256];
+        users.QueryValue(previous, "PalmDevice", sizeof previous);
+        if (std::strcmp(previous, userName) == 0)
+            return 1;
+        if (AskTimedQuestion() == IDYES && ConfirmDeviceChange() == IDOK) {
+            {
+                CUserKey key(userName, previous);
+            }
+            users.SetValue(userName, "PalmDevice");
+            return 1;
+        }
+    } catch (CRegistryError&) {
+        LogLine(registryFailure, 22);
+    }
+    RefuseDevice();
+    return 0;
+}

@@ -1,0 +1,221 @@
+// The generic synchronisation object: one per HotSync, created as its mail form. It holds both
+// sides of the HotSync (the engine session, the mail and mapping databases, the open handheld
+// database) and runs the fixed road of one HotSync (Engage).
+#pragma once
+
+#include "almlink.h"
+#include "idlist.h"
+
+#include "conduitabi.h"
+#include "syncmgr.h"
+#include "win32sync.h"
+
+#include "npendrel.h"
+#include "wyapi20.h"
+
+#include <cstdint>
+#include <string>
+
+class CBriscaRecord;
+
+// Deletes a handle object the conduit created with new. The library's handle classes have no
+// virtual destructor; the conduit always deletes them through their own type.
+template <typename T>
+void DeleteHandle(T*& handle)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+    delete handle;
+#pragma GCC diagnostic pop
+    handle = nullptr;
+}
+
+// Sync types and the byte positions of the fields of the HotSync driver's sync-properties
+// block, as the HotSync driver's interface fixes them.
+enum : std::uint32_t {
+    kSyncFast = wy::hotsync::kFastSync,
+    kSyncSlow = wy::hotsync::kSlowSync,
+    kSyncHandheldOverwrites = wy::hotsync::kHHtoPC,
+    kSyncDesktopOverwrites = wy::hotsync::kPCtoHH,
+    kSyncDoNothing = wy::hotsync::kDoNothing,
+    kPropSyncType = wy::hotsync::kPropsSyncType,
+    kPropUserFolder = wy::hotsync::kPropsUserFolder,
+    kPropUserName = wy::hotsync::kPropsUserName,
+    kPropCreator = wy::hotsync::kPropsCreator,
+    kPropCardNo = wy::hotsync::kPropsCardNo,
+    kPropDbType = wy::hotsync::kPropsDbType,
+    kPropFirstSync = wy::hotsync::kPropsFirstSync,
+};
+
+// Per-record sync flags, kept as items of a mapping document.
+enum : std::uint32_t {
+    SYNCFLAG_BACKUP = 0x0002,
+    SYNCFLAG_REPEAT_ELEMENT = 0x1000,
+    SYNCFLAG_REPEAT_PARENT = 0x2000,
+    SYNCFLAG_REPEAT_EXCEPTION = 0x4000,
+};
+
+// What GetPendrelDocumentFromSyncRec answers for a desktop document the mail database no longer
+// knows.
+WYDocument* const kMissingDocument = reinterpret_cast<WYDocument*>(~static_cast<std::uintptr_t>(0));
+
+class CPendrelConduit {
+public:
+    CPendrelConduit(std::uint8_t* syncProperties, std::uint16_t rawRecordSize, const char* syncSetName);
+    CPendrelConduit(const CPendrelConduit&) = delete;
+    CPendrelConduit& operator=(const CPendrelConduit&) = delete;
+    virtual ~CPendrelConduit();
+
+    // ---- Operations the mail conduit supplies or overrides ----
+    virtual std::string GetDocumentDescription(WYDocument* document);
+    virtual void ReadAppPreferenceText();
+    virtual void AfterLocalTablesOpened();
+    virtual void AfterPilotRecordChanged(CBriscaRecord* image, RawRecord* raw, WYDocument* document, std::int32_t flag);
+    virtual void AfterPilotRecordAdded(CBriscaRecord* image, RawRecord* raw, WYDocument* document);
+    virtual std::int32_t IsLocationSwitchVetoed();
+    virtual void OpenTheDatabase();
+    virtual void OpenSections();
+    virtual void SlowPalmToPendrel();
+    virtual void FastPalmToPendrel();
+    virtual void PendrelToPalm() = 0;
+    virtual std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image);
+    virtual void GetRemoteCategories();
+    virtual void SetRemoteCategories();
+    virtual std::string GetSyncDBName();
+    virtual std::string GetPalmDBName() = 0;
+    virtual void GetConduitDisplayName(char* buffer, int size) = 0;
+    virtual void WriteVerboseSummary();
+
+    // ---- The road of one HotSync ----
+    void Engage();
+    void EngageStandard();
+    void SetSyncType(std::uint32_t type);
+    std::uint32_t GetSyncType() const;
+    void FastSyncRecords();
+    void SlowSyncRecords();
+    void CopyRecordsPCtoHH();
+
+    // ---- Local side ----
+    void ObtainLocalTables();
+    std::int32_t GetLocationSetting();
+
+    // ---- Handheld side ----
+    void CreatePalmDatabase(CreateDBRecord* record, const std::string& name);
+    std::int32_t OpenPalmDatabase(const std::string& name, int number, std::uint8_t* handle);
+    void WritePalmRecord(RawRecord* record);
+    void PurgeAllRecs(std::uint8_t handle, const std::string& name);
+    void ClosePalmDatabase(std::uint8_t handle, const std::string& name);
+    std::uint16_t GetDBRecordCount(std::uint8_t handle);
+    void ReadPositionMap();
+    void PurgeDeletedRecs();
+    void ResetRecordIndex();
+    void DeleteRec(RawRecord* record);
+    void PilotStayAlive();
+    std::int32_t ReadRecordByIndex(RawRecord* record);
+    std::int32_t ReadNextModifiedRec(RawRecord* record);
+
+    // ---- Sync-state records ----
+    void ObtainRemoteTables();
+    void UpdateSyncDB();
+
+    // ---- Mapping database ----
+    void CleanUpPdaMapFile();
+    void RefreshPdamapViews();
+    WYDocument* GetSyncRecFromPalmRecordID(const char* recordId);
+    WYDocument* GetSyncRecFromPendrelDocumentID(WYDocument* document);
+    WYDocument* GetPendrelDocumentFromSyncRec(WYDocument* mapDocument);
+    void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
+    void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
+    void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
+    void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
+    void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument);
+    std::string DescribeDatabase(WYDatabase* database);
+
+    // ---- Log writers ----
+    void WriteLogHeading();
+
+    // Members, in the order of the object's layout.
+    CAlmLink* m_Link = nullptr;
+    std::uint8_t* m_SyncProperties;
+    AppInfoRecord m_AppInfo;
+    CategoryTable* m_CategoryNames = nullptr;
+    HMODULE m_ResourceModule;
+    std::uint8_t m_PalmDbHandle = 0;
+    std::int32_t m_PalmDbOpen = 0;
+    PositionMapRecord m_PositionMap;
+    WYPendrelSession* m_Session = nullptr;
+    WYDatabase* m_MailDatabase = nullptr;
+    std::int32_t m_MailOnOtherServer = 0;
+    std::string m_MailDatabasePath;
+    WYDatabase* m_MapDatabase = nullptr;
+    WYDatetime m_MailLastModified;
+    WYDatetime m_LastSyncTime;
+    std::int32_t m_BusyHandlerInstalled = 0;
+    std::uint16_t m_RawRecordSize;
+    std::string m_SyncSetName;
+    WYViewFolder* m_RecordMapView = nullptr;
+    WYViewFolder* m_NoteMapView = nullptr;
+    std::int32_t m_ViewRefreshCount = 0;
+    std::int32_t m_ViewRefreshInterval = 500;
+    std::uint32_t m_ReplicaRecordId = 0;
+    std::uint32_t m_DatabaseRecordId = 0;
+    WYNoteArray m_HandheldChangedMapDocs;
+    std::int32_t m_DesktopUpdatedCount = 0;
+    std::int32_t m_DesktopDeletedCount = 0;
+    std::int32_t m_HandheldAddedCount = 0;
+    std::int32_t m_HandheldUpdatedCount = 0;
+    std::int32_t m_HandheldDeletedCount = 0;
+    CRITICAL_SECTION m_SyncManagerLock;
+    void* m_ProgressDialog = nullptr;
+    char* m_SavedLocation = nullptr;
+    char* m_Location = nullptr;
+    std::int32_t m_LocationSwitched = 0;
+    CIdList* m_HandledHandheldIds = nullptr;
+    CIdList* m_DuplicateDocIds = nullptr;
+
+    // The conduit handle of the Sync Manager registration.
+    CONDHANDLE m_ConduitHandle = 0;
+
+private:
+    void RestoreLocation();
+    void StayAliveQuietly();
+    void OpenMapView(WYViewFolder** view, const char* name, int position);
+    WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
+};
+
+// The record image's members the generic conduit reads (the full image comes with the mail
+// record converters).
+class CBriscaRecord {
+public:
+    virtual ~CBriscaRecord();
+    virtual std::string GetDescription();
+
+    std::uint32_t m_RecordId = 0;
+    std::uint32_t m_SyncFlags = 0;
+};
+
+// Process-wide state of the running HotSync.
+extern CPendrelConduit* g_CurrentConduit;
+extern const char* HotSyncUserName;
+extern WYPendrelSession* CurrentSession;
+extern char AbbreviatedUserName[260];
+extern ENG_PASSWORD_PROC PreviousPasswordHandler;
+extern ENG_BUSY_PROC PreviousBusyHandler;
+
+// The engine's busy handler while a HotSync runs (exported as _SignalBusy).
+extern "C" std::uint16_t _SignalBusy(std::uint16_t state);
+// The engine's password handler while the databases of a HotSync are opened.
+STATUS PasswordSignalHandler(void* context);
+
+// A raw record's buffer of `size` zero bytes (internal error 2 when there is no memory).
+void AllocateRawRecordMemory(RawRecord* record, std::uint16_t size);
+void FreeRawRecordMemory(RawRecord* record);
+
+// Closes a document handed out by the mapping lookups and clears the caller's pointer.
+void AlmAPIRecordClose(WYDocument** document);
+void AlmAPISyncSetDelete(WYDocument* document);
+WYDatabase GetNoteDatabase(WYNote* note);
+std::string DescribeViewFolder(WYViewFolder* view);
+
+// Brings a server name into the form in which two names are compared.
+void NormalizeServerName(WYPendrelSession* session, WYString& name);

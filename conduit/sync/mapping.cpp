@@ -1,0 +1,416 @@
+// The mapping database "PdaMap.qsf": which handheld record belongs to which desktop document.
+// One mapping document per pairing, found from either side through two views.
+#include "syncint.h"
+
+#include "exceptions.h"
+#include "resources.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kRecordMapView = "($PdaRecordMap)";
+const char* const kNoteMapView = "($PdaNoteMap)";
+
+std::string PlatformText(const WYString& text)
+{
+    const char* p = static_cast<const char*>(text);
+    return p ? p : "";
+}
+
+void SetTextItem(WYDocument* document, const char* name, const std::string& value, WYITEMOPTION option)
+{
+    WYText item;
+    document->CreateItem(WYString(name), &item, 4, option);
+    item.SetValue(WYString(value.c_str()));
+}
+
+void SetFlagItem(WYDocument* document, const char* name, bool set)
+{
+    if (set)
+        SetTextItem(document, name, "1", WYITEMOPTION_REPLACE_EXISTING);
+    else if (document->HasItem(WYString(name)))
+        document->DeleteItem(WYString(name));
+}
+
+// The sequence number and time of the desktop document's originator ID.
+void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
+{
+    const ORIGINATORID* oid = document->GetOriginatorID();
+    WYNumbers sequence;
+    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequence.SetValue(static_cast<double>(oid->Sequence));
+    WYDatetimes sequenceTime;
+    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
+}
+
+// The note map key of a universal ID: its four words as upper-case hex, each half upper word
+// first.
+std::string NoteMapKey(const UNIVERSALNOTEID& unid)
+{
+    char key[40];
+    std::snprintf(key, sizeof key, "%08lX%08lX%08lX%08lX", static_cast<unsigned long>(unid.File.Innards[1]),
+                  static_cast<unsigned long>(unid.File.Innards[0]), static_cast<unsigned long>(unid.Note.Innards[1]),
+                  static_cast<unsigned long>(unid.Note.Innards[0]));
+    return key;
+}
+
+}  // namespace
+
+std::string CPendrelConduit::DescribeDatabase(WYDatabase* database)
+{
+    std::string text = ResourceText(res::kDatabaseTitleLabel);
+    try {
+        text += PlatformText(database->GetTitle());
+        text += ResourceText(res::kDatabasePathLabel);
+        text += PlatformText(database->GetFilepath());
+    } catch (unsigned long) {
+    }
+    return text;
+}
+
+std::string DescribeViewFolder(WYViewFolder* view)
+{
+    try {
+        return PlatformText(view->GetName());
+    } catch (unsigned long) {
+        return std::string();
+    }
+}
+
+void CPendrelConduit::OpenMapView(WYViewFolder** view, const char* name, int position)
+{
+    try {
+        *view = new WYViewFolder;
+        m_MapDatabase->GetViewFolder(WYString(name), *view);
+        (*view)->Open(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", position, status, std::string(),
+                                      std::string(), name, DescribeDatabase(m_MapDatabase), std::string(),
+                                      ResourceText(res::kMapViewFailed));
+    }
+}
+
+void CPendrelConduit::OpenSections()
+{
+    try {
+        m_SyncSetName += "Pilot";
+        m_MapDatabase = new WYDatabase;
+        const std::string fileName = ReadPropertyText(m_SyncProperties, kPropUserFolder, kPropUserName - kPropUserFolder) +
+                                     "PdaMap.qsf";
+        try {
+            const unsigned long status = m_Session->GetDatabase(fileName.c_str(), m_MapDatabase, WYString(""));
+            if (WYIsError(status))
+                throw status;
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 1, status,
+                                          "WYPendrelSession::GetDatabase",
+                                          ResourceText(res::kMapGetDatabaseFailed) + fileName, 1);
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            unsigned long status = 0;
+            try {
+                status = m_MapDatabase->Open();
+            } catch (unsigned long thrown) {
+                status = thrown;
+            }
+            if (!WYIsError(status))
+                break;
+            if (attempt == 2)
+                throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 3, status, "WYDatabase::Open",
+                                              ResourceText(res::kMapReopenFailed) + fileName, 1);
+            if ((status & 0x3FFF) != 0x103)
+                throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 2, status, std::string(),
+                                              std::string(), std::string(), std::string(), std::string(),
+                                              ResourceText(res::kMapOpenFailed) + fileName);
+            try {
+                WYCreateDatabaseOptions options;
+                options.SetOverwriteExistingFile(1);
+                const unsigned long created = m_Session->CreateDatabaseFromTemplate(
+                    WYString("PdaMap.qtf"), WYString(""), WYString(fileName.c_str()), WYString(""), options, nullptr);
+                if (WYIsError(created))
+                    throw created;
+            } catch (unsigned long failed) {
+                throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 4, failed,
+                                              "WYSession::CreateDatabaseFromTemplate",
+                                              ResourceText(res::kMapCreateFailed) + fileName, 1);
+            }
+            SetSyncType(kSyncSlow);
+        }
+        OpenMapView(&m_RecordMapView, kRecordMapView, 5);
+        OpenMapView(&m_NoteMapView, kNoteMapView, 6);
+        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
+            CleanUpPdaMapFile();
+    } catch (CBriscaException& e) {
+        e.AddTrace("CPendrelConduit::OpenSections", 10);
+        throw;
+    }
+}
+
+void CPendrelConduit::CleanUpPdaMapFile()
+{
+    try {
+        WYDocumentArray documents;
+        m_MapDatabase->GetDocuments(&documents);
+        if (documents.GetCount() != 0)
+            m_MapDatabase->DeletePendrel(documents);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::CleanUpPdaMapFile", 10, status, std::string(),
+                                      std::string(), std::string(), DescribeDatabase(m_MapDatabase), std::string(),
+                                      ResourceText(res::kCleanUpMapFailed));
+    }
+    RefreshPdamapViews();
+}
+
+void CPendrelConduit::RefreshPdamapViews()
+{
+    try {
+        PilotStayAlive();
+        try {
+            m_RecordMapView->Refresh();
+            PilotStayAlive();
+            m_NoteMapView->Refresh();
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelConduit::RefreshPdamapViews", 1, status, std::string(),
+                                          std::string(), std::string(), DescribeDatabase(m_MapDatabase),
+                                          std::string(), ResourceText(res::kMapRefreshFailed));
+        }
+        PilotStayAlive();
+    } catch (CBriscaException& e) {
+        e.AddTrace("CPendrelConduit::RefreshPdamapViews", 10);
+        throw;
+    }
+}
+
+WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::string& key)
+{
+    WYVFFindOptions options;
+    options.SetFlag(1, 0);
+    WYVFEntry entry;
+    unsigned long count = 0;
+    view->Find(WYString(key.c_str()), options, &entry, &count, nullptr);
+    if (count == 0)
+        return nullptr;
+    auto* document = new WYDocument;
+    try {
+        entry.GetDocument(document);
+        document->Open(0);
+    } catch (...) {
+        DeleteHandle(document);
+        throw;
+    }
+    return document;
+}
+
+WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
+{
+    try {
+        return FindMapDocument(m_RecordMapView, recordId ? recordId : "");
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::GetSyncRecFromPalmRecordID", 1, status, std::string(),
+                                      std::string(), DescribeViewFolder(m_RecordMapView),
+                                      DescribeDatabase(m_MapDatabase), std::string(), std::string());
+    }
+}
+
+WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* document)
+{
+    try {
+        WYDocument* found = nullptr;
+        try {
+            found = FindMapDocument(m_NoteMapView, NoteMapKey(*document->GetUniversalID()));
+            if (found && found->IsDeleted()) {
+                DeleteHandle(found);
+                found = nullptr;
+            }
+        } catch (unsigned long status) {
+            DeleteHandle(found);
+            const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
+            throw CPendrelOBJKITException(code == 0x227 || code == 0x404 ? 0 : 1,
+                                          "CPendrelConduit::GetSyncRecFromPendrelDocumentID", 1, status,
+                                          std::string(), GetDocumentDescription(document),
+                                          DescribeViewFolder(m_NoteMapView), DescribeDatabase(m_MapDatabase),
+                                          std::string(), std::string());
+        }
+        return found;
+    } catch (CBriscaException& e) {
+        if (e.m_Fatal)
+            throw;
+        return nullptr;
+    }
+}
+
+WYDocument* CPendrelConduit::GetPendrelDocumentFromSyncRec(WYDocument* mapDocument)
+{
+    WYDocument* document = nullptr;
+    try {
+        if (m_RecordMapView->GetEntryCount() == 0)
+            return nullptr;
+        unsigned char reference[18] = {};
+        WYItem item;
+        mapDocument->GetItem(WYString("PdaNoteRef"), &item);
+        item.Read(2, sizeof reference, reference);
+        UNIVERSALNOTEID unid;
+        std::memcpy(&unid, reference + 2, sizeof unid);
+        document = new WYDocument;
+        try {
+            const unsigned long status = m_MailDatabase->GetDocument(&unid, document);
+            if (WYIsError(status))
+                throw status;
+        } catch (unsigned long status) {
+            const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
+            DeleteHandle(document);
+            document = nullptr;
+            if (code == 0x227 || code == 0x404)
+                return kMissingDocument;
+            throw CPendrelOBJKITException(1, "CPendrelConduit::GetPendrelDocumentFromSyncRec", 1, status,
+                                          std::string(), std::string(), DescribeViewFolder(m_NoteMapView),
+                                          DescribeDatabase(m_MapDatabase), std::string(), std::string());
+        }
+        if (document->IsDeleted()) {
+            DeleteHandle(document);
+            return nullptr;
+        }
+        document->Open(0);
+        return document;
+    } catch (unsigned long status) {
+        DeleteHandle(document);
+        throw CPendrelOBJKITException(1, "CPendrelConduit::GetPendrelDocumentFromSyncRec", 10, status, std::string(),
+                                      std::string(), DescribeViewFolder(m_RecordMapView),
+                                      DescribeDatabase(m_MapDatabase), std::string(), std::string());
+    }
+}
+
+void CPendrelConduit::AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags)
+{
+    *flags = 0;
+    try {
+        const struct {
+            const char* name;
+            std::uint32_t flag;
+        } items[] = {{"PdaNoteRepeatElement", SYNCFLAG_REPEAT_ELEMENT},
+                     {"PdaNoteRepeatParent", SYNCFLAG_REPEAT_PARENT},
+                     {"PdaRecordBackup", SYNCFLAG_BACKUP},
+                     {"R5RepeatException", SYNCFLAG_REPEAT_EXCEPTION}};
+        for (const auto& item : items)
+            if (mapDocument->HasItem(WYString(item.name)))
+                *flags |= item.flag;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmGetSyncFlags", 1, status, std::string(),
+                                      GetDocumentDescription(mapDocument), std::string(),
+                                      DescribeDatabase(m_MapDatabase), std::string(), std::string());
+    }
+}
+
+void CPendrelConduit::AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags)
+{
+    try {
+        SetFlagItem(mapDocument, "PdaNoteRepeatElement", flags & SYNCFLAG_REPEAT_ELEMENT);
+        SetFlagItem(mapDocument, "PdaNoteRepeatParent", flags & SYNCFLAG_REPEAT_PARENT);
+        SetFlagItem(mapDocument, "PdaRecordBackup", flags & SYNCFLAG_BACKUP);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetSyncFlags", 1, status, std::string(),
+                                      GetDocumentDescription(mapDocument), std::string(),
+                                      DescribeDatabase(m_MapDatabase), std::string(), std::string());
+    }
+}
+
+void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* document)
+{
+    try {
+        SetSequenceItems(mapDocument, document);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
+                                      1);
+    }
+}
+
+void CPendrelConduit::AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image)
+{
+    try {
+        char id[16];
+        std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(image->m_RecordId)));
+        SetTextItem(mapDocument, "PdaRecordId", id, WYITEMOPTION_REPLACE_EXISTING);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, image->GetDescription(), std::string(), "CPendrelConduit::AlmSetPdaId", 1,
+                                      status, "Set PdaId");
+    }
+}
+
+void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument)
+{
+    bool created = false;
+    try {
+        unsigned char reference[18];
+        const std::uint16_t count = 1;
+        reference[0] = static_cast<unsigned char>(count & 0xFF);
+        reference[1] = static_cast<unsigned char>(count >> 8);
+        std::memcpy(reference + 2, document->GetOriginatorID(), 16);
+        if (!mapDocument) {
+            mapDocument = new WYDocument;
+            created = true;
+            m_MapDatabase->CreateDocument(mapDocument);
+            char id[16];
+            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(image->m_RecordId)));
+            SetTextItem(mapDocument, "PdaRecordId", id, WYITEMOPTION_ADD_ANOTHER);
+            SetTextItem(mapDocument, "ExcludeFromView", "D", WYITEMOPTION_ADD_ANOTHER);
+            SetTextItem(mapDocument, "Subject", "Do not delete - Pda synchronization note", WYITEMOPTION_ADD_ANOTHER);
+            SetTextItem(mapDocument, "PdaSyncSet", m_SyncSetName, WYITEMOPTION_ADD_ANOTHER);
+        }
+        WYDatetimes noPurge;
+        mapDocument->CreateItem(WYString("$NoPurge"), &noPurge, 4, WYITEMOPTION_REPLACE_EXISTING);
+        noPurge.SetValue(WYDatetime(WYDATETIMESPECIAL_MAXIMUM));
+        SetFlagItem(mapDocument, "PdaNoteRepeatElement", image->m_SyncFlags & SYNCFLAG_REPEAT_ELEMENT);
+        SetFlagItem(mapDocument, "PdaNoteRepeatParent", image->m_SyncFlags & SYNCFLAG_REPEAT_PARENT);
+        SetFlagItem(mapDocument, "PdaRecordBackup", image->m_SyncFlags & SYNCFLAG_BACKUP);
+        mapDocument->CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
+                                WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        SetSequenceItems(mapDocument, document);
+        ExtendSyncRecord(mapDocument, image);
+        mapDocument->Save(0);
+        if (created) {
+            mapDocument->Close();
+            DeleteHandle(mapDocument);
+        }
+    } catch (unsigned long status) {
+        if (created)
+            DeleteHandle(mapDocument);
+        throw CPendrelOBJKITException(1, image->GetDescription(), std::string(), "CPendrelConduit::AlmAddSync", 1,
+                                      status, "Update/create sync record");
+    }
+}
+
+void AlmAPIRecordClose(WYDocument** document)
+{
+    if (!document || !*document || *document == kMissingDocument)
+        return;
+    try {
+        (*document)->Close();
+    } catch (unsigned long status) {
+        DeleteHandle(*document);
+        *document = nullptr;
+        throw CPendrelOBJKITException(1, "AlmAPIRecordClose", 1, status);
+    }
+    DeleteHandle(*document);
+    *document = nullptr;
+}
+
+WYDatabase GetNoteDatabase(WYNote* note) { return note->GetDatabase(); }
+
+void AlmAPISyncSetDelete(WYDocument* document)
+{
+    WYDatabase database = GetNoteDatabase(document);
+    try {
+        database.DeleteDocument(document);
+    } catch (unsigned long status) {
+        const std::string description =
+            g_CurrentConduit ? g_CurrentConduit->GetDocumentDescription(document) : std::string();
+        const std::string where = g_CurrentConduit ? g_CurrentConduit->DescribeDatabase(&database) : std::string();
+        throw CPendrelOBJKITException(1, "AlmAPISyncSetDelete", 1, status, std::string(), description, std::string(),
+                                      where, std::string(), std::string());
+    }
+}

@@ -1,0 +1,34 @@
+// Helpers shared by the files of the generic synchronisation object.
+#pragma once
+
+#include "conduit.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Fields of the sync-properties block, read and written by byte position.
+inline std::uint32_t ReadProperty32(const std::uint8_t* block, std::uint32_t offset)
+{
+    std::uint32_t value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+inline void WriteProperty32(std::uint8_t* block, std::uint32_t offset, std::uint32_t value)
+{
+    std::memcpy(block + offset, &value, sizeof value);
+}
+
+// A text field of the sync-properties block, read no further than its slot.
+std::string ReadPropertyText(const std::uint8_t* block, std::uint32_t offset, std::uint32_t slot);
+
+// Calls a Sync Manager function under the conduit's lock; the status comes back after the lock
+// is left.
+template <typename Call>
+SYNC_STATUS CallLocked(CRITICAL_SECTION* lock, Call call)
+{
+    EnterCriticalSection(lock);
+    const SYNC_STATUS status = call();
+    LeaveCriticalSection(lock);
+    return status;
+}

@@ -1,0 +1,223 @@
+// The desktop and handheld of a conduit test: a data directory with the user's mail database and
+// the mapping template, the registry with the installer's template and the handheld desktop's
+// key, a HotSync user's folder and a handheld folder, and the HotSync driver over the plug-in.
+#pragma once
+
+#include "hotsyncdriver.h"
+#include "hslog.h"
+#include "pdbfile.h"
+#include "syncmgr.h"
+#include "win32module.h"
+#include "win32registry.h"
+#include "win32script.h"
+#include "win32ui.h"
+#include "wyapi20.h"
+#include "wytest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace conduittest {
+
+// Writes a registry value under HKEY_CURRENT_USER, making the key when needed.
+inline void SetRegString(const std::string& key, const char* name, const std::string& value)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    ASSERT_EQ(RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                            static_cast<DWORD>(value.size() + 1)),
+              0);
+    RegCloseKey(k);
+}
+
+inline void MakeKey(const std::string& key)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    RegCloseKey(k);
+}
+
+inline void SetRegDword(const std::string& key, const char* name, DWORD value, DWORD type = REG_DWORD)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), 0);
+    ASSERT_EQ(RegSetValueEx(k, name, 0, type, reinterpret_cast<const BYTE*>(&value), sizeof value), 0);
+    RegCloseKey(k);
+}
+
+// A value's type and bytes, or type REG_NONE when the key or value is missing.
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::string bytes;
+    std::string text() const { return std::string(bytes.c_str()); }
+    DWORD number() const
+    {
+        DWORD v = 0;
+        if (bytes.size() >= 4)
+            std::memcpy(&v, bytes.data(), 4);
+        return v;
+    }
+};
+
+inline RegValue GetReg(const std::string& key, const char* name)
+{
+    RegValue value;
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != 0)
+        return value;
+    char data[1024];
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) == 0) {
+        value.type = type;
+        value.bytes.assign(data, size);
+    }
+    RegCloseKey(k);
+    return value;
+}
+
+inline bool KeyExists(const std::string& key)
+{
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != 0)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+const char* const kUsers = "Software\\Mivora\\Brisca for PalmPilot\\Users";
+const char* const kDefaultUser = "Software\\Mivora\\Brisca for PalmPilot\\DefaultUser";
+const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+
+// The installer's template: every mail option, and the other sections' values.
+inline void WriteDefaultUserTemplate()
+{
+    const std::string mail = std::string(kDefaultUser) + "\\Mail";
+    for (const char* name : {"SentSaveOption", "InboxOption", "CustomOption", "ClearInboxOption", "ClearCustomOption",
+                             "EnableInboxOption", "EnableOutboxOption", "EnablePilotDeleteOption",
+                             "EnablePendrelDeleteOption", "EnablePilotDraftsOption", "EnablePendrelDraftsOption",
+                             "EnableCustomOption", "EnableSlowSyncOption", "InboxDateRangeOption"})
+        SetRegDword(mail, name, 0);
+    SetRegString(mail, "ViewFolderName", "Projects");
+    SetRegDword(std::string(kDefaultUser) + "\\Address", "SlowSync", 0);
+    for (const char* section : {"Calendar", "Todo", "Journal"})
+        SetRegDword(std::string(kDefaultUser) + "\\" + section, "SlowSync", 0);
+}
+
+// The sync-properties block of a HotSync, for tests that call the conduit's classes directly.
+inline std::vector<std::uint8_t> Properties(const wy::hotsync::SyncSettings& s)
+{
+    std::vector<std::uint8_t> block(wy::hotsync::kPropsSize, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&block[at], &v, 4); };
+    put32(wy::hotsync::kPropsSyncType, s.syncType);
+    std::memcpy(&block[wy::hotsync::kPropsUserFolder], s.userFolder.c_str(), s.userFolder.size());
+    std::memcpy(&block[wy::hotsync::kPropsUserName], s.userName.c_str(), s.userName.size());
+    put32(wy::hotsync::kPropsCreator, s.creator);
+    block[wy::hotsync::kPropsCardNo] = s.cardNo;
+    put32(wy::hotsync::kPropsDbType, s.dbType);
+    put32(wy::hotsync::kPropsFirstSync, s.firstSync);
+    return block;
+}
+
+inline std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, &block[at], 4);
+    return v;
+}
+
+// A fresh desktop for each test.
+class ConduitTest : public ::testing::Test {
+protected:
+    ConduitTest() : env_({{"MailFile", "mail.qsf"}, {"UserName", "CN=Ann Walker/O=Acme"}}) {}
+
+    void SetUp() override
+    {
+        setenv("PENDREL_INI", env_.iniPath().c_str(), 1);
+        setenv("PENDREL_MODULE_PATH", WY_MODULE_DIR, 1);
+        unsetenv("PENDREL_REGISTRY");
+        setenv("QSFNOTIF_DIR", env_.dir().c_str(), 1);
+        WyRegistryReset();
+        WyUiReset();
+        wy::hslog::Clear();
+        userFolder_ = env_.dir() + "/user/";
+        handheld_ = env_.dir() + "/handheld";
+        mkdir(userFolder_.c_str(), 0700);
+        mkdir(handheld_.c_str(), 0700);
+        WriteDefaultUserTemplate();
+        MakeKey(kUsers);
+        SetRegString(kCore, "Path", WY_MODULE_DIR);
+        MakeDesktopDatabases();
+        SetSameDevice(1);
+    }
+
+    // The notification library's word on the device (its state lasts for the process).
+    static void SetSameDevice(std::int32_t same)
+    {
+        HMODULE library = LoadLibrary("QSFNotif.dll");
+        ASSERT_NE(library, nullptr);
+        auto set = reinterpret_cast<void (*)(std::int32_t)>(GetProcAddress(library, "SetIsSameDevice"));
+        ASSERT_NE(set, nullptr);
+        set(same);
+        FreeLibrary(library);
+    }
+
+    void TearDown() override { WYSetThrowAllErrors(0); }
+
+    // Runs one HotSync through the driver over the plug-in; *props receives the block as the
+    // conduit left it. The log entries of the run come back.
+    std::vector<wy::hslog::Entry> HotSync(const wy::hotsync::SyncSettings& settings,
+                                          std::vector<std::uint8_t>* props = nullptr, const std::string& script = "")
+    {
+        if (!driver_.Loaded()) {
+            std::string error;
+            EXPECT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+        }
+        driver_.SetHandheld(handheld_);
+        if (!failFunction_.empty())
+            WySyncFailCall(failFunction_.c_str(), 1, failStatus_);
+        failFunction_.clear();
+        std::string error;
+        EXPECT_TRUE(driver_.SetScript(script, &error)) << error;
+        EXPECT_EQ(driver_.Sync(settings, props), 0);
+        WYSetThrowAllErrors(0);
+        return driver_.Log();
+    }
+
+    // A handheld database of the handheld folder (an empty one, name "", when it is missing).
+    wy::pdb::Database Handheld(const std::string& name) const
+    {
+        wy::pdb::Database db;
+        wy::pdb::Read(handheld_ + "/" + name + ".pdb", &db);
+        return db;
+    }
+
+    // The mail database and the mapping template, made through the library.
+    void MakeDesktopDatabases();
+
+    // The settings of a HotSync of the test's user.
+    wy::hotsync::SyncSettings Settings(std::uint32_t type = wy::hotsync::kFastSync) const
+    {
+        wy::hotsync::SyncSettings s;
+        s.syncType = type;
+        s.userFolder = userFolder_;
+        s.userName = user_;
+        return s;
+    }
+
+    wytest::TestEnv env_;
+    std::string userFolder_;
+    std::string handheld_;
+    std::string user_ = "Ann Walker";
+    wy::hotsync::Driver driver_;
+    // A Sync Manager call that fails in the next HotSync (its first call of that function).
+    std::string failFunction_;
+    SYNC_STATUS failStatus_ = 0;
+};
+
+}  // namespace conduittest
