@@ -37,6 +37,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 #include "wyrichtx.h"
+#include "wyrttabl.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

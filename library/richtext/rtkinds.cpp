@@ -44,39 +44,6 @@ bool allZero(const void* p, std::size_t n) {
 
 }  // namespace
 
-// ---- Tables ----------------------------------------------------------------------------------------
-
-WYTableBody::WYTableBody() : WYRTContainerBody(static_cast<WORD>(0xA3)) { SetType(WYRTTYPE_TABLE); }
-
-WYTableBody::WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTContainerBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_TABLE);
-}
-
-unsigned long WYTableBody::UpdateDimensions() {
-    for (WYRTObjectBody* child = LastChild(); child; child = child->Previous()) {
-        if (child->GetType() != WYRTTYPE_TABLE_CELL) continue;
-        auto* cell = static_cast<WYTableCellBody*>(child);
-        Rows = static_cast<std::uint32_t>(cell->GetRow() + 1);
-        Columns = static_cast<std::uint32_t>(cell->GetColumn() + 1);
-        return 0;
-    }
-    Rows = Columns = 0;
-    return 0;
-}
-
-WYTableCellBody::WYTableCellBody() : WYRTContainerBody(static_cast<WORD>(0xA4)) { SetType(WYRTTYPE_TABLE_CELL); }
-
-WYTableCellBody::WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTContainerBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_TABLE_CELL);
-    unsigned char cell[18];
-    const unsigned long status = ReadODS(_CDTABLECELL, cell, 0);
-    if (status) wy::Throw(status);
-    Row = cell[2];
-    Column = cell[3];
-}
-
 // ---- Hotspots ----------------------------------------------------------------------------------------
 
 WYHotspotBody::WYHotspotBody() : WYRTHoldingContainerBody(static_cast<WORD>(0xFFAD)) { SetType(WYRTTYPE_HOTSPOT); }

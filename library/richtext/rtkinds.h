@@ -6,6 +6,7 @@
 // tables, hotspots, graphics, forms and actions of the library.
 #pragma once
 
+#include "rttables.h"
 #include "wyrtint.h"
 
 class WYRTLinkBody;
@@ -49,38 +50,7 @@ protected:
     wy::HeldRecords HeldObjects;
 };
 
-// ---- Tables ----------------------------------------------------------------------------------------
-
-class WYTableBody : public WYRTContainerBody {
-public:
-    WYTableBody();
-    WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLEBODY; }
-    // The row and column counts from the last cell.
-    unsigned long UpdateDimensions();
-    unsigned long GetRowCount() const { return Rows; }
-    unsigned long GetColumnCount() const { return Columns; }
-    std::string TextSeparatorAfter(WYRTObjectBody* child) override;
-
-private:
-    std::uint32_t Rows = 0;
-    std::uint32_t Columns = 0;
-};
-
-class WYTableCellBody : public WYRTContainerBody {
-public:
-    WYTableCellBody();
-    WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLECELLBODY; }
-    unsigned long GetRow() const { return Row; }
-    unsigned long GetColumn() const { return Column; }
-    // A cell's text starts after its first paragraph mark.
-    WYRTObjectBody* FirstTextChild() override;
-
-private:
-    std::uint8_t Row = 0;
-    std::uint8_t Column = 0;
-};
+// ---- Tables: rttables.h ---------------------------------------------------------------------------
 
 // ---- Hotspots ----------------------------------------------------------------------------------------
 

@@ -1,0 +1,329 @@
+// Rows and columns of a table: appending, inserting and deleting them, and column widths. Each
+// edit keeps the cells in row order with matching indexes and positions, keeps the row-0 cell
+// of every column holding the column's paragraph definition, and puts the table back as it
+// was when it fails part-way.
+#include "rttables.h"
+
+#include <cmath>
+
+namespace {
+
+DWORD widthOf(WYTableCellBody* cell) {
+    DWORD width = 0;
+    const unsigned long status = cell->GetWidth(&width);
+    if (status) wy::Throw(status);
+    return width;
+}
+
+DWORD leftOf(WYTableCellBody* cell) {
+    DWORD value = 0;
+    const unsigned long status = cell->GetLeftPosition(&value);
+    if (status) wy::Throw(status);
+    return value;
+}
+
+DWORD rightOf(WYTableCellBody* cell) {
+    DWORD value = 0;
+    const unsigned long status = cell->GetRightPosition(&value);
+    if (status) wy::Throw(status);
+    return value;
+}
+
+void check(unsigned long status) {
+    if (status) wy::Throw(status);
+}
+
+}  // namespace
+
+void WYTableBody::KeepCells(wy::EditJournal& journal) {
+    for (WYTableCellBody* cell : Cells()) cell->Keep(journal);
+}
+
+std::vector<WORD> WYTableBody::ColumnIDs() {
+    std::vector<WORD> ids(Columns, 0);
+    for (unsigned long c = 0; c < Columns; ++c) check(GetCell(0, c)->GetFirstPABReferenceID(&ids[c]));
+    return ids;
+}
+
+// ---- Rows ---------------------------------------------------------------------------------------------
+
+unsigned long WYTableBody::AppendRows(unsigned long count) {
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (count + Rows > WYTABLE_MAX_ROWS) return wy::Report(WYERR_ROWS_EXCEED);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        std::vector<CDTABLECELL> templates(Columns);
+        for (unsigned long c = 0; c < Columns; ++c) check(GetCell(0, c)->ReadCell(&templates[c]));
+        const std::vector<WORD> ids = ColumnIDs();
+        const std::vector<WYTableCellBody*> cells = Cells();
+        if (cells.empty()) return wy::Report(WYERR_RT_INVALID);
+        WYRTObjectBody* previous = cells.back();
+        for (unsigned long r = Rows; r < Rows + count; ++r) {
+            for (unsigned long c = 0; c < Columns; ++c) {
+                auto* cell = new WYTableCellBody(r, c, templates[c]);
+                Place(cell, previous, true, journal);
+                cell->InitCellContents(WYRTObject(), &ids[c]);
+                previous = cell;
+            }
+        }
+        Rows += static_cast<std::uint32_t>(count);
+        return 0;
+    });
+}
+
+unsigned long WYTableBody::InsertRows(unsigned long position, unsigned long count) {
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (count + Rows > WYTABLE_MAX_ROWS) return wy::Report(WYERR_ROWS_EXCEED);
+    if (position >= Rows) return wy::Report(WYERR_ROW_RANGE);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        // Definitions move into the new row 0: the table must own them first.
+        if (position == 0) check(SeparatePABDefinitions(journal));
+        std::vector<CDTABLECELL> templates(Columns);
+        for (unsigned long c = 0; c < Columns; ++c) check(GetCell(0, c)->ReadCell(&templates[c]));
+        const std::vector<WORD> ids = ColumnIDs();
+        std::vector<WYRTObject> definitions(Columns);
+        if (position == 0) {
+            for (unsigned long c = 0; c < Columns; ++c) {
+                const unsigned long status = GetCell(0, c)->RemoveFirstPABDefinition(&definitions[c], journal);
+                if (status && status != WYWARN_NOT_FOUND) return status;
+            }
+        }
+        WYTableCellBody* current = GetCell(position, 0);
+        const std::vector<WYTableCellBody*> cells = Cells();
+        for (unsigned long r = position; r < position + count; ++r) {
+            for (unsigned long c = 0; c < Columns; ++c) {
+                auto* cell = new WYTableCellBody(r, c, templates[c]);
+                Place(cell, current, false, journal);
+                cell->InitCellContents(r == 0 ? definitions[c] : WYRTObject(), &ids[c]);
+            }
+        }
+        bool shifting = false;
+        for (WYTableCellBody* cell : cells) {
+            if (cell == current) shifting = true;
+            if (shifting) check(cell->SetRowIndex(cell->GetRow() + count));
+        }
+        Rows += static_cast<std::uint32_t>(count);
+        return 0;
+    });
+}
+
+unsigned long WYTableBody::DeleteRows(unsigned long first, unsigned long count) {
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (first >= Rows) return wy::Report(WYERR_ROW_RANGE);
+    if (first == 0 && count >= Rows) return wy::Report(WYERR_DELETE_ALL);
+    if (first + count > Rows) return wy::Report(WYERR_DELETE_PAST_END);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        if (first == 0) check(SeparatePABDefinitions(journal));
+        WORD id = 0;
+        const bool moveDefinitions = first == 0 && GetCell(0, 0)->GetFirstPABDefinitionID(&id);
+        std::vector<WYRTObject> definitions(Columns);
+        std::vector<WYTableCellBody*> remaining;
+        for (WYTableCellBody* cell : Cells()) {
+            const unsigned long row = cell->GetRow();
+            if (row < first || row >= first + count) {
+                if (row >= first + count) remaining.push_back(cell);
+                continue;
+            }
+            if (row == 0 && moveDefinitions) {
+                const unsigned long status = cell->RemoveFirstPABDefinition(&definitions[cell->GetColumn()], journal);
+                if (status && status != WYWARN_NOT_FOUND) return status;
+            }
+            check(journal.take(cell, true));
+        }
+        for (WYTableCellBody* cell : remaining) {
+            const unsigned long row = cell->GetRow() - count;
+            check(cell->SetRowIndex(row));
+            WYRTObject& definition = definitions[cell->GetColumn()];
+            if (row == 0 && !definition.IsNull()) check(cell->InsertBeforeFirstPABReference(definition));
+        }
+        Rows -= static_cast<std::uint32_t>(count);
+        return 0;
+    });
+}
+
+// ---- Columns ------------------------------------------------------------------------------------------
+
+unsigned long WYTableBody::AppendColumns(unsigned long count) {
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (count + Columns > WYTABLE_MAX_COLS) return wy::Report(WYERR_COLUMNS_EXCEED);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        check(SeparatePABDefinitions(journal));
+        const DWORD tableWidth = GetTableWidth();
+        const DWORD spacing = GetColumnSpacing();
+        const int automatic = GetAutomaticWidth();
+        const unsigned long last = Columns - 1;
+        const DWORD lastWidth = widthOf(GetCell(0, last));
+        // The old columns shrink so that the table keeps its width.
+        const double factor = static_cast<double>(tableWidth) / (tableWidth + static_cast<double>(count) * lastWidth);
+        const std::vector<WYTableCellBody*> cells = Cells();
+        if (cells.empty()) return wy::Report(WYERR_RT_INVALID);
+        const DWORD x0 = leftOf(cells.front());
+        Columns += static_cast<std::uint32_t>(count);
+        DWORD x = x0;
+        for (WYTableCellBody* cell : cells) {
+            if (cell->GetColumn() == 0) x = x0;
+            check(cell->ShiftCell(&x, factor, spacing, kCellMargin, tableWidth, automatic));
+            if (cell->GetColumn() != last) continue;
+            const DWORD width = widthOf(cell);
+            const DWORD fractional = cell->GetFractionalWidth();
+            WYRTObjectBody* previous = cell;
+            for (unsigned long k = 1; k <= count; ++k) {
+                auto* added = new WYTableCellBody(cell->GetRow(), last + k);
+                Place(added, previous, true, journal);
+                added->InitNewCell(x, x + width, fractional, kCellMargin);
+                x += width + 2 * spacing;
+                previous = added;
+            }
+        }
+        return 0;
+    });
+}
+
+unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long count) {
+    if (position >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (count + Columns > WYTABLE_MAX_COLS) return wy::Report(WYERR_COLUMNS_EXCEED);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        check(SeparatePABDefinitions(journal));
+        const DWORD tableWidth = GetTableWidth();
+        const DWORD spacing = GetColumnSpacing();
+        const int automatic = GetAutomaticWidth();
+        const double factor =
+            automatic ? static_cast<double>(tableWidth) /
+                            (tableWidth + static_cast<double>(count) * widthOf(GetCell(0, position)))
+                      : 1.0;
+        const DWORD x0 = leftOf(GetCell(0, 0));
+        const std::vector<WYTableCellBody*> cells = Cells();
+        Columns += static_cast<std::uint32_t>(count);
+        DWORD x = x0;
+        unsigned long index = 0;
+        for (WYTableCellBody* cell : cells) {
+            const unsigned long column = cell->GetColumn();
+            if (column == 0) {
+                x = x0;
+                index = 0;
+            }
+            if (column == position) {
+                const auto width = static_cast<DWORD>(std::trunc(widthOf(cell) * factor + 0.5));
+                const auto fractional = static_cast<DWORD>(std::trunc(cell->GetFractionalWidth() * factor + 0.5));
+                for (unsigned long k = 0; k < count; ++k) {
+                    auto* added = new WYTableCellBody(cell->GetRow(), index);
+                    Place(added, cell, false, journal);
+                    added->InitNewCell(x, x + width, fractional, kCellMargin);
+                    x += width + 2 * spacing;
+                    ++index;
+                }
+            }
+            if (column >= position) check(cell->SetColumnIndex(index));
+            check(cell->ShiftCell(&x, factor, spacing, kCellMargin, tableWidth, automatic));
+            ++index;
+        }
+        return 0;
+    });
+}
+
+unsigned long WYTableBody::DeleteColumns(unsigned long first, unsigned long count) {
+    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
+    if (first >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
+    if (first == 0 && count >= Columns) return wy::Report(WYERR_DELETE_ALL);
+    if (first + count > Columns) return wy::Report(WYERR_DELETE_PAST_END);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        check(SeparatePABDefinitions(journal));
+        const DWORD tableWidth = GetTableWidth();
+        const DWORD spacing = GetColumnSpacing();
+        const int automatic = GetAutomaticWidth();
+        double factor = 1.0;
+        if (automatic) {
+            const double removed =
+                static_cast<double>(rightOf(GetCell(0, first + count - 1))) - leftOf(GetCell(0, first));
+            // The remaining columns grow so that the table keeps its width.
+            if (tableWidth > removed) factor = tableWidth / (tableWidth - removed);
+        }
+        DWORD x = 0;
+        for (WYTableCellBody* cell : Cells()) {
+            const unsigned long column = cell->GetColumn();
+            if (column == 0) x = leftOf(cell);
+            if (column >= first && column < first + count) {
+                check(journal.take(cell, true));
+                continue;
+            }
+            check(cell->ShiftCell(&x, factor, spacing, kCellMargin, tableWidth, automatic));
+            if (column >= first + count) check(cell->SetColumnIndex(column - count));
+        }
+        Columns -= static_cast<std::uint32_t>(count);
+        return 0;
+    });
+}
+
+// ---- Column widths -----------------------------------------------------------------------------------------
+
+unsigned long WYTableBody::GetColumnWidth(unsigned long column, DWORD* width) {
+    if (column >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
+    try {
+        return GetCell(0, column)->GetWidth(width);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYTableBody::SetColumnWidth(unsigned long column, DWORD width) {
+    if (column >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
+    if (width > WYTABLE_MAX_SPACING) return wy::Report(WYERR_SPACING);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        check(SeparatePABDefinitions(journal));
+        const DWORD tableWidth = GetTableWidth();
+        const DWORD spacing = GetColumnSpacing();
+        const int automatic = GetAutomaticWidth();
+        if (automatic) {
+            if (width > tableWidth) return wy::Report(WYERR_COLUMN_WIDER_THAN_TABLE);
+            if (Columns > 1 &&
+                std::trunc(static_cast<double>(tableWidth - width) / (Columns - 1) + 0.5) < 360)
+                return wy::Report(WYERR_COLUMN_LEAVES_TOO_LITTLE);
+        }
+        const DWORD old = widthOf(GetCell(0, column));
+        const DWORD x0 = GetLeftMargin() + spacing;
+        const double factor = automatic && tableWidth != old
+                                  ? (static_cast<double>(tableWidth) - width) / (static_cast<double>(tableWidth) - old)
+                                  : 1.0;
+        DWORD x = x0;
+        for (WYTableCellBody* cell : Cells()) {
+            if (cell->GetColumn() == 0) x = x0;
+            if (cell->GetColumn() == column) {
+                check(cell->SetCellPositions(x, x + width, spacing, kCellMargin, tableWidth, automatic));
+                x += width + 2 * spacing;
+            } else {
+                check(cell->ShiftCell(&x, factor, spacing, kCellMargin, tableWidth, automatic));
+            }
+        }
+        return 0;
+    });
+}
+
+unsigned long WYTableBody::SetFractionalColumnWidth(unsigned long column, DWORD width) {
+    try {
+        if (!GetAutomaticWidth()) return WYWARN_FRACTIONAL_NO_OP;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    if (column >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
+    if (width > WYTABLE_MAX_FRACTIONAL_WIDTH) return wy::Report(WYERR_FRACTIONAL_WIDTH);
+    return Edit([&](wy::EditJournal& journal) -> unsigned long {
+        KeepCells(journal);
+        const DWORD tableWidth = GetTableWidth();
+        const WORD old = GetCell(0, column)->GetFractionalWidth();
+        if (tableWidth <= width || tableWidth <= old) return wy::Report(WYERR_FRACTIONAL_WIDTH);
+        // The other columns share what the column leaves of the table's width.
+        const double factor = (static_cast<double>(tableWidth) - width) / (static_cast<double>(tableWidth) - old);
+        for (WYTableCellBody* cell : Cells()) {
+            const unsigned long status =
+                cell->GetColumn() == column ? cell->SetFractionalWidth(width) : cell->ScaleFractionalWidth(factor);
+            if (status) return status;
+        }
+        return 0;
+    });
+}
