@@ -38,6 +38,7 @@
 #include "wyrtstyl.h"
 #include "wyrichtx.h"
 #include "wyrttabl.h"
+#include "wyrtlink.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

@@ -7,21 +7,6 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct LinkInline {
-    WORD signature;
-    WORD length;
-    TIMEDATE replica;
-    UNIVERSALNOTEID view;
-    UNIVERSALNOTEID note;
-};
-struct LinkIndex {
-    WORD signature;
-    WORD length;
-    WORD index;
-};
-#pragma pack(pop)
-
 unsigned long keep(wy::HeldRecords& held, const WYRTObject& object, std::uint32_t position) {
     WYRTObjectBody* body = wy::RTAccess::Body(object);
     if (!body) return wy::Report(WYERR_NULL_POINTER);
@@ -33,13 +18,6 @@ unsigned long keep(wy::HeldRecords& held, const WYRTObject& object, std::uint32_
 void placeApart(WYRTObjectBody* run) {
     run->SetIndexValue(WYRT_MIN_INDEX_VALUE);
     if (run->IsType(WYRTTYPE_BASE_CONTAINER)) static_cast<WYRTBaseContainerBody*>(run)->SetEndIndexValue(wy::kRTMaxIndex);
-}
-
-bool allZero(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i)
-        if (b[i]) return false;
-    return true;
 }
 
 }  // namespace
@@ -130,77 +108,8 @@ unsigned long WYRTSubformBody::SetTrailingText(WYStylizedText* text) {
     return keep(HeldObjects, *text, ChildCount);
 }
 
-// ---- Links --------------------------------------------------------------------------------------------
-
-WYRTLinkBody::WYRTLinkBody(WYRTTYPE type) : WYRTElementBody(static_cast<WORD>(0xFF92)) { SetType(type); }
-
-WYRTLinkBody::WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links)
-    : WYRTElementBody(signature, memory, offset, length) {
-    UNIVERSALNOTEID view{};
-    UNIVERSALNOTEID note{};
-    unsigned long tail = 0;
-    if (signature == 0xFF92) {
-        LinkInline link{};
-        const unsigned long status = ReadODS(_CDLINKEXPORT2, &link, 0);
-        if (status) wy::Throw(status);
-        view = link.view;
-        note = link.note;
-        tail = ODSLength(_CDLINKEXPORT2);
-    } else if (signature == 0xFF91) {
-        LinkIndex link{};
-        const unsigned long status = ReadODS(_CDLINK, &link, 0);
-        if (status) wy::Throw(status);
-        if (!links) wy::Throw(WYERR_CORRUPT);
-        if (!links->IsNull() && link.index < links->GetCount()) {
-            const NOTELINK entry = (*links)[link.index];
-            view = entry.View;
-            note = entry.Note;
-        }
-        tail = ODSLength(_CDLINK);
-    } else {
-        wy::Throw(WYERR_RT_TYPE_EXPECTED);
-    }
-    WYRTTYPE type = WYRTTYPE_DATABASE_LINK;
-    if (!allZero(&view, sizeof view)) type = allZero(&note, sizeof note) ? WYRTTYPE_VIEW_LINK : WYRTTYPE_DOCUMENT_LINK;
-    // The tail: description, server hint and anchor text, each ended by a zero byte; a
-    // non-empty anchor text makes the link an anchor link.
-    const unsigned long total = std::min(HeaderLength(), CurrentBlockSize());
-    if (total > tail) {
-        std::string bytes(total - tail, '\0');
-        if (Read(static_cast<unsigned long>(bytes.size()), &bytes[0], tail) == 0) {
-            const std::size_t d = std::strlen(bytes.c_str());
-            std::size_t anchor = d + 1;
-            if (d + 2 < bytes.size()) anchor += std::strlen(bytes.c_str() + d + 1) + 1;
-            if (anchor < bytes.size() && bytes[anchor] != '\0') type = WYRTTYPE_ANCHOR_LINK;
-        }
-    }
-    SetType(type);
-}
-
 WYRTLinkBody* WYLinkHotspotBody::Link() const {
     return static_cast<WYRTLinkBody*>(HeldObjects.find(WYRTTYPE_LINK));
-}
-
-unsigned long WYRTLinkBody::GetLinkID(std::uint32_t* id) {
-    *id = 0;
-    if (GetCDSignature() != 0xFF91) return 0;
-    LinkIndex link{};
-    const unsigned long status = ReadODS(_CDLINK, &link, 0);
-    if (status) return status;
-    *id = link.index;
-    return 0;
-}
-
-unsigned long WYRTLinkBody::SetLinkID(std::uint32_t id) {
-    if (GetCDSignature() != 0xFF91) return 0;
-    if (id > 0xFFFF) return wy::Report(WYERR_OUT_OF_RANGE);
-    LinkIndex link{};
-    unsigned long status = ReadODS(_CDLINK, &link, 0);
-    if (status) return status;
-    link.index = static_cast<WORD>(id);
-    status = WriteODS(_CDLINK, &link, 0, 0);
-    if (status) return status;
-    return SetDirty(TRUE);
 }
 
 // ---- Bitmaps and metafiles ----------------------------------------------------------------------------

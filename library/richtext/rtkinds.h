@@ -6,10 +6,9 @@
 // tables, hotspots, graphics, forms and actions of the library.
 #pragma once
 
+#include "rtlink.h"
 #include "rttables.h"
 #include "wyrtint.h"
-
-class WYRTLinkBody;
 
 namespace wy {
 
@@ -125,22 +124,7 @@ public:
     unsigned long SetTrailingText(WYStylizedText* text);
 };
 
-// ---- Links -------------------------------------------------------------------------------------------
-
-class WYRTLinkBody : public WYRTElementBody {
-public:
-    explicit WYRTLinkBody(WYRTTYPE type);
-    // From a link record 0xFF91 (an index into the link table; no table: 0xC0000024) or 0xFF92
-    // (the link inline); another signature throws 0xC000009C.
-    WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTLINKBODY; }
-    // The index of the link's entry in the note's link table; a link stored inline has none
-    // and reports 0.
-    unsigned long GetLinkID(std::uint32_t* id);
-    // Points the link at another entry (a link stored inline keeps its record); status.
-    unsigned long SetLinkID(std::uint32_t id);
-    int IsInline() { return GetCDSignature() == 0xFF92 ? TRUE : FALSE; }
-};
+// ---- Links: rtlink.h -------------------------------------------------------------------------------
 
 // ---- Graphics and their parts ------------------------------------------------------------------------
 
