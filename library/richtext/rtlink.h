@@ -7,6 +7,7 @@
 #include "wyrtlink.h"
 
 #include <string>
+#include <vector>
 
 namespace wy {
 
@@ -77,6 +78,9 @@ public:
     unsigned long GetLinkedDocument(WYDocument* document);
     // The session the link was made in, else the one of the note holding its rich text.
     WYPendrelSession* LinkSession();
+    // Keeps a rich text of the target document read for an anchor location, so that the
+    // location stays in its tree while the link lives.
+    void KeepRichText(const WYRichText& richText) { AnchorTexts.push_back(richText); }
 
 private:
     unsigned long FixedLength();
@@ -95,6 +99,7 @@ private:
     WYDatabase LinkedDatabase;
     WYNote LinkedView;
     WYDocument LinkedDocument;
+    std::vector<WYRichText> AnchorTexts;
 };
 
 namespace wy {

@@ -80,15 +80,16 @@ unsigned long wy::AddLink(WYRichTextBody* richText, const NOTELINK& link, std::u
     WYLinks table;
     unsigned long status = richText->GetLinkTable(&table);
     if (status == WYWARN_NOT_FOUND) {
-        BLOCKID item{};
-        status = note->CreateEmptyItem(WYString(WYRichTextBody::LinkTableName(note)), TYPE_LINK_LIST, 0, &item);
+        // A new table holding the one entry: its count, then the entry.
+        std::string value(2 + sizeof link, '\0');
+        const WORD count = 1;
+        std::memcpy(&value[0], &count, 2);
+        std::memcpy(&value[2], &link, sizeof link);
+        status = note->CreateItem(WYString(WYRichTextBody::LinkTableName(note)), TYPE_LINK_LIST, value.data(),
+                                  static_cast<unsigned long>(value.size()), 0, WYITEMOPTION_FAIL_IF_PRESENT, nullptr);
         if (status) return status;
-        WYItem handle;
-        status = note->BindItem(item, &handle);
-        if (status) return status;
-        table = handle;
         *index = 0;
-        return table.SetValue(link);
+        return 0;
     }
     if (status) return status;
     *index = table.GetCount();
@@ -157,6 +158,7 @@ WYRTLinkBody::WYRTLinkBody(const TIMEDATE& replica, const UNIVERSALNOTEID& view,
 }
 
 unsigned long WYRTLinkBody::Close() {
+    AnchorTexts.clear();
     LinkedDocument = WYDocument();
     LinkedView = WYNote();
     LinkedDatabase = WYDatabase();
@@ -707,12 +709,20 @@ unsigned long WYAnchorLink::GetAnchorLocation(WYAnchorLocation* location) const 
         unsigned long status = body->ReadTexts(&texts);
         if (status) return status;
         if (texts.anchor.empty()) return wy::Report(WYERR_ANCHOR_INCONSISTENT);
+        // The database and the document stay open, held by the link, so that the location
+        // found stays part of its document's rich text.
+        WYDatabase database;
+        status = body->GetLinkedDatabase(&database);
+        if (status) return status;
+        if (!database.IsOpen()) {
+            status = database.Open(0);
+            if (status) return status;
+        }
         WYDocument document;
         status = body->GetLinkedDocument(&document);
         if (status == WYWARN_NOT_FOUND) return wy::Report(WYERR_ANCHOR_INCONSISTENT);
         if (status) return status;
-        const bool opened = !document.IsOpen();
-        if (opened) {
+        if (!document.IsOpen()) {
             status = document.Open(0);
             if (status) return status;
         }
@@ -722,8 +732,16 @@ unsigned long WYAnchorLink::GetAnchorLocation(WYAnchorLocation* location) const 
         for (unsigned long i = 0; !listed && location->IsNull() && i < items.GetCount(); ++i) {
             const WYItem item = items[i];
             auto* itemBody = static_cast<WYItemBody*>(item.GetBody());
-            if (!itemBody || itemBody->GetClassID() != WYCLASSID_WYRICHTEXTBODY) continue;
-            auto* richText = static_cast<WYRichTextBody*>(itemBody);
+            if (!itemBody) continue;
+            // An item read as a plain value is read as rich text here.
+            WYRichText holder;
+            if (itemBody->GetClassID() == WYCLASSID_WYRICHTEXTBODY)
+                holder = static_cast<WYRichTextBody*>(itemBody);
+            else
+                holder = new WYRichTextBody(itemBody->GetNoteBody(), itemBody->GetItemBlockID(), TYPE_COMPOSITE,
+                                            itemBody->GetFlags(), itemBody->GetValueBlockID(),
+                                            itemBody->GetValueSize());
+            WYRichTextBody* richText = holder.GetRichTextBody();
             if (richText->EnsureLoaded()) continue;
             WYRTContainerBody* container = richText->GetTopContainerBody();
             if (!container) continue;
@@ -733,9 +751,9 @@ unsigned long WYAnchorLink::GetAnchorLocation(WYAnchorLocation* location) const 
                 const WYAnchorLocation candidate(found);
                 if (WYStringCompare(candidate.GetAnchorText(), wanted, 0) == 0) *location = candidate;
             }
+            if (!location->IsNull()) body->KeepRichText(holder);
         }
         status = location->IsNull() ? WYWARN_NOT_FOUND : 0;
-        if (opened) document.Close();
         return listed ? listed : status;
     });
 }
