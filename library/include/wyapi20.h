@@ -39,6 +39,7 @@
 #include "wyrichtx.h"
 #include "wyrttabl.h"
 #include "wyrtlink.h"
+#include "wyrthot.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

@@ -14,6 +14,11 @@ unsigned long keep(wy::HeldRecords& held, const WYRTObject& object, std::uint32_
     return 0;
 }
 
+// An end record (and what follows it) goes after every child the container has when written.
+unsigned long keepLast(wy::HeldRecords& held, const WYRTObject& object) {
+    return keep(held, object, wy::HeldRecords::kAfterChildren);
+}
+
 // A held text run stands outside the child list with the whole index range.
 void placeApart(WYRTObjectBody* run) {
     run->SetIndexValue(WYRT_MIN_INDEX_VALUE);
@@ -31,7 +36,7 @@ WYHotspotBody::WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWO
     SetType(WYRTTYPE_HOTSPOT);
 }
 
-unsigned long WYHotspotBody::SetHotspotEnd(const WYHotspotEnd& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYHotspotBody::SetHotspotEnd(const WYHotspotEnd& end) { return keepLast(HeldObjects, end); }
 
 #define WY_HOTSPOT_KIND(Name, Type)                                                                    \
     Name::Name() { SetType(Type); }                                                                    \
@@ -76,7 +81,7 @@ unsigned long WYButtonBody::SetButtonRecord(const WYRTObject& record, WYFontTabl
     return keep(HeldObjects, record, ChildCount);
 }
 
-unsigned long WYButtonBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYButtonBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 unsigned long WYButtonBody::SetSecondHotspotRecord(const WYRTObject& record) {
     return keep(HeldObjects, record, ChildCount);
@@ -94,7 +99,7 @@ WYRTSubformBody::WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset,
     SetType((begin.flags & 0x10) ? WYRTTYPE_COMPUTED_SUBFORM : WYRTTYPE_SUBFORM);
 }
 
-unsigned long WYRTSubformBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYRTSubformBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 unsigned long WYRTSubformBody::SetLeadingText(WYStylizedText* text) {
     if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
@@ -105,7 +110,7 @@ unsigned long WYRTSubformBody::SetLeadingText(WYStylizedText* text) {
 unsigned long WYRTSubformBody::SetTrailingText(WYStylizedText* text) {
     if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
     placeApart(wy::RTAccess::Body(*text));
-    return keep(HeldObjects, *text, ChildCount);
+    return keepLast(HeldObjects, *text);
 }
 
 WYRTLinkBody* WYLinkHotspotBody::Link() const {
@@ -164,7 +169,7 @@ unsigned long WYRTOLEObjectBody::AddParsedText(WYStylizedText* text) {
     return keep(HeldObjects, *text, ChildCount);
 }
 
-unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 WYActiveObjectBody::WYActiveObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
     SetType(WYRTTYPE_ACTIVE_OBJECT);
@@ -187,7 +192,7 @@ unsigned long WYActiveObjectBody::SetActiveObjectRecord(const WYRTObject& record
     return keep(HeldObjects, record, ChildCount);
 }
 
-unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 WYRTJavaAppletBody::WYRTJavaAppletBody() { SetType(WYRTTYPE_JAVA_APPLET); }
 

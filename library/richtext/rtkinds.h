@@ -57,13 +57,35 @@ class WYHotspotBody : public WYRTHoldingContainerBody {
 public:
     WYHotspotBody();
     WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    // A new hotspot: its begin record without data and its end record (wyrthot.cpp); throws
+    // 0xC0000019 for a signature other than 0xFFAD or 0xFFA9.
+    WYHotspotBody(WORD signature, WORD type, DWORD flags);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYHOTSPOTBODY; }
     unsigned long SetHotspotEnd(const WYHotspotEnd& end);
+    unsigned long SetValue(const WYString& text, int newParagraphs) override;
+
+    // The fixed part of the begin record, and its data (within the record; a data length past
+    // the record is corrupt, 0xC0000024).
+    unsigned long ReadBegin(wy::HotspotBegin* begin);
+    unsigned long GetData(std::string* data);
+    // Rewrites the data (the record's length and data length follow; flags cleared as asked);
+    // a record that would pass 0xFFFF bytes is refused with 0xC0000019 and nothing changes.
+    unsigned long SetData(const std::string& data, DWORD clearFlags = 0);
+    // Text data end with a zero byte; data without one give 0xC0000024.
+    unsigned long GetTextData(WYString* text);
+    unsigned long SetTextData(const WYString& text, DWORD clearFlags = 0);
+    unsigned long GetShowBorder(int* shown);
+    unsigned long SetShowBorder(int shown);
+    // A copy of the content as a new rich text, without this hotspot around it.
+    unsigned long GetContent(WYRichText* out);
 };
 
 class WYLinkHotspotBody : public WYHotspotBody {
 public:
     WYLinkHotspotBody();
+    // A new link hotspot for a copy of the link (its description in the begin record's data)
+    // with an empty hotspot text; throws.
+    explicit WYLinkHotspotBody(const WYRTObject& link);
     WYLinkHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYLINKHOTSPOTBODY; }
     int HasHotspotText() const { return HeldObjects.find(WYRTTYPE_STYLIZED_TEXT) != nullptr; }
@@ -72,11 +94,17 @@ public:
     WYRTLinkBody* Link() const;
     unsigned long SetHotspotText(WYStylizedText* text);
     unsigned long SetLink(const WYRTObject* link);
+    // Replaces the link by the given one and writes its description into the begin record.
+    unsigned long ReplaceLink(const WYRTObject& link);
+    unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target) override;
+    unsigned long AdjustLinkIDs(unsigned long first, long delta) override;
 };
 
 class WYURLLinkBody : public WYHotspotBody {
 public:
     WYURLLinkBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYURLLinkBody(WORD signature, WORD type, DWORD flags);
     WYURLLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYURLLINKBODY; }
 };
@@ -84,6 +112,8 @@ public:
 class WYTextPopupBody : public WYHotspotBody {
 public:
     WYTextPopupBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYTextPopupBody(WORD signature, WORD type, DWORD flags);
     WYTextPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYTEXTPOPUPBODY; }
 };
@@ -91,6 +121,8 @@ public:
 class WYFormulaPopupBody : public WYHotspotBody {
 public:
     WYFormulaPopupBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYFormulaPopupBody(WORD signature, WORD type, DWORD flags);
     WYFormulaPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYFORMULAPOPUPBODY; }
 };
