@@ -40,6 +40,7 @@
 #include "wyrttabl.h"
 #include "wyrtlink.h"
 #include "wyrthot.h"
+#include "wyrtbtn.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

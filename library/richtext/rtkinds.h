@@ -8,6 +8,7 @@
 
 #include "rtlink.h"
 #include "rttables.h"
+#include "wyrtbtn.h"
 #include "wyrtint.h"
 
 namespace wy {
@@ -139,11 +140,33 @@ class WYButtonBody : public WYRTHoldingElementBody {
 public:
     WYButtonBody();
     WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    // A new formula button (wyrtbtn.cpp); throws 0xC0000019 for an empty label or formula.
+    WYButtonBody(const WYString& label, const WYFormula& formula);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYBUTTONBODY; }
     unsigned long SetButtonRecord(const WYRTObject& record, WYFontTable* fonts);
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetSecondHotspotRecord(const WYRTObject& record);
     unsigned long SetActionRecord(const WYRTObject& record);
+
+    // 1 formula, 2 script, 3 simple actions, from the flags of the begin record.
+    WYACTIONTYPE GetActionType();
+    unsigned long GetFormula(WYFormula* formula);
+    // Makes the button a formula button (dropping the records of another kind).
+    unsigned long SetFormula(const WYFormula& formula);
+    unsigned long GetLabel(WYString* label);
+    unsigned long SetLabel(const WYString& label);
+    unsigned long GetWidthTwips(DWORD* twips);
+    unsigned long SetWidthTwips(DWORD twips);
+    unsigned long GetWrapText(int* wrap);
+    unsigned long SetWrapText(int wrap);
+    WYUNITS GetUnits();
+    void SetUnits(WYUNITS units);
+
+private:
+    WYRTObjectBody* ButtonRecord() const { return HeldObjects.find(WYRTTYPE_BUTTON_RECORD, true); }
+    unsigned long ReadButtonRecord(std::string* record);
+    unsigned long WriteButtonRecord(const std::string& record);
+    std::uint8_t Units = WYUNITS_DEFAULT;
 };
 
 class WYRTSubformBody : public WYRTHoldingElementBody {

@@ -103,6 +103,10 @@ private:
 };
 
 namespace wy {
+// Replaces an object's whole record by the bytes (their length field already set), padded to
+// even with a zero byte; a record past 0xFFFF bytes is refused with 0xC0000019 and nothing
+// changes. The object is marked changed.
+unsigned long ReplaceRecord(WYRTObjectBody* body, const std::string& record);
 // The RT type that a link's target and anchor text give it.
 WYRTTYPE LinkType(const UNIVERSALNOTEID& view, const UNIVERSALNOTEID& note, bool anchor);
 // Appends an entry to the link table of the rich text's note (the table item is made when the

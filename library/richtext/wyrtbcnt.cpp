@@ -56,6 +56,17 @@ bool wy::HeldRecords::replace(WYRTObjectBody* old, WYRTObjectBody* body) {
     return false;
 }
 
+bool wy::HeldRecords::remove(WYRTObjectBody* body) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->body != body) continue;
+        items_.erase(it);
+        if (!body->IsClosed()) body->Close();
+        ReleaseReference(body, "wyrtbcnt");
+        return true;
+    }
+    return false;
+}
+
 WYRTObjectBody* wy::HeldRecords::find(WYRTTYPE type, bool exact) const {
     for (const auto& item : items_)
         if (exact ? item.body->GetType() == type : item.body->IsType(type) != 0) return item.body;

@@ -62,29 +62,16 @@ unsigned long WYHotspotBody::GetData(std::string* data) {
 unsigned long WYHotspotBody::SetData(const std::string& data, DWORD clearFlags) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     wy::HotspotBegin begin{};
-    unsigned long status = ReadBegin(&begin);
+    const unsigned long status = ReadBegin(&begin);
     if (status) return status;
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
     // The record's length is a WORD: a longer record would not say where it ends.
     if (fixed + data.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
-    const auto length = static_cast<unsigned long>(fixed + data.size());
-    try {
-        ResizeValueBlock(length + (length % 2));
-    } catch (unsigned long thrown) {
-        return wy::Report(thrown);
-    }
-    begin.length = static_cast<WORD>(length);
+    begin.length = static_cast<WORD>(fixed + data.size());
     begin.dataLength = static_cast<WORD>(data.size());
     begin.flags &= ~clearFlags;
-    status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
-    if (!status && !data.empty()) status = Write(static_cast<unsigned long>(data.size()), data.data(), fixed, 0);
-    if (!status && length % 2) {
-        const char pad = 0;
-        status = Write(1, &pad, length, 0);
-    }
-    if (status) return status;
-    RecordChanged();
-    return SetDirty(TRUE);
+    std::string record(reinterpret_cast<const char*>(&begin), sizeof begin);
+    return wy::ReplaceRecord(this, record + data);
 }
 
 unsigned long WYHotspotBody::GetTextData(WYString* text) {

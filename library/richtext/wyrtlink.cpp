@@ -68,6 +68,18 @@ NOTELINK entryOf(const TIMEDATE& replica, const UNIVERSALNOTEID& view, const UNI
 
 }  // namespace
 
+unsigned long wy::ReplaceRecord(WYRTObjectBody* body, const std::string& record) {
+    if (record.size() > 0xFFFF || record.empty()) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        body->ResizeValueBlock(static_cast<unsigned long>(record.size()));
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    const unsigned long status = body->Write(static_cast<unsigned long>(record.size()), record.data(), 0, 0);
+    if (status) return status;
+    return body->SetDirty(TRUE);
+}
+
 WYRTTYPE wy::LinkType(const UNIVERSALNOTEID& view, const UNIVERSALNOTEID& note, bool anchor) {
     if (allZero(&view, sizeof view)) return WYRTTYPE_DATABASE_LINK;
     if (allZero(&note, sizeof note)) return WYRTTYPE_VIEW_LINK;
@@ -191,21 +203,12 @@ unsigned long WYRTLinkBody::FixedLength() {
 }
 
 unsigned long WYRTLinkBody::WriteRecord(const std::string& fixed, const std::string& tail) {
-    const std::size_t total = fixed.size() + tail.size();
-    // The length is a WORD: a longer record would not say where it ends.
-    if (total > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
     std::string record = fixed + tail;
-    const auto length = static_cast<WORD>(total);
+    // The length is a WORD: a longer record would not say where it ends.
+    if (record.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    const auto length = static_cast<WORD>(record.size());
     std::memcpy(&record[2], &length, 2);
-    if (record.size() % 2) record.push_back('\0');
-    try {
-        ResizeValueBlock(record.size());
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    const unsigned long status = Write(static_cast<unsigned long>(record.size()), record.data(), 0, 0);
-    if (status) return status;
-    return SetDirty(TRUE);
+    return wy::ReplaceRecord(this, record);
 }
 
 unsigned long WYRTLinkBody::ReadTail(std::string* tail) {
@@ -853,12 +856,7 @@ unsigned long WYAnchorLocation::SetAnchorText(const WYString& text) {
         anchor.Length = static_cast<std::uint16_t>(length);
         anchor.TextLength = static_cast<std::uint16_t>(bytes.size());
         std::string record(reinterpret_cast<const char*>(&anchor), sizeof anchor);
-        record += bytes + rest;
-        if (record.size() % 2) record.push_back('\0');
-        body->ResizeValueBlock(record.size());
-        const unsigned long status = body->Write(static_cast<unsigned long>(record.size()), record.data(), 0, 0);
-        if (status) return status;
-        return body->SetDirty(TRUE);
+        return wy::ReplaceRecord(body, record + bytes + rest);
     } catch (unsigned long status) {
         return wy::Report(status);
     }
