@@ -41,6 +41,7 @@
 #include "wyrtlink.h"
 #include "wyrthot.h"
 #include "wyrtbtn.h"
+#include "wyrtsubf.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

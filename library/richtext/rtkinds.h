@@ -24,6 +24,12 @@ struct HotspotBegin {
 };
 #pragma pack(pop)
 
+// The fixed part and the data of a hotspot-begin record kept by the body (wyrthot.cpp); a data
+// length past the record is corrupt (0xC0000024).
+unsigned long ReadHotspotData(WYRTObjectBody* body, HotspotBegin* begin, std::string* data);
+// Rewrites a hotspot-begin record with new data (flags cleared as asked), the lengths following.
+unsigned long WriteHotspotData(WYRTObjectBody* body, const std::string& data, DWORD clearFlags);
+
 }  // namespace wy
 
 // A container kind that keeps records outside its child list.
@@ -177,6 +183,14 @@ public:
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
+
+    // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
+    explicit WYRTSubformBody(const WYFormula& formula);
+    // The record's data: the name of a named subform (without its zero byte), the code of a
+    // computed one.
+    unsigned long GetName(WYString* name);
+    unsigned long GetFormula(WYFormula* formula);
+    unsigned long SetFormula(const WYFormula& formula);
 };
 
 // ---- Links: rtlink.h -------------------------------------------------------------------------------

@@ -9,6 +9,14 @@
 #include <vector>
 
 class WYTableBody;
+class WYTableCellBody;
+
+namespace wy {
+// A cell's positions and width in twips; read failures are thrown.
+DWORD CellLeft(WYTableCellBody* cell);
+DWORD CellRight(WYTableCellBody* cell);
+DWORD CellWidth(WYTableCellBody* cell);
+}  // namespace wy
 
 // Twips between a cell's edges and its column's paragraph margins.
 constexpr DWORD kCellMargin = 40;

@@ -8,27 +8,6 @@
 
 namespace {
 
-DWORD widthOf(WYTableCellBody* cell) {
-    DWORD width = 0;
-    const unsigned long status = cell->GetWidth(&width);
-    if (status) wy::Throw(status);
-    return width;
-}
-
-DWORD leftOf(WYTableCellBody* cell) {
-    DWORD value = 0;
-    const unsigned long status = cell->GetLeftPosition(&value);
-    if (status) wy::Throw(status);
-    return value;
-}
-
-DWORD rightOf(WYTableCellBody* cell) {
-    DWORD value = 0;
-    const unsigned long status = cell->GetRightPosition(&value);
-    if (status) wy::Throw(status);
-    return value;
-}
-
 void check(unsigned long status) {
     if (status) wy::Throw(status);
 }
@@ -154,19 +133,19 @@ unsigned long WYTableBody::AppendColumns(unsigned long count) {
         const DWORD spacing = GetColumnSpacing();
         const int automatic = GetAutomaticWidth();
         const unsigned long last = Columns - 1;
-        const DWORD lastWidth = widthOf(GetCell(0, last));
+        const DWORD lastWidth = wy::CellWidth(GetCell(0, last));
         // The old columns shrink so that the table keeps its width.
         const double factor = static_cast<double>(tableWidth) / (tableWidth + static_cast<double>(count) * lastWidth);
         const std::vector<WYTableCellBody*> cells = Cells();
         if (cells.empty()) return wy::Report(WYERR_RT_INVALID);
-        const DWORD x0 = leftOf(cells.front());
+        const DWORD x0 = wy::CellLeft(cells.front());
         Columns += static_cast<std::uint32_t>(count);
         DWORD x = x0;
         for (WYTableCellBody* cell : cells) {
             if (cell->GetColumn() == 0) x = x0;
             check(cell->ShiftCell(&x, factor, spacing, kCellMargin, tableWidth, automatic));
             if (cell->GetColumn() != last) continue;
-            const DWORD width = widthOf(cell);
+            const DWORD width = wy::CellWidth(cell);
             const DWORD fractional = cell->GetFractionalWidth();
             WYRTObjectBody* previous = cell;
             for (unsigned long k = 1; k <= count; ++k) {
@@ -193,9 +172,9 @@ unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long c
         const int automatic = GetAutomaticWidth();
         const double factor =
             automatic ? static_cast<double>(tableWidth) /
-                            (tableWidth + static_cast<double>(count) * widthOf(GetCell(0, position)))
+                            (tableWidth + static_cast<double>(count) * wy::CellWidth(GetCell(0, position)))
                       : 1.0;
-        const DWORD x0 = leftOf(GetCell(0, 0));
+        const DWORD x0 = wy::CellLeft(GetCell(0, 0));
         const std::vector<WYTableCellBody*> cells = Cells();
         Columns += static_cast<std::uint32_t>(count);
         DWORD x = x0;
@@ -207,7 +186,7 @@ unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long c
                 index = 0;
             }
             if (column == position) {
-                const auto width = static_cast<DWORD>(std::trunc(widthOf(cell) * factor + 0.5));
+                const auto width = static_cast<DWORD>(std::trunc(wy::CellWidth(cell) * factor + 0.5));
                 const auto fractional = static_cast<DWORD>(std::trunc(cell->GetFractionalWidth() * factor + 0.5));
                 for (unsigned long k = 0; k < count; ++k) {
                     auto* added = new WYTableCellBody(cell->GetRow(), index);
@@ -239,14 +218,14 @@ unsigned long WYTableBody::DeleteColumns(unsigned long first, unsigned long coun
         double factor = 1.0;
         if (automatic) {
             const double removed =
-                static_cast<double>(rightOf(GetCell(0, first + count - 1))) - leftOf(GetCell(0, first));
+                static_cast<double>(wy::CellRight(GetCell(0, first + count - 1))) - wy::CellLeft(GetCell(0, first));
             // The remaining columns grow so that the table keeps its width.
             if (tableWidth > removed) factor = tableWidth / (tableWidth - removed);
         }
         DWORD x = 0;
         for (WYTableCellBody* cell : Cells()) {
             const unsigned long column = cell->GetColumn();
-            if (column == 0) x = leftOf(cell);
+            if (column == 0) x = wy::CellLeft(cell);
             if (column >= first && column < first + count) {
                 check(journal.take(cell, true));
                 continue;
@@ -285,7 +264,7 @@ unsigned long WYTableBody::SetColumnWidth(unsigned long column, DWORD width) {
                 std::trunc(static_cast<double>(tableWidth - width) / (Columns - 1) + 0.5) < 360)
                 return wy::Report(WYERR_COLUMN_LEAVES_TOO_LITTLE);
         }
-        const DWORD old = widthOf(GetCell(0, column));
+        const DWORD old = wy::CellWidth(GetCell(0, column));
         const DWORD x0 = GetLeftMargin() + spacing;
         const double factor = automatic && tableWidth != old
                                   ? (static_cast<double>(tableWidth) - width) / (static_cast<double>(tableWidth) - old)

@@ -1,6 +1,7 @@
 // Buttons: a new formula button's records, the kind of action a button holds and its formula,
 // the label, width and wrapping kept in the button record, the units of the width, and the
 // button handle.
+#include "rthandles.h"
 #include "rtkinds.h"
 
 #include <cmath>
@@ -87,13 +88,8 @@ unsigned long WYButtonBody::GetFormula(WYFormula* formula) {
     if (GetActionType() != WYACTIONTYPE_FORMULA) return wy::Report(WYERR_WRONG_TYPE);
     if (GetCDSignature() != 0xFFA9) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     wy::HotspotBegin begin{};
-    unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
-    if (status) return status;
-    const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
-    if (length < fixed || begin.dataLength > length - fixed) return wy::Report(WYERR_CORRUPT);
-    std::string code(begin.dataLength, '\0');
-    if (!code.empty()) status = Read(begin.dataLength, &code[0], fixed);
+    std::string code;
+    const unsigned long status = wy::ReadHotspotData(this, &begin, &code);
     if (status) return status;
     return formula->SetCode(code.data(), static_cast<unsigned long>(code.size()), 0);
 }
@@ -217,46 +213,17 @@ namespace {
 
 template <class Op>
 unsigned long withButton(const WYRTObject& handle, Op op) {
-    auto* body = static_cast<WYButtonBody*>(RTAccess::Body(handle));
-    if (!body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
-    try {
-        return op(body);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wy::WithBody<WYButtonBody>(handle, op);
 }
 
 }  // namespace
 
-WYButton::WYButton() = default;
-WYButton::WYButton(const WYButton& other) : WYRTElement(other) {}
-WYButton::WYButton(const WYRTObject& other) : WYRTElement() { *this = other; }
+WY_RT_HANDLE(WYButton, WYRTElement, WYRTTYPE_BUTTON, true, WYCLASSID_WYBUTTON)
 
 WYButton::WYButton(const WYString& label, const WYFormula& formula) {
     wy::RequireStarted();
     BindBody(new WYButtonBody(label, formula));
 }
-
-WYButton::~WYButton() = default;
-
-WYButton& WYButton::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYButton& WYButton::operator=(const WYButton& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYButton::GetClassID() const { return WYCLASSID_WYBUTTON; }
-
-void WYButton::ValidateRTType(const WYRTObjectBody* body) const {
-    if (body && body->GetType() != WYRTTYPE_BUTTON) wy::Throw(WYERR_CONVERSION);
-}
-
-void WYButton::ValidateRTType(const WYRTObject& object) const { ValidateRTType(RTAccess::Body(object)); }
 
 WYButtonBody* WYButton::GetButtonBody() const {
     auto* body = static_cast<WYButtonBody*>(GetRTObjectBody());

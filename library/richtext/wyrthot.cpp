@@ -1,6 +1,7 @@
 // Hotspots: new begin and end records, the data of the begin record (popup texts, formulas,
 // URLs, a link hotspot's link description), the border flags, the content as rich text or
 // replaced by a text, link hotspots with their link, and the hotspot handles.
+#include "rthandles.h"
 #include "rtkinds.h"
 #include "wyrthot.h"
 
@@ -46,23 +47,22 @@ WY_HOTSPOT_NEW(WYFormulaPopupBody, WYRTTYPE_FORMULA_POPUP)
 
 unsigned long WYHotspotBody::ReadBegin(wy::HotspotBegin* begin) { return ReadODS(_CDHOTSPOTBEGIN, begin, 0); }
 
-unsigned long WYHotspotBody::GetData(std::string* data) {
-    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
-    wy::HotspotBegin begin{};
-    unsigned long status = ReadBegin(&begin);
+unsigned long wy::ReadHotspotData(WYRTObjectBody* body, HotspotBegin* begin, std::string* data) {
+    if (body->IsClosed()) return wy::Report(WYERR_ALREADY_CLOSED);
+    unsigned long status = body->ReadODS(_CDHOTSPOTBEGIN, begin, 0);
     if (status) return status;
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
-    if (length < fixed || begin.dataLength > length - fixed) return wy::Report(WYERR_CORRUPT);
-    data->assign(begin.dataLength, '\0');
-    if (begin.dataLength) status = Read(begin.dataLength, &(*data)[0], fixed);
+    const unsigned long length = std::min<unsigned long>(begin->length, body->RecordSize());
+    if (length < fixed || begin->dataLength > length - fixed) return wy::Report(WYERR_CORRUPT);
+    data->assign(begin->dataLength, '\0');
+    if (begin->dataLength) status = body->Read(begin->dataLength, &(*data)[0], fixed);
     return status;
 }
 
-unsigned long WYHotspotBody::SetData(const std::string& data, DWORD clearFlags) {
-    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
-    wy::HotspotBegin begin{};
-    const unsigned long status = ReadBegin(&begin);
+unsigned long wy::WriteHotspotData(WYRTObjectBody* body, const std::string& data, DWORD clearFlags) {
+    if (body->IsClosed()) return wy::Report(WYERR_ALREADY_CLOSED);
+    HotspotBegin begin{};
+    const unsigned long status = body->ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
     if (status) return status;
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
     // The record's length is a WORD: a longer record would not say where it ends.
@@ -70,8 +70,17 @@ unsigned long WYHotspotBody::SetData(const std::string& data, DWORD clearFlags) 
     begin.length = static_cast<WORD>(fixed + data.size());
     begin.dataLength = static_cast<WORD>(data.size());
     begin.flags &= ~clearFlags;
-    std::string record(reinterpret_cast<const char*>(&begin), sizeof begin);
-    return wy::ReplaceRecord(this, record + data);
+    const std::string record(reinterpret_cast<const char*>(&begin), sizeof begin);
+    return wy::ReplaceRecord(body, record + data);
+}
+
+unsigned long WYHotspotBody::GetData(std::string* data) {
+    wy::HotspotBegin begin{};
+    return wy::ReadHotspotData(this, &begin, data);
+}
+
+unsigned long WYHotspotBody::SetData(const std::string& data, DWORD clearFlags) {
+    return wy::WriteHotspotData(this, data, clearFlags);
 }
 
 unsigned long WYHotspotBody::GetTextData(WYString* text) {
@@ -208,28 +217,14 @@ namespace {
 
 template <class Op>
 unsigned long withHotspot(const WYRTObject& handle, Op op) {
-    auto* body = static_cast<WYHotspotBody*>(RTAccess::Body(handle));
-    if (!body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
-    try {
-        return op(body);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wy::WithBody<WYHotspotBody>(handle, op);
 }
 
-WYHotspotBody* requireHotspot(const WYRTObject& handle) {
-    auto* body = static_cast<WYHotspotBody*>(RTAccess::Body(handle));
-    if (!body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    return body;
-}
+WYHotspotBody* requireHotspot(const WYRTObject& handle) { return wy::RequireBody<WYHotspotBody>(handle); }
 
 // Payload operations need the 0xFFAD form of the begin record.
 unsigned long requirePayloadForm(WYHotspotBody* body) {
     return body->GetCDSignature() == 0xFFAD ? 0 : wy::Report(WYERR_CONVERSION);
-}
-
-void checkKind(const WYRTObjectBody* body, WYRTTYPE type) {
-    if (body && !body->IsType(type)) wy::Throw(WYERR_CONVERSION);
 }
 
 // A new hotspot handle's content: a text run of the text.
@@ -282,8 +277,10 @@ WYHotspot& WYHotspot::operator=(const WYHotspot& other) {
 }
 
 WYCLASSID WYHotspot::GetClassID() const { return WYCLASSID_WYHOTSPOT; }
-void WYHotspot::ValidateRTType(const WYRTObjectBody* body) const { checkKind(body, WYRTTYPE_HOTSPOT); }
-void WYHotspot::ValidateRTType(const WYRTObject& object) const { checkKind(RTAccess::Body(object), WYRTTYPE_HOTSPOT); }
+void WYHotspot::ValidateRTType(const WYRTObjectBody* body) const { wy::CheckRTType(body, WYRTTYPE_HOTSPOT, false); }
+void WYHotspot::ValidateRTType(const WYRTObject& object) const {
+    wy::CheckRTType(RTAccess::Body(object), WYRTTYPE_HOTSPOT, false);
+}
 WYHotspotBody* WYHotspot::GetHotspotBody() const { return static_cast<WYHotspotBody*>(GetRTObjectBody()); }
 
 unsigned long WYHotspot::Append(const WYRTObject& object, WYRTObject* result) {
@@ -314,30 +311,10 @@ void WYHotspot::SetShowBorder(int shown) {
     if (status) wy::Throw(status);
 }
 
-#define WY_HOTSPOT_HANDLE(Name, Type, ClassID)                                                                 \
-    Name::Name() = default;                                                                                    \
-    Name::Name(const Name& other) : WYHotspot(other) {}                                                        \
-    Name::Name(const WYRTObject& other) : WYHotspot() { *this = other; }                                      \
-    Name::~Name() = default;                                                                                   \
-    Name& Name::operator=(const WYRTObject& other) {                                                           \
-        ValidateRTType(other);                                                                                 \
-        WYRTObject::operator=(other);                                                                          \
-        return *this;                                                                                          \
-    }                                                                                                          \
-    Name& Name::operator=(const Name& other) {                                                                 \
-        WYRTObject::operator=(other);                                                                          \
-        return *this;                                                                                          \
-    }                                                                                                          \
-    WYCLASSID Name::GetClassID() const { return ClassID; }                                                     \
-    void Name::ValidateRTType(const WYRTObjectBody* body) const { checkKind(body, Type); }                     \
-    void Name::ValidateRTType(const WYRTObject& object) const { checkKind(RTAccess::Body(object), Type); }
-
-WY_HOTSPOT_HANDLE(WYTextPopup, WYRTTYPE_TEXT_POPUP, WYCLASSID_WYTEXTPOPUP)
-WY_HOTSPOT_HANDLE(WYFormulaPopup, WYRTTYPE_FORMULA_POPUP, WYCLASSID_WYFORMULAPOPUP)
-WY_HOTSPOT_HANDLE(WYURLLink, WYRTTYPE_URL_LINK, WYCLASSID_WYURLLINK)
-WY_HOTSPOT_HANDLE(WYLinkHotspot, WYRTTYPE_LINK_HOTSPOT, WYCLASSID_WYLINKHOTSPOT)
-
-#undef WY_HOTSPOT_HANDLE
+WY_RT_HANDLE(WYTextPopup, WYHotspot, WYRTTYPE_TEXT_POPUP, false, WYCLASSID_WYTEXTPOPUP)
+WY_RT_HANDLE(WYFormulaPopup, WYHotspot, WYRTTYPE_FORMULA_POPUP, false, WYCLASSID_WYFORMULAPOPUP)
+WY_RT_HANDLE(WYURLLink, WYHotspot, WYRTTYPE_URL_LINK, false, WYCLASSID_WYURLLINK)
+WY_RT_HANDLE(WYLinkHotspot, WYHotspot, WYRTTYPE_LINK_HOTSPOT, false, WYCLASSID_WYLINKHOTSPOT)
 
 // Text popups -----------------------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Links in rich text: the link records in their inline and table forms, the three texts of
 // their tail, the target lookups, the moves between a note's link table and the inline form
 // when rich text changes notes, the link handles, and anchor locations.
+#include "rthandles.h"
 #include "rtlink.h"
 
 #include <algorithm>
@@ -446,20 +447,10 @@ namespace {
 
 template <class Op>
 unsigned long withLink(const WYRTObject& handle, Op op) {
-    auto* body = static_cast<WYRTLinkBody*>(RTAccess::Body(handle));
-    if (!body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
-    try {
-        return op(body);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wy::WithBody<WYRTLinkBody>(handle, op);
 }
 
-WYRTLinkBody* requireLink(const WYRTObject& handle) {
-    auto* body = static_cast<WYRTLinkBody*>(RTAccess::Body(handle));
-    if (!body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    return body;
-}
+WYRTLinkBody* requireLink(const WYRTObject& handle) { return wy::RequireBody<WYRTLinkBody>(handle); }
 
 void requireAccepted(bool accepted, unsigned long status) {
     if (!accepted) wy::Throw(status);
@@ -469,9 +460,8 @@ const UNIVERSALNOTEID kNoID{};
 
 }  // namespace
 
-WYDatabaseLink::WYDatabaseLink() = default;
-WYDatabaseLink::WYDatabaseLink(const WYDatabaseLink& other) : WYRTElement(other) {}
-WYDatabaseLink::WYDatabaseLink(const WYRTObject& other) : WYRTElement() { *this = other; }
+WY_RT_HANDLE(WYDatabaseLink, WYRTElement, WYRTTYPE_LINK, false, WYCLASSID_WYDATABASELINK)
+
 WYDatabaseLink::WYDatabaseLink(WYRTLinkBody* body) : WYRTElement() {
     WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
 }
@@ -497,29 +487,6 @@ WYDatabaseLink::WYDatabaseLink(const WYDatabase& database) {
     if (opened) target.Close();
     auto* link = new WYRTLinkBody(replica, kNoID, kNoID, title, server, WYString(""), body->GetSession());
     BindBody(link);
-}
-
-WYDatabaseLink::~WYDatabaseLink() = default;
-
-WYDatabaseLink& WYDatabaseLink::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYDatabaseLink& WYDatabaseLink::operator=(const WYDatabaseLink& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYDatabaseLink::GetClassID() const { return WYCLASSID_WYDATABASELINK; }
-
-void WYDatabaseLink::ValidateRTType(const WYRTObjectBody* body) const {
-    requireAccepted(!body || body->IsType(WYRTTYPE_LINK), WYERR_CONVERSION);
-}
-
-void WYDatabaseLink::ValidateRTType(const WYRTObject& object) const {
-    requireAccepted(object.IsNull() || object.IsType(WYRTTYPE_LINK), WYERR_CONVERSION);
 }
 
 WYRTLinkBody* WYDatabaseLink::GetRTLinkBody() const { return static_cast<WYRTLinkBody*>(GetRTObjectBody()); }
@@ -618,9 +585,7 @@ UNIVERSALNOTEID* WYViewLink::GetLinkedViewUniversalID() const { return requireLi
 
 // WYDocumentLink ------------------------------------------------------------------------------------------
 
-WYDocumentLink::WYDocumentLink() = default;
-WYDocumentLink::WYDocumentLink(const WYDocumentLink& other) : WYViewLink(other) {}
-WYDocumentLink::WYDocumentLink(const WYRTObject& other) : WYViewLink() { *this = other; }
+WY_RT_HANDLE(WYDocumentLink, WYViewLink, WYRTTYPE_DOCUMENT_LINK, true, WYCLASSID_WYDOCUMENTLINK)
 
 WYDocumentLink::WYDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
                                const WYString& description, const WYPendrelSession* session) {
@@ -630,27 +595,6 @@ WYDocumentLink::WYDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, 
     BindBody(new WYRTLinkBody(replicaID, *view, *document, description, WYString(""), WYString(""), session));
 }
 
-WYDocumentLink::~WYDocumentLink() = default;
-
-WYDocumentLink& WYDocumentLink::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYDocumentLink& WYDocumentLink::operator=(const WYDocumentLink& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYDocumentLink::GetClassID() const { return WYCLASSID_WYDOCUMENTLINK; }
-
-void WYDocumentLink::ValidateRTType(const WYRTObjectBody* body) const {
-    requireAccepted(!body || body->GetType() == WYRTTYPE_DOCUMENT_LINK, WYERR_CONVERSION);
-}
-
-void WYDocumentLink::ValidateRTType(const WYRTObject& object) const { ValidateRTType(RTAccess::Body(object)); }
-
 unsigned long WYDocumentLink::GetLinkedDocument(WYDocument* document) const {
     return withLink(*this, [&](WYRTLinkBody* body) { return body->GetLinkedDocument(document); });
 }
@@ -659,9 +603,7 @@ UNIVERSALNOTEID* WYDocumentLink::GetLinkedDocumentUniversalID() const { return r
 
 // WYAnchorLink --------------------------------------------------------------------------------------------
 
-WYAnchorLink::WYAnchorLink() = default;
-WYAnchorLink::WYAnchorLink(const WYAnchorLink& other) : WYDocumentLink(other) {}
-WYAnchorLink::WYAnchorLink(const WYRTObject& other) : WYDocumentLink() { *this = other; }
+WY_RT_HANDLE(WYAnchorLink, WYDocumentLink, WYRTTYPE_ANCHOR_LINK, true, WYCLASSID_WYANCHORLINK)
 
 WYAnchorLink::WYAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
                            const WYString& description, const WYString& anchorText, const WYPendrelSession* session) {
@@ -670,27 +612,6 @@ WYAnchorLink::WYAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, cons
     if (anchorText.IsNull()) wy::Throw(WYERR_ANCHOR_INCONSISTENT);
     BindBody(new WYRTLinkBody(replicaID, *view, *document, description, WYString(""), anchorText, session));
 }
-
-WYAnchorLink::~WYAnchorLink() = default;
-
-WYAnchorLink& WYAnchorLink::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYAnchorLink& WYAnchorLink::operator=(const WYAnchorLink& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYAnchorLink::GetClassID() const { return WYCLASSID_WYANCHORLINK; }
-
-void WYAnchorLink::ValidateRTType(const WYRTObjectBody* body) const {
-    requireAccepted(!body || body->GetType() == WYRTTYPE_ANCHOR_LINK, WYERR_CONVERSION);
-}
-
-void WYAnchorLink::ValidateRTType(const WYRTObject& object) const { ValidateRTType(RTAccess::Body(object)); }
 
 WYString WYAnchorLink::GetAnchorText() const {
     wy::LinkTexts texts;
@@ -781,9 +702,7 @@ unsigned long readAnchor(WYRTObjectBody* body, CDANCHOR* anchor, std::string* te
 
 }  // namespace
 
-WYAnchorLocation::WYAnchorLocation() = default;
-WYAnchorLocation::WYAnchorLocation(const WYAnchorLocation& other) : WYRTElement(other) {}
-WYAnchorLocation::WYAnchorLocation(const WYRTObject& other) : WYRTElement() { *this = other; }
+WY_RT_HANDLE(WYAnchorLocation, WYRTElement, WYRTTYPE_ANCHOR_LOCATION, true, WYCLASSID_WYANCHORLOCATION)
 
 WYAnchorLocation::WYAnchorLocation(const WYString& text) {
     wy::RequireStarted();
@@ -794,27 +713,6 @@ WYAnchorLocation::WYAnchorLocation(const WYString& text) {
     const unsigned long status = SetAnchorText(text);
     if (status) wy::Throw(status);
 }
-
-WYAnchorLocation::~WYAnchorLocation() = default;
-
-WYAnchorLocation& WYAnchorLocation::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYAnchorLocation& WYAnchorLocation::operator=(const WYAnchorLocation& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYAnchorLocation::GetClassID() const { return WYCLASSID_WYANCHORLOCATION; }
-
-void WYAnchorLocation::ValidateRTType(const WYRTObjectBody* body) const {
-    requireAccepted(!body || body->GetType() == WYRTTYPE_ANCHOR_LOCATION, WYERR_CONVERSION);
-}
-
-void WYAnchorLocation::ValidateRTType(const WYRTObject& object) const { ValidateRTType(RTAccess::Body(object)); }
 
 WYString WYAnchorLocation::GetAnchorText() const {
     WYRTObjectBody* body = GetRTObjectBody();

@@ -1,6 +1,7 @@
 // Table cells: the cell record with its positions, borders and colour, the content a new cell
 // gets (the row-0 cell of a column holds the column's paragraph definition, every cell refers
 // to it), the layout steps the table uses, and the cell handle.
+#include "rthandles.h"
 #include "rttables.h"
 
 #include <cmath>
@@ -251,6 +252,27 @@ unsigned long WYTableCellBody::GetRightPosition(DWORD* right) {
     const unsigned long status = ReadCell(&cell);
     if (!status) *right = cell.RightPosition;
     return status;
+}
+
+DWORD wy::CellLeft(WYTableCellBody* cell) {
+    DWORD value = 0;
+    const unsigned long status = cell->GetLeftPosition(&value);
+    if (status) wy::Throw(status);
+    return value;
+}
+
+DWORD wy::CellRight(WYTableCellBody* cell) {
+    DWORD value = 0;
+    const unsigned long status = cell->GetRightPosition(&value);
+    if (status) wy::Throw(status);
+    return value;
+}
+
+DWORD wy::CellWidth(WYTableCellBody* cell) {
+    DWORD value = 0;
+    const unsigned long status = cell->GetWidth(&value);
+    if (status) wy::Throw(status);
+    return value;
 }
 
 unsigned long WYTableCellBody::GetWidth(DWORD* width) {
@@ -562,33 +584,10 @@ unsigned long WYTableCellBody::InsertNewPABDefinition(WORD left, WORD right) {
 
 // ---- The handle ---------------------------------------------------------------------------------------
 
-WYTableCell::WYTableCell() = default;
-WYTableCell::WYTableCell(const WYTableCell& other) : WYRTContainer(other) {}
-WYTableCell::WYTableCell(const WYRTObject& other) : WYRTContainer() { *this = other; }
+WY_RT_HANDLE(WYTableCell, WYRTContainer, WYRTTYPE_TABLE_CELL, true, WYCLASSID_WYTABLECELL)
+
 WYTableCell::WYTableCell(WYTableCellBody* body) : WYRTContainer() {
     WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
-}
-WYTableCell::~WYTableCell() = default;
-
-WYTableCell& WYTableCell::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTContainer::operator=(other);
-    return *this;
-}
-
-WYTableCell& WYTableCell::operator=(const WYTableCell& other) {
-    WYRTContainer::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYTableCell::GetClassID() const { return WYCLASSID_WYTABLECELL; }
-
-void WYTableCell::ValidateRTType(const WYRTObjectBody* body) const {
-    if (body && !body->IsType(WYRTTYPE_TABLE_CELL)) wy::Throw(WYERR_CONVERSION);
-}
-
-void WYTableCell::ValidateRTType(const WYRTObject& object) const {
-    if (!object.IsNull() && !object.IsType(WYRTTYPE_TABLE_CELL)) wy::Throw(WYERR_CONVERSION);
 }
 
 WYTableCellBody* WYTableCell::GetTableCellBody() const {
@@ -636,16 +635,6 @@ CDTABLECELL readCell(WYTableCellBody* body) {
     return cell;
 }
 
-template <class Op>
-unsigned long withCell(const WYTableCell& handle, WYTableCellBody* body, Op op) {
-    if (handle.IsNull() || !body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
-    try {
-        return op(body);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
 }  // namespace
 
 WORD WYTableCell::GetBackgroundColor() const { return readCell(GetTableCellBody()).BackgroundColor; }
@@ -664,12 +653,12 @@ WORD WYTableCell::GetBackgroundColor() const { return readCell(GetTableCellBody(
         return width;                                                                                      \
     }                                                                                                      \
     unsigned long WYTableCell::Set##Name##BorderType(WYTABLEBORDERTYPE type) {                             \
-        return withCell(*this, static_cast<WYTableCellBody*>(GetRTObjectBody()),                           \
-                        [&](WYTableCellBody* body) { return body->SetBorderType(Edge, type); });           \
+        return wy::WithBody<WYTableCellBody>(                                                              \
+            *this, [&](WYTableCellBody* body) { return body->SetBorderType(Edge, type); });                \
     }                                                                                                      \
     unsigned long WYTableCell::Set##Name##BorderWidth(unsigned long width) {                               \
-        return withCell(*this, static_cast<WYTableCellBody*>(GetRTObjectBody()),                           \
-                        [&](WYTableCellBody* body) { return body->SetBorderWidth(Edge, width); });         \
+        return wy::WithBody<WYTableCellBody>(                                                              \
+            *this, [&](WYTableCellBody* body) { return body->SetBorderWidth(Edge, width); });              \
     }
 
 WY_CELL_EDGE(Left, 0)
@@ -680,13 +669,11 @@ WY_CELL_EDGE(Bottom, 3)
 #undef WY_CELL_EDGE
 
 unsigned long WYTableCell::SetBackgroundColor(WORD color) {
-    return withCell(*this, static_cast<WYTableCellBody*>(GetRTObjectBody()),
-                    [&](WYTableCellBody* body) { return body->SetBackgroundColor(color); });
+    return wy::WithBody<WYTableCellBody>(*this, [&](WYTableCellBody* body) { return body->SetBackgroundColor(color); });
 }
 
 unsigned long WYTableCell::SetTransparent(int transparent) {
-    return withCell(*this, static_cast<WYTableCellBody*>(GetRTObjectBody()),
-                    [&](WYTableCellBody* body) { return body->SetTransparent(transparent); });
+    return wy::WithBody<WYTableCellBody>(*this, [&](WYTableCellBody* body) { return body->SetTransparent(transparent); });
 }
 
 void WYTableCell::SetCDTableCellRowSpan(BYTE span) {

@@ -1,6 +1,7 @@
 // Tables: the table-begin and table-end records, a new table of a given size, the cell lookup,
 // spacing, left margin, automatic width, border style, outline and colours, the paragraph
 // definitions a table must own before it changes them, and the table handle with its units.
+#include "rthandles.h"
 #include "rttables.h"
 
 #include <cmath>
@@ -171,20 +172,6 @@ DWORD rowSpacing(const CDTABLEBEGIN& b) {
     return (b.Flags & TABLEFLAG_SECOND_SPACING) ? b.SecondVerticalSpacing : b.VerticalSpacing;
 }
 
-DWORD leftOf(WYTableCellBody* cell) {
-    DWORD value = 0;
-    const unsigned long status = cell->GetLeftPosition(&value);
-    if (status) wy::Throw(status);
-    return value;
-}
-
-DWORD rightOf(WYTableCellBody* cell) {
-    DWORD value = 0;
-    const unsigned long status = cell->GetRightPosition(&value);
-    if (status) wy::Throw(status);
-    return value;
-}
-
 }  // namespace
 
 DWORD WYTableBody::GetColumnSpacing() { return columnSpacing(readBegin(this)); }
@@ -193,8 +180,8 @@ DWORD WYTableBody::GetLeftMargin() { return readBegin(this).LeftMargin; }
 int WYTableBody::GetAutomaticWidth() { return (readBegin(this).Flags & TABLEFLAG_AUTOMATIC_WIDTH) ? TRUE : FALSE; }
 
 DWORD WYTableBody::GetTableWidth() {
-    const DWORD right = rightOf(GetCell(0, Columns - 1));
-    const DWORD left = leftOf(GetCell(0, 0));
+    const DWORD right = wy::CellRight(GetCell(0, Columns - 1));
+    const DWORD left = wy::CellLeft(GetCell(0, 0));
     return right - left + 2 * GetColumnSpacing();
 }
 
@@ -303,9 +290,9 @@ unsigned long WYTableBody::SetLeftMargin(DWORD margin) {
         const DWORD spacing = columnSpacing(begin);
         const bool automatic = (begin.Flags & TABLEFLAG_AUTOMATIC_WIDTH) != 0;
         const DWORD x0 = margin + spacing;
-        const DWORD right = rightOf(GetCell(0, Columns - 1));
+        const DWORD right = wy::CellRight(GetCell(0, Columns - 1));
         if (automatic && static_cast<std::uint32_t>(right - 720 * Columns) < x0) return wy::Report(WYERR_LEFT_MARGIN);
-        if (leftOf(GetCell(0, 0)) - spacing == margin) return 0;
+        if (wy::CellLeft(GetCell(0, 0)) - spacing == margin) return 0;
         const double factor = automatic && tableWidth ? (static_cast<double>(right) - x0) / tableWidth : 1.0;
         DWORD x = x0;
         for (WYTableCellBody* cell : Cells()) {
@@ -609,9 +596,8 @@ unsigned long WYTableBody::EnsureParagraphText(int before, int after, WYRTCursor
 
 // ---- The handle ---------------------------------------------------------------------------------------
 
-WYTable::WYTable() = default;
-WYTable::WYTable(const WYTable& other) : WYRTContainer(other) {}
-WYTable::WYTable(const WYRTObject& other) : WYRTContainer() { *this = other; }
+WY_RT_HANDLE(WYTable, WYRTContainer, WYRTTYPE_TABLE, true, WYCLASSID_WYTABLE)
+
 WYTable::WYTable(WYTableBody* body) : WYRTContainer() { WYRTObject::operator=(static_cast<WYRTObjectBody*>(body)); }
 
 WYTable::WYTable(DWORD rows, DWORD columns) : WYRTContainer() {
@@ -620,29 +606,6 @@ WYTable::WYTable(DWORD rows, DWORD columns) : WYRTContainer() {
     auto* body = new WYTableBody(rows, columns, WYUNITS_DEFAULT);
     WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
     body->Build();
-}
-
-WYTable::~WYTable() = default;
-
-WYTable& WYTable::operator=(const WYRTObject& other) {
-    ValidateRTType(other);
-    WYRTContainer::operator=(other);
-    return *this;
-}
-
-WYTable& WYTable::operator=(const WYTable& other) {
-    WYRTContainer::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYTable::GetClassID() const { return WYCLASSID_WYTABLE; }
-
-void WYTable::ValidateRTType(const WYRTObjectBody* body) const {
-    if (body && !body->IsType(WYRTTYPE_TABLE)) wy::Throw(WYERR_CONVERSION);
-}
-
-void WYTable::ValidateRTType(const WYRTObject& object) const {
-    if (!object.IsNull() && !object.IsType(WYRTTYPE_TABLE)) wy::Throw(WYERR_CONVERSION);
 }
 
 WYTableBody* WYTable::GetTableBody() const {
@@ -689,31 +652,13 @@ DWORD WYTable::Convert(const double& value) const {
     }
 }
 
-namespace {
-
-// A status operation of the table body, with 0xC000001E for an empty handle and thrown
-// statuses reported.
-template <class Op>
-unsigned long withTable(const WYRTObject& handle, WYTableBody* body, Op op) {
-    if (handle.IsNull() || !body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
-    try {
-        return op(body);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
-}  // namespace
-
-#define WY_TABLE_BODY static_cast<WYTableBody*>(GetRTObjectBody())
-
 DWORD WYTable::GetRowCount() const { return GetTableBody()->GetRowCount(); }
 DWORD WYTable::GetColumnCount() const { return GetTableBody()->GetColumnCount(); }
 WYUNITS WYTable::GetUnits() const { return GetTableBody()->GetUnits(); }
 
 unsigned long WYTable::SetUnits(WYUNITS units) {
     if (units < WYUNITS_INCHES || units > WYUNITS_DEFAULT) return wy::Report(WYERR_INVALID_PARAMETER);
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) -> unsigned long {
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) -> unsigned long {
         body->SetUnits(units);
         return 0;
     });
@@ -724,81 +669,81 @@ double WYTable::GetRowSpacing() const { return Convert(GetTableBody()->GetRowSpa
 double WYTable::GetLeftMargin() const { return Convert(GetTableBody()->GetLeftMargin()); }
 
 unsigned long WYTable::SetColumnSpacing(const double& spacing) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetColumnSpacing(Convert(spacing)); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetColumnSpacing(Convert(spacing)); });
 }
 
 unsigned long WYTable::SetRowSpacing(const double& spacing) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetRowSpacing(Convert(spacing)); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetRowSpacing(Convert(spacing)); });
 }
 
 unsigned long WYTable::SetLeftMargin(const double& margin) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetLeftMargin(Convert(margin)); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetLeftMargin(Convert(margin)); });
 }
 
 int WYTable::GetAutomaticWidth() const { return GetTableBody()->GetAutomaticWidth(); }
 
 unsigned long WYTable::SetAutomaticWidth(int on) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetAutomaticWidth(on); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetAutomaticWidth(on); });
 }
 
 WYTABLEBORDERSTYLE WYTable::GetBorderStyle() const { return GetTableBody()->GetBorderStyle(); }
 
 unsigned long WYTable::SetBorderStyle(WYTABLEBORDERSTYLE style) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetBorderStyle(style); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetBorderStyle(style); });
 }
 
 unsigned long WYTable::Outline(WYTABLEBORDERTYPE type) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->Outline(type); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->Outline(type); });
 }
 
 unsigned long WYTable::Outline(WYTABLEBORDERSTYLE style) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->Outline(style); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->Outline(style); });
 }
 
 unsigned long WYTable::SetBackgroundColor(WORD color) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetBackgroundColor(color); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetBackgroundColor(color); });
 }
 
 unsigned long WYTable::SetTransparent() {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetTransparent(); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetTransparent(); });
 }
 
 unsigned long WYTable::GetCDTableBegin(CDTABLEBEGIN* record) const {
     if (!record) return wy::Report(WYERR_NULL_ARGUMENT);
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->ReadBegin(record); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->ReadBegin(record); });
 }
 
 unsigned long WYTable::GetCDTableEnd(CDTABLEEND* record) const {
     if (!record) return wy::Report(WYERR_NULL_ARGUMENT);
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->ReadEnd(record); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->ReadEnd(record); });
 }
 
 unsigned long WYTable::AppendRows(DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->AppendRows(count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->AppendRows(count); });
 }
 
 unsigned long WYTable::AppendColumns(DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->AppendColumns(count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->AppendColumns(count); });
 }
 
 unsigned long WYTable::InsertRows(DWORD position, DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->InsertRows(position, count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->InsertRows(position, count); });
 }
 
 unsigned long WYTable::InsertColumns(DWORD position, DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->InsertColumns(position, count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->InsertColumns(position, count); });
 }
 
 unsigned long WYTable::DeleteRows(DWORD first, DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->DeleteRows(first, count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->DeleteRows(first, count); });
 }
 
 unsigned long WYTable::DeleteColumns(DWORD first, DWORD count) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->DeleteColumns(first, count); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->DeleteColumns(first, count); });
 }
 
 unsigned long WYTable::SetColumnWidth(DWORD column, const double& width) {
-    return withTable(*this, WY_TABLE_BODY, [&](WYTableBody* body) { return body->SetColumnWidth(column, Convert(width)); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetColumnWidth(column, Convert(width)); });
 }
 
 double WYTable::GetColumnWidth(DWORD column) const {
@@ -809,8 +754,7 @@ double WYTable::GetColumnWidth(DWORD column) const {
 }
 
 unsigned long WYTable::SetFractionalColumnWidth(DWORD column, const double& width) {
-    return withTable(*this, WY_TABLE_BODY,
-                     [&](WYTableBody* body) { return body->SetFractionalColumnWidth(column, Convert(width)); });
+    return wy::WithBody<WYTableBody>(*this, [&](WYTableBody* body) { return body->SetFractionalColumnWidth(column, Convert(width)); });
 }
 
 double WYTable::GetFractionalColumnWidth(DWORD column) const {
@@ -819,4 +763,3 @@ double WYTable::GetFractionalColumnWidth(DWORD column) const {
     return Convert(static_cast<DWORD>(body->GetCell(0, column)->GetFractionalWidth()));
 }
 
-#undef WY_TABLE_BODY

@@ -16,17 +16,7 @@ std::string buttonRecord(const std::string& label, unsigned flags = 0, unsigned 
 
 class ButtonTest : public RichTextTest {
 protected:
-    // The records the object writes when appended to a rich text.
-    std::string written(const WYRTObject& object) {
-        WYRichTextBody* body = parsed(reference(1) + run("x"));
-        WYRTContainer t = top(body);
-        WYRTObject copy;
-        EXPECT_EQ(t.Append(object, &copy), 0UL);
-        const std::string all = writeBack(body);
-        const std::string before = reference(1) + run("x");
-        EXPECT_EQ(all.size() - before.size(), copy.GetSize());
-        return all.substr(before.size());
-    }
+    std::string written(const WYRTObject& object) { return writtenInRichText(object); }
 };
 
 }  // namespace

@@ -30,19 +30,7 @@ protected:
 
     static std::string textData(const std::string& s) { return s + std::string(1, '\0'); }
 
-    // The rich text holding the object appended after a paragraph; its written records.
-    std::string written(const WYRTObject& object) {
-        WYRichTextBody* body = parsed(reference(1) + run("x"));
-        WYRTContainer t = top(body);
-        WYRTObject copy;
-        EXPECT_EQ(t.Append(object, &copy), 0UL);
-        const std::string all = writeBack(body);
-        const std::string before = reference(1) + run("x");
-        EXPECT_EQ(all.substr(0, before.size()), before);
-        // The appended object writes exactly the bytes its size gives.
-        EXPECT_EQ(all.size() - before.size(), copy.GetSize());
-        return all.substr(before.size());
-    }
+    std::string written(const WYRTObject& object) { return writtenInRichText(object); }
 };
 
 }  // namespace

@@ -25,14 +25,7 @@ protected:
             items.push_back({"$Links", table});
         }
         *note = noteWith(items);
-        WYNoteBody* nb = noteBody(*note);
-        WYItemBody* item = nb->FindItemBody("Body", 4);
-        EXPECT_NE(item, nullptr);
-        auto* body = new WYRichTextBody(nb, item->GetItemBlockID(), TYPE_COMPOSITE, 0, item->GetValueBlockID(),
-                                        item->GetValueSize());
-        texts_.push_back(Held{WYRichText(body)});
-        EXPECT_EQ(body->Load(0, nullptr, nullptr), 0UL);
-        return body;
+        return richTextOf(*note);
     }
 
     static std::vector<WYRTObject> ofType(WYRichTextBody* body, WYRTTYPE type) {
