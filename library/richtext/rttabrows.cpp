@@ -12,6 +12,22 @@ void check(unsigned long status) {
     if (status) wy::Throw(status);
 }
 
+// The checks of a deletion of count rows (or columns) from first out of total, before any change.
+unsigned long deletionCheck(unsigned long first, unsigned long count, unsigned long total, unsigned long outOfRange) {
+    if (count == 0) return WYERR_ZERO_ROWS_COLUMNS;
+    if (first >= total) return outOfRange;
+    if (first == 0 && count >= total) return WYERR_DELETE_ALL;
+    if (first + count > total) return WYERR_DELETE_PAST_END;
+    return 0;
+}
+
+// The checks of an addition of count rows (or columns) to total, before any change.
+unsigned long additionCheck(unsigned long count, unsigned long total, unsigned long most, unsigned long tooMany) {
+    if (count == 0) return WYERR_ZERO_ROWS_COLUMNS;
+    if (count + total > most) return tooMany;
+    return 0;
+}
+
 }  // namespace
 
 void WYTableBody::KeepCells(wy::EditJournal& journal) {
@@ -27,8 +43,8 @@ std::vector<WORD> WYTableBody::ColumnIDs() {
 // ---- Rows ---------------------------------------------------------------------------------------------
 
 unsigned long WYTableBody::AppendRows(unsigned long count) {
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (count + Rows > WYTABLE_MAX_ROWS) return wy::Report(WYERR_ROWS_EXCEED);
+    if (const unsigned long refused = additionCheck(count, Rows, WYTABLE_MAX_ROWS, WYERR_ROWS_EXCEED))
+        return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         std::vector<CDTABLECELL> templates(Columns);
         for (unsigned long c = 0; c < Columns; ++c) check(GetCell(0, c)->ReadCell(&templates[c]));
@@ -50,8 +66,8 @@ unsigned long WYTableBody::AppendRows(unsigned long count) {
 }
 
 unsigned long WYTableBody::InsertRows(unsigned long position, unsigned long count) {
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (count + Rows > WYTABLE_MAX_ROWS) return wy::Report(WYERR_ROWS_EXCEED);
+    if (const unsigned long refused = additionCheck(count, Rows, WYTABLE_MAX_ROWS, WYERR_ROWS_EXCEED))
+        return wy::Report(refused);
     if (position >= Rows) return wy::Report(WYERR_ROW_RANGE);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         KeepCells(journal);
@@ -87,10 +103,7 @@ unsigned long WYTableBody::InsertRows(unsigned long position, unsigned long coun
 }
 
 unsigned long WYTableBody::DeleteRows(unsigned long first, unsigned long count) {
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (first >= Rows) return wy::Report(WYERR_ROW_RANGE);
-    if (first == 0 && count >= Rows) return wy::Report(WYERR_DELETE_ALL);
-    if (first + count > Rows) return wy::Report(WYERR_DELETE_PAST_END);
+    if (const unsigned long refused = deletionCheck(first, count, Rows, WYERR_ROW_RANGE)) return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         KeepCells(journal);
         if (first == 0) check(SeparatePABDefinitions(journal));
@@ -124,8 +137,8 @@ unsigned long WYTableBody::DeleteRows(unsigned long first, unsigned long count) 
 // ---- Columns ------------------------------------------------------------------------------------------
 
 unsigned long WYTableBody::AppendColumns(unsigned long count) {
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (count + Columns > WYTABLE_MAX_COLS) return wy::Report(WYERR_COLUMNS_EXCEED);
+    if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
+        return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         KeepCells(journal);
         check(SeparatePABDefinitions(journal));
@@ -162,8 +175,8 @@ unsigned long WYTableBody::AppendColumns(unsigned long count) {
 
 unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long count) {
     if (position >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (count + Columns > WYTABLE_MAX_COLS) return wy::Report(WYERR_COLUMNS_EXCEED);
+    if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
+        return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         KeepCells(journal);
         check(SeparatePABDefinitions(journal));
@@ -205,10 +218,8 @@ unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long c
 }
 
 unsigned long WYTableBody::DeleteColumns(unsigned long first, unsigned long count) {
-    if (count == 0) return wy::Report(WYERR_ZERO_ROWS_COLUMNS);
-    if (first >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
-    if (first == 0 && count >= Columns) return wy::Report(WYERR_DELETE_ALL);
-    if (first + count > Columns) return wy::Report(WYERR_DELETE_PAST_END);
+    if (const unsigned long refused = deletionCheck(first, count, Columns, WYERR_COLUMN_RANGE))
+        return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
         KeepCells(journal);
         check(SeparatePABDefinitions(journal));
