@@ -80,7 +80,7 @@ public:
     WYPendrelSession* LinkSession();
     // Keeps a rich text of the target document read for an anchor location, so that the
     // location stays in its tree while the link lives.
-    void KeepRichText(const WYRichText& richText) { AnchorTexts.push_back(richText); }
+    void KeepRichText(const WYRichText& richText) { AnchorTexts.push_back(HeldText{richText}); }
 
 private:
     unsigned long FixedLength();
@@ -99,7 +99,11 @@ private:
     WYDatabase LinkedDatabase;
     WYNote LinkedView;
     WYDocument LinkedDocument;
-    std::vector<WYRichText> AnchorTexts;
+    // Held by value in a struct: the handle class is not destroyed through a pointer to it.
+    struct HeldText {
+        WYRichText text;
+    };
+    std::vector<HeldText> AnchorTexts;
 };
 
 namespace wy {
