@@ -4,6 +4,7 @@
 // anchor locations with the lookup of the one an anchor link names.
 #include "rtfixture.h"
 #include "rtlink.h"
+#include "wyview.h"
 
 using namespace rt;
 
@@ -135,6 +136,15 @@ TEST_F(LinkTest, TargetsResolveByReplicaAndUniversalIDAndGoneOnesAreReported) {
     WYDocument document;
     ASSERT_EQ(link.GetLinkedDocument(&document), 0UL);
     EXPECT_EQ(std::memcmp(document.GetUniversalID(), &doc, sizeof doc), 0);
+
+    // The view, looked up by its universal ID as a view of the database.
+    ASSERT_EQ(db_.CreateView(WYString("Linked View")), 0UL);
+    WYViewFolder target;
+    ASSERT_EQ(db_.GetViewFolder(WYString("Linked View"), &target), 0UL);
+    WYViewLink viewLink(replica(), target.GetUniversalID(), WYString("v"), &session_);
+    WYViewFolder linkedView;
+    ASSERT_EQ(viewLink.GetLinkedView(&linkedView), 0UL);
+    EXPECT_EQ(std::memcmp(linkedView.GetUniversalID(), target.GetUniversalID(), sizeof(UNIVERSALNOTEID)), 0);
 
     // A document that is gone, and a database that is gone.
     const UNIVERSALNOTEID goneDoc{{1, 1}, {1, 1}};
