@@ -137,6 +137,13 @@ TEST_F(LinkTest, TargetsResolveByReplicaAndUniversalIDAndGoneOnesAreReported) {
     ASSERT_EQ(link.GetLinkedDocument(&document), 0UL);
     EXPECT_EQ(std::memcmp(document.GetUniversalID(), &doc, sizeof doc), 0);
 
+    // A link made from the database: its title describes it; a local database gives no hint.
+    const WYDatabaseLink fromDatabase(db_);
+    EXPECT_EQ(fromDatabase.GetType(), WYRTTYPE_DATABASE_LINK);
+    EXPECT_EQ(text(fromDatabase.GetDescription()), text(db_.GetTitle()));
+    WYString none;
+    EXPECT_EQ(fromDatabase.GetLinkedServerHint(&none), 0xD00000FAUL);
+
     // The view, looked up by its universal ID as a view of the database.
     ASSERT_EQ(db_.CreateView(WYString("Linked View")), 0UL);
     WYViewFolder target;
