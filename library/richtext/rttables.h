@@ -189,6 +189,14 @@ private:
     unsigned long BorderStyleSteps(WYTABLEBORDERSTYLE style, wy::EditJournal& journal);
     void KeepCounts(wy::EditJournal& journal);
     void KeepCells(wy::EditJournal& journal);
+    // What a column edit starts with: the cells noted, the table owning its paragraph
+    // definitions, and its width, column spacing and automatic-width flag before the change.
+    struct ColumnEdit {
+        DWORD tableWidth;
+        DWORD spacing;
+        int automatic;
+    };
+    ColumnEdit BeginColumnEdit(wy::EditJournal& journal);
     // The PAB id each column's row-0 cell refers to.
     std::vector<WORD> ColumnIDs();
     void KeepBegin(wy::EditJournal& journal);

@@ -34,6 +34,12 @@ void WYTableBody::KeepCells(wy::EditJournal& journal) {
     for (WYTableCellBody* cell : Cells()) cell->Keep(journal);
 }
 
+WYTableBody::ColumnEdit WYTableBody::BeginColumnEdit(wy::EditJournal& journal) {
+    KeepCells(journal);
+    check(SeparatePABDefinitions(journal));
+    return ColumnEdit{GetTableWidth(), GetColumnSpacing(), GetAutomaticWidth()};
+}
+
 std::vector<WORD> WYTableBody::ColumnIDs() {
     std::vector<WORD> ids(Columns, 0);
     for (unsigned long c = 0; c < Columns; ++c) check(GetCell(0, c)->GetFirstPABReferenceID(&ids[c]));
@@ -140,11 +146,10 @@ unsigned long WYTableBody::AppendColumns(unsigned long count) {
     if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        KeepCells(journal);
-        check(SeparatePABDefinitions(journal));
-        const DWORD tableWidth = GetTableWidth();
-        const DWORD spacing = GetColumnSpacing();
-        const int automatic = GetAutomaticWidth();
+        const ColumnEdit edit = BeginColumnEdit(journal);
+        const DWORD tableWidth = edit.tableWidth;
+        const DWORD spacing = edit.spacing;
+        const int automatic = edit.automatic;
         const unsigned long last = Columns - 1;
         const DWORD lastWidth = wy::CellWidth(GetCell(0, last));
         // The old columns shrink so that the table keeps its width.
@@ -178,11 +183,10 @@ unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long c
     if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        KeepCells(journal);
-        check(SeparatePABDefinitions(journal));
-        const DWORD tableWidth = GetTableWidth();
-        const DWORD spacing = GetColumnSpacing();
-        const int automatic = GetAutomaticWidth();
+        const ColumnEdit edit = BeginColumnEdit(journal);
+        const DWORD tableWidth = edit.tableWidth;
+        const DWORD spacing = edit.spacing;
+        const int automatic = edit.automatic;
         const double factor =
             automatic ? static_cast<double>(tableWidth) /
                             (tableWidth + static_cast<double>(count) * wy::CellWidth(GetCell(0, position)))
@@ -221,11 +225,10 @@ unsigned long WYTableBody::DeleteColumns(unsigned long first, unsigned long coun
     if (const unsigned long refused = deletionCheck(first, count, Columns, WYERR_COLUMN_RANGE))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        KeepCells(journal);
-        check(SeparatePABDefinitions(journal));
-        const DWORD tableWidth = GetTableWidth();
-        const DWORD spacing = GetColumnSpacing();
-        const int automatic = GetAutomaticWidth();
+        const ColumnEdit edit = BeginColumnEdit(journal);
+        const DWORD tableWidth = edit.tableWidth;
+        const DWORD spacing = edit.spacing;
+        const int automatic = edit.automatic;
         double factor = 1.0;
         if (automatic) {
             const double removed =
@@ -264,11 +267,10 @@ unsigned long WYTableBody::SetColumnWidth(unsigned long column, DWORD width) {
     if (column >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
     if (width > WYTABLE_MAX_SPACING) return wy::Report(WYERR_SPACING);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        KeepCells(journal);
-        check(SeparatePABDefinitions(journal));
-        const DWORD tableWidth = GetTableWidth();
-        const DWORD spacing = GetColumnSpacing();
-        const int automatic = GetAutomaticWidth();
+        const ColumnEdit edit = BeginColumnEdit(journal);
+        const DWORD tableWidth = edit.tableWidth;
+        const DWORD spacing = edit.spacing;
+        const int automatic = edit.automatic;
         if (automatic) {
             if (width > tableWidth) return wy::Report(WYERR_COLUMN_WIDER_THAN_TABLE);
             if (Columns > 1 &&
