@@ -146,10 +146,7 @@ unsigned long WYTableBody::AppendColumns(unsigned long count) {
     if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        const ColumnEdit edit = BeginColumnEdit(journal);
-        const DWORD tableWidth = edit.tableWidth;
-        const DWORD spacing = edit.spacing;
-        const int automatic = edit.automatic;
+        const auto [tableWidth, spacing, automatic] = BeginColumnEdit(journal);
         const unsigned long last = Columns - 1;
         const DWORD lastWidth = wy::CellWidth(GetCell(0, last));
         // The old columns shrink so that the table keeps its width.
@@ -183,10 +180,7 @@ unsigned long WYTableBody::InsertColumns(unsigned long position, unsigned long c
     if (const unsigned long refused = additionCheck(count, Columns, WYTABLE_MAX_COLS, WYERR_COLUMNS_EXCEED))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        const ColumnEdit edit = BeginColumnEdit(journal);
-        const DWORD tableWidth = edit.tableWidth;
-        const DWORD spacing = edit.spacing;
-        const int automatic = edit.automatic;
+        const auto [tableWidth, spacing, automatic] = BeginColumnEdit(journal);
         const double factor =
             automatic ? static_cast<double>(tableWidth) /
                             (tableWidth + static_cast<double>(count) * wy::CellWidth(GetCell(0, position)))
@@ -225,10 +219,7 @@ unsigned long WYTableBody::DeleteColumns(unsigned long first, unsigned long coun
     if (const unsigned long refused = deletionCheck(first, count, Columns, WYERR_COLUMN_RANGE))
         return wy::Report(refused);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        const ColumnEdit edit = BeginColumnEdit(journal);
-        const DWORD tableWidth = edit.tableWidth;
-        const DWORD spacing = edit.spacing;
-        const int automatic = edit.automatic;
+        const auto [tableWidth, spacing, automatic] = BeginColumnEdit(journal);
         double factor = 1.0;
         if (automatic) {
             const double removed =
@@ -267,10 +258,7 @@ unsigned long WYTableBody::SetColumnWidth(unsigned long column, DWORD width) {
     if (column >= Columns) return wy::Report(WYERR_COLUMN_RANGE);
     if (width > WYTABLE_MAX_SPACING) return wy::Report(WYERR_SPACING);
     return Edit([&](wy::EditJournal& journal) -> unsigned long {
-        const ColumnEdit edit = BeginColumnEdit(journal);
-        const DWORD tableWidth = edit.tableWidth;
-        const DWORD spacing = edit.spacing;
-        const int automatic = edit.automatic;
+        const auto [tableWidth, spacing, automatic] = BeginColumnEdit(journal);
         if (automatic) {
             if (width > tableWidth) return wy::Report(WYERR_COLUMN_WIDER_THAN_TABLE);
             if (Columns > 1 &&
