@@ -7,26 +7,16 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct LinkInline {
-    WORD signature;
-    WORD length;
-    TIMEDATE replica;
-    UNIVERSALNOTEID view;
-    UNIVERSALNOTEID note;
-};
-struct LinkIndex {
-    WORD signature;
-    WORD length;
-    WORD index;
-};
-#pragma pack(pop)
-
 unsigned long keep(wy::HeldRecords& held, const WYRTObject& object, std::uint32_t position) {
     WYRTObjectBody* body = wy::RTAccess::Body(object);
     if (!body) return wy::Report(WYERR_NULL_POINTER);
     held.add(body, position);
     return 0;
+}
+
+// An end record (and what follows it) goes after every child the container has when written.
+unsigned long keepLast(wy::HeldRecords& held, const WYRTObject& object) {
+    return keep(held, object, wy::HeldRecords::kAfterChildren);
 }
 
 // A held text run stands outside the child list with the whole index range.
@@ -35,47 +25,7 @@ void placeApart(WYRTObjectBody* run) {
     if (run->IsType(WYRTTYPE_BASE_CONTAINER)) static_cast<WYRTBaseContainerBody*>(run)->SetEndIndexValue(wy::kRTMaxIndex);
 }
 
-bool allZero(const void* p, std::size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (std::size_t i = 0; i < n; ++i)
-        if (b[i]) return false;
-    return true;
-}
-
 }  // namespace
-
-// ---- Tables ----------------------------------------------------------------------------------------
-
-WYTableBody::WYTableBody() : WYRTContainerBody(static_cast<WORD>(0xA3)) { SetType(WYRTTYPE_TABLE); }
-
-WYTableBody::WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTContainerBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_TABLE);
-}
-
-unsigned long WYTableBody::UpdateDimensions() {
-    for (WYRTObjectBody* child = LastChild(); child; child = child->Previous()) {
-        if (child->GetType() != WYRTTYPE_TABLE_CELL) continue;
-        auto* cell = static_cast<WYTableCellBody*>(child);
-        Rows = static_cast<std::uint32_t>(cell->GetRow() + 1);
-        Columns = static_cast<std::uint32_t>(cell->GetColumn() + 1);
-        return 0;
-    }
-    Rows = Columns = 0;
-    return 0;
-}
-
-WYTableCellBody::WYTableCellBody() : WYRTContainerBody(static_cast<WORD>(0xA4)) { SetType(WYRTTYPE_TABLE_CELL); }
-
-WYTableCellBody::WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTContainerBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_TABLE_CELL);
-    unsigned char cell[18];
-    const unsigned long status = ReadODS(_CDTABLECELL, cell, 0);
-    if (status) wy::Throw(status);
-    Row = cell[2];
-    Column = cell[3];
-}
 
 // ---- Hotspots ----------------------------------------------------------------------------------------
 
@@ -86,7 +36,7 @@ WYHotspotBody::WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWO
     SetType(WYRTTYPE_HOTSPOT);
 }
 
-unsigned long WYHotspotBody::SetHotspotEnd(const WYHotspotEnd& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYHotspotBody::SetHotspotEnd(const WYHotspotEnd& end) { return keepLast(HeldObjects, end); }
 
 #define WY_HOTSPOT_KIND(Name, Type)                                                                    \
     Name::Name() { SetType(Type); }                                                                    \
@@ -131,7 +81,7 @@ unsigned long WYButtonBody::SetButtonRecord(const WYRTObject& record, WYFontTabl
     return keep(HeldObjects, record, ChildCount);
 }
 
-unsigned long WYButtonBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYButtonBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 unsigned long WYButtonBody::SetSecondHotspotRecord(const WYRTObject& record) {
     return keep(HeldObjects, record, ChildCount);
@@ -149,7 +99,7 @@ WYRTSubformBody::WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset,
     SetType((begin.flags & 0x10) ? WYRTTYPE_COMPUTED_SUBFORM : WYRTTYPE_SUBFORM);
 }
 
-unsigned long WYRTSubformBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYRTSubformBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 unsigned long WYRTSubformBody::SetLeadingText(WYStylizedText* text) {
     if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
@@ -160,80 +110,11 @@ unsigned long WYRTSubformBody::SetLeadingText(WYStylizedText* text) {
 unsigned long WYRTSubformBody::SetTrailingText(WYStylizedText* text) {
     if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
     placeApart(wy::RTAccess::Body(*text));
-    return keep(HeldObjects, *text, ChildCount);
-}
-
-// ---- Links --------------------------------------------------------------------------------------------
-
-WYRTLinkBody::WYRTLinkBody(WYRTTYPE type) : WYRTElementBody(static_cast<WORD>(0xFF92)) { SetType(type); }
-
-WYRTLinkBody::WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links)
-    : WYRTElementBody(signature, memory, offset, length) {
-    UNIVERSALNOTEID view{};
-    UNIVERSALNOTEID note{};
-    unsigned long tail = 0;
-    if (signature == 0xFF92) {
-        LinkInline link{};
-        const unsigned long status = ReadODS(_CDLINKEXPORT2, &link, 0);
-        if (status) wy::Throw(status);
-        view = link.view;
-        note = link.note;
-        tail = ODSLength(_CDLINKEXPORT2);
-    } else if (signature == 0xFF91) {
-        LinkIndex link{};
-        const unsigned long status = ReadODS(_CDLINK, &link, 0);
-        if (status) wy::Throw(status);
-        if (!links) wy::Throw(WYERR_CORRUPT);
-        if (!links->IsNull() && link.index < links->GetCount()) {
-            const NOTELINK entry = (*links)[link.index];
-            view = entry.View;
-            note = entry.Note;
-        }
-        tail = ODSLength(_CDLINK);
-    } else {
-        wy::Throw(WYERR_RT_TYPE_EXPECTED);
-    }
-    WYRTTYPE type = WYRTTYPE_DATABASE_LINK;
-    if (!allZero(&view, sizeof view)) type = allZero(&note, sizeof note) ? WYRTTYPE_VIEW_LINK : WYRTTYPE_DOCUMENT_LINK;
-    // The tail: description, server hint and anchor text, each ended by a zero byte; a
-    // non-empty anchor text makes the link an anchor link.
-    const unsigned long total = std::min(HeaderLength(), CurrentBlockSize());
-    if (total > tail) {
-        std::string bytes(total - tail, '\0');
-        if (Read(static_cast<unsigned long>(bytes.size()), &bytes[0], tail) == 0) {
-            const std::size_t d = std::strlen(bytes.c_str());
-            std::size_t anchor = d + 1;
-            if (d + 2 < bytes.size()) anchor += std::strlen(bytes.c_str() + d + 1) + 1;
-            if (anchor < bytes.size() && bytes[anchor] != '\0') type = WYRTTYPE_ANCHOR_LINK;
-        }
-    }
-    SetType(type);
+    return keepLast(HeldObjects, *text);
 }
 
 WYRTLinkBody* WYLinkHotspotBody::Link() const {
     return static_cast<WYRTLinkBody*>(HeldObjects.find(WYRTTYPE_LINK));
-}
-
-unsigned long WYRTLinkBody::GetLinkID(std::uint32_t* id) {
-    *id = 0;
-    if (GetCDSignature() != 0xFF91) return 0;
-    LinkIndex link{};
-    const unsigned long status = ReadODS(_CDLINK, &link, 0);
-    if (status) return status;
-    *id = link.index;
-    return 0;
-}
-
-unsigned long WYRTLinkBody::SetLinkID(std::uint32_t id) {
-    if (GetCDSignature() != 0xFF91) return 0;
-    if (id > 0xFFFF) return wy::Report(WYERR_OUT_OF_RANGE);
-    LinkIndex link{};
-    unsigned long status = ReadODS(_CDLINK, &link, 0);
-    if (status) return status;
-    link.index = static_cast<WORD>(id);
-    status = WriteODS(_CDLINK, &link, 0, 0);
-    if (status) return status;
-    return SetDirty(TRUE);
 }
 
 // ---- Bitmaps and metafiles ----------------------------------------------------------------------------
@@ -288,7 +169,7 @@ unsigned long WYRTOLEObjectBody::AddParsedText(WYStylizedText* text) {
     return keep(HeldObjects, *text, ChildCount);
 }
 
-unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 WYActiveObjectBody::WYActiveObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
     SetType(WYRTTYPE_ACTIVE_OBJECT);
@@ -311,7 +192,7 @@ unsigned long WYActiveObjectBody::SetActiveObjectRecord(const WYRTObject& record
     return keep(HeldObjects, record, ChildCount);
 }
 
-unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keep(HeldObjects, end, ChildCount); }
+unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
 WYRTJavaAppletBody::WYRTJavaAppletBody() { SetType(WYRTTYPE_JAVA_APPLET); }
 

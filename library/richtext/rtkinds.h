@@ -6,9 +6,10 @@
 // tables, hotspots, graphics, forms and actions of the library.
 #pragma once
 
+#include "rtlink.h"
+#include "rttables.h"
+#include "wyrtbtn.h"
 #include "wyrtint.h"
-
-class WYRTLinkBody;
 
 namespace wy {
 
@@ -22,6 +23,12 @@ struct HotspotBegin {
     WORD dataLength;
 };
 #pragma pack(pop)
+
+// The fixed part and the data of a hotspot-begin record kept by the body (wyrthot.cpp); a data
+// length past the record is corrupt (0xC0000024).
+unsigned long ReadHotspotData(WYRTObjectBody* body, HotspotBegin* begin, std::string* data);
+// Rewrites a hotspot-begin record with new data (flags cleared as asked), the lengths following.
+unsigned long WriteHotspotData(WYRTObjectBody* body, const std::string& data, DWORD clearFlags);
 
 }  // namespace wy
 
@@ -49,38 +56,7 @@ protected:
     wy::HeldRecords HeldObjects;
 };
 
-// ---- Tables ----------------------------------------------------------------------------------------
-
-class WYTableBody : public WYRTContainerBody {
-public:
-    WYTableBody();
-    WYTableBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLEBODY; }
-    // The row and column counts from the last cell.
-    unsigned long UpdateDimensions();
-    unsigned long GetRowCount() const { return Rows; }
-    unsigned long GetColumnCount() const { return Columns; }
-    std::string TextSeparatorAfter(WYRTObjectBody* child) override;
-
-private:
-    std::uint32_t Rows = 0;
-    std::uint32_t Columns = 0;
-};
-
-class WYTableCellBody : public WYRTContainerBody {
-public:
-    WYTableCellBody();
-    WYTableCellBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYTABLECELLBODY; }
-    unsigned long GetRow() const { return Row; }
-    unsigned long GetColumn() const { return Column; }
-    // A cell's text starts after its first paragraph mark.
-    WYRTObjectBody* FirstTextChild() override;
-
-private:
-    std::uint8_t Row = 0;
-    std::uint8_t Column = 0;
-};
+// ---- Tables: rttables.h ---------------------------------------------------------------------------
 
 // ---- Hotspots ----------------------------------------------------------------------------------------
 
@@ -88,13 +64,35 @@ class WYHotspotBody : public WYRTHoldingContainerBody {
 public:
     WYHotspotBody();
     WYHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    // A new hotspot: its begin record without data and its end record (wyrthot.cpp); throws
+    // 0xC0000019 for a signature other than 0xFFAD or 0xFFA9.
+    WYHotspotBody(WORD signature, WORD type, DWORD flags);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYHOTSPOTBODY; }
     unsigned long SetHotspotEnd(const WYHotspotEnd& end);
+    unsigned long SetValue(const WYString& text, int newParagraphs) override;
+
+    // The fixed part of the begin record, and its data (within the record; a data length past
+    // the record is corrupt, 0xC0000024).
+    unsigned long ReadBegin(wy::HotspotBegin* begin);
+    unsigned long GetData(std::string* data);
+    // Rewrites the data (the record's length and data length follow; flags cleared as asked);
+    // a record that would pass 0xFFFF bytes is refused with 0xC0000019 and nothing changes.
+    unsigned long SetData(const std::string& data, DWORD clearFlags = 0);
+    // Text data end with a zero byte; data without one give 0xC0000024.
+    unsigned long GetTextData(WYString* text);
+    unsigned long SetTextData(const WYString& text, DWORD clearFlags = 0);
+    unsigned long GetShowBorder(int* shown);
+    unsigned long SetShowBorder(int shown);
+    // A copy of the content as a new rich text, without this hotspot around it.
+    unsigned long GetContent(WYRichText* out);
 };
 
 class WYLinkHotspotBody : public WYHotspotBody {
 public:
     WYLinkHotspotBody();
+    // A new link hotspot for a copy of the link (its description in the begin record's data)
+    // with an empty hotspot text; throws.
+    explicit WYLinkHotspotBody(const WYRTObject& link);
     WYLinkHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYLINKHOTSPOTBODY; }
     int HasHotspotText() const { return HeldObjects.find(WYRTTYPE_STYLIZED_TEXT) != nullptr; }
@@ -103,11 +101,17 @@ public:
     WYRTLinkBody* Link() const;
     unsigned long SetHotspotText(WYStylizedText* text);
     unsigned long SetLink(const WYRTObject* link);
+    // Replaces the link by the given one and writes its description into the begin record.
+    unsigned long ReplaceLink(const WYRTObject& link);
+    unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target) override;
+    unsigned long AdjustLinkIDs(unsigned long first, long delta) override;
 };
 
 class WYURLLinkBody : public WYHotspotBody {
 public:
     WYURLLinkBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYURLLinkBody(WORD signature, WORD type, DWORD flags);
     WYURLLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYURLLINKBODY; }
 };
@@ -115,6 +119,8 @@ public:
 class WYTextPopupBody : public WYHotspotBody {
 public:
     WYTextPopupBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYTextPopupBody(WORD signature, WORD type, DWORD flags);
     WYTextPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYTEXTPOPUPBODY; }
 };
@@ -122,6 +128,8 @@ public:
 class WYFormulaPopupBody : public WYHotspotBody {
 public:
     WYFormulaPopupBody();
+    // A new one with the begin record given and no payload or content (wyrthot.cpp).
+    WYFormulaPopupBody(WORD signature, WORD type, DWORD flags);
     WYFormulaPopupBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYFORMULAPOPUPBODY; }
 };
@@ -138,11 +146,33 @@ class WYButtonBody : public WYRTHoldingElementBody {
 public:
     WYButtonBody();
     WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    // A new formula button (wyrtbtn.cpp); throws 0xC0000019 for an empty label or formula.
+    WYButtonBody(const WYString& label, const WYFormula& formula);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYBUTTONBODY; }
     unsigned long SetButtonRecord(const WYRTObject& record, WYFontTable* fonts);
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetSecondHotspotRecord(const WYRTObject& record);
     unsigned long SetActionRecord(const WYRTObject& record);
+
+    // 1 formula, 2 script, 3 simple actions, from the flags of the begin record.
+    WYACTIONTYPE GetActionType();
+    unsigned long GetFormula(WYFormula* formula);
+    // Makes the button a formula button (dropping the records of another kind).
+    unsigned long SetFormula(const WYFormula& formula);
+    unsigned long GetLabel(WYString* label);
+    unsigned long SetLabel(const WYString& label);
+    unsigned long GetWidthTwips(DWORD* twips);
+    unsigned long SetWidthTwips(DWORD twips);
+    unsigned long GetWrapText(int* wrap);
+    unsigned long SetWrapText(int wrap);
+    WYUNITS GetUnits();
+    void SetUnits(WYUNITS units);
+
+private:
+    WYRTObjectBody* ButtonRecord() const { return HeldObjects.find(WYRTTYPE_BUTTON_RECORD, true); }
+    unsigned long ReadButtonRecord(std::string* record);
+    unsigned long WriteButtonRecord(const std::string& record);
+    std::uint8_t Units = WYUNITS_DEFAULT;
 };
 
 class WYRTSubformBody : public WYRTHoldingElementBody {
@@ -153,24 +183,17 @@ public:
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
+
+    // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
+    explicit WYRTSubformBody(const WYFormula& formula);
+    // The record's data: the name of a named subform (without its zero byte), the code of a
+    // computed one.
+    unsigned long GetName(WYString* name);
+    unsigned long GetFormula(WYFormula* formula);
+    unsigned long SetFormula(const WYFormula& formula);
 };
 
-// ---- Links -------------------------------------------------------------------------------------------
-
-class WYRTLinkBody : public WYRTElementBody {
-public:
-    explicit WYRTLinkBody(WYRTTYPE type);
-    // From a link record 0xFF91 (an index into the link table; no table: 0xC0000024) or 0xFF92
-    // (the link inline); another signature throws 0xC000009C.
-    WYRTLinkBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYLinks* links);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTLINKBODY; }
-    // The index of the link's entry in the note's link table; a link stored inline has none
-    // and reports 0.
-    unsigned long GetLinkID(std::uint32_t* id);
-    // Points the link at another entry (a link stored inline keeps its record); status.
-    unsigned long SetLinkID(std::uint32_t id);
-    int IsInline() { return GetCDSignature() == 0xFF92 ? TRUE : FALSE; }
-};
+// ---- Links: rtlink.h -------------------------------------------------------------------------------
 
 // ---- Graphics and their parts ------------------------------------------------------------------------
 

@@ -13,6 +13,22 @@ WYRTObject handleOf(WYRTObjectBody* body) {
     return object;
 }
 
+// A copy keeps the records its source holds outside the child list (end records, a link
+// hotspot's text and link, a button's records), each at its place: without them the copy
+// would write a hotspot that never ends.
+unsigned long copyHeld(wy::HeldRecords* target, wy::HeldRecords* source) {
+    if (!target || !source) return 0;
+    target->close();
+    unsigned long status = 0;
+    source->forEach([&](WYRTObjectBody* body, std::uint32_t position) {
+        if (status) return;
+        WYRTObject copy;
+        status = wy::RTAccess::CopyRTObject(copy, handleOf(body), WYRTCOPYOPTIONS_DEEP);
+        if (!status) target->add(wy::RTAccess::Body(copy), position);
+    });
+    return status;
+}
+
 bool searchable(WYRTObjectBody* body) {
     return body->IsType(WYRTTYPE_BASE_CONTAINER) && !body->IsType(WYRTTYPE_COMPOSITE_DATA);
 }
@@ -26,6 +42,29 @@ wy::HeldRecords::~HeldRecords() { close(); }
 void wy::HeldRecords::add(WYRTObjectBody* body, std::uint32_t position) {
     ++body->RefCount;
     items_.push_back(Item{body, position});
+}
+
+bool wy::HeldRecords::replace(WYRTObjectBody* old, WYRTObjectBody* body) {
+    for (auto& item : items_) {
+        if (item.body != old) continue;
+        ++body->RefCount;
+        item.body = body;
+        if (!old->IsClosed()) old->Close();
+        ReleaseReference(old, "wyrtbcnt");
+        return true;
+    }
+    return false;
+}
+
+bool wy::HeldRecords::remove(WYRTObjectBody* body) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->body != body) continue;
+        items_.erase(it);
+        if (!body->IsClosed()) body->Close();
+        ReleaseReference(body, "wyrtbcnt");
+        return true;
+    }
+    return false;
 }
 
 WYRTObjectBody* wy::HeldRecords::find(WYRTTYPE type, bool exact) const {
@@ -288,7 +327,7 @@ unsigned long WYRTBaseContainerBody::Update(unsigned long offset, WYRichTextBody
         // children were removed since).
         std::vector<std::uint32_t> later;
         held->forEach([&](WYRTObjectBody*, std::uint32_t position) {
-            if (position != wy::HeldRecords::kBeforeRecord && position >= index) later.push_back(position);
+            if (position < wy::HeldRecords::kAfterChildren && position >= index) later.push_back(position);
         });
         std::uint32_t last = index;
         for (std::uint32_t position : later) last = std::max(last, position);
@@ -296,6 +335,8 @@ unsigned long WYRTBaseContainerBody::Update(unsigned long offset, WYRichTextBody
             status = held->update(position, &at, richText);
             if (status) return status;
         }
+        status = held->update(wy::HeldRecords::kAfterChildren, &at, richText);
+        if (status) return status;
     }
     *next = at;
     return 0;
@@ -385,6 +426,10 @@ unsigned long WYRTBaseContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOP
     }
     unsigned long status = WYRTObjectBody::CopyFrom(source, options);
     if (status) return status;
+    if (options != WYRTCOPYOPTIONS_IN_PLACE) {
+        status = copyHeld(Held(), from->Held());
+        if (status) return status;
+    }
     if (options == WYRTCOPYOPTIONS_DEEP) {
         for (WYRTObjectBody* child = from->FirstChild(); child; child = child->Next()) {
             WYRTObject copy;

@@ -295,7 +295,9 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
         }
         AddToContainer(plainRecord(WYRTTYPE_TABLE_END, signature, memory, at, length));
         const WYRTObject table = Pop();
-        return static_cast<WYTableBody*>(wy::RTAccess::Body(table))->UpdateDimensions();
+        // A table without cells keeps its counts of 0.
+        const unsigned long status = static_cast<WYTableBody*>(wy::RTAccess::Body(table))->UpdateDimensions();
+        return status == WYWARN_NOT_FOUND ? 0 : status;
     }
     case 0xAA:
     case 0xAE:

@@ -176,8 +176,14 @@ inline unsigned long Report(unsigned long status) { return WYCheckStatus(status)
 class HeldRecords {
 public:
     static constexpr std::uint32_t kBeforeRecord = 0xFFFFFFFFu;
+    // After every child, however many the container has by the time it is written (end records).
+    static constexpr std::uint32_t kAfterChildren = 0xFFFFFFFEu;
     ~HeldRecords();
     void add(WYRTObjectBody* body, std::uint32_t position);
+    // Puts body in the place of old, which is closed and let go; FALSE when old is not held.
+    bool replace(WYRTObjectBody* old, WYRTObjectBody* body);
+    // Closes and lets go of a held object; FALSE when it is not held.
+    bool remove(WYRTObjectBody* body);
     // The first held object of the RT type (exact type when exact is set), or null.
     WYRTObjectBody* find(WYRTTYPE type, bool exact = false) const;
     bool empty() const { return items_.empty(); }

@@ -16,14 +16,7 @@ protected:
         std::string links = le16(7) + le16(n);
         for (unsigned i = 0; i < n; ++i) links += std::string(40, char(i + 1));
         *note = noteWith({{"Body", le16(1) + stream}, {table, links}});
-        WYNoteBody* nb = noteBody(*note);
-        WYItemBody* item = nb->FindItemBody("Body", 4);
-        EXPECT_NE(item, nullptr);
-        auto* body = new WYRichTextBody(nb, item->GetItemBlockID(), TYPE_COMPOSITE, 0, item->GetValueBlockID(),
-                                        item->GetValueSize());
-        texts_.push_back(Held{WYRichText(body)});
-        EXPECT_EQ(body->Load(0, nullptr, nullptr), 0UL);
-        return body;
+        return richTextOf(*note);
     }
     // The first byte of each entry of the note's link table (none: the table is gone).
     static std::string tableOf(WYRichTextBody* body) {

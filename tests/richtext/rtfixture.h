@@ -172,6 +172,32 @@ protected:
         return note;
     }
 
+    // The loaded rich text over an item of a note record (not registered with the note).
+    WYRichTextBody* richTextOf(const WYNote& note, const char* name = "Body") {
+        WYNoteBody* nb = noteBody(note);
+        WYItemBody* item = nb->FindItemBody(name, static_cast<WORD>(std::strlen(name)));
+        EXPECT_NE(item, nullptr);
+        auto* body = new WYRichTextBody(nb, item->GetItemBlockID(), TYPE_COMPOSITE, 0, item->GetValueBlockID(),
+                                        item->GetValueSize());
+        texts_.push_back(Held{WYRichText(body)});
+        EXPECT_EQ(body->Load(0, nullptr, nullptr), 0UL);
+        return body;
+    }
+
+    // The records an object writes when a copy of it is appended to a paragraph of rich text;
+    // the copy writes exactly the bytes its size gives.
+    std::string writtenInRichText(const WYRTObject& object) {
+        const std::string before = rt::reference(1) + rt::run("x");
+        WYRichTextBody* body = parsed(before);
+        WYRTContainer t = top(body);
+        WYRTObject copy;
+        EXPECT_EQ(t.Append(object, &copy), 0UL);
+        const std::string all = writeBack(body);
+        EXPECT_EQ(all.substr(0, before.size()), before);
+        EXPECT_EQ(all.size() - before.size(), copy.GetSize());
+        return all.substr(before.size());
+    }
+
     wytest::TestEnv env_;
     WYPendrelSession session_;
     WYDatabase db_;

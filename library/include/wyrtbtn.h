@@ -1,0 +1,60 @@
+// wyrtbtn.h - buttons in rich text: a labelled push button that runs its action when clicked.
+//
+// A button is a hotspot-begin record of type 3 holding the action, the button record with the
+// label, its width and wrapping, and an end record. Buttons made here run a formula; buttons
+// read from rich text keep any kind of action and write it back unchanged.
+#ifndef WYRTBTN_H
+#define WYRTBTN_H
+
+#include "wycommon.h"
+#include "wyformula.h"
+#include "wyrtobj.h"
+#include "wyrtstyl.h"
+#include "wystring.h"
+
+enum WYACTIONTYPE {
+    WYACTIONTYPE_FORMULA = 1,
+    WYACTIONTYPE_SCRIPT = 2,
+    WYACTIONTYPE_SIMPLE_ACTIONS = 3,
+};
+
+class WYButtonBody;
+
+// A button (RT type 29). Without a body the status operations report 0xC000001E and the value
+// operations throw it.
+class WYAPI WYButton : public WYRTElement {
+public:
+    WYButton();
+    WYButton(const WYButton& other);
+    WYButton(const WYRTObject& other);
+    // A new formula button 2 inches wide; an empty label or formula throws 0xC0000019.
+    WYButton(const WYString& label, const WYFormula& formula);
+    ~WYButton() override;
+    WYButton& operator=(const WYRTObject& other);
+    WYButton& operator=(const WYButton& other);
+    WYCLASSID GetClassID() const override;
+
+    WYACTIONTYPE GetActionType() const;
+    // The formula of a formula button; another kind gives 0xC0000023.
+    unsigned long GetFormula(WYFormula* formula) const;
+    // Makes the button a formula button.
+    unsigned long SetFormula(const WYFormula& formula);
+    WYString GetLabel() const;
+    unsigned long SetLabel(const WYString& label);
+    WYUNITS GetUnits() const;
+    // WYUNITS_DEFAULT takes centimetres or inches from the international settings.
+    unsigned long SetUnits(WYUNITS units);
+    double GetWidth() const;
+    // Negative widths and widths past 65535 twips give 0xC0000019.
+    unsigned long SetWidth(double width);
+    int GetWrapText() const;
+    // Only 1 turns wrapping on.
+    unsigned long SetWrapText(int wrap);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+    WYButtonBody* GetButtonBody() const;
+};
+
+#endif
