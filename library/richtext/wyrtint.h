@@ -543,6 +543,8 @@ public:
     // the entries of the note's link table with every rich-text item of the note following.
     unsigned long DeleteLinks(wy::EditJournal* journal = nullptr);
     unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids, wy::EditJournal* journal = nullptr);
+    // Moves the link-table ids from first on by delta (links copied in behind a table's entries).
+    unsigned long AdjustLinkIDs(unsigned long first, long delta) override;
     // The table changes last, once the rich text of the note has followed.
     unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
                                          wy::EditJournal* journal = nullptr);
@@ -802,6 +804,8 @@ public:
     // Loads the tree when it is not built; status.
     unsigned long EnsureLoaded();
     unsigned long AddSegment(BLOCKID item, BLOCKID value, DWORD length);
+    // Reads the further segments of the stored item (the later composite items of its name).
+    unsigned long CollectFurtherSegments();
     unsigned long GetSegmentCount() const { return static_cast<unsigned long>(Segments.size()); }
     // The block where count bytes go at the running offset (a new block starts when needed).
     unsigned long GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
@@ -840,7 +844,61 @@ public:
     void BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst);
     void DropRetired();
 
+    // ---- The item as one value (segments saved, read and recognised together) ----
+    unsigned long GetValueSize() const override;
+    int IsSameItem(DWORD pool, WORD offset) const override;
+    int IsDirty() const override;
+    unsigned long Read(unsigned long offset, unsigned long count, void* buffer) override;
+    unsigned long ReadODS(unsigned long offset, unsigned short code, void* structure) override;
+    void Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) override;
+    // A further segment (index below GetSegmentCount, else 0xC000001A thrown); null outputs skipped.
+    void GetSegment(unsigned long index, BLOCKID* item, BLOCKID* value, DWORD* length) const;
+
+    // ---- Forwarding to the top container: closed test, load on demand, validity ----
+    int IsValid() const;
+    unsigned long Append(const WYString& text, int newParagraphs);
+    unsigned long Append(const WYRichText& other);
+    unsigned long Append(const WYRTObject& object, WYRTObject* result);
+    unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    unsigned long Insert(const WYRichText& other, WYRTCursor* cursor);
+    unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
+    unsigned long SetValue(const WYString& text, int newParagraphs);
+    unsigned long GetText(WYString* text, WYRTCursor* stop);
+    unsigned long GetText(const WYRTCursor& start, const WYRTCursor& end, WYString* text, WYRTCursor* stop);
+    unsigned long GetCursor(WYRTCursor* cursor);
+    unsigned long GetEndCursor(WYRTCursor* cursor);
+    unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    unsigned long Delete(WYRTObject* object);
+    unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
+    unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
+    virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
+                                       unsigned long mask);
+    // The value tests throw their failures, warnings of the load included.
+    int HasObjectOfType(WYRTTYPE type);
+    int HasAttachments() { return HasObjectOfType(WYRTTYPE_ATTACHMENT); }
+    int HasOLEObjects() { return HasObjectOfType(WYRTTYPE_OLE_OBJECT); }
+    int HasLinks();
+    int IsEmpty();
+    int IsPlainText();
+    WYRTTYPE GetType();
+    // The link's index in the note's link table (the table is made when there is none).
+    unsigned long AddLink(const NOTELINK& link, DWORD* index);
+
+    // ---- Copies from another note record, removals ----
+    unsigned long CopyFrom(WYRichTextBody* source);
+    unsigned long LoadWithForeignTables(WYFontTable* fonts, WYLinks* links, WYNoteBody* sourceNote);
+    unsigned long DeleteLinks();
+    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
+
 private:
+    // The closed test and the load of a forwarding operation (and the validity test).
+    unsigned long Ready(bool validity);
+    // The steps of a save.
+    unsigned long WriteSegments(BLOCKID* first, std::vector<Segment>* written, const WYString* name);
+    unsigned long DeleteOldSegments();
+    void ResetBlocks();
     unsigned long ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts, WYLinks* links);
     unsigned long FitBlocks();
     void ReleaseBlocks();
