@@ -764,9 +764,8 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
         break;
     }
     case TYPE_COMPOSITE:
-        // An empty composite value is written by the rich-text records, which this library
-        // does not build yet.
-        return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+        // An empty rich text: the type word alone.
+        break;
     default:
         return WYCheckStatus(WYERR_INVALID_PARAMETER);
     }

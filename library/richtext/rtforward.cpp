@@ -55,9 +55,12 @@ unsigned long WYRichTextBody::Insert(const WYRTObject& object, WYRTCursor* curso
     return cursor ? Top->Insert(object, cursor, result) : Top->Append(object, result);
 }
 
+// An empty rich text has no start for the container to replace from: its value is set by
+// appending (the container alone would answer 0xD00000FA and set nothing).
 unsigned long WYRichTextBody::SetValue(const WYString& text, int newParagraphs) {
     const unsigned long status = Ready(true);
-    return status ? status : Top->SetValue(text, newParagraphs);
+    if (status) return status;
+    return Top->HasChildren() ? Top->SetValue(text, newParagraphs) : Top->Append(text, newParagraphs);
 }
 
 unsigned long WYRichTextBody::GetCursor(WYRTCursor* cursor) {

@@ -3,7 +3,6 @@
 // bytes of all segments together, the segment items recognised as the item's, and the note
 // record's choice of this body for its composite items.
 #include "wyrtint.h"
-#include "../note/wynoteint.h"
 
 #include <cstring>
 
