@@ -53,6 +53,11 @@ public:
     unsigned long Append(const WYRichText& other);
     unsigned long Append(const WYRTObject& object, WYRTObject* result = nullptr);
 
+    // A rendered copy of the document (through its own form, or through the form named),
+    // appended at the end; the rich text must belong to a note record (0xC0000048).
+    unsigned long AppendRenderedDocument(const WYDocument& document);
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+
     // Without a cursor the Insert forms append.
     unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs = 0);
     unsigned long Insert(const WYRichText& other, WYRTCursor* cursor);

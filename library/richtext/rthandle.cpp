@@ -2,6 +2,7 @@
 // body it makes an empty rich text first (appending, import, export, cursors, SetValue),
 // refuses (0xC000001E), throws, or answers from the handle alone.
 #include "wyrtint.h"
+#include "wydocument.h"
 
 namespace {
 
@@ -118,6 +119,14 @@ unsigned long WYRichText::Append(const WYString& text, int newParagraphs) { WY_M
 unsigned long WYRichText::Append(const WYRichText& other) { WY_MAKING_BODY(Append(other)); }
 unsigned long WYRichText::Append(const WYRTObject& object, WYRTObject* result) {
     WY_MAKING_BODY(Append(object, result));
+}
+
+unsigned long WYRichText::AppendRenderedDocument(const WYDocument& document) {
+    WY_MAKING_BODY(AppendRenderedDocument(document, static_cast<const WYNote*>(nullptr)));
+}
+
+unsigned long WYRichText::AppendRenderedDocument(const WYDocument& document, const WYString& formName) {
+    WY_MAKING_BODY(AppendRenderedDocument(document, formName));
 }
 
 unsigned long WYRichText::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {

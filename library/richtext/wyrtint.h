@@ -23,6 +23,7 @@ class WYNamedStyleBody;
 class WYPABDefinitionBody;
 class WYPABStyleNameBody;
 class WYParagraphStyleBody;
+class WYDocument;
 class WYRichTextBody;
 class WYRTBaseContainerBody;
 class WYRTContainerBody;
@@ -885,6 +886,10 @@ public:
     WYRTTYPE GetType();
     // The link's index in the note's link table (the table is made when there is none).
     unsigned long AddLink(const NOTELINK& link, DWORD* index);
+
+    // A rendered copy of the document (through the form when given) appended at the end.
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYNote* form);
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
 
     // ---- Copies from another note record, removals ----
     unsigned long CopyFrom(WYRichTextBody* source);

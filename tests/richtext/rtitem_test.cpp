@@ -299,3 +299,26 @@ TEST_F(RichTextItemTest, CopiedRichTextKeepsItsFontsAndLinksInStep) {
         EXPECT_EQ(saved.find(run("face", 0x0A000005)) != std::string::npos, true);
     }
 }
+
+TEST_F(RichTextItemTest, ARenderedDocumentIsAppendedAndItsTemporaryItemRemoved) {
+    WYNote source = noteWithBody(reference(1) + run("Original"), {{"Subject", le16(TYPE_TEXT) + "Hi"}});
+    WYDocument document;
+    document = source;
+    WYNote target = noteWithBody(reference(1) + run("start"));
+    WYRichText text = bodyOf(target);
+    ASSERT_EQ(text.AppendRenderedDocument(document), 0UL);
+    // The rendering's first paragraph continues the last one of the target.
+    EXPECT_EQ(textOf(text), "startOriginal\nSubject: Hi");
+    ASSERT_EQ(text.AppendRenderedDocument(document), 0UL);
+    EXPECT_EQ(textOf(text), "startOriginal\nSubject: HiOriginal\nSubject: Hi");
+    EXPECT_FALSE(target.HasItem(WYString("$$$OBJKITTempRTItem$$$")));
+
+    // A form the database does not know renders nothing.
+    EXPECT_NE(text.AppendRenderedDocument(document, WYString("No Such Form")), 0UL);
+    EXPECT_EQ(textOf(text), "startOriginal\nSubject: HiOriginal\nSubject: Hi");
+    // Rendering needs a note record to write into.
+    WYRichText free;
+    EXPECT_EQ(free.AppendRenderedDocument(document), WYERR_ITEM_NOT_IN_NOTE);
+    EXPECT_EQ(free.AppendRenderedDocument(document, WYString("Memo")), WYERR_ITEM_NOT_IN_NOTE);
+    EXPECT_EQ(text.AppendRenderedDocument(WYDocument()), WYERR_UNINITIALIZED_ARGUMENT);
+}
