@@ -58,6 +58,17 @@ public:
     unsigned long AppendRenderedDocument(const WYDocument& document);
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
 
+    // Import from a file through the filter that the configuration names for its type (or
+    // through a named filter library) at the cursor (null: the end), and export of a range
+    // the same way.
+    unsigned long Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType);
+    unsigned long Import(const WYString& file, const WYString& library, WYRTCursor* cursor,
+                         const WYString& argument);
+    unsigned long Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end,
+                         const WYString& fileType);
+    unsigned long Export(const WYString& file, const WYString& library, const WYRTCursor& start,
+                         const WYRTCursor& end, const WYString& argument);
+
     // Without a cursor the Insert forms append.
     unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs = 0);
     unsigned long Insert(const WYRichText& other, WYRTCursor* cursor);

@@ -129,6 +129,25 @@ unsigned long WYRichText::AppendRenderedDocument(const WYDocument& document, con
     WY_MAKING_BODY(AppendRenderedDocument(document, formName));
 }
 
+unsigned long WYRichText::Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType) {
+    WY_MAKING_BODY(Import(file, cursor, fileType));
+}
+
+unsigned long WYRichText::Import(const WYString& file, const WYString& library, WYRTCursor* cursor,
+                                 const WYString& argument) {
+    WY_MAKING_BODY(Import(file, library, cursor, argument));
+}
+
+unsigned long WYRichText::Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end,
+                                 const WYString& fileType) {
+    WY_MAKING_BODY(Export(file, start, end, fileType));
+}
+
+unsigned long WYRichText::Export(const WYString& file, const WYString& library, const WYRTCursor& start,
+                                 const WYRTCursor& end, const WYString& argument) {
+    WY_MAKING_BODY(Export(file, library, start, end, argument));
+}
+
 unsigned long WYRichText::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {
     if (!cursor) return Append(text, newParagraphs);
     WY_WITH_BODY(Insert(text, cursor, newParagraphs));

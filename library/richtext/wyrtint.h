@@ -12,6 +12,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -799,6 +800,8 @@ public:
     unsigned long WriteContent() override;
 
     int IsInitialized() const { return Top.get() != nullptr; }
+    // The value memory is the body's own: it is freed when the body closes.
+    void TakeValueOwnership() { State |= kOwnsValue; }
     int IsClosedRichText() const { return Closed != 0; }
     // Builds the tree from the segments (foreign tables apply to the last foreignCount segments).
     unsigned long Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links);
@@ -890,6 +893,14 @@ public:
     // A rendered copy of the document (through the form when given) appended at the end.
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYNote* form);
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+
+    // Import through the filter that the configuration names for the file's type (or a named
+    // filter library) at the cursor (null: the end), and export of a range the same way.
+    unsigned long Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType);
+    unsigned long Import(const WYString& file, const WYString& library, WYRTCursor* cursor, const WYString& argument);
+    unsigned long Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end, const WYString& fileType);
+    unsigned long Export(const WYString& file, const WYString& library, const WYRTCursor& start, const WYRTCursor& end,
+                         const WYString& argument);
 
     // ---- Copies from another note record, removals ----
     unsigned long CopyFrom(WYRichTextBody* source);
@@ -1395,3 +1406,31 @@ private:
 
 // Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
 WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+
+// ---- File streams ------------------------------------------------------------------------------
+
+// One buffered file stream of the standard library, opened by name in one of eight modes
+// ("rb", "r+b", "w+b", "a+b", then the same with line ends translated); every failure is one of
+// the file statuses. It never has a body. Its user closes it before letting it go.
+class WYFile : public WYSmartPtr {
+public:
+    explicit WYFile(const WYString& name);
+    ~WYFile();
+    WYFile(const WYFile&) = delete;
+    WYFile& operator=(const WYFile&) = delete;
+    WYCLASSID GetClassID() const override;
+
+    unsigned long Open(unsigned int mode);
+    unsigned long Close();
+    unsigned long Delete();
+    // The size in bytes; the position is left at the start.
+    unsigned long GetSize(DWORD* size);
+    // Exactly count bytes (a count of 0 fails).
+    unsigned long Read(DWORD count, void* buffer);
+    unsigned long Write(DWORD count, const void* buffer);
+    unsigned long Seek(long offset, int origin);
+
+private:
+    WYString Name;
+    std::FILE* Stream = nullptr;
+};

@@ -31,5 +31,6 @@
 #include "npendrel_sched.h"
 #include "npendrel_admin.h"
 #include "npendrel_compound.h"
+#include "npendrel_filter.h"
 
 #endif
