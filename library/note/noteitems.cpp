@@ -964,6 +964,16 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         WYItemBody* body = MakeItemBody(block, stored, flags, value, size);
         copiedSegments.clear();  // the body holds the copy now
         if (result) result->Assign(this, body);
+        // Rich text from another note record names faces and links of that note's tables: the
+        // copy is loaded with them and merges them into this note record.
+        WYNoteBody* from = source->GetNoteBody();
+        const wy::ComposedBodyLoader load = wy::GetComposedBodyLoader();
+        if (load && from && from != this && body->GetClassID() == WYCLASSID_WYRICHTEXTBODY &&
+            source->GetClassID() == WYCLASSID_WYRICHTEXTBODY) {
+            // Records that do not parse are copied as they are stored, unmerged.
+            status = load(body, from->GetFontTableBody(), from->FindNoteLinkItemBody(), from);
+            if (status && status != WYERR_CORRUPT) return WYCheckStatus(status);
+        }
     } catch (unsigned long thrown) {
         return WYCheckStatus(takeBack(thrown));
     }

@@ -279,8 +279,8 @@ TEST_F(RichTextItemTest, CopiedRichTextKeepsItsFontsAndLinksInStep) {
         SCOPED_TRACE(c.name);
         WYNote target = noteWith(c.items);
         ASSERT_EQ(target.CreateItem(WYString("Body"), copied, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        // The copy loads itself with the source's tables; a second merge is refused.
         WYRichText text = bodyOf(target);
-        ASSERT_EQ(text.GetRichTextBody()->CopyFrom(copied.GetRichTextBody()), 0UL);
         EXPECT_EQ(text.GetRichTextBody()->CopyFrom(copied.GetRichTextBody()), WYERR_UNEXPECTED_CALL);
         EXPECT_EQ(textOf(text), "faceafter");
         WYLinks links;
