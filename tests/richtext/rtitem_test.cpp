@@ -322,3 +322,25 @@ TEST_F(RichTextItemTest, ARenderedDocumentIsAppendedAndItsTemporaryItemRemoved) 
     EXPECT_EQ(free.AppendRenderedDocument(document, WYString("Memo")), WYERR_ITEM_NOT_IN_NOTE);
     EXPECT_EQ(text.AppendRenderedDocument(WYDocument()), WYERR_UNINITIALIZED_ARGUMENT);
 }
+
+TEST_F(RichTextItemTest, DamagedItemsReportAStatusAndKeepTheirStoredBytes) {
+    // The second segment ends inside its record.
+    const std::string cut = le16(1) + run("bcdefgh").substr(0, 6);
+    WYNote note = noteWith({{"Body", le16(1) + run("a")}, {"Body", cut}});
+    const std::vector<std::string> before = storedValues(note, "Body");
+    {
+        WYRichText text = bodyOf(note);
+        WYString s;
+        EXPECT_EQ(text.GetText(&s), WYERR_CORRUPT);
+        // The records before the damage can be read; an edit of them is never written back.
+        EXPECT_EQ(text.GetText(&s), 0UL);
+        EXPECT_EQ(std::string(s.GetBuf(), s.GetBufLength()), "a");
+        ASSERT_EQ(text.Append(WYString("z")), 0UL);
+        EXPECT_EQ(note.Save(0), WYERR_CORRUPT);
+    }
+    EXPECT_EQ(storedValues(note, "Body"), before);
+
+    // A link whose index lies past the link table loads without a target.
+    WYNote links = noteWithBody(reference(1) + indexedLink(5) + run("x"), {{"$Links", linkTable(1)}});
+    EXPECT_EQ(textOf(bodyOf(links)), "x");
+}
