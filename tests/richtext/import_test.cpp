@@ -153,6 +153,18 @@ TEST_F(ImportTest, BadFilesAndLibrariesChangeNothing) {
     }
 }
 
+TEST_F(ImportTest, AFailingFilterOrADamagedExchangeFileChangesNothing) {
+    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
+    write("in.txt", "text");
+    WYRichText text(WYString("keep"));
+    EXPECT_EQ(text.Import(WYString("in.txt"), WYString("wytest_brokenfilter.so"), nullptr, WYString("fail")),
+              static_cast<unsigned long>(ERR_BAD_PARAM));
+    EXPECT_EQ(text.Import(WYString("in.txt"), WYString("wytest_brokenfilter.so"), nullptr, WYString("damaged")),
+              WYERR_CORRUPT);
+    EXPECT_EQ(textOf(text), "keep");
+    EXPECT_FALSE(exists("DEFAULT.CD"));
+}
+
 TEST_F(ImportTest, ExportedFacesAboveTheStandardOnesBecomeFaceOne) {
     WYRichText text(parsed(reference(1) + run("wide", 0x0A000007) + run("std", 0x0A000003)));
     ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
