@@ -88,7 +88,7 @@ WYDocumentBody::WYDocumentBody(WYDocumentBody* doc, WYDatabaseBody* db, unsigned
 }
 
 unsigned long WYDocumentBody::CreateEmptyBody() {
-    return CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, 0, kReplace, nullptr);
+    return CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, 0x0003, kReplace, nullptr);
 }
 
 // ---- Headers ----------------------------------------------------------------------------------------

@@ -85,6 +85,7 @@ TEST_F(ComposeTest, AMemoBodyIsFilledAndSaved) {
     WYRichText body;
     ASSERT_EQ(memo.GetBody(&body), 0UL);
     EXPECT_TRUE(body.IsEmpty());
+    EXPECT_EQ(body.GetFlags(), 0x0003);
     ASSERT_EQ(body.SetValue(WYString("From the handheld")), 0UL);
     ASSERT_EQ(body.Append(WYString(", second part")), 0UL);
     EXPECT_FALSE(body.HasAttachments());
@@ -100,6 +101,7 @@ TEST_F(ComposeTest, AMemoBodyIsFilledAndSaved) {
     WYRichText stored;
     ASSERT_EQ(again.GetBody(&stored), 0UL);
     EXPECT_EQ(textOf(stored), "From the handheld, second part");
+    EXPECT_EQ(stored.GetFlags(), 0x0003);  // the saved segments keep the item's flags
     EXPECT_EQ(memo.GetBody(nullptr), WYERR_INVALID_PARAMETER);
 }
 
