@@ -7,6 +7,8 @@
 #include "wynote.h"
 #include "wytext.h"
 
+class WYFontStyle;
+class WYFontTable;
 class WYForm;
 class WYMailMessage;
 
@@ -150,10 +152,22 @@ public:
     unsigned long SendTo(const WYString& recipients, int storeForm);
     unsigned long SendTo(const WYText& recipients, int storeForm);
 
+    // Composes a forward of this document into message: a new, open, unsaved message of the
+    // user's mail database with the document's subject, the form "Memo" and a "Body" of a
+    // "Forwarded by" banner and the document rendered.
+    unsigned long CreateForwardMessage(WYMailMessage* message);
+    // Composes a reply (kind 0), a reply with history (1), a reply to all (2) or to all with
+    // history (3); another kind is 0xC0000019 and leaves message as it was.
+    unsigned long CreateReplyMessage(WYMailMessage* message, unsigned short kind);
     // Composes an invitation to this document into message: a new, open, unsaved message of the
     // user's mail database with the document's subject (after "Re: "), the form "Reply With
-    // History", "SendTo" from its "From" (0xC0000051 without) and an empty rich-text "Body".
+    // History", "SendTo" from its "From" (0xC0000051 without) and a "Body" of the document rendered.
     unsigned long CreateInvitationMessage(WYMailMessage* message);
+
+    // The document's "$Fonts" table (0xD00000FA without one), and a face entered into it (a
+    // face id above 4: the style is rebound to the id the face has there).
+    unsigned long GetFontTable(WYFontTable* table);
+    unsigned long RegisterFontFace(WYFontStyle* style);
 
     // The score a full-text search gave the document (0 otherwise); 0xC000001E (thrown) for
     // a null handle.

@@ -6,6 +6,7 @@
 #include "wydocument.h"
 
 class WYDatetime;
+class WYRichText;
 
 // Which addressee list: "SendTo", "CopyTo", "BlindCopyTo".
 enum WYRECIPIENTTYPE { WYRECIPIENTTYPE_PRIMARY = 0, WYRECIPIENTTYPE_CC = 1, WYRECIPIENTTYPE_BCC = 2 };
@@ -55,6 +56,9 @@ public:
     WYMailMessage& operator=(const WYNote& note);
     WYCLASSID GetClassID() const override;
 
+    // "Body": the argument is bound to the rich-text item (0xD00000FA without one).
+    unsigned long GetBody(WYRichText* body);
+    using WYSmartPtr::GetBody;
     // "Subject": the argument is bound to the item (bound to nothing and 0xD00000FA without).
     unsigned long GetSubject(WYText* subject);
     unsigned long SetSubject(const WYString& subject);

@@ -32,6 +32,9 @@ public:
     int IsLocked() const { return Locked != 0; }
     int IsInline() const;
     int IsAllocatedByThisClass() const { return AllocatedByThisClass != 0; }
+    // Hands the engine memory the block allocated to a new owner (a note record that took it as
+    // an item value): the block then only refers to it and never frees it.
+    void Disown() { AllocatedByThisClass = 0; }
     unsigned long GetSize() const { return Size; }
     MEMHANDLE GetHandle() const { return Handle; }
     unsigned long GetOffset() const { return Offset; }

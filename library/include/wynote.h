@@ -245,6 +245,7 @@ protected:
     friend class WYDatabaseBody;
     // Documents bind their parent and form handles (BindNote).
     friend class WYDocument;
+    friend class WYRichTextBody;  // reads the further segments of its item
     // The common start of both constructors.
     void Setup(WYDatabaseBody* db);
     // Reads note ID, originator ID, modified time and, with withClass, the class from the

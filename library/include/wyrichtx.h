@@ -7,20 +7,115 @@
 #include "wyitem.h"
 #include "wyrtobj.h"
 
+#define WYWARN_END_OF_DATA 0xD000010CUL         // "End of data reached"
+#define WYERR_FILE_MODE 0xC00000D5UL            // "Invalid file mode"
+#define WYERR_FILE_GET_OFFSET 0xC00000D6UL      // "Error getting file's offset"
+#define WYERR_FILE_SET_OFFSET 0xC00000D7UL      // "Error setting file's offset"
+#define WYERR_FILE_REMOVE 0xC00000D8UL          // "Error removing a file"
+#define WYERR_FILE_WRITE 0xC00000DAUL           // "Error writing to file"
+#define WYERR_FILE_READ 0xC00000DBUL            // "Error reading from file"
+#define WYERR_FILE_CLOSE 0xC00000DCUL           // "Error closing file"
+#define WYERR_FILE_OPEN 0xC00000DDUL            // "Error opening file"
+#define WYERR_IMPORT_FILE_MISSING 0xC00000DFUL  // "Required import file name is missing"
+#define WYERR_EXPORT_FILE_MISSING 0xC00000E0UL  // "Required export file name is missing"
+#define WYERR_NO_IMPORT_FILTER 0xC00000E1UL     // "Can't find any import dll that supports the input file format"
+#define WYERR_NO_EXPORT_FILTER 0xC00000E2UL     // "Can't find any export dll that supports the input file format"
+
+class WYDocument;
+class WYFontStyle;
 class WYRichTextBody;
 
-// A rich-text item; copies share the body.
+// A rich-text item; copies share the body. The appending, import and export operations (and
+// GetCursor, GetEndCursor, SetValue) give a handle without a body an empty rich text of its
+// own first; the other status operations report 0xC000001E "Object has not been initialized"
+// without a body, and the value operations answer from the handle alone or throw it.
 class WYAPI WYRichText : public WYItem {
 public:
     WYRichText();
     WYRichText(const WYRichText& other);
+    // A new rich text holding the text (any nonzero status of the append is thrown).
+    WYRichText(const WYString& text);
+    // Shares the item's body (0xC0000021 thrown when the item is not rich text).
+    WYRichText(const WYItem& item);
     WYRichText(WYRichTextBody* body);
     ~WYRichText();
     WYRichText& operator=(const WYRichText& other);
+    WYRichText& operator=(const WYItem& item);
     WYRichText& operator=(WYRichTextBody* body);
     WYCLASSID GetClassID() const override;
 
+    // Append and throw every nonzero status, warnings included.
+    WYRichText& operator<<(const WYString& text);
+    WYRichText& operator<<(const WYRichText& other);
+    WYRichText& operator<<(const WYRTObject& object);
+
+    unsigned long Append(const WYString& text, int newParagraphs = 0);
+    unsigned long Append(const WYRichText& other);
+    unsigned long Append(const WYRTObject& object, WYRTObject* result = nullptr);
+
+    // A rendered copy of the document (through its own form, or through the form named),
+    // appended at the end; the rich text must belong to a note record (0xC0000048).
+    unsigned long AppendRenderedDocument(const WYDocument& document);
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+
+    // Import from a file through the filter that the configuration names for its type (or
+    // through a named filter library) at the cursor (null: the end), and export of a range
+    // the same way.
+    unsigned long Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType);
+    unsigned long Import(const WYString& file, const WYString& library, WYRTCursor* cursor,
+                         const WYString& argument);
+    unsigned long Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end,
+                         const WYString& fileType);
+    unsigned long Export(const WYString& file, const WYString& library, const WYRTCursor& start,
+                         const WYRTCursor& end, const WYString& argument);
+
+    // Without a cursor the Insert forms append.
+    unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs = 0);
+    unsigned long Insert(const WYRichText& other, WYRTCursor* cursor);
+    unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result = nullptr);
+    // Replaces the whole content by the text.
+    unsigned long SetValue(const WYString& text, int newParagraphs = 0);
+
+    unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    unsigned long Delete(WYRTObject* object);
+
+    unsigned long GetCursor(WYRTCursor* cursor);
+    unsigned long GetEndCursor(WYRTCursor* cursor);
+    // The whole text (or the text between two cursors); stop (may be null) learns where the
+    // text was cut when it exceeds a string (0xD0000111).
+    unsigned long GetText(WYString* text, WYRTCursor* stop = nullptr) const;
+    unsigned long GetText(const WYRTCursor& start, const WYRTCursor& end, WYString* text,
+                          WYRTCursor* stop = nullptr) const;
+    // Copies as a new rich text that belongs to no note.
+    unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out) const;
+    unsigned long GetRichText(const WYRTObject& object, WYRichText* out) const;
+
+    unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
+    virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
+                                       unsigned long mask);
+
+    // Tests (FALSE, TRUE, TRUE without a body); failures are thrown.
+    int HasAttachments() const;
+    int HasOLEObjects() const;
+    int IsEmpty() const;
+    int IsPlainText() const;
+    // Both throw 0xC000001E without a body.
+    WYRTTYPE GetType() const;
+    virtual unsigned long GetValueSize() const;
+
     WYRichTextBody* GetRichTextBody() const;
+
+protected:
+    // Writes the rich text into its note record (under the name when given); the note record
+    // does it for every changed item when it is saved.
+    virtual unsigned long Save(const char* name);
+    int IsValid() const;
+
+private:
+    // The body, made empty first when the handle has none.
+    WYRichTextBody* MakeBody();
+    WYRichTextBody* RequireRichTextBody() const;
 };
 
 #endif

@@ -261,8 +261,9 @@ unsigned long WYNoteBody::GetSegments(const WYItemBody* body, std::vector<BLOCKI
         if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
         if (status != NOERROR) return status;
         bool bound = false;
+        // (A rich-text body claims its own further segments: only other bodies count.)
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
-            bound = static_cast<WYItemBody*>(p)->IsSameItem(next.pool, next.block) != 0;
+            bound = p != body && static_cast<WYItemBody*>(p)->IsSameItem(next.pool, next.block) != 0;
         if (type == TYPE_COMPOSITE && !bound) segments->push_back(next);
         at = next;
     }
@@ -388,6 +389,18 @@ void WYNoteBody::ReleaseItemBodies() {
 
 // ---- Factories ------------------------------------------------------------------------------------
 
+namespace {
+
+// Filled while the library loads, read afterwards.
+wy::CompositeBodyMaker g_defaultCompositeMaker = nullptr;
+wy::ComposedBodyLoader g_composedBodyLoader = nullptr;
+
+}  // namespace
+
+void wy::RegisterDefaultCompositeBody(CompositeBodyMaker maker) { g_defaultCompositeMaker = maker; }
+void wy::RegisterComposedBodyLoader(ComposedBodyLoader loader) { g_composedBodyLoader = loader; }
+wy::ComposedBodyLoader wy::GetComposedBodyLoader() { return g_composedBodyLoader; }
+
 WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
     char buffer[ITEM_NAME_SIZE];
     WORD length = 0;
@@ -397,7 +410,9 @@ WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID 
         if (status != NOERROR) wy::Throw(status);
         name = buffer;
     }
-    const wy::CompositeBodyMaker maker = wy::FindCompositeBodyMaker(name, length);
+    wy::CompositeBodyMaker maker = wy::FindCompositeBodyMaker(name, length);
+    if (!maker && !nameIs(name, length, "$OLEOBJINFO") && !nameIs(name, length, "$ACTIONS"))
+        maker = g_defaultCompositeMaker;
     WYItemBody* body = maker ? maker(this, item, flags, value, size)
                              : new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
@@ -543,7 +558,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                 return 0;
             }
             const bool same = sameBlock(body->GetItemBlockID(), h.Item) && body->HasValue() &&
-                              sameBlock(body->GetValueBlockID(), h.Value) && body->GetValueSize() == h.ValueLength;
+                              sameBlock(body->GetValueBlockID(), h.Value) && body->ValueSize == h.ValueLength;
             if (!same) {
                 // A plain body whose item now holds a text, number or date/time value or a file
                 // object (a decrypted item) is made again, so that typed handles can bind to it.
@@ -750,9 +765,8 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
         break;
     }
     case TYPE_COMPOSITE:
-        // An empty composite value is written by the rich-text records, which this library
-        // does not build yet.
-        return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+        // An empty rich text: the type word alone.
+        break;
     default:
         return WYCheckStatus(WYERR_INVALID_PARAMETER);
     }
@@ -917,7 +931,7 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
             };
             BLOCKID copy = {0, 0};
             status = source->CopyValueToBlock(&copy);
-            if (status == 0) status = append(copy, source->GetValueSize());
+            if (status == 0) status = append(copy, source->ValueSize);  // the first item alone
             for (std::size_t i = 0; status == 0 && i < segments.size(); ++i) {
                 BLOCKID segmentValue = {0, 0};
                 DWORD segmentSize = 0;
@@ -951,6 +965,16 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         WYItemBody* body = MakeItemBody(block, stored, flags, value, size);
         copiedSegments.clear();  // the body holds the copy now
         if (result) result->Assign(this, body);
+        // Rich text from another note record names faces and links of that note's tables: the
+        // copy is loaded with them and merges them into this note record.
+        WYNoteBody* from = source->GetNoteBody();
+        const wy::ComposedBodyLoader load = wy::GetComposedBodyLoader();
+        if (load && from && from != this && body->GetClassID() == WYCLASSID_WYRICHTEXTBODY &&
+            source->GetClassID() == WYCLASSID_WYRICHTEXTBODY) {
+            // Records that do not parse are copied as they are stored, unmerged.
+            status = load(body, from->GetFontTableBody(), from->FindNoteLinkItemBody(), from);
+            if (status && status != WYERR_CORRUPT) return WYCheckStatus(status);
+        }
     } catch (unsigned long thrown) {
         return WYCheckStatus(takeBack(thrown));
     }
@@ -1097,7 +1121,7 @@ unsigned long WYNoteBody::RenameItemBody(WYItemBody* body, const WYString& newNa
     status = body->CopyValueToBlock(&copy);
     if (status) return status;
     BLOCKID item = {0, 0};
-    STATUS engine = WYAppendItemByBlockID(NoteHandle, body->GetFlags(), bytes, length, copy, body->GetValueSize(), &item);
+    STATUS engine = WYAppendItemByBlockID(NoteHandle, body->GetFlags(), bytes, length, copy, body->ValueSize, &item);
     if (engine != NOERROR) {
         wy::Unreported(EngMemFree(copy.pool));  // not taken over by the engine
         return engine;

@@ -1,7 +1,9 @@
 // Composing mail messages: new bodies in the user's mail database, a message's headers taken from
-// a source document (subject, form, addressees), its body, and the invitation of a document.
+// a source document (subject, form, addressees), its rich-text body written by the engine from
+// the source document, and the forward, replies and invitation of a document.
 #include "wynoteint.h"
 #include "wydocument.h"
+#include "wydtime.h"
 #include "wymail.h"
 #include "wytext.h"
 
@@ -86,7 +88,7 @@ WYDocumentBody::WYDocumentBody(WYDocumentBody* doc, WYDatabaseBody* db, unsigned
 }
 
 unsigned long WYDocumentBody::CreateEmptyBody() {
-    return CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, 0, kReplace, nullptr);
+    return CreateItem(WYString("Body"), TYPE_COMPOSITE, nullptr, 0, 0x0003, kReplace, nullptr);
 }
 
 // ---- Headers ----------------------------------------------------------------------------------------
@@ -160,14 +162,71 @@ unsigned long WYDocumentBody::SetMessageHeaders(WYDocumentBody* doc) {
 
 // ---- Body --------------------------------------------------------------------------------------------
 
-// The engine stand-in cannot render a document into compound text: the message gets an empty
-// rich-text "Body" (none when the source document prevents copying), which the composer of the
-// message fills. An invitation replaces it with the entry's description when it is sent.
+namespace {
+
+// Adds one run of the forward banner.
+STATUS addBannerRun(DHANDLE context, DWORD style, DWORD fontID, const std::string& text, DWORD flags) {
+    return EngCompoundAddText(context, style, fontID, text.data(), static_cast<DWORD>(text.size()), "\r\n", flags,
+                              nullptr);
+}
+
+// "Forwarded by " + the user's abbreviated name + " on " + the current date and time.
+std::string forwardedBy(WYPendrelSession* session) {
+    const WYString user = wy::Sessions().GetUserName(*session);
+    std::string name(user.GetBuf(), user.GetBufLength());
+    char abbreviated[256] = {};
+    WORD length = 0;
+    if (EngNameAbbreviate(0, nullptr, name.c_str(), abbreviated, sizeof abbreviated, &length) == NOERROR)
+        name.assign(abbreviated, length);
+    TIMEDATE time;
+    EngTimeNow(&time);
+    const WYString now = WYDatetime(time);
+    return "Forwarded by " + name + " on " + std::string(now.GetBuf(), now.GetBufLength());
+}
+
+}  // namespace
+
+// The engine writes "Body": the forward banner (forwards only) and the source document rendered
+// with its own form; the rich text is then loaded with the source's font and link tables, so
+// that the faces and links the rendered text names exist in the message. A source marked to
+// prevent copying gives no "Body" at all.
 unsigned long WYDocumentBody::BuildMessageBody(WYDocumentBody* doc) {
     WYMailMessage source;
     source = doc;
     if (source.GetPreventCopying()) return 0;
-    return CreateEmptyBody();
+    DHANDLE context = 0;
+    STATUS engine = EngCompoundCreate(GetNoteHandle(), "Body", &context);
+    if (engine != NOERROR) return WYCheckStatus(engine);
+    const auto steps = [&]() -> STATUS {
+        COMPOUNDSTYLE style;
+        EngCompoundInitStyle(&style);
+        DWORD styleID = 0;
+        STATUS status = EngCompoundDefineStyle(context, "Normal", &style, &styleID);
+        if (status == NOERROR) status = EngCompoundAddParagraph(context, styleID, 0x0A000001, "", 0, 0);
+        if (status == NOERROR && MailType == WYMAILMSGTYPE_FORWARD) {
+            status = addBannerRun(context, styleID, 0x0A0B0001, "---------------------- ", 0);
+            if (status == NOERROR) status = addBannerRun(context, styleID, 0x080B0001, forwardedBy(GetSession()), 0);
+            if (status == NOERROR)
+                status = addBannerRun(context, styleID, 0x0A0B0001, " ---------------------------\n", 0x000A);
+        }
+        if (status == NOERROR) status = EngCompoundAddRenderedNote(context, doc->GetNoteHandle(), NULLHANDLE, 0);
+        return status;
+    };
+    engine = steps();
+    if (engine != NOERROR) {
+        EngCompoundDiscard(context);
+        return WYCheckStatus(engine);
+    }
+    // Closing writes the item, or drops the context and writes nothing.
+    engine = EngCompoundClose(context, nullptr, nullptr, nullptr, nullptr);
+    if (engine != NOERROR) return WYCheckStatus(engine);
+    unsigned long status = ResyncItemBodies();
+    if (status) return status;
+    WYItemBody* body = FindTypedItemBody("Body", 4, TYPE_COMPOSITE);
+    WY_ASSERT_TEXT(body != nullptr, "rtbody", kModule);
+    const wy::ComposedBodyLoader load = wy::GetComposedBodyLoader();
+    if (!load) return 0;
+    return load(body, doc->GetFontTableBody(), doc->FindNoteLinkItemBody(), doc);
 }
 
 // ---- Composing from a document ------------------------------------------------------------------
@@ -183,6 +242,22 @@ unsigned long WYDocumentBody::ComposeMessage(WYMAILMSGTYPE type, WYMailMessage* 
     WYPendrelSession* session = GetSession();
     WY_ASSERT_TEXT(session != nullptr, "Session", kModule);
     return NewMailMessage(*session, this, type, message);
+}
+
+unsigned long WYDocument::CreateForwardMessage(WYMailMessage* message) {
+    const unsigned long checked = CheckOpenBody();
+    if (checked) return WYCheckStatus(checked);
+    return GetDocumentBody()->ComposeMessage(WYMAILMSGTYPE_FORWARD, message);
+}
+
+// Kind: bit 0 the history, bit 1 all addressees.
+unsigned long WYDocument::CreateReplyMessage(WYMailMessage* message, unsigned short kind) {
+    const unsigned long checked = CheckOpenBody();
+    if (checked) return WYCheckStatus(checked);
+    static const WYMAILMSGTYPE kTypes[] = {WYMAILMSGTYPE_REPLY, WYMAILMSGTYPE_REPLY_WITH_HISTORY,
+                                           WYMAILMSGTYPE_REPLY_TO_ALL, WYMAILMSGTYPE_REPLY_TO_ALL_WITH_HISTORY};
+    if (kind > 3) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    return GetDocumentBody()->ComposeMessage(kTypes[kind], message);
 }
 
 unsigned long WYDocument::CreateInvitationMessage(WYMailMessage* message) {

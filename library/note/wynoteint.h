@@ -147,4 +147,20 @@ struct CompositeBodyRegistration {
     CompositeBodyRegistration(const char* name, CompositeBodyMaker maker) { RegisterCompositeBody(name, maker); }
 };
 
+// The body of every other composite item (rich text, registered by richtext/); the names
+// "$OLEOBJINFO" and "$ACTIONS" never get it.
+void RegisterDefaultCompositeBody(CompositeBodyMaker maker);
+
+struct DefaultCompositeBodyRegistration {
+    explicit DefaultCompositeBodyRegistration(CompositeBodyMaker maker) { RegisterDefaultCompositeBody(maker); }
+};
+
+// The rich-text step of composing a message (registered by richtext/): the message's rich-text
+// body, written by the engine, is loaded with the source document's font table and link table
+// (either may be null) so that the faces and links it names exist in the message.
+using ComposedBodyLoader = unsigned long (*)(WYItemBody* body, WYItemBody* fonts, WYItemBody* links,
+                                             WYNoteBody* source);
+void RegisterComposedBodyLoader(ComposedBodyLoader loader);
+ComposedBodyLoader GetComposedBodyLoader();
+
 }  // namespace wy

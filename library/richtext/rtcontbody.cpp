@@ -242,7 +242,25 @@ unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObje
     return wy::Report(WYERR_NOT_IMPLEMENTED);
 }
 
-unsigned long WYRTContainerBody::SetValue(const WYString&, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
+// The whole content between the start and end cursors goes, then the text is appended; a
+// container without any element has no start and reports 0xD00000FA.
+unsigned long WYRTContainerBody::SetValue(const WYString& text, int newParagraphs) {
+    try {
+        WYRTCursor start;
+        unsigned long status = GetCursor(&start);
+        if (status) return status;
+        WYRTCursor end;
+        status = GetEndCursor(&end);
+        if (status) return status;
+        if (start != end) {
+            status = Delete(&start, &end);
+            if (status) return status;
+        }
+        return Append(text, newParagraphs);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
 
 // ---- Text searches ------------------------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
-// The rich-text item body as far as the object model needs it: the item's segments, loading
-// them into the object tree (every record bounded by its segment), the output blocks the
-// writer fills (at most 40960 bytes each, a record never split), and the rich-text handle.
-// Saving the blocks as segment items comes with the rich-text item operations.
+// The rich-text item body: the item's segments, loading them into the object tree (every
+// record bounded by its segment) and the output blocks the writer fills (at most 40960 bytes
+// each, a record never split).
 #include "wyrtint.h"
 
 #include <algorithm>
@@ -14,31 +13,6 @@ constexpr const char* kModule = "wyrtbody";
 unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
 }  // namespace
-
-// ---- WYRichText ---------------------------------------------------------------------------------------
-
-WYRichText::WYRichText() = default;
-WYRichText::WYRichText(const WYRichText& other) : WYItem(other) {}
-
-WYRichText::WYRichText(WYRichTextBody* body) {
-    if (body) Assign(body->GetNoteBody(), body);
-}
-
-WYRichText::~WYRichText() = default;
-
-WYRichText& WYRichText::operator=(const WYRichText& other) {
-    WYItem::operator=(other);
-    return *this;
-}
-
-WYRichText& WYRichText::operator=(WYRichTextBody* body) {
-    Assign(body ? body->GetNoteBody() : nullptr, body);
-    return *this;
-}
-
-WYCLASSID WYRichText::GetClassID() const { return WYCLASSID_WYRICHTEXT; }
-
-WYRichTextBody* WYRichText::GetRichTextBody() const { return static_cast<WYRichTextBody*>(Body); }
 
 // ---- Construction and lifetime --------------------------------------------------------------------------
 
@@ -86,12 +60,6 @@ int WYRichTextBody::IsUnreferenced() const {
     // The top container's reference back to this body does not count.
     const std::uint32_t back = Top && Top->GetRichTextBody() == this ? 1 : 0;
     return !Closed && RefCount <= 1 + back ? TRUE : FALSE;
-}
-
-unsigned long WYRichTextBody::Flush(const WYString* name) {
-    if (!name && !IsDirty() && !(Top && Top->IsDirty())) return 0;
-    // Saving the tree as segment items comes with the rich-text item operations.
-    return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
 }
 
 unsigned long WYRichTextBody::AddSegment(BLOCKID item, BLOCKID value, DWORD length) {

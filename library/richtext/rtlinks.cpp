@@ -189,6 +189,23 @@ unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std:
     }
 }
 
+unsigned long WYRTContainerBody::AdjustLinkIDs(unsigned long first, long delta) {
+    try {
+        auto visit = [&](WYRTObject& object) -> unsigned long {
+            WYRTLinkBody* link = linkOf(RTAccess::Body(object));
+            if (!link || link->IsInline()) return 0;
+            std::uint32_t id = 0;
+            const unsigned long status = link->GetLinkID(&id);
+            if (status || id < first) return status;
+            return link->SetLinkID(static_cast<std::uint32_t>(static_cast<long>(id) + delta));
+        };
+        const unsigned long status = forEachOfType(this, WYRTTYPE_LINK, visit);
+        return status ? status : forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, visit);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
 unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
                                                         wy::EditJournal* journal) {
     if (count == 0) return 0;

@@ -12,6 +12,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class WYNamedStyleBody;
 class WYPABDefinitionBody;
 class WYPABStyleNameBody;
 class WYParagraphStyleBody;
+class WYDocument;
 class WYRichTextBody;
 class WYRTBaseContainerBody;
 class WYRTContainerBody;
@@ -549,6 +551,8 @@ public:
     // the entries of the note's link table with every rich-text item of the note following.
     unsigned long DeleteLinks(wy::EditJournal* journal = nullptr);
     unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids, wy::EditJournal* journal = nullptr);
+    // Moves the link-table ids from first on by delta (links copied in behind a table's entries).
+    unsigned long AdjustLinkIDs(unsigned long first, long delta) override;
     // The table changes last, once the rich text of the note has followed.
     unsigned long DeleteLinkTableEntries(unsigned long count, const std::uint32_t* ids,
                                          wy::EditJournal* journal = nullptr);
@@ -802,12 +806,16 @@ public:
     unsigned long WriteContent() override;
 
     int IsInitialized() const { return Top.get() != nullptr; }
+    // The value memory is the body's own: it is freed when the body closes.
+    void TakeValueOwnership() { State |= kOwnsValue; }
     int IsClosedRichText() const { return Closed != 0; }
     // Builds the tree from the segments (foreign tables apply to the last foreignCount segments).
     unsigned long Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links);
     // Loads the tree when it is not built; status.
     unsigned long EnsureLoaded();
     unsigned long AddSegment(BLOCKID item, BLOCKID value, DWORD length);
+    // Reads the further segments of the stored item (the later composite items of its name).
+    unsigned long CollectFurtherSegments();
     unsigned long GetSegmentCount() const { return static_cast<unsigned long>(Segments.size()); }
     // The block where count bytes go at the running offset (a new block starts when needed).
     unsigned long GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
@@ -846,7 +854,73 @@ public:
     void BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst);
     void DropRetired();
 
+    // ---- The item as one value (segments saved, read and recognised together) ----
+    unsigned long GetValueSize() const override;
+    int IsSameItem(DWORD pool, WORD offset) const override;
+    int IsDirty() const override;
+    unsigned long Read(unsigned long offset, unsigned long count, void* buffer) override;
+    unsigned long ReadODS(unsigned long offset, unsigned short code, void* structure) override;
+    void Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) override;
+    // A further segment (index below GetSegmentCount, else 0xC000001A thrown); null outputs skipped.
+    void GetSegment(unsigned long index, BLOCKID* item, BLOCKID* value, DWORD* length) const;
+
+    // ---- Forwarding to the top container: closed test, load on demand, validity ----
+    int IsValid() const;
+    unsigned long Append(const WYString& text, int newParagraphs);
+    unsigned long Append(const WYRichText& other);
+    unsigned long Append(const WYRTObject& object, WYRTObject* result);
+    unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    unsigned long Insert(const WYRichText& other, WYRTCursor* cursor);
+    unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
+    unsigned long SetValue(const WYString& text, int newParagraphs);
+    unsigned long GetText(WYString* text, WYRTCursor* stop);
+    unsigned long GetText(const WYRTCursor& start, const WYRTCursor& end, WYString* text, WYRTCursor* stop);
+    unsigned long GetCursor(WYRTCursor* cursor);
+    unsigned long GetEndCursor(WYRTCursor* cursor);
+    unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
+    unsigned long Delete(WYRTCursor* cursor, unsigned long count);
+    unsigned long Delete(WYRTObject* object);
+    unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
+    unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
+    virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
+                                       unsigned long mask);
+    // The value tests throw their failures, warnings of the load included.
+    int HasObjectOfType(WYRTTYPE type);
+    int HasAttachments() { return HasObjectOfType(WYRTTYPE_ATTACHMENT); }
+    int HasOLEObjects() { return HasObjectOfType(WYRTTYPE_OLE_OBJECT); }
+    int HasLinks();
+    int IsEmpty();
+    int IsPlainText();
+    WYRTTYPE GetType();
+    // The link's index in the note's link table (the table is made when there is none).
+    unsigned long AddLink(const NOTELINK& link, DWORD* index);
+
+    // A rendered copy of the document (through the form when given) appended at the end.
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYNote* form);
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+
+    // Import through the filter that the configuration names for the file's type (or a named
+    // filter library) at the cursor (null: the end), and export of a range the same way.
+    unsigned long Import(const WYString& file, WYRTCursor* cursor, const WYString& fileType);
+    unsigned long Import(const WYString& file, const WYString& library, WYRTCursor* cursor, const WYString& argument);
+    unsigned long Export(const WYString& file, const WYRTCursor& start, const WYRTCursor& end, const WYString& fileType);
+    unsigned long Export(const WYString& file, const WYString& library, const WYRTCursor& start, const WYRTCursor& end,
+                         const WYString& argument);
+
+    // ---- Copies from another note record, removals ----
+    unsigned long CopyFrom(WYRichTextBody* source);
+    unsigned long LoadWithForeignTables(WYFontTable* fonts, WYLinks* links, WYNoteBody* sourceNote);
+    unsigned long DeleteLinks();
+    unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
+
 private:
+    // The closed test and the load of a forwarding operation (and the validity test).
+    unsigned long Ready(bool validity);
+    // The steps of a save.
+    unsigned long WriteSegments(BLOCKID* first, std::vector<Segment>* written, const WYString* name);
+    unsigned long DeleteOldSegments();
+    void ResetBlocks();
     unsigned long ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts, WYLinks* links);
     unsigned long FitBlocks();
     void ReleaseBlocks();
@@ -1338,3 +1412,31 @@ private:
 
 // Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
 WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+
+// ---- File streams ------------------------------------------------------------------------------
+
+// One buffered file stream of the standard library, opened by name in one of eight modes
+// ("rb", "r+b", "w+b", "a+b", then the same with line ends translated); every failure is one of
+// the file statuses. It never has a body. Its user closes it before letting it go.
+class WYFile : public WYSmartPtr {
+public:
+    explicit WYFile(const WYString& name);
+    ~WYFile();
+    WYFile(const WYFile&) = delete;
+    WYFile& operator=(const WYFile&) = delete;
+    WYCLASSID GetClassID() const override;
+
+    unsigned long Open(unsigned int mode);
+    unsigned long Close();
+    unsigned long Delete();
+    // The size in bytes; the position is left at the start.
+    unsigned long GetSize(DWORD* size);
+    // Exactly count bytes (a count of 0 fails).
+    unsigned long Read(DWORD count, void* buffer);
+    unsigned long Write(DWORD count, const void* buffer);
+    unsigned long Seek(long offset, int origin);
+
+private:
+    WYString Name;
+    std::FILE* Stream = nullptr;
+};

@@ -9,21 +9,6 @@ using namespace rt;
 
 namespace {
 
-// A stored face: id, family byte, name in a 32-byte field.
-std::string face(unsigned id, unsigned family, const std::string& name) {
-    std::string n = name;
-    n.resize(32, '\0');
-    return std::string{char(id), char(family)} + n;
-}
-
-// A "$Fonts" value with the faces; count, when given, replaces the true count.
-std::string fontsValue(const std::vector<std::string>& faces, long count = -1) {
-    std::string out;
-    for (const auto& f : faces) out += f;
-    const unsigned n = count >= 0 ? unsigned(count) : unsigned(faces.size());
-    return le16(1) + le16(0xFF8B) + le16(unsigned(6 + 34 * faces.size())) + le16(n) + out;
-}
-
 const WYFontTable* const kNoTable = nullptr;
 
 CDFACE cdface(unsigned id, unsigned family, const char* name) {

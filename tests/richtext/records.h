@@ -145,6 +145,23 @@ inline std::string anchor(const std::string& text) {
     return record(0xFFCB, le16(unsigned(text.size())) + le32(0) + text);
 }
 
+// ---- Font tables -----------------------------------------------------------------------------------
+
+// A stored face: id, family byte, name in a 32-byte field.
+inline std::string face(unsigned id, unsigned family, const std::string& name) {
+    std::string n = name;
+    n.resize(32, '\0');
+    return std::string{char(id), char(family)} + n;
+}
+
+// A "$Fonts" value with the faces; count, when given, replaces the true count.
+inline std::string fontsValue(const std::vector<std::string>& faces, long count = -1) {
+    std::string out;
+    for (const auto& f : faces) out += f;
+    const unsigned n = count >= 0 ? unsigned(count) : unsigned(faces.size());
+    return le16(1) + le16(0xFF8B) + le16(unsigned(6 + 34 * faces.size())) + le16(n) + out;
+}
+
 // ---- Segments -------------------------------------------------------------------------------------
 
 // Splits a record stream into segment values of at most maxSize bytes (type word included); a

@@ -30,5 +30,7 @@
 #include "npendrel_view.h"
 #include "npendrel_sched.h"
 #include "npendrel_admin.h"
+#include "npendrel_compound.h"
+#include "npendrel_filter.h"
 
 #endif

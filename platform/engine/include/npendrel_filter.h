@@ -1,0 +1,35 @@
+/* npendrel_filter.h - import and export filter libraries, loaded by name from the directory
+ * that the configuration entry FilterDirectory names. */
+#ifndef NPENDREL_FILTER_H
+#define NPENDREL_FILTER_H
+
+#include "npendrel_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The entry point of a filter library, exported as "FilterEntry": the filter block, the
+ * numbers 3 and 0, the filter argument and the user's file name (NUL-terminated); the low 16
+ * bits of the result are a status. An import filter reads the user's file and writes the
+ * exchange file named in the block; an export filter reads the exchange file and writes the
+ * user's file. */
+typedef DWORD (*ENG_FILTER_PROC)(void* block, WORD command, WORD flags, const char* argument, const char* file);
+#define FILTER_ENTRY_NAME "FilterEntry"
+/* The signal a filter may raise while it runs; its handler answers FILTER_SIGNAL_ANSWER. */
+#define SIGNAL_FILTER 8
+#define FILTER_SIGNAL_ANSWER 295
+
+/* EngMiscLoadLibrary loads the library of that plain file name (no directory part, no "..")
+ * from the FilterDirectory; flags must be 0. On success *module and *entry are set.
+ * ERR_BAD_PARAM: a name with a directory part or no name; ERR_NOEXIST: no FilterDirectory
+ * or no such library; ERR_NOT_SUPPORTED: the library has no FilterEntry.
+ * EngMiscFreeLibrary unloads it (ERR_BAD_HANDLE for an unknown module). */
+NPAPI STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FILTER_PROC* entry);
+NPAPI STATUS EngMiscFreeLibrary(DHANDLE module);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,170 @@
+// What both filter libraries share: the filter block, the exchange file (a type word, then
+// rich-text records) read and written as records, and the user's file read whole.
+#pragma once
+
+#include "npendrel_filter.h"
+#include "npendrel_status.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace filter {
+
+constexpr WORD kRunSignature = 0xFF85;
+constexpr WORD kHotspotBegin = 0xFFAD;
+constexpr unsigned char kMark = 0x81;
+constexpr unsigned char kHotspotEnd = 0xAE;
+constexpr WORD kURLHotspotType = 11;
+constexpr DWORD kURLHotspotFlags = 0x1000;
+constexpr DWORD kBold = 0x0100, kItalic = 0x0200, kUnderline = 0x0400;  // attribute bits in a font id
+
+// The block the library fills: the exchange file's name, then the font id (import) or the
+// exchange file's size (export).
+inline std::string exchangeName(const void* block) {
+    const char* name = static_cast<const char*>(block);
+    return std::string(name, strnlen(name, 100));
+}
+// The library zero-fills the block: an import block carries a font id at byte 100, an export
+// block only the zero bytes after its name there.
+inline bool isImport(const void* block) {
+    DWORD id = 0;
+    std::memcpy(&id, static_cast<const char*>(block) + 100, sizeof id);
+    return id != 0;
+}
+inline DWORD importFontID(const void* block) {
+    DWORD id = 0;
+    std::memcpy(&id, static_cast<const char*>(block) + 100, sizeof id);
+    return id;
+}
+
+inline bool readFile(const std::string& path, std::string* bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    bytes->clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+inline bool writeFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// ---- Writing records ----
+
+class Writer {
+public:
+    Writer() { word(1); }
+    void run(DWORD fontID, const std::string& text) {
+        for (size_t at = 0; at < text.size() || (at == 0 && text.empty());) {
+            const size_t part = std::min<size_t>(text.size() - at, 0xFFF0);
+            word(kRunSignature);
+            word(static_cast<WORD>(8 + part));
+            dword(fontID);
+            out_.append(text, at, part);
+            if (part % 2) out_ += '\0';
+            at += part;
+            if (text.empty()) break;
+        }
+    }
+    void mark() {
+        out_ += static_cast<char>(kMark);
+        out_ += static_cast<char>(2);
+    }
+    void urlBegin(const std::string& url) {
+        const std::string data = url + '\0';
+        const size_t length = 4 + 8 + data.size();
+        word(kHotspotBegin);
+        word(static_cast<WORD>(length));
+        word(kURLHotspotType);
+        dword(kURLHotspotFlags);
+        word(static_cast<WORD>(data.size()));
+        out_ += data;
+        if (length % 2) out_ += '\0';
+    }
+    void urlEnd() {
+        out_ += static_cast<char>(kHotspotEnd);
+        out_ += static_cast<char>(2);
+    }
+    const std::string& bytes() const { return out_; }
+
+private:
+    void word(WORD v) {
+        out_ += static_cast<char>(v & 0xFF);
+        out_ += static_cast<char>(v >> 8);
+    }
+    void dword(DWORD v) {
+        word(static_cast<WORD>(v & 0xFFFF));
+        word(static_cast<WORD>(v >> 16));
+    }
+    std::string out_;
+};
+
+// ---- Reading records ----
+
+struct Record {
+    WORD signature;
+    std::string body;  // after the header
+};
+
+// The records of an exchange file; false when its type word or a record header is damaged.
+inline bool readRecords(const std::string& file, std::vector<Record>* records) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
+    if (file.size() < 2 || byte(0) != 1 || byte(1) != 0) return false;
+    for (size_t at = 2; at < file.size();) {
+        if (file.size() - at < 2) return false;
+        size_t header, length;
+        WORD signature;
+        if (byte(at + 1) == 0xFF) {
+            if (file.size() - at < 4) return false;
+            header = 4;
+            signature = static_cast<WORD>(byte(at) | 0xFF00);
+            length = byte(at + 2) | (byte(at + 3) << 8);
+        } else if (byte(at + 1) == 0) {
+            if (file.size() - at < 6) return false;
+            header = 6;
+            signature = byte(at);
+            length = byte(at + 2) | (byte(at + 3) << 8) | (size_t(byte(at + 4)) << 16) | (size_t(byte(at + 5)) << 24);
+        } else {
+            header = 2;
+            signature = byte(at);
+            length = byte(at + 1);
+        }
+        if (length < header || length > file.size() - at) return false;
+        records->push_back({signature, file.substr(at + header, length - header)});
+        at += (length + 1) & ~size_t(1);
+    }
+    return true;
+}
+
+inline DWORD runFontID(const Record& r) {
+    DWORD id = 0;
+    if (r.body.size() >= 4) std::memcpy(&id, r.body.data(), 4);
+    return id;
+}
+inline std::string runText(const Record& r) { return r.body.size() > 4 ? r.body.substr(4) : std::string(); }
+
+// True when the bytes are UTF-8 text without NUL bytes.
+inline bool isText(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) return false;
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > bytes.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace filter

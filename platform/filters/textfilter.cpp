@@ -1,0 +1,38 @@
+// The plain-text filter: a UTF-8 text file becomes one paragraph of one text run per line (a
+// "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end at every
+// paragraph mark.
+#include "exchange.h"
+
+extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
+                                                                    const char* file) {
+    if (!block || !file) return ERR_BAD_PARAM;
+    const std::string exchange = filter::exchangeName(block);
+    std::string bytes;
+    if (!filter::isImport(block)) {
+        if (!filter::readFile(exchange, &bytes)) return ERR_IO;
+        std::vector<filter::Record> records;
+        if (!filter::readRecords(bytes, &records)) return ERR_CORRUPT;
+        std::string text;
+        for (const filter::Record& r : records) {
+            if (r.signature == filter::kRunSignature) text += filter::runText(r).c_str();
+            if (r.signature == filter::kMark) text += "\n";
+        }
+        return filter::writeFile(file, text) ? NOERROR : ERR_IO;
+    }
+    if (!filter::readFile(file, &bytes)) return ERR_NOEXIST;
+    if (!filter::isText(bytes)) return ERR_NOT_SUPPORTED;
+    const DWORD font = filter::importFontID(block);
+    filter::Writer out;
+    size_t from = 0;
+    while (from < bytes.size()) {
+        size_t end = bytes.find('\n', from);
+        const bool last = end == std::string::npos;
+        if (last) end = bytes.size();
+        std::string line = bytes.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.run(font, line);
+        if (!last) out.mark();
+        from = end + 1;
+    }
+    return filter::writeFile(exchange, out.bytes()) ? NOERROR : ERR_IO;
+}
