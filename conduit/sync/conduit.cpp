@@ -36,6 +36,7 @@ CPendrelConduit::CPendrelConduit(std::uint8_t* syncProperties, std::uint16_t raw
 CPendrelConduit::~CPendrelConduit()
 {
     WYSetThrowAllErrors(0);
+    CloseProgressDialog();
     for (WYViewFolder** view : {&m_RecordMapView, &m_NoteMapView}) {
         if (*view) {
             if ((*view)->IsOpen())
