@@ -7,6 +7,7 @@
 #include "settings/registrykey.h"
 #include "sync/exceptions.h"
 #include "sync/resources.h"
+#include "sync/syncint.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,22 +17,13 @@
 namespace {
 
 // Fields of the preference block.
-constexpr std::size_t kPrefsKind = 0x204;
-constexpr std::size_t kPrefsSyncType = 0x208;
+constexpr std::uint32_t kPrefsKind = 0x204;
+constexpr std::uint32_t kPrefsSyncType = 0x208;
 constexpr std::uint32_t kSyncSynchronise = 0;
 constexpr std::uint32_t kSyncDoNothing = 6;
 
 // How many child controls the search for the user combo box visits at most.
 constexpr int kMaxControlsVisited = 4096;
-
-std::uint32_t Read32(const std::uint8_t* block, std::size_t at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, block + at, sizeof value);
-    return value;
-}
-
-void Write32(std::uint8_t* block, std::size_t at, std::uint32_t value) { std::memcpy(block + at, &value, sizeof value); }
 
 bool IsComboBox(HWND window)
 {
@@ -83,11 +75,11 @@ void Configure(std::uint8_t* preferences)
     CMailOptionsDlg dialog(FindConfigureUserName());
     try {
         dialog.ReadOptions();
-        const std::uint32_t syncType = Read32(preferences, kPrefsSyncType);
+        const std::uint32_t syncType = ReadProperty32(preferences, kPrefsSyncType);
         dialog.m_DoNothing = (syncType == 2 || syncType == 3 || syncType == 6) ? 1 : 0;
         if (dialog.DoModal() == IDOK) {
-            Write32(preferences, kPrefsSyncType, dialog.m_DoNothing ? kSyncDoNothing : kSyncSynchronise);
-            Write32(preferences, kPrefsKind, 1);
+            WriteProperty32(preferences, kPrefsSyncType, dialog.m_DoNothing ? kSyncDoNothing : kSyncSynchronise);
+            WriteProperty32(preferences, kPrefsKind, 1);
         }
     } catch (CRegistryError&) {
         ShowSettingsError();

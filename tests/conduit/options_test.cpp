@@ -38,17 +38,8 @@ protected:
         return block;
     }
 
-    static void SetSelectedUser(const std::string& user)
-    {
-        while (HWND old = FindWindow("#32770", "Custom"))
-            DestroyWindow(old);
-        if (user.empty())
-            return;
-        HWND window = CreateWindowEx(0, "#32770", "Custom", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
-        HWND combo = CreateWindowEx(0, "ComboBox", "", 0, 0, 0, 0, 0, window, 1008, nullptr, nullptr);
-        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(user.c_str()));
-        SendMessage(combo, CB_SETCURSEL, 0, 0);
-    }
+    // The user selected in the HotSync Manager's window ("" removes the window).
+    void SetSelectedUser(const std::string& user) { driver_.SetConfigureUser(user); }
 
     // The last appearance of a dialog template.
     static wy::ui::Shown LastShown(int templateId)
@@ -297,6 +288,24 @@ TEST_F(OptionsTest, HelpButtonsOpenTheirContexts)
     EXPECT_EQ(wy::ui::HelpRequests(),
               (std::vector<std::string>{"brisca.HLP>Steps|1|300", "brisca.HLP>Steps|1|340", "brisca.HLP>Steps|1|350",
                                         "brisca.HLP>Steps|1|370"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionsTest, PlugInConfiguresThroughTheHotSyncDriver)
+{
+    std::string error;
+    ASSERT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+    ASSERT_TRUE(driver_.SetScript("dialog 131 click 5065; click 1\n", &error)) << error;
+    driver_.SetConfigureUser("Ann Walker");
+    auto block = wy::hotsync::BuildPreferences(wy::hotsync::kFastSync);
+    EXPECT_EQ(driver_.Configure(&block), 0);
+    EXPECT_EQ(Read32(block, wy::hotsync::kPrefsKind), 1u);
+    EXPECT_EQ(Read32(block, wy::hotsync::kPrefsSyncType), 0u);
+    EXPECT_EQ(GetReg(MailKey(), "EnableCustomOption").number(), 1u);
+    EXPECT_EQ(WyModuleLoads("Qrpk10EN"), WyModuleFrees("Qrpk10EN"));
 }
 
 }  // namespace
