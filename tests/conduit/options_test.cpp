@@ -6,6 +6,8 @@
 #include "dialogs/dialogs.h"
 #include "settings/registrykey.h"
 
+#include "npendrel_test.h"
+
 #include <map>
 
 using namespace conduittest;
@@ -278,6 +280,29 @@ TEST_F(OptionsTest, SettingsErrorIsShownAndTheBlockIsUnchanged)
     EXPECT_TRUE(shown.back().messageBox);
     EXPECT_EQ(LastShown(131).templateId, 0) << "the dialog is not shown";
     EXPECT_EQ(WyModuleLoads("Qrpk10EN"), WyModuleFrees("Qrpk10EN"));
+}
+
+TEST_F(OptionsTest, OptionsThatCannotBeWrittenAreASettingsErrorAndTheBlockIsUnchanged)
+{
+    setenv("PENDREL_REGISTRY", (env_.dir() + "/registry").c_str(), 1);
+    WyRegistryReset();
+    WriteDefaultUserTemplate();
+    SetOptions({});
+    EngTestFailFile(FILE_OP_RENAME, 1, 0, FILE_FAULT_DISK_FULL, "registry");
+    auto block = Configure(3, "dialog 131 click 5038; click 6006; click 1\n");
+    EngTestClearFileFailures();
+    EXPECT_EQ(block, wy::hotsync::BuildPreferences(3));
+    EXPECT_EQ(LastShown(131).result, IDCANCEL);
+    const auto shown = wy::ui::ShownSoFar();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.back().messageBox);
+    EXPECT_EQ(shown.back().type, MB_OK | MB_ICONSTOP);
+    // Nothing of the dialog reached the registry file.
+    WyRegistryReset();
+    EXPECT_EQ(GetReg(MailKey(), "EnableOutboxOption").number(), 0u);
+    EXPECT_EQ(GetReg(MailKey(), "EnableOutboxOption").type, static_cast<DWORD>(REG_DWORD));
+    unsetenv("PENDREL_REGISTRY");
+    WyRegistryReset();
 }
 
 TEST_F(OptionsTest, HelpButtonsOpenTheirContexts)
