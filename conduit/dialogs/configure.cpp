@@ -24,11 +24,8 @@
 
 namespace {
 
-// Fields of the preference block.
-constexpr std::uint32_t kPrefsKind = 0x204;
-constexpr std::uint32_t kPrefsSyncType = 0x208;
-constexpr std::uint32_t kSyncSynchronise = 0;
-constexpr std::uint32_t kSyncDoNothing = 6;
+using wy::hotsync::kPrefsKind;
+using wy::hotsync::kPrefsSyncType;
 
 // How many child controls the search for the user combo box visits at most.
 constexpr int kMaxControlsVisited = 4096;
@@ -84,9 +81,12 @@ void Configure(std::uint8_t* preferences)
     try {
         dialog.ReadOptions();
         const std::uint32_t syncType = ReadProperty32(preferences, kPrefsSyncType);
-        dialog.m_DoNothing = (syncType == 2 || syncType == 3 || syncType == 6) ? 1 : 0;
+        dialog.m_DoNothing = (syncType == kSyncHandheldOverwrites || syncType == kSyncDesktopOverwrites ||
+                              syncType == kSyncDoNothing)
+                                 ? 1
+                                 : 0;
         if (dialog.DoModal() == IDOK) {
-            WriteProperty32(preferences, kPrefsSyncType, dialog.m_DoNothing ? kSyncDoNothing : kSyncSynchronise);
+            WriteProperty32(preferences, kPrefsSyncType, dialog.m_DoNothing ? kSyncDoNothing : kSyncFast);
             WriteProperty32(preferences, kPrefsKind, 1);
         }
     } catch (CRegistryError&) {
