@@ -43,6 +43,7 @@ void CPendrelConduit::StayAliveQuietly()
 CPendrelConduit::~CPendrelConduit()
 {
     WYSetThrowAllErrors(0);
+    CloseProgressDialog();
     for (WYViewFolder** view : {&m_RecordMapView, &m_NoteMapView}) {
         if (*view) {
             if ((*view)->IsOpen())

@@ -17,6 +17,7 @@
 #include <string>
 
 class CBriscaRecord;
+class CSyncProgressDlg;
 
 // Deletes a handle object the conduit created with new. The library's handle classes have no
 // virtual destructor; the conduit always deletes them through their own type.
@@ -134,6 +135,13 @@ public:
     // ---- Log writers ----
     void WriteLogHeading();
 
+    // ---- Progress window of a long pass ----
+    // Replaces any open window with one for a pass of `count` items (none below 10 items);
+    // StepProgressDialog once per item, before the item is handled.
+    void CreateProgressDialog(std::int32_t count, const std::string& caption);
+    void StepProgressDialog();
+    void CloseProgressDialog();
+
     // Members, in the order of the object's layout.
     CAlmLink* m_Link = nullptr;
     std::uint8_t* m_SyncProperties;
@@ -166,7 +174,7 @@ public:
     std::int32_t m_HandheldUpdatedCount = 0;
     std::int32_t m_HandheldDeletedCount = 0;
     CRITICAL_SECTION m_SyncManagerLock;
-    void* m_ProgressDialog = nullptr;
+    CSyncProgressDlg* m_ProgressDialog = nullptr;
     char* m_SavedLocation = nullptr;
     char* m_Location = nullptr;
     std::int32_t m_LocationSwitched = 0;

@@ -94,19 +94,6 @@ long GetConduitName(char* buffer, std::uint16_t size)
 
 std::uint32_t GetConduitVersion() { return 0x101; }
 
-// The options dialog comes with the options: until then it only attaches and frees the
-// resource library.
-long ConfigureConduit(void* /*preferences*/)
-{
-    try {
-        AttachConduitResources();
-    } catch (...) {
-        return 0;
-    }
-    DetachConduitResources();
-    return 0;
-}
-
 std::uint16_t _SignalBusy(std::uint16_t state)
 {
     SyncYieldCycles(1);
