@@ -3,15 +3,7 @@
 // conduit synchronises or does nothing.
 #include "dialogs.h"
 
-// The action dialog's header keeps its parent without using it, which clang warns about.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-private-field"
-#endif
 #include "hsactiondlg.h"
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
 #include "settings/registrykey.h"
 #include "sync/exceptions.h"
 #include "sync/resources.h"

@@ -9,6 +9,8 @@ public:
     explicit CHotSyncActionDlg(HWND parent = nullptr) : m_Parent(parent) {}
     virtual ~CHotSyncActionDlg() = default;
 
+    HWND GetParent() const { return m_Parent; }
+
 private:
     HWND m_Parent;
 };
