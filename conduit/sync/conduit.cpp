@@ -30,6 +30,13 @@ CPendrelConduit::CPendrelConduit(std::uint8_t* syncProperties, std::uint16_t raw
     InitializeCriticalSection(&m_SyncManagerLock);
 }
 
+// The yield of the clean-up, under the lock as every call of this object; its answer is of no
+// use there, and the clean-up goes on whatever it is.
+void CPendrelConduit::StayAliveQuietly()
+{
+    CallLocked(&m_SyncManagerLock, [] { return SyncYieldCycles(1); });
+}
+
 CPendrelConduit::~CPendrelConduit()
 {
     WYSetThrowAllErrors(0);
@@ -46,7 +53,7 @@ CPendrelConduit::~CPendrelConduit()
         PreviousBusyHandler = nullptr;
         m_BusyHandlerInstalled = 0;
     }
-    SyncYieldCycles(1);
+    StayAliveQuietly();
     delete m_CategoryNames;
     m_CategoryNames = nullptr;
     std::free(m_AppInfo.m_pBytes);
@@ -54,7 +61,7 @@ CPendrelConduit::~CPendrelConduit()
     if (m_PositionMap.m_TotalBytes)
         std::free(m_PositionMap.m_pBytes);
     m_PositionMap.m_pBytes = nullptr;
-    SyncYieldCycles(1);
+    StayAliveQuietly();
     const bool mapIsMail = m_MapDatabase == m_MailDatabase;
     if (mapIsMail)
         m_MapDatabase = nullptr;
@@ -63,7 +70,7 @@ CPendrelConduit::~CPendrelConduit()
             m_MailDatabase->Close();
         DeleteHandle(m_MailDatabase);
     }
-    SyncYieldCycles(1);
+    StayAliveQuietly();
     if (m_MapDatabase) {
         if (m_MapDatabase->IsOpen())
             m_MapDatabase->Close();
@@ -71,7 +78,7 @@ CPendrelConduit::~CPendrelConduit()
     }
     m_MailDatabase = nullptr;
     m_MapDatabase = nullptr;
-    SyncYieldCycles(1);
+    StayAliveQuietly();
     m_HandheldChangedMapDocs = WYNoteArray();
     if (m_Session) {
         m_Session->Term(0);

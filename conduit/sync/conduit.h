@@ -182,6 +182,7 @@ public:
 
 private:
     void RestoreLocation();
+    void StayAliveQuietly();
     void OpenMapView(WYViewFolder** view, const char* name, int position);
     WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
 };

@@ -134,6 +134,9 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
     EXPECT_EQ(WySyncOpenDatabases(), 0u);
     EXPECT_EQ(WySyncRegistered(), 0);
     EXPECT_EQ(WyRegistryOpenKeys(), 0u);
+    // Every Sync Manager call was made under the conduit's lock.
+    EXPECT_GT(WySyncCalls("*"), 0u);
+    EXPECT_EQ(WySyncCallsLocked("*"), WySyncCalls("*"));
     // The engine's busy and password handlers are the ones in force before the HotSync.
     EXPECT_EQ(EngMiscSetSignalHandler(SIGNAL_BUSY, nullptr), nullptr);
     EXPECT_EQ(EngMiscSetSignalHandler(SIGNAL_PASSWORD, nullptr), nullptr);

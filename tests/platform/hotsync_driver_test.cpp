@@ -67,13 +67,16 @@ TEST(HotSyncDriver, RunsAConduitAndCollectsItsLog) {
     EXPECT_EQ(db.records.size(), 1u);
     EXPECT_EQ(WySyncRegistered(), 0);
 
-    // A second run starts with an empty log; the unscripted box takes its default (Yes).
+    // A second run starts the log afresh (here with another conduit's line before it); the
+    // unscripted box takes its default (Yes).
     driver.SetCommandLine("");
+    driver.SetEarlierLog({wy::hslog::Entry{"Address book: done", 20, 0}});
     EXPECT_EQ(driver.Sync(s), 0);
     auto log = driver.Log();
-    ASSERT_EQ(log.size(), 5u);
-    EXPECT_EQ(log[2].text, "wrote record 2 status 0");
-    EXPECT_EQ(log[3].text, "answer 6");
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0].text, "Address book: done");
+    EXPECT_EQ(log[3].text, "wrote record 2 status 0");
+    EXPECT_EQ(log[4].text, "answer 6");
 
     std::string name;
     EXPECT_EQ(driver.Name(&name), 0);

@@ -4,6 +4,7 @@
 #include "npendrel_test.h"
 #include "pdbfile.h"
 #include "syncmgr.h"
+#include "win32sync.h"
 #include "wytest.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,18 @@ TEST_F(SyncManager, FaultSwitchFailsTheNthCallWithTheChosenStatus) {
     WySyncFailCall("*", 1, 0x10004405);
     EXPECT_EQ(SyncYieldCycles(1), 0x10004405u);
     EXPECT_EQ(SyncYieldCycles(1), SYNCERR_NONE);
+
+    // Which calls ran under a critical section is counted too.
+    CRITICAL_SECTION lock;
+    InitializeCriticalSection(&lock);
+    EnterCriticalSection(&lock);
+    SyncYieldCycles(1);
+    LeaveCriticalSection(&lock);
+    SyncYieldCycles(1);
+    DeleteCriticalSection(&lock);
+    EXPECT_EQ(WySyncCalls("SyncYieldCycles"), 4u);
+    EXPECT_EQ(WySyncCallsLocked("SyncYieldCycles"), 1u);
+    EXPECT_EQ(WySyncCallsLocked("SyncWriteRec"), 0u);
 }
 
 TEST_F(SyncManager, AChangeThatCannotBeWrittenIsUndoneAndReported) {

@@ -31,9 +31,10 @@ status=0
 test "$status" = 1
 
 printf 'messagebox no\n' > script.txt
-"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script script.txt \
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script script.txt --earlier-line "Other: done" \
   --command-line -v --type fast > log.txt
-sed -n 2p log.txt | grep -q "^-1	type 0 folder user/ user Ann "
+head -n 1 log.txt | grep -q "^-1	Other: done$"
+sed -n 3p log.txt | grep -q "^-1	type 0 folder user/ user Ann "
 grep -q "^-1	wrote record 2 status 0$" log.txt
 grep -q "^-1	answer 7$" log.txt
 grep -q "^-1	verbose$" log.txt

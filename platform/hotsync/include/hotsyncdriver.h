@@ -51,8 +51,11 @@ public:
     // The HotSync user selected in the HotSync Manager's window: a top-level dialog window
     // "Custom" holding a combo box (ID 1008) with that user selected. "" removes the window.
     void SetConfigureUser(const std::string& user);
+    // Entries the log holds when each HotSync starts, as if other conduits had run before
+    // (none by default).
+    void SetEarlierLog(const std::vector<hslog::Entry>& entries) { earlier_ = entries; }
 
-    // Runs one HotSync: clears the log, builds the block, calls OpenConduit. Answers what
+    // Runs one HotSync: starts the log afresh, builds the block, calls OpenConduit. Answers what
     // OpenConduit answered; *props (when given) receives the block as the conduit left it.
     long Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props = nullptr);
     // GetConduitName (-1 when the conduit has none), GetConduitVersion, ConfigureConduit.
@@ -68,6 +71,7 @@ public:
 private:
     void* module_ = nullptr;
     std::string handheld_;
+    std::vector<hslog::Entry> earlier_;
     OpenConduitFn open_ = nullptr;
     GetConduitNameFn name_ = nullptr;
     GetConduitVersionFn version_ = nullptr;

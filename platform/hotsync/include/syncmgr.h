@@ -159,6 +159,9 @@ void WySyncSetHandheld(const char* folder);
 void WySyncFailCall(const char* function, std::uint32_t n, SYNC_STATUS status);
 // Calls made so far of the named function ("*": all) since the handheld was set.
 std::uint32_t WySyncCalls(const char* function);
+// Calls of the named function ("*": all) made while the calling thread held a critical section
+// (win32sync.h): tests check which calls a conduit makes under its lock.
+std::uint32_t WySyncCallsLocked(const char* function);
 // Databases open right now, and whether a conduit is registered.
 std::uint32_t WySyncOpenDatabases(void);
 int WySyncRegistered(void);

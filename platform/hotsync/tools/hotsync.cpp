@@ -24,6 +24,7 @@ const char kUsage[] =
     "  --creator CCCC      creator of the handheld databases (default mail)\n"
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
+    "  --earlier-line TEXT a log line that another conduit wrote before (may repeat)\n"
     "The registry is the file named by PENDREL_REGISTRY (in memory when unset).\n";
 
 bool syncType(const std::string& text, std::uint32_t* type) {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) try {
     std::string conduit, handheld, script, commandLine;
     wy::hotsync::SyncSettings settings;
     bool name = false, version = false, configure = false;
+    std::vector<wy::hslog::Entry> earlier;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string* out) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) try {
         else if (arg == "--script") value(&script);
         else if (arg == "--command-line") value(&commandLine);
         else if (arg == "--first-sync") settings.firstSync = 2;
+        else if (arg == "--earlier-line") { value(&text); earlier.push_back(wy::hslog::Entry{text, -1, 0}); }
         else if (arg == "--name") name = true;
         else if (arg == "--version") version = true;
         else if (arg == "--configure") configure = true;
@@ -140,6 +143,7 @@ int main(int argc, char** argv) try {
         throw std::invalid_argument("--handheld, --user and --folder are needed");
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
+    driver.SetEarlierLog(earlier);
     long result = driver.Sync(settings);
     std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
     return result == 0 ? 0 : 1;

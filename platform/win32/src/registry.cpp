@@ -197,7 +197,7 @@ LONG onKey(const char* function, HKEY key, REGSAM need, F body) {
             return status;
         if ((access & need) != need)
             return ERROR_ACCESS_DENIED;
-        return body(node);
+        return body(node, access);
     } catch (...) {
         return ERROR_OUTOFMEMORY;
     }
@@ -207,78 +207,62 @@ LONG onKey(const char* function, HKEY key, REGSAM need, F body) {
 
 extern "C" {
 
-LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, HKEY* result) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM access, HKEY* result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (LONG status = begin("RegOpenKeyEx"))
-        return status;
-    NodePtr node;
-    REGSAM ignored;
-    if (LONG status = nodeOf(key, &node, &ignored))
-        return status;
-    std::vector<std::string> parts;
-    if (LONG status = splitPath(subKey, &parts))
-        return status;
-    for (const std::string& part : parts) {
-        node = child(node, part);
-        if (!node)
-            return ERROR_FILE_NOT_FOUND;
-    }
-    *result = newHandle(node, access);
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+    return onKey("RegOpenKeyEx", key, 0, [&](NodePtr node, REGSAM) -> LONG {
+        std::vector<std::string> parts;
+        if (LONG status = splitPath(subKey, &parts))
+            return status;
+        for (const std::string& part : parts) {
+            node = child(node, part);
+            if (!node)
+                return ERROR_FILE_NOT_FOUND;
+        }
+        *result = newHandle(node, access);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access, const void*,
-                    HKEY* result, LPDWORD disposition) try {
-    std::lock_guard<std::recursive_mutex> lock(treeLock);
+                    HKEY* result, LPDWORD disposition) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    if (LONG status = begin("RegCreateKeyEx"))
-        return status;
-    NodePtr node;
-    REGSAM keyAccess;
-    if (LONG status = nodeOf(key, &node, &keyAccess))
-        return status;
-    std::vector<std::string> parts;
-    if (LONG status = splitPath(subKey, &parts))
-        return status;
-    NodePtr existing = node;
-    size_t found = 0;
-    for (; found < parts.size(); ++found) {
-        NodePtr next = child(existing, parts[found]);
-        if (!next)
-            break;
-        existing = next;
-    }
-    if (found < parts.size() && !(keyAccess & KEY_CREATE_SUB_KEY))
-        return ERROR_ACCESS_DENIED;
-    NodePtr firstNewParent = existing, firstNew;
-    node = existing;
-    for (size_t i = found; i < parts.size(); ++i) {
-        NodePtr next = std::make_shared<Node>();
-        next->name = parts[i];
-        next->parent = node.get();
-        touch(next.get());
-        node->children[lower(parts[i])] = next;
-        if (!firstNew)
-            firstNew = next;
-        node = next;
-    }
-    if (firstNew && !save()) {
-        firstNewParent->children.erase(lower(firstNew->name));
-        return ERROR_CANTWRITE;
-    }
-    if (disposition)
-        *disposition = firstNew ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = newHandle(node, access);
-    return ERROR_SUCCESS;
-} catch (...) {
-    return ERROR_OUTOFMEMORY;
+    return onKey("RegCreateKeyEx", key, 0, [&](NodePtr node, REGSAM keyAccess) -> LONG {
+        std::vector<std::string> parts;
+        if (LONG status = splitPath(subKey, &parts))
+            return status;
+        size_t found = 0;
+        for (; found < parts.size(); ++found) {
+            NodePtr next = child(node, parts[found]);
+            if (!next)
+                break;
+            node = next;
+        }
+        if (found < parts.size() && !(keyAccess & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        NodePtr firstNewParent = node, firstNew;
+        for (size_t i = found; i < parts.size(); ++i) {
+            NodePtr next = std::make_shared<Node>();
+            next->name = parts[i];
+            next->parent = node.get();
+            touch(next.get());
+            node->children[lower(parts[i])] = next;
+            if (!firstNew)
+                firstNew = next;
+            node = next;
+        }
+        if (firstNew && !save()) {
+            firstNewParent->children.erase(lower(firstNew->name));
+            return ERROR_CANTWRITE;
+        }
+        if (disposition)
+            *disposition = firstNew ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = newHandle(node, access);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY key) try {
@@ -296,7 +280,7 @@ LONG RegCloseKey(HKEY key) try {
 
 LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
                      LPDWORD dataSize) {
-    return onKey("RegQueryValueEx", key, KEY_QUERY_VALUE, [&](const NodePtr& node) -> LONG {
+    return onKey("RegQueryValueEx", key, KEY_QUERY_VALUE, [&](const NodePtr& node, REGSAM) -> LONG {
         const Value* value = findValue(node.get(), valueName);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
@@ -306,7 +290,7 @@ LONG RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE d
 
 LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
                    DWORD dataSize) {
-    return onKey("RegSetValueEx", key, KEY_SET_VALUE, [&](const NodePtr& node) -> LONG {
+    return onKey("RegSetValueEx", key, KEY_SET_VALUE, [&](const NodePtr& node, REGSAM) -> LONG {
         std::string name = valueName ? valueName : "";
         if (name.size() > WY_REG_MAX_VALUE_NAME || dataSize > WY_REG_MAX_DATA || (!data && dataSize))
             return ERROR_INVALID_PARAMETER;
@@ -330,7 +314,7 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
 }
 
 LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
-    return onKey("RegDeleteValue", key, KEY_SET_VALUE, [&](const NodePtr& node) -> LONG {
+    return onKey("RegDeleteValue", key, KEY_SET_VALUE, [&](const NodePtr& node, REGSAM) -> LONG {
         Value* value = findValue(node.get(), valueName);
         if (!value)
             return ERROR_FILE_NOT_FOUND;
@@ -345,7 +329,7 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
 }
 
 LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
-    return onKey("RegDeleteKey", key, 0, [&](const NodePtr& node) -> LONG {
+    return onKey("RegDeleteKey", key, 0, [&](const NodePtr& node, REGSAM) -> LONG {
         std::vector<std::string> parts;
         if (LONG status = splitPath(subKey, &parts))
             return status;
@@ -377,7 +361,7 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
 
 LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
                   LPBYTE data, LPDWORD dataSize) {
-    return onKey("RegEnumValue", key, KEY_QUERY_VALUE, [&](const NodePtr& node) -> LONG {
+    return onKey("RegEnumValue", key, KEY_QUERY_VALUE, [&](const NodePtr& node, REGSAM) -> LONG {
         if (index >= node->values.size())
             return ERROR_NO_MORE_ITEMS;
         const Value& value = node->values[index];
@@ -389,7 +373,7 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, 
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, LPSTR keyClass,
                   LPDWORD classSize, FILETIME* lastWrite) {
-    return onKey("RegEnumKeyEx", key, KEY_ENUMERATE_SUB_KEYS, [&](const NodePtr& node) -> LONG {
+    return onKey("RegEnumKeyEx", key, KEY_ENUMERATE_SUB_KEYS, [&](const NodePtr& node, REGSAM) -> LONG {
         if (index >= node->children.size())
             return ERROR_NO_MORE_ITEMS;
         auto it = node->children.begin();
@@ -414,7 +398,7 @@ LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWO
                      LPDWORD maxSubKeyLen, LPDWORD maxClassLen, LPDWORD values,
                      LPDWORD maxValueNameLen, LPDWORD maxValueLen, LPDWORD securityDescriptor,
                      FILETIME* lastWrite) {
-    return onKey("RegQueryInfoKey", key, 0, [&](const NodePtr& node) -> LONG {
+    return onKey("RegQueryInfoKey", key, 0, [&](const NodePtr& node, REGSAM) -> LONG {
         if (keyClass && classSize) {
             if (LONG status = copyName(std::string(), keyClass, classSize))
                 return status;

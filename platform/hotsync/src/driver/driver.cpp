@@ -137,6 +137,8 @@ long Driver::Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props
         return -1;
     std::vector<std::uint8_t> block = BuildSyncProperties(settings);
     hslog::Clear();
+    for (const hslog::Entry& e : earlier_)
+        HotSyncLogAdd(e.text.c_str(), e.activity, e.flag);
     long result = open_(nullptr, block.data());
     // A conduit that left itself registered or databases open leaves nothing behind for the
     // next HotSync: the handheld is attached afresh.

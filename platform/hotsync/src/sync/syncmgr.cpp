@@ -3,6 +3,7 @@
 // file at once (a new file renamed over the old one), and a change that cannot be written is
 // undone and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
 #include "syncmgr.h"
+#include "win32sync.h"
 #include "handheld.h"
 #include "pdbfile.h"
 
@@ -41,6 +42,7 @@ struct State {
     CONDHANDLE nextConduit = 1;
     std::map<std::uint8_t, OpenDb> open;
     std::map<std::string, std::uint32_t> calls;
+    std::map<std::string, std::uint32_t> lockedCalls;
     std::string failFunction;
     std::uint32_t failAfter = 0;
     SYNC_STATUS failStatus = 0;
@@ -58,6 +60,10 @@ SYNC_STATUS enter(const char* function) {
     State& s = state();
     ++s.calls[function];
     ++s.calls["*"];
+    if (WyAnyCriticalSectionHeld()) {
+        ++s.lockedCalls[function];
+        ++s.lockedCalls["*"];
+    }
     if (s.failAfter && (s.failFunction == function || s.failFunction == "*")) {
         if (--s.failAfter == 0) {
             s.failFunction.clear();
@@ -154,6 +160,27 @@ std::uint8_t freeHandle() {
 
 void closeAll() { state().open.clear(); }
 
+// Whether a database of this name may be opened now: a handheld attached, a conduit registered,
+// the database not open already, a handle free.
+SYNC_STATUS mayOpen(const std::string& name) {
+    State& s = state();
+    if (s.folder.empty())
+        return SYNCERR_COMM_NOT_INIT;
+    if (!s.registered)
+        return SYNCERR_BAD_OPERATION;
+    for (const auto& entry : s.open)
+        if (entry.second.name == name)
+            return SYNCERR_FILE_ALREADY_OPEN;
+    return s.open.size() >= kMaxOpen ? SYNCERR_TOO_MANY_FILES : SYNCERR_NONE;
+}
+
+// Keeps an opened database under a free handle.
+std::uint8_t keep(OpenDb&& open) {
+    std::uint8_t handle = freeHandle();
+    state().open[handle] = std::move(open);
+    return handle;
+}
+
 template <typename F>
 SYNC_STATUS guarded(const char* function, F body) {
     try {
@@ -193,6 +220,18 @@ SYNC_STATUS onRawRecord(const char* function, RawRecord* record, bool write, F b
     });
 }
 
+// A call count of a function ("*" or null: all calls).
+std::uint32_t countOf(std::map<std::string, std::uint32_t> State::*counts, const char* function) {
+    std::lock_guard<std::recursive_mutex> lock(state().lock);
+    try {
+        const auto& table = state().*counts;
+        auto it = table.find(function ? function : "*");
+        return it == table.end() ? 0 : it->second;
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -224,48 +263,33 @@ SYNC_STATUS SyncUnRegisterConduit(CONDHANDLE handle) {
 
 SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::uint8_t mode) {
     return guarded("SyncOpenDB", [&]() -> SYNC_STATUS {
-        State& s = state();
         if (!handle || !name)
             return SYNCERR_ARG_MISSING;
         if (cardNo != 0 || pathOf(name).empty())
             return SYNCERR_REMOTE_BAD_ARG;
-        if (s.folder.empty())
-            return SYNCERR_COMM_NOT_INIT;
-        if (!s.registered)
-            return SYNCERR_BAD_OPERATION;
-        for (const auto& entry : s.open)
-            if (entry.second.name == name)
-                return SYNCERR_FILE_ALREADY_OPEN;
-        if (s.open.size() >= kMaxOpen)
-            return SYNCERR_TOO_MANY_FILES;
+        if (SYNC_STATUS status = mayOpen(name))
+            return status;
         OpenDb open;
         open.name = name;
         open.path = pathOf(name);
         open.mode = mode;
         if (SYNC_STATUS status = statusOf(wy::pdb::Read(open.path, &open.db)))
             return status;
-        std::uint8_t h = freeHandle();
-        s.open[h] = std::move(open);
-        *handle = h;
+        *handle = keep(std::move(open));
         return SYNCERR_NONE;
     });
 }
 
 SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
     return guarded("SyncCreateDB", [&]() -> SYNC_STATUS {
-        State& s = state();
         if (!record)
             return SYNCERR_ARG_MISSING;
         char name[SYNC_DB_NAME_SIZE + 1] = {};
         std::memcpy(name, record->m_Name, SYNC_DB_NAME_SIZE);
         if (record->m_CardNo != 0 || pathOf(name).empty())
             return SYNCERR_REMOTE_BAD_ARG;
-        if (s.folder.empty())
-            return SYNCERR_COMM_NOT_INIT;
-        if (!s.registered)
-            return SYNCERR_BAD_OPERATION;
-        if (s.open.size() >= kMaxOpen)
-            return SYNCERR_TOO_MANY_FILES;
+        if (SYNC_STATUS status = mayOpen(name))
+            return status;
         OpenDb open;
         open.name = name;
         open.path = pathOf(name);
@@ -282,9 +306,7 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
         open.db.creationDate = open.db.modificationDate = now1904();
         if (SYNC_STATUS status = statusOf(wy::pdb::Write(open.path, open.db)))
             return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
-        std::uint8_t h = freeHandle();
-        s.open[h] = std::move(open);
-        record->m_FileHandle = h;
+        record->m_FileHandle = keep(std::move(open));
         return SYNCERR_NONE;
     });
 }
@@ -549,6 +571,7 @@ void WySyncSetHandheld(const char* folder) {
     closeAll();
     s.registered = false;
     s.calls.clear();
+    s.lockedCalls.clear();
     s.failFunction.clear();
     s.failAfter = 0;
     try {
@@ -572,15 +595,8 @@ void WySyncFailCall(const char* function, std::uint32_t n, SYNC_STATUS status) {
     s.failStatus = status;
 }
 
-std::uint32_t WySyncCalls(const char* function) {
-    std::lock_guard<std::recursive_mutex> lock(state().lock);
-    try {
-        auto it = state().calls.find(function ? function : "*");
-        return it == state().calls.end() ? 0 : it->second;
-    } catch (...) {
-        return 0;
-    }
-}
+std::uint32_t WySyncCalls(const char* function) { return countOf(&State::calls, function); }
+std::uint32_t WySyncCallsLocked(const char* function) { return countOf(&State::lockedCalls, function); }
 
 std::uint32_t WySyncOpenDatabases(void) {
     std::lock_guard<std::recursive_mutex> lock(state().lock);
