@@ -7,6 +7,7 @@
 #include "idlist.h"
 #include "record.h"
 
+#include "conduitabi.h"
 #include "syncmgr.h"
 #include "win32sync.h"
 
@@ -30,25 +31,21 @@ void DeleteHandle(T*& handle)
     handle = nullptr;
 }
 
-// Sync types of the sync-properties block.
+// Sync types and the byte positions of the fields of the HotSync driver's sync-properties
+// block, as the HotSync driver's interface fixes them.
 enum : std::uint32_t {
-    kSyncFast = 0,
-    kSyncSlow = 1,
-    kSyncHandheldOverwrites = 2,
-    kSyncDesktopOverwrites = 3,
-    kSyncDoNothing = 6,
-};
-
-// Byte positions of the fields of the HotSync driver's sync-properties block.
-enum : std::uint32_t {
-    kPropSyncType = 0,
-    kPropUserFolder = 4,
-    kPropUserName = 516,
-    kPropCreator = 908,
-    kPropCardNo = 912,
-    kPropDbType = 914,
-    kPropFirstSync = 926,
-    kSyncPropertiesSize = 930,
+    kSyncFast = wy::hotsync::kFastSync,
+    kSyncSlow = wy::hotsync::kSlowSync,
+    kSyncHandheldOverwrites = wy::hotsync::kHHtoPC,
+    kSyncDesktopOverwrites = wy::hotsync::kPCtoHH,
+    kSyncDoNothing = wy::hotsync::kDoNothing,
+    kPropSyncType = wy::hotsync::kPropsSyncType,
+    kPropUserFolder = wy::hotsync::kPropsUserFolder,
+    kPropUserName = wy::hotsync::kPropsUserName,
+    kPropCreator = wy::hotsync::kPropsCreator,
+    kPropCardNo = wy::hotsync::kPropsCardNo,
+    kPropDbType = wy::hotsync::kPropsDbType,
+    kPropFirstSync = wy::hotsync::kPropsFirstSync,
 };
 
 // Per-record sync flags, kept as items of a mapping document.
