@@ -1,11 +1,39 @@
 // The mail conduit's object: its names and the hooks of the mail passes.
 #include "mailconduit.h"
 
+#include "mailrecord.h"
+#include "sync/exceptions.h"
 #include "sync/resources.h"
 
 #include <cstring>
 
 CPendrelMailLink::~CPendrelMailLink() = default;
+
+void CPendrelMailLink::ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories)
+{
+    try {
+        if (raw->m_pBytes)
+            std::memset(raw->m_pBytes, 0, raw->m_TotalBytes);
+        raw->m_RecSize = 0;
+        CAlmLink::ConvertToPalm(image, raw, categories);
+        auto* mail = dynamic_cast<CBriscaMailRecord*>(image);
+        if (image->IsDeleted() || !mail)
+            return;
+        const std::int32_t category = mail->m_MailCategory;
+        raw->m_CatId = static_cast<std::int16_t>(
+            (category == MAILCAT_DELETED || category == MAILCAT_FILED || category == MAILCAT_DRAFT) ? category : 0);
+        const std::uint32_t size = PackMailRecord(mail, raw);
+        if (size == 0)
+            throw CBriscaInternalException(1, "The handheld record's buffer cannot hold a mail record.",
+                                           "CPendrelMailLink::ConvertToPalm", 1, 0);
+        raw->m_Attribs = 0;
+        raw->m_RecSize = size;
+        raw->m_TotalBytes = static_cast<std::uint16_t>(size);
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailLink::ConvertToPalm", 10);
+        throw;
+    }
+}
 
 CPendrelMailConduit::CPendrelMailConduit(std::uint8_t* syncProperties)
     : CPendrelConduit(syncProperties, 24000, "PendrelMailSync")

@@ -5,9 +5,22 @@
 
 #include "sync/conduit.h"
 
+class WYDocumentArray;
+
 class CPendrelMailLink : public CAlmLink {
 public:
     ~CPendrelMailLink() override;
+
+    // Packs a mail image into the raw record's buffer (see PackMailRecord); an image of a deleted
+    // record packs nothing and keeps the deleted bit.
+    void ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories) override;
+
+    // The folder the conversion works for: 0 Inbox, 1 Outbox, 2 custom folder, 3 Drafts, 4 Trash.
+    std::int32_t m_FolderCode = 0;
+    // The mail category of the custom folder's mail: 0 (Inbox) or 3 (Filed).
+    std::int32_t m_CustomFolderCategory = 0;
+    // The mail database's unread list (not owned).
+    WYDocumentArray* m_UnreadList = nullptr;
 };
 
 class CPendrelMailConduit : public CPendrelConduit {

@@ -100,3 +100,44 @@ std::uint32_t ReadWordBE(std::uint16_t* value, const std::uint8_t* bytes)
     *value = static_cast<std::uint16_t>(bytes[0] * 256 + bytes[1]);
     return 2;
 }
+
+CBriscaRecord* CAlmLink::MakeRecordFromRaw(const RawRecord& raw, const CategoryTable* categories)
+{
+    return new CBriscaRecord(raw, categories);
+}
+
+// The smallest category ID from 18 upward that no slot of the table holds.
+static std::int16_t NewCategoryId(const CategoryTable& table)
+{
+    std::int16_t candidate = 18;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (table.ids[slot] == candidate) {
+            ++candidate;
+            slot = -1;
+        }
+    }
+    return candidate;
+}
+
+void CAlmLink::ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories)
+{
+    raw->m_RecId = image->m_RecordId;
+    raw->m_Attribs = image->m_Attributes;
+    if (!categories) {
+        raw->m_CatId = 0;
+        return;
+    }
+    if (image->IsDeleted())
+        return;
+    if (image->m_CategoryIndex == 0 && !image->m_CategoryName.empty()) {
+        for (int slot = 0; slot < 16; ++slot) {
+            if (categories->names[slot].empty()) {
+                categories->ids[slot] = NewCategoryId(*categories);
+                categories->names[slot] = image->m_CategoryName;
+                image->m_CategoryIndex = static_cast<std::int16_t>(slot);
+                break;
+            }
+        }
+    }
+    raw->m_CatId = image->m_CategoryIndex;
+}

@@ -2,6 +2,7 @@
 // the mail passes), with the helpers for the handheld's category block and position map.
 #pragma once
 
+#include "record.h"
 #include "syncmgr.h"
 
 #include <cstdint>
@@ -38,6 +39,12 @@ public:
     // Puts the IDs of the map into the desktop's byte order; answers 0.
     int ConvertPositionMap(PositionMapRecord& record);
     void SetDatabasePath(const std::string& path) { m_DatabasePath = path; }
+
+    // A new image of the handheld record (generic part only); the caller deletes it.
+    virtual CBriscaRecord* MakeRecordFromRaw(const RawRecord& raw, const CategoryTable* categories);
+    // The generic part of packing: record ID, attribute byte and category, giving a category
+    // name that the handheld does not know yet a free slot of the table.
+    virtual void ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories);
 
     std::string m_DatabasePath;
 };

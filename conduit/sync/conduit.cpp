@@ -19,9 +19,6 @@ std::string ReadPropertyText(const std::uint8_t* block, std::uint32_t offset, st
     return std::string(text, strnlen(text, slot));
 }
 
-CBriscaRecord::~CBriscaRecord() = default;
-std::string CBriscaRecord::GetDescription() { return std::string(); }
-
 CPendrelConduit::CPendrelConduit(std::uint8_t* syncProperties, std::uint16_t rawRecordSize, const char* syncSetName)
     : m_SyncProperties(syncProperties), m_ResourceModule(g_ResourceModule), m_RawRecordSize(rawRecordSize),
       m_SyncSetName(syncSetName ? syncSetName : "")

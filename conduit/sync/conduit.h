@@ -5,6 +5,7 @@
 
 #include "almlink.h"
 #include "idlist.h"
+#include "record.h"
 
 #include "conduitabi.h"
 #include "syncmgr.h"
@@ -189,17 +190,6 @@ private:
     void StayAliveQuietly();
     void OpenMapView(WYViewFolder** view, const char* name, int position);
     WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
-};
-
-// The record image's members the generic conduit reads (the full image comes with the mail
-// record converters).
-class CBriscaRecord {
-public:
-    virtual ~CBriscaRecord();
-    virtual std::string GetDescription();
-
-    std::uint32_t m_RecordId = 0;
-    std::uint32_t m_SyncFlags = 0;
 };
 
 // Process-wide state of the running HotSync.

@@ -1,0 +1,82 @@
+// The image of a handheld mail message and the byte layout of a record of the handheld's Mail
+// database: date and time words, flags, a reserved byte and eight zero-terminated texts.
+#pragma once
+
+#include "sync/record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// Flags byte of a handheld mail record.
+enum : std::uint8_t {
+    MAILFLAG_READ = 0x80,
+    MAILFLAG_SIGNATURE = 0x40,
+    MAILFLAG_RETURN_RECEIPT = 0x20,
+    MAILFLAG_DELIVERY_REPORT = 0x10,
+    MAILFLAG_PRIORITY = 0x0C,
+};
+
+// Categories of the handheld Mail database.
+enum : std::int32_t {
+    MAILCAT_INBOX = 0,
+    MAILCAT_OUTBOX = 1,
+    MAILCAT_DELETED = 2,
+    MAILCAT_FILED = 3,
+    MAILCAT_DRAFT = 4,
+};
+
+// Bytes of a mail record without its texts, and of one with eight empty texts.
+constexpr std::uint32_t kMailRecordHeaderSize = 6;
+constexpr std::uint32_t kMailRecordMinimumSize = kMailRecordHeaderSize + 8;
+
+class CBriscaMailRecord : public CBriscaRecord {
+public:
+    CBriscaMailRecord();
+    // Unpacks a handheld mail record. Every text is read within the record's size: a text
+    // without its terminator ends at the record's end, and the texts after it stay null. A
+    // category outside 0-4 reads as the Inbox.
+    CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories);
+    ~CBriscaMailRecord() override;
+
+    std::string GetDescription() override;
+    int CompareToHandheldRecord(CBriscaRecord* other) override;
+
+    // The eight texts in record order.
+    char** Text(int index);
+    // Replaces one of the texts with a C-heap copy of `text` (null clears it).
+    void SetText(char** field, const char* text);
+
+    std::time_t m_Time = 0;
+    std::uint8_t m_Flags = 0;
+    std::int32_t m_MailCategory = MAILCAT_INBOX;
+    char* m_Subject = nullptr;
+    char* m_From = nullptr;
+    char* m_To = nullptr;
+    char* m_Cc = nullptr;
+    char* m_Bcc = nullptr;
+    char* m_ReplyTo = nullptr;
+    char* m_SentTo = nullptr;
+    char* m_Body = nullptr;
+};
+
+// Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number
+// of bytes written. Texts that do not fit are cut at a character boundary, the later texts
+// giving way first (body, then sent-to, ... back to the subject); each cut sets the field's bit
+// in the image's truncated mask. A buffer too small for even the empty record packs nothing
+// and answers 0.
+std::uint32_t PackMailRecord(CBriscaMailRecord* image, RawRecord* raw);
+
+// The date and time words of a calendar time, read as local time. Years before 1904 store
+// 1904-01-01 00:00 and years after 2031 store 2031-12-31 23:59: the year has seven bits.
+void MailDateWords(std::time_t time, std::uint16_t* date, std::uint16_t* clock);
+std::time_t MailTimeFromWords(std::uint16_t date, std::uint16_t clock);
+
+void GetPriorityField(std::uint8_t flags, std::uint8_t* value);
+void GetDeliveryReportField(std::uint8_t flags, std::uint8_t* value);
+void GetReturnReceiptField(std::uint8_t flags, std::uint8_t* value);
+
+// Every line feed becomes ",".
+void ReplaceNewlines(char* text);
+// With the separator in the text, trims white space around every element; else leaves it.
+void TidyList(char* text, const char* separator);
