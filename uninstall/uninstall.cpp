@@ -15,15 +15,7 @@ namespace {
 
 const char* const kCoreKey = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 const char* const kMailConduitKey = "Software\\U.S. Robotics\\Pilot Desktop\\ApplicationMail";
-#ifdef HKEY_LOCAL_MACHINE
-const HKEY kMachineRoot = HKEY_LOCAL_MACHINE;
 const char* const kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brisca for PalmPilot";
-#else
-// The registry stand-in keeps one tree: the machine's keys live under this key of it.
-const HKEY kMachineRoot = HKEY_CURRENT_USER;
-const char* const kUninstallKey =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brisca for PalmPilot";
-#endif
 const char* const kIniName = "MivoraUni.ini";
 constexpr std::size_t kMaxPath = 260;
 
@@ -92,10 +84,10 @@ void RestoreConduitRegistration()
     RestoreIniSection(HKEY_CURRENT_USER, kMailConduitKey, 9, "ApplicationMail", kMailKeys, iniFile.c_str());
     if (GetPreviousConfiguration(iniFile.c_str()) == 3) {
         HKEY entry = nullptr;
-        if (RegCreateKeyEx(kMachineRoot, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry,
+        if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &entry,
                            nullptr) == ERROR_SUCCESS)
             RegCloseKey(entry);
-        RestoreIniSection(kMachineRoot, kUninstallKey, 2, "Previous Uninstall", kUninstallKeys, iniFile.c_str());
+        RestoreIniSection(HKEY_LOCAL_MACHINE, kUninstallKey, 2, "Previous Uninstall", kUninstallKeys, iniFile.c_str());
     }
     DeleteFile(iniFile.c_str());
 }

@@ -171,6 +171,46 @@ TEST_F(Registry, TheTreeLastsInItsFile) {
     RegCloseKey(key);
 }
 
+TEST_F(Registry, TheMachineTreeIsASecondRootKeptInTheSameFile) {
+    const std::string file = dir.file("registry");
+    useFile(file);
+    const char* const path = "Software\\Shared";
+    HKEY user = create(path);
+    ASSERT_EQ(setNumber(user, "Owner", 1), ERROR_SUCCESS);
+    RegCloseKey(user);
+    HKEY machine = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(setNumber(machine, "Owner", 2), ERROR_SUCCESS);
+    RegCloseKey(machine);
+    EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+
+    useFile(file);  // both trees come back, each with its own value
+    for (const auto& root : {std::make_pair(HKEY_CURRENT_USER, 1u), std::make_pair(HKEY_LOCAL_MACHINE, 2u)}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(root.first, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueEx(key, "Owner", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+        EXPECT_EQ(value, root.second);
+        RegCloseKey(key);
+    }
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, path), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    // A file from before the machine tree holds only the user's keys; a second machine part is damage.
+    wytest::writeFile(file, "WYREG 1\nK -\nK 4b\n");
+    useFile(file);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "K", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "K", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    wytest::writeFile(file, "WYREG 1\nR machine\nR machine\n");
+    useFile(file);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "K", 0, KEY_READ, &key), ERROR_CANTREAD);
+}
+
 TEST_F(Registry, AChangeThatCannotBeWrittenIsUndoneAndADamagedFileIsNeverOverwritten) {
     const std::string file = dir.file("registry");
     useFile(file);

@@ -19,7 +19,7 @@ namespace {
 const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 const char* const kMail = "Software\\U.S. Robotics\\Pilot Desktop\\ApplicationMail";
 const char* const kUninstall =
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brisca for PalmPilot";
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brisca for PalmPilot";
 
 class Uninstall : public ::testing::Test {
 protected:
@@ -31,10 +31,10 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(WyRegistryOpenKeys(), 0u); }
 
-    static bool KeyExists(const char* path)
+    static bool KeyExists(const char* path, HKEY root = HKEY_CURRENT_USER)
     {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
             return false;
         RegCloseKey(key);
         return true;
@@ -56,10 +56,10 @@ protected:
         RegCloseKey(key);
     }
     // The value's type and data as text ("" data for a missing value, type 0).
-    static std::pair<DWORD, std::string> Value(const char* path, const char* name)
+    static std::pair<DWORD, std::string> Value(const char* path, const char* name, HKEY root = HKEY_CURRENT_USER)
     {
         HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyEx(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
             return {0, ""};
         BYTE data[512] = {};
         DWORD size = sizeof data;
@@ -118,7 +118,7 @@ TEST_F(Uninstall, RestoresTypedValuesAndDeletesTheIniFile)
     }
     struct stat sb;
     EXPECT_NE(stat(ini.c_str(), &sb), 0) << "the ini file is deleted";
-    EXPECT_FALSE(KeyExists(kUninstall)) << "configuration 1 leaves the uninstall entry alone";
+    EXPECT_FALSE(KeyExists(kUninstall, HKEY_LOCAL_MACHINE)) << "configuration 1 leaves the uninstall entry alone";
 }
 
 TEST_F(Uninstall, ConfigurationThreeRestoresTheUninstallEntry)
@@ -126,13 +126,14 @@ TEST_F(Uninstall, ConfigurationThreeRestoresTheUninstallEntry)
     SetText(kCore, "Path", folder.path());
     wytest::writeFile(ini, "[Previous Uninstall]\nConfiguration=3\nDisplayName=Earlier;0\n");
     UninstUnInitialize(0, 0, 0);
-    EXPECT_EQ(Value(kUninstall, "DisplayName").second, std::string("Earlier", 8));
+    EXPECT_EQ(Value(kUninstall, "DisplayName", HKEY_LOCAL_MACHINE).second, std::string("Earlier", 8));
+    EXPECT_FALSE(KeyExists(kUninstall)) << "the entry is the machine's, not the user's";
     EXPECT_FALSE(KeyExists(kMail));
 
     wytest::writeFile(ini, "[Previous Uninstall]\nConfiguration=3\n");
-    RegDeleteKey(HKEY_CURRENT_USER, kUninstall);
+    RegDeleteKey(HKEY_LOCAL_MACHINE, kUninstall);
     UninstUnInitialize(0, 0, 0);
-    EXPECT_TRUE(KeyExists(kUninstall)) << "made even with no values to restore";
+    EXPECT_TRUE(KeyExists(kUninstall, HKEY_LOCAL_MACHINE)) << "made even with no values to restore";
 }
 
 TEST_F(Uninstall, EmptyMailConduitKeyIsRemovedOnlyWhenEmpty)

@@ -1,7 +1,8 @@
-// The registry stand-in: one tree of keys under HKEY_CURRENT_USER, each key holding named values
-// of the platform's value types. The tree lives in a file when the environment variable
-// PENDREL_REGISTRY names one (read at first use, rewritten whole through a new file renamed over
-// the old one after every change), else in memory for the life of the process.
+// The registry stand-in: two trees of keys, under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, each
+// key holding named values of the platform's value types. The trees live together in a file when
+// the environment variable PENDREL_REGISTRY names one (read at first use, rewritten whole through
+// a new file renamed over the old one after every change), else in memory for the life of the
+// process.
 //
 // Key paths use "\" between key names; key names compare case-insensitively (ASCII), value
 // names too. A key name holds at most 255 bytes, a value name 16383, a value's data 1 MiB; a
@@ -11,6 +12,7 @@
 #include "win32base.h"
 
 #define HKEY_CURRENT_USER ((HKEY)(std::uintptr_t)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(std::uintptr_t)0x80000002u)
 
 // Value types.
 #define REG_NONE 0u

@@ -96,7 +96,8 @@ bool readAll(const std::string& path, std::string* text, bool* missing) {
 
 }  // namespace
 
-bool LoadTree(const std::string& path, Node* root) {
+bool LoadTree(const std::string& path, Roots roots) {
+    Node* root = roots.user;
     std::string text;
     bool missing = false;
     if (!readAll(path, &text, &missing))
@@ -135,6 +136,12 @@ bool LoadTree(const std::string& path, Node* root) {
                     break;
                 start = slash + 1;
             }
+        } else if (kind == "R") {
+            // The machine's keys follow, once, after the user's.
+            if (!(fields >> a) || (fields >> extra) || a != "machine" || root == roots.machine)
+                return false;
+            root = roots.machine;
+            current = nullptr;
         } else if (kind == "V") {
             if (!current || !(fields >> a >> b >> c) || (fields >> extra))
                 return false;
@@ -162,9 +169,11 @@ bool LoadTree(const std::string& path, Node* root) {
     return true;
 }
 
-bool SaveTree(const std::string& path, const Node& root) {
+bool SaveTree(const std::string& path, const Node& user, const Node& machine) {
     std::string text = "WYREG 1\n";
-    writeNode(root, std::string(), &text);
+    writeNode(user, std::string(), &text);
+    text += "R machine\n";
+    writeNode(machine, std::string(), &text);
     return eng::fs::writeWhole(path, text.data(), text.size(), 0600, eng::fs::Place::Replace) == 0;
 }
 

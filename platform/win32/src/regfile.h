@@ -1,6 +1,7 @@
-// The registry tree and its file: one line per key ("K <path in hex>", the root's path "-")
+// The registry trees and their file: one line per key ("K <path in hex>", the root's path "-")
 // followed by one line per value of that key ("V <name in hex> <type> <data in hex>", "-" for
-// nothing), after a first line "WYREG 1".
+// nothing), after a first line "WYREG 1". The current user's keys come first; a line "R machine"
+// starts the machine's keys (a file without that line has only the user's).
 #pragma once
 
 #include "win32base.h"
@@ -32,11 +33,17 @@ struct Node {
     std::uint64_t lastWrite = 0;              // seconds since 1970
 };
 
-// Reads the file into `root` (empty when there is no file); false when it cannot be read or
+// The two roots a registry file holds.
+struct Roots {
+    Node* user;
+    Node* machine;
+};
+
+// Reads the file into both roots (empty when there is no file); false when it cannot be read or
 // is not a registry file.
-bool LoadTree(const std::string& path, Node* root);
-// Writes the whole tree through a new file renamed over `path`.
-bool SaveTree(const std::string& path, const Node& root);
+bool LoadTree(const std::string& path, Roots roots);
+// Writes both trees whole through a new file renamed over `path`.
+bool SaveTree(const std::string& path, const Node& user, const Node& machine);
 
 }  // namespace reg
 }  // namespace wy

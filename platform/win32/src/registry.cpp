@@ -1,5 +1,5 @@
-// The registry: one tree under HKEY_CURRENT_USER, kept in a file named by PENDREL_REGISTRY (or
-// in memory). Every change is written at once: the whole tree goes to a new file that is renamed
+// The registry: two trees, under HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, kept together in a
+// file named by PENDREL_REGISTRY (or in memory). Every change is written at once: the whole tree goes to a new file that is renamed
 // over the old one, and a change that cannot be written is undone and answered with
 // ERROR_CANTWRITE. A file that cannot be read or parsed is never written over: every call then
 // answers ERROR_CANTREAD.
@@ -35,7 +35,8 @@ struct State {
     bool loaded = false;
     bool broken = false;  // the file could not be read: answer ERROR_CANTREAD, write nothing
     std::string file;     // "" = in memory
-    NodePtr root;
+    NodePtr root;     // HKEY_CURRENT_USER
+    NodePtr machine;  // HKEY_LOCAL_MACHINE
     std::set<WyKeyHandle*> open;
     std::string failFunction;
     DWORD failAfter = 0;
@@ -63,11 +64,12 @@ void load() {
     s.loaded = true;
     s.broken = false;
     s.root = std::make_shared<Node>();
+    s.machine = std::make_shared<Node>();
     const char* file = std::getenv("PENDREL_REGISTRY");
     s.file = file ? file : "";
     if (s.file.empty())
         return;
-    if (!wy::reg::LoadTree(s.file, s.root.get()))
+    if (!wy::reg::LoadTree(s.file, wy::reg::Roots{s.root.get(), s.machine.get()}))
         s.broken = true;
 }
 
@@ -90,14 +92,16 @@ bool save() {
     State& s = state();
     if (s.file.empty())
         return true;
-    return wy::reg::SaveTree(s.file, *s.root);
+    return wy::reg::SaveTree(s.file, *s.root, *s.machine);
 }
 
-// The node of an open handle (or the root for HKEY_CURRENT_USER); null for a bad handle.
+bool isRoot(HKEY key) { return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE; }
+
+// The node of an open handle (or of a root key); ERROR_INVALID_HANDLE for a bad handle.
 LONG nodeOf(HKEY key, NodePtr* node, REGSAM* access) {
     State& s = state();
-    if (key == HKEY_CURRENT_USER) {
-        *node = s.root;
+    if (isRoot(key)) {
+        *node = key == HKEY_CURRENT_USER ? s.root : s.machine;
         *access = KEY_ALL_ACCESS;
         return ERROR_SUCCESS;
     }
@@ -268,7 +272,7 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
 LONG RegCloseKey(HKEY key) try {
     std::lock_guard<std::recursive_mutex> lock(treeLock);
     load();
-    if (key == HKEY_CURRENT_USER)
+    if (isRoot(key))
         return ERROR_SUCCESS;
     if (!key || !state().open.erase(key))
         return ERROR_INVALID_HANDLE;
