@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -83,7 +84,7 @@ TEST(Modules, TheEnginesPasswordFunctionIsFoundByName) {
     EXPECT_TRUE(FreeLibrary(engine));
 }
 
-TEST(Modules, TheNotificationLibraryKeepsItsFlagAndCacheBetweenLoads) {
+TEST(Modules, TheNotificationLibraryKeepsItsFlagAndCacheBetweenLoadsAndTheCacheOffDisk) {
     wytest::TempDir state;
     setenv("QSFNOTIF_DIR", state.path().c_str(), 1);
     // The conduit appends "\QSFNotif.dll" to the folder the registry names.
@@ -112,9 +113,17 @@ TEST(Modules, TheNotificationLibraryKeepsItsFlagAndCacheBetweenLoads) {
     getCache(cache);
     EXPECT_STREQ(cache, "C1E2A3B4");
     struct stat sb;
-    ASSERT_EQ(stat(state.file("passwordcache").c_str(), &sb), 0);
-    EXPECT_EQ(sb.st_mode & 0777, 0600u);  // the cache is the owner's alone
+    ASSERT_EQ(stat(state.file("samedevice").c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0600u);
     EXPECT_EQ(wytest::readFile(state.file("samedevice")), "0");
+    // Nothing of the cache reaches the folder: the flag's file is all there is.
+    for (const auto& entry : std::filesystem::directory_iterator(state.path()))
+        EXPECT_EQ(entry.path().filename().string(), "samedevice");
+    // A cache file planted in the folder is never read.
+    wytest::writeFile(state.file("passwordcache"), "PLANTED");
+    setCache("");
+    getCache(cache);
+    EXPECT_STREQ(cache, "");
     setCache(std::string(QSFNOTIF_CACHE_SIZE, 'A').c_str());  // too long: the cache is emptied
     getCache(cache);
     EXPECT_STREQ(cache, "");

@@ -3,10 +3,10 @@
 // it by name and look the functions up (these types); the declarations are for the library
 // itself and for tests that link it.
 //
-// State: kept in the process while the library is loaded (it stays mapped after it is freed);
-// when QSFNOTIF_DIR names a folder it is kept there too, so that it lasts between HotSyncs: the
-// same-device flag in "samedevice", the cache text in "passwordcache", readable by the owner
-// only.
+// State: kept in the process while the library is loaded (it stays mapped after it is freed).
+// When QSFNOTIF_DIR names a folder the same-device flag is kept there too, in "samedevice"
+// (readable by the owner only), so that it lasts between HotSyncs. The password cache lives in
+// the process's memory only, never in a file.
 #pragma once
 
 #include <cstdint>

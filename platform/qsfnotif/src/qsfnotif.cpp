@@ -1,6 +1,7 @@
 // The notification library: the same-device flag and the password cache. Both live in the
-// process (the library stays mapped after it is freed) and, when QSFNOTIF_DIR names a folder,
-// in files there that only the owner can read, so that they last between HotSyncs.
+// process (the library stays mapped after it is freed). The flag is kept too, when QSFNOTIF_DIR
+// names a folder, in a file there so that it lasts between HotSyncs; the cache never leaves
+// the process's memory.
 #include "qsfnotif.h"
 #include "files.h"
 
@@ -39,7 +40,7 @@ void writeFile(const std::string& path, const std::string& text) {
     eng::fs::writeWhole(path, text.data(), text.size(), 0600, eng::fs::Place::Replace);
 }
 
-// Reads the kept state from the folder, when there is one.
+// Reads the kept flag from the folder, when there is one.
 void refresh() {
     std::string dir = folder();
     if (dir.empty())
@@ -47,9 +48,6 @@ void refresh() {
     std::string text;
     if (readFile(dir + "/samedevice", &text))
         sameDevice = text.empty() || text[0] != '0' ? 1 : 0;
-    if (readFile(dir + "/passwordcache", &text) && text.size() < QSFNOTIF_CACHE_SIZE &&
-        text.find('\0') == std::string::npos)
-        cacheText = text;
 }
 
 }  // namespace
@@ -75,7 +73,6 @@ void SetIsSameDevice(std::int32_t same) try {
 
 std::int32_t GetPasswordCache(char* buffer) try {
     std::lock_guard<std::mutex> lock(stateLock);
-    refresh();
     if (buffer) {
         std::memcpy(buffer, cacheText.c_str(), cacheText.size() + 1);
     }
@@ -90,9 +87,6 @@ void SetPasswordCache(const char* text) try {
     std::lock_guard<std::mutex> lock(stateLock);
     size_t length = text ? strnlen(text, QSFNOTIF_CACHE_SIZE) : 0;
     cacheText = length < QSFNOTIF_CACHE_SIZE && text ? std::string(text, length) : std::string();
-    std::string dir = folder();
-    if (!dir.empty())
-        writeFile(dir + "/passwordcache", cacheText);
 } catch (...) {
 }
 
