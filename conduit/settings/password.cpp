@@ -17,7 +17,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,14 +123,7 @@ void StoreInCache(const char* password, std::size_t length)
 
 void ShowCountdown(HWND dialog)
 {
-    const std::string title = ResourceText(kPasswordTitleText);
-    const std::string format = ResourceText(res::kQuestionSeconds);
-    char seconds[256] = {};
-    if (format.find("%d") != std::string::npos && format.find('%') == format.find("%d"))
-        std::snprintf(seconds, sizeof seconds, format.c_str(), PromptCountdown);
-    else
-        std::snprintf(seconds, sizeof seconds, "%s", format.c_str());
-    SetWindowText(dialog, (title + " " + seconds).c_str());
+    SetWindowText(dialog, CountdownTitle(ResourceText(kPasswordTitleText), PromptCountdown).c_str());
 }
 
 STATUS HandlePasswordRequest()

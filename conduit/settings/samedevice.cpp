@@ -8,7 +8,6 @@
 
 #include "win32ui.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -44,15 +43,7 @@ INT_PTR TimedQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         return 1;
     }
     case WM_TIMER: {
-        const std::string caption = ResourceText(res::kQuestionCaption);
-        const std::string format = ResourceText(res::kQuestionSeconds);
-        char seconds[256] = {};
-        // The countdown text takes one number; a text without it is shown as it stands.
-        if (format.find("%d") != std::string::npos && format.find('%') == format.find("%d"))
-            std::snprintf(seconds, sizeof seconds, format.c_str(), question->m_SecondsLeft);
-        else
-            std::snprintf(seconds, sizeof seconds, "%s", format.c_str());
-        SetWindowText(dialog, (caption + " " + seconds).c_str());
+        SetWindowText(dialog, CountdownTitle(ResourceText(res::kQuestionCaption), question->m_SecondsLeft).c_str());
         question->m_SecondsLeft -= 1;
         if (question->m_SecondsLeft <= 0) {
             KillTimer(dialog, 1);

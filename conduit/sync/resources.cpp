@@ -24,11 +24,11 @@ std::string ResourceText(UINT id)
     return buffer;
 }
 
-std::string ResourceFormat(UINT id, const std::string& argument)
+// A resource's format filled with its one argument: the first `conversion` ("%s", "%d") takes
+// the argument's text, "%%" is "%", and any other conversion is written as it stands, so that a
+// text from the library can never read past its arguments.
+static std::string FillFormat(const std::string& format, char conversion, const std::string& argument)
 {
-    // The resource's format takes exactly one text argument; any other conversion in it is
-    // written as it stands, so that a text from the library can never read past its arguments.
-    const std::string format = ResourceText(id);
     std::string out;
     bool used = false;
     for (size_t i = 0; i < format.size(); ++i) {
@@ -38,7 +38,7 @@ std::string ResourceFormat(UINT id, const std::string& argument)
                 ++i;
                 continue;
             }
-            if (format[i + 1] == 's' && !used) {
+            if (format[i + 1] == conversion && !used) {
                 out += argument;
                 used = true;
                 ++i;
@@ -48,6 +48,16 @@ std::string ResourceFormat(UINT id, const std::string& argument)
         out += format[i];
     }
     return out;
+}
+
+std::string ResourceFormat(UINT id, const std::string& argument)
+{
+    return FillFormat(ResourceText(id), 's', argument);
+}
+
+std::string CountdownTitle(const std::string& title, std::int32_t seconds)
+{
+    return title + " " + FillFormat(ResourceText(res::kQuestionSeconds), 'd', std::to_string(seconds));
 }
 
 static void GetResourceLanguageSuffix(char* suffix) { std::strcpy(suffix, "EN"); }

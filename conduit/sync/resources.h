@@ -75,6 +75,9 @@ enum : UINT {
 std::string ResourceText(UINT id);
 // A text of the resource library used as a printf format with one text argument.
 std::string ResourceFormat(UINT id, const std::string& argument);
+// A countdown dialog's title: `title`, a space, and the seconds-left text (string 3526, whose
+// one "%d" takes `seconds`; a text without it is shown as it stands).
+std::string CountdownTitle(const std::string& title, std::int32_t seconds);
 
 // Loads "Qrpk10EN" by name and makes it the process's resource library; a failure raises
 // internal error 6.

@@ -290,6 +290,8 @@ TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
     EXPECT_EQ(shown.back().templateId, 3532);
     EXPECT_EQ(shown.back().result, 7);
     EXPECT_EQ(shown.back().captions.size(), 30u);
+    EXPECT_EQ(shown.back().captions.front(), R(3527) + " (30 seconds left)");
+    EXPECT_EQ(shown.back().captions.back(), R(3527) + " (1 seconds left)");
     EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
     EXPECT_FALSE(KeyExists(std::string(kUsers) + "\\Bob Stone"));
 
