@@ -246,6 +246,10 @@ private:
 
 // The PAB id a paragraph definition, hide-when or style-name record carries.
 WORD PABRecordID(const WYRTObject& record);
+// The definition id and the style id of a paragraph reference (a plain one: its id twice).
+void ReferenceIDs(const WYRTObject& reference, WORD* definitionID, WORD* styleID);
+// Writes both ids to a reference; the old ones come back when the journal rolls back.
+unsigned long SetReferenceIDs(WYRTObject& reference, WORD definitionID, WORD styleID, EditJournal& journal);
 
 // Runs the steps of an edit with the caller's journal, or with one of their own that is
 // committed when they succeed and rolled back when they fail; their status.
@@ -567,6 +571,46 @@ public:
     // Moves paragraph definitions inside a selection that references after it still need in
     // front of those references (the selection may narrow).
     unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
+
+    // Paragraph records around references: the nearest record of a paragraph type before or
+    // after an object that matches the ids (a definition or style name the first id, a
+    // hide-when record or plain reference either id, a formula reference its definition id
+    // the first or its style id the second); 0xD00000FA when there is none.
+    unsigned long FindPreviousPABObject(const WYRTObject& from, WYRTTYPE type, WORD first, WORD second,
+                                        WYRTObject* out);
+    unsigned long FindNextPABObject(const WYRTObject& from, WYRTTYPE type, WORD first, WORD second,
+                                    WYRTObject* out);
+    // Renumbers the paragraph records under this container from highest + 1 on, in the order
+    // of first appearance, for text about to go into another container (cell: the table cell
+    // that receives it, or a null handle); the new highest id goes to *newHighest.
+    unsigned long RenumberPABIDs(WORD highest, WORD* newHighest, const WYRTObject& cell,
+                                 wy::EditJournal* journal = nullptr);
+    // Points the references from start to end (those inside tables skipped, end always) at a
+    // definition id and a style id.
+    unsigned long ResetPABReferences(const WYRTObject* start, const WYRTObject* end, WORD definitionID, WORD styleID,
+                                     wy::EditJournal* journal = nullptr);
+    // Before a reference goes: drops the definition (with its hide-when or style-name record)
+    // that no other reference needs, or moves it in front of the next reference that does.
+    unsigned long ReleasePABDefinition(const WYRTObject* reference, wy::EditJournal* journal = nullptr);
+    // Joins paragraphs: the next one to the cursor's, the cursor's to the previous one, every
+    // one from the first cursor's to the second cursor's to the one before it; 0xD00000FA when
+    // nothing could be joined. Starting a paragraph breaks the one at the cursor.
+    virtual unsigned long MergeNextParagraph(WYRTCursor* cursor);
+    virtual unsigned long MergePreviousParagraph(WYRTCursor* cursor);
+    virtual unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
+    virtual unsigned long StartNewParagraph(WYRTCursor* cursor);
+    // The steps of a join: removing the break that a reference starts, and an empty run left
+    // after the cursor.
+    unsigned long MergeParagraphAtReference(const WYRTObject* reference, wy::EditJournal* journal = nullptr);
+    unsigned long RemoveEmptyRunAtCursor(WYRTCursor* cursor, wy::EditJournal* journal = nullptr);
+    // One paragraph style for every paragraph of a range (the cursor's paragraph).
+    virtual unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
+                                            const WYParagraphStyle& style);
+    virtual unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    // A definition in this container (outside tables) equal to the style's, with its
+    // style-name or hide-when record; 0xD00000FA when there is none.
+    unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
+                                         WYRTObject* companion);
 
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
