@@ -611,6 +611,11 @@ public:
     // style-name or hide-when record; 0xD00000FA when there is none.
     unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
                                          WYRTObject* companion);
+    // Font styles: the rest of the cursor's run takes the style; the text of a range takes the
+    // parts of the style the mask names.
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
 
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
@@ -688,6 +693,11 @@ public:
     unsigned long GetFontID();
     // The font style of the run, built from its font id, font table and prefix.
     unsigned long GetFontStyle(WYFontStyle* style);
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
+    // The whole run takes the style.
+    unsigned long SetFontStyle(const WYFontStyle& style);
     // Appends stored text bytes at the end of the run; status.
     unsigned long AppendTextBytes(const char* bytes, unsigned long length);
     // Replaces the text with the characters [first, first + count) of the current text.
