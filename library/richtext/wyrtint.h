@@ -244,6 +244,22 @@ private:
     std::vector<std::function<unsigned long()>> commits_;
 };
 
+// Where gathered plain text goes: its bytes, with the engine blocks that stored records live in
+// locked once for the whole gathering (unlocked when the sink goes).
+class TextSink {
+public:
+    TextSink() = default;
+    ~TextSink();
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    // The address of a locked engine block (null: the engine refused it).
+    const unsigned char* Address(MEMHANDLE handle);
+    std::string text;
+
+private:
+    std::vector<std::pair<MEMHANDLE, const unsigned char*>> locked_;
+};
+
 // The PAB id a paragraph definition, hide-when or style-name record carries.
 WORD PABRecordID(const WYRTObject& record);
 // The definition id and the style id of a paragraph reference (a plain one: its id twice).
@@ -690,6 +706,8 @@ public:
     unsigned long SplitText(unsigned long position);
     // The run's text bytes (stored form: a newline is a zero byte).
     std::string GetTextBytes();
+    // Appends the run's text bytes to the sink; status.
+    unsigned long AppendText(wy::TextSink& sink);
     unsigned long GetFontID();
     // The font style of the run, built from its font id, font table and prefix.
     unsigned long GetFontStyle(WYFontStyle* style);

@@ -163,3 +163,22 @@ TEST_F(TextTest, SearchesFindPatternsThatSpanRuns) {
         EXPECT_EQ(status, WYWARN_NOT_FOUND);
     }
 }
+
+TEST_F(TextTest, EditedAndStoredRunsOverSegmentsGiveOneText) {
+    // Runs stored in two segments (two engine blocks) and one run edited in place.
+    const std::string first = reference(1) + run("alpha") + mark() + reference(1);
+    const std::string second = run("beta") + mark() + reference(1) + run("gamma");
+    WYRichTextBody* body = richText({le16(1) + first, le16(1) + second});
+    ASSERT_EQ(body->Load(0, nullptr, nullptr), 0UL);
+    WYRTContainer container = top(body);
+    ASSERT_EQ(runOf(children(container).at(4))->InsertText(2, WYString("-")), 0UL);
+    WYString text;
+    ASSERT_EQ(container.GetText(&text), 0UL);
+    EXPECT_EQ(bytesOf(text), "alpha\nbe-ta\ngamma");
+    // Between cursors: the edited run cut at both ends, the stored ones whole.
+    WYString part;
+    ASSERT_EQ(container.GetText(cursorAt(children(container).at(1), 3, FALSE), cursorAt(children(container).at(7), 2, FALSE),
+                                &part),
+              0UL);
+    EXPECT_EQ(bytesOf(part), "pha\nbe-ta\ng");
+}
