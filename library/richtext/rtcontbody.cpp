@@ -1,8 +1,8 @@
 // The container body as far as the object model needs it: the highest PAB id and the
 // bookkeeping of parsed paragraph records, fresh PAB ids, the top container of an item,
-// cursors at the start and end, appending objects at the end, and text searches over
-// the joined text of the container's runs. Inserting at a cursor and the other editing
-// operations belong to the editing part of the library.
+// cursors at the start and end, and text searches over the joined text of the container's
+// runs. Inserting and appending objects and the other editing operations belong to the
+// editing part of the library.
 #include "wyrtint.h"
 
 #include <string>
@@ -220,29 +220,6 @@ unsigned long WYRTContainerBody::GetEndCursor(WYRTCursor* cursor) {
     }
     return 0;
 }
-
-// ---- Appending ------------------------------------------------------------------------------------------
-
-unsigned long WYRTContainerBody::Append(const WYRTObject& object, WYRTObject* result) {
-    if (object.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
-    try {
-        WYRTObject copy;
-        unsigned long status = wy::RTAccess::CopyRTObject(copy, object, WYRTCOPYOPTIONS_DEEP);
-        if (status) return status;
-        status = AppendChild(copy);
-        if (status) return status;
-        if (result) *result = copy;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    return 0;
-}
-
-unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObject*) {
-    return wy::Report(WYERR_NOT_IMPLEMENTED);
-}
-
-unsigned long WYRTContainerBody::SetValue(const WYString&, int) { return wy::Report(WYERR_NOT_IMPLEMENTED); }
 
 // ---- Text searches ------------------------------------------------------------------------------------------
 

@@ -545,7 +545,15 @@ public:
     virtual WYRTObjectBody* FirstTextChild();
     virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    // The content of another rich text at the cursor (none: at the end); the source stays as it is.
+    virtual unsigned long Insert(const WYRichText& source, WYRTCursor* cursor);
+    virtual unsigned long Append(const WYRichText& source);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
+    // The worker of every object insertion: the object itself (whole) or the children of a
+    // container, a copy or the caller's new object, with paragraphs repaired around it, at the
+    // cursor (none: at the end); result receives what was placed.
+    virtual unsigned long Append(const WYRTObject& object, int whole, int copy, int repair, WYRTCursor* cursor,
+                                 WYRTObject* result);
 
     // Deleting: one object, a count of positions, a range; the removal step they share.
     virtual unsigned long Delete(WYRTObject* object);
