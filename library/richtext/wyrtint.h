@@ -659,6 +659,15 @@ public:
                                  unsigned long* offset);
     unsigned long FindPreviousString(const WYString& pattern, unsigned long options, WYStylizedText* run,
                                      unsigned long* offset);
+    // Character searches (the run's prepared text goes to runText when given).
+    unsigned long FindFirstChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                                unsigned long* offset);
+    unsigned long FindLastChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                               unsigned long* offset);
+    unsigned long FindNextChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                               unsigned long* offset);
+    unsigned long FindPreviousChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                                   unsigned long* offset);
 
 private:
     // The text of the children from first on (between the cursors when given, from the object
@@ -670,7 +679,10 @@ private:
     // The first match at or after the position (0-based) of the start run, in it or later runs.
     unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
                               unsigned long options, WYStylizedText* run, unsigned long* offset);
-    // The backward searches over the joined text of all runs: 1 last, 3 previous.
+    // The character searches: 0 first, 1 last, 2 next, 3 previous.
+    unsigned long FindChar(int which, const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                           unsigned long* offset);
+    // The backward searches over a window of runs: 1 last, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);
 };
