@@ -1162,6 +1162,25 @@ protected:
     void ValidateRTType(const WYRTObject& object) const override;
 };
 
+// The handle of one character position of a text run (RT type 4). Runs reset the handles
+// registered in them through it; it makes no copies of objects.
+class WYRTChar : public WYRTElement {
+public:
+    WYRTChar();
+    WYRTChar(const WYRTChar& other);
+    // A character position (another object throws 0xC0000021).
+    explicit WYRTChar(const WYRTObject& other);
+    WYRTChar& operator=(const WYRTChar& other);
+    // Only a null body: the handle lets its character go (any other pointer throws 0xC0000024).
+    WYRTChar& operator=(WYRTObjectBody* body);
+    WYCLASSID GetClassID() const override;
+
+protected:
+    unsigned long CopyRTObject(const WYRTObject& source, WYRTCOPYOPTIONS options) override;
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
 // The handle of a hotspot-end record (RT type 61).
 class WYHotspotEnd : public WYRTObject {
 public:
