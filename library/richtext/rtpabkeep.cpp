@@ -96,6 +96,7 @@ unsigned long WYRTContainerBody::FindPreviousPABObject(const WYRTObject& from, W
                                                        WORD second, WYRTObject* out) {
     WY_ASSERT_TEXT(out != nullptr, "PABObject", kModule);
     *out = WYRTObject();
+    if (!WYRTTypeIsA(type, WYRTTYPE_PAB)) return wy::Report(WYERR_INVALID_PARAMETER);
     for (WYRTObject at = from;;) {
         WYRTObject candidate;
         const unsigned long status = FindPrevious(at, type, &candidate);
@@ -112,6 +113,7 @@ unsigned long WYRTContainerBody::FindNextPABObject(const WYRTObject& from, WYRTT
                                                    WYRTObject* out) {
     WY_ASSERT_TEXT(out != nullptr, "PABObject", kModule);
     *out = WYRTObject();
+    if (!WYRTTypeIsA(type, WYRTTYPE_PAB)) return wy::Report(WYERR_INVALID_PARAMETER);
     for (WYRTObject at = from;;) {
         WYRTObject candidate;
         const unsigned long status = FindNext(at, type, &candidate);

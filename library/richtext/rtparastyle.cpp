@@ -63,6 +63,26 @@ unsigned long WYRTContainerBody::FindSameParagraphStyle(const WYParagraphStyle& 
     }
 }
 
+unsigned long WYRTContainerBody::GetFirstParagraphStyle(WYParagraphStyle& style) {
+    try {
+        WYRTObject first;
+        const unsigned long status = FindFirst(WYRTTYPE_ELEMENT, &first);
+        if (status == WYWARN_NOT_FOUND) return wy::Report(WYERR_CORRUPT);
+        if (status) return status;
+        return FindParagraphStyle(first, style);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) {
+    return cursor.GetFontStyle(style);
+}
+
+unsigned long WYRTContainerBody::GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) {
+    return cursor.GetParagraphStyle(style);
+}
+
 unsigned long WYRTContainerBody::SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style) {
     return SetParagraphStyle(cursor, cursor, style);
 }

@@ -635,6 +635,11 @@ public:
     // style-name or hide-when record; 0xD00000FA when there is none.
     unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
                                          WYRTObject* companion);
+    // The style of the container's first paragraph (0xC0000024 without any element), and the
+    // font and paragraph style at a cursor.
+    unsigned long GetFirstParagraphStyle(WYParagraphStyle& style);
+    unsigned long GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style);
+    unsigned long GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style);
     // Font styles: the rest of the cursor's run takes the style; the text of a range takes the
     // parts of the style the mask names.
     unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;

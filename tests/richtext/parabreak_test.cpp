@@ -260,3 +260,26 @@ TEST_F(ParagraphBreakTest, SettingParagraphStyles) {
                                               cursorAt(children(top(text)).at(2), 1, FALSE), wide),
               WYERR_INVALID_PARAMETER);
 }
+
+TEST_F(ParagraphBreakTest, LookupsOfParagraphRecords) {
+    WYRichTextBody* text = parsed(definition(5) + styleName(3, "Quote") + formulaReference(3, 5) + run("q") + mark() +
+                                  definition(7) + reference(7) + run("p"));
+    WYRTContainerBody* container = bodyOf(text);
+    const std::vector<WYRTObject> kids = children(top(text));
+    // A formula reference: its definition id finds the definition, its style id the style name.
+    WYRTObject found;
+    ASSERT_EQ(container->FindPreviousPABObject(kids.at(3), WYRTTYPE_PAB_DEFINITION, 5, 0, &found), 0UL);
+    EXPECT_EQ(wy::RTAccess::Body(found), wy::RTAccess::Body(kids.at(0)));
+    ASSERT_EQ(container->FindPreviousPABObject(kids.at(3), WYRTTYPE_PAB_STYLE_NAME, 3, 0, &found), 0UL);
+    EXPECT_EQ(wy::RTAccess::Body(found), wy::RTAccess::Body(kids.at(1)));
+    ASSERT_EQ(container->FindNextPABObject(kids.at(0), WYRTTYPE_PAB_REFERENCE, 0, 3, &found), 0UL);
+    EXPECT_EQ(wy::RTAccess::Body(found), wy::RTAccess::Body(kids.at(2)));
+    EXPECT_EQ(container->FindNextPABObject(kids.at(2), WYRTTYPE_PAB_REFERENCE, 9, 9, &found), WYWARN_NOT_FOUND);
+    EXPECT_EQ(container->FindNextPABObject(kids.at(0), WYRTTYPE_STYLIZED_TEXT, 5, 5, &found), WYERR_INVALID_PARAMETER);
+
+    WYNamedStyle named;
+    ASSERT_EQ(container->GetFirstParagraphStyle(named), 0UL);
+    EXPECT_EQ(std::string(named.GetName().GetBuf(), named.GetName().GetBufLength()), "Quote");
+    WYParagraphStyle none;
+    EXPECT_EQ(bodyOf(parsed(""))->GetFirstParagraphStyle(none), WYERR_CORRUPT);
+}
