@@ -576,6 +576,11 @@ public:
                                          wy::EditJournal* journal = nullptr);
     // The link-table ids of the links and link hotspots inside a selection, ascending.
     unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
+    // Whether a selection may go into a hotspot (no table, cell, button, hotspot or section in
+    // or around it); search failures are thrown.
+    int CanWrapSelection(WYRTSelection* selection);
+    // Wraps the range into the new hotspot (a container that is in no tree yet).
+    unsigned long InsertHotspot(const WYRTObject& hotspot, WYRTCursor* start, WYRTCursor* end);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
