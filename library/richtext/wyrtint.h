@@ -581,6 +581,10 @@ public:
     int CanWrapSelection(WYRTSelection* selection);
     // Wraps the range into the new hotspot (a container that is in no tree yet).
     unsigned long InsertHotspot(const WYRTObject& hotspot, WYRTCursor* start, WYRTCursor* end);
+    // Sections around a range: titled by a string or a formula, or with a header record given.
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long InsertSection(const WYRTObject& header, WYRTCursor* start, WYRTCursor* end);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an

@@ -88,3 +88,57 @@ TEST_F(WrapTest, RangesMoveIntoTheHotspot) {
     ASSERT_EQ(top(text).GetText(&plain), 0UL);
     EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), "ab\ncd");
 }
+
+TEST_F(WrapTest, SectionsAroundARange) {
+    WYRichTextBody* text = parsed(reference(1) + run("abcdef"));
+    std::vector<WYRTObject> kids = children(top(text));
+    WYRTCursor a = cursorAt(kids.at(1), 3, FALSE);
+    WYRTCursor b = cursorAt(kids.at(1), 5, FALSE);
+    ASSERT_EQ(bodyOf(text)->CreateStringSection(WYString("Title"), &a, &b), 0UL);
+    // The records in order, composite records by signature.
+    std::string order;
+    for (const WYRTObject& o : children(top(text))) {
+        if (!order.empty()) order += ' ';
+        if (o.IsType(WYRTTYPE_COMPOSITE_DATA)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%X", WYCompositeData(o).GetCDSignature());
+            order += hex;
+        } else if (o.IsType(WYRTTYPE_STYLIZED_TEXT)) {
+            order += "'" + static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(o))->GetTextBytes() + "'";
+        } else {
+            order += o.IsType(WYRTTYPE_NEW_PARAGRAPH) ? "|" : o.IsType(WYRTTYPE_PAB_DEFINITION) ? "D" : "r";
+        }
+    }
+    // The section opens in a new indented paragraph and is followed by a paragraph of its own.
+    EXPECT_EQ(order, "r 'ab' | D r '' FFAD FFAC '' | r 'cd' AE '' | r 'ef'");
+    // The header record: fixed part, type word 13, the title, a closing zero word.
+    const std::string records = writeBack(text);
+    const std::string header = le16(0xFFAC) + le16(12 + 2 + 5 + 2) + le32(0x14000000) + le32(0x0A000001) + le16(13) +
+                               "Title" + le16(0);
+    EXPECT_NE(records.find(header), std::string::npos);
+    EXPECT_NE(records.find(le16(0xFFAD) + le16(12) + le16(12) + le32(0x10000009) + le16(0)), std::string::npos);
+    // The section's paragraph is indented by 1080 twips.
+    WYParagraphStyle style;
+    ASSERT_EQ(cursorAt(children(top(text)).at(5), 1, FALSE).GetParagraphStyle(&style), 0UL);
+    ASSERT_EQ(style.SetUnits(WYUNITS_TWIPS), 0UL);
+    EXPECT_DOUBLE_EQ(style.GetLeftMargin(), 1080.0);
+
+    // An empty title, and a range inside a table: refused before anything changes.
+    WYRichTextBody* other = parsed(reference(1) + run("abcdef") + mark() + tableBegin() + cell(0, 0) + mark() +
+                                   reference(1) + run("cell") + tableEnd());
+    const std::string before = writeBack(other);
+    kids = children(top(other));
+    WYRTCursor c = cursorAt(kids.at(1), 2, FALSE);
+    WYRTCursor d = cursorAt(kids.at(1), 4, FALSE);
+    EXPECT_EQ(bodyOf(other)->CreateStringSection(WYString(""), &c, &d), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(writeBack(other), before);
+    auto* table = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(kids.at(3)));
+    WYRTObject cellRun;
+    ASSERT_EQ(table->FindFirst(WYRTTYPE_STYLIZED_TEXT, &cellRun), 0UL);
+    WYRTCursor e = cursorAt(wy::RTAccess::Handle(wy::RTAccess::Body(cellRun)), 1, FALSE);
+    WYRTCursor f = cursorAt(wy::RTAccess::Handle(wy::RTAccess::Body(cellRun)), 3, FALSE);
+    EXPECT_EQ(bodyOf(other)->CreateStringSection(WYString("T"), &e, &f), WYERR_RT_SELECTION_INVALID);
+    WYString plain;
+    ASSERT_EQ(top(other).GetText(&plain), 0UL);
+    EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), "abcdef\ncell");
+}
