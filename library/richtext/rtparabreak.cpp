@@ -118,6 +118,19 @@ unsigned long WYRTContainerBody::RemoveEmptyRunAtCursor(WYRTCursor* cursor, wy::
     }
 }
 
+unsigned long WYRTContainerBody::JoinAtReference(const WYRTObject& reference, WYRTCursor* cursor) {
+    wy::EditJournal journal;
+    unsigned long status = MergeParagraphAtReference(&reference, &journal);
+    if (!status) status = tidied(RemoveEmptyRunAtCursor(cursor, &journal));
+    if (!status) status = journal.Commit();
+    if (status) {
+        journal.rollBack();
+        return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
+    }
+    SetDirty(TRUE);
+    return 0;
+}
+
 unsigned long WYRTContainerBody::MergeNextParagraph(WYRTCursor* cursor) {
     if (!cursor || !RTAccess::CursorBody(*cursor)) return wy::Report(WYERR_INVALID_PARAMETER);
     CursorGuard guard(cursor);
@@ -134,16 +147,7 @@ unsigned long WYRTContainerBody::MergeNextParagraph(WYRTCursor* cursor) {
             if (!status) status = top->FindNext(object, WYRTTYPE_PAB_REFERENCE, &reference);
             if (status) return guard.done(status);
         }
-        wy::EditJournal journal;
-        status = MergeParagraphAtReference(&reference, &journal);
-        if (!status) status = tidied(RemoveEmptyRunAtCursor(cursor, &journal));
-        if (!status) status = journal.Commit();
-        if (status) {
-            journal.rollBack();
-            return guard.done(status == WYWARN_NOT_FOUND ? status : wy::Report(status));
-        }
-        SetDirty(TRUE);
-        return guard.done(0);
+        return guard.done(JoinAtReference(reference, cursor));
     } catch (unsigned long status) {
         return wy::Report(status);
     }
@@ -167,16 +171,7 @@ unsigned long WYRTContainerBody::MergePreviousParagraph(WYRTCursor* cursor) {
         WYRTObject reference;
         status = top->FindPrevious(object, WYRTTYPE_PAB_REFERENCE, &reference);
         if (status) return guard.done(status);
-        wy::EditJournal journal;
-        status = MergeParagraphAtReference(&reference, &journal);
-        if (!status) status = tidied(RemoveEmptyRunAtCursor(cursor, &journal));
-        if (!status) status = journal.Commit();
-        if (status) {
-            journal.rollBack();
-            return guard.done(status == WYWARN_NOT_FOUND ? status : wy::Report(status));
-        }
-        SetDirty(TRUE);
-        return guard.done(0);
+        return guard.done(JoinAtReference(reference, cursor));
     } catch (unsigned long status) {
         return wy::Report(status);
     }

@@ -2,7 +2,7 @@
 // formula), wrapped with the range between a hotspot-begin record of type 12 and a hotspot
 // end, with an empty text run on each side; the section starts a new indented paragraph and a
 // paragraph follows it.
-#include "wyrtint.h"
+#include "rtkinds.h"
 
 namespace {
 
@@ -23,13 +23,6 @@ struct SectionHeader {
     WORD length;
     DWORD flags;
     DWORD fontID;
-};
-struct HotspotBegin {
-    WORD signature;
-    WORD length;
-    WORD type;
-    DWORD flags;
-    WORD dataLength;
 };
 struct HotspotEnd {
     BYTE signature;
@@ -140,7 +133,7 @@ unsigned long WYRTContainerBody::InsertSection(const WYRTObject& header, WYRTCur
         if (status) return wy::Report(status);
 
         WYCompositeData begin;
-        const HotspotBegin beginRecord{kHotspotBeginSignature, static_cast<WORD>(ODSLength(_CDHOTSPOTBEGIN)),
+        const wy::HotspotBegin beginRecord{kHotspotBeginSignature, static_cast<WORD>(ODSLength(_CDHOTSPOTBEGIN)),
                                        kSectionHotspotType, kSectionHotspotFlags, 0};
         status = written(begin.WriteODS(_CDHOTSPOTBEGIN, &beginRecord, 0));
         WYCompositeData finish;

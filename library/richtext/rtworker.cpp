@@ -237,6 +237,14 @@ unsigned long WYRTContainerBody::Insert(const WYRTObject& object, WYRTCursor* cu
     return Append(object, TRUE, TRUE, TRUE, cursor, result);
 }
 
+// The top container of a rich text, loaded when it was not yet.
+unsigned long WYRTContainerBody::SourceTop(const WYRichText& source, WYRTContainer* top) {
+    if (source.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
+    WYRichTextBody* body = source.GetRichTextBody();
+    const unsigned long status = body->EnsureLoaded();
+    return status ? status : body->GetTopContainer(top);
+}
+
 unsigned long WYRTContainerBody::Insert(const WYRichText& source, WYRTCursor* cursor) {
     try {
         WYRTCursor end;
@@ -246,29 +254,19 @@ unsigned long WYRTContainerBody::Insert(const WYRichText& source, WYRTCursor* cu
             if (status) return status;
             cursor = &end;
         }
-        if (source.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
-        WYRichTextBody* body = source.GetRichTextBody();
-        unsigned long status = body->EnsureLoaded();
-        if (status) return status;
         WYRTContainer top;
-        status = body->GetTopContainer(&top);
-        if (status) return status;
-        return Append(top, FALSE, TRUE, TRUE, cursor, nullptr);
+        const unsigned long status = SourceTop(source, &top);
+        return status ? status : Append(top, FALSE, TRUE, TRUE, cursor, nullptr);
     } catch (unsigned long status) {
         return wy::Report(status);
     }
 }
 
 unsigned long WYRTContainerBody::Append(const WYRichText& source) {
-    if (source.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
-        WYRichTextBody* body = source.GetRichTextBody();
-        unsigned long status = body->EnsureLoaded();
-        if (status) return status;
         WYRTContainer top;
-        status = body->GetTopContainer(&top);
-        if (status) return status;
-        return Append(top, FALSE, TRUE, TRUE, nullptr, nullptr);
+        const unsigned long status = SourceTop(source, &top);
+        return status ? status : Append(top, FALSE, TRUE, TRUE, nullptr, nullptr);
     } catch (unsigned long status) {
         return wy::Report(status);
     }

@@ -693,6 +693,11 @@ private:
     // The first match at or after the position (0-based) of the start run, in it or later runs.
     unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
                               unsigned long options, WYStylizedText* run, unsigned long* offset);
+    // The top container of a rich text to insert, loaded when it was not yet.
+    static unsigned long SourceTop(const WYRichText& source, WYRTContainer* top);
+    // The end of a join of paragraphs at a reference: the break removed, an empty run at the
+    // cursor tidied, the tree put back on a failure.
+    unsigned long JoinAtReference(const WYRTObject& reference, WYRTCursor* cursor);
     // The character searches: 0 first, 1 last, 2 next, 3 previous.
     unsigned long FindChar(int which, const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
                            unsigned long* offset);

@@ -9,9 +9,6 @@ namespace {
 
 class FontRangeTest : public RichTextTest {
 protected:
-    static WYRTContainerBody* bodyOf(WYRichTextBody* text) {
-        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(text)));
-    }
     // A run record as an edit writes it, in a font.
     static std::string edited(const std::string& text, std::uint32_t font) {
         std::string r = run(text, font);
@@ -66,7 +63,7 @@ TEST_F(FontRangeTest, RangesTakeTheMaskedParts) {
         const std::vector<WYRTObject> kids = children(top(text));
         const WYRTCursor a = cursorAt(kids.at(c.startChild), c.startOffset, c.startAfter);
         const WYRTCursor b = cursorAt(kids.at(c.endChild), c.endOffset, c.endAfter);
-        EXPECT_EQ(bodyOf(text)->SetFontStyle(a, b, style, c.mask), c.status);
+        EXPECT_EQ(topBody(text)->SetFontStyle(a, b, style, c.mask), c.status);
         EXPECT_EQ(writeBack(text), c.expected);
     }
 }
@@ -74,15 +71,15 @@ TEST_F(FontRangeTest, RangesTakeTheMaskedParts) {
 TEST_F(FontRangeTest, StyleAtACursorTakesTheRestOfTheRun) {
     const WYFontStyle style = styleOf(kNew);
     WYRichTextBody* whole = parsed(reference(1) + run("abcd", kOld));
-    EXPECT_EQ(bodyOf(whole)->SetFontStyle(cursorAt(children(top(whole)).at(1), 1, FALSE), style), 0UL);
+    EXPECT_EQ(topBody(whole)->SetFontStyle(cursorAt(children(top(whole)).at(1), 1, FALSE), style), 0UL);
     EXPECT_EQ(writeBack(whole), reference(1) + edited("abcd", kNew));
 
     WYRichTextBody* rest = parsed(reference(1) + run("abcd", kOld));
-    EXPECT_EQ(bodyOf(rest)->SetFontStyle(cursorAt(children(top(rest)).at(1), 3, FALSE), style), 0UL);
+    EXPECT_EQ(topBody(rest)->SetFontStyle(cursorAt(children(top(rest)).at(1), 3, FALSE), style), 0UL);
     EXPECT_EQ(writeBack(rest), reference(1) + edited("ab", kOld) + edited("cd", kNew));
 
     WYRichTextBody* end = parsed(reference(1) + run("abcd", kOld));
-    EXPECT_EQ(bodyOf(end)->SetFontStyle(cursorAt(children(top(end)).at(1), 4, TRUE), style),
+    EXPECT_EQ(topBody(end)->SetFontStyle(cursorAt(children(top(end)).at(1), 4, TRUE), style),
               WYERR_INVALID_PARAMETER);
     EXPECT_EQ(writeBack(end), reference(1) + run("abcd", kOld));
 
@@ -101,7 +98,7 @@ TEST_F(FontRangeTest, AFailedRangeLeavesTheRunsAsTheyWere) {
     WYRichTextBody* text = parsed(stream);
     const std::vector<WYRTObject> kids = children(top(text));
     const WYFontStyle effect = styleOf(0x0A002001);
-    EXPECT_EQ(bodyOf(text)->SetFontStyle(cursorAt(kids.at(1), 3, FALSE), cursorAt(kids.at(2), 2, FALSE), effect, 0x0020),
+    EXPECT_EQ(topBody(text)->SetFontStyle(cursorAt(kids.at(1), 3, FALSE), cursorAt(kids.at(2), 2, FALSE), effect, 0x0020),
               WYERR_INVALID_PARAMETER);
     EXPECT_EQ(writeBack(text), stream);
 }

@@ -7,12 +7,7 @@ using namespace rt;
 
 namespace {
 
-class ParagraphBreakTest : public RichTextTest {
-protected:
-    static WYRTContainerBody* bodyOf(WYRichTextBody* text) {
-        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(text)));
-    }
-};
+class ParagraphBreakTest : public RichTextTest {};
 
 enum class Edit { Start, MergeNext, MergePrevious, MergeRange };
 
@@ -74,7 +69,7 @@ TEST_F(ParagraphBreakTest, EditsAgainstTheRecordsWrittenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WYRichTextBody* text = parsed(c.stream);
-        WYRTContainerBody* container = bodyOf(text);
+        WYRTContainerBody* container = topBody(text);
         const std::vector<WYRTObject> kids = children(top(text));
         WYRTCursor cursor = cursorAt(kids.at(c.child), c.offset, c.after);
         unsigned long status = 0;
@@ -103,7 +98,7 @@ TEST_F(ParagraphBreakTest, EditsAgainstTheRecordsWrittenBack) {
 TEST_F(ParagraphBreakTest, StartingAParagraphBeforeItsFirstRunLeavesAnEmptyOneBefore) {
     // The cursor goes past the mark to the start of "cd": the old paragraph start stays empty.
     WYRichTextBody* text = parsed(reference(1) + run("ab") + mark() + reference(1) + run("cd"));
-    WYRTContainerBody* container = bodyOf(text);
+    WYRTContainerBody* container = topBody(text);
     const std::vector<WYRTObject> kids = children(top(text));
     WYRTCursor cursor;
     ASSERT_EQ(cursor.GotoObject(kids.at(2)), 0UL);
@@ -118,7 +113,7 @@ TEST_F(ParagraphBreakTest, RenumberingMapsIdsByFirstAppearance) {
     WYRichTextBody* text = parsed(definition(5) + reference(5) + run("a") + mark() + definition(2) + reference(2) +
                                   run("b") + mark() + reference(5) + run("c") + mark() + definition(8) + hide(3, "x") +
                                   formulaReference(3, 8) + run("d"));
-    WYRTContainerBody* container = bodyOf(text);
+    WYRTContainerBody* container = topBody(text);
     const std::string before = writeBack(text);
     WORD highest = 0;
     {
@@ -138,10 +133,10 @@ TEST_F(ParagraphBreakTest, RenumberingMapsIdsByFirstAppearance) {
     std::string many;
     for (unsigned id = 1; id <= 25; ++id) many += definition(id) + reference(id) + run("x") + mark();
     WYRichTextBody* more = parsed(many + reference(1) + run("y"));
-    ASSERT_EQ(bodyOf(more)->RenumberPABIDs(100, &highest, WYRTObject()), 0UL);
+    ASSERT_EQ(topBody(more)->RenumberPABIDs(100, &highest, WYRTObject()), 0UL);
     EXPECT_EQ(highest, 125);
     const std::string renumbered = writeBack(more);
-    EXPECT_EQ(bodyOf(more)->RenumberPABIDs(0xFFF0, &highest, WYRTObject()), WYERR_OUT_OF_RANGE);
+    EXPECT_EQ(topBody(more)->RenumberPABIDs(0xFFF0, &highest, WYRTObject()), WYERR_OUT_OF_RANGE);
     EXPECT_EQ(writeBack(more), renumbered);
 }
 
@@ -155,7 +150,7 @@ TEST_F(ParagraphBreakTest, RenumberingForATableCellDropsHideWhen) {
     WYRichTextBody* text = parsed(reference(4) + run("orphan") + mark() + definition(5, 0x0100 | 0x0800) +
                                   hide(5, "x") + reference(5) + run("hidden"));
     WORD highest = 0;
-    ASSERT_EQ(bodyOf(text)->RenumberPABIDs(20, &highest, cellObject), 0UL);
+    ASSERT_EQ(topBody(text)->RenumberPABIDs(20, &highest, cellObject), 0UL);
     EXPECT_EQ(writeBack(text), reference(7) + written("orphan") + mark() + definition(22) + reference(22) +
                                    written("hidden"));
 }
@@ -163,7 +158,7 @@ TEST_F(ParagraphBreakTest, RenumberingForATableCellDropsHideWhen) {
 TEST_F(ParagraphBreakTest, ResetReferencesSkipsTables) {
     WYRichTextBody* text = parsed(reference(1) + run("a") + tableBegin() + cell(0, 0) + reference(1) + run("t") +
                                   tableEnd() + mark() + reference(1) + run("b"));
-    WYRTContainerBody* container = bodyOf(text);
+    WYRTContainerBody* container = topBody(text);
     const std::vector<WYRTObject> kids = children(top(text));
     WYRTObject first = kids.at(0);
     WYRTObject last = kids.at(4);
@@ -219,7 +214,7 @@ TEST_F(ParagraphBreakTest, SettingParagraphStyles) {
     // A new style adds one definition before the paragraph's reference; the same style on
     // another paragraph reuses it and moves it in front of that paragraph.
     WYRichTextBody* text = parsed(three);
-    WYRTContainerBody* container = bodyOf(text);
+    WYRTContainerBody* container = topBody(text);
     std::vector<WYRTObject> kids = children(top(text));
     ASSERT_EQ(container->SetParagraphStyle(cursorAt(kids.at(8), 1, FALSE), wide), 0UL);
     EXPECT_EQ(outline(children(top(text))), "D1 R1 t | R1 t | D2 R2 t");
@@ -230,7 +225,7 @@ TEST_F(ParagraphBreakTest, SettingParagraphStyles) {
     // A range over three paragraphs points the three references at one definition.
     WYRichTextBody* ranged = parsed(three);
     kids = children(top(ranged));
-    ASSERT_EQ(bodyOf(ranged)->SetParagraphStyle(cursorAt(kids.at(2), 1, FALSE), cursorAt(kids.at(8), 1, TRUE), wide),
+    ASSERT_EQ(topBody(ranged)->SetParagraphStyle(cursorAt(kids.at(2), 1, FALSE), cursorAt(kids.at(8), 1, TRUE), wide),
               0UL);
     EXPECT_EQ(outline(children(top(ranged))), "D1 D2 R2 t | R2 t | R2 t");
     WYParagraphStyle read;
@@ -247,16 +242,16 @@ TEST_F(ParagraphBreakTest, SettingParagraphStyles) {
               0UL);
     WYRichTextBody* reuse = parsed(group + formulaReference(8, 3) + run("h") + mark() + reference(3) + run("p"));
     kids = children(top(reuse));
-    ASSERT_EQ(bodyOf(reuse)->SetParagraphStyle(cursorAt(kids.at(6), 1, FALSE), hidden), 0UL);
+    ASSERT_EQ(topBody(reuse)->SetParagraphStyle(cursorAt(kids.at(6), 1, FALSE), hidden), 0UL);
     EXPECT_EQ(outline(children(top(reuse))), "D3 H8 R3/8 t | R3/8 t");
 
     // Without a reference before the range nothing changes.
     WYRichTextBody* bare = parsed(run("x"));
-    EXPECT_EQ(bodyOf(bare)->SetParagraphStyle(cursorAt(children(top(bare)).at(0), 1, FALSE), wide),
+    EXPECT_EQ(topBody(bare)->SetParagraphStyle(cursorAt(children(top(bare)).at(0), 1, FALSE), wide),
               WYERR_RT_NOT_MEMBER);
     EXPECT_EQ(writeBack(bare), run("x"));
     // A range backwards is refused.
-    EXPECT_EQ(bodyOf(text)->SetParagraphStyle(cursorAt(children(top(text)).at(9), 1, FALSE),
+    EXPECT_EQ(topBody(text)->SetParagraphStyle(cursorAt(children(top(text)).at(9), 1, FALSE),
                                               cursorAt(children(top(text)).at(2), 1, FALSE), wide),
               WYERR_INVALID_PARAMETER);
 }
@@ -264,7 +259,7 @@ TEST_F(ParagraphBreakTest, SettingParagraphStyles) {
 TEST_F(ParagraphBreakTest, LookupsOfParagraphRecords) {
     WYRichTextBody* text = parsed(definition(5) + styleName(3, "Quote") + formulaReference(3, 5) + run("q") + mark() +
                                   definition(7) + reference(7) + run("p"));
-    WYRTContainerBody* container = bodyOf(text);
+    WYRTContainerBody* container = topBody(text);
     const std::vector<WYRTObject> kids = children(top(text));
     // A formula reference: its definition id finds the definition, its style id the style name.
     WYRTObject found;
@@ -281,5 +276,5 @@ TEST_F(ParagraphBreakTest, LookupsOfParagraphRecords) {
     ASSERT_EQ(container->GetFirstParagraphStyle(named), 0UL);
     EXPECT_EQ(std::string(named.GetName().GetBuf(), named.GetName().GetBufLength()), "Quote");
     WYParagraphStyle none;
-    EXPECT_EQ(bodyOf(parsed(""))->GetFirstParagraphStyle(none), WYERR_CORRUPT);
+    EXPECT_EQ(topBody(parsed(""))->GetFirstParagraphStyle(none), WYERR_CORRUPT);
 }

@@ -9,9 +9,6 @@ namespace {
 
 class WrapTest : public RichTextTest {
 protected:
-    static WYRTContainerBody* bodyOf(WYRichTextBody* text) {
-        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(text)));
-    }
     // A new, empty hotspot (a copy of one parsed without content).
     WYRTObject newHotspot() {
         WYRichTextBody* source = parsed(run("a") + hotspotBegin(0xFFAD, 1, 0) + hotspotEnd() + run("b"));
@@ -73,7 +70,7 @@ TEST_F(WrapTest, RangesMoveIntoTheHotspot) {
         const std::vector<WYRTObject> kids = children(top(text));
         WYRTCursor a = cursorAt(kids.at(c.startChild), c.startOffset, FALSE);
         WYRTCursor b = cursorAt(kids.at(c.endChild), c.endOffset, c.endAfter);
-        EXPECT_EQ(bodyOf(text)->InsertHotspot(newHotspot(), &a, &b), c.status);
+        EXPECT_EQ(topBody(text)->InsertHotspot(newHotspot(), &a, &b), c.status);
         EXPECT_EQ(outline(top(text)), c.expected);
     }
 
@@ -83,7 +80,7 @@ TEST_F(WrapTest, RangesMoveIntoTheHotspot) {
     const std::vector<WYRTObject> kids = children(top(text));
     WYRTCursor a = cursorAt(kids.at(1), 2, FALSE);
     WYRTCursor b = cursorAt(kids.at(4), 1, TRUE);
-    EXPECT_EQ(bodyOf(text)->InsertHotspot(newHotspot(), &a, &b), WYERR_RT_HOTSPOT_CONTENT);
+    EXPECT_EQ(topBody(text)->InsertHotspot(newHotspot(), &a, &b), WYERR_RT_HOTSPOT_CONTENT);
     WYString plain;
     ASSERT_EQ(top(text).GetText(&plain), 0UL);
     EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), "ab\ncd");
@@ -94,7 +91,7 @@ TEST_F(WrapTest, SectionsAroundARange) {
     std::vector<WYRTObject> kids = children(top(text));
     WYRTCursor a = cursorAt(kids.at(1), 3, FALSE);
     WYRTCursor b = cursorAt(kids.at(1), 5, FALSE);
-    ASSERT_EQ(bodyOf(text)->CreateStringSection(WYString("Title"), &a, &b), 0UL);
+    ASSERT_EQ(topBody(text)->CreateStringSection(WYString("Title"), &a, &b), 0UL);
     // The records in order, composite records by signature.
     std::string order;
     for (const WYRTObject& o : children(top(text))) {
@@ -130,14 +127,14 @@ TEST_F(WrapTest, SectionsAroundARange) {
     kids = children(top(other));
     WYRTCursor c = cursorAt(kids.at(1), 2, FALSE);
     WYRTCursor d = cursorAt(kids.at(1), 4, FALSE);
-    EXPECT_EQ(bodyOf(other)->CreateStringSection(WYString(""), &c, &d), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(topBody(other)->CreateStringSection(WYString(""), &c, &d), WYERR_INVALID_PARAMETER);
     EXPECT_EQ(writeBack(other), before);
     auto* table = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(kids.at(3)));
     WYRTObject cellRun;
     ASSERT_EQ(table->FindFirst(WYRTTYPE_STYLIZED_TEXT, &cellRun), 0UL);
     WYRTCursor e = cursorAt(wy::RTAccess::Handle(wy::RTAccess::Body(cellRun)), 1, FALSE);
     WYRTCursor f = cursorAt(wy::RTAccess::Handle(wy::RTAccess::Body(cellRun)), 3, FALSE);
-    EXPECT_EQ(bodyOf(other)->CreateStringSection(WYString("T"), &e, &f), WYERR_RT_SELECTION_INVALID);
+    EXPECT_EQ(topBody(other)->CreateStringSection(WYString("T"), &e, &f), WYERR_RT_SELECTION_INVALID);
     WYString plain;
     ASSERT_EQ(top(other).GetText(&plain), 0UL);
     EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), "abcdef\ncell");
