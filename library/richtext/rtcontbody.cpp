@@ -95,6 +95,24 @@ std::u32string searchForm(WYString text, unsigned long options) {
     return decode(text.GetBuf(), text.GetBufLength());
 }
 
+// A run of a search window and the index of its first character in the window's text.
+struct Node {
+    WYStylizedTextBody* run;
+    std::size_t start;
+};
+
+// A match at an index of the window's text: the run that holds it and the 1-based offset there.
+unsigned long reportMatch(const std::vector<Node>& window, std::size_t found, WYStylizedText* run,
+                          unsigned long* offset) {
+    std::size_t i = 0;
+    while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
+    WYRTObject match;
+    wy::RTAccess::Bind(match, window[i].run);
+    *run = match;
+    *offset = static_cast<unsigned long>(found - window[i].start + 1);
+    return 0;
+}
+
 }  // namespace
 
 WYRTContainerBody::WYRTContainerBody() : WYRTBaseContainerBody() { SetType(WYRTTYPE_CONTAINER); }
@@ -236,10 +254,6 @@ unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, 
             if (status) return status;
             start = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(last));
         }
-        struct Node {
-            WYStylizedTextBody* run;
-            std::size_t start;
-        };
         std::vector<Node> window;
         std::u32string joined;
         auto textOf = [&](WYStylizedTextBody* body, std::u32string* out) -> unsigned long {
@@ -276,15 +290,7 @@ unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, 
                     joined += more;
                 }
                 const std::size_t found = joined.rfind(needle, limit);
-                if (found != std::u32string::npos) {
-                    std::size_t i = 0;
-                    while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
-                    WYRTObject match;
-                    wy::RTAccess::Bind(match, window[i].run);
-                    *run = match;
-                    *offset = static_cast<unsigned long>(found - window[i].start + 1);
-                    return 0;
-                }
+                if (found != std::u32string::npos) return reportMatch(window, found, run, offset);
             }
             // The run before the window; of the window only what a match from it may reach.
             WYRTObject before;
@@ -320,10 +326,6 @@ unsigned long WYRTContainerBody::FindForward(WYStylizedTextBody* start, unsigned
                                              unsigned long* offset) {
     const std::u32string needle = searchForm(pattern, options);
     if (needle.empty()) return WYWARN_NOT_FOUND;
-    struct Node {
-        WYStylizedTextBody* run;
-        std::size_t start;
-    };
     std::vector<Node> window;
     std::u32string joined;
     auto append = [&](WYStylizedTextBody* body) -> unsigned long {
@@ -353,15 +355,7 @@ unsigned long WYRTContainerBody::FindForward(WYStylizedTextBody* start, unsigned
             if (status) return status;
         }
         const std::size_t found = joined.find(needle, pos);
-        if (found != std::u32string::npos) {
-            std::size_t i = 0;
-            while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
-            WYRTObject match;
-            wy::RTAccess::Bind(match, window[i].run);
-            *run = match;
-            *offset = static_cast<unsigned long>(found - window[i].start + 1);
-            return 0;
-        }
+        if (found != std::u32string::npos) return reportMatch(window, found, run, offset);
         // A match can only begin in the last n - 1 characters, at the pattern's first character.
         const std::size_t tail = joined.size() - n + 1;
         const std::size_t c0 = joined.find(needle[0], tail);
