@@ -70,6 +70,37 @@ std::string WYStylizedTextBody::GetTextBytes() {
     return bytes;
 }
 
+unsigned long WYStylizedTextBody::AppendText(wy::TextSink& sink) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    try {
+        const unsigned long count = GetByteCount();
+        if (!count) return 0;
+        if (UseValueBlock()) {
+            const std::size_t at = sink.text.size();
+            sink.text.resize(at + count);
+            return Read(count, &sink.text[at], kHeader);
+        }
+        const unsigned char* base = sink.Address(SharedHandle);
+        if (!base) return wy::Report(WYERR_CORRUPT);
+        sink.text.append(reinterpret_cast<const char*>(base) + SharedOffset + kHeader, count);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+wy::TextSink::~TextSink() {
+    for (const auto& entry : locked_) wy::Unreported(EngMemUnlock(entry.first));  // a destructor cannot report it
+}
+
+const unsigned char* wy::TextSink::Address(MEMHANDLE handle) {
+    for (const auto& entry : locked_)
+        if (entry.first == handle) return entry.second;
+    const auto* base = static_cast<const unsigned char*>(EngMemLock(handle));
+    if (base) locked_.emplace_back(handle, base);
+    return base;
+}
+
 unsigned long WYStylizedTextBody::GetCharacterCount() {
     const std::string bytes = GetTextBytes();
     return wy::CharCount(bytes.data(), static_cast<unsigned long>(bytes.size()));

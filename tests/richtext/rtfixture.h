@@ -99,6 +99,11 @@ protected:
         return top;
     }
 
+    // The body of a loaded rich text's top container.
+    static WYRTContainerBody* topBody(WYRichTextBody* body) {
+        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(body)));
+    }
+
     // The children of a container, in order.
     static std::vector<WYRTObject> children(const WYRTObject& container) {
         std::vector<WYRTObject> out;
