@@ -34,15 +34,17 @@ TEST_F(WorkerTest, ObjectsAtACursorAndAtTheEnd) {
     const std::vector<WYRTObject> held = children(top(holder));
     const WYRTObject table = held.at(3);
 
-    // An object at a cursor inside a run: the run splits, the copy goes between.
+    // An object at a cursor inside a run: the run splits, the copy goes between, in a
+    // paragraph of its own.
     WYRichTextBody* text = parsed(reference(1) + run("abcd"));
     WYRTCursor cursor = cursorAt(children(top(text)).at(1), 3, FALSE);
     WYRTObject placed;
     ASSERT_EQ(topBody(text)->Insert(table, &cursor, &placed), 0UL);
     EXPECT_EQ(types(children(top(text))),
-              (std::vector<WYRTTYPE>{WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT, WYRTTYPE_TABLE,
+              (std::vector<WYRTTYPE>{WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT, WYRTTYPE_NEW_PARAGRAPH,
+                                     WYRTTYPE_TABLE, WYRTTYPE_NEW_PARAGRAPH, WYRTTYPE_PAB_REFERENCE,
                                      WYRTTYPE_STYLIZED_TEXT}));
-    EXPECT_EQ(wy::RTAccess::Body(placed), wy::RTAccess::Body(children(top(text)).at(2)));
+    EXPECT_EQ(wy::RTAccess::Body(placed), wy::RTAccess::Body(children(top(text)).at(3)));
     EXPECT_EQ(placeOf(cursor), (std::pair<std::string, unsigned long>{"cd", 1}));
     EXPECT_EQ(children(top(holder)).size(), held.size());
 
@@ -50,7 +52,8 @@ TEST_F(WorkerTest, ObjectsAtACursorAndAtTheEnd) {
     WYRichTextBody* empty = parsed("");
     ASSERT_EQ(topBody(empty)->Append(table, nullptr), 0UL);
     EXPECT_EQ(types(children(top(empty))),
-              (std::vector<WYRTTYPE>{WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT, WYRTTYPE_TABLE,
+              (std::vector<WYRTTYPE>{WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT, WYRTTYPE_NEW_PARAGRAPH,
+                                     WYRTTYPE_TABLE, WYRTTYPE_NEW_PARAGRAPH, WYRTTYPE_PAB_REFERENCE,
                                      WYRTTYPE_STYLIZED_TEXT}));
 
     // No object without a cursor, no table inside a hotspot.
