@@ -271,7 +271,32 @@ unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIO
     return 0;
 }
 
-unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) { return WYRTContainerBody::RegisterFonts(item); }
+// The run's face is entered in the font table of the item's note record and the run refers to
+// it there from then on (a run copied from another note record read its face from that one's
+// table).
+unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) {
+    if (item.IsNull() || !item.IsNoteItem()) return 0;
+    WYBody* body = item.GetBody();
+    if (!body || body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) return 0;
+    try {
+        WYFontStyle style;
+        unsigned long status = GetFontStyle(&style);
+        if (!status) status = static_cast<WYRichTextBody*>(body)->RegisterFontStyle(&style, &style, 0xFFFFFFFFul);
+        if (status) return status;
+        if (style.GetFontID() != GetFontID()) {
+            status = SetFontStyle(style);
+            if (status) return status;
+        }
+        WYNoteBody* note = static_cast<WYRichTextBody*>(body)->GetNoteBody();
+        if (!note) return 0;
+        WYFontTable table;
+        status = note->GetFontTable(&table);
+        if (status == 0 && !table.IsNull()) Fonts.reset(wy::RTAccess::FontTableBody(table));
+        return status == WYWARN_NOT_FOUND ? 0 : status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
 
 // ---- WYStylizedText ------------------------------------------------------------------------------------
 
