@@ -18,6 +18,13 @@
 #include <string>
 #include <vector>
 
+class WYButton;
+class WYDatabaseLink;
+class WYFormulaPopup;
+class WYLinkHotspot;
+class WYTable;
+class WYTextPopup;
+class WYURLLink;
 class WYFontStyleBody;
 class WYFontTableBody;
 class WYNamedStyleBody;
@@ -595,6 +602,18 @@ public:
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long InsertSection(const WYRTObject& header, WYRTCursor* start, WYRTCursor* end);
+    // New objects at a cursor (none: at the end); the object built is the one placed, and the
+    // result (may be null) refers to it.
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    // New hotspots around the range between two cursors; a URL link also sets the attribute
+    // bits 0x01 and 0x04 of the text in the range.
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
