@@ -108,6 +108,12 @@ enum WYRTCOPYOPTIONS {
 #define WYERR_RT_TYPE_EXPECTED 0xC000009CUL     // "A different rich text type is expected"
 #define WYERR_RT_SELECTION_INVALID 0xC000009EUL  // "Selection of rich text is invalid"
 #define WYERR_RT_NOT_MEMBER 0xC00000A4UL        // "Rich text object is not member of container"
+#ifndef WYERR_RT_HOTSPOT_CONTENT
+#define WYERR_RT_HOTSPOT_CONTENT 0xC000009FUL  // "Rich text hotspot cannot contain tables, sections, or other hotspots"
+#endif
+#ifndef WYERR_RT_EMBED_WITHOUT_NOTE
+#define WYERR_RT_EMBED_WITHOUT_NOTE 0xC00000A9UL  // "Cannot create an attachment or embedded object without a note"
+#endif
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
 #define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"

@@ -1,8 +1,8 @@
 // The container body as far as the object model needs it: the highest PAB id and the
 // bookkeeping of parsed paragraph records, fresh PAB ids, the top container of an item,
-// cursors at the start and end, appending objects at the end, and text searches over
-// the joined text of the container's runs. Inserting at a cursor and the other editing
-// operations belong to the editing part of the library.
+// cursors at the start and end, and text searches over the joined text of the container's
+// runs. Inserting and appending objects and the other editing operations belong to the
+// editing part of the library.
 #include "wyrtint.h"
 
 #include <string>
@@ -95,13 +95,22 @@ std::u32string searchForm(WYString text, unsigned long options) {
     return decode(text.GetBuf(), text.GetBufLength());
 }
 
-void collectRuns(WYRTBaseContainerBody* container, std::vector<WYStylizedTextBody*>* runs) {
-    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) {
-        if (child->IsType(WYRTTYPE_STYLIZED_TEXT))
-            runs->push_back(static_cast<WYStylizedTextBody*>(child));
-        else if (child->IsType(WYRTTYPE_BASE_CONTAINER) && !child->IsType(WYRTTYPE_COMPOSITE_DATA))
-            collectRuns(static_cast<WYRTBaseContainerBody*>(child), runs);
-    }
+// A run of a search window and the index of its first character in the window's text.
+struct Node {
+    WYStylizedTextBody* run;
+    std::size_t start;
+};
+
+// A match at an index of the window's text: the run that holds it and the 1-based offset there.
+unsigned long reportMatch(const std::vector<Node>& window, std::size_t found, WYStylizedText* run,
+                          unsigned long* offset) {
+    std::size_t i = 0;
+    while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
+    WYRTObject match;
+    wy::RTAccess::Bind(match, window[i].run);
+    *run = match;
+    *offset = static_cast<unsigned long>(found - window[i].start + 1);
+    return 0;
 }
 
 }  // namespace
@@ -221,96 +230,91 @@ unsigned long WYRTContainerBody::GetEndCursor(WYRTCursor* cursor) {
     return 0;
 }
 
-// ---- Appending ------------------------------------------------------------------------------------------
-
-unsigned long WYRTContainerBody::Append(const WYRTObject& object, WYRTObject* result) {
-    if (object.IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
-    try {
-        WYRTObject copy;
-        unsigned long status = wy::RTAccess::CopyRTObject(copy, object, WYRTCOPYOPTIONS_DEEP);
-        if (status) return status;
-        status = AppendChild(copy);
-        if (status) return status;
-        if (result) *result = copy;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    return 0;
-}
-
-unsigned long WYRTContainerBody::Insert(const WYRTObject&, WYRTCursor*, WYRTObject*) {
-    return wy::Report(WYERR_NOT_IMPLEMENTED);
-}
-
-// The whole content between the start and end cursors goes, then the text is appended; a
-// container without any element has no start and reports 0xD00000FA.
-unsigned long WYRTContainerBody::SetValue(const WYString& text, int newParagraphs) {
-    try {
-        WYRTCursor start;
-        unsigned long status = GetCursor(&start);
-        if (status) return status;
-        WYRTCursor end;
-        status = GetEndCursor(&end);
-        if (status) return status;
-        if (start != end) {
-            status = Delete(&start, &end);
-            if (status) return status;
-        }
-        return Append(text, newParagraphs);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
 // ---- Text searches ------------------------------------------------------------------------------------------
 
+// A backward search keeps a window of consecutive runs: it looks for the last match that starts
+// at or before a limit in the window, and otherwise takes in the run before the window, keeping
+// of the later runs only the characters a match starting in the new run may reach. Runs after
+// the start are read only as far as a match that starts before the limit needs them.
 unsigned long WYRTContainerBody::FindString(int which, const WYString& pattern, unsigned long options,
                                             WYStylizedText* run, unsigned long* offset) {
     if (!run || !offset) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
-        std::vector<WYStylizedTextBody*> runs;
-        collectRuns(this, &runs);
-        std::u32string joined;
-        std::vector<unsigned long> starts;
-        for (WYStylizedTextBody* r : runs) {
-            starts.push_back(static_cast<unsigned long>(joined.size()));
-            WYString t;
-            const unsigned long status = r->GetText(&t);
-            if (status) return status;
-            joined += searchForm(t, options);
-        }
         const std::u32string needle = searchForm(pattern, options);
         if (needle.empty()) return WYWARN_NOT_FOUND;
-        // The last start allowed (previous), in joined text.
-        std::size_t limit = std::u32string::npos;
+        const std::size_t n = needle.size();
+        WYStylizedTextBody* start = nullptr;
         if (which == 3) {
-            WYRTObjectBody* start = wy::RTAccess::Body(*run);
+            start = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(*run));
             if (!start) return wy::Report(WYERR_INVALID_PARAMETER);
-            std::size_t index = runs.size();
-            for (std::size_t i = 0; i < runs.size(); ++i)
-                if (runs[i] == start) index = i;
-            if (index == runs.size()) return WYWARN_NOT_FOUND;
-            if (*offset < 2) {
-                if (starts[index] == 0) return WYWARN_NOT_FOUND;
-                limit = starts[index] - 1;
-            } else {
-                limit = starts[index] + *offset - 2;
-            }
+            if (!ContainsBody(start)) return WYWARN_NOT_FOUND;
+        } else {
+            WYRTObject last;
+            const unsigned long status = FindLast(WYRTTYPE_STYLIZED_TEXT, &last);
+            if (status) return status;
+            start = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(last));
         }
-        const std::size_t found = joined.rfind(needle, limit);
-        if (found == std::u32string::npos) return WYWARN_NOT_FOUND;
-        std::size_t index = 0;
-        while (index + 1 < runs.size() && starts[index + 1] <= found) ++index;
-        // A run without characters holds no match: go on to the run that holds the character.
-        while (index + 1 < runs.size() && starts[index + 1] == starts[index]) ++index;
-        WYRTObject match;
-        wy::RTAccess::Bind(match, runs[index]);
-        *run = match;
-        *offset = static_cast<unsigned long>(found - starts[index] + 1);
+        std::vector<Node> window;
+        std::u32string joined;
+        auto textOf = [&](WYStylizedTextBody* body, std::u32string* out) -> unsigned long {
+            WYString text;
+            const unsigned long status = body->GetText(&text);
+            if (!status) *out = searchForm(text, options);
+            return status;
+        };
+        std::u32string first;
+        unsigned long status = textOf(start, &first);
+        if (status) return status;
+        window.push_back({start, 0});
+        joined = first;
+        // The last index a match may start at (none: npos).
+        std::size_t limit = joined.empty() ? std::u32string::npos : joined.size() - 1;
+        if (which == 3) limit = *offset < 2 ? std::u32string::npos : std::min<std::size_t>(*offset - 2, limit);
+        WYStylizedTextBody* right = start;  // the last run read on the right
+        for (;;) {
+            if (limit != std::u32string::npos) {
+                // Enough text after the limit for a match that starts there.
+                while (joined.size() < limit + n && right) {
+                    WYRTObject following;
+                    status = FindNext(handleOf(right), WYRTTYPE_STYLIZED_TEXT, &following);
+                    if (status == WYWARN_NOT_FOUND) {
+                        right = nullptr;
+                        break;
+                    }
+                    if (status) return status;
+                    right = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(following));
+                    std::u32string more;
+                    status = textOf(right, &more);
+                    if (status) return status;
+                    window.push_back({right, joined.size()});
+                    joined += more;
+                }
+                const std::size_t found = joined.rfind(needle, limit);
+                if (found != std::u32string::npos) return reportMatch(window, found, run, offset);
+            }
+            // The run before the window; of the window only what a match from it may reach.
+            WYRTObject before;
+            status = FindPrevious(handleOf(window.front().run), WYRTTYPE_STYLIZED_TEXT, &before);
+            if (status) return status;
+            auto* previous = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(before));
+            std::u32string text;
+            status = textOf(previous, &text);
+            if (status) return status;
+            const std::size_t need = std::min(joined.size(), n - 1);
+            std::size_t keepEnd = 0;
+            std::vector<Node> kept{{previous, 0}};
+            for (std::size_t i = 0; i < window.size() && window[i].start < need; ++i) {
+                kept.push_back({window[i].run, window[i].start + text.size()});
+                keepEnd = i + 1 < window.size() ? window[i + 1].start : joined.size();
+            }
+            right = kept.back().run;
+            window.swap(kept);
+            joined = text + joined.substr(0, keepEnd);
+            limit = text.empty() ? std::u32string::npos : text.size() - 1;
+        }
     } catch (unsigned long status) {
         return wy::Report(status);
     }
-    return 0;
 }
 
 // A forward search keeps a window of consecutive runs and their joined text: runs are added
@@ -322,10 +326,6 @@ unsigned long WYRTContainerBody::FindForward(WYStylizedTextBody* start, unsigned
                                              unsigned long* offset) {
     const std::u32string needle = searchForm(pattern, options);
     if (needle.empty()) return WYWARN_NOT_FOUND;
-    struct Node {
-        WYStylizedTextBody* run;
-        std::size_t start;
-    };
     std::vector<Node> window;
     std::u32string joined;
     auto append = [&](WYStylizedTextBody* body) -> unsigned long {
@@ -355,15 +355,7 @@ unsigned long WYRTContainerBody::FindForward(WYStylizedTextBody* start, unsigned
             if (status) return status;
         }
         const std::size_t found = joined.find(needle, pos);
-        if (found != std::u32string::npos) {
-            std::size_t i = 0;
-            while (i + 1 < window.size() && window[i + 1].start <= found) ++i;
-            WYRTObject match;
-            wy::RTAccess::Bind(match, window[i].run);
-            *run = match;
-            *offset = static_cast<unsigned long>(found - window[i].start + 1);
-            return 0;
-        }
+        if (found != std::u32string::npos) return reportMatch(window, found, run, offset);
         // A match can only begin in the last n - 1 characters, at the pattern's first character.
         const std::size_t tail = joined.size() - n + 1;
         const std::size_t c0 = joined.find(needle[0], tail);
@@ -437,6 +429,63 @@ unsigned long WYRTContainerBody::FindPreviousString(const WYString& pattern, uns
                                                     WYStylizedText* run, unsigned long* offset) {
     if (!run || run->IsNull()) return wy::Report(WYERR_INVALID_PARAMETER);
     return FindString(3, pattern, options, run, offset);
+}
+
+unsigned long WYRTContainerBody::FindChar(int which, const WYChar& c, unsigned long options, WYStylizedText* run,
+                                          WYString* runText, unsigned long* offset) {
+    if (!run || !offset || (which >= 2 && run->IsNull())) return wy::Report(WYERR_INVALID_PARAMETER);
+    // Offset 0 stands on no character of the run: nothing lies before it to search from.
+    if (which == 3 && *offset == 0) return wy::Report(WYERR_INVALID_PARAMETER);
+    try {
+        const WYString pattern(c);
+        unsigned long status;
+        switch (which) {
+        case 0:
+            status = FindFirstString(pattern, options, run, offset);
+            break;
+        case 1:
+            status = FindLastString(pattern, options, run, offset);
+            break;
+        case 2:
+            status = FindNextString(pattern, options, run, offset);
+            break;
+        default:
+            status = FindPreviousString(pattern, options, run, offset);
+            break;
+        }
+        if (!runText) return status;
+        *runText = WYString("");
+        if (status) return status;
+        WYString text;
+        const unsigned long read = wy::RTAccess::Body(*run)->GetText(&text);
+        if (read) return read;
+        if (!(options & WYRTSEARCH_CASE_SENSITIVE)) text.ToLower();
+        if (!(options & WYRTSEARCH_ACCENT_SENSITIVE)) text.RemoveAccent();
+        *runText = text;
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::FindFirstChar(const WYChar& c, unsigned long options, WYStylizedText* run,
+                                               WYString* runText, unsigned long* offset) {
+    return FindChar(0, c, options, run, runText, offset);
+}
+
+unsigned long WYRTContainerBody::FindLastChar(const WYChar& c, unsigned long options, WYStylizedText* run,
+                                              WYString* runText, unsigned long* offset) {
+    return FindChar(1, c, options, run, runText, offset);
+}
+
+unsigned long WYRTContainerBody::FindNextChar(const WYChar& c, unsigned long options, WYStylizedText* run,
+                                              WYString* runText, unsigned long* offset) {
+    return FindChar(2, c, options, run, runText, offset);
+}
+
+unsigned long WYRTContainerBody::FindPreviousChar(const WYChar& c, unsigned long options, WYStylizedText* run,
+                                                  WYString* runText, unsigned long* offset) {
+    return FindChar(3, c, options, run, runText, offset);
 }
 
 // ---- What a container accepts --------------------------------------------------------------------------

@@ -23,21 +23,32 @@ WYRTObject handleOf(WYRTObjectBody* body) {
 // did not fit and reports it through the text-end cursor.
 unsigned long WYRTContainerBody::GatherText(WYRTObjectBody* first, const WYRTCursor* from, const WYRTCursor* to,
                                             WYRTObjectBody* startObject, WYRTObjectBody* last, WYString* out) {
-    std::string text;
+    wy::TextSink sink;
+    std::string& text = sink.text;
     for (WYRTObjectBody* child = first; child; child = child->Next()) {
-        WYString piece;
+        const std::size_t before = text.size();
         // A child that lies wholly inside the range gives its whole text.
         const bool whole = !from || (child->IsLeftOf(last) && startObject && startObject->IsLeftOf(child));
-        const unsigned long status = whole ? child->GetText(&piece) : child->GetTextBetween(*from, *to, &piece);
+        unsigned long status = 0;
+        const WYRTTYPE type = child->GetType();
+        if (whole && type == WYRTTYPE_STYLIZED_TEXT) {
+            status = static_cast<WYStylizedTextBody*>(child)->AppendText(sink);
+        } else if (whole && type == WYRTTYPE_NEW_PARAGRAPH) {
+            text += '\n';
+        } else if (!(whole && child->IsType(WYRTTYPE_PAB))) {
+            // Paragraph records give no text; every other object says what it gives.
+            WYString piece;
+            status = whole ? child->GetText(&piece) : child->GetTextBetween(*from, *to, &piece);
+            if (!status) text.append(piece.GetBuf(), piece.GetBufLength());
+        }
         if (status) return status;
-        std::string bytes(piece.GetBuf(), piece.GetBufLength());
-        bytes += TextSeparatorAfter(child);
-        if (text.size() + bytes.size() > kMaxTextBytes) {
+        text += TextSeparatorAfter(child);
+        if (text.size() > kMaxTextBytes) {
+            text.resize(before);
             MarkTextEnd(child);
             *out = wy::EngineString(text.data(), text.size());
             return WYWARN_RT_TEXT_64K;
         }
-        text += bytes;
         if (last && child->Next() && last->IsLeftOf(child->Next())) break;
     }
     *out = wy::EngineString(text.data(), text.size());

@@ -1,8 +1,7 @@
 // The operations of a rich-text item body: each refuses a closed body, loads the item into its
 // object tree on first use, checks the tree and hands the call to the top container; the tests
 // for objects of a type, emptiness and plain text, text extraction with a text-end cursor, and
-// appending another rich text (its paragraph ids renumbered above this one's, its faces and
-// links re-entered into this note record).
+// appending or inserting another rich text.
 #include "wyrtint.h"
 
 namespace {
@@ -187,106 +186,26 @@ WYRTTYPE WYRichTextBody::GetType() {
     return Top->GetType();
 }
 
-// ---- Appending another rich text -----------------------------------------------------------------------------
+// ---- Appending and inserting another rich text --------------------------------------------------------------
 
-namespace {
-
-// Moves the paragraph ids of the records of a copied subtree up by delta; the highest id
-// that results goes into highest.
-unsigned long shiftPABIDs(WYRTObjectBody* body, WORD delta, WORD* highest) {
-    const auto shifted = [&](WORD id) {
-        const WORD moved = static_cast<WORD>(id + delta);
-        if (moved > *highest) *highest = moved;
-        return moved;
-    };
-    WYRTObject handle = wy::RTAccess::Handle(body);
-    unsigned long status = 0;
-    switch (body->GetType()) {
-        case WYRTTYPE_PAB_DEFINITION: {
-            auto* definition = static_cast<WYPABDefinitionBody*>(body);
-            status = definition->SetPABID(shifted(definition->GetPABID()));
-            break;
-        }
-        case WYRTTYPE_PAB_REFERENCE: {
-            WYPABReference reference(handle);
-            status = reference.SetPABID(shifted(reference.GetPABID()));
-            break;
-        }
-        case WYRTTYPE_PAB_FORMULA_REFERENCE: {
-            WYPABFormulaReference reference(handle);
-            const WORD definition = shifted(reference.GetPABID());
-            status = reference.SetPABIDs(definition, shifted(reference.GetFirstPABID()));
-            break;
-        }
-        case WYRTTYPE_PAB_HIDE: {
-            WYPABHide hide(handle);
-            status = hide.SetPABID(shifted(hide.GetPABID()));
-            break;
-        }
-        case WYRTTYPE_PAB_STYLE_NAME: {
-            WYPABStyleName name(handle);
-            status = name.SetPABID(shifted(name.GetPABID()));
-            break;
-        }
-        default:
-            break;
-    }
-    if (status) return status;
-    if (body->GetType() == WYRTTYPE_STYLIZED_TEXT) return 0;  // a run's children are its own records
-    if (auto* container = dynamic_cast<WYRTBaseContainerBody*>(body)) {
-        for (WYRTObjectBody* child = container->FirstChild(); child && !status; child = child->Next())
-            status = shiftPABIDs(child, delta, highest);
-    }
-    return status;
-}
-
-}  // namespace
-
+// The container's insertion worker does the work: the source is copied first (so that a rich
+// text appended to itself is copied once), its paragraph ids go above this one's, its faces
+// and links are re-entered into this note record and the paragraphs at the joins are repaired.
 unsigned long WYRichTextBody::Append(const WYRichText& other) {
     unsigned long status = Ready(true);
     if (status) return status;
     WYRichTextBody* source = other.GetRichTextBody();
     if (!source) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     status = source->Ready(true);
-    if (status) return status;
-    try {
-        // The copies are made first, so that appending a rich text to itself copies it once.
-        std::vector<WYRTObject> copies;
-        for (WYRTObjectBody* child = source->Top->FirstChild(); child; child = child->Next()) {
-            WYRTObject copy;
-            status = wy::RTAccess::CopyRTObject(copy, wy::RTAccess::Handle(child), WYRTCOPYOPTIONS_DEEP);
-            if (status) return WYCheckStatus(status);
-            copies.push_back(copy);
-        }
-        const WORD delta = Top->GetHighestPABID();
-        WORD highest = delta;
-        for (WYRTObject& copy : copies) {
-            status = shiftPABIDs(wy::RTAccess::Body(copy), delta, &highest);
-            if (status) return WYCheckStatus(status);
-        }
-        const WYRichText target(this);
-        for (WYRTObject& copy : copies) {
-            WYRTObjectBody* body = wy::RTAccess::Body(copy);
-            // Links name entries of the source's link table, faces its font table.
-            status = body->ConvertLinks(other, target);
-            if (status) return status;
-            status = Top->AppendChild(copy);
-            if (status) return status;
-            status = body->RegisterFonts(target);
-            if (status) return status;
-        }
-        Top->AddParsedPABID(highest);
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
-    }
-    return 0;
+    return status ? status : Top->Append(other);
 }
 
 unsigned long WYRichTextBody::Insert(const WYRichText& other, WYRTCursor* cursor) {
     if (!cursor) return Append(other);
-    const unsigned long status = Ready(true);
+    unsigned long status = Ready(true);
     if (status) return status;
-    // Rich text goes into the middle of the tree through the container's insertion worker,
-    // which comes with the rest of editing.
-    return WYCheckStatus(WYERR_NOT_IMPLEMENTED);
+    WYRichTextBody* source = other.GetRichTextBody();
+    if (!source) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    status = source->Ready(true);
+    return status ? status : Top->Insert(other, cursor);
 }

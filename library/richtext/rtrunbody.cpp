@@ -70,6 +70,37 @@ std::string WYStylizedTextBody::GetTextBytes() {
     return bytes;
 }
 
+unsigned long WYStylizedTextBody::AppendText(wy::TextSink& sink) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    try {
+        const unsigned long count = GetByteCount();
+        if (!count) return 0;
+        if (UseValueBlock()) {
+            const std::size_t at = sink.text.size();
+            sink.text.resize(at + count);
+            return Read(count, &sink.text[at], kHeader);
+        }
+        const unsigned char* base = sink.Address(SharedHandle);
+        if (!base) return wy::Report(WYERR_CORRUPT);
+        sink.text.append(reinterpret_cast<const char*>(base) + SharedOffset + kHeader, count);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return 0;
+}
+
+wy::TextSink::~TextSink() {
+    for (const auto& entry : locked_) wy::Unreported(EngMemUnlock(entry.first));  // a destructor cannot report it
+}
+
+const unsigned char* wy::TextSink::Address(MEMHANDLE handle) {
+    for (const auto& entry : locked_)
+        if (entry.first == handle) return entry.second;
+    const auto* base = static_cast<const unsigned char*>(EngMemLock(handle));
+    if (base) locked_.emplace_back(handle, base);
+    return base;
+}
+
 unsigned long WYStylizedTextBody::GetCharacterCount() {
     const std::string bytes = GetTextBytes();
     return wy::CharCount(bytes.data(), static_cast<unsigned long>(bytes.size()));
@@ -240,7 +271,32 @@ unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIO
     return 0;
 }
 
-unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) { return WYRTContainerBody::RegisterFonts(item); }
+// The run's face is entered in the font table of the item's note record and the run refers to
+// it there from then on (a run copied from another note record read its face from that one's
+// table).
+unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) {
+    if (item.IsNull() || !item.IsNoteItem()) return 0;
+    WYBody* body = item.GetBody();
+    if (!body || body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) return 0;
+    try {
+        WYFontStyle style;
+        unsigned long status = GetFontStyle(&style);
+        if (!status) status = static_cast<WYRichTextBody*>(body)->RegisterFontStyle(&style, &style, 0xFFFFFFFFul);
+        if (status) return status;
+        if (style.GetFontID() != GetFontID()) {
+            status = SetFontStyle(style);
+            if (status) return status;
+        }
+        WYNoteBody* note = static_cast<WYRichTextBody*>(body)->GetNoteBody();
+        if (!note) return 0;
+        WYFontTable table;
+        status = note->GetFontTable(&table);
+        if (status == 0 && !table.IsNull()) Fonts.reset(wy::RTAccess::FontTableBody(table));
+        return status == WYWARN_NOT_FOUND ? 0 : status;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
 
 // ---- WYStylizedText ------------------------------------------------------------------------------------
 

@@ -18,6 +18,13 @@
 #include <string>
 #include <vector>
 
+class WYButton;
+class WYDatabaseLink;
+class WYFormulaPopup;
+class WYLinkHotspot;
+class WYTable;
+class WYTextPopup;
+class WYURLLink;
 class WYFontStyleBody;
 class WYFontTableBody;
 class WYNamedStyleBody;
@@ -252,8 +259,28 @@ private:
     std::vector<std::function<unsigned long()>> commits_;
 };
 
+// Where gathered plain text goes: its bytes, with the engine blocks that stored records live in
+// locked once for the whole gathering (unlocked when the sink goes).
+class TextSink {
+public:
+    TextSink() = default;
+    ~TextSink();
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    // The address of a locked engine block (null: the engine refused it).
+    const unsigned char* Address(MEMHANDLE handle);
+    std::string text;
+
+private:
+    std::vector<std::pair<MEMHANDLE, const unsigned char*>> locked_;
+};
+
 // The PAB id a paragraph definition, hide-when or style-name record carries.
 WORD PABRecordID(const WYRTObject& record);
+// The definition id and the style id of a paragraph reference (a plain one: its id twice).
+void ReferenceIDs(const WYRTObject& reference, WORD* definitionID, WORD* styleID);
+// Writes both ids to a reference; the old ones come back when the journal rolls back.
+unsigned long SetReferenceIDs(WYRTObject& reference, WORD definitionID, WORD styleID, EditJournal& journal);
 
 // Runs the steps of an edit with the caller's journal, or with one of their own that is
 // committed when they succeed and rolled back when they fail; their status.
@@ -533,7 +560,15 @@ public:
     virtual WYRTObjectBody* FirstTextChild();
     virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
+    // The content of another rich text at the cursor (none: at the end); the source stays as it is.
+    virtual unsigned long Insert(const WYRichText& source, WYRTCursor* cursor);
+    virtual unsigned long Append(const WYRichText& source);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
+    // The worker of every object insertion: the object itself (whole) or the children of a
+    // container, a copy or the caller's new object, with paragraphs repaired around it, at the
+    // cursor (none: at the end); result receives what was placed.
+    virtual unsigned long Append(const WYRTObject& object, int whole, int copy, int repair, WYRTCursor* cursor,
+                                 WYRTObject* result);
 
     // Deleting: one object, a count of positions, a range; the removal step they share.
     virtual unsigned long Delete(WYRTObject* object);
@@ -558,6 +593,27 @@ public:
                                          wy::EditJournal* journal = nullptr);
     // The link-table ids of the links and link hotspots inside a selection, ascending.
     unsigned long GetSelectionLinkIDs(const WYRTSelection* selection, std::vector<std::uint32_t>* ids);
+    // Whether a selection may go into a hotspot (no table, cell, button, hotspot or section in
+    // or around it); search failures are thrown.
+    int CanWrapSelection(WYRTSelection* selection);
+    // Wraps the range into the new hotspot (a container that is in no tree yet).
+    unsigned long InsertHotspot(const WYRTObject& hotspot, WYRTCursor* start, WYRTCursor* end);
+    // Sections around a range: titled by a string or a formula, or with a header record given.
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long InsertSection(const WYRTObject& header, WYRTCursor* start, WYRTCursor* end);
+    // New objects at a cursor (none: at the end); the object built is the one placed, and the
+    // result (may be null) refers to it.
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    // New hotspots around the range between two cursors; a URL link also sets the attribute
+    // bits 0x01 and 0x04 of the text in the range.
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
@@ -578,6 +634,56 @@ public:
     // front of those references (the selection may narrow).
     unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
 
+    // Paragraph records around references: the nearest record of a paragraph type before or
+    // after an object that matches the ids (a definition or style name the first id, a
+    // hide-when record or plain reference either id, a formula reference its definition id
+    // the first or its style id the second); 0xD00000FA when there is none.
+    unsigned long FindPreviousPABObject(const WYRTObject& from, WYRTTYPE type, WORD first, WORD second,
+                                        WYRTObject* out);
+    unsigned long FindNextPABObject(const WYRTObject& from, WYRTTYPE type, WORD first, WORD second,
+                                    WYRTObject* out);
+    // Renumbers the paragraph records under this container from highest + 1 on, in the order
+    // of first appearance, for text about to go into another container (cell: the table cell
+    // that receives it, or a null handle); the new highest id goes to *newHighest.
+    unsigned long RenumberPABIDs(WORD highest, WORD* newHighest, const WYRTObject& cell,
+                                 wy::EditJournal* journal = nullptr);
+    // Points the references from start to end (those inside tables skipped, end always) at a
+    // definition id and a style id.
+    unsigned long ResetPABReferences(const WYRTObject* start, const WYRTObject* end, WORD definitionID, WORD styleID,
+                                     wy::EditJournal* journal = nullptr);
+    // Before a reference goes: drops the definition (with its hide-when or style-name record)
+    // that no other reference needs, or moves it in front of the next reference that does.
+    unsigned long ReleasePABDefinition(const WYRTObject* reference, wy::EditJournal* journal = nullptr);
+    // Joins paragraphs: the next one to the cursor's, the cursor's to the previous one, every
+    // one from the first cursor's to the second cursor's to the one before it; 0xD00000FA when
+    // nothing could be joined. Starting a paragraph breaks the one at the cursor.
+    virtual unsigned long MergeNextParagraph(WYRTCursor* cursor);
+    virtual unsigned long MergePreviousParagraph(WYRTCursor* cursor);
+    virtual unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
+    virtual unsigned long StartNewParagraph(WYRTCursor* cursor);
+    // The steps of a join: removing the break that a reference starts, and an empty run left
+    // after the cursor.
+    unsigned long MergeParagraphAtReference(const WYRTObject* reference, wy::EditJournal* journal = nullptr);
+    unsigned long RemoveEmptyRunAtCursor(WYRTCursor* cursor, wy::EditJournal* journal = nullptr);
+    // One paragraph style for every paragraph of a range (the cursor's paragraph).
+    virtual unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
+                                            const WYParagraphStyle& style);
+    virtual unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    // A definition in this container (outside tables) equal to the style's, with its
+    // style-name or hide-when record; 0xD00000FA when there is none.
+    unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
+                                         WYRTObject* companion);
+    // The style of the container's first paragraph (0xC0000024 without any element), and the
+    // font and paragraph style at a cursor.
+    unsigned long GetFirstParagraphStyle(WYParagraphStyle& style);
+    unsigned long GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style);
+    unsigned long GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style);
+    // Font styles: the rest of the cursor's run takes the style; the text of a range takes the
+    // parts of the style the mask names.
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
+
     // Paragraph bookkeeping of parsed records (RT types 55 to 59).
     unsigned long AddParsedPABRecord(const WYRTObject& record);
     void AddParsedPABID(WORD id) {
@@ -596,6 +702,15 @@ public:
                                  unsigned long* offset);
     unsigned long FindPreviousString(const WYString& pattern, unsigned long options, WYStylizedText* run,
                                      unsigned long* offset);
+    // Character searches (the run's prepared text goes to runText when given).
+    unsigned long FindFirstChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                                unsigned long* offset);
+    unsigned long FindLastChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                               unsigned long* offset);
+    unsigned long FindNextChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                               unsigned long* offset);
+    unsigned long FindPreviousChar(const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                                   unsigned long* offset);
 
 private:
     // The text of the children from first on (between the cursors when given, from the object
@@ -607,7 +722,15 @@ private:
     // The first match at or after the position (0-based) of the start run, in it or later runs.
     unsigned long FindForward(WYStylizedTextBody* start, unsigned long position, const WYString& pattern,
                               unsigned long options, WYStylizedText* run, unsigned long* offset);
-    // The backward searches over the joined text of all runs: 1 last, 3 previous.
+    // The top container of a rich text to insert, loaded when it was not yet.
+    static unsigned long SourceTop(const WYRichText& source, WYRTContainer* top);
+    // The end of a join of paragraphs at a reference: the break removed, an empty run at the
+    // cursor tidied, the tree put back on a failure.
+    unsigned long JoinAtReference(const WYRTObject& reference, WYRTCursor* cursor);
+    // The character searches: 0 first, 1 last, 2 next, 3 previous.
+    unsigned long FindChar(int which, const WYChar& c, unsigned long options, WYStylizedText* run, WYString* runText,
+                           unsigned long* offset);
+    // The backward searches over a window of runs: 1 last, 3 previous.
     unsigned long FindString(int which, const WYString& pattern, unsigned long options, WYStylizedText* run,
                              unsigned long* offset);
 };
@@ -651,9 +774,16 @@ public:
     unsigned long SplitText(unsigned long position);
     // The run's text bytes (stored form: a newline is a zero byte).
     std::string GetTextBytes();
+    // Appends the run's text bytes to the sink; status.
+    unsigned long AppendText(wy::TextSink& sink);
     unsigned long GetFontID();
     // The font style of the run, built from its font id, font table and prefix.
     unsigned long GetFontStyle(WYFontStyle* style);
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
+    // The whole run takes the style.
+    unsigned long SetFontStyle(const WYFontStyle& style);
     // Appends stored text bytes at the end of the run; status.
     unsigned long AppendTextBytes(const char* bytes, unsigned long length);
     // Replaces the text with the characters [first, first + count) of the current text.
@@ -1146,6 +1276,25 @@ public:
     WYPABStyleNameBody* StyleNameBody() const;
 
 protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// The handle of one character position of a text run (RT type 4). Runs reset the handles
+// registered in them through it; it makes no copies of objects.
+class WYRTChar : public WYRTElement {
+public:
+    WYRTChar();
+    WYRTChar(const WYRTChar& other);
+    // A character position (another object throws 0xC0000021).
+    explicit WYRTChar(const WYRTObject& other);
+    WYRTChar& operator=(const WYRTChar& other);
+    // Only a null body: the handle lets its character go (any other pointer throws 0xC0000024).
+    WYRTChar& operator=(WYRTObjectBody* body);
+    WYCLASSID GetClassID() const override;
+
+protected:
+    unsigned long CopyRTObject(const WYRTObject& source, WYRTCOPYOPTIONS options) override;
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
 };

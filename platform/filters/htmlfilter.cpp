@@ -143,8 +143,6 @@ DWORD exportHTML(void* block, const char* file) {
             inLink = false;
         }
     }
-    // A range that ends inside a link closes it.
-    if (inLink) html += "</a>";
     html += "</p>\n";
     return filter::writeFile(file, html) ? NOERROR : ERR_IO;
 }

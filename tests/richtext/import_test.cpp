@@ -87,6 +87,26 @@ TEST_F(ImportTest, TheHTMLSubsetRoundTripsThroughRecords) {
               "the site</a></p>\n");
 }
 
+TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
+    write("in.html", "<p>see <a href=\"http://x.example/\">the site</a> now</p>");
+    WYRichText text;
+    ASSERT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
+    WYRTObject hotspot;
+    for (const WYRTObject& o : children(top(text.GetRichTextBody())))
+        if (o.IsType(WYRTTYPE_HOTSPOT)) hotspot = o;
+    ASSERT_FALSE(hotspot.IsNull());
+    WYRTCursor start, end = cursorAt(children(hotspot).at(0), 6, FALSE);
+    ASSERT_EQ(text.GetCursor(&start), 0UL);
+    // The copy of the range keeps the link's end record.
+    WYRichText range;
+    ASSERT_EQ(text.GetRichTextBody()->GetRichText(start, end, &range), 0UL);
+    std::vector<WYRTObject> copied = children(top(range.GetRichTextBody()));
+    ASSERT_FALSE(copied.empty());
+    EXPECT_NE(writeBack(range.GetRichTextBody()).find(hotspotEnd()), std::string::npos);
+    ASSERT_EQ(text.Export(WYString("out.html"), start, end, WYString()), 0UL);
+    EXPECT_EQ(read("out.html"), "<p></p>\n<p>see <a href=\"http://x.example/\">the s</a></p>\n");
+}
+
 TEST_F(ImportTest, TheConfigurationChoosesTheFilterByExtension) {
     write("note", "no dot");
     write("data.asc", "ascii");

@@ -99,6 +99,11 @@ protected:
         return top;
     }
 
+    // The body of a loaded rich text's top container.
+    static WYRTContainerBody* topBody(WYRichTextBody* body) {
+        return static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(body)));
+    }
+
     // The children of a container, in order.
     static std::vector<WYRTObject> children(const WYRTObject& container) {
         std::vector<WYRTObject> out;
@@ -194,8 +199,17 @@ protected:
         EXPECT_EQ(t.Append(object, &copy), 0UL);
         const std::string all = writeBack(body);
         EXPECT_EQ(all.substr(0, before.size()), before);
-        EXPECT_EQ(all.size() - before.size(), copy.GetSize());
-        return all.substr(before.size());
+        std::string tail = all.substr(before.size());
+        // A container appended to a paragraph is followed by an empty run, so that the
+        // paragraph goes on with text after it.
+        WYRTObjectBody* placed = wy::RTAccess::Body(copy);
+        if (placed && placed->Next()) {
+            const std::string closing = rt::run("");
+            EXPECT_TRUE(tail.size() >= closing.size() && tail.substr(tail.size() - closing.size()) == closing);
+            if (tail.size() >= closing.size()) tail.resize(tail.size() - closing.size());
+        }
+        EXPECT_EQ(tail.size(), copy.GetSize());
+        return tail;
     }
 
     wytest::TestEnv env_;

@@ -300,6 +300,35 @@ TEST_F(RichTextItemTest, CopiedRichTextKeepsItsFontsAndLinksInStep) {
     }
 }
 
+TEST_F(RichTextItemTest, RichTextInsertedAtACursorBringsItsParagraphsFontsAndLinks) {
+    const std::string fonts = fontsValue({face(5, 0x20, "Garamond")});
+    WYNote source = noteWithBody(definition(1) + reference(1) + run("face", 0x0A000005) + indexedLink(0) + run("after"),
+                                 {{"$Fonts", fonts}, {"$Links", linkTable(1)}});
+    // The target's own face 5 is another one: the inserted run's face gets the next id.
+    WYNote target = noteWithBody(definition(1) + reference(1) + run("abcd"),
+                                 {{"$Fonts", fontsValue({face(5, 0x20, "Other")})}, {"$Links", linkTable(3)}});
+    WYRichText text = bodyOf(target);
+    WYRTCursor cursor = cursorAt(children(top(text.GetRichTextBody())).at(2), 3, FALSE);
+    ASSERT_EQ(text.Insert(bodyOf(source), &cursor), 0UL);
+    EXPECT_EQ(textOf(text), "abfaceaftercd");
+    EXPECT_EQ(placeOf(cursor), (std::pair<std::string, unsigned long>{"cd", 1}));
+    WYLinks links;
+    ASSERT_EQ(target.GetItem(WYString("$Links"), &links), 0UL);
+    EXPECT_EQ(links.GetCount(), 4u);
+    // Appending a rich text to itself copies it once.
+    ASSERT_EQ(text.Append(text), 0UL);
+    EXPECT_EQ(textOf(text), "abfaceaftercdabfaceaftercd");
+    ASSERT_EQ(text.GetRichTextBody()->Flush(nullptr), 0UL);
+    const std::string saved = joined(storedValues(target, "Body"));
+    // The inserted paragraph takes an id above the target's; the link names the added entry.
+    // The converted link record is written anew, with a zero pad byte.
+    std::string link = indexedLink(3);
+    link.back() = '\0';
+    const std::string first = definition(1) + reference(1) + written("ab") + definition(2) + reference(2) +
+                              run("face", 0x0A000006) + link + run("after") + written("cd");
+    EXPECT_EQ(saved.substr(0, first.size()), first);
+}
+
 TEST_F(RichTextItemTest, ARenderedDocumentIsAppendedAndItsTemporaryItemRemoved) {
     WYNote source = noteWithBody(reference(1) + run("Original"), {{"Subject", le16(TYPE_TEXT) + "Hi"}});
     WYDocument document;

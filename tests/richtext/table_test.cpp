@@ -574,8 +574,8 @@ TEST_F(TableTest, ParagraphsAroundAnInsertedTable) {
     WYRichTextBody* body = parsed(reference(1) + run("x"));
     WYRTContainer t = top(body);
     WYRTObject copy;
+    // Appending repairs the paragraphs around the table.
     ASSERT_EQ(t.Append(WYTable(1, 1), &copy), 0UL);
-    ASSERT_EQ(bodyOf(copy)->EnsureParagraphText(TRUE, TRUE, nullptr), 0UL);
     EXPECT_EQ(types(children(t)),
               (std::vector<WYRTTYPE>{WYRTTYPE_PAB_REFERENCE, WYRTTYPE_STYLIZED_TEXT, WYRTTYPE_NEW_PARAGRAPH,
                                      WYRTTYPE_TABLE, WYRTTYPE_NEW_PARAGRAPH, WYRTTYPE_PAB_REFERENCE,

@@ -161,5 +161,63 @@ TEST_F(TextTest, SearchesFindPatternsThatSpanRuns) {
             status = t->FindNextString(WYString(c.pattern), 0, &found, &offset);
         }
         EXPECT_EQ(status, WYWARN_NOT_FOUND);
+        // Backwards the same matches come in reverse, those that reach into later runs too.
+        status = t->FindLastString(WYString(c.pattern), 0, &found, &offset);
+        for (auto match = c.matches.rbegin(); match != c.matches.rend(); ++match) {
+            ASSERT_EQ(status, 0UL);
+            EXPECT_EQ(runOf(found)->GetTextBytes(), match->first);
+            EXPECT_EQ(offset, match->second);
+            status = t->FindPreviousString(WYString(c.pattern), 0, &found, &offset);
+        }
+        EXPECT_EQ(status, WYWARN_NOT_FOUND);
     }
+}
+
+TEST_F(TextTest, CharacterSearchesAndLongBackwardSearches) {
+    auto* t = static_cast<WYRTContainerBody*>(
+        wy::RTAccess::Body(top(parsed(run("Xa") + mark() + run("bÉc") + run("e")))));
+    WYStylizedText found;
+    WYString prepared;
+    unsigned long offset = 0;
+    // Options 0 fold case and accents; the run's prepared text comes along.
+    ASSERT_EQ(t->FindFirstChar(WYChar('e'), 0, &found, &prepared, &offset), 0UL);
+    EXPECT_EQ(runOf(found)->GetTextBytes(), "bÉc");
+    EXPECT_EQ(offset, 2UL);
+    EXPECT_EQ(bytesOf(prepared), "bec");
+    ASSERT_EQ(t->FindNextChar(WYChar('e'), 0, &found, &prepared, &offset), 0UL);
+    EXPECT_EQ(runOf(found)->GetTextBytes(), "e");
+    ASSERT_EQ(t->FindPreviousChar(WYChar('x'), 0, &found, &prepared, &offset), 0UL);
+    EXPECT_EQ(offset, 1UL);
+    EXPECT_EQ(t->FindPreviousChar(WYChar('x'), 0, &found, &prepared, &offset), WYWARN_NOT_FOUND);
+    EXPECT_EQ(bytesOf(prepared), "");
+    EXPECT_EQ(t->FindLastChar(WYChar('E'), 3, &found, nullptr, &offset), WYWARN_NOT_FOUND);
+    offset = 0;
+    EXPECT_EQ(t->FindPreviousChar(WYChar('a'), 0, &found, nullptr, &offset), WYERR_INVALID_PARAMETER);
+
+    // A backward search over far more text than one string holds keeps only a small window.
+    std::string stream = run("needle");
+    for (int i = 0; i < 200; ++i) stream += mark() + run(std::string(1000, 'n'));
+    auto* big = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top(parsed(stream))));
+    ASSERT_EQ(big->FindLastString(WYString("needle"), 0, &found, &offset), 0UL);
+    EXPECT_EQ(runOf(found)->GetTextBytes(), "needle");
+    EXPECT_EQ(offset, 1UL);
+}
+
+TEST_F(TextTest, EditedAndStoredRunsOverSegmentsGiveOneText) {
+    // Runs stored in two segments (two engine blocks) and one run edited in place.
+    const std::string first = reference(1) + run("alpha") + mark() + reference(1);
+    const std::string second = run("beta") + mark() + reference(1) + run("gamma");
+    WYRichTextBody* body = richText({le16(1) + first, le16(1) + second});
+    ASSERT_EQ(body->Load(0, nullptr, nullptr), 0UL);
+    WYRTContainer container = top(body);
+    ASSERT_EQ(runOf(children(container).at(4))->InsertText(2, WYString("-")), 0UL);
+    WYString text;
+    ASSERT_EQ(container.GetText(&text), 0UL);
+    EXPECT_EQ(bytesOf(text), "alpha\nbe-ta\ngamma");
+    // Between cursors: the edited run cut at both ends, the stored ones whole.
+    WYString part;
+    ASSERT_EQ(container.GetText(cursorAt(children(container).at(1), 3, FALSE), cursorAt(children(container).at(7), 2, FALSE),
+                                &part),
+              0UL);
+    EXPECT_EQ(bytesOf(part), "pha\nbe-ta\ng");
 }

@@ -179,3 +179,19 @@ TEST_F(TextRunTest, TheRunHandleAppends) {
     EXPECT_EQ(textOf(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(empty))), "abcd");
     EXPECT_EQ(empty.Append(WYStylizedText(WYString("x")), nullptr), WYERR_CANNOT_INSERT_TYPE);
 }
+
+TEST_F(TextRunTest, CharacterHandlesLetGoAndCopyNothing) {
+    WYRichTextBody* text = parsed(reference(1) + run("abc"));
+    auto* body = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(text)).at(1)));
+    WYRTChar c(wy::RTAccess::Char(body, 2));
+    EXPECT_EQ(c.GetClassID(), WYCLASSID_WYRTCHAR);
+    EXPECT_EQ(c.GetOffset(), 2UL);
+    EXPECT_EQ(body->RegisteredChars().size(), 1UL);
+    EXPECT_EQ(thrown([&] { c = body; }), WYERR_CORRUPT);
+    c = static_cast<WYRTObjectBody*>(nullptr);
+    EXPECT_TRUE(c.IsNull());
+    EXPECT_TRUE(body->RegisteredChars().empty());
+    EXPECT_EQ(thrown([&] { WYRTChar refused(children(top(text)).at(0)); }), WYERR_CONVERSION);
+    WYRTChar made;
+    EXPECT_EQ(made.Copy(children(top(text)).at(0)), WYERR_NOT_IMPLEMENTED);
+}
