@@ -14,15 +14,8 @@ std::string pattern(std::size_t size, unsigned seed) {
     return s;
 }
 
-class Attachments : public NoteTest {
+class Attachments : public DiskFileTest {
 protected:
-    // A disk file in the data directory with the bytes; its path.
-    WYString file(const std::string& name, const std::string& bytes) {
-        wytest::writeFile(env_.file(name), bytes);
-        return WYString(env_.file(name).c_str());
-    }
-    std::string read(const std::string& name) { return wytest::readFile(env_.file(name)); }
-    WYString out(const std::string& name) { return WYString(env_.file(name).c_str()); }
     std::vector<std::string> names(WYNote& note) {
         WYAttachmentArray list;
         note.GetAttachments(&list);

@@ -120,3 +120,15 @@ protected:
     WYPendrelSession session_;
     WYDatabase db_;
 };
+
+// A note test that also makes disk files in its data directory (attachments, OLE objects).
+class DiskFileTest : public NoteTest {
+protected:
+    // A disk file in the data directory with the bytes; its path.
+    WYString file(const std::string& name, const std::string& bytes) {
+        wytest::writeFile(env_.file(name), bytes);
+        return WYString(env_.file(name).c_str());
+    }
+    std::string read(const std::string& name) { return wytest::readFile(env_.file(name)); }
+    WYString out(const std::string& name) { return WYString(env_.file(name).c_str()); }
+};

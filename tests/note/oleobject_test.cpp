@@ -15,14 +15,8 @@ std::string pattern(std::size_t size, unsigned seed) {
 
 const WYOLEGUID kClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-class OLEObjects : public NoteTest {
+class OLEObjects : public DiskFileTest {
 protected:
-    WYString file(const std::string& name, const std::string& bytes) {
-        wytest::writeFile(env_.file(name), bytes);
-        return WYString(env_.file(name).c_str());
-    }
-    std::string read(const std::string& name) { return wytest::readFile(env_.file(name)); }
-    WYString out(const std::string& name) { return WYString(env_.file(name).c_str()); }
 
     // Writes one stream of the name into the object's storage and commits it.
     static void writeStream(WYOLEObject& object, const char16_t* name, const std::string& bytes) {
