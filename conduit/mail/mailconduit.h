@@ -31,6 +31,51 @@ public:
     std::string GetPalmDBName() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
+
+    // ---- Handheld mail to the desktop ----
+    void FastPalmToPendrel() override;
+    void SlowPalmToPendrel() override;
+    void SyncPilotRec(RawRecord* raw, std::int32_t useHandheldFlags, std::int32_t* reread) override;
+    void HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord* raw,
+                                      char** recordId, WYDocument** document, WYDocument** mapDocument,
+                                      RawRecord* ownRaw, std::int32_t** reread) override;
+    void HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument** mapDocument, RawRecord* ownRaw,
+                           std::int32_t** reread) override;
+    void PendrelDelete(CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document, std::int32_t unused);
+    void PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument);
+    void PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document,
+                       std::int32_t unused);
+    void SetLinkFolderFromCategory(std::int16_t category);
+    void ApplyDeliveryOptions(CBriscaRecord* handheld, CBriscaRecord* changeSource, WYDocument* document);
+    void SetSendToFromRecord(CBriscaRecord* handheld, WYDocument* document);
+    void SetCopyToFromRecord(CBriscaRecord* handheld, WYDocument* document);
+    void SetBlindCopyToFromRecord(CBriscaRecord* handheld, WYDocument* document);
+    void CallComputeWithForm_1(WYDocument* document, CBriscaRecord* handheld, std::int32_t countDraft);
+    void KeepFirstPrincipal(WYDocument* document);
+    void DigitallySignMessageIfNecessary(WYDocument* document, CBriscaRecord* handheld, std::int32_t countDraft);
+    // The recipients of an Outbox record with their groups expanded; other records' unchanged.
+    std::string ExpandOutboxRecipients(CBriscaRecord* handheld, const char* text);
+    // The desktop image of a mapped document: its mail fields, deleted when the document is
+    // gone, dirty when it changed since the mapping document last recorded it.
+    virtual CBriscaRecord* MakeDesktopImage(WYDocument* mapDocument, WYDocument* document, CBriscaRecord* handheld);
+    // The mail options the handheld passes read, from the HotSync user's settings key.
+    void ReadHandheldPassOptions();
+
+    std::int32_t SentSaveOption = 0;
+    std::int32_t CustomOption = 0;
+    std::int32_t EnableInboxOption = 0;
+    std::int32_t EnableOutboxOption = 1;
+    std::int32_t EnablePilotDeleteOption = 0;
+    std::int32_t EnableCustomOption = 0;
+    std::int32_t EnablePilotDraftsOption = 0;
+    std::int32_t EnableSlowSyncOption = 0;
+    WYNoteArray m_UnreadDocuments;
+    std::string m_SignatureText;
+    std::int32_t m_SentCount = 0;
+    std::int32_t m_DraftSavedCount = 0;
+    std::int32_t m_TrashFiledCount = 0;
+    CIdList m_SentSavedNoteIds;
+    CIdList m_DuplicateNoteIds;
 };
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.

@@ -88,6 +88,19 @@ public:
     virtual void GetConduitDisplayName(char* buffer, int size) = 0;
     virtual void WriteVerboseSummary();
 
+    // ---- Handheld-to-desktop decisions, one handheld record at a time ----
+    // A decision that is finished raises the integer 0 (long); SyncPilotRec catches it.
+    virtual void SyncPilotRec(RawRecord* raw, std::int32_t useHandheldFlags, std::int32_t* reread);
+    virtual void HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord* raw,
+                                              char** recordId, WYDocument** document, WYDocument** mapDocument,
+                                              RawRecord* ownRaw, std::int32_t** reread);
+    virtual void HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument** mapDocument, RawRecord* ownRaw,
+                                   std::int32_t** reread);
+    // Marks the mapping document of a record archived on the handheld.
+    void AlmArchive(CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document);
+    // Takes the document off the user's unread list of the mail database: 1 when it was there.
+    std::int32_t MarkDocumentRead(WYDocument* document);
+
     // ---- The road of one HotSync ----
     void Engage();
     void EngageStandard();

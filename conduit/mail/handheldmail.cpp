@@ -1,0 +1,449 @@
+// Handheld mail reaching the desktop: new Outbox mail composed and sent through the mail
+// router, drafts saved and mapped, read marks, the Trash folder and deletions applied to the
+// paired documents, and the options these passes read.
+#include "mailconduit.h"
+
+#include "groups.h"
+#include "mailrecord.h"
+#include "settings/registrykey.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+#include "sync/syncint.h"
+
+#include "win32ui.h"
+
+#include <cstring>
+
+namespace {
+
+std::string TextOf(const WYString& text)
+{
+    const char* p = static_cast<const char*>(text);
+    return p ? p : "";
+}
+
+// Element 0 of a text item; empty without the item.
+std::string FirstElement(WYDocument* document, const char* name)
+{
+    if (!document->HasItem(WYString(name)))
+        return std::string();
+    WYItem item;
+    document->GetItem(WYString(name), &item);
+    WYText text(item);
+    if (text.GetCount() == 0)
+        return std::string();
+    return TextOf(text[0]);
+}
+
+void ReplaceTextItem(WYDocument* document, const char* name, const std::string& value)
+{
+    WYText item;
+    document->CreateItem(WYString(name), &item, 4, WYITEMOPTION_REPLACE_EXISTING);
+    item.SetValue(WYString(value.c_str()));
+}
+
+void ReplaceBody(WYDocument* document, const char* body, const std::string& signature)
+{
+    WYRichText text;
+    document->CreateItem(WYString("Body"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
+    text.SetValue(WYString(body ? body : ""));
+    if (!signature.empty())
+        text.Append(WYString(signature.c_str()), 0);
+}
+
+CBriscaMailRecord* Mail(CBriscaRecord* image) { return static_cast<CBriscaMailRecord*>(image); }
+
+// Removes the handheld record a sent or failed message came from.
+void DeleteHandheldRecord(CPendrelConduit* conduit, CBriscaRecord* image, const std::string& context1,
+                          const char* method, int position)
+{
+    RawRecord raw{};
+    raw.m_FileHandle = conduit->m_PalmDbHandle;
+    raw.m_RecId = image->m_RecordId;
+    const SYNC_STATUS status = CallLocked(&conduit->m_SyncManagerLock, [&] { return SyncDeleteRec(&raw); });
+    if (status)
+        throw CSyncManagerAPIException(1, context1, image->GetDescription(), std::string(), method, position, status,
+                                       "SyncDeleteRec");
+}
+
+}  // namespace
+
+void CPendrelMailConduit::ReadHandheldPassOptions()
+{
+    if (!HotSyncUserName)
+        return;
+    CRegistryKey key;
+    const std::string path = std::string(USERS_KEY) + "\\" + HotSyncUserName + "\\Mail";
+    try {
+        if (!key.OpenIfPresent(HKEY_CURRENT_USER, path.c_str(), KEY_READ))
+            return;
+        const struct {
+            const char* name;
+            std::int32_t* value;
+        } options[] = {{"SentSaveOption", &SentSaveOption},
+                       {"CustomOption", &CustomOption},
+                       {"EnableInboxOption", &EnableInboxOption},
+                       {"EnableOutboxOption", &EnableOutboxOption},
+                       {"EnablePilotDeleteOption", &EnablePilotDeleteOption},
+                       {"EnableCustomOption", &EnableCustomOption},
+                       {"EnablePilotDraftsOption", &EnablePilotDraftsOption},
+                       {"EnableSlowSyncOption", &EnableSlowSyncOption}};
+        for (const auto& option : options) {
+            if (!key.ValueExists(option.name))
+                continue;
+            DWORD value = 0;
+            key.QueryValue(&value, option.name);
+            *option.value = static_cast<std::int32_t>(value);
+        }
+    } catch (CBriscaException&) {
+        // Options that cannot be read keep their defaults.
+    }
+}
+
+std::string CPendrelMailConduit::ExpandOutboxRecipients(CBriscaRecord* handheld, const char* text)
+{
+    if (!text)
+        return std::string();
+    if (Mail(handheld)->m_MailCategory != MAILCAT_OUTBOX)
+        return text;
+    WYString result;
+    ResolveGroupNames(WYString(text), WYString(","), nullptr, 10, &result, handheld);
+    return TextOf(result);
+}
+
+CBriscaRecord* CPendrelMailConduit::MakeDesktopImage(WYDocument* mapDocument, WYDocument* document,
+                                                     CBriscaRecord* handheld)
+{
+    auto* image = new CBriscaMailRecord;
+    image->m_RecordId = handheld->m_RecordId;
+    image->m_CategoryIndex = handheld->m_CategoryIndex;
+    image->m_MailCategory = Mail(handheld)->m_MailCategory;
+    if (!document) {
+        image->m_Attributes = RECATTR_DELETED;
+        return image;
+    }
+    image->SetText(&image->m_Subject, FirstElement(document, "Subject").c_str());
+    image->SetText(&image->m_To, FirstElement(document, "SendTo").c_str());
+    image->SetText(&image->m_Cc, FirstElement(document, "CopyTo").c_str());
+    image->SetText(&image->m_Bcc, FirstElement(document, "BlindCopyTo").c_str());
+    // Changed on the desktop: the document's sequence number moved past the one recorded.
+    double recorded = 0;
+    if (mapDocument->HasItem(WYString("PdaNoteSequence"))) {
+        WYItem item;
+        mapDocument->GetItem(WYString("PdaNoteSequence"), &item);
+        WYNumbers numbers(item);
+        if (numbers.GetCount() > 0)
+            recorded = numbers[0];
+    }
+    if (static_cast<double>(document->GetOriginatorID()->Sequence) != recorded)
+        image->m_Attributes |= RECATTR_DIRTY;
+    return image;
+}
+
+void CPendrelMailConduit::ApplyDeliveryOptions(CBriscaRecord* handheld, CBriscaRecord* changeSource,
+                                               WYDocument* document)
+{
+    WYMailMessage mail(*document);
+    const std::uint8_t flags = Mail(handheld)->m_Flags;
+    if (HasDifference(changeSource, FIELD_RETURN_RECEIPT))
+        mail.SetReturnReceipt((flags & MAILFLAG_RETURN_RECEIPT) ? 1 : 0);
+    if (HasDifference(changeSource, FIELD_DELIVERY_REPORT))
+        mail.SetDeliveryReport((flags & MAILFLAG_DELIVERY_REPORT) ? WYDELIVERYREPORT_C : WYDELIVERYREPORT_B);
+    if (HasDifference(changeSource, FIELD_PRIORITY)) {
+        const int priority = (flags & MAILFLAG_PRIORITY) >> 2;
+        const int level = priority == 0 ? 0 : priority == 2 ? 2 : 1;
+        mail.SetDeliveryPriority(static_cast<WYDELIVERYPRIORITY>(level));
+        mail.SetMailImportance(static_cast<WYMAILIMPORTANCE>(level));
+    }
+}
+
+namespace {
+
+void SetRecipientsFromRecord(CPendrelMailConduit* conduit, CBriscaRecord* handheld, WYDocument* document,
+                             const char* text, const char* itemName, const char* editingItem)
+{
+    const std::string expanded = conduit->ExpandOutboxRecipients(handheld, text);
+    WYText list;
+    WYString remaining(expanded.c_str());
+    // The mail message cuts the text at every comma.
+    WYMailMessage mail(*document);
+    if (std::strcmp(itemName, "SendTo") == 0)
+        mail.SetRecipients(remaining);
+    else if (std::strcmp(itemName, "CopyTo") == 0)
+        mail.SetCC(remaining);
+    else
+        mail.SetBCC(remaining);
+    if (document->HasItem(WYString(editingItem)))
+        ReplaceTextItem(document, editingItem, expanded);
+}
+
+}  // namespace
+
+void CPendrelMailConduit::SetSendToFromRecord(CBriscaRecord* handheld, WYDocument* document)
+{
+    SetRecipientsFromRecord(this, handheld, document, Mail(handheld)->m_To, "SendTo", "EnterSendTo");
+}
+
+void CPendrelMailConduit::SetCopyToFromRecord(CBriscaRecord* handheld, WYDocument* document)
+{
+    SetRecipientsFromRecord(this, handheld, document, Mail(handheld)->m_Cc, "CopyTo", "EnterCopyTo");
+}
+
+void CPendrelMailConduit::SetBlindCopyToFromRecord(CBriscaRecord* handheld, WYDocument* document)
+{
+    SetRecipientsFromRecord(this, handheld, document, Mail(handheld)->m_Bcc, "BlindCopyTo", "EnterBlindCopyTo");
+}
+
+void CPendrelMailConduit::KeepFirstPrincipal(WYDocument* document)
+{
+    // A form that leaves no "Principal" item leaves nothing to shorten.
+    if (!document->HasItem(WYString("Principal")))
+        return;
+    WYItem item;
+    document->GetItem(WYString("Principal"), &item);
+    WYText principal(item);
+    if (principal.GetCount() <= 1)
+        return;
+    const WYString first = principal[0];
+    principal.SetValue(first);
+}
+
+namespace {
+
+// The message stays saved and unsent, the handheld record goes, and the failure travels on as a
+// non-fatal library exception carrying the log text.
+[[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
+                             std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
+{
+    document->Save(0);
+    if (countDraft)
+        conduit->m_DraftSavedCount++;
+    const char* subject = Mail(handheld)->m_Subject;
+    const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    LogLine(text, 22);
+    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    throw CPendrelOBJKITException(0, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
+                                  std::string(), std::string(), std::string(), text);
+}
+
+}  // namespace
+
+void CPendrelMailConduit::CallComputeWithForm_1(WYDocument* document, CBriscaRecord* handheld,
+                                                std::int32_t countDraft)
+{
+    ReplaceTextItem(document, "SendingFromDevice", "1");
+    try {
+        document->ComputeWithForm(0);
+    } catch (unsigned long status) {
+        KeepFirstPrincipal(document);
+        SaveUnsent(this, document, handheld, countDraft, status, 4071, "CPendrelMailConduit::CallComputeWithForm_1");
+    }
+    KeepFirstPrincipal(document);
+}
+
+void CPendrelMailConduit::DigitallySignMessageIfNecessary(WYDocument* document, CBriscaRecord* handheld,
+                                                          std::int32_t countDraft)
+{
+    try {
+        if (document->HasItem(WYString("Sign")) &&
+            WYStringCompare(WYString(FirstElement(document, "Sign").c_str()), WYString("1"), 0) == 0) {
+            const unsigned long status = document->Sign();
+            if (status)
+                throw status;
+        }
+    } catch (unsigned long status) {
+        SaveUnsent(this, document, handheld, countDraft, status, 4072,
+                   "CPendrelMailConduit::DigitallySignMessageIfNecessary");
+    }
+}
+
+namespace {
+
+// Whether a copy of a sent message is kept: 2 never, 1 when the user says so, else always.
+bool KeepSentCopy(std::int32_t option, CBriscaMailRecord* mail)
+{
+    if (option == 2)
+        return false;
+    if (option != 1)
+        return true;
+    std::string caption = ResourceText(4003);
+    if (caption.empty())
+        MessageBox(nullptr, "", "Error reading resource DLL", MB_OK);
+    const std::string text = ResourceText(4010) + (mail->m_To ? mail->m_To : "") + ResourceText(4011) +
+                             (mail->m_Subject ? mail->m_Subject : "") + ResourceText(4012);
+    return MessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+}  // namespace
+
+void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument)
+{
+    auto* mail = Mail(handheld);
+    try {
+        try {
+            WYMailMessage message;
+            m_Session->SetDatabaseOpenFlags(0x80);
+            try {
+                m_Session->CreateMailMessage(&message);
+            } catch (...) {
+                m_Session->SetDatabaseOpenFlags(0);
+                throw;
+            }
+            m_Session->SetDatabaseOpenFlags(0);
+            const bool signature = (mail->m_Flags & MAILFLAG_SIGNATURE) != 0;
+            ApplyDeliveryOptions(handheld, nullptr, &message);
+            if (mail->m_Subject)
+                message.SetSubject(WYString(mail->m_Subject));
+            if (mail->m_To)
+                SetSendToFromRecord(handheld, &message);
+            if (mail->m_Cc)
+                SetCopyToFromRecord(handheld, &message);
+            if (mail->m_Bcc)
+                SetBlindCopyToFromRecord(handheld, &message);
+            WYRichText body;
+            const bool hasBody = message.GetBody(&body) == 0;
+            if (hasBody && mail->m_Body)
+                body.Append(WYString(mail->m_Body), 0);
+            if (mail->m_MailCategory == MAILCAT_OUTBOX) {
+                if (hasBody && signature && !m_SignatureText.empty())
+                    body.Append(WYString(m_SignatureText.c_str()), 0);
+                CallComputeWithForm_1(&message, handheld, 1);
+                DigitallySignMessageIfNecessary(&message, handheld, 1);
+                message.Send(0);
+                m_SentCount++;
+                if (KeepSentCopy(SentSaveOption, mail)) {
+                    message.Save(0);
+                    m_SentSavedNoteIds.Add(message.GetNoteID());
+                }
+                DeleteHandheldRecord(this, handheld, std::string(), "CPendrelMailConduit::PendrelAdd", 3);
+            } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
+                message.Save(0);
+                m_DraftSavedCount++;
+                AlmAddSync(handheld, &message, mapDocument);
+            }
+            message.Close();
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
+                                          "CPendrelMailConduit::PendrelAdd", 20, status, ResourceText(4009));
+        }
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::PendrelAdd", 10);
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+    }
+}
+
+void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument,
+                                        WYDocument* document, std::int32_t)
+{
+    auto* mail = Mail(handheld);
+    try {
+        try {
+            WYMailMessage message(*document);
+            switch (mail->m_MailCategory) {
+            case MAILCAT_INBOX: {
+                m_MailDatabase->UpdateUnreadList(&m_UnreadDocuments);
+                WYNoteArray earlier;
+                m_UnreadDocuments.Copy(&earlier);
+                if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments.Contains(document->GetNoteID())) {
+                    m_UnreadDocuments.Remove(document->GetNoteID());
+                    m_MailDatabase->SetUnreadList(&m_UnreadDocuments, &earlier, 0);
+                }
+                break;
+            }
+            case MAILCAT_OUTBOX: {
+                const bool signature = (mail->m_Flags & MAILFLAG_SIGNATURE) != 0;
+                ApplyDeliveryOptions(handheld, desktop, document);
+                if (HasDifference(desktop, FIELD_SUBJECT) && mail->m_Subject)
+                    message.SetSubject(WYString(mail->m_Subject));
+                if (mail->m_To)
+                    SetSendToFromRecord(handheld, document);
+                if (mail->m_Cc)
+                    SetCopyToFromRecord(handheld, document);
+                if (mail->m_Bcc)
+                    SetBlindCopyToFromRecord(handheld, document);
+                if (HasDifference(desktop, FIELD_BODY))
+                    ReplaceBody(document, mail->m_Body, signature ? m_SignatureText : std::string());
+                CallComputeWithForm_1(document, handheld, 0);
+                DigitallySignMessageIfNecessary(document, handheld, 0);
+                document->Send(0);
+                m_SentCount++;
+                if (KeepSentCopy(SentSaveOption, mail))
+                    document->Save(0);
+                DeleteHandheldRecord(this, handheld, desktop->GetDescription(), "CPendrelMailConduit::PendrelUpdate",
+                                     3);
+                m_MapDatabase->DeleteDocument(mapDocument);
+                return;
+            }
+            case MAILCAT_DELETED:
+                if (EnablePilotDeleteOption) {
+                    WYViewFolder trash;
+                    m_MailDatabase->GetViewFolder("($Trash)", &trash);
+                    trash.Open(0);
+                    trash.Refresh();
+                    WYNoteArray inTrash(trash);
+                    if (!inTrash.Contains(document->GetNoteID())) {
+                        trash.FolderAddDocument(*document);
+                        m_TrashFiledCount++;
+                        trash.Refresh();
+                    }
+                }
+                break;
+            case MAILCAT_DRAFT: {
+                ApplyDeliveryOptions(handheld, desktop, document);
+                if (HasDifference(desktop, FIELD_SUBJECT))
+                    message.SetSubject(WYString(mail->m_Subject ? mail->m_Subject : ""));
+                const struct {
+                    std::uint32_t bit;
+                    char** text;
+                    void (CPendrelMailConduit::*set)(CBriscaRecord*, WYDocument*);
+                } recipients[] = {{FIELD_TO, &mail->m_To, &CPendrelMailConduit::SetSendToFromRecord},
+                                  {FIELD_CC, &mail->m_Cc, &CPendrelMailConduit::SetCopyToFromRecord},
+                                  {FIELD_BCC, &mail->m_Bcc, &CPendrelMailConduit::SetBlindCopyToFromRecord}};
+                for (const auto& r : recipients) {
+                    if (!HasDifference(desktop, r.bit))
+                        continue;
+                    char empty[1] = {0};
+                    const bool wasNull = *r.text == nullptr;
+                    if (wasNull)
+                        *r.text = empty;
+                    try {
+                        (this->*r.set)(handheld, document);
+                    } catch (...) {
+                        if (wasNull)
+                            *r.text = nullptr;
+                        throw;
+                    }
+                    if (wasNull)
+                        *r.text = nullptr;
+                }
+                if (HasDifference(desktop, FIELD_BODY))
+                    ReplaceBody(document, mail->m_Body, std::string());
+                document->Save(0);
+                break;
+            }
+            default:
+                break;
+            }
+            AlmSetCurrent(mapDocument, document);
+            m_DesktopUpdatedCount++;
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, desktop->GetDescription(), handheld->GetDescription(),
+                                          "CPendrelMailConduit::PendrelUpdate", 10, status, ResourceText(4013));
+        }
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::PendrelUpdate", 20);
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+    }
+}
+
+void CPendrelMailConduit::PendrelDelete(CBriscaRecord*, WYDocument* mapDocument, WYDocument* document, std::int32_t)
+{
+    m_MapDatabase->DeleteDocument(mapDocument);
+    if (document && EnablePilotDeleteOption)
+        m_MailDatabase->DeleteDocument(document);
+    m_DesktopDeletedCount++;
+}

@@ -1,0 +1,354 @@
+// The handheld side of the mail passes: which handheld mail records a fast and a slow HotSync
+// look at, and the decision for each record (new, changed, deleted, archived, changed on both
+// sides).
+#include "mailconduit.h"
+
+#include "deliverydates.h"
+#include "mailrecord.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+#include "sync/syncint.h"
+
+#include "win32ui.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Frees a walk's raw-record buffer; the walk's exceptions pass through.
+struct WalkBuffer {
+    RawRecord raw{};
+    ~WalkBuffer()
+    {
+        if (raw.m_pBytes)
+            FreeRawRecordMemory(&raw);
+    }
+    void Clear()
+    {
+        if (raw.m_pBytes)
+            std::memset(raw.m_pBytes, 0, raw.m_TotalBytes);
+    }
+};
+
+std::string FirstText(WYDocument* document, const char* name)
+{
+    if (!document->HasItem(WYString(name)))
+        return std::string();
+    WYItem item;
+    document->GetItem(WYString(name), &item);
+    WYText text(item);
+    if (text.GetCount() == 0)
+        return std::string();
+    const WYString value = text[0];
+    const char* p = static_cast<const char*>(value);
+    return p ? p : "";
+}
+
+}  // namespace
+
+void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
+{
+    auto* link = static_cast<CPendrelMailLink*>(m_Link);
+    switch (category) {
+    case MAILCAT_INBOX: link->m_FolderCode = 0; break;
+    case MAILCAT_OUTBOX: link->m_FolderCode = 1; break;
+    case MAILCAT_DELETED: link->m_FolderCode = 4; break;
+    case MAILCAT_DRAFT: link->m_FolderCode = 3; break;
+    default: break;
+    }
+}
+
+void CPendrelMailConduit::FastPalmToPendrel()
+{
+    ReadHandheldPassOptions();
+    WalkBuffer buffer;
+    try {
+        m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
+        if (EnableSlowSyncOption)
+            SlowPalmToPendrel();
+        buffer.raw.m_FileHandle = m_PalmDbHandle;
+        AllocateRawRecordMemory(&buffer.raw, m_RawRecordSize);
+        std::uint16_t count = 0;
+        if (CallLocked(&m_SyncManagerLock, [&] { return SyncGetDBRecordCount(m_PalmDbHandle, &count); }))
+            count = 0;
+        CreateProgressDialog(count, ResourceText(3510));
+        while (ReadNextModifiedRec(&buffer.raw)) {
+            StepProgressDialog();
+            const std::int16_t category = buffer.raw.m_CatId;
+            const bool deleted = (buffer.raw.m_Attribs & RECATTR_DELETED) != 0;
+            const bool handle = category == MAILCAT_INBOX || category == MAILCAT_DRAFT ||
+                                (category == MAILCAT_OUTBOX && EnableOutboxOption) ||
+                                (category == MAILCAT_DELETED && (EnablePilotDeleteOption || deleted));
+            if (handle) {
+                SetLinkFolderFromCategory(category);
+                std::int32_t reread = 0;
+                SyncPilotRec(&buffer.raw, 1, &reread);
+            }
+            buffer.Clear();
+        }
+        CloseProgressDialog();
+    } catch (CBriscaException& failure) {
+        CloseProgressDialog();
+        failure.AddTrace("CPendrelMailConduit::FastPalmToPendrel", 10);
+        throw;
+    }
+}
+
+void CPendrelMailConduit::SlowPalmToPendrel()
+{
+    ReadHandheldPassOptions();
+    WalkBuffer buffer;
+    try {
+        m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
+        buffer.raw.m_FileHandle = m_PalmDbHandle;
+        AllocateRawRecordMemory(&buffer.raw, m_RawRecordSize);
+        std::uint16_t count = 0;
+        if (CallLocked(&m_SyncManagerLock, [&] { return SyncGetDBRecordCount(m_PalmDbHandle, &count); }))
+            count = 0;
+        CreateProgressDialog(count, ResourceText(3511));
+        auto readCategory = [&](std::int16_t category, int position) {
+            for (;;) {
+                StepProgressDialog();
+                buffer.raw.m_CatId = category;
+                const SYNC_STATUS status =
+                    CallLocked(&m_SyncManagerLock, [&] { return SyncReadNextRecInCategory(&buffer.raw); });
+                if (status == SYNCERR_FILE_NOT_FOUND) {
+                    buffer.Clear();
+                    return;
+                }
+                if (status)
+                    throw CSyncManagerAPIException(1, ResourceText(res::kReadRecordFailed),
+                                                   "CPendrelMailConduit::SlowPalmToPendrel", position, status,
+                                                   "SyncReadNextRecInCategory");
+                buffer.raw.m_Attribs |= RECATTR_DIRTY;
+                std::int32_t reread = 0;
+                SyncPilotRec(&buffer.raw, 1, &reread);
+                buffer.Clear();
+            }
+        };
+        if (EnableInboxOption || (EnableCustomOption && CustomOption == 0)) {
+            SetLinkFolderFromCategory(MAILCAT_INBOX);
+            readCategory(MAILCAT_INBOX, 1);
+        }
+        ResetRecordIndex();
+        if (EnableOutboxOption) {
+            SetLinkFolderFromCategory(MAILCAT_OUTBOX);
+            readCategory(MAILCAT_OUTBOX, 2);
+        }
+        ResetRecordIndex();
+        SetLinkFolderFromCategory(MAILCAT_DELETED);
+        while (ReadNextModifiedRec(&buffer.raw)) {
+            StepProgressDialog();
+            if (buffer.raw.m_CatId == MAILCAT_DELETED &&
+                (EnablePilotDeleteOption || (buffer.raw.m_Attribs & RECATTR_DELETED))) {
+                buffer.raw.m_Attribs |= RECATTR_DIRTY;
+                std::int32_t reread = 0;
+                SyncPilotRec(&buffer.raw, 1, &reread);
+            }
+            buffer.Clear();
+        }
+        ResetRecordIndex();
+        if (EnablePilotDraftsOption) {
+            SetLinkFolderFromCategory(MAILCAT_DRAFT);
+            readCategory(MAILCAT_DRAFT, 4);
+        }
+        CloseProgressDialog();
+    } catch (CBriscaException& failure) {
+        CloseProgressDialog();
+        failure.AddTrace("CPendrelMailConduit::SlowPalmToPendrel", 10);
+        throw;
+    }
+}
+
+void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_t* reread)
+{
+    if (reread)
+        *reread = 0;
+    CBriscaRecord* handheld = nullptr;
+    CBriscaRecord* desktop = nullptr;
+    WYDocument* mapDocument = nullptr;
+    WYDocument* document = nullptr;
+    RawRecord ownRaw{};
+    std::int32_t* rereadFlag = reread;
+    auto cleanUp = [&] {
+        delete handheld;
+        handheld = nullptr;
+        delete desktop;
+        desktop = nullptr;
+        AlmAPIRecordClose(&document);
+        AlmAPIRecordClose(&mapDocument);
+        if (ownRaw.m_TotalBytes > 0)
+            FreeRawRecordMemory(&ownRaw);
+    };
+    try {
+        try {
+            handheld = new CBriscaMailRecord(*raw, m_CategoryNames);
+            char recordId[16];
+            std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(raw->m_RecId)));
+            char* recordIdText = recordId;
+            mapDocument = GetSyncRecFromPalmRecordID(recordId);
+            if (!mapDocument) {
+                if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption) && !handheld->IsDeleted())
+                    HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
+                cleanUp();
+                return;
+            }
+            std::uint32_t flags = 0;
+            AlmGetSyncFlags(mapDocument, &flags);
+            if (flags & SYNCFLAG_REPEAT_PARENT) {
+                m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
+                cleanUp();
+                return;
+            }
+            document = GetPendrelDocumentFromSyncRec(mapDocument);
+            if (document == kMissingDocument) {
+                document = nullptr;
+                cleanUp();
+                return;
+            }
+            desktop = MakeDesktopImage(mapDocument, document, handheld);
+            const std::uint8_t hh = handheld->m_Attributes;
+            const std::uint8_t dt = desktop->m_Attributes;
+            const std::int16_t index = handheld->m_CategoryIndex;
+            if (hh & RECATTR_DIRTY) {
+                if (!(hh & RECATTR_DELETED) && (dt & RECATTR_DELETED)) {
+                    if (hh & RECATTR_ARCHIVED)
+                        handheld->m_SyncFlags |= SYNCFLAG_BACKUP;
+                    HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
+                }
+                bool goOn = true;
+                if (!(dt & RECATTR_DELETED) && (dt & RECATTR_DIRTY) && index != MAILCAT_INBOX) {
+                    if (index == MAILCAT_DELETED && document) {
+                        if (WYStringCompare(WYString(FirstText(document, "Form").c_str()), WYString("Appointment"), 0) ==
+                            0) {
+                            cleanUp();
+                            return;
+                        }
+                        if (!(hh & RECATTR_DELETED)) {
+                            auto* mail = static_cast<CBriscaMailRecord*>(handheld);
+                            LogLine(ResourceFormat(4019, mail->m_Subject ? mail->m_Subject : "") + ResourceText(4020),
+                                    22);
+                        }
+                    } else if (hh & RECATTR_DELETED) {
+                        // Deleted on the handheld while the document changed: the desktop copy is
+                        // kept and the handheld record is written again from it; a deleted image
+                        // carries no mail to convert.
+                        goOn = false;
+                    } else {
+                        if (desktop->CompareToHandheldRecord(handheld) == 0) {
+                            m_HandledHandheldIds->Add(handheld->m_RecordId);
+                            AlmSetCurrent(mapDocument, document);
+                            throw 0L;
+                        }
+                        HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document, &mapDocument,
+                                                     &ownRaw, &rereadFlag);
+                    }
+                }
+                if (goOn) {
+                    if (index == MAILCAT_DRAFT && !EnablePilotDraftsOption) {
+                        cleanUp();
+                        return;
+                    }
+                    if (!(hh & RECATTR_DELETED)) {
+                        const int answer = index == MAILCAT_INBOX ? 0 : desktop->CompareToHandheldRecord(handheld);
+                        if (answer == 0 || answer == 1) {
+                            handheld->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+                            PendrelUpdate(handheld, desktop, mapDocument, document, 0);
+                            if ((handheld->m_Attributes & RECATTR_DIRTY) && rereadFlag)
+                                *rereadFlag = 1;
+                        } else if (answer == 2) {
+                            HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document,
+                                                         &mapDocument, &ownRaw, &rereadFlag);
+                        }
+                    }
+                }
+            }
+            {
+                if (handheld->m_Attributes & RECATTR_ARCHIVED) {
+                    AlmArchive(desktop, mapDocument, document);
+                } else if (handheld->IsDeleted()) {
+                    if (!(dt & RECATTR_DIRTY)) {
+                        PendrelDelete(desktop, mapDocument, document, 0);
+                    } else {
+                        auto* mail = static_cast<CBriscaMailRecord*>(desktop);
+                        LogLine(ResourceFormat(4019, mail->m_Subject ? mail->m_Subject : "") + ResourceText(4020), 22);
+                        m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
+                        if (rereadFlag)
+                            *rereadFlag = 1;
+                    }
+                }
+            }
+        } catch (long) {
+        }
+        cleanUp();
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::SyncPilotRec", 30);
+        if (failure.m_Fatal) {
+            cleanUp();
+            throw;
+        }
+        failure.ReportToLog();
+        cleanUp();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
+
+void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument** mapDocument, RawRecord*,
+                                            std::int32_t** reread)
+{
+    CBriscaRecord* image = *handheld;
+    image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+    if (image->m_Attributes & RECATTR_ARCHIVED)
+        image->m_SyncFlags |= SYNCFLAG_BACKUP;
+    PendrelAdd(image, *mapDocument);
+    if ((image->m_Attributes & RECATTR_DIRTY) && reread && *reread)
+        **reread = 1;
+    throw 0L;
+}
+
+void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord*,
+                                                       char**, WYDocument** document, WYDocument** mapDocument,
+                                                       RawRecord* ownRaw, std::int32_t** reread)
+{
+    try {
+        auto* hh = static_cast<CBriscaMailRecord*>(*handheld);
+        CBriscaRecord* dt = *desktop;
+        const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
+        if (outbox) {
+            hh->m_MailCategory = MAILCAT_DRAFT;
+            hh->m_CategoryIndex = MAILCAT_DRAFT;
+            ownRaw->m_FileHandle = m_PalmDbHandle;
+            AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
+            ownRaw->m_RecId = hh->m_RecordId;
+            m_Link->ConvertToPalm(hh, ownRaw, m_CategoryNames);
+            ownRaw->m_RecId = hh->m_RecordId;
+            WritePalmRecord(ownRaw);
+        }
+        bool truncated = false;
+        if (!(hh->m_Attributes & RECATTR_ARCHIVED) &&
+            !((dt->m_Attributes & RECATTR_DIRTY) && (dt->m_DifferenceMask & ~(dt->m_TruncatedMask | dt->m_LossyMask))))
+            truncated = dt->m_TruncatedMask != 0;
+        WYDocument copy;
+        m_MailDatabase->CreateDocument(**document, &copy);
+        copy.Save(0);
+        hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+        if (*document) {
+            RemoveDeliveryDates(*document, 1);
+        }
+        PendrelUpdate(hh, dt, *mapDocument, *document, 0);
+        if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
+            **reread = 1;
+        MarkDocumentRead(&copy);
+        if (truncated)
+            m_DuplicateDocIds->Add(copy.GetNoteID());
+        m_DuplicateNoteIds.Add(copy.GetNoteID());
+        copy.Close();
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::HHToDesktop_CreateDuplicates", 10);
+        throw;
+    }
+    throw 0L;
+}

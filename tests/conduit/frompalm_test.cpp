@@ -1,0 +1,194 @@
+// Handheld mail reaching the desktop in whole HotSyncs: new Outbox mail sent through
+// "mail.box", drafts saved and mapped, records of other categories left alone, and a draft
+// deleted on the handheld removing its desktop document.
+#include "conduit_fixture.h"
+
+#include "mail/mailrecord.h"
+
+#include "addressbook.h"
+#include "npendrel.h"
+#include "wyrecords.h"
+
+#include <map>
+
+using namespace conduittest;
+using wy::hotsync::kFastSync;
+
+namespace {
+
+struct HandheldMail {
+    std::int32_t category;
+    const char* subject;
+    const char* to;
+    const char* body;
+};
+
+class FromHandheldTest : public ConduitTest {
+protected:
+    // The user's mail database gets a "Memo" form, the directory a group, and the router its
+    // "mail.box".
+    void SetUp() override
+    {
+        ConduitTest::SetUp();
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+        wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+        EngDbClose(db);
+        WYDatabase box;
+        ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
+        box.Close();
+        ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}),
+                  0UL);
+        session.Term(0);
+    }
+
+    std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
+
+    // Adds a changed record to the handheld's Mail database; answers its unique ID.
+    std::uint32_t AddRecord(const HandheldMail& m)
+    {
+        CBriscaMailRecord image;
+        image.m_MailCategory = m.category;
+        image.SetText(&image.m_Subject, m.subject);
+        image.SetText(&image.m_To, m.to);
+        image.SetText(&image.m_Body, m.body);
+        std::vector<std::uint8_t> buffer(4096);
+        RawRecord raw{};
+        raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+        raw.m_pBytes = buffer.data();
+        const std::uint32_t size = PackMailRecord(&image, &raw);
+        EXPECT_GT(size, 0u);
+        wy::pdb::Database db = Handheld("MailDB");
+        wy::pdb::Record record;
+        record.flags = wy::pdb::kRecDirty;
+        record.category = static_cast<std::uint8_t>(m.category);
+        record.uniqueId = wy::pdb::NewUniqueId(&db);
+        record.data.assign(buffer.begin(), buffer.begin() + size);
+        db.records.push_back(record);
+        EXPECT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+        return record.uniqueId;
+    }
+
+    // Marks a record changed again, or deleted.
+    void Touch(std::uint32_t id, bool deleted)
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        for (auto& r : db.records)
+            if (r.uniqueId == id) {
+                r.flags = deleted ? wy::pdb::kRecDeleted | wy::pdb::kRecDirty : wy::pdb::kRecDirty;
+                if (deleted)
+                    r.category = 0;
+            }
+        EXPECT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    }
+
+    bool OnHandheld(std::uint32_t id)
+    {
+        for (const auto& r : Handheld("MailDB").records)
+            if (r.uniqueId == id)
+                return true;
+        return false;
+    }
+
+    // Subject -> first "SendTo" of the documents of a database (empty when it is missing).
+    std::map<std::string, std::string> Documents(const std::string& path)
+    {
+        std::map<std::string, std::string> found;
+        WYPendrelSession session;
+        EXPECT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase db;
+            session.GetDatabase(path.c_str(), &db, WYString(""));
+            if (db.Open(0) == 0) {
+                WYDocumentArray all;
+                db.GetDocuments(&all);
+                for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                    WYDocument doc = all[i];
+                    doc.Open(0);
+                    auto first = [&](const char* name) -> std::string {
+                        if (!doc.HasItem(WYString(name)))
+                            return "";
+                        WYItem item;
+                        doc.GetItem(WYString(name), &item);
+                        WYText text(item);
+                        const WYString value = text[0];
+                        const char* p = static_cast<const char*>(value);
+                        return p ? p : "";
+                    };
+                    found[first("Subject")] = first("SendTo");
+                    doc.Close();
+                }
+                db.Close();
+            }
+        }
+        session.Term(0);
+        return found;
+    }
+
+    bool ClosedCleanly(const std::vector<wy::hslog::Entry>& log)
+    {
+        for (const auto& e : log)
+            if (e.activity == 21 || e.activity == 22) {
+                for (const auto& each : log)
+                    ADD_FAILURE() << each.activity << "|" << each.text;
+                return false;
+            }
+        return !log.empty() && log.back().activity == 20;
+    }
+};
+
+}  // namespace
+
+TEST_F(FromHandheldTest, OutboxMailIsSentDraftsAreSavedAndOtherRecordsStay)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnablePilotDeleteOption", 1);
+    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Team", "See you at noon"});
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Plan", "Cid Ray", "First thoughts"});
+    const std::uint32_t inbox = AddRecord({MAILCAT_INBOX, "Hello", "Ann Walker", "Hi"});
+
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_TRUE(ClosedCleanly(log));
+    // The Outbox mail went through the router with its group expanded and left the handheld; a
+    // copy was kept. The draft was saved; the new Inbox record made nothing.
+    const auto box = Documents(env_.dir() + "/mail.box");
+    ASSERT_EQ(box.count("Lunch"), 1u);
+    EXPECT_EQ(box.at("Lunch"), "Bob Stone");
+    EXPECT_FALSE(OnHandheld(outbox));
+    const auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Lunch"), 1u);
+    ASSERT_EQ(mail.count("Plan"), 1u);
+    EXPECT_EQ(mail.at("Plan"), "Cid Ray");
+    EXPECT_EQ(mail.count("Hello"), 0u);
+    EXPECT_EQ(box.count("Plan"), 0u);
+    EXPECT_TRUE(OnHandheld(draft));
+    EXPECT_TRUE(OnHandheld(inbox));
+
+    // The draft deleted on the handheld takes its desktop document and mapping along.
+    Touch(draft, true);
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    EXPECT_EQ(Documents("mail.qsf").count("Plan"), 0u);
+    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
+}
+
+TEST_F(FromHandheldTest, OutboxIgnoredWhenItsOptionIsOffAndNoCopyKeptWithSaveOptionTwo)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 0);
+    const std::uint32_t held = AddRecord({MAILCAT_OUTBOX, "Later", "Bob Stone", "Not yet"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    EXPECT_TRUE(OnHandheld(held));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Later"), 0u);
+
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    SetRegDword(MailKey(), "SentSaveOption", 2);
+    Touch(held, false);
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    EXPECT_FALSE(OnHandheld(held));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Later"), 1u);
+    EXPECT_EQ(Documents("mail.qsf").count("Later"), 0u);
+}
