@@ -115,6 +115,8 @@ CBriscaRecord* CPendrelMailConduit::MakeDesktopImage(WYDocument* mapDocument, WY
                                                      CBriscaRecord* handheld)
 {
     auto* image = new CBriscaMailRecord;
+    // The body is read whole as plain text, so no field is lossy here.
+    image->m_LossyMask = 0;
     image->m_RecordId = handheld->m_RecordId;
     image->m_CategoryIndex = handheld->m_CategoryIndex;
     image->m_MailCategory = Mail(handheld)->m_MailCategory;
@@ -126,6 +128,13 @@ CBriscaRecord* CPendrelMailConduit::MakeDesktopImage(WYDocument* mapDocument, WY
     image->SetText(&image->m_To, FirstElement(document, "SendTo").c_str());
     image->SetText(&image->m_Cc, FirstElement(document, "CopyTo").c_str());
     image->SetText(&image->m_Bcc, FirstElement(document, "BlindCopyTo").c_str());
+    if (document->HasItem(WYString("Body"))) {
+        WYRichText body;
+        document->GetItem(WYString("Body"), &body);
+        WYString text;
+        body.GetText(&text);
+        image->SetText(&image->m_Body, TextOf(text).c_str());
+    }
     // Changed on the desktop: the document's sequence number moved past the one recorded.
     double recorded = 0;
     if (mapDocument->HasItem(WYString("PdaNoteSequence"))) {

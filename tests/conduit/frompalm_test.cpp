@@ -192,3 +192,82 @@ TEST_F(FromHandheldTest, OutboxIgnoredWhenItsOptionIsOffAndNoCopyKeptWithSaveOpt
     EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Later"), 1u);
     EXPECT_EQ(Documents("mail.qsf").count("Later"), 0u);
 }
+
+namespace {
+
+// Rewrites a handheld record's texts and marks it changed.
+void Rewrite(const std::string& path, std::uint32_t id, const HandheldMail& m)
+{
+    wy::pdb::Database db;
+    ASSERT_TRUE(wy::pdb::Read(path, &db));
+    CBriscaMailRecord image;
+    image.m_MailCategory = m.category;
+    image.SetText(&image.m_Subject, m.subject);
+    image.SetText(&image.m_To, m.to);
+    image.SetText(&image.m_Body, m.body);
+    std::vector<std::uint8_t> buffer(4096);
+    RawRecord raw{};
+    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+    raw.m_pBytes = buffer.data();
+    const std::uint32_t size = PackMailRecord(&image, &raw);
+    for (auto& r : db.records)
+        if (r.uniqueId == id) {
+            r.flags = wy::pdb::kRecDirty;
+            r.category = static_cast<std::uint8_t>(m.category);
+            r.data.assign(buffer.begin(), buffer.begin() + size);
+        }
+    ASSERT_TRUE(wy::pdb::Write(path, db));
+}
+
+}  // namespace
+
+TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDesktopChanges)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnablePilotDeleteOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Plan", "Cid Ray", "First thoughts"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    ASSERT_EQ(Documents("mail.qsf").count("Plan"), 1u);
+
+    // Changed on the handheld only: the document takes the new subject and recipient.
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_DRAFT, "Plan B", "Dee Fox", "Second thoughts"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Plan"), 0u);
+    ASSERT_EQ(mail.count("Plan B"), 1u);
+    EXPECT_EQ(mail.at("Plan B"), "Dee Fox");
+
+    // The document changes on the desktop while the record is deleted on the handheld: the
+    // document stays and the case is logged.
+    {
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        WYDatabase db;
+        session.GetDatabase("mail.qsf", &db, WYString(""));
+        ASSERT_EQ(db.Open(0), 0UL);
+        WYDocumentArray all;
+        db.GetDocuments(&all);
+        for (unsigned long i = 0; i < all.GetCount(); ++i) {
+            WYMailMessage doc = all[i];
+            doc.Open(0);
+            WYText subject;
+            if (doc.GetSubject(&subject) == 0 && std::string(static_cast<const char*>(WYString(subject[0]))) == "Plan B") {
+                doc.SetSubject(WYString("Plan C"));
+                ASSERT_EQ(doc.Save(0), 0UL);
+            }
+            doc.Close();
+        }
+        db.Close();
+        session.Term(0);
+    }
+    Touch(draft, true);
+    const auto log = HotSync(Settings(kFastSync));
+    bool logged = false;
+    for (const auto& e : log)
+        if (e.activity == 22 && e.text.find("Plan C") != std::string::npos &&
+            e.text.find("the desktop document is kept") != std::string::npos)
+            logged = true;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
+}
