@@ -271,3 +271,93 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
     EXPECT_TRUE(logged);
     EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
 }
+
+namespace {
+
+// Opens the user's mail database through the library for the call.
+template <typename Body>
+void WithMailDatabase(const std::string& ini, Body body)
+{
+    WYPendrelSession session;
+    ASSERT_EQ(session.Init(ini.c_str()), 0UL);
+    {
+        WYDatabase db;
+        session.GetDatabase("mail.qsf", &db, WYString(""));
+        ASSERT_EQ(db.Open(0), 0UL);
+        body(db);
+        db.Close();
+    }
+    session.Term(0);
+}
+
+// The note ID of the document with the subject (0 when none).
+NOTEID FindBySubject(WYDatabase& db, const std::string& subject)
+{
+    WYDocumentArray all;
+    db.GetDocuments(&all);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYMailMessage doc = all[i];
+        doc.Open(0);
+        WYText text;
+        const bool match = doc.GetSubject(&text) == 0 &&
+                           std::string(static_cast<const char*>(WYString(text[0]))) == subject;
+        const NOTEID id = doc.GetNoteID();
+        doc.Close();
+        if (match)
+            return id;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUnreadList)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Plan", "Cid Ray", "First"});
+    const std::uint32_t other = AddRecord({MAILCAT_DRAFT, "Note", "Cid Ray", "Text"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+
+    // Both sides change the draft; the other record turns into read Inbox mail whose document
+    // is unread on the desktop.
+    NOTEID noteId = 0;
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) {
+        WYDocument doc;
+        ASSERT_EQ(db.GetDocument(FindBySubject(db, "Plan"), &doc), 0UL);
+        doc.Open(0);
+        WYMailMessage(doc).SetSubject(WYString("Desk plan"));
+        ASSERT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+        noteId = FindBySubject(db, "Note");
+        WYNoteArray unread;
+        ASSERT_EQ(db.GetUnreadList(&unread, 1), 0UL);
+        WYNoteArray earlier;
+        unread.Copy(&earlier);
+        unread.Add(noteId);
+        ASSERT_EQ(db.SetUnreadList(&unread, &earlier, 0), 0UL);
+    });
+    ASSERT_NE(noteId, 0u);
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_DRAFT, "Hand plan", "Cid Ray", "First"});
+    HandheldMail read{MAILCAT_INBOX, "Note", "Cid Ray", "Text"};
+    Rewrite(handheld_ + "/MailDB.pdb", other, read);
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        for (auto& r : db.records)
+            if (r.uniqueId == other)
+                r.data[4] |= MAILFLAG_READ;
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    }
+
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    // The desktop version goes on as a copy; the paired document takes the handheld's.
+    const auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Desk plan"), 1u);
+    EXPECT_EQ(mail.count("Hand plan"), 1u);
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) {
+        WYNoteArray unread;
+        ASSERT_EQ(db.GetUnreadList(&unread, 0), 0UL);
+        EXPECT_FALSE(unread.Contains(noteId));
+        EXPECT_FALSE(unread.Contains(FindBySubject(db, "Desk plan")));
+    });
+}
