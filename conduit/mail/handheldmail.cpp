@@ -100,14 +100,14 @@ void CPendrelMailConduit::ReadHandheldPassOptions()
     }
 }
 
-std::string CPendrelMailConduit::ExpandOutboxRecipients(CBriscaRecord* handheld, const char* text)
+std::string CPendrelMailConduit::ExpandOutboxRecipients(const char* text, CBriscaRecord* handheld)
 {
     if (!text)
         return std::string();
     if (Mail(handheld)->m_MailCategory != MAILCAT_OUTBOX)
         return text;
     WYString result;
-    ResolveGroupNames(WYString(text), WYString(","), nullptr, 10, &result, handheld);
+    ResolveGroupNames(WYString(text), WYString(","), "", 6, &result, handheld);
     return TextOf(result);
 }
 
@@ -171,10 +171,9 @@ namespace {
 void SetRecipientsFromRecord(CPendrelMailConduit* conduit, CBriscaRecord* handheld, WYDocument* document,
                              const char* text, const char* itemName, const char* editingItem)
 {
-    const std::string expanded = conduit->ExpandOutboxRecipients(handheld, text);
-    WYText list;
+    const std::string expanded = conduit->ExpandOutboxRecipients(text, handheld);
     WYString remaining(expanded.c_str());
-    // The mail message cuts the text at every comma.
+    // The mail message cuts the text at every comma into the list's elements.
     WYMailMessage mail(*document);
     if (std::strcmp(itemName, "SendTo") == 0)
         mail.SetRecipients(remaining);

@@ -54,7 +54,7 @@ public:
     void KeepFirstPrincipal(WYDocument* document);
     void DigitallySignMessageIfNecessary(WYDocument* document, CBriscaRecord* handheld, std::int32_t countDraft);
     // The recipients of an Outbox record with their groups expanded; other records' unchanged.
-    std::string ExpandOutboxRecipients(CBriscaRecord* handheld, const char* text);
+    std::string ExpandOutboxRecipients(const char* text, CBriscaRecord* handheld);
     // The desktop image of a mapped document: its mail fields, deleted when the document is
     // gone, dirty when it changed since the mapping document last recorded it.
     virtual CBriscaRecord* MakeDesktopImage(WYDocument* mapDocument, WYDocument* document, CBriscaRecord* handheld);
