@@ -22,8 +22,9 @@ std::string TextOf(const WYString& text)
     return p ? p : "";
 }
 
-// Element 0 of a text item; empty without the item.
-std::string FirstElement(WYDocument* document, const char* name)
+}  // namespace
+
+std::string FirstTextElement(WYDocument* document, const char* name)
 {
     if (!document->HasItem(WYString(name)))
         return std::string();
@@ -34,6 +35,8 @@ std::string FirstElement(WYDocument* document, const char* name)
         return std::string();
     return TextOf(text[0]);
 }
+
+namespace {
 
 void ReplaceTextItem(WYDocument* document, const char* name, const std::string& value)
 {
@@ -124,10 +127,10 @@ CBriscaRecord* CPendrelMailConduit::MakeDesktopImage(WYDocument* mapDocument, WY
         image->m_Attributes = RECATTR_DELETED;
         return image;
     }
-    image->SetText(&image->m_Subject, FirstElement(document, "Subject").c_str());
-    image->SetText(&image->m_To, FirstElement(document, "SendTo").c_str());
-    image->SetText(&image->m_Cc, FirstElement(document, "CopyTo").c_str());
-    image->SetText(&image->m_Bcc, FirstElement(document, "BlindCopyTo").c_str());
+    image->SetText(&image->m_Subject, FirstTextElement(document, "Subject").c_str());
+    image->SetText(&image->m_To, FirstTextElement(document, "SendTo").c_str());
+    image->SetText(&image->m_Cc, FirstTextElement(document, "CopyTo").c_str());
+    image->SetText(&image->m_Bcc, FirstTextElement(document, "BlindCopyTo").c_str());
     if (document->HasItem(WYString("Body"))) {
         WYRichText body;
         document->GetItem(WYString("Body"), &body);
@@ -254,7 +257,7 @@ void CPendrelMailConduit::DigitallySignMessageIfNecessary(WYDocument* document, 
 {
     try {
         if (document->HasItem(WYString("Sign")) &&
-            WYStringCompare(WYString(FirstElement(document, "Sign").c_str()), WYString("1"), 0) == 0) {
+            WYStringCompare(WYString(FirstTextElement(document, "Sign").c_str()), WYString("1"), 0) == 0) {
             const unsigned long status = document->Sign();
             if (status)
                 throw status;

@@ -31,20 +31,6 @@ struct WalkBuffer {
     }
 };
 
-std::string FirstText(WYDocument* document, const char* name)
-{
-    if (!document->HasItem(WYString(name)))
-        return std::string();
-    WYItem item;
-    document->GetItem(WYString(name), &item);
-    WYText text(item);
-    if (text.GetCount() == 0)
-        return std::string();
-    const WYString value = text[0];
-    const char* p = static_cast<const char*>(value);
-    return p ? p : "";
-}
-
 }  // namespace
 
 void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
@@ -220,7 +206,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 bool goOn = true;
                 if (!(dt & RECATTR_DELETED) && (dt & RECATTR_DIRTY) && index != MAILCAT_INBOX) {
                     if (index == MAILCAT_DELETED && document) {
-                        if (WYStringCompare(WYString(FirstText(document, "Form").c_str()), WYString("Appointment"), 0) ==
+                        if (WYStringCompare(WYString(FirstTextElement(document, "Form").c_str()), WYString("Appointment"), 0) ==
                             0) {
                             cleanUp();
                             return;

@@ -78,5 +78,8 @@ public:
     CIdList m_DuplicateNoteIds;
 };
 
+// Element 0 of a document's text item; empty without the item.
+std::string FirstTextElement(WYDocument* document, const char* name);
+
 // Creates the mail conduit of a HotSync; it becomes the current conduit.
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties);

@@ -23,6 +23,24 @@ struct HandheldMail {
     const char* body;
 };
 
+// The packed bytes of a handheld mail record.
+std::vector<std::uint8_t> Pack(const HandheldMail& m)
+{
+    CBriscaMailRecord image;
+    image.m_MailCategory = m.category;
+    image.SetText(&image.m_Subject, m.subject);
+    image.SetText(&image.m_To, m.to);
+    image.SetText(&image.m_Body, m.body);
+    std::vector<std::uint8_t> buffer(4096);
+    RawRecord raw{};
+    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+    raw.m_pBytes = buffer.data();
+    const std::uint32_t size = PackMailRecord(&image, &raw);
+    EXPECT_GT(size, 0u);
+    buffer.resize(size);
+    return buffer;
+}
+
 class FromHandheldTest : public ConduitTest {
 protected:
     // The user's mail database gets a "Memo" form, the directory a group, and the router its
@@ -49,23 +67,12 @@ protected:
     // Adds a changed record to the handheld's Mail database; answers its unique ID.
     std::uint32_t AddRecord(const HandheldMail& m)
     {
-        CBriscaMailRecord image;
-        image.m_MailCategory = m.category;
-        image.SetText(&image.m_Subject, m.subject);
-        image.SetText(&image.m_To, m.to);
-        image.SetText(&image.m_Body, m.body);
-        std::vector<std::uint8_t> buffer(4096);
-        RawRecord raw{};
-        raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
-        raw.m_pBytes = buffer.data();
-        const std::uint32_t size = PackMailRecord(&image, &raw);
-        EXPECT_GT(size, 0u);
         wy::pdb::Database db = Handheld("MailDB");
         wy::pdb::Record record;
         record.flags = wy::pdb::kRecDirty;
         record.category = static_cast<std::uint8_t>(m.category);
         record.uniqueId = wy::pdb::NewUniqueId(&db);
-        record.data.assign(buffer.begin(), buffer.begin() + size);
+        record.data = Pack(m);
         db.records.push_back(record);
         EXPECT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
         return record.uniqueId;
@@ -141,6 +148,45 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// Opens the user's mail database through the library for the call.
+template <typename Body>
+void WithMailDatabase(const std::string& ini, Body body)
+{
+    WYPendrelSession session;
+    ASSERT_EQ(session.Init(ini.c_str()), 0UL);
+    {
+        WYDatabase db;
+        session.GetDatabase("mail.qsf", &db, WYString(""));
+        ASSERT_EQ(db.Open(0), 0UL);
+        body(db);
+        db.Close();
+    }
+    session.Term(0);
+}
+
+// The note ID of the document with the subject (0 when none).
+NOTEID FindBySubject(WYDatabase& db, const std::string& subject)
+{
+    WYDocumentArray all;
+    db.GetDocuments(&all);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYMailMessage doc = all[i];
+        doc.Open(0);
+        WYText text;
+        const bool match = doc.GetSubject(&text) == 0 &&
+                           std::string(static_cast<const char*>(WYString(text[0]))) == subject;
+        const NOTEID id = doc.GetNoteID();
+        doc.Close();
+        if (match)
+            return id;
+    }
+    return 0;
+}
+
+}  // namespace
+
 TEST_F(FromHandheldTest, OutboxMailIsSentDraftsAreSavedAndOtherRecordsStay)
 {
     HotSync(Settings(kFastSync));
@@ -200,21 +246,11 @@ void Rewrite(const std::string& path, std::uint32_t id, const HandheldMail& m)
 {
     wy::pdb::Database db;
     ASSERT_TRUE(wy::pdb::Read(path, &db));
-    CBriscaMailRecord image;
-    image.m_MailCategory = m.category;
-    image.SetText(&image.m_Subject, m.subject);
-    image.SetText(&image.m_To, m.to);
-    image.SetText(&image.m_Body, m.body);
-    std::vector<std::uint8_t> buffer(4096);
-    RawRecord raw{};
-    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
-    raw.m_pBytes = buffer.data();
-    const std::uint32_t size = PackMailRecord(&image, &raw);
     for (auto& r : db.records)
         if (r.uniqueId == id) {
             r.flags = wy::pdb::kRecDirty;
             r.category = static_cast<std::uint8_t>(m.category);
-            r.data.assign(buffer.begin(), buffer.begin() + size);
+            r.data = Pack(m);
         }
     ASSERT_TRUE(wy::pdb::Write(path, db));
 }
@@ -240,27 +276,14 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
 
     // The document changes on the desktop while the record is deleted on the handheld: the
     // document stays and the case is logged.
-    {
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        WYDatabase db;
-        session.GetDatabase("mail.qsf", &db, WYString(""));
-        ASSERT_EQ(db.Open(0), 0UL);
-        WYDocumentArray all;
-        db.GetDocuments(&all);
-        for (unsigned long i = 0; i < all.GetCount(); ++i) {
-            WYMailMessage doc = all[i];
-            doc.Open(0);
-            WYText subject;
-            if (doc.GetSubject(&subject) == 0 && std::string(static_cast<const char*>(WYString(subject[0]))) == "Plan B") {
-                doc.SetSubject(WYString("Plan C"));
-                ASSERT_EQ(doc.Save(0), 0UL);
-            }
-            doc.Close();
-        }
-        db.Close();
-        session.Term(0);
-    }
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) {
+        WYDocument doc;
+        ASSERT_EQ(db.GetDocument(FindBySubject(db, "Plan B"), &doc), 0UL);
+        doc.Open(0);
+        WYMailMessage(doc).SetSubject(WYString("Plan C"));
+        ASSERT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+    });
     Touch(draft, true);
     const auto log = HotSync(Settings(kFastSync));
     bool logged = false;
@@ -272,44 +295,6 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
     EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
 }
 
-namespace {
-
-// Opens the user's mail database through the library for the call.
-template <typename Body>
-void WithMailDatabase(const std::string& ini, Body body)
-{
-    WYPendrelSession session;
-    ASSERT_EQ(session.Init(ini.c_str()), 0UL);
-    {
-        WYDatabase db;
-        session.GetDatabase("mail.qsf", &db, WYString(""));
-        ASSERT_EQ(db.Open(0), 0UL);
-        body(db);
-        db.Close();
-    }
-    session.Term(0);
-}
-
-// The note ID of the document with the subject (0 when none).
-NOTEID FindBySubject(WYDatabase& db, const std::string& subject)
-{
-    WYDocumentArray all;
-    db.GetDocuments(&all);
-    for (unsigned long i = 0; i < all.GetCount(); ++i) {
-        WYMailMessage doc = all[i];
-        doc.Open(0);
-        WYText text;
-        const bool match = doc.GetSubject(&text) == 0 &&
-                           std::string(static_cast<const char*>(WYString(text[0]))) == subject;
-        const NOTEID id = doc.GetNoteID();
-        doc.Close();
-        if (match)
-            return id;
-    }
-    return 0;
-}
-
-}  // namespace
 
 TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUnreadList)
 {
