@@ -31,6 +31,18 @@ struct WalkBuffer {
     }
 };
 
+// The walk's buffer and a progress window for the handheld database's records.
+void StartWalk(CPendrelMailConduit* conduit, WalkBuffer* buffer, UINT caption)
+{
+    buffer->raw.m_FileHandle = conduit->m_PalmDbHandle;
+    AllocateRawRecordMemory(&buffer->raw, conduit->m_RawRecordSize);
+    std::uint16_t count = 0;
+    if (CallLocked(&conduit->m_SyncManagerLock,
+                   [&] { return SyncGetDBRecordCount(conduit->m_PalmDbHandle, &count); }))
+        count = 0;
+    conduit->CreateProgressDialog(count, ResourceText(caption));
+}
+
 }  // namespace
 
 void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
@@ -53,12 +65,7 @@ void CPendrelMailConduit::FastPalmToPendrel()
         m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
         if (EnableSlowSyncOption)
             SlowPalmToPendrel();
-        buffer.raw.m_FileHandle = m_PalmDbHandle;
-        AllocateRawRecordMemory(&buffer.raw, m_RawRecordSize);
-        std::uint16_t count = 0;
-        if (CallLocked(&m_SyncManagerLock, [&] { return SyncGetDBRecordCount(m_PalmDbHandle, &count); }))
-            count = 0;
-        CreateProgressDialog(count, ResourceText(3510));
+        StartWalk(this, &buffer, 3510);
         while (ReadNextModifiedRec(&buffer.raw)) {
             StepProgressDialog();
             const std::int16_t category = buffer.raw.m_CatId;
@@ -87,12 +94,7 @@ void CPendrelMailConduit::SlowPalmToPendrel()
     WalkBuffer buffer;
     try {
         m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
-        buffer.raw.m_FileHandle = m_PalmDbHandle;
-        AllocateRawRecordMemory(&buffer.raw, m_RawRecordSize);
-        std::uint16_t count = 0;
-        if (CallLocked(&m_SyncManagerLock, [&] { return SyncGetDBRecordCount(m_PalmDbHandle, &count); }))
-            count = 0;
-        CreateProgressDialog(count, ResourceText(3511));
+        StartWalk(this, &buffer, 3511);
         auto readCategory = [&](std::int16_t category, int position) {
             for (;;) {
                 StepProgressDialog();

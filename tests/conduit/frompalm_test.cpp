@@ -185,6 +185,17 @@ NOTEID FindBySubject(WYDatabase& db, const std::string& subject)
     return 0;
 }
 
+// Gives the document with the subject a new one on the desktop.
+void Retitle(WYDatabase& db, const std::string& from, const char* to)
+{
+    WYDocument doc;
+    ASSERT_EQ(db.GetDocument(FindBySubject(db, from), &doc), 0UL);
+    doc.Open(0);
+    WYMailMessage(doc).SetSubject(WYString(to));
+    ASSERT_EQ(doc.Save(0), 0UL);
+    doc.Close();
+}
+
 }  // namespace
 
 TEST_F(FromHandheldTest, OutboxMailIsSentDraftsAreSavedAndOtherRecordsStay)
@@ -276,14 +287,7 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
 
     // The document changes on the desktop while the record is deleted on the handheld: the
     // document stays and the case is logged.
-    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) {
-        WYDocument doc;
-        ASSERT_EQ(db.GetDocument(FindBySubject(db, "Plan B"), &doc), 0UL);
-        doc.Open(0);
-        WYMailMessage(doc).SetSubject(WYString("Plan C"));
-        ASSERT_EQ(doc.Save(0), 0UL);
-        doc.Close();
-    });
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan B", "Plan C"); });
     Touch(draft, true);
     const auto log = HotSync(Settings(kFastSync));
     bool logged = false;
@@ -294,7 +298,6 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
     EXPECT_TRUE(logged);
     EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
 }
-
 
 TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUnreadList)
 {
@@ -308,12 +311,7 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
     // is unread on the desktop.
     NOTEID noteId = 0;
     WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) {
-        WYDocument doc;
-        ASSERT_EQ(db.GetDocument(FindBySubject(db, "Plan"), &doc), 0UL);
-        doc.Open(0);
-        WYMailMessage(doc).SetSubject(WYString("Desk plan"));
-        ASSERT_EQ(doc.Save(0), 0UL);
-        doc.Close();
+        Retitle(db, "Plan", "Desk plan");
         noteId = FindBySubject(db, "Note");
         WYNoteArray unread;
         ASSERT_EQ(db.GetUnreadList(&unread, 1), 0UL);
