@@ -50,10 +50,12 @@ protected:
         ConduitTest::SetUp();
         WYPendrelSession session;
         ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        DBHANDLE db = NULLHANDLE;
-        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-        wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
-        EngDbClose(db);
+        if (withForm_) {
+            DBHANDLE db = NULLHANDLE;
+            ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+            wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+            EngDbClose(db);
+        }
         WYDatabase box;
         ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
         box.Close();
@@ -61,6 +63,8 @@ protected:
                   0UL);
         session.Term(0);
     }
+
+    bool withForm_ = true;
 
     std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
 
@@ -343,4 +347,30 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
         EXPECT_FALSE(unread.Contains(noteId));
         EXPECT_FALSE(unread.Contains(FindBySubject(db, "Desk plan")));
     });
+}
+
+// Without the form that computes it, the message cannot be prepared: it stays saved and unsent
+// in the mail database, its record leaves the handheld, the log says so, and the HotSync goes on.
+class FromHandheldWithoutFormTest : public FromHandheldTest {
+protected:
+    FromHandheldWithoutFormTest() { withForm_ = false; }
+};
+
+TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedIsSavedUnsentAndTheHotSyncGoesOn)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Bob Stone", "See you"});
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_FALSE(OnHandheld(outbox));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
+    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
+    const std::string notice = "The message \"Lunch\" could not be prepared for sending; it was saved unsent.";
+    std::vector<std::string> lines;
+    for (const auto& e : log)
+        lines.push_back(std::to_string(e.activity) + "|" + e.text);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "22|" + notice);
+    EXPECT_NE(lines[lines.size() - 2].find(notice), std::string::npos);
+    EXPECT_EQ(lines.back(), "20|Pendrel Mail");
 }
