@@ -196,6 +196,32 @@ STATUS WYAppendItemByBlockID(NOTEHANDLE note, WORD flags, const char* name, WORD
     });
 }
 
+namespace {
+
+// New engine memory of size bytes holding a copy of whole, or the type word and the bytes after
+// it (none: zero bytes); status.
+unsigned long newEngineValue(unsigned short type, const void* whole, const void* afterType, unsigned long size,
+                             MEMHANDLE* handle) {
+    *handle = NULLHANDLE;
+    const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), handle);
+    if (status != NOERROR) return status;
+    const wy::MemLock lock(*handle);
+    if (!lock.get()) {
+        wy::Unreported(EngMemFree(*handle));
+        *handle = NULLHANDLE;
+        return WYERR_ITEM_NO_VALUE;
+    }
+    if (whole) {
+        std::memcpy(lock.get(), whole, size);
+    } else {
+        wy::WriteWord(lock.get(), type);
+        if (afterType && size > 2) std::memcpy(lock.get() + 2, afterType, size - 2);
+    }
+    return 0;
+}
+
+}  // namespace
+
 // ---- WYItemBody: construction and state -------------------------------------------------------
 
 WYItemBody::WYItemBody() { wy::RequireStarted(); }
@@ -212,19 +238,8 @@ WYItemBody::WYItemBody(const void* bytes, unsigned short type, unsigned long siz
     wy::RequireStarted();
     if (size < 2 || size > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
     MEMHANDLE handle = NULLHANDLE;
-    const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), &handle);
-    if (status != NOERROR) wy::Throw(status);
-    {
-        const wy::MemLock lock(handle);
-        if (!lock.get()) {
-            wy::Unreported(EngMemFree(handle));
-            wy::Throw(WYERR_ITEM_NO_VALUE);
-        }
-        if (bytes)
-            std::memcpy(lock.get(), bytes, size);
-        else
-            wy::WriteWord(lock.get(), type);
-    }
+    const unsigned long status = newEngineValue(type, bytes, nullptr, size, &handle);
+    if (status) wy::Throw(status);
     Value = BLOCKID{handle, 0};
     ItemType = type;
     ValueSize = static_cast<std::uint32_t>(size);
@@ -572,17 +587,8 @@ void WYItemBody::MakeOwnedValue(unsigned short type, const void* bytesAfterType,
     // text list goes to the engine at once, as the engine's list calls read it there.
     if (type == TYPE_TEXT_LIST) {
         MEMHANDLE handle = NULLHANDLE;
-        const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), &handle);
-        if (status != NOERROR) wy::Throw(status);
-        {
-            const wy::MemLock lock(handle);
-            if (!lock.get()) {
-                wy::Unreported(EngMemFree(handle));
-                wy::Throw(WYERR_ITEM_NO_VALUE);
-            }
-            wy::WriteWord(lock.get(), type);
-            if (bytesAfterType && size > 2) std::memcpy(lock.get() + 2, bytesAfterType, size - 2);
-        }
+        const unsigned long status = newEngineValue(type, nullptr, bytesAfterType, size, &handle);
+        if (status) wy::Throw(status);
         AdoptValue(handle, type, size);
         return;
     }
@@ -603,16 +609,8 @@ void WYItemBody::MakeOwnedValue(unsigned short type, const void* bytesAfterType,
 unsigned long WYItemBody::MoveValueToEngine() {
     if (!LocalValue) return 0;
     MEMHANDLE handle = NULLHANDLE;
-    const STATUS status = EngMemAlloc(kValueMemoryType, ValueSize, &handle);
-    if (status != NOERROR) return status;
-    {
-        const wy::MemLock lock(handle);
-        if (!lock.get()) {
-            wy::Unreported(EngMemFree(handle));
-            return WYERR_ITEM_NO_VALUE;
-        }
-        std::memcpy(lock.get(), LocalValue, ValueSize);
-    }
+    const unsigned long status = newEngineValue(ItemType, LocalValue, nullptr, ValueSize, &handle);
+    if (status) return status;
     AdoptValue(handle, ItemType, ValueSize);
     return 0;
 }
