@@ -128,7 +128,7 @@ public:
     // Stores a single value as a list; status.
     virtual unsigned long ToRangeType();
 
-    int HasValue() const { return Value.pool != 0 || Value.block != 0; }
+    int HasValue() const { return Value.pool != 0 || Value.block != 0 || LocalValue != nullptr; }
     int IsOpen() const { return (State & kOpen) != 0; }
     int IsDeleted() const { return (State & kDeleted) != 0; }
     int GetExpandOnSave() const { return (State & kExpandOnSave) != 0; }
@@ -173,6 +173,9 @@ protected:
     // Gives the free-standing body a value of size bytes (the type word included) of its own,
     // the type word written and the bytes after it copied (throws its failures).
     void MakeOwnedValue(unsigned short type, const void* bytesAfterType, unsigned long size);
+    // Moves a value held in the body's own memory into an engine block of its own, for the
+    // calls that hand the block out or resize it; status (nothing changes on a failure).
+    unsigned long MoveValueToEngine();
     // Takes a new block at offset 0 as the body's own value (the old owned memory is freed).
     void AdoptValue(MEMHANDLE handle, unsigned short type, unsigned long size);
     // The library must be started and the body must have a value; status.
@@ -204,6 +207,10 @@ protected:
     std::uint16_t ItemType = 0;
     BLOCKID Value = {0, 0};  // where the value lies (memory handle and offset)
     void* LockedValue = nullptr;
+    // A free-standing value kept in the body's own heap memory (Value is then {0, 0}): made
+    // without an engine block, which saves an allocation, a lock and a free per value; moved
+    // into engine memory only when a block is asked for.
+    unsigned char* LocalValue = nullptr;
     std::uint32_t LockCount = 0;
     std::uint32_t ValueSize = 0;
     std::uint16_t NameLength = 0;

@@ -5,6 +5,7 @@
 #include "wydtime.h"
 #include "wynote.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -195,6 +196,32 @@ STATUS WYAppendItemByBlockID(NOTEHANDLE note, WORD flags, const char* name, WORD
     });
 }
 
+namespace {
+
+// New engine memory of size bytes holding a copy of whole, or the type word and the bytes after
+// it (none: zero bytes); status.
+unsigned long newEngineValue(unsigned short type, const void* whole, const void* afterType, unsigned long size,
+                             MEMHANDLE* handle) {
+    *handle = NULLHANDLE;
+    const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), handle);
+    if (status != NOERROR) return status;
+    const wy::MemLock lock(*handle);
+    if (!lock.get()) {
+        wy::Unreported(EngMemFree(*handle));
+        *handle = NULLHANDLE;
+        return WYERR_ITEM_NO_VALUE;
+    }
+    if (whole) {
+        std::memcpy(lock.get(), whole, size);
+    } else {
+        wy::WriteWord(lock.get(), type);
+        if (afterType && size > 2) std::memcpy(lock.get() + 2, afterType, size - 2);
+    }
+    return 0;
+}
+
+}  // namespace
+
 // ---- WYItemBody: construction and state -------------------------------------------------------
 
 WYItemBody::WYItemBody() { wy::RequireStarted(); }
@@ -211,19 +238,8 @@ WYItemBody::WYItemBody(const void* bytes, unsigned short type, unsigned long siz
     wy::RequireStarted();
     if (size < 2 || size > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
     MEMHANDLE handle = NULLHANDLE;
-    const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), &handle);
-    if (status != NOERROR) wy::Throw(status);
-    {
-        const wy::MemLock lock(handle);
-        if (!lock.get()) {
-            wy::Unreported(EngMemFree(handle));
-            wy::Throw(WYERR_ITEM_NO_VALUE);
-        }
-        if (bytes)
-            std::memcpy(lock.get(), bytes, size);
-        else
-            wy::WriteWord(lock.get(), type);
-    }
+    const unsigned long status = newEngineValue(type, bytes, nullptr, size, &handle);
+    if (status) wy::Throw(status);
     Value = BLOCKID{handle, 0};
     ItemType = type;
     ValueSize = static_cast<std::uint32_t>(size);
@@ -287,6 +303,8 @@ void WYItemBody::Reset() {
     ItemType = 0;
     Value = BLOCKID{0, 0};
     LockedValue = nullptr;
+    std::free(LocalValue);
+    LocalValue = nullptr;
     LockCount = 0;
     ValueSize = 0;
     NameLength = 0;
@@ -345,6 +363,11 @@ void WYItemBody::SetUnmatched(int on) {
 
 BLOCKID WYItemBody::GetValueBlockID() const {
     if (!HasValue()) wy::Throw(WYERR_ITEM_NO_VALUE);
+    if (LocalValue) {
+        // The caller gets an engine block: the value moves there (the body itself is not const).
+        const unsigned long status = const_cast<WYItemBody*>(this)->MoveValueToEngine();
+        if (status) wy::Throw(status);
+    }
     return Value;
 }
 
@@ -375,7 +398,15 @@ WYDatetime WYItemBody::GetLastModified() const {
 // ---- Locking and byte access -------------------------------------------------------------------
 
 void* WYItemBody::LockValue() {
-    if (!LockedValue) {
+    if (!LockedValue && LocalValue && ItemType == TYPE_TEXT_LIST) {
+        // A value that became a text list is read by the engine's list calls, in its memory.
+        const unsigned long status = MoveValueToEngine();
+        if (status) wy::Throw(status);
+    }
+    if (!LockedValue && LocalValue) {
+        LockedValue = LocalValue;
+        LockCount = 0;
+    } else if (!LockedValue) {
         if (!HasValue()) wy::Throw(WYERR_ITEM_NO_VALUE);
         void* address = EngMemLock(Value.pool);
         if (!address) wy::Throw(WYERR_ITEM_NO_VALUE);  // the engine no longer knows the memory
@@ -395,7 +426,7 @@ void WYItemBody::UnlockValue(int force) {
     if (LockCount == 0) {
         // The address is given up either way; a handle the engine no longer knows is
         // reported by the next lock.
-        wy::Unreported(EngMemUnlock(Value.pool));
+        if (LockedValue != LocalValue) wy::Unreported(EngMemUnlock(Value.pool));
         LockedValue = nullptr;
     }
 }
@@ -458,6 +489,10 @@ unsigned long WYItemBody::Expand(unsigned long offset, unsigned long count) {
     if (count == 0) return 0;
     if (static_cast<unsigned long long>(ValueSize) + count > ITEM_MAX_VALUE) return WYCheckStatus(ERR_TOO_BIG);
     const std::uint32_t newSize = ValueSize + static_cast<std::uint32_t>(count);
+    if (LocalValue) {
+        const unsigned long moved = MoveValueToEngine();
+        if (moved) return WYCheckStatus(moved);
+    }
     DWORD allocated = 0;
     STATUS status = EngMemGetSize(Value.pool, &allocated);
     if (status != NOERROR) return WYCheckStatus(status);
@@ -500,6 +535,10 @@ unsigned long WYItemBody::SetValueSize(unsigned long size) {
     if (size == ValueSize) {
         SetDirty(1);
         return 0;
+    }
+    if (LocalValue) {
+        const unsigned long moved = MoveValueToEngine();
+        if (moved) return WYCheckStatus(moved);
     }
     UnlockValue(1);
     const std::uint32_t old = ValueSize;
@@ -544,25 +583,44 @@ void WYItemBody::Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DW
 
 void WYItemBody::MakeOwnedValue(unsigned short type, const void* bytesAfterType, unsigned long size) {
     WY_ASSERT_TEXT(size >= 2 && size <= ITEM_MAX_VALUE, "size >= 2 && size <= MAXWORD", kModule);
-    MEMHANDLE handle = NULLHANDLE;
-    const STATUS status = EngMemAlloc(kValueMemoryType, static_cast<DWORD>(size), &handle);
-    if (status != NOERROR) wy::Throw(status);
-    {
-        const wy::MemLock lock(handle);
-        if (!lock.get()) {
-            wy::Unreported(EngMemFree(handle));
-            wy::Throw(WYERR_ITEM_NO_VALUE);
-        }
-        wy::WriteWord(lock.get(), type);
-        if (bytesAfterType && size > 2) std::memcpy(lock.get() + 2, bytesAfterType, size - 2);
+    // Kept in the body's own memory until an engine block is asked for (MoveValueToEngine); a
+    // text list goes to the engine at once, as the engine's list calls read it there.
+    if (type == TYPE_TEXT_LIST) {
+        MEMHANDLE handle = NULLHANDLE;
+        const unsigned long status = newEngineValue(type, nullptr, bytesAfterType, size, &handle);
+        if (status) wy::Throw(status);
+        AdoptValue(handle, type, size);
+        return;
     }
-    AdoptValue(handle, type, size);
+    auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+    if (!bytes) wy::Throw(WYERR_NO_MEMORY);
+    wy::WriteWord(bytes, type);
+    if (bytesAfterType && size > 2) std::memcpy(bytes + 2, bytesAfterType, size - 2);
+    UnlockValue(1);
+    if ((State & kOwnsValue) && Value.pool) wy::Unreported(EngMemFree(Value.pool));
+    std::free(LocalValue);
+    LocalValue = bytes;
+    Value = BLOCKID{0, 0};
+    ItemType = type;
+    ValueSize = static_cast<std::uint32_t>(size);
+    State |= kOwnsValue;
+}
+
+unsigned long WYItemBody::MoveValueToEngine() {
+    if (!LocalValue) return 0;
+    MEMHANDLE handle = NULLHANDLE;
+    const unsigned long status = newEngineValue(ItemType, LocalValue, nullptr, ValueSize, &handle);
+    if (status) return status;
+    AdoptValue(handle, ItemType, ValueSize);
+    return 0;
 }
 
 void WYItemBody::AdoptValue(MEMHANDLE handle, unsigned short type, unsigned long size) {
     UnlockValue(1);
     // The body takes the new block whatever becomes of its former one.
     if ((State & kOwnsValue) && Value.pool && Value.pool != handle) wy::Unreported(EngMemFree(Value.pool));
+    std::free(LocalValue);
+    LocalValue = nullptr;
     Value = BLOCKID{handle, 0};
     ItemType = type;
     ValueSize = static_cast<std::uint32_t>(size);
@@ -575,6 +633,8 @@ unsigned long WYItemBody::AllocValue(const void* bytes, unsigned short type, uns
     if (size == 0) {
         if (bytes) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         UnlockValue(1);
+        std::free(LocalValue);
+        LocalValue = nullptr;
         if ((State & kOwnsValue) && Value.pool) {
             const STATUS freed = EngMemFree(Value.pool);
             if (freed != NOERROR) return WYCheckStatus(freed);
@@ -599,6 +659,10 @@ unsigned long WYItemBody::AllocValue(const void* bytes, unsigned short type, uns
             std::memcpy(lock.get() + Value.block, bytes, size);
         else if (size >= 2)
             wy::WriteWord(lock.get() + Value.block, type);
+        // A value held in the body's own memory gives way to the new block.
+        UnlockValue(1);
+        std::free(LocalValue);
+        LocalValue = nullptr;
     }
     ValueSize = static_cast<std::uint32_t>(size);
     ItemType = type;
@@ -614,7 +678,14 @@ unsigned long WYItemBody::CopyValueToBlock(BLOCKID* block) const {
     MEMHANDLE handle = NULLHANDLE;
     const STATUS status = EngMemAlloc(kValueMemoryType, ValueSize, &handle);
     if (status != NOERROR) return status;
-    {
+    if (LocalValue) {
+        const wy::MemLock target(handle);
+        if (!target.get()) {
+            wy::Unreported(EngMemFree(handle));
+            return WYERR_ITEM_NO_VALUE;
+        }
+        std::memcpy(target.get(), LocalValue, ValueSize);
+    } else {
         const wy::MemLock target(handle);
         const wy::MemLock source(Value.pool);
         if (!target.get() || !source.get()) {

@@ -92,7 +92,7 @@ unsigned long WYTextBody::TakeWorkList(MEMHANDLE* handle, WORD* size) {
         *size = listSize;
         return 0;
     }
-    if (!(State & kOwnsValue) || Value.block != 0) {
+    if (!(State & kOwnsValue) || Value.block != 0 || LocalValue) {
         // A value the body does not own is copied into memory of its own first.
         BLOCKID copy = {0, 0};
         const unsigned long status = CopyValueToBlock(&copy);

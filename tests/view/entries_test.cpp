@@ -236,3 +236,59 @@ TEST_F(CollectionTest, IDTablesSpanSeveralReads) {
     EXPECT_EQ(WYNoteArray(found).GetCount(), count);
     view.Close();
 }
+
+// A column value is an item of its own: it outlives the entry and its view, can be read while
+// the navigator moves on, changed as a list, and stored in a document.
+TEST_F(CollectionTest, ColumnValuesAreItemsOfTheirOwn) {
+    makeCategorized();
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    WYVFNavigator navigator;
+    ASSERT_EQ(view.GetEntries(&navigator), 0UL);
+    WYVFEntry entry;
+    ASSERT_EQ(navigator.GotoFirst(&entry), 0UL);
+    ASSERT_EQ(navigator.GotoNext(&entry), 0UL);  // a1
+    WYText subject = entry.GetColumnItem(1UL, 0);
+    WYText other = entry.GetColumnItem(1UL, 0);
+    ASSERT_EQ(navigator.GotoNext(&entry), 0UL);  // the entry is reused for the next one
+    view.Close();
+    navigator = WYVFNavigator();
+    entry = WYVFEntry();
+
+    EXPECT_EQ(bytesOf(subject[0]), "a1");
+    char bytes[4] = {};
+    ASSERT_EQ(subject.Read(2, 2, bytes), 0UL);
+    EXPECT_EQ(std::string(bytes, 2), "a1");
+
+    // Becoming a list, growing and being written changes this value only.
+    ASSERT_EQ(subject.Append(WYString("second")), 0UL);
+    ASSERT_EQ(subject.Insert(0, WYString("first")), 0UL);
+    ASSERT_EQ(subject.GetCount(), 3UL);
+    EXPECT_EQ(bytesOf(subject[0]), "first");
+    EXPECT_EQ(bytesOf(subject[2]), "second");
+    EXPECT_EQ(subject.GetType(), static_cast<unsigned long>(TYPE_TEXT_LIST));
+    EXPECT_EQ(bytesOf(other[0]), "a1");
+    char two[] = "b2";
+    ASSERT_EQ(other.Write(2, 2, two), 0UL);
+    EXPECT_EQ(bytesOf(other[0]), "b2");
+
+    // Both go into a document and read back from it.
+    WYDocument doc;
+    ASSERT_EQ(db_.CreateDocument(&doc), 0UL);
+    ASSERT_EQ(doc.CreateItem(WYString("Listed"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    ASSERT_EQ(doc.CreateItem(WYString("Single"), other, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    const unsigned long id = doc.GetNoteID();
+    doc.Close();
+    WYDocument back;
+    ASSERT_EQ(db_.GetDocument(id, &back), 0UL);
+    ASSERT_EQ(back.Open(0), 0UL);
+    WYItem listed;
+    WYItem single;
+    ASSERT_EQ(back.GetItem(WYString("Listed"), &listed), 0UL);
+    ASSERT_EQ(back.GetItem(WYString("Single"), &single), 0UL);
+    const WYText listedText = listed;
+    ASSERT_EQ(listedText.GetCount(), 3UL);
+    EXPECT_EQ(bytesOf(listedText[1]), "a1");
+    EXPECT_EQ(bytesOf(WYText(single)[0]), "b2");
+}
