@@ -14,6 +14,10 @@ public:
     // Packs a mail image into the raw record's buffer (see PackMailRecord); an image of a deleted
     // record packs nothing and keeps the deleted bit.
     void ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories) override;
+    // A new mail image of the document (see mailconvert.cpp). An encrypted document is decrypted
+    // in memory only: the conversion never saves it.
+    void ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
+                            CBriscaRecord** image, std::int32_t skipChangeDetection) override;
 
     // The folder the conversion works for: 0 Inbox, 1 Outbox, 2 custom folder, 3 Drafts, 4 Trash.
     std::int32_t m_FolderCode = 0;
