@@ -87,6 +87,12 @@ public:
     virtual std::string GetPalmDBName() = 0;
     virtual void GetConduitDisplayName(char* buffer, int size) = 0;
     virtual void WriteVerboseSummary();
+    // The handheld record of a paired document is gone: the generic conduit drops the mapping
+    // document; the mail conduit may delete the desktop document too.
+    virtual void PendrelDelete(CBriscaRecord* image, WYDocument* mapDocument, WYDocument* document,
+                               std::int32_t flag);
+    // Writes the image as a new handheld record and stores the new record ID in the image.
+    virtual void PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument* document, std::int32_t convert);
 
     // ---- The road of one HotSync ----
     void Engage();
@@ -115,6 +121,16 @@ public:
     void PilotStayAlive();
     std::int32_t ReadRecordByIndex(RawRecord* record);
     std::int32_t ReadNextModifiedRec(RawRecord* record);
+
+    // ---- Desktop documents to the handheld ----
+    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
+    void PilotDelete(CBriscaRecord* image, RawRecord* raw);
+    // A desktop document without a mapping document: a new handheld record and its mapping.
+    void SyncNewPendrelDocument(WYDocument* document);
+    // A paired document (null when it was deleted on the desktop); *mapDeleted becomes 1 when
+    // the mapping document was deleted.
+    void SyncPendrelDocument(WYDocument* mapDocument, WYDocument* document, std::uint32_t flags,
+                             std::int32_t* mapDeleted);
 
     // ---- Sync-state records ----
     void ObtainRemoteTables();
