@@ -5,7 +5,6 @@
 
 #include "sync/conduit.h"
 
-class WYDocumentArray;
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -35,6 +34,46 @@ public:
     std::string GetPalmDBName() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
+    std::string GetDocumentDescription(WYDocument* document) override;
+    void ReadAppPreferenceText() override;
+    void WriteVerboseSummary() override;
+
+    // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
+    void SyncInboxFolder(WYNoteArray* added);
+    void SyncDrafts(WYNoteArray* added);
+    void SyncDuplicateDocuments(WYNoteArray* added);
+    void SyncCustom(WYNoteArray* added);
+    void SyncTrash();
+
+    // The mail database's unread list as the passes see it (also the link's m_UnreadList).
+    WYDocumentArray* m_UnreadDocuments = nullptr;
+    // The Mail options of the HotSync user, read once by the constructor.
+    std::int32_t SentSaveOption = 0;
+    std::int32_t InboxOption = 0;
+    std::int32_t CustomOption = 0;
+    std::int32_t ClearInboxOption = 0;
+    std::int32_t ClearCustomOption = 0;
+    std::int32_t EnableInboxOption = 0;
+    std::int32_t EnableOutboxOption = 0;
+    std::int32_t EnablePilotDeleteOption = 0;
+    std::int32_t EnablePendrelDeleteOption = 0;
+    std::int32_t EnableCustomOption = 0;
+    std::int32_t EnablePilotDraftsOption = 0;
+    std::int32_t EnablePendrelDraftsOption = 0;
+    std::int32_t EnableSlowSyncOption = 0;
+    std::uint32_t InboxDateRangeOption = 0;
+    std::string m_ViewFolderName;
+    std::string m_SignatureText;
+    std::int32_t m_SentCount = 0;
+    std::int32_t m_DraftSavedCount = 0;
+    std::int32_t m_TrashFiledCount = 0;
+    std::int32_t m_DeletedMovedCount = 0;
+    CIdList m_SentSavedNoteIds;
+    CIdList* m_DuplicateNoteIds = nullptr;
+
+private:
+    void ReadMailOptions();
+    CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.

@@ -1,0 +1,359 @@
+// Desktop mail folders to the handheld: the Inbox selection, Drafts, the documents duplicated in
+// this HotSync, the custom folder and the Trash, in this order, each document added to the
+// handheld or its record rewritten or moved through the generic transfer.
+#include "mailconduit.h"
+
+#include "mailrecord.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// The note IDs of a folder's documents, read before any of them is handled. Throws the
+// library's status when the folder cannot be opened.
+std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
+{
+    std::vector<unsigned long> ids;
+    WYViewFolder folder;
+    database->GetViewFolder(name, &folder);
+    folder.Open(0);
+    folder.Refresh();
+    WYVFEntry entry;
+    for (unsigned long status = folder.GotoFirst(&entry); status == 0; status = folder.GotoNext(&entry))
+        if (entry.GetNoteID())
+            ids.push_back(entry.GetNoteID());
+    folder.Close();
+    return ids;
+}
+
+bool KeptPrivate(WYDocument& document)
+{
+    if (!document.HasItem(WYString("$KeepPrivate")))
+        return false;
+    WYText value;
+    document.GetItem(WYString("$KeepPrivate"), &value);
+    if (value.GetCount() == 0)
+        return false;
+    const WYString first = value[0];
+    const char* text = static_cast<const char*>(first);
+    return text && std::string(text) == "1";
+}
+
+// The latest delivery date of the document, or false when it has none.
+bool DeliveredDate(WYDocument& document, WYDatetime* when)
+{
+    if (!document.HasItem(WYString("DeliveredDate")))
+        return false;
+    WYDatetimes dates;
+    document.GetItem(WYString("DeliveredDate"), &dates);
+    if (dates.GetCount() == 0)
+        return false;
+    *when = static_cast<WYDatetime>(dates[0]);
+    return when->IsDateDefined() != 0;
+}
+
+}  // namespace
+
+void CPendrelMailConduit::PendrelToPalm()
+{
+    WYNoteArray added;
+    try {
+        try {
+            m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
+                                          DescribeDatabase(m_MailDatabase), 1);
+        }
+        ResetRecordIndex();
+        if (EnableInboxOption) {
+            try {
+                MailLink()->m_FolderCode = 0;
+                SyncInboxFolder(&added);
+            } catch (unsigned long status) {
+                CloseProgressDialog();
+                throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
+                                              ResourceText(4006), 1);
+            } catch (CBriscaException& failure) {
+                CloseProgressDialog();
+                if (failure.m_Fatal) {
+                    failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 10);
+                    throw;
+                }
+                failure.ReportToLog();
+            }
+        }
+        SyncDrafts(&added);
+        SyncDuplicateDocuments(&added);
+        SyncCustom(&added);
+        SyncTrash();
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+    }
+}
+
+void CPendrelMailConduit::SyncInboxFolder(WYNoteArray* added)
+{
+    const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    const bool previousSync = m_LastSyncTime.IsDateDefined() != 0;
+    WYDatetime since = m_LastSyncTime;
+    if (InboxOption == 0 || InboxOption == 1) {
+        if (previousSync)
+            since.AdjustTime(0, 0, 1, 0);
+    }
+    CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3512));
+    for (unsigned long id : ids) {
+        StepProgressDialog();
+        WYDocument document;
+        m_MailDatabase->GetDocument(id, &document);
+        document.Open(0);
+        bool take = false;
+        WYDatetime delivered;
+        switch (InboxOption) {
+        case 0:
+        case 1:
+            if (!previousSync) {
+                // No previous HotSync: the mail delivered today.
+                const std::time_t now = std::time(nullptr);
+                std::tm today{};
+                localtime_r(&now, &today);
+                take = DeliveredDate(document, &delivered) &&
+                       delivered.GetYear() == static_cast<unsigned long>(today.tm_year + 1900) &&
+                       delivered.GetMonth() == static_cast<unsigned long>(today.tm_mon + 1) &&
+                       delivered.GetDay() == static_cast<unsigned long>(today.tm_mday);
+            } else {
+                take = DeliveredDate(document, &delivered) && delivered > since;
+                if (take && InboxOption == 0)
+                    take = m_UnreadDocuments->Contains(document) != 0;
+            }
+            break;
+        case 3:
+            take = true;
+            break;
+        default:
+            break;
+        }
+        if (take && !KeptPrivate(document)) {
+            PilotStayAlive();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                std::uint32_t flags = 0;
+                std::int32_t deleted = 0;
+                AlmGetSyncFlags(mapDocument, &flags);
+                SyncPendrelDocument(mapDocument, &document, flags, &deleted);
+                AlmAPIRecordClose(&mapDocument);
+            } else {
+                SyncNewPendrelDocument(&document);
+                added->Add(document);
+            }
+        }
+        document.Close();
+    }
+    CloseProgressDialog();
+}
+
+// A mapped document is rewritten unless this run already added it; an unmapped one becomes a
+// new record (and joins `added` when given).
+namespace {
+
+template <typename Conduit>
+void SyncFolderDocument(Conduit* conduit, WYDocument& document, WYNoteArray* added, bool remember)
+{
+    conduit->PilotStayAlive();
+    conduit->RefreshPdamapViews();
+    WYDocument* mapDocument = conduit->GetSyncRecFromPendrelDocumentID(&document);
+    if (mapDocument) {
+        if (!added->Contains(document)) {
+            std::uint32_t flags = 0;
+            std::int32_t deleted = 0;
+            conduit->AlmGetSyncFlags(mapDocument, &flags);
+            conduit->SyncPendrelDocument(mapDocument, &document, flags, &deleted);
+        }
+        AlmAPIRecordClose(&mapDocument);
+    } else {
+        conduit->SyncNewPendrelDocument(&document);
+        if (remember)
+            added->Add(document);
+    }
+}
+
+}  // namespace
+
+void CPendrelMailConduit::SyncDrafts(WYNoteArray* added)
+{
+    ResetRecordIndex();
+    if (!EnablePendrelDraftsOption)
+        return;
+    std::string description;
+    try {
+        MailLink()->m_FolderCode = 3;
+        const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
+        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3513));
+        for (unsigned long id : ids) {
+            StepProgressDialog();
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = GetDocumentDescription(&document);
+            SyncFolderDocument(this, document, added, true);
+            document.Close();
+        }
+        CloseProgressDialog();
+    } catch (unsigned long status) {
+        CloseProgressDialog();
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDrafts", 10, status, std::string(), description,
+                                      std::string(), std::string(), std::string(), ResourceText(4007));
+    }
+}
+
+void CPendrelMailConduit::SyncDuplicateDocuments(WYNoteArray* added)
+{
+    if (!m_DuplicateNoteIds)
+        return;
+    for (std::uint32_t id : m_DuplicateNoteIds->Ids()) {
+        try {
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            RefreshPdamapViews();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                AlmAPIRecordClose(&mapDocument);
+            } else {
+                MailLink()->m_FolderCode = 3;
+                SyncNewPendrelDocument(&document);
+                added->Add(document);
+            }
+            document.Close();
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDuplicateDocuments", 10, status);
+        }
+    }
+}
+
+void CPendrelMailConduit::SyncCustom(WYNoteArray* added)
+{
+    ResetRecordIndex();
+    if (!EnableCustomOption)
+        return;
+    std::vector<unsigned long> ids;
+    MailLink()->m_FolderCode = 2;
+    try {
+        ids = FolderNoteIds(m_MailDatabase, m_ViewFolderName.c_str());
+    } catch (unsigned long status) {
+        // A custom folder the mail database does not have is logged and skipped.
+        CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncCustom", 1,
+                                        status, "WYDatabase::GetViewFolder, WYViewFolder::Open",
+                                        DescribeDatabase(m_MailDatabase), std::string(), std::string(),
+                                        std::string(),
+                                        ResourceText(4004) + m_ViewFolderName + ResourceText(4016));
+        failure.AddTrace("CPendrelMailConduit::SyncCustom", 30);
+        if (failure.m_Fatal)
+            throw failure;
+        failure.ReportToLog();
+        return;
+    }
+    std::string description;
+    try {
+        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3514));
+        for (unsigned long id : ids) {
+            StepProgressDialog();
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = GetDocumentDescription(&document);
+            if (!KeptPrivate(document))
+                SyncFolderDocument(this, document, added, false);
+            document.Close();
+        }
+        CloseProgressDialog();
+    } catch (unsigned long status) {
+        CloseProgressDialog();
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncCustom", 14, status, std::string(), description,
+                                      std::string(), std::string(), std::string(), ResourceText(4005));
+    }
+}
+
+void CPendrelMailConduit::SyncTrash()
+{
+    ResetRecordIndex();
+    if (!EnablePendrelDeleteOption)
+        return;
+    MailLink()->m_FolderCode = 4;
+    std::vector<unsigned long> ids;
+    try {
+        ids = FolderNoteIds(m_MailDatabase, "($Trash)");
+    } catch (unsigned long status) {
+        CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncTrash", 1,
+                                        status, "WYDatabase::GetViewFolder, WYViewFolder::Open",
+                                        DescribeDatabase(m_MailDatabase), std::string(), std::string(),
+                                        std::string(), ResourceText(4004) + "($Trash)" + ResourceText(4014));
+        throw failure;
+    }
+    std::string description;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    try {
+        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3515));
+        for (unsigned long id : ids) {
+            StepProgressDialog();
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = GetDocumentDescription(&document);
+            PilotStayAlive();
+            RefreshPdamapViews();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                WYText recordId;
+                mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
+                const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
+                const char* text = static_cast<const char*>(first);
+                raw.m_RecId = static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+                raw.m_TotalBytes = m_RawRecordSize;
+                raw.m_RecSize = 0;
+                const SYNC_STATUS status = SyncReadRecordById(&raw);
+                if (status == SYNCERR_FILE_NOT_FOUND) {
+                    // The handheld record is already gone: only the pairing goes, and the
+                    // HotSync goes on.
+                    AlmAPISyncSetDelete(mapDocument);
+                } else if (status != 0) {
+                    AlmAPIRecordClose(&mapDocument);
+                    throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 17, status,
+                                                   "SyncReadRecordById");
+                } else {
+                    if (raw.m_CatId != MAILCAT_DELETED) {
+                        raw.m_CatId = MAILCAT_DELETED;
+                        ++m_DeletedMovedCount;
+                    }
+                    const SYNC_STATUS written = SyncWriteRec(&raw);
+                    if (written != 0) {
+                        AlmAPIRecordClose(&mapDocument);
+                        throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 18,
+                                                       written, "SyncWriteRec");
+                    }
+                }
+                AlmAPIRecordClose(&mapDocument);
+            }
+            document.Close();
+        }
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+    } catch (unsigned long status) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncTrash", 10, status, std::string(), description,
+                                      std::string(), std::string(), std::string(), ResourceText(4015));
+    } catch (...) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+}
