@@ -39,10 +39,10 @@ public:
     void WriteVerboseSummary() override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
-    void SyncInboxFolder(WYNoteArray* added);
-    void SyncDrafts(WYNoteArray* added);
-    void SyncDuplicateDocuments(WYNoteArray* added);
-    void SyncCustom(WYNoteArray* added);
+    void SyncInboxFolder(CIdList* added);
+    void SyncDrafts(CIdList* added);
+    void SyncDuplicateDocuments(CIdList* added);
+    void SyncCustom(CIdList* added);
     void SyncTrash();
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).

@@ -60,7 +60,7 @@ bool DeliveredDate(WYDocument& document, WYDatetime* when)
 
 void CPendrelMailConduit::PendrelToPalm()
 {
-    WYNoteArray added;
+    CIdList added;
     try {
         try {
             m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
@@ -98,7 +98,7 @@ void CPendrelMailConduit::PendrelToPalm()
     }
 }
 
-void CPendrelMailConduit::SyncInboxFolder(WYNoteArray* added)
+void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
 {
     const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Inbox)");
     const bool previousSync = m_LastSyncTime.IsDateDefined() != 0;
@@ -150,7 +150,7 @@ void CPendrelMailConduit::SyncInboxFolder(WYNoteArray* added)
                 AlmAPIRecordClose(&mapDocument);
             } else {
                 SyncNewPendrelDocument(&document);
-                added->Add(document);
+                added->Add(document.GetNoteID());
             }
         }
         document.Close();
@@ -163,13 +163,13 @@ void CPendrelMailConduit::SyncInboxFolder(WYNoteArray* added)
 namespace {
 
 template <typename Conduit>
-void SyncFolderDocument(Conduit* conduit, WYDocument& document, WYNoteArray* added, bool remember)
+void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, bool remember)
 {
     conduit->PilotStayAlive();
     conduit->RefreshPdamapViews();
     WYDocument* mapDocument = conduit->GetSyncRecFromPendrelDocumentID(&document);
     if (mapDocument) {
-        if (!added->Contains(document)) {
+        if (!added->Contains(document.GetNoteID())) {
             std::uint32_t flags = 0;
             std::int32_t deleted = 0;
             conduit->AlmGetSyncFlags(mapDocument, &flags);
@@ -179,13 +179,13 @@ void SyncFolderDocument(Conduit* conduit, WYDocument& document, WYNoteArray* add
     } else {
         conduit->SyncNewPendrelDocument(&document);
         if (remember)
-            added->Add(document);
+            added->Add(document.GetNoteID());
     }
 }
 
 }  // namespace
 
-void CPendrelMailConduit::SyncDrafts(WYNoteArray* added)
+void CPendrelMailConduit::SyncDrafts(CIdList* added)
 {
     ResetRecordIndex();
     if (!EnablePendrelDraftsOption)
@@ -212,7 +212,7 @@ void CPendrelMailConduit::SyncDrafts(WYNoteArray* added)
     }
 }
 
-void CPendrelMailConduit::SyncDuplicateDocuments(WYNoteArray* added)
+void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
 {
     if (!m_DuplicateNoteIds)
         return;
@@ -228,7 +228,7 @@ void CPendrelMailConduit::SyncDuplicateDocuments(WYNoteArray* added)
             } else {
                 MailLink()->m_FolderCode = 3;
                 SyncNewPendrelDocument(&document);
-                added->Add(document);
+                added->Add(document.GetNoteID());
             }
             document.Close();
         } catch (unsigned long status) {
@@ -237,7 +237,7 @@ void CPendrelMailConduit::SyncDuplicateDocuments(WYNoteArray* added)
     }
 }
 
-void CPendrelMailConduit::SyncCustom(WYNoteArray* added)
+void CPendrelMailConduit::SyncCustom(CIdList* added)
 {
     ResetRecordIndex();
     if (!EnableCustomOption)
