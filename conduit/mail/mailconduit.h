@@ -44,6 +44,8 @@ public:
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
     void SyncTrash();
+    void SyncDeletedMail();
+    void UpdateUnreadMarks();
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).
     WYDocumentArray* m_UnreadDocuments = nullptr;

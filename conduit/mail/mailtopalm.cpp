@@ -68,6 +68,8 @@ void CPendrelMailConduit::PendrelToPalm()
             throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
                                           DescribeDatabase(m_MailDatabase), 1);
         }
+        if (!m_PalmDbCreated)
+            SyncDeletedMail();
         ResetRecordIndex();
         if (EnableInboxOption) {
             try {
@@ -90,6 +92,7 @@ void CPendrelMailConduit::PendrelToPalm()
         SyncDuplicateDocuments(&added);
         SyncCustom(&added);
         SyncTrash();
+        UpdateUnreadMarks();
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
         if (failure.m_Fatal)
@@ -355,5 +358,96 @@ void CPendrelMailConduit::SyncTrash()
         CloseProgressDialog();
         FreeRawRecordMemory(&raw);
         throw;
+    }
+}
+
+void CPendrelMailConduit::SyncDeletedMail()
+{
+    std::string description;
+    try {
+        std::vector<unsigned long> sent;
+        try {
+            sent = FolderNoteIds(m_MailDatabase, "($Sent)");
+        } catch (unsigned long) {
+            // A mail database without a Sent folder has sent nothing to look at.
+        }
+        WYNoteArray modified;
+        m_MailDatabase->GetModifiedPendrel(m_LastSyncTime, &modified, 0x8001);
+        const unsigned long count = modified.GetCount();
+        RawRecord raw{};
+        raw.m_FileHandle = m_PalmDbHandle;
+        AllocateRawRecordMemory(&raw, m_RawRecordSize);
+        try {
+            for (unsigned long i = 0; i < count; ++i) {
+                const unsigned long id = modified.GetNoteID(i);
+                WYDocument document;
+                m_MailDatabase->GetDocument(id, &document);
+                const bool deleted = document.IsDeleted() != 0;
+                bool inSent = false;
+                for (unsigned long each : sent)
+                    inSent = inSent || each == id;
+                if (!((deleted && EnablePendrelDeleteOption) || inSent))
+                    continue;
+                try {
+                    WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+                    if (!mapDocument)
+                        continue;
+                    description = GetDocumentDescription(mapDocument);
+                    WYText recordId;
+                    mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
+                    const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
+                    const char* text = static_cast<const char*>(first);
+                    raw.m_RecId = static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+                    raw.m_TotalBytes = m_RawRecordSize;
+                    raw.m_RecSize = 0;
+                    const SYNC_STATUS status = SyncReadRecordById(&raw);
+                    if (status != 0 && status != SYNCERR_FILE_NOT_FOUND) {
+                        AlmAPIRecordClose(&mapDocument);
+                        throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::PendrelToPalm", 1,
+                                                       status, "SyncReadRecordById");
+                    }
+                    if (status == SYNCERR_FILE_NOT_FOUND || ((raw.m_Attribs & RECATTR_DIRTY) && inSent)) {
+                        // The handheld changed or lost the record: only the pairing goes.
+                        AlmAPISyncSetDelete(mapDocument);
+                    } else {
+                        std::uint32_t flags = 0;
+                        std::int32_t mapDeleted = 0;
+                        AlmGetSyncFlags(mapDocument, &flags);
+                        SyncPendrelDocument(mapDocument, nullptr, flags, &mapDeleted);
+                    }
+                    AlmAPIRecordClose(&mapDocument);
+                } catch (CBriscaException& failure) {
+                    failure.AddTrace("CPendrelMailConduit::SyncDeletedMail", 2);
+                    if (failure.m_Fatal)
+                        throw;
+                    failure.ReportToLog();
+                }
+            }
+        } catch (...) {
+            FreeRawRecordMemory(&raw);
+            throw;
+        }
+        FreeRawRecordMemory(&raw);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDeletedMail", 10, status, std::string(),
+                                      description, std::string(), std::string(), std::string(), ResourceText(4008));
+    }
+}
+
+void CPendrelMailConduit::UpdateUnreadMarks()
+{
+    try {
+        m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
+        bool changed = false;
+        for (std::uint32_t id : m_SentSavedNoteIds.Ids()) {
+            if (m_UnreadDocuments->Contains(id)) {
+                m_UnreadDocuments->Remove(id);
+                changed = true;
+            }
+        }
+        if (changed)
+            m_MailDatabase->SetUnreadList(m_UnreadDocuments, nullptr, 0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::UpdateUnreadMarks", 10, status);
     }
 }

@@ -198,6 +198,9 @@ public:
     CIdList* m_HandledHandheldIds = nullptr;
     CIdList* m_DuplicateDocIds = nullptr;
 
+    // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
+    std::int32_t m_PalmDbCreated = 0;
+
     // The conduit handle of the Sync Manager registration.
     CONDHANDLE m_ConduitHandle = 0;
 
