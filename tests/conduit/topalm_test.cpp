@@ -196,4 +196,22 @@ TEST_F(ToHandheldTest, TrashDocumentWhoseRecordIsGoneDropsItsPairingAndTheHotSyn
     }
 }
 
+TEST_F(ToHandheldTest, DesktopDeletionReachesTheHandheldOnlyWithTheDeleteOption)
+{
+    for (const DWORD option : {1u, 0u}) {
+        SCOPED_TRACE(option);
+        const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+        const unsigned long doomed = Mail("($Inbox)", option ? "Doomed" : "Doomed too", "text");
+        HotSync(Settings(kFastSync));
+        SetRegDword(key, "EnablePendrelDeleteOption", option);
+        const std::size_t before = Records().size();
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(doomed, &doc), 0UL);
+        ASSERT_EQ(db_.DeleteDocument(&doc), 0UL);
+        const auto log = HotSync(Settings(kFastSync));
+        EXPECT_EQ(Errors(log), "");
+        EXPECT_EQ(Records().size(), option ? before - 1 : before);
+    }
+}
+
 }  // namespace
