@@ -56,6 +56,14 @@ bool DeliveredDate(WYDocument& document, WYDatetime* when)
     return when->IsDateDefined() != 0;
 }
 
+// A calendar day as one comparable number.
+long DayKey(int year, int month, int day) { return (static_cast<long>(year) * 16 + month) * 32 + day; }
+
+long DeliveredKey(const WYDatetime& when)
+{
+    return DayKey(static_cast<int>(when.GetYear()), static_cast<int>(when.GetMonth()), static_cast<int>(when.GetDay()));
+}
+
 }  // namespace
 
 void CPendrelMailConduit::PendrelToPalm()
@@ -110,6 +118,36 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
         if (previousSync)
             since.AdjustTime(0, 0, 1, 0);
     }
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const long todayKey = DayKey(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    long fromKey = todayKey;
+    if (InboxOption == 2) {
+        // The packed date of the options: month, day, and a year of 0 meaning this year.
+        const int month = static_cast<int>((InboxDateRangeOption >> 16) & 0xF);
+        const int day = static_cast<int>((InboxDateRangeOption >> 11) & 0x1F);
+        int year = static_cast<int>(InboxDateRangeOption & 0x7FF);
+        if (year == 0)
+            year = today.tm_year + 1900;
+        std::tm check{};
+        check.tm_year = year - 1900;
+        check.tm_mon = month - 1;
+        check.tm_mday = day;
+        check.tm_hour = 12;
+        check.tm_isdst = -1;
+        const bool valid = month >= 1 && month <= 12 && day >= 1 && std::mktime(&check) != static_cast<std::time_t>(-1) &&
+                           check.tm_mday == day && check.tm_mon == month - 1;
+        if (!valid) {
+            LogLine(ResourceText(4018), 22);
+            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+        }
+        fromKey = DayKey(year, month, day);
+        if (fromKey > todayKey) {
+            LogLine(ResourceText(4017), 22);
+            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+        }
+    }
     CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3512));
     for (unsigned long id : ids) {
         StepProgressDialog();
@@ -123,18 +161,15 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
         case 1:
             if (!previousSync) {
                 // No previous HotSync: the mail delivered today.
-                const std::time_t now = std::time(nullptr);
-                std::tm today{};
-                localtime_r(&now, &today);
-                take = DeliveredDate(document, &delivered) &&
-                       delivered.GetYear() == static_cast<unsigned long>(today.tm_year + 1900) &&
-                       delivered.GetMonth() == static_cast<unsigned long>(today.tm_mon + 1) &&
-                       delivered.GetDay() == static_cast<unsigned long>(today.tm_mday);
+                take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) == todayKey;
             } else {
                 take = DeliveredDate(document, &delivered) && delivered > since;
                 if (take && InboxOption == 0)
                     take = m_UnreadDocuments->Contains(document) != 0;
             }
+            break;
+        case 2:
+            take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) >= fromKey;
             break;
         case 3:
             take = true;

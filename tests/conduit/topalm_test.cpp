@@ -214,4 +214,46 @@ TEST_F(ToHandheldTest, DesktopDeletionReachesTheHandheldOnlyWithTheDeleteOption)
     }
 }
 
+TEST_F(ToHandheldTest, InboxFromADateSendsMailSinceThenAndRefusesBadDates)
+{
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    HotSync(Settings(kFastSync));  // makes the user's key from the template
+    const unsigned long mail = Mail("($Inbox)", "Today", "text");
+    {
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(mail, &doc), 0UL);
+        ASSERT_EQ(doc.Open(0), 0UL);
+        WYDatetimes delivered;
+        ASSERT_EQ(doc.CreateItem(WYString("DeliveredDate"), &delivered, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        ASSERT_EQ(delivered.SetValue(doc.GetCreated()), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+    }
+    Mail("($Drafts)", "Plan", "text");
+    const auto packed = [](std::uint32_t month, std::uint32_t day, std::uint32_t year) {
+        return (month << 16) | (day << 11) | year;
+    };
+    const struct {
+        std::uint32_t date;
+        const char* logged;  // the refusal's log text, or null
+        std::size_t records;
+    } cases[] = {
+        {packed(2, 31, 2020), "The Inbox start date is not a valid date", 1},
+        {packed(1, 1, 2040), "The Inbox start date lies in the future", 1},
+        {packed(1, 1, 2020), nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        SetRegDword(key, "InboxOption", 2);
+        SetRegDword(key, "InboxDateRangeOption", c.date);
+        const auto log = HotSync(Settings(kFastSync));
+        const std::string errors = Errors(log);
+        if (c.logged)
+            EXPECT_NE(errors.find(c.logged), std::string::npos) << errors;
+        else
+            EXPECT_EQ(errors, "");
+        EXPECT_EQ(Records().size(), c.records);
+    }
+}
+
 }  // namespace
