@@ -45,6 +45,9 @@ public:
     void SyncCustom(CIdList* added);
     void SyncTrash();
     void SyncDeletedMail();
+    // Empties a handheld mail category (0 Inbox, or the custom folder's) with its mappings.
+    void ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method, int deleteTrace,
+                           int readTrace);
     void UpdateUnreadMarks();
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).

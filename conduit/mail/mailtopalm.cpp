@@ -7,7 +7,9 @@
 #include "sync/exceptions.h"
 #include "sync/resources.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -78,6 +80,12 @@ void CPendrelMailConduit::PendrelToPalm()
         }
         if (!m_PalmDbCreated)
             SyncDeletedMail();
+        const bool inboxCleared = EnableInboxOption && ClearInboxOption;
+        if (inboxCleared)
+            ClearPalmCategory(0, MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
+        if (EnableCustomOption && ClearCustomOption && !(inboxCleared && CustomOption == 0))
+            ClearPalmCategory(2, CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX,
+                              "CPendrelMailConduit::ClearPalmCustomFolder", 7, 8);
         ResetRecordIndex();
         if (EnableInboxOption) {
             try {
@@ -485,4 +493,55 @@ void CPendrelMailConduit::UpdateUnreadMarks()
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelMailConduit::UpdateUnreadMarks", 10, status);
     }
+}
+
+void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method,
+                                            int deleteTrace, int readTrace)
+{
+    ResetRecordIndex();
+    MailLink()->m_FolderCode = folderCode;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    raw.m_CatId = category;
+    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    try {
+        std::uint16_t count = 0;
+        if (SyncGetDBRecordCount(m_PalmDbHandle, &count) != 0)
+            count = 0;
+        CreateProgressDialog(count, ResourceText(3516));
+        while (count > 0) {
+            raw.m_TotalBytes = m_RawRecordSize;
+            raw.m_CatId = category;
+            EnterCriticalSection(&m_SyncManagerLock);
+            const SYNC_STATUS status = SyncReadNextRecInCategory(&raw);
+            LeaveCriticalSection(&m_SyncManagerLock);
+            if (status == SYNCERR_FILE_NOT_FOUND)
+                break;
+            if (status != 0)
+                throw CSyncManagerAPIException(1, std::string(), method, readTrace, status,
+                                               "SyncReadNextRecInCategory");
+            char id[16];
+            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(raw.m_RecId)));
+            WYDocument* mapDocument = GetSyncRecFromPalmRecordID(id);
+            if (mapDocument) {
+                AlmAPISyncSetDelete(mapDocument);
+                AlmAPIRecordClose(&mapDocument);
+            }
+            EnterCriticalSection(&m_SyncManagerLock);
+            const SYNC_STATUS deleted = SyncDeleteRec(&raw);
+            LeaveCriticalSection(&m_SyncManagerLock);
+            if (deleted != 0)
+                throw CSyncManagerAPIException(1, std::string(), method, deleteTrace, deleted, "SyncDeleteRec");
+            ++m_HandheldDeletedCount;
+            std::memset(raw.m_pBytes, 0, m_RawRecordSize);
+            StepProgressDialog();
+        }
+        PurgeDeletedRecs();
+        CloseProgressDialog();
+    } catch (...) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+    FreeRawRecordMemory(&raw);
 }

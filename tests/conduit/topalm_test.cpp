@@ -256,4 +256,34 @@ TEST_F(ToHandheldTest, InboxFromADateSendsMailSinceThenAndRefusesBadDates)
     }
 }
 
+TEST_F(ToHandheldTest, ClearingTheInboxEmptiesItsCategoryBeforeTheInboxIsSent)
+{
+    const unsigned long old = Mail("($Inbox)", "Old", "text");
+    Mail("($Drafts)", "Plan", "text");
+    HotSync(Settings(kFastSync));
+    ASSERT_EQ(Records().size(), 2u);
+
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    SetRegDword(key, "ClearInboxOption", 1);
+    SetRegDword(key, "EnableCustomOption", 0);
+    WYViewFolder inbox;
+    ASSERT_EQ(db_.GetViewFolder("($Inbox)", &inbox), 0UL);
+    ASSERT_EQ(inbox.FolderRemoveDocument(old), 0UL);
+    Mail("($Inbox)", "New", "text");
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(Errors(log), "");
+    auto records = Records();
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.count("New"), 1u);
+    EXPECT_EQ(records.count("Plan"), 1u);
+
+    // The cleared record's pairing went with it: putting the document back sends it anew.
+    ASSERT_EQ(inbox.FolderAddDocument(old), 0UL);
+    SetRegDword(key, "ClearInboxOption", 0);
+    HotSync(Settings(kFastSync));
+    records = Records();
+    EXPECT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.count("Old"), 1u);
+}
+
 }  // namespace
