@@ -58,6 +58,16 @@ bool DeliveredDate(WYDocument& document, WYDatetime* when)
     return when->IsDateDefined() != 0;
 }
 
+// The handheld record ID that a mapping document names (decimal text; 0 when missing).
+std::uint32_t MappedRecordId(WYDocument* mapDocument)
+{
+    WYText recordId;
+    mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
+    const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
+    const char* text = static_cast<const char*>(first);
+    return static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+}
+
 // A calendar day as one comparable number.
 long DayKey(int year, int month, int day) { return (static_cast<long>(year) * 16 + month) * 32 + day; }
 
@@ -229,6 +239,32 @@ void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, 
     }
 }
 
+// Sends the documents of a folder pass (skipping those kept private when asked); a library
+// failure becomes the pass's fatal error naming the document it met.
+void SendFolder(CPendrelMailConduit* conduit, const std::vector<unsigned long>& ids, UINT caption,
+                const char* method, int trace, UINT failureText, bool skipPrivate, CIdList* added, bool remember)
+{
+    std::string description;
+    try {
+        conduit->CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(caption));
+        for (unsigned long id : ids) {
+            conduit->StepProgressDialog();
+            WYDocument document;
+            conduit->m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = conduit->GetDocumentDescription(&document);
+            if (!(skipPrivate && KeptPrivate(document)))
+                SyncFolderDocument(conduit, document, added, remember);
+            document.Close();
+        }
+        conduit->CloseProgressDialog();
+    } catch (unsigned long status) {
+        conduit->CloseProgressDialog();
+        throw CPendrelOBJKITException(1, method, trace, status, std::string(), description, std::string(),
+                                      std::string(), std::string(), ResourceText(failureText));
+    }
+}
+
 }  // namespace
 
 void CPendrelMailConduit::SyncDrafts(CIdList* added)
@@ -236,26 +272,16 @@ void CPendrelMailConduit::SyncDrafts(CIdList* added)
     ResetRecordIndex();
     if (!EnablePendrelDraftsOption)
         return;
-    std::string description;
+    MailLink()->m_FolderCode = 3;
+    std::vector<unsigned long> ids;
     try {
-        MailLink()->m_FolderCode = 3;
-        const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
-        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3513));
-        for (unsigned long id : ids) {
-            StepProgressDialog();
-            WYDocument document;
-            m_MailDatabase->GetDocument(id, &document);
-            document.Open(0);
-            description = GetDocumentDescription(&document);
-            SyncFolderDocument(this, document, added, true);
-            document.Close();
-        }
-        CloseProgressDialog();
+        ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
     } catch (unsigned long status) {
-        CloseProgressDialog();
-        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDrafts", 10, status, std::string(), description,
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDrafts", 10, status, std::string(), std::string(),
                                       std::string(), std::string(), std::string(), ResourceText(4007));
     }
+    SendFolder(this, ids, 3513, "CPendrelMailConduit::SyncDrafts", 10, 4007,
+               false, added, true);
 }
 
 void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
@@ -305,25 +331,7 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
         failure.ReportToLog();
         return;
     }
-    std::string description;
-    try {
-        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3514));
-        for (unsigned long id : ids) {
-            StepProgressDialog();
-            WYDocument document;
-            m_MailDatabase->GetDocument(id, &document);
-            document.Open(0);
-            description = GetDocumentDescription(&document);
-            if (!KeptPrivate(document))
-                SyncFolderDocument(this, document, added, false);
-            document.Close();
-        }
-        CloseProgressDialog();
-    } catch (unsigned long status) {
-        CloseProgressDialog();
-        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncCustom", 14, status, std::string(), description,
-                                      std::string(), std::string(), std::string(), ResourceText(4005));
-    }
+    SendFolder(this, ids, 3514, "CPendrelMailConduit::SyncCustom", 14, 4005, true, added, false);
 }
 
 void CPendrelMailConduit::SyncTrash()
@@ -358,11 +366,7 @@ void CPendrelMailConduit::SyncTrash()
             RefreshPdamapViews();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
             if (mapDocument) {
-                WYText recordId;
-                mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
-                const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
-                const char* text = static_cast<const char*>(first);
-                raw.m_RecId = static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+                raw.m_RecId = MappedRecordId(mapDocument);
                 raw.m_TotalBytes = m_RawRecordSize;
                 raw.m_RecSize = 0;
                 const SYNC_STATUS status = SyncReadRecordById(&raw);
@@ -436,11 +440,7 @@ void CPendrelMailConduit::SyncDeletedMail()
                     if (!mapDocument)
                         continue;
                     description = GetDocumentDescription(mapDocument);
-                    WYText recordId;
-                    mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
-                    const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
-                    const char* text = static_cast<const char*>(first);
-                    raw.m_RecId = static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+                    raw.m_RecId = MappedRecordId(mapDocument);
                     raw.m_TotalBytes = m_RawRecordSize;
                     raw.m_RecSize = 0;
                     const SYNC_STATUS status = SyncReadRecordById(&raw);

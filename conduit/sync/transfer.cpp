@@ -42,6 +42,21 @@ void Pack(CAlmLink* link, CBriscaRecord* image, RawRecord* raw, CategoryTable* c
     link->ConvertToPalm(image, raw, categories);
 }
 
+// The document's image; the converter hands it out before anything can fail, so it is owned
+// here on every way out.
+std::unique_ptr<CBriscaRecord> Convert(CAlmLink* link, WYDocument* mapDocument, WYDocument* document,
+                                       CategoryTable* categories)
+{
+    CBriscaRecord* made = nullptr;
+    try {
+        link->ConvertFromPendrel(mapDocument, document, categories, &made, 0);
+    } catch (...) {
+        delete made;
+        throw;
+    }
+    return std::unique_ptr<CBriscaRecord>(made);
+}
+
 bool InPositionMap(const PositionMapRecord& map, std::uint32_t id)
 {
     if (!map.m_pBytes)
@@ -135,15 +150,7 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
 {
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
-        CBriscaRecord* made = nullptr;
-        std::unique_ptr<CBriscaRecord> image;
-        try {
-            m_Link->ConvertFromPendrel(nullptr, document, m_CategoryNames, &made, 0);
-        } catch (...) {
-            image.reset(made);
-            throw;
-        }
-        image.reset(made);
+        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
         PilotAdd(image.get(), raw.get(), document, 1);
         image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         AlmAddSync(image.get(), document, nullptr);
@@ -168,15 +175,7 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
     WYDocument* second = nullptr;
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
-        CBriscaRecord* made = nullptr;
-        std::unique_ptr<CBriscaRecord> image;
-        try {
-            m_Link->ConvertFromPendrel(mapDocument, document, m_CategoryNames, &made, 0);
-        } catch (...) {
-            image.reset(made);
-            throw;
-        }
-        image.reset(made);
+        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, mapDocument, document, m_CategoryNames);
         const bool deleted = image->IsDeleted();
         const bool dirty = (image->m_Attributes & RECATTR_DIRTY) != 0;
         const bool backup = (image->m_SyncFlags & SYNCFLAG_BACKUP) != 0;
