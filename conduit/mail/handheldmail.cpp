@@ -5,7 +5,6 @@
 
 #include "groups.h"
 #include "mailrecord.h"
-#include "settings/registrykey.h"
 #include "sync/exceptions.h"
 #include "sync/resources.h"
 #include "sync/syncint.h"
