@@ -5,7 +5,6 @@
 
 #include "groups.h"
 #include "mailrecord.h"
-#include "settings/registrykey.h"
 #include "sync/exceptions.h"
 #include "sync/resources.h"
 #include "sync/syncint.h"
@@ -70,38 +69,6 @@ void DeleteHandheldRecord(CPendrelConduit* conduit, CBriscaRecord* image, const 
 }
 
 }  // namespace
-
-void CPendrelMailConduit::ReadHandheldPassOptions()
-{
-    if (!HotSyncUserName)
-        return;
-    CRegistryKey key;
-    const std::string path = std::string(USERS_KEY) + "\\" + HotSyncUserName + "\\Mail";
-    try {
-        if (!key.OpenIfPresent(HKEY_CURRENT_USER, path.c_str(), KEY_READ))
-            return;
-        const struct {
-            const char* name;
-            std::int32_t* value;
-        } options[] = {{"SentSaveOption", &SentSaveOption},
-                       {"CustomOption", &CustomOption},
-                       {"EnableInboxOption", &EnableInboxOption},
-                       {"EnableOutboxOption", &EnableOutboxOption},
-                       {"EnablePilotDeleteOption", &EnablePilotDeleteOption},
-                       {"EnableCustomOption", &EnableCustomOption},
-                       {"EnablePilotDraftsOption", &EnablePilotDraftsOption},
-                       {"EnableSlowSyncOption", &EnableSlowSyncOption}};
-        for (const auto& option : options) {
-            if (!key.ValueExists(option.name))
-                continue;
-            DWORD value = 0;
-            key.QueryValue(&value, option.name);
-            *option.value = static_cast<std::int32_t>(value);
-        }
-    } catch (CBriscaException&) {
-        // Options that cannot be read keep their defaults.
-    }
-}
 
 std::string CPendrelMailConduit::ExpandOutboxRecipients(const char* text, CBriscaRecord* handheld)
 {
@@ -354,12 +321,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             WYMailMessage message(*document);
             switch (mail->m_MailCategory) {
             case MAILCAT_INBOX: {
-                m_MailDatabase->UpdateUnreadList(&m_UnreadDocuments);
+                m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
                 WYNoteArray earlier;
-                m_UnreadDocuments.Copy(&earlier);
-                if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments.Contains(document->GetNoteID())) {
-                    m_UnreadDocuments.Remove(document->GetNoteID());
-                    m_MailDatabase->SetUnreadList(&m_UnreadDocuments, &earlier, 0);
+                m_UnreadDocuments->Copy(&earlier);
+                if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments->Contains(document->GetNoteID())) {
+                    m_UnreadDocuments->Remove(document->GetNoteID());
+                    m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
                 }
                 break;
             }

@@ -59,10 +59,9 @@ void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
 
 void CPendrelMailConduit::FastPalmToPendrel()
 {
-    ReadHandheldPassOptions();
     WalkBuffer buffer;
     try {
-        m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
+        m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
         if (EnableSlowSyncOption)
             SlowPalmToPendrel();
         StartWalk(this, &buffer, 3510);
@@ -90,10 +89,9 @@ void CPendrelMailConduit::FastPalmToPendrel()
 
 void CPendrelMailConduit::SlowPalmToPendrel()
 {
-    ReadHandheldPassOptions();
     WalkBuffer buffer;
     try {
-        m_MailDatabase->GetUnreadList(&m_UnreadDocuments, 0);
+        m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
         StartWalk(this, &buffer, 3511);
         auto readCategory = [&](std::int16_t category, int position) {
             for (;;) {
@@ -332,7 +330,7 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         MarkDocumentRead(&copy);
         if (truncated)
             m_DuplicateDocIds->Add(copy.GetNoteID());
-        m_DuplicateNoteIds.Add(copy.GetNoteID());
+        m_DuplicateNoteIds->Add(copy.GetNoteID());
         copy.Close();
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::HHToDesktop_CreateDuplicates", 10);

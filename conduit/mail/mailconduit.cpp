@@ -38,10 +38,20 @@ void CPendrelMailLink::ConvertToPalm(CBriscaRecord* image, RawRecord* raw, Categ
 CPendrelMailConduit::CPendrelMailConduit(std::uint8_t* syncProperties)
     : CPendrelConduit(syncProperties, 24000, "PendrelMailSync")
 {
-    m_Link = new CPendrelMailLink;
+    auto* link = new CPendrelMailLink;
+    m_Link = link;
+    m_UnreadDocuments = new WYDocumentArray;
+    link->m_UnreadList = m_UnreadDocuments;
+    ReadMailOptions();
+    link->m_CustomFolderCategory = CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX;
+    m_DuplicateNoteIds = new CIdList;
 }
 
-CPendrelMailConduit::~CPendrelMailConduit() = default;
+CPendrelMailConduit::~CPendrelMailConduit()
+{
+    delete m_DuplicateNoteIds;
+    DeleteHandle(m_UnreadDocuments);
+}
 
 std::string CPendrelMailConduit::GetPalmDBName() { return "MailDB"; }
 
@@ -53,9 +63,6 @@ void CPendrelMailConduit::GetConduitDisplayName(char* buffer, int size)
     std::strncpy(buffer, name.c_str(), static_cast<std::size_t>(size) - 1);
     buffer[size - 1] = '\0';
 }
-
-// Mail folders to the handheld: the pass comes with the mail record converters.
-void CPendrelMailConduit::PendrelToPalm() {}
 
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties)
 {

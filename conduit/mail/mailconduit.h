@@ -5,7 +5,6 @@
 
 #include "sync/conduit.h"
 
-class WYDocumentArray;
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -14,6 +13,10 @@ public:
     // Packs a mail image into the raw record's buffer (see PackMailRecord); an image of a deleted
     // record packs nothing and keeps the deleted bit.
     void ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories) override;
+    // A new mail image of the document (see mailconvert.cpp). An encrypted document is decrypted
+    // in memory only: the conversion never saves it.
+    void ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
+                            CBriscaRecord** image, std::int32_t skipChangeDetection) override;
 
     // The folder the conversion works for: 0 Inbox, 1 Outbox, 2 custom folder, 3 Drafts, 4 Trash.
     std::int32_t m_FolderCode = 0;
@@ -31,6 +34,21 @@ public:
     std::string GetPalmDBName() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
+    std::string GetDocumentDescription(WYDocument* document) override;
+    void ReadAppPreferenceText() override;
+    void WriteVerboseSummary() override;
+
+    // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
+    void SyncInboxFolder(CIdList* added);
+    void SyncDrafts(CIdList* added);
+    void SyncDuplicateDocuments(CIdList* added);
+    void SyncCustom(CIdList* added);
+    void SyncTrash();
+    void SyncDeletedMail();
+    // Empties a handheld mail category (0 Inbox, or the custom folder's) with its mappings.
+    void ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method, int deleteTrace,
+                           int readTrace);
+    void UpdateUnreadMarks();
 
     // ---- Handheld mail to the desktop ----
     void FastPalmToPendrel() override;
@@ -41,7 +59,8 @@ public:
                                       RawRecord* ownRaw, std::int32_t** reread) override;
     void HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument** mapDocument, RawRecord* ownRaw,
                            std::int32_t** reread) override;
-    void PendrelDelete(CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document, std::int32_t unused);
+    void PendrelDelete(CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document,
+                       std::int32_t unused) override;
     void PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument);
     void PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument, WYDocument* document,
                        std::int32_t unused);
@@ -58,24 +77,36 @@ public:
     // The desktop image of a mapped document: its mail fields, deleted when the document is
     // gone, dirty when it changed since the mapping document last recorded it.
     virtual CBriscaRecord* MakeDesktopImage(WYDocument* mapDocument, WYDocument* document, CBriscaRecord* handheld);
-    // The mail options the handheld passes read, from the HotSync user's settings key.
-    void ReadHandheldPassOptions();
 
+    // The mail database's unread list as the passes see it (also the link's m_UnreadList).
+    WYDocumentArray* m_UnreadDocuments = nullptr;
+    // The Mail options of the HotSync user, read once by the constructor.
     std::int32_t SentSaveOption = 0;
+    std::int32_t InboxOption = 0;
     std::int32_t CustomOption = 0;
+    std::int32_t ClearInboxOption = 0;
+    std::int32_t ClearCustomOption = 0;
     std::int32_t EnableInboxOption = 0;
-    std::int32_t EnableOutboxOption = 1;
+    std::int32_t EnableOutboxOption = 0;
     std::int32_t EnablePilotDeleteOption = 0;
+    std::int32_t EnablePendrelDeleteOption = 0;
     std::int32_t EnableCustomOption = 0;
     std::int32_t EnablePilotDraftsOption = 0;
+    std::int32_t EnablePendrelDraftsOption = 0;
     std::int32_t EnableSlowSyncOption = 0;
-    WYNoteArray m_UnreadDocuments;
+    std::uint32_t InboxDateRangeOption = 0;
+    std::string m_ViewFolderName;
     std::string m_SignatureText;
     std::int32_t m_SentCount = 0;
     std::int32_t m_DraftSavedCount = 0;
     std::int32_t m_TrashFiledCount = 0;
+    std::int32_t m_DeletedMovedCount = 0;
     CIdList m_SentSavedNoteIds;
-    CIdList m_DuplicateNoteIds;
+    CIdList* m_DuplicateNoteIds = nullptr;
+
+private:
+    void ReadMailOptions();
+    CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
 
 // Element 0 of a document's text item; empty without the item.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class WYDocument;
+
 // The conduit's category table: 16 slots, each a name, an ID and whether the handheld user
 // renamed it. An empty name marks a free slot.
 struct CategoryTable {
@@ -45,6 +47,14 @@ public:
     // The generic part of packing: record ID, attribute byte and category, giving a category
     // name that the handheld does not know yet a free slot of the table.
     virtual void ConvertToPalm(CBriscaRecord* image, RawRecord* raw, CategoryTable* categories);
+    // A new image of the desktop document (null: deleted on the desktop), stored in *image before
+    // anything can fail; the caller deletes it. The generic link fills only the common part.
+    virtual void ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
+                                    CBriscaRecord** image, std::int32_t skipChangeDetection);
+    // Record ID, sync flags, change against the mapping document's stored sequence, category and
+    // private flag of the image.
+    void ConvertFromPendrelCommon(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
+                                  CBriscaRecord* image, std::int32_t skipChangeDetection);
 
     std::string m_DatabasePath;
 };

@@ -87,6 +87,12 @@ public:
     virtual std::string GetPalmDBName() = 0;
     virtual void GetConduitDisplayName(char* buffer, int size) = 0;
     virtual void WriteVerboseSummary();
+    // The handheld record of a paired document is gone: the generic conduit drops the mapping
+    // document; the mail conduit may delete the desktop document too.
+    virtual void PendrelDelete(CBriscaRecord* image, WYDocument* mapDocument, WYDocument* document,
+                               std::int32_t flag);
+    // Writes the image as a new handheld record and stores the new record ID in the image.
+    virtual void PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument* document, std::int32_t convert);
 
     // ---- Handheld-to-desktop decisions, one handheld record at a time ----
     // A decision that is finished raises the integer 0 (long); SyncPilotRec catches it.
@@ -128,6 +134,16 @@ public:
     void PilotStayAlive();
     std::int32_t ReadRecordByIndex(RawRecord* record);
     std::int32_t ReadNextModifiedRec(RawRecord* record);
+
+    // ---- Desktop documents to the handheld ----
+    void PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument);
+    void PilotDelete(CBriscaRecord* image, RawRecord* raw);
+    // A desktop document without a mapping document: a new handheld record and its mapping.
+    void SyncNewPendrelDocument(WYDocument* document);
+    // A paired document (null when it was deleted on the desktop); *mapDeleted becomes 1 when
+    // the mapping document was deleted.
+    void SyncPendrelDocument(WYDocument* mapDocument, WYDocument* document, std::uint32_t flags,
+                             std::int32_t* mapDeleted);
 
     // ---- Sync-state records ----
     void ObtainRemoteTables();
@@ -194,6 +210,9 @@ public:
     std::int32_t m_LocationSwitched = 0;
     CIdList* m_HandledHandheldIds = nullptr;
     CIdList* m_DuplicateDocIds = nullptr;
+
+    // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
+    std::int32_t m_PalmDbCreated = 0;
 
     // The conduit handle of the Sync Manager registration.
     CONDHANDLE m_ConduitHandle = 0;

@@ -16,6 +16,7 @@ public:
     }
     void Remove(std::uint32_t id) { m_Ids.remove(id); }
     std::size_t Count() const { return m_Ids.size(); }
+    const std::list<std::uint32_t>& Ids() const { return m_Ids; }
 
 private:
     std::list<std::uint32_t> m_Ids;

@@ -153,6 +153,7 @@ void CPendrelConduit::ObtainRemoteTables()
         if (!OpenPalmDatabase(palmName, 0, &m_PalmDbHandle)) {
             CreateDBRecord record = MakeCreationRecord(m_SyncProperties, palmName);
             CreatePalmDatabase(&record, palmName);
+            m_PalmDbCreated = 1;
             m_PalmDbHandle = record.m_FileHandle;
         }
         m_PalmDbOpen = 1;

@@ -1,0 +1,137 @@
+// The mail conduit's options from the HotSync user's registry key, its log texts for documents
+// and the verbose summary, and the signature preference read from the handheld.
+#include "mailconduit.h"
+
+#include "settings/registrykey.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kPreferenceBufferSize = 24000;
+
+// The first value of a text item; false when the document lacks it or the list is empty.
+bool GetFirstTextValue(WYDocument* document, const char* name, std::string* text)
+{
+    if (!document->HasItem(WYString(name)))
+        return false;
+    WYText list;
+    document->GetItem(WYString(name), &list);
+    if (list.GetCount() == 0)
+        return false;
+    const WYString first = list[0];
+    const char* value = static_cast<const char*>(first);
+    *text = value ? value : "";
+    return true;
+}
+
+// One line of the verbose summary: a resource format with up to five numbers.
+std::string FormatCounts(UINT id, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e)
+{
+    const std::string format = ResourceText(id);
+    if (format.empty())
+        return std::string();
+    char line[1024];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(line, sizeof line, format.c_str(), a, b, c, d, e);
+#pragma GCC diagnostic pop
+    return line;
+}
+
+}  // namespace
+
+void CPendrelMailConduit::ReadMailOptions()
+{
+    const std::string userName(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                               strnlen(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                                       kPropCreator - kPropUserName));
+    CUserKey user(userName.c_str(), nullptr);
+    CMailOptionsKey mail;
+    mail.Open(user.GetKey(), "Mail", KEY_ALL_ACCESS);
+    const struct {
+        const char* name;
+        std::int32_t* value;
+    } options[] = {{"SentSaveOption", &SentSaveOption},
+                   {"InboxOption", &InboxOption},
+                   {"CustomOption", &CustomOption},
+                   {"ClearInboxOption", &ClearInboxOption},
+                   {"ClearCustomOption", &ClearCustomOption},
+                   {"EnableInboxOption", &EnableInboxOption},
+                   {"EnableOutboxOption", &EnableOutboxOption},
+                   {"EnablePilotDeleteOption", &EnablePilotDeleteOption},
+                   {"EnablePendrelDeleteOption", &EnablePendrelDeleteOption},
+                   {"EnablePilotDraftsOption", &EnablePilotDraftsOption},
+                   {"EnablePendrelDraftsOption", &EnablePendrelDraftsOption},
+                   {"EnableCustomOption", &EnableCustomOption},
+                   {"EnableSlowSyncOption", &EnableSlowSyncOption}};
+    for (const auto& option : options) {
+        DWORD value = 0;
+        mail.QueryValue(&value, option.name);
+        *option.value = static_cast<std::int32_t>(value);
+    }
+    DWORD range = 0;
+    mail.QueryValue(&range, "InboxDateRangeOption");
+    InboxDateRangeOption = range;
+    // The slow-sync request acts once.
+    if (EnableSlowSyncOption)
+        mail.SetValue(static_cast<DWORD>(0), "EnableSlowSyncOption");
+    char folder[REGISTRY_TEXT_SIZE] = {};
+    mail.QueryValue(folder, "ViewFolderName", sizeof folder);
+    m_ViewFolderName = folder;
+}
+
+std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
+{
+    std::string text;
+    if (!document)
+        return text;
+    std::string value;
+    if (GetFirstTextValue(document, "Subject", &value))
+        text += ResourceText(4119) + value;
+    else
+        text += ResourceText(4070);
+    if (GetFirstTextValue(document, "From", &value)) {
+        WYString shortName(value.c_str());
+        if (m_Session && !value.empty())
+            m_Session->AbbreviateName(WYString(value.c_str()), &shortName);
+        const char* name = static_cast<const char*>(shortName);
+        text += ResourceText(4137) + (name ? name : "");
+    } else {
+        text += ResourceText(4138);
+    }
+    return text;
+}
+
+void CPendrelMailConduit::ReadAppPreferenceText()
+{
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kPreferenceBufferSize]());
+    AppPreferenceRequest request{};
+    std::memcpy(&request.m_Creator, m_SyncProperties + kPropCreator, sizeof request.m_Creator);
+    request.m_PrefId = 3;
+    request.m_Version = 0xFFFF;
+    request.m_Backup = 1;
+    request.m_TotalBytes = kPreferenceBufferSize;
+    request.m_pBytes = buffer.get();
+    EnterCriticalSection(&m_SyncManagerLock);
+    const SYNC_STATUS status = SyncReadAppPreference(&request);
+    LeaveCriticalSection(&m_SyncManagerLock);
+    if (status != 0)
+        return;
+    // The preference is read within the buffer even when it lacks its terminator.
+    const std::size_t length =
+        strnlen(reinterpret_cast<const char*>(buffer.get()),
+                std::min<std::size_t>(kPreferenceBufferSize, request.m_PrefSize ? request.m_PrefSize : kPreferenceBufferSize));
+    m_SignatureText = ResourceText(4025) + std::string(reinterpret_cast<const char*>(buffer.get()), length);
+}
+
+void CPendrelMailConduit::WriteVerboseSummary()
+{
+    LogLine(FormatCounts(4023, m_SentCount, m_DraftSavedCount, m_TrashFiledCount, m_DesktopDeletedCount, 0), -1);
+    LogLine(FormatCounts(4024, 0, 0, 0, m_DeletedMovedCount, m_HandheldDeletedCount), -1);
+}

@@ -1,0 +1,547 @@
+// Desktop mail folders to the handheld: the Inbox selection, Drafts, the documents duplicated in
+// this HotSync, the custom folder and the Trash, in this order, each document added to the
+// handheld or its record rewritten or moved through the generic transfer.
+#include "mailconduit.h"
+
+#include "mailrecord.h"
+#include "sync/exceptions.h"
+#include "sync/resources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// The note IDs of a folder's documents, read before any of them is handled. Throws the
+// library's status when the folder cannot be opened.
+std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
+{
+    std::vector<unsigned long> ids;
+    WYViewFolder folder;
+    database->GetViewFolder(name, &folder);
+    folder.Open(0);
+    folder.Refresh();
+    WYVFEntry entry;
+    for (unsigned long status = folder.GotoFirst(&entry); status == 0; status = folder.GotoNext(&entry))
+        if (entry.GetNoteID())
+            ids.push_back(entry.GetNoteID());
+    folder.Close();
+    return ids;
+}
+
+bool KeptPrivate(WYDocument& document)
+{
+    if (!document.HasItem(WYString("$KeepPrivate")))
+        return false;
+    WYText value;
+    document.GetItem(WYString("$KeepPrivate"), &value);
+    if (value.GetCount() == 0)
+        return false;
+    const WYString first = value[0];
+    const char* text = static_cast<const char*>(first);
+    return text && std::string(text) == "1";
+}
+
+// The latest delivery date of the document, or false when it has none.
+bool DeliveredDate(WYDocument& document, WYDatetime* when)
+{
+    if (!document.HasItem(WYString("DeliveredDate")))
+        return false;
+    WYDatetimes dates;
+    document.GetItem(WYString("DeliveredDate"), &dates);
+    if (dates.GetCount() == 0)
+        return false;
+    *when = static_cast<WYDatetime>(dates[0]);
+    return when->IsDateDefined() != 0;
+}
+
+// The handheld record ID that a mapping document names (decimal text; 0 when missing).
+std::uint32_t MappedRecordId(WYDocument* mapDocument)
+{
+    WYText recordId;
+    mapDocument->GetItem(WYString("PdaRecordId"), &recordId);
+    const WYString first = recordId.GetCount() ? static_cast<WYString>(recordId[0]) : WYString("0");
+    const char* text = static_cast<const char*>(first);
+    return static_cast<std::uint32_t>(std::atol(text ? text : "0"));
+}
+
+// A calendar day as one comparable number.
+long DayKey(int year, int month, int day) { return (static_cast<long>(year) * 16 + month) * 32 + day; }
+
+long DeliveredKey(const WYDatetime& when)
+{
+    return DayKey(static_cast<int>(when.GetYear()), static_cast<int>(when.GetMonth()), static_cast<int>(when.GetDay()));
+}
+
+}  // namespace
+
+void CPendrelMailConduit::PendrelToPalm()
+{
+    CIdList added;
+    try {
+        try {
+            m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
+                                          DescribeDatabase(m_MailDatabase), 1);
+        }
+        if (!m_PalmDbCreated)
+            SyncDeletedMail();
+        const bool inboxCleared = EnableInboxOption && ClearInboxOption;
+        if (inboxCleared)
+            ClearPalmCategory(0, MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
+        if (EnableCustomOption && ClearCustomOption && !(inboxCleared && CustomOption == 0))
+            ClearPalmCategory(2, CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX,
+                              "CPendrelMailConduit::ClearPalmCustomFolder", 7, 8);
+        ResetRecordIndex();
+        if (EnableInboxOption) {
+            try {
+                MailLink()->m_FolderCode = 0;
+                SyncInboxFolder(&added);
+            } catch (unsigned long status) {
+                CloseProgressDialog();
+                throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
+                                              ResourceText(4006), 1);
+            } catch (CBriscaException& failure) {
+                CloseProgressDialog();
+                if (failure.m_Fatal) {
+                    failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 10);
+                    throw;
+                }
+                failure.ReportToLog();
+            }
+        }
+        SyncDrafts(&added);
+        SyncDuplicateDocuments(&added);
+        SyncCustom(&added);
+        SyncTrash();
+        UpdateUnreadMarks();
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+    }
+}
+
+void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
+{
+    const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    const bool previousSync = m_LastSyncTime.IsDateDefined() != 0;
+    WYDatetime since = m_LastSyncTime;
+    if (InboxOption == 0 || InboxOption == 1) {
+        if (previousSync)
+            since.AdjustTime(0, 0, 1, 0);
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    const long todayKey = DayKey(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    long fromKey = todayKey;
+    if (InboxOption == 2) {
+        // The packed date of the options: month, day, and a year of 0 meaning this year.
+        const int month = static_cast<int>((InboxDateRangeOption >> 16) & 0xF);
+        const int day = static_cast<int>((InboxDateRangeOption >> 11) & 0x1F);
+        int year = static_cast<int>(InboxDateRangeOption & 0x7FF);
+        if (year == 0)
+            year = today.tm_year + 1900;
+        std::tm check{};
+        check.tm_year = year - 1900;
+        check.tm_mon = month - 1;
+        check.tm_mday = day;
+        check.tm_hour = 12;
+        check.tm_isdst = -1;
+        const bool valid = month >= 1 && month <= 12 && day >= 1 && std::mktime(&check) != static_cast<std::time_t>(-1) &&
+                           check.tm_mday == day && check.tm_mon == month - 1;
+        if (!valid) {
+            LogLine(ResourceText(4018), 22);
+            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+        }
+        fromKey = DayKey(year, month, day);
+        if (fromKey > todayKey) {
+            LogLine(ResourceText(4017), 22);
+            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+        }
+    }
+    CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3512));
+    for (unsigned long id : ids) {
+        StepProgressDialog();
+        WYDocument document;
+        m_MailDatabase->GetDocument(id, &document);
+        document.Open(0);
+        bool take = false;
+        WYDatetime delivered;
+        switch (InboxOption) {
+        case 0:
+        case 1:
+            if (!previousSync) {
+                // No previous HotSync: the mail delivered today.
+                take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) == todayKey;
+            } else {
+                take = DeliveredDate(document, &delivered) && delivered > since;
+                if (take && InboxOption == 0)
+                    take = m_UnreadDocuments->Contains(document) != 0;
+            }
+            break;
+        case 2:
+            take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) >= fromKey;
+            break;
+        case 3:
+            take = true;
+            break;
+        default:
+            break;
+        }
+        if (take && !KeptPrivate(document)) {
+            PilotStayAlive();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                std::uint32_t flags = 0;
+                std::int32_t deleted = 0;
+                AlmGetSyncFlags(mapDocument, &flags);
+                SyncPendrelDocument(mapDocument, &document, flags, &deleted);
+                AlmAPIRecordClose(&mapDocument);
+            } else {
+                SyncNewPendrelDocument(&document);
+                added->Add(document.GetNoteID());
+            }
+        }
+        document.Close();
+    }
+    CloseProgressDialog();
+}
+
+// A mapped document is rewritten unless this run already added it; an unmapped one becomes a
+// new record (and joins `added` when given).
+namespace {
+
+template <typename Conduit>
+void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, bool remember)
+{
+    conduit->PilotStayAlive();
+    conduit->RefreshPdamapViews();
+    WYDocument* mapDocument = conduit->GetSyncRecFromPendrelDocumentID(&document);
+    if (mapDocument) {
+        if (!added->Contains(document.GetNoteID())) {
+            std::uint32_t flags = 0;
+            std::int32_t deleted = 0;
+            conduit->AlmGetSyncFlags(mapDocument, &flags);
+            conduit->SyncPendrelDocument(mapDocument, &document, flags, &deleted);
+        }
+        AlmAPIRecordClose(&mapDocument);
+    } else {
+        conduit->SyncNewPendrelDocument(&document);
+        if (remember)
+            added->Add(document.GetNoteID());
+    }
+}
+
+// Sends the documents of a folder pass (skipping those kept private when asked); a library
+// failure becomes the pass's fatal error naming the document it met.
+void SendFolder(CPendrelMailConduit* conduit, const std::vector<unsigned long>& ids, UINT caption,
+                const char* method, int trace, UINT failureText, bool skipPrivate, CIdList* added, bool remember)
+{
+    std::string description;
+    try {
+        conduit->CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(caption));
+        for (unsigned long id : ids) {
+            conduit->StepProgressDialog();
+            WYDocument document;
+            conduit->m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = conduit->GetDocumentDescription(&document);
+            if (!(skipPrivate && KeptPrivate(document)))
+                SyncFolderDocument(conduit, document, added, remember);
+            document.Close();
+        }
+        conduit->CloseProgressDialog();
+    } catch (unsigned long status) {
+        conduit->CloseProgressDialog();
+        throw CPendrelOBJKITException(1, method, trace, status, std::string(), description, std::string(),
+                                      std::string(), std::string(), ResourceText(failureText));
+    }
+}
+
+}  // namespace
+
+void CPendrelMailConduit::SyncDrafts(CIdList* added)
+{
+    ResetRecordIndex();
+    if (!EnablePendrelDraftsOption)
+        return;
+    MailLink()->m_FolderCode = 3;
+    std::vector<unsigned long> ids;
+    try {
+        ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDrafts", 10, status, std::string(), std::string(),
+                                      std::string(), std::string(), std::string(), ResourceText(4007));
+    }
+    SendFolder(this, ids, 3513, "CPendrelMailConduit::SyncDrafts", 10, 4007,
+               false, added, true);
+}
+
+void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
+{
+    if (!m_DuplicateNoteIds)
+        return;
+    for (std::uint32_t id : m_DuplicateNoteIds->Ids()) {
+        try {
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            RefreshPdamapViews();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                AlmAPIRecordClose(&mapDocument);
+            } else {
+                MailLink()->m_FolderCode = 3;
+                SyncNewPendrelDocument(&document);
+                added->Add(document.GetNoteID());
+            }
+            document.Close();
+        } catch (unsigned long status) {
+            throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDuplicateDocuments", 10, status);
+        }
+    }
+}
+
+void CPendrelMailConduit::SyncCustom(CIdList* added)
+{
+    ResetRecordIndex();
+    if (!EnableCustomOption)
+        return;
+    std::vector<unsigned long> ids;
+    MailLink()->m_FolderCode = 2;
+    try {
+        ids = FolderNoteIds(m_MailDatabase, m_ViewFolderName.c_str());
+    } catch (unsigned long status) {
+        // A custom folder the mail database does not have is logged and skipped.
+        CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncCustom", 1,
+                                        status, "WYDatabase::GetViewFolder, WYViewFolder::Open",
+                                        DescribeDatabase(m_MailDatabase), std::string(), std::string(),
+                                        std::string(),
+                                        ResourceText(4004) + m_ViewFolderName + ResourceText(4016));
+        failure.AddTrace("CPendrelMailConduit::SyncCustom", 30);
+        if (failure.m_Fatal)
+            throw failure;
+        failure.ReportToLog();
+        return;
+    }
+    SendFolder(this, ids, 3514, "CPendrelMailConduit::SyncCustom", 14, 4005, true, added, false);
+}
+
+void CPendrelMailConduit::SyncTrash()
+{
+    ResetRecordIndex();
+    if (!EnablePendrelDeleteOption)
+        return;
+    MailLink()->m_FolderCode = 4;
+    std::vector<unsigned long> ids;
+    try {
+        ids = FolderNoteIds(m_MailDatabase, "($Trash)");
+    } catch (unsigned long status) {
+        CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncTrash", 1,
+                                        status, "WYDatabase::GetViewFolder, WYViewFolder::Open",
+                                        DescribeDatabase(m_MailDatabase), std::string(), std::string(),
+                                        std::string(), ResourceText(4004) + "($Trash)" + ResourceText(4014));
+        throw failure;
+    }
+    std::string description;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    try {
+        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3515));
+        for (unsigned long id : ids) {
+            StepProgressDialog();
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            description = GetDocumentDescription(&document);
+            PilotStayAlive();
+            RefreshPdamapViews();
+            WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            if (mapDocument) {
+                raw.m_RecId = MappedRecordId(mapDocument);
+                raw.m_TotalBytes = m_RawRecordSize;
+                raw.m_RecSize = 0;
+                const SYNC_STATUS status = SyncReadRecordById(&raw);
+                if (status == SYNCERR_FILE_NOT_FOUND) {
+                    // The handheld record is already gone: only the pairing goes, and the
+                    // HotSync goes on.
+                    AlmAPISyncSetDelete(mapDocument);
+                } else if (status != 0) {
+                    AlmAPIRecordClose(&mapDocument);
+                    throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 17, status,
+                                                   "SyncReadRecordById");
+                } else {
+                    if (raw.m_CatId != MAILCAT_DELETED) {
+                        raw.m_CatId = MAILCAT_DELETED;
+                        ++m_DeletedMovedCount;
+                    }
+                    const SYNC_STATUS written = SyncWriteRec(&raw);
+                    if (written != 0) {
+                        AlmAPIRecordClose(&mapDocument);
+                        throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::SyncTrash", 18,
+                                                       written, "SyncWriteRec");
+                    }
+                }
+                AlmAPIRecordClose(&mapDocument);
+            }
+            document.Close();
+        }
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+    } catch (unsigned long status) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncTrash", 10, status, std::string(), description,
+                                      std::string(), std::string(), std::string(), ResourceText(4015));
+    } catch (...) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+}
+
+void CPendrelMailConduit::SyncDeletedMail()
+{
+    std::string description;
+    try {
+        std::vector<unsigned long> sent;
+        try {
+            sent = FolderNoteIds(m_MailDatabase, "($Sent)");
+        } catch (unsigned long) {
+            // A mail database without a Sent folder has sent nothing to look at.
+        }
+        WYNoteArray modified;
+        m_MailDatabase->GetModifiedPendrel(m_LastSyncTime, &modified, 0x8001);
+        const unsigned long count = modified.GetCount();
+        RawRecord raw{};
+        raw.m_FileHandle = m_PalmDbHandle;
+        AllocateRawRecordMemory(&raw, m_RawRecordSize);
+        try {
+            for (unsigned long i = 0; i < count; ++i) {
+                const unsigned long id = modified.GetNoteID(i);
+                WYDocument document;
+                m_MailDatabase->GetDocument(id, &document);
+                const bool deleted = document.IsDeleted() != 0;
+                bool inSent = false;
+                for (unsigned long each : sent)
+                    inSent = inSent || each == id;
+                if (!((deleted && EnablePendrelDeleteOption) || inSent))
+                    continue;
+                try {
+                    WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+                    if (!mapDocument)
+                        continue;
+                    description = GetDocumentDescription(mapDocument);
+                    raw.m_RecId = MappedRecordId(mapDocument);
+                    raw.m_TotalBytes = m_RawRecordSize;
+                    raw.m_RecSize = 0;
+                    const SYNC_STATUS status = SyncReadRecordById(&raw);
+                    if (status != 0 && status != SYNCERR_FILE_NOT_FOUND) {
+                        AlmAPIRecordClose(&mapDocument);
+                        throw CSyncManagerAPIException(1, description, "CPendrelMailConduit::PendrelToPalm", 1,
+                                                       status, "SyncReadRecordById");
+                    }
+                    if (status == SYNCERR_FILE_NOT_FOUND || ((raw.m_Attribs & RECATTR_DIRTY) && inSent)) {
+                        // The handheld changed or lost the record: only the pairing goes.
+                        AlmAPISyncSetDelete(mapDocument);
+                    } else {
+                        std::uint32_t flags = 0;
+                        std::int32_t mapDeleted = 0;
+                        AlmGetSyncFlags(mapDocument, &flags);
+                        SyncPendrelDocument(mapDocument, nullptr, flags, &mapDeleted);
+                    }
+                    AlmAPIRecordClose(&mapDocument);
+                } catch (CBriscaException& failure) {
+                    failure.AddTrace("CPendrelMailConduit::SyncDeletedMail", 2);
+                    if (failure.m_Fatal)
+                        throw;
+                    failure.ReportToLog();
+                }
+            }
+        } catch (...) {
+            FreeRawRecordMemory(&raw);
+            throw;
+        }
+        FreeRawRecordMemory(&raw);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDeletedMail", 10, status, std::string(),
+                                      description, std::string(), std::string(), std::string(), ResourceText(4008));
+    }
+}
+
+void CPendrelMailConduit::UpdateUnreadMarks()
+{
+    try {
+        m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
+        bool changed = false;
+        for (std::uint32_t id : m_SentSavedNoteIds.Ids()) {
+            if (m_UnreadDocuments->Contains(id)) {
+                m_UnreadDocuments->Remove(id);
+                changed = true;
+            }
+        }
+        if (changed)
+            m_MailDatabase->SetUnreadList(m_UnreadDocuments, nullptr, 0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::UpdateUnreadMarks", 10, status);
+    }
+}
+
+void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method,
+                                            int deleteTrace, int readTrace)
+{
+    ResetRecordIndex();
+    MailLink()->m_FolderCode = folderCode;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    raw.m_CatId = category;
+    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    try {
+        std::uint16_t count = 0;
+        if (SyncGetDBRecordCount(m_PalmDbHandle, &count) != 0)
+            count = 0;
+        CreateProgressDialog(count, ResourceText(3516));
+        while (count > 0) {
+            raw.m_TotalBytes = m_RawRecordSize;
+            raw.m_CatId = category;
+            EnterCriticalSection(&m_SyncManagerLock);
+            const SYNC_STATUS status = SyncReadNextRecInCategory(&raw);
+            LeaveCriticalSection(&m_SyncManagerLock);
+            if (status == SYNCERR_FILE_NOT_FOUND)
+                break;
+            if (status != 0)
+                throw CSyncManagerAPIException(1, std::string(), method, readTrace, status,
+                                               "SyncReadNextRecInCategory");
+            char id[16];
+            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(raw.m_RecId)));
+            WYDocument* mapDocument = GetSyncRecFromPalmRecordID(id);
+            if (mapDocument) {
+                AlmAPISyncSetDelete(mapDocument);
+                AlmAPIRecordClose(&mapDocument);
+            }
+            EnterCriticalSection(&m_SyncManagerLock);
+            const SYNC_STATUS deleted = SyncDeleteRec(&raw);
+            LeaveCriticalSection(&m_SyncManagerLock);
+            if (deleted != 0)
+                throw CSyncManagerAPIException(1, std::string(), method, deleteTrace, deleted, "SyncDeleteRec");
+            ++m_HandheldDeletedCount;
+            std::memset(raw.m_pBytes, 0, m_RawRecordSize);
+            StepProgressDialog();
+        }
+        PurgeDeletedRecs();
+        CloseProgressDialog();
+    } catch (...) {
+        CloseProgressDialog();
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+    FreeRawRecordMemory(&raw);
+}

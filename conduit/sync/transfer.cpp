@@ -1,0 +1,258 @@
+// Desktop documents to the handheld: each document's image is added, rewritten or deleted on the
+// handheld, and its mapping document kept in step.
+#include "syncint.h"
+
+#include "exceptions.h"
+#include "resources.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// One raw record of a call: the handheld database's handle and a zeroed buffer, freed on every
+// way out. Packing shrinks the buffer-size field to the packed size, so each packing starts
+// from the buffer's full size again.
+class RawRecordBuffer {
+public:
+    RawRecordBuffer(std::uint8_t handle, std::uint16_t size)
+    {
+        m_Raw = RawRecord{};
+        m_Raw.m_FileHandle = handle;
+        AllocateRawRecordMemory(&m_Raw, size);
+    }
+    ~RawRecordBuffer()
+    {
+        if (m_Raw.m_pBytes)
+            FreeRawRecordMemory(&m_Raw);
+    }
+    RawRecordBuffer(const RawRecordBuffer&) = delete;
+    RawRecordBuffer& operator=(const RawRecordBuffer&) = delete;
+    RawRecord* get() { return &m_Raw; }
+
+private:
+    RawRecord m_Raw;
+};
+
+// Packs the image into the raw record from the full buffer.
+void Pack(CAlmLink* link, CBriscaRecord* image, RawRecord* raw, CategoryTable* categories, std::uint16_t size)
+{
+    raw->m_TotalBytes = size;
+    raw->m_RecSize = 0;
+    link->ConvertToPalm(image, raw, categories);
+}
+
+// The document's image; the converter hands it out before anything can fail, so it is owned
+// here on every way out.
+std::unique_ptr<CBriscaRecord> Convert(CAlmLink* link, WYDocument* mapDocument, WYDocument* document,
+                                       CategoryTable* categories)
+{
+    CBriscaRecord* made = nullptr;
+    try {
+        link->ConvertFromPendrel(mapDocument, document, categories, &made, 0);
+    } catch (...) {
+        delete made;
+        throw;
+    }
+    return std::unique_ptr<CBriscaRecord>(made);
+}
+
+bool InPositionMap(const PositionMapRecord& map, std::uint32_t id)
+{
+    if (!map.m_pBytes)
+        return false;
+    const std::uint32_t count = map.m_TotalBytes / 4;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (map.m_pBytes[i] == id)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CPendrelConduit::PendrelDelete(CBriscaRecord*, WYDocument* mapDocument, WYDocument*, std::int32_t)
+{
+    if (mapDocument)
+        AlmAPISyncSetDelete(mapDocument);
+}
+
+void CPendrelConduit::PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument* document, std::int32_t convert)
+{
+    try {
+        if (image->IsDeleted())
+            throw CBriscaInternalException(0, image->GetDescription(), std::string(),
+                                           ResourceText(3536), "CPendrelConduit::PilotAdd", 0, 6);
+        if (convert)
+            Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+        raw->m_Attribs &= RECATTR_PRIVATE;
+        raw->m_RecId = 0;
+        try {
+            WritePalmRecord(raw);
+        } catch (CSyncManagerAPIException& failure) {
+            failure.AddTrace("CPendrelConduit::PilotAdd", 1);
+            failure.m_Context1 += image->GetDescription();
+            throw;
+        }
+        image->m_RecordId = raw->m_RecId;
+        ++m_HandheldAddedCount;
+        AfterPilotRecordAdded(image, raw, document);
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelConduit::PilotAdd", 10);
+        throw;
+    }
+}
+
+void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument)
+{
+    try {
+        Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+        raw->m_Attribs &= RECATTR_PRIVATE;
+        try {
+            WritePalmRecord(raw);
+        } catch (CSyncManagerAPIException& failure) {
+            failure.AddTrace("CPendrelConduit::PilotUpdate", 1);
+            failure.m_Context1 += image->GetDescription();
+            throw;
+        }
+        ++m_HandheldUpdatedCount;
+        AfterPilotRecordChanged(image, raw, mapDocument, 0);
+        ExtendSyncRecord(mapDocument, image);
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelConduit::PilotUpdate", 10);
+        throw;
+    }
+}
+
+void CPendrelConduit::PilotDelete(CBriscaRecord* image, RawRecord* raw)
+{
+    try {
+        Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+        try {
+            DeleteRec(raw);
+        } catch (CSyncManagerAPIException& failure) {
+            // A record the handheld no longer has is deleted all the same.
+            if (failure.m_Fatal) {
+                failure.m_Context2 += image->GetDescription();
+                failure.m_Detail += ResourceText(4140);
+                failure.AddTrace("CPendrelConduit::PilotDelete", 1);
+                throw;
+            }
+        }
+        ++m_HandheldDeletedCount;
+        AfterPilotRecordChanged(image, raw, nullptr, 1);
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelConduit::PilotDelete", 10);
+        throw;
+    }
+}
+
+void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
+{
+    try {
+        RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
+        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
+        PilotAdd(image.get(), raw.get(), document, 1);
+        image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+        AlmAddSync(image.get(), document, nullptr);
+        PilotStayAlive();
+        if (++m_ViewRefreshCount == m_ViewRefreshInterval) {
+            m_ViewRefreshCount = 0;
+            RefreshPdamapViews();
+            PilotStayAlive();
+        }
+    } catch (CBriscaException& failure) {
+        failure.AddTrace("CPendrelConduit::SyncNewPendrelDocument", 10);
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+    }
+}
+
+void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* document, std::uint32_t,
+                                          std::int32_t* mapDeleted)
+{
+    *mapDeleted = 0;
+    WYDocument* second = nullptr;
+    try {
+        RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
+        std::unique_ptr<CBriscaRecord> image = Convert(m_Link, mapDocument, document, m_CategoryNames);
+        const bool deleted = image->IsDeleted();
+        const bool dirty = (image->m_Attributes & RECATTR_DIRTY) != 0;
+        const bool backup = (image->m_SyncFlags & SYNCFLAG_BACKUP) != 0;
+
+        if (deleted && mapDocument->HasItem(WYString("PdaSyncSet"))) {
+            WYText set;
+            mapDocument->GetItem(WYString("PdaSyncSet"), &set);
+            const WYString first = set.GetCount() ? static_cast<WYString>(set[0]) : WYString("");
+            const char* name = static_cast<const char*>(first);
+            if (m_SyncSetName != (name ? name : ""))
+                throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+        }
+
+        const std::uint32_t firstSync = ReadProperty32(m_SyncProperties, kPropFirstSync);
+        if (image->m_SyncFlags & SYNCFLAG_REPEAT_ELEMENT) {
+            if (dirty && !backup) {
+                second = GetSyncRecFromPendrelDocumentID(document);
+                std::uint32_t secondFlags = 0;
+                if (second)
+                    AlmGetSyncFlags(second, &secondFlags);
+                image->m_SyncFlags = 0;
+                AlmSetSyncFlags(mapDocument, 0);
+                if (!(second && (secondFlags & SYNCFLAG_BACKUP))) {
+                    PilotAdd(image.get(), raw.get(), document, 1);
+                    AlmSetPdaId(mapDocument, image.get());
+                    AlmSetCurrent(mapDocument, document);
+                }
+            } else if (deleted) {
+                AlmAPISyncSetDelete(mapDocument);
+                *mapDeleted = 1;
+            }
+        } else if (firstSync == 2) {
+            if (deleted) {
+                if (!document) {
+                    AlmAPISyncSetDelete(mapDocument);
+                    *mapDeleted = 1;
+                }
+            } else if (!backup) {
+                if (image->m_RecordId == 0) {
+                    PilotAdd(image.get(), raw.get(), document, 1);
+                    AlmSetPdaId(mapDocument, image.get());
+                } else {
+                    PilotUpdate(image.get(), raw.get(), mapDocument);
+                }
+                AlmSetCurrent(mapDocument, document);
+            }
+        } else {
+            if (m_HandheldChangedMapDocs.Contains(*mapDocument))
+                image->m_Attributes |= RECATTR_DIRTY;
+            if ((image->m_Attributes & RECATTR_DIRTY) && !backup && !deleted) {
+                if (image->m_RecordId == 0) {
+                    PilotAdd(image.get(), raw.get(), document, 1);
+                    AlmSetPdaId(mapDocument, image.get());
+                } else if (!(m_HandledHandheldIds && m_HandledHandheldIds->Contains(image->m_RecordId))) {
+                    PilotUpdate(image.get(), raw.get(), mapDocument);
+                }
+                AlmSetCurrent(mapDocument, document);
+            } else if (deleted) {
+                PilotDelete(image.get(), raw.get());
+                if (!document) {
+                    AlmAPISyncSetDelete(mapDocument);
+                    *mapDeleted = 1;
+                }
+            } else if (!backup) {
+                if (InPositionMap(m_PositionMap, image->m_RecordId))
+                    PilotStayAlive();
+                else
+                    PendrelDelete(image.get(), mapDocument, document, 0);
+            }
+        }
+    } catch (CBriscaException& failure) {
+        if (failure.m_Fatal) {
+            AlmAPIRecordClose(&second);
+            failure.AddTrace("CPendrelConduit::SyncPendrelDocument", 10);
+            throw;
+        }
+        failure.ReportToLog();
+    }
+    AlmAPIRecordClose(&second);
+}
