@@ -15,28 +15,6 @@
 
 namespace {
 
-std::string TextOf(const WYString& text)
-{
-    const char* p = static_cast<const char*>(text);
-    return p ? p : "";
-}
-
-}  // namespace
-
-std::string FirstTextElement(WYDocument* document, const char* name)
-{
-    if (!document->HasItem(WYString(name)))
-        return std::string();
-    WYItem item;
-    document->GetItem(WYString(name), &item);
-    WYText text(item);
-    if (text.GetCount() == 0)
-        return std::string();
-    return TextOf(text[0]);
-}
-
-namespace {
-
 void ReplaceTextItem(WYDocument* document, const char* name, const std::string& value)
 {
     WYText item;

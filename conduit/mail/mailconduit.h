@@ -109,6 +109,10 @@ private:
     CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
 
+// A library string as a standard string (empty for a null string).
+std::string TextOf(const WYString& text);
+// The first value of a document's text item; false when the item is missing or its list empty.
+bool GetFirstTextValue(WYDocument* document, const char* name, std::string* text);
 // Element 0 of a document's text item; empty without the item.
 std::string FirstTextElement(WYDocument* document, const char* name);
 

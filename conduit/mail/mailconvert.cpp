@@ -17,29 +17,13 @@ constexpr std::size_t kNameLimit = 1000;
 constexpr std::size_t kListLimit = 5000;
 constexpr std::size_t kBodyLimit = 20000;
 
-std::string Platform(const WYString& text)
-{
-    const char* p = static_cast<const char*>(text);
-    return p ? p : "";
-}
-
-// The first value of a text item, empty when the document lacks it.
-std::string FirstValue(WYDocument* document, const char* name)
-{
-    if (!document->HasItem(WYString(name)))
-        return std::string();
-    WYText list;
-    document->GetItem(WYString(name), &list);
-    return list.GetCount() ? Platform(list[0]) : std::string();
-}
-
 std::string Abbreviate(const std::string& name)
 {
     if (name.empty() || !CurrentSession)
         return name;
     WYString shortName;
     CurrentSession->AbbreviateName(WYString(name.c_str()), &shortName);
-    return Platform(shortName);
+    return TextOf(shortName);
 }
 
 // Stores a C-heap copy of the text, cut to `limit` bytes (at a character boundary) and marked
@@ -77,7 +61,7 @@ std::string JoinRecipients(WYDocument* document, WYMailMessage& message, WYRECIP
     std::string joined;
     const unsigned long count = list.GetCount();
     for (unsigned long i = 0; i < count; ++i) {
-        std::string address = Abbreviate(Platform(list[i]));
+        std::string address = Abbreviate(TextOf(list[i]));
         if (!domain.empty() && address.find('@') == std::string::npos)
             address += "@" + domain;
         joined += address;
@@ -166,10 +150,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             flags |= MAILFLAG_READ;
         image->m_Flags = flags;
 
-        StoreLimited(image, &image->m_Subject, FirstValue(document, "Subject"), kNameLimit, FIELD_SUBJECT);
+        StoreLimited(image, &image->m_Subject, FirstTextElement(document, "Subject"), kNameLimit, FIELD_SUBJECT);
 
-        std::string from = Abbreviate(FirstValue(document, "From"));
-        const std::string domain = FirstValue(document, "FromDomain");
+        std::string from = Abbreviate(FirstTextElement(document, "From"));
+        const std::string domain = FirstTextElement(document, "FromDomain");
         if (!domain.empty())
             from += "@" + domain;
         StoreLimited(image, &image->m_From, from, kNameLimit, FIELD_FROM);
@@ -197,7 +181,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 message.GetBody(&body);
                 WYString text;
                 body.GetText(&text);
-                bodyText = Platform(text);
+                bodyText = TextOf(text);
                 if (body.HasAttachments() && m_FolderCode == 0)
                     inserted += ResourceText(4065);
             } catch (unsigned long) {

@@ -15,21 +15,6 @@ namespace {
 
 constexpr std::uint32_t kPreferenceBufferSize = 24000;
 
-// The first value of a text item; false when the document lacks it or the list is empty.
-bool GetFirstTextValue(WYDocument* document, const char* name, std::string* text)
-{
-    if (!document->HasItem(WYString(name)))
-        return false;
-    WYText list;
-    document->GetItem(WYString(name), &list);
-    if (list.GetCount() == 0)
-        return false;
-    const WYString first = list[0];
-    const char* value = static_cast<const char*>(first);
-    *text = value ? value : "";
-    return true;
-}
-
 // One line of the verbose summary: a resource format with up to five numbers.
 std::string FormatCounts(UINT id, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e)
 {
@@ -100,8 +85,7 @@ std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
         WYString shortName(value.c_str());
         if (m_Session && !value.empty())
             m_Session->AbbreviateName(WYString(value.c_str()), &shortName);
-        const char* name = static_cast<const char*>(shortName);
-        text += ResourceText(4137) + (name ? name : "");
+        text += ResourceText(4137) + TextOf(shortName);
     } else {
         text += ResourceText(4138);
     }
