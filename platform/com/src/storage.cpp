@@ -80,16 +80,16 @@ LPOLESTR copyName(const std::u16string& name) {
     return out;
 }
 
-class Stream final : public IStream {
+// The reference counting and interface query shared by the stream and storage objects: an
+// object answers for IUnknown and its own interface, and deletes itself at the last release.
+template <class Interface, const IID& kInterfaceId>
+class Counted : public Interface {
 public:
-    Stream(std::shared_ptr<Document> doc, std::shared_ptr<Element> element, std::u16string name, std::uint32_t mode)
-        : doc_(std::move(doc)), element_(std::move(element)), name_(std::move(name)), mode_(mode) {}
-
     HRESULT QueryInterface(REFIID riid, void** object) override {
         if (!object) return E_POINTER;
         *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IStream) return E_NOINTERFACE;
-        *object = static_cast<IStream*>(this);
+        if (riid != IID_IUnknown && riid != kInterfaceId) return E_NOINTERFACE;
+        *object = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
@@ -99,6 +99,19 @@ public:
         delete this;
         return 0;
     }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    ULONG refs_ = 0;
+};
+
+class Stream final : public Counted<IStream, IID_IStream> {
+public:
+    Stream(std::shared_ptr<Document> doc, std::shared_ptr<Element> element, std::u16string name, std::uint32_t mode)
+        : doc_(std::move(doc)), element_(std::move(element)), name_(std::move(name)), mode_(mode) {}
+
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
         if (read) *read = 0;
         if (!buffer && count) return STG_E_INVALIDPOINTER;
@@ -189,7 +202,6 @@ public:
 
 private:
     ~Stream() = default;
-    ULONG refs_ = 0;
     std::shared_ptr<Document> doc_;
     std::shared_ptr<Element> element_;
     std::u16string name_;
@@ -197,26 +209,12 @@ private:
     std::uint64_t at_ = 0;
 };
 
-class Storage final : public IStorage {
+class Storage final : public Counted<IStorage, IID_IStorage> {
 public:
     Storage(std::shared_ptr<Document> doc, std::shared_ptr<Element> element, std::u16string name, std::uint32_t mode,
             bool root)
         : doc_(std::move(doc)), element_(std::move(element)), name_(std::move(name)), mode_(mode), root_(root) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IStorage) return E_NOINTERFACE;
-        *object = static_cast<IStorage*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        if (--refs_) return refs_;
-        delete this;
-        return 0;
-    }
 
     HRESULT CreateStream(LPCOLESTR name, std::uint32_t mode, std::uint32_t, std::uint32_t, IStream** out) override {
         return make(name, mode, false, reinterpret_cast<void**>(out));
@@ -385,7 +383,6 @@ private:
         return bind(key, std::move(element), mode, storage, out);
     }
 
-    ULONG refs_ = 0;
     std::shared_ptr<Document> doc_;
     std::shared_ptr<Element> element_;
     std::u16string name_;
