@@ -4,28 +4,16 @@
 // user's unread list, printing the folder and files its data is in. Every library object is
 // gone before the session's Term, which then reports no leftovers: the exit status is 0 when
 // every step succeeded. Run it twice on the same data: the second run adds to what the first left.
-#include "wyapi20.h"
-#include "npendrel.h"
+#include "demosupport.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-std::string text(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
-
-std::string statusText(unsigned long status) {
-    char buffer[256];
-    WYGetErrorMessageText(status, buffer, sizeof buffer);
-    return buffer;
-}
-
-// Stops the program with the failing step's status text.
-void check(const char* step, unsigned long status) {
-    if (status == 0 || !WYIsError(status)) return;
-    std::fprintf(stderr, "%s failed: 0x%08lX %s\n", step, status, statusText(status).c_str());
-    throw status;
-}
+using demo::check;
+using demo::statusText;
+using demo::text;
 
 struct Message {
     const char* subject;
@@ -42,20 +30,6 @@ const Message kMessages[] = {
     {"Re: Quarterly report draft", "Dee Park/Finance/Acme", "2", "Two numbers in the table disagree."},
     {"Travel request", "Ann Lee/Sales/Acme", "1", "Approved for the trade fair in May."},
 };
-
-// Creates the user's mail database when it does not exist yet.
-void ensureMailDatabase(WYPendrelSession& session, WYDatabase* mail) {
-    unsigned long status = session.GetMailDatabase(mail);
-    check("GetMailDatabase", status);
-    status = mail->Open();
-    if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
-        const char* path = mail->GetDatabaseBody()->GetNetworkPath();
-        std::printf("creating the mail database %s\n", path);
-        check("EngDbCreate", EngDbCreate(path, 0, FALSE, 0, 0, 0));
-        status = mail->Open();
-    }
-    check("Open mail database", status);
-}
 
 void writeMessages(WYDatabase& mail) {
     for (const Message& m : kMessages) {
@@ -107,7 +81,7 @@ void work(WYPendrelSession& session) {
     const WYDatetime started = session.GetCurrentDatetime();
 
     WYDatabase mail;
-    ensureMailDatabase(session, &mail);
+    demo::ensureMailDatabase(session, &mail);
     std::printf("mail database %s\n  file %s\n", mail.GetDatabaseBody()->GetNetworkPath(), fileOf(mail).c_str());
     writeMessages(mail);
 

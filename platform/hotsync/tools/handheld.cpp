@@ -20,6 +20,7 @@ const char kUsage[] =
     "usage: handheld DIR list\n"
     "       handheld DIR show DB\n"
     "       handheld DIR categories DB\n"
+    "       handheld DIR get DB ID                              (writes the record's bytes out)\n"
     "       handheld DIR create DB TYPE CREATOR\n"
     "       handheld DIR add DB CATEGORY FILE|- [--private]     (prints the new record's ID)\n"
     "       handheld DIR change DB ID FILE|-\n"
@@ -147,6 +148,17 @@ int main(int argc, char** argv) try {
         for (int i = 0; i < 16; ++i)
             std::cout << i << "\tid " << unsigned(c.ids[i]) << "\t" << ((c.renamed >> i) & 1 ? "renamed\t" : "\t")
                       << c.names[i] << "\n";
+    } else if (verb == "get") {
+        need(4);
+        const wy::pdb::Database db = open(dir, a[2]);
+        const auto id = static_cast<std::uint32_t>(number(a[3], 0xFFFFFF));
+        for (const auto& r : db.records) {
+            if (r.uniqueId == id) {
+                std::cout.write(reinterpret_cast<const char*>(r.data.data()), static_cast<std::streamsize>(r.data.size()));
+                return std::cout.flush() ? 0 : 1;
+            }
+        }
+        throw std::invalid_argument("no record " + a[3] + " in " + a[2]);
     } else if (verb == "create") {
         need(5);
         check(wy::handheld::CreateDatabase(dir, a[2], wy::pdb::FourCC(a[3].c_str()), wy::pdb::FourCC(a[4].c_str())));

@@ -1,0 +1,170 @@
+// wyconduitdemo: the conduit's side of the HotSync demo.
+//   wyconduitdemo settings USER LIBRARY-DIR    writes the conduit's registry settings: the
+//       installer's template and USER's own mail options (inbox, outbox, drafts, deletions both
+//       ways, the custom folder "Projects" as Filed), and where the notification library is
+//   wyconduitdemo record SUBJECT TO BODY       prints a new handheld mail record's bytes
+//   wyconduitdemo mark-read                    copies a mail record from input to output, read
+//   wyconduitdemo find HANDHELD-DIR SUBJECT    prints the ID of the mail record with that subject
+//   wyconduitdemo summary HANDHELD-DIR         prints the handheld's mail by category
+// The registry is the file named by PENDREL_REGISTRY. Records are packed and read by the
+// conduit's own mail record code, so the demo writes exactly what the handheld would.
+#include "mail/mailrecord.h"
+#include "sync/record.h"
+
+#include "conduitsettings.h"
+#include "handheld.h"
+#include "pdbfile.h"
+#include "syncmgr.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: wyconduitdemo settings USER LIBRARY-DIR\n"
+    "       wyconduitdemo record SUBJECT TO BODY\n"
+    "       wyconduitdemo mark-read < RECORD > RECORD\n"
+    "       wyconduitdemo find HANDHELD-DIR SUBJECT\n"
+    "       wyconduitdemo summary HANDHELD-DIR\n";
+
+void settings(const std::string& user, const std::string& libraryDir) {
+    demo::writeConduitSettings(user, libraryDir);
+    std::printf("registry: mail options of %s, the installer's template, the notification library in %s\n",
+                user.c_str(), libraryDir.c_str());
+}
+
+std::vector<std::uint8_t> readAll(std::istream& in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void writeAll(const std::vector<std::uint8_t>& bytes) {
+    std::cout.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    if (!std::cout)
+        throw std::runtime_error("cannot write the record");
+}
+
+void record(const char* subject, const char* to, const char* body) {
+    CBriscaMailRecord image;
+    image.m_MailCategory = MAILCAT_OUTBOX;
+    image.m_Time = std::time(nullptr);
+    image.m_Flags = 1 << 2;  // normal priority
+    image.SetText(&image.m_Subject, subject);
+    image.SetText(&image.m_To, to);
+    image.SetText(&image.m_Body, body);
+    std::vector<std::uint8_t> buffer(24000);
+    RawRecord raw{};
+    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+    raw.m_pBytes = buffer.data();
+    const std::uint32_t size = PackMailRecord(&image, &raw);
+    if (size == 0 || image.m_TruncatedMask)
+        throw std::invalid_argument("the message does not fit in a handheld record");
+    buffer.resize(size);
+    writeAll(buffer);
+}
+
+void markRead() {
+    std::vector<std::uint8_t> bytes = readAll(std::cin);
+    if (bytes.size() < kMailRecordMinimumSize)
+        throw std::invalid_argument("the input is not a mail record (" + std::to_string(bytes.size()) + " bytes)");
+    bytes[4] |= MAILFLAG_READ;
+    writeAll(bytes);
+}
+
+std::unique_ptr<CBriscaMailRecord> unpack(const wy::pdb::Record& r) {
+    RawRecord raw{};
+    raw.m_RecId = r.uniqueId;
+    raw.m_Attribs = r.flags;
+    raw.m_CatId = r.category;
+    raw.m_RecSize = static_cast<std::uint32_t>(r.data.size());
+    raw.m_TotalBytes = static_cast<std::uint16_t>(r.data.size());
+    raw.m_pBytes = const_cast<std::uint8_t*>(r.data.data());
+    return std::make_unique<CBriscaMailRecord>(raw, nullptr);
+}
+
+wy::pdb::Database mailDatabase(const std::string& dir) {
+    wy::pdb::Database db;
+    const wy::pdb::Result result = wy::pdb::Read(wy::handheld::DatabasePath(dir, "MailDB"), &db);
+    if (!result)
+        throw std::runtime_error("cannot read the handheld's MailDB: " + result.message);
+    return db;
+}
+
+void find(const std::string& dir, const std::string& subject) {
+    for (const auto& r : mailDatabase(dir).records) {
+        if (r.flags & wy::pdb::kRecDeleted)
+            continue;
+        const auto image = unpack(r);
+        if (image->m_Subject && subject == image->m_Subject) {
+            std::printf("%u\n", r.uniqueId);
+            return;
+        }
+    }
+    throw std::runtime_error("no mail record on the handheld has the subject \"" + subject + "\"");
+}
+
+void summary(const std::string& dir) {
+    const char* const names[] = {"Inbox", "Outbox", "Deleted", "Filed", "Draft"};
+    struct Count {
+        unsigned records = 0, read = 0;
+        std::vector<std::string> subjects;
+    } counts[5];
+    unsigned deleted = 0, changed = 0;
+    const wy::pdb::Database db = mailDatabase(dir);
+    for (const auto& r : db.records) {
+        if (r.flags & wy::pdb::kRecDeleted) {
+            ++deleted;
+            continue;
+        }
+        if (r.flags & wy::pdb::kRecDirty)
+            ++changed;
+        const auto image = unpack(r);
+        Count& c = counts[r.category < 5 ? r.category : 0];
+        ++c.records;
+        c.read += (image->m_Flags & MAILFLAG_READ) ? 1 : 0;
+        if (c.subjects.size() < 3)
+            c.subjects.push_back(image->m_Subject ? image->m_Subject : "");
+    }
+    std::printf("MailDB: %zu records (%u marked deleted, %u changed on the handheld)\n", db.records.size(), deleted,
+                changed);
+    for (int i = 0; i < 5; ++i) {
+        std::string first;
+        for (const auto& s : counts[i].subjects)
+            first += (first.empty() ? "" : ", ") + ("\"" + s + "\"");
+        std::printf("  %-8s %4u records, %4u read%s%s%s\n", names[i], counts[i].records, counts[i].read,
+                    first.empty() ? "" : "  e.g. ", first.c_str(), counts[i].records > 3 ? " ..." : "");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    const std::string verb = a.empty() ? "" : a[0];
+    if (verb == "settings" && a.size() == 3)
+        settings(a[1], a[2]);
+    else if (verb == "record" && a.size() == 4)
+        record(argv[2], argv[3], argv[4]);
+    else if (verb == "mark-read" && a.size() == 1)
+        markRead();
+    else if (verb == "find" && a.size() == 3)
+        find(a[1], a[2]);
+    else if (verb == "summary" && a.size() == 2)
+        summary(a[1]);
+    else {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "wyconduitdemo: %s\n", e.what());
+    return 1;
+}

@@ -1,0 +1,251 @@
+// wymaildemo: the desktop mail of the HotSync demo, made and read through the library.
+//   wymaildemo make INI [--messages N]   fills the user's mail database: an inbox of N messages
+//       (default 300) from varied senders with 1-3 KiB bodies, every third one read; a few
+//       drafts; the custom folder "Projects"; the "Memo" form; and the mail server's "mail.box"
+//   wymaildemo show INI                  prints the mail database's folders with their counts
+//       and the messages in "mail.box"
+//   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
+//       checks, by subject, that a message reached "mail.box", that one is in the mail database
+//       once, that one is no longer there, and that one is there and read; exits 1 when any
+//       check fails
+// The session starts from the configuration file INI; every library object is gone before its
+// Term.
+#include "demosupport.h"
+#include "mailmaker.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using demo::check;
+using demo::text;
+using demo::folderIds;
+
+const char* const kCustomFolder = "Projects";
+const char* const kFolders[] = {"($Inbox)", "($Drafts)", "($Trash)", kCustomFolder};
+
+// The first text of a document's item ("" when it has none).
+std::string firstText(WYDocument& doc, const char* name) {
+    if (!doc.HasItem(WYString(name))) return "";
+    WYText value;
+    if (doc.GetItem(WYString(name), &value) != 0 || value.GetCount() == 0) return "";
+    return text(value[0]);
+}
+
+// Subject -> note ID of every document of a database.
+std::map<std::string, unsigned long> bySubject(WYDatabase& db) {
+    std::map<std::string, unsigned long> found;
+    WYDocumentArray all;
+    const unsigned long status = db.GetDocuments(&all);
+    if (status == WYWARN_NOT_FOUND) return found;
+    check("GetDocuments", status);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYDocument doc = all[i];
+        check("Open document", doc.Open(0));
+        found[firstText(doc, "Subject")] = doc.GetNoteID();
+        doc.Close();
+    }
+    return found;
+}
+
+// The mail server's "mail.box", made when it does not exist.
+void openMailBox(WYPendrelSession& session, WYDatabase* box, bool create) {
+    const WYString server = session.GetMailServer();
+    check("GetDatabase mail.box", session.GetDatabase("mail.box", box, server));
+    unsigned long status = box->Open();
+    if (create && status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
+        box->Close();
+        check("CreateDatabase mail.box", session.CreateDatabase(WYString("mail.box"), server, box));
+        status = 0;
+    }
+    check("Open mail.box", status);
+}
+
+void make(WYPendrelSession& session, int messages) {
+    WYDatabase mail;
+    demo::ensureMailDatabase(session, &mail);
+    const std::string user = text(session.GetUserName());
+    std::printf("mail database %s\n", mail.GetDatabaseBody()->GetNetworkPath());
+    demo::addMemoForm(mail);
+    for (const char* name : kFolders) demo::ensureFolder(mail, name);
+
+    const WYDatetime now = session.GetCurrentDatetime();
+    std::vector<unsigned long> inbox, read;
+    for (int n = 0; n < messages; ++n) {
+        demo::Mail m;
+        m.from = demo::sender(n);
+        m.to = user;
+        m.subject = demo::inboxSubject(n);
+        m.body = demo::bodyText(n, 1024 + static_cast<std::size_t>(n * 389) % 2048);
+        m.delivered = now;
+        check("AdjustTime", m.delivered.AdjustTime(-(messages - n), 0, 0, 0));  // oldest first, an hour apart
+        inbox.push_back(demo::storeMail(mail, m));
+        if (n % 3 == 0) read.push_back(inbox.back());
+        if ((n + 1) % 50 == 0 || n + 1 == messages) std::printf("  inbox: %d of %d messages\n", n + 1, messages);
+    }
+    demo::addToFolder(mail, "($Inbox)", inbox);
+
+    const char* const drafts[] = {"Draft: agenda for the offsite", "Draft: reply to the auditors",
+                                  "Draft: notes for the new starters"};
+    std::vector<unsigned long> draftIds;
+    for (int n = 0; n < 3; ++n)
+        draftIds.push_back(demo::storeMail(mail, {user, demo::sender(n), drafts[n], demo::bodyText(n, 600), WYDatetime()}));
+    demo::addToFolder(mail, "($Drafts)", draftIds);
+
+    std::vector<unsigned long> projectIds;
+    for (int n = 0; n < 5; ++n) {
+        demo::Mail m{demo::sender(n + 4), user, "Project Atlas: milestone " + std::to_string(n + 1),
+                     demo::bodyText(n + 3, 1500), now};
+        check("AdjustDay", m.delivered.AdjustDay(-(5 - n)));
+        projectIds.push_back(demo::storeMail(mail, m));
+    }
+    demo::addToFolder(mail, kCustomFolder, projectIds);
+
+    // The user has read every third inbox message.
+    WYNoteArray unread, earlier;
+    check("GetUnreadList", mail.GetUnreadList(&unread, 1));
+    check("Copy unread list", unread.Copy(&earlier));
+    for (unsigned long id : read) check("Mark read", unread.Remove(id));
+    check("SetUnreadList", mail.SetUnreadList(&unread, &earlier, 0));
+    std::printf("wrote %d inbox messages (%zu read), %zu drafts and %zu in the folder \"%s\"\n", messages,
+                read.size(), draftIds.size(), projectIds.size(), kCustomFolder);
+    mail.Close();
+
+    WYDatabase box;
+    openMailBox(session, &box, true);
+    std::printf("mail server's router database %s\n", box.GetDatabaseBody()->GetNetworkPath());
+    box.Close();
+}
+
+void show(WYPendrelSession& session) {
+    WYDatabase mail;
+    check("GetMailDatabase", session.GetMailDatabase(&mail));
+    check("Open mail database", mail.Open());
+    WYNoteArray unread;
+    const unsigned long status = mail.GetUnreadList(&unread, 0);
+    if (status != WYWARN_NOT_FOUND) check("GetUnreadList", status);
+    std::printf("folders of the mail database %s:\n", mail.GetDatabaseBody()->GetNetworkPath());
+    for (const char* name : kFolders) {
+        const std::vector<unsigned long> ids = folderIds(mail, name);
+        unsigned long unreadCount = 0;
+        for (unsigned long id : ids) unreadCount += unread.Contains(id) ? 1 : 0;
+        std::printf("  %-10s %4zu messages, %4lu unread\n", name, ids.size(), unreadCount);
+    }
+    WYDocumentArray all;
+    const unsigned long counted = mail.GetDocuments(&all);
+    if (counted != WYWARN_NOT_FOUND) check("GetDocuments", counted);
+    std::printf("  documents in the database, in folders or not: %lu\n", all.GetCount());
+    mail.Close();
+
+    WYDatabase box;
+    openMailBox(session, &box, false);
+    std::printf("messages in %s:\n", box.GetDatabaseBody()->GetNetworkPath());
+    WYDocumentArray boxed;
+    const unsigned long found = box.GetDocuments(&boxed);
+    if (found != WYWARN_NOT_FOUND) check("GetDocuments", found);
+    for (unsigned long i = 0; i < boxed.GetCount(); ++i) {
+        WYDocument doc = boxed[i];
+        check("Open document", doc.Open(0));
+        std::printf("  \"%s\" from %s to %s\n", firstText(doc, "Subject").c_str(), firstText(doc, "From").c_str(),
+                    firstText(doc, "SendTo").c_str());
+        doc.Close();
+    }
+    box.Close();
+}
+
+bool verify(WYPendrelSession& session, const std::string& sent, const std::string& kept, const std::string& gone,
+            const std::string& read) {
+    bool ok = true;
+    auto report = [&](bool passed, const std::string& what) {
+        std::printf("  %s %s\n", passed ? "ok    " : "FAILED", what.c_str());
+        ok = ok && passed;
+    };
+    if (!sent.empty()) {
+        WYDatabase box;
+        openMailBox(session, &box, false);
+        report(bySubject(box).count(sent) == 1, "\"" + sent + "\" reached mail.box");
+        box.Close();
+    }
+    WYDatabase mail;
+    check("GetMailDatabase", session.GetMailDatabase(&mail));
+    check("Open mail database", mail.Open());
+    const std::map<std::string, unsigned long> documents = bySubject(mail);
+    if (!kept.empty()) report(documents.count(kept) == 1, "a copy of \"" + kept + "\" is kept in the mail database");
+    if (!gone.empty()) report(documents.count(gone) == 0, "\"" + gone + "\" is gone from the mail database");
+    if (!read.empty()) {
+        WYNoteArray unread;
+        const unsigned long status = mail.GetUnreadList(&unread, 0);
+        if (status != WYWARN_NOT_FOUND) check("GetUnreadList", status);
+        const auto it = documents.find(read);
+        report(it != documents.end() && !unread.Contains(it->second), "\"" + read + "\" is marked read");
+    }
+    mail.Close();
+    return ok;
+}
+
+const char kUsage[] =
+    "usage: wymaildemo make INI [--messages N]\n"
+    "       wymaildemo show INI\n"
+    "       wymaildemo check INI [--sent SUBJECT] [--kept SUBJECT] [--gone SUBJECT] [--read SUBJECT]\n";
+
+int run(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const std::string verb = argv[1];
+    int messages = 300;
+    std::string sent, kept, gone, read;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "wymaildemo: %s needs a value\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (arg == "--messages") messages = std::atoi(value);
+        else if (arg == "--sent") sent = value;
+        else if (arg == "--kept") kept = value;
+        else if (arg == "--gone") gone = value;
+        else if (arg == "--read") read = value;
+        else {
+            std::fprintf(stderr, "wymaildemo: unknown argument %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+    if (messages < 1 || messages > 100000) {
+        std::fprintf(stderr, "wymaildemo: --messages takes 1 to 100000\n");
+        return 2;
+    }
+    if (verb != "make" && verb != "show" && verb != "check") {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    WYPendrelSession session;
+    check("Init", session.Init(argv[2]));
+    bool ok = true;
+    try {
+        if (verb == "make") make(session, messages);
+        else if (verb == "show") show(session);
+        else ok = verify(session, sent, kept, gone, read);
+    } catch (unsigned long) {
+        session.Term(0);
+        throw;
+    }
+    check("Term", session.Term(0));
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (unsigned long) {
+        return 1;
+    }
+}
