@@ -14,6 +14,7 @@ export PENDREL_REGISTRY="$dir/registry"
 "$handheld" hh create FixtureDB DATA mail
 id=$(printf 'outgoing' | "$handheld" hh add FixtureDB 1 -)
 test "$id" = 1
+test "$("$handheld" hh get FixtureDB 1)" = outgoing
 "$handheld" hh move FixtureDB 1 4
 "$handheld" hh rename-category FixtureDB 4 Draft
 "$handheld" hh show FixtureDB | grep -q "^0	id 1	category 4	dirty	8 bytes	outgoing$"
@@ -24,6 +25,10 @@ test "$id" = 1
 
 status=0
 "$handheld" hh move FixtureDB 9 1 2> err.txt || status=$?
+test "$status" = 1
+grep -q "no record 9 in FixtureDB" err.txt
+status=0
+"$handheld" hh get FixtureDB 9 2> err.txt || status=$?
 test "$status" = 1
 grep -q "no record 9 in FixtureDB" err.txt
 status=0
