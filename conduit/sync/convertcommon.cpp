@@ -21,6 +21,22 @@ std::string FirstText(WYDocument* document, const char* name)
 
 }  // namespace
 
+bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document)
+{
+    double storedSequence = 0;
+    WYDatetime storedTime;
+    WYNumbers sequence;
+    mapDocument->GetItem(WYString("PdaNoteSequence"), &sequence);
+    if (sequence.GetCount() > 0)
+        storedSequence = static_cast<double>(sequence[0]);
+    WYDatetimes sequenceTime;
+    mapDocument->GetItem(WYString("PdaNoteSequenceTime"), &sequenceTime);
+    if (sequenceTime.GetCount() > 0)
+        storedTime = static_cast<WYDatetime>(sequenceTime[0]);
+    const ORIGINATORID* oid = document->GetOriginatorID();
+    return static_cast<double>(oid->Sequence) > storedSequence || storedTime < WYDatetime(oid->SequenceTime);
+}
+
 void CAlmLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
                                   CBriscaRecord** image, std::int32_t skipChangeDetection)
 {
@@ -33,8 +49,6 @@ void CAlmLink::ConvertFromPendrelCommon(WYDocument* mapDocument, WYDocument* doc
 {
     image->m_Attributes = 0;
     image->m_CategoryIndex = 0;
-    double storedSequence = 0;
-    WYDatetime storedTime;
     if (mapDocument) {
         image->m_RecordId = static_cast<std::uint32_t>(std::atol(FirstText(mapDocument, "PdaRecordId").c_str()));
         image->m_SyncFlags = 0;
@@ -44,16 +58,6 @@ void CAlmLink::ConvertFromPendrelCommon(WYDocument* mapDocument, WYDocument* doc
             image->m_SyncFlags |= SYNCFLAG_REPEAT_PARENT;
         if (mapDocument->HasItem(WYString("PdaRecordBackup")))
             image->m_SyncFlags |= SYNCFLAG_BACKUP;
-        if (!skipChangeDetection) {
-            WYNumbers sequence;
-            mapDocument->GetItem(WYString("PdaNoteSequence"), &sequence);
-            if (sequence.GetCount() > 0)
-                storedSequence = static_cast<double>(sequence[0]);
-            WYDatetimes sequenceTime;
-            mapDocument->GetItem(WYString("PdaNoteSequenceTime"), &sequenceTime);
-            if (sequenceTime.GetCount() > 0)
-                storedTime = static_cast<WYDatetime>(sequenceTime[0]);
-        }
     } else {
         image->m_Attributes |= RECATTR_DIRTY;
         image->m_SyncFlags = 0;
@@ -62,12 +66,8 @@ void CAlmLink::ConvertFromPendrelCommon(WYDocument* mapDocument, WYDocument* doc
         image->m_Attributes |= RECATTR_DELETED;
         return;
     }
-    if (mapDocument && !skipChangeDetection) {
-        const ORIGINATORID* oid = document->GetOriginatorID();
-        if (static_cast<double>(oid->Sequence) > storedSequence ||
-            storedTime < WYDatetime(oid->SequenceTime))
-            image->m_Attributes |= RECATTR_DIRTY;
-    }
+    if (mapDocument && !skipChangeDetection && MappedDocumentChanged(mapDocument, document))
+        image->m_Attributes |= RECATTR_DIRTY;
     if (categories && document->HasItem(WYString("Categories"))) {
         WYText names;
         document->GetItem(WYString("Categories"), &names);

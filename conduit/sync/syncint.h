@@ -19,6 +19,10 @@ inline void WriteProperty32(std::uint8_t* block, std::uint32_t offset, std::uint
     std::memcpy(block + offset, &value, sizeof value);
 }
 
+// Whether a mapped document changed since its mapping document last recorded it: its originator
+// sequence number or time is later than the stored ones.
+bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document);
+
 // A text field of the sync-properties block, read no further than its slot.
 std::string ReadPropertyText(const std::uint8_t* block, std::uint32_t offset, std::uint32_t slot);
 

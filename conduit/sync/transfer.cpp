@@ -174,6 +174,12 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
     *mapDeleted = 0;
     WYDocument* second = nullptr;
     try {
+        // A document that is unchanged on both sides has nothing to move: it is not converted,
+        // so a HotSync does not read every body of a large folder again.
+        if (document && ReadProperty32(m_SyncProperties, kPropFirstSync) != 2 &&
+            !mapDocument->HasItem(WYString("PdaNoteRepeatElement")) &&
+            !m_HandheldChangedMapDocs.Contains(*mapDocument) && !MappedDocumentChanged(mapDocument, document))
+            return;
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, mapDocument, document, m_CategoryNames);
         const bool deleted = image->IsDeleted();

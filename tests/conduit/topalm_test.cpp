@@ -5,6 +5,9 @@
 
 #include "mail/mailrecord.h"
 
+#include "npendrel_test.h"
+
+
 #include <map>
 
 using namespace conduittest;
@@ -162,6 +165,31 @@ TEST_F(ToHandheldTest, FoldersBecomeRecordsAndAFastHotSyncMovesOnlyWhatChanged)
     records = Records();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records["Budget"]->m_MailCategory, MAILCAT_DELETED);
+}
+
+// Converting a document for the handheld translates each of its texts. A fast HotSync converts
+// only the documents that changed: the unchanged ones of a large inbox cost far less than
+// converting them would.
+TEST_F(ToHandheldTest, AFastHotSyncConvertsOnlyTheDocumentsThatChanged)
+{
+    std::vector<unsigned long> ids;
+    auto translations = [&](std::size_t add, std::size_t change) {
+        for (std::size_t i = 0; i < add; ++i)
+            ids.push_back(Mail("($Inbox)", ("Note " + std::to_string(ids.size())).c_str(), std::string(500, 'b')));
+        EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+        for (std::size_t i = 0; i < change; ++i)
+            SetSubject(ids[i], ("Changed " + std::to_string(i)).c_str());
+        EngTestResetCounts();
+        EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+        return EngTestCallCount("EngIntlTranslate");
+    };
+    const std::uint32_t small = translations(2, 1);    // one of 2 documents changed
+    const std::uint32_t large = translations(30, 1);   // one of 32
+    const std::uint32_t all = translations(0, 32);     // all 32
+    EXPECT_LT(3 * (large - small), all - small) << small << " " << large << " " << all;
+    auto records = Records();
+    EXPECT_EQ(records.size(), 32u);
+    EXPECT_EQ(records.count("Changed 31"), 1u);
 }
 
 TEST_F(ToHandheldTest, TrashDocumentWhoseRecordIsGoneDropsItsPairingAndTheHotSyncGoesOn)

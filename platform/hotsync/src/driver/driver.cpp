@@ -73,7 +73,10 @@ Driver::~Driver() { Unload(); }
 
 bool Driver::Load(const std::string& conduitPath, std::string* error) {
     Unload();
-    void* module = ::dlopen(conduitPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A conduit stays mapped once loaded, with the libraries it brought in (the engine and the
+    // class library keep process-wide state for the life of the process), as a HotSync Manager
+    // that runs many HotSyncs keeps them: loading it again finds the same module.
+    void* module = ::dlopen(conduitPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!module) {
         if (error) {
             const char* why = ::dlerror();
