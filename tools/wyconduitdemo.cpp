@@ -13,6 +13,7 @@
 
 #include "conduitsettings.h"
 #include "handheld.h"
+#include "handheldmail.h"
 #include "pdbfile.h"
 #include "syncmgr.h"
 
@@ -79,17 +80,6 @@ void markRead() {
     writeAll(bytes);
 }
 
-std::unique_ptr<CBriscaMailRecord> unpack(const wy::pdb::Record& r) {
-    RawRecord raw{};
-    raw.m_RecId = r.uniqueId;
-    raw.m_Attribs = r.flags;
-    raw.m_CatId = r.category;
-    raw.m_RecSize = static_cast<std::uint32_t>(r.data.size());
-    raw.m_TotalBytes = static_cast<std::uint16_t>(r.data.size());
-    raw.m_pBytes = const_cast<std::uint8_t*>(r.data.data());
-    return std::make_unique<CBriscaMailRecord>(raw, nullptr);
-}
-
 wy::pdb::Database mailDatabase(const std::string& dir) {
     wy::pdb::Database db;
     const wy::pdb::Result result = wy::pdb::Read(wy::handheld::DatabasePath(dir, "MailDB"), &db);
@@ -102,7 +92,7 @@ void find(const std::string& dir, const std::string& subject) {
     for (const auto& r : mailDatabase(dir).records) {
         if (r.flags & wy::pdb::kRecDeleted)
             continue;
-        const auto image = unpack(r);
+        const auto image = demo::UnpackMailRecord(r);
         if (image->m_Subject && subject == image->m_Subject) {
             std::printf("%u\n", r.uniqueId);
             return;
@@ -126,7 +116,7 @@ void summary(const std::string& dir) {
         }
         if (r.flags & wy::pdb::kRecDirty)
             ++changed;
-        const auto image = unpack(r);
+        const auto image = demo::UnpackMailRecord(r);
         Count& c = counts[r.category < 5 ? r.category : 0];
         ++c.records;
         c.read += (image->m_Flags & MAILFLAG_READ) ? 1 : 0;
