@@ -9,6 +9,7 @@
 #include "npendrel.h"
 #include "wyrecords.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace conduittest;
@@ -290,17 +291,19 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
     EXPECT_EQ(mail.at("Plan B"), "Dee Fox");
 
     // The document changes on the desktop while the record is deleted on the handheld: the
-    // document stays and the case is logged.
+    // document stays and the case is logged with the message's caption.
     WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan B", "Plan C"); });
     Touch(draft, true);
     const auto log = HotSync(Settings(kFastSync));
-    bool logged = false;
+    std::vector<std::string> lines;
     for (const auto& e : log)
-        if (e.activity == 22 && e.text.find("Plan C") != std::string::npos &&
-            e.text.find("the desktop document is kept") != std::string::npos)
-            logged = true;
-    EXPECT_TRUE(logged);
+        lines.push_back(std::to_string(e.activity) + "|" + e.text);
+    const auto at = std::find(lines.begin(), lines.end(), "2|A message deleted on one side was changed on the other:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1], "-1|       Plan C");
     EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
+
 }
 
 TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUnreadList)
