@@ -258,7 +258,15 @@ void CPendrelMailLink::AbbreviateInPlace(WYString* name)
         return;
     }
     WYString shortName;
-    CurrentSession->AbbreviateName(*name, &shortName);
+    try {
+        CurrentSession->AbbreviateName(*name, &shortName);
+    } catch (unsigned long status) {
+        // A text that is no hierarchical name (an internet address, a report's placeholder)
+        // is kept as written rather than failing the message.
+        if ((status & 0x3FFF) != ERR_NAME_INVALID || name->GetBufLength() == 0)
+            throw;
+        return;
+    }
     *name = shortName;
 }
 

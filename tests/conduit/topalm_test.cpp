@@ -287,3 +287,70 @@ TEST_F(ToHandheldTest, ClearingTheInboxEmptiesItsCategoryBeforeTheInboxIsSent)
 }
 
 }  // namespace
+
+// Reports, receipts, replies and phone messages reach the handheld as readable text; a
+// sender's domain is added to the sender and to every recipient written without one.
+TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersDomain)
+{
+    WYDatetime delivered;
+    ASSERT_EQ(delivered.SetDate(3, 28, 1999), 0UL);
+    ASSERT_EQ(delivered.SetTime(10, 15, 0, 0), 0UL);
+    WYString dateText;
+    ASSERT_EQ(delivered.GetText(&dateText), 0UL);
+    const std::string date = static_cast<const char*>(dateText);
+    const auto edit = [&](unsigned long id, const char* name, std::initializer_list<const char*> values,
+                          bool asDate = false) {
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(id, &doc), 0UL);
+        ASSERT_EQ(doc.Open(0), 0UL);
+        if (asDate) {
+            WYDatetimes dates;
+            ASSERT_EQ(doc.CreateItem(WYString(name), &dates, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            ASSERT_EQ(dates.SetValue(delivered), 0UL);
+        } else {
+            doc.CreateItem(WYString(name), List(values), 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        }
+        ASSERT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+    };
+    const unsigned long report = Mail("($Inbox)", "Budget", "", {{"Form", "Delivery Report"}, {"IntendedRecipient", "Carl Ray"}});
+    edit(report, "DeliveryDate", {}, true);
+    Mail("($Inbox)", "Minutes", "",
+         {{"Form", "NonDelivery Report"}, {"FailureReason", "No such user"}, {"IntendedRecipient", "Zed Moss"}});
+    const unsigned long receipt = Mail("($Inbox)", "Offer", "", {{"Form", "Return Receipt"}, {"IntendedRecipient", "Carl Ray"}});
+    edit(receipt, "DeliveryDate", {}, true);
+    Mail("($Inbox)", "Re: Lunch", "Sure.", {{"Form", "Reply"}, {"Originator", "Dee Fox"}});
+    const unsigned long phone = Mail("($Inbox)", "Call", "Call back today.",
+                                     {{"Form", "Phone Message"}, {"PhoneCaller", "Eve Lang"}, {"CompanyName", "Initech"},
+                                      {"PhoneNumber", "555-0100"}, {"FAXNumber", "555-0101"}});
+    edit(phone, "PhoneReason", {"T", "R"});
+    const unsigned long domains = Mail("($Inbox)", "Domains", "Hi.", {{"FromDomain", "acme.com"}});
+    edit(domains, "SendTo", {"Ann Walker", "carl@other.org", "Dee Fox <dee@x.org>"});
+
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    auto records = Records();
+    const struct {
+        const char* subject;
+        const char* from;
+        const char* to;
+        std::string body;
+    } expected[] = {
+        {"Delivered: Budget", "Bob Stone", "Ann Walker,Carl Ray",
+         "Delivery report\nYour message \"Budget\" was delivered to Carl Ray on " + date},
+        {"Not delivered: No such user", "\n", "Ann Walker,Carl Ray",
+         "Your message \"Minutes\" could not be delivered to Zed Moss: No such user"},
+        {"Read: Offer", "\n", "Ann Walker,Carl Ray", "Return receipt\nYour message \"Offer\" was read by Carl Ray on " + date},
+        {"Re: Lunch", "Dee Fox", "Ann Walker,Carl Ray", "\n----- Reply to -----\nSure."},
+        {"Call", "Bob Stone", "Ann Walker,Carl Ray",
+         "Phone message\nCaller: Eve Lang\nCompany: Initech\nPhone: 555-0100\nFax: 555-0101\n"
+         "Message: Telephoned ,Returned your call\n\nCall back today."},
+        {"Domains", "Bob Stone@acme.com", "Ann Walker@acme.com,carl@other.org,Dee Fox <dee@x.org>", "Hi."},
+    };
+    for (const auto& e : expected) {
+        ASSERT_EQ(records.count(e.subject), 1u) << e.subject;
+        const CBriscaMailRecord& r = *records[e.subject];
+        EXPECT_STREQ(r.m_From, e.from) << e.subject;
+        EXPECT_STREQ(r.m_To, e.to) << e.subject;
+        EXPECT_EQ(std::string(r.m_Body ? r.m_Body : ""), e.body) << e.subject;
+    }
+}
