@@ -54,7 +54,10 @@ protected:
         if (withForm_) {
             DBHANDLE db = NULLHANDLE;
             ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-            wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+            std::vector<RawItem> form = {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}};
+            if (formSigns_)
+                form.push_back({"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Sign", "\"1\"")});
+            wytest::storeNote(db, NOTE_CLASS_FORM, form);
             EngDbClose(db);
         }
         WYDatabase box;
@@ -66,6 +69,8 @@ protected:
     }
 
     bool withForm_ = true;
+    // The form asks for every message to be signed.
+    bool formSigns_ = false;
 
     std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
 
@@ -137,6 +142,22 @@ protected:
         }
         session.Term(0);
         return found;
+    }
+
+    // The log lines ("activity|text") from the first one that starts with `from`, at most
+    // `count` of them (0: all).
+    static std::vector<std::string> Lines(const std::vector<wy::hslog::Entry>& log, std::size_t count,
+                                          const std::string& from = "")
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log) {
+            if (lines.empty() && e.text.compare(0, from.size(), from) != 0)
+                continue;
+            if (count && lines.size() == count)
+                break;
+            lines.push_back(std::to_string(e.activity) + "|" + e.text);
+        }
+        return lines;
     }
 
     bool ClosedCleanly(const std::vector<wy::hslog::Entry>& log)
@@ -339,7 +360,13 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
         ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
     }
 
-    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_TRUE(ClosedCleanly(log));
+    EXPECT_EQ(Lines(log, 4, "A message was changed"),
+              (std::vector<std::string>{"0|A message was changed both on the handheld and on the desktop:",
+                                        "-1|       Hand plan",
+                                        "-1|Both versions are kept: the desktop copy is a new document,",
+                                        "-1|and the handheld version is in the Draft category."}));
     // The desktop version goes on as a copy; the paired document takes the handheld's.
     const auto mail = Documents("mail.qsf");
     EXPECT_EQ(mail.count("Desk plan"), 1u);
@@ -376,4 +403,56 @@ TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedIsSavedUnsentAndTheH
     EXPECT_EQ(lines[lines.size() - 3], "22|" + notice);
     EXPECT_NE(lines[lines.size() - 2].find(notice), std::string::npos);
     EXPECT_EQ(lines.back(), "20|Pendrel Mail");
+}
+
+// Outgoing mail whose desktop document changed too is not sent: the handheld record moves to
+// the Draft category, the paired document takes the handheld's version, the desktop's goes on
+// as a copy, and the log says which message it was.
+TEST_F(FromHandheldTest, OutboxMailChangedOnBothSidesWaitsAsADraft)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Plan", "Cid Ray", "First"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan", "Desk plan"); });
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Hand plan", "Cid Ray", "First"});
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(Lines(log, 1, "The outgoing message"),
+              std::vector<std::string>{
+                  "22|The outgoing message \"Hand plan\" was changed on both sides; it was moved to Draft."});
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").size(), 0u);
+    const auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Desk plan"), 1u);
+    EXPECT_EQ(mail.count("Hand plan"), 1u);
+    std::int32_t category = -1;
+    for (const auto& r : Handheld("MailDB").records)
+        if (r.uniqueId == draft)
+            category = r.category;
+    EXPECT_EQ(category, MAILCAT_DRAFT);
+}
+
+// A message whose form asks for a signature that cannot be made stays saved and unsent, its
+// record leaves the handheld, and the log names it; the HotSync goes on.
+class FromHandheldSigningTest : public FromHandheldTest {
+protected:
+    FromHandheldSigningTest() { formSigns_ = true; }
+};
+
+TEST_F(FromHandheldSigningTest, MailThatCannotBeSignedIsSavedUnsentAndTheHotSyncGoesOn)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Bob Stone", "See you"});
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_FALSE(OnHandheld(outbox));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
+    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
+    const std::string notice = "The message \"Lunch\" could not be signed; it was saved unsent.";
+    const auto lines = Lines(log, 0, notice);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "22|" + notice);
+    EXPECT_NE(lines[1].find(notice), std::string::npos);
+    EXPECT_EQ(lines[2], "20|Pendrel Mail");
 }
