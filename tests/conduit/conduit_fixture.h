@@ -189,6 +189,22 @@ protected:
         return driver_.Log();
     }
 
+    // The log lines ("activity|text") from the first one that starts with `from`, at most
+    // `count` of them (0: all).
+    static std::vector<std::string> LogLinesFrom(const std::vector<wy::hslog::Entry>& log, std::size_t count,
+                                                 const std::string& from = "")
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log) {
+            if (lines.empty() && e.text.compare(0, from.size(), from) != 0)
+                continue;
+            if (count && lines.size() == count)
+                break;
+            lines.push_back(std::to_string(e.activity) + "|" + e.text);
+        }
+        return lines;
+    }
+
     // A handheld database of the handheld folder (an empty one, name "", when it is missing).
     wy::pdb::Database Handheld(const std::string& name) const
     {

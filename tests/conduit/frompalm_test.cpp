@@ -144,22 +144,6 @@ protected:
         return found;
     }
 
-    // The log lines ("activity|text") from the first one that starts with `from`, at most
-    // `count` of them (0: all).
-    static std::vector<std::string> Lines(const std::vector<wy::hslog::Entry>& log, std::size_t count,
-                                          const std::string& from = "")
-    {
-        std::vector<std::string> lines;
-        for (const auto& e : log) {
-            if (lines.empty() && e.text.compare(0, from.size(), from) != 0)
-                continue;
-            if (count && lines.size() == count)
-                break;
-            lines.push_back(std::to_string(e.activity) + "|" + e.text);
-        }
-        return lines;
-    }
-
     bool ClosedCleanly(const std::vector<wy::hslog::Entry>& log)
     {
         for (const auto& e : log)
@@ -362,7 +346,7 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
 
     const auto log = HotSync(Settings(kFastSync));
     EXPECT_TRUE(ClosedCleanly(log));
-    EXPECT_EQ(Lines(log, 4, "A message was changed"),
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message was changed"),
               (std::vector<std::string>{"0|A message was changed both on the handheld and on the desktop:",
                                         "-1|       Hand plan",
                                         "-1|Both versions are kept: the desktop copy is a new document,",
@@ -419,7 +403,7 @@ TEST_F(FromHandheldTest, OutboxMailChangedOnBothSidesWaitsAsADraft)
     WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan", "Desk plan"); });
     Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Hand plan", "Cid Ray", "First"});
     const auto log = HotSync(Settings(kFastSync));
-    EXPECT_EQ(Lines(log, 1, "The outgoing message"),
+    EXPECT_EQ(LogLinesFrom(log, 1, "The outgoing message"),
               std::vector<std::string>{
                   "22|The outgoing message \"Hand plan\" was changed on both sides; it was moved to Draft."});
     EXPECT_EQ(Documents(env_.dir() + "/mail.box").size(), 0u);
@@ -450,7 +434,7 @@ TEST_F(FromHandheldSigningTest, MailThatCannotBeSignedIsSavedUnsentAndTheHotSync
     EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
     EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
     const std::string notice = "The message \"Lunch\" could not be signed; it was saved unsent.";
-    const auto lines = Lines(log, 0, notice);
+    const auto lines = LogLinesFrom(log, 0, notice);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "22|" + notice);
     EXPECT_NE(lines[1].find(notice), std::string::npos);

@@ -106,6 +106,34 @@ protected:
         return records;
     }
 
+    // Changes the handheld record with the subject (its image and its attribute byte) and
+    // writes it back.
+    template <typename Change>
+    void EditRecord(const std::string& subject, Change change)
+    {
+        auto db = Handheld("MailDB");
+        bool found = false;
+        for (auto& r : db.records) {
+            RawRecord raw{};
+            raw.m_RecSize = static_cast<std::uint32_t>(r.data.size());
+            raw.m_TotalBytes = static_cast<std::uint16_t>(r.data.size());
+            raw.m_pBytes = r.data.data();
+            CBriscaMailRecord image(raw, nullptr);
+            if (!image.m_Subject || image.m_Subject != subject)
+                continue;
+            found = true;
+            change(&image, &r.flags);
+            std::vector<std::uint8_t> buffer(8192);
+            RawRecord out{};
+            out.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+            out.m_pBytes = buffer.data();
+            buffer.resize(PackMailRecord(&image, &out));
+            r.data = buffer;
+        }
+        ASSERT_TRUE(found) << subject;
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    }
+
     std::string Errors(const std::vector<wy::hslog::Entry>& log)
     {
         std::string errors;
@@ -353,4 +381,72 @@ TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersD
         EXPECT_STREQ(r.m_To, e.to) << e.subject;
         EXPECT_EQ(std::string(r.m_Body ? r.m_Body : ""), e.body) << e.subject;
     }
+}
+
+// A message cut to fit the handheld is named in the log when its record is added and again when
+// it is rewritten.
+TEST_F(ToHandheldTest, MessagesCutToFitAreNamedInTheLog)
+{
+    const unsigned long report = Mail("($Inbox)", "Report", std::string(25000, 'x'));
+    Mail("($Inbox)", "Short", "text");
+    auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 0, "A message was shortened"),
+              (std::vector<std::string>{"0|A message was shortened to fit on the handheld:", "-1|       Report",
+                                        "20|Pendrel Mail"}));
+    SetSubject(report, "Report 2");
+    log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 2, "A changed message was shortened"),
+              (std::vector<std::string>{"0|A changed message was shortened to fit on the handheld:",
+                                        "-1|       Report 2"}));
+}
+
+// A record archived on the handheld leaves it, while its document stays on the desktop even with
+// the delete option on, and is not sent to the handheld again when it changes.
+TEST_F(ToHandheldTest, ArchivedOnTheHandheldTheDocumentStaysAndIsNotSentAgain)
+{
+    const unsigned long keep = Mail("($Inbox)", "Keep", "text");
+    Mail("($Inbox)", "Other", "text");
+    HotSync(Settings(kFastSync));
+    SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", "EnablePilotDeleteOption", 1);
+    EditRecord("Keep", [](CBriscaMailRecord*, std::uint8_t* flags) {
+        *flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty | wy::pdb::kRecArchived;
+    });
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    WYDocument doc;
+    ASSERT_EQ(db_.GetDocument(keep, &doc), 0UL);
+    EXPECT_EQ(doc.Open(0), 0UL);
+    doc.Close();
+    auto records = Records();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.count("Other"), 1u);
+
+    SetSubject(keep, "Keep 2");
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    records = Records();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.count("Other"), 1u);
+}
+
+// A HotSync in which the desktop overwrites the handheld puts back exactly the desktop's mail,
+// whatever changed on the handheld, and leaves the desktop as it was.
+TEST_F(ToHandheldTest, DesktopOverwritesTheHandheld)
+{
+    Mail("($Inbox)", "Lunch", "See you at noon.");
+    Mail("($Drafts)", "Plan", "Draft text");
+    HotSync(Settings(kFastSync));
+    EditRecord("Lunch", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Subject, "Lunch on the handheld");
+        *flags = wy::pdb::kRecDirty;
+    });
+    EditRecord("Plan", [](CBriscaMailRecord*, std::uint8_t* flags) { *flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty; });
+
+    EXPECT_EQ(Errors(HotSync(Settings(wy::hotsync::kPCtoHH))), "");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.count("Lunch"), 1u);
+    EXPECT_STREQ(records.at("Lunch")->m_Body, "See you at noon.");
+    ASSERT_EQ(records.count("Plan"), 1u);
+    EXPECT_EQ(records.at("Plan")->m_MailCategory, MAILCAT_DRAFT);
+    for (const auto& r : Handheld("MailDB").records)
+        EXPECT_EQ(r.flags & (wy::pdb::kRecDeleted | wy::pdb::kRecDirty), 0) << r.uniqueId;
 }
