@@ -401,7 +401,8 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             bool hasAttachments = false;
             try {
                 WYRichText body;
-                message.GetBody(&body);
+                if (message.GetBody(&body) == WYWARN_NOT_FOUND)
+                    throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
                 WYString text;
                 body.GetText(&text);
                 bodyText = TextOf(text);
@@ -410,7 +411,7 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 // A body the parser cannot walk, or one still sealed, cannot be shown on the
                 // handheld: a placeholder goes instead and the log says which message it was.
                 const bool unreadable = status == 0xC00000A6UL || status == WYERR_STRING_TOO_LONG ||
-                                        (sealed || source != document);
+                                        ((sealed || source != document) && !IsNoSuchItem(status));
                 if (!unreadable && !IsNoSuchItem(status))
                     throw;
                 bodyText = ResourceText(4067);

@@ -356,6 +356,15 @@ TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersD
     const unsigned long domains = Mail("($Inbox)", "Domains", "Hi.", {{"FromDomain", "acme.com"}});
     edit(domains, "SendTo", {"Ann Walker", "carl@other.org", "Dee Fox <dee@x.org>"});
 
+    {
+        WYDocument bare;
+        ASSERT_EQ(db_.CreateDocument(&bare), 0UL);
+        bare.CreateItem(WYString("Subject"), List({"No body"}), 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(bare.Save(0), 0UL);
+        Move(bare.GetNoteID(), nullptr, "($Inbox)");
+        bare.Close();
+    }
+
     EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
     auto records = Records();
     const struct {
@@ -374,6 +383,7 @@ TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersD
          "Phone message\nCaller: Eve Lang\nCompany: Initech\nPhone: 555-0100\nFax: 555-0101\n"
          "Message: Telephoned ,Returned your call\n\nCall back today."},
         {"Domains", "Bob Stone@acme.com", "Ann Walker@acme.com,carl@other.org,Dee Fox <dee@x.org>", "Hi."},
+        {"No body", nullptr, nullptr, "[The body of this message cannot be shown on the handheld.]"},
     };
     for (const auto& e : expected) {
         ASSERT_EQ(records.count(e.subject), 1u) << e.subject;
