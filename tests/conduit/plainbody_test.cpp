@@ -66,6 +66,18 @@ TEST(PlainTextBody, DecidedFromTheStoredRecords)
         EngDbClose(handle);
 
         ASSERT_EQ(db.Open(0), 0UL);
+        // A body the library writes from plain text is plain.
+        {
+            WYDocument written;
+            ASSERT_EQ(db.CreateDocument(&written), 0UL);
+            WYRichText text;
+            ASSERT_EQ(written.CreateItem(WYString("Body"), &text, 0x0003, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            ASSERT_EQ(text.SetValue(WYString("First line\nSecond line")), 0UL);
+            ASSERT_EQ(written.Save(0), 0UL);
+            const UNIVERSALNOTEID unid = *written.GetUniversalID();
+            written.Close();
+            EXPECT_EQ(IsPlainTextBody(&db, &unid, "Body"), 1);
+        }
         for (std::size_t i = 0; i < ids.size(); ++i) {
             WYDocument document;
             ASSERT_EQ(db.GetDocument(ids[i], &document), 0UL);

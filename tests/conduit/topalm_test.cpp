@@ -6,6 +6,8 @@
 #include "mail/mailconduit.h"
 #include "mail/mailrecord.h"
 
+#include "wyrecords.h"
+
 #include <map>
 
 using namespace conduittest;
@@ -532,4 +534,37 @@ TEST_F(EncryptedToHandheldTest, EncryptedMailReachesTheHandheldWithItsBody)
     const auto records = Records();
     ASSERT_EQ(records.count("Secret plan"), 1u);
     EXPECT_STREQ(records.at("Secret plan")->m_Body, "Launch on Monday.");
+}
+
+// A draft whose styled body cannot be shown whole on the handheld: when the handheld changes the
+// body, the desktop keeps its whole message as a copy, the draft takes the handheld's text, and
+// the log says why.
+TEST_F(ToHandheldTest, StyledDraftChangedOnTheHandheldKeepsTheDesktopVersion)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    DBHANDLE handle = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("mail.qsf", &handle), 0);
+    const std::string boldRun = word(0xFF85) + word(12) + std::string("\x01\x01\x00\x0A", 4) + "Bold";
+    const NOTEID styled = wytest::storeNote(handle, NOTE_CLASS_DOCUMENT,
+                                            {{"Subject", ITEM_SUMMARY, word(TYPE_TEXT) + "Styled"},
+                                             {"SendTo", ITEM_SUMMARY, word(TYPE_TEXT) + "Carl Ray"},
+                                             {"Body", 0, word(TYPE_COMPOSITE) + word(0x0281) + boldRun}});
+    EngDbClose(handle);
+    Move(styled, nullptr, "($Drafts)");
+    HotSync(Settings(kFastSync));
+    ASSERT_EQ(Records().count("Styled"), 1u);
+
+    EditRecord("Styled", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Body, "Plain now");
+        *flags = wy::pdb::kRecDirty;
+    });
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 4, "Parts of a message"),
+              (std::vector<std::string>{
+                  "0|Parts of a message changed on both sides could not be shown on the handheld:", "-1|       Styled",
+                  "-1|The desktop keeps the whole message as a new document,",
+                  "-1|and the handheld version is in the Draft category."}));
+    WYDocumentArray all;
+    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
+    EXPECT_EQ(all.GetCount(), 2u);
 }
