@@ -169,6 +169,16 @@ protected:
 
     void TearDown() override { WYSetThrowAllErrors(0); }
 
+    // Gives the user an ID file (made at the engine's first start, without a password); call
+    // from a constructor, before SetUp.
+    void UseIdFile()
+    {
+        env_.writeIni({{"MailFile", "mail.qsf"},
+                       {"UserName", "CN=Ann Walker/O=Acme"},
+                       {"KeyFileName", "user.id"},
+                       {"CreateKeyFile", "1"}});
+    }
+
     // Runs one HotSync through the driver over the plug-in; *props receives the block as the
     // conduit left it. The log entries of the run come back.
     std::vector<wy::hslog::Entry> HotSync(const wy::hotsync::SyncSettings& settings,

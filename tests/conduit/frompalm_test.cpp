@@ -51,15 +51,8 @@ protected:
         ConduitTest::SetUp();
         WYPendrelSession session;
         ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        if (withForm_) {
-            DBHANDLE db = NULLHANDLE;
-            ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-            std::vector<RawItem> form = {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}};
-            if (formSigns_)
-                form.push_back({"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Sign", "\"1\"")});
-            wytest::storeNote(db, NOTE_CLASS_FORM, form);
-            EngDbClose(db);
-        }
+        if (withForm_)
+            StoreMemoForm(false);
         WYDatabase box;
         ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
         box.Close();
@@ -69,8 +62,19 @@ protected:
     }
 
     bool withForm_ = true;
-    // The form asks for every message to be signed.
-    bool formSigns_ = false;
+
+    // Stores the mail database's "Memo" form; with `signs` it asks for every message to be
+    // signed. The engine must be started.
+    static void StoreMemoForm(bool signs)
+    {
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+        std::vector<RawItem> form = {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}};
+        if (signs)
+            form.push_back({"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Sign", "\"1\"")});
+        wytest::storeNote(db, NOTE_CLASS_FORM, form);
+        EngDbClose(db);
+    }
 
     std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
 
@@ -363,32 +367,6 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
     });
 }
 
-// Without the form that computes it, the message cannot be prepared: it stays saved and unsent
-// in the mail database, its record leaves the handheld, the log says so, and the HotSync goes on.
-class FromHandheldWithoutFormTest : public FromHandheldTest {
-protected:
-    FromHandheldWithoutFormTest() { withForm_ = false; }
-};
-
-TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedIsSavedUnsentAndTheHotSyncGoesOn)
-{
-    HotSync(Settings(kFastSync));
-    SetRegDword(MailKey(), "EnableOutboxOption", 1);
-    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Bob Stone", "See you"});
-    const auto log = HotSync(Settings(kFastSync));
-    EXPECT_FALSE(OnHandheld(outbox));
-    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
-    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
-    const std::string notice = "The message \"Lunch\" could not be prepared for sending; it was saved unsent.";
-    std::vector<std::string> lines;
-    for (const auto& e : log)
-        lines.push_back(std::to_string(e.activity) + "|" + e.text);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "22|" + notice);
-    EXPECT_NE(lines[lines.size() - 2].find(notice), std::string::npos);
-    EXPECT_EQ(lines.back(), "20|Pendrel Mail");
-}
-
 // Outgoing mail whose desktop document changed too is not sent: the handheld record moves to
 // the Draft category, the paired document takes the handheld's version, the desktop's goes on
 // as a copy, and the log says which message it was.
@@ -417,26 +395,43 @@ TEST_F(FromHandheldTest, OutboxMailChangedOnBothSidesWaitsAsADraft)
     EXPECT_EQ(category, MAILCAT_DRAFT);
 }
 
-// A message whose form asks for a signature that cannot be made stays saved and unsent, its
-// record leaves the handheld, and the log names it; the HotSync goes on.
-class FromHandheldSigningTest : public FromHandheldTest {
+// A message that cannot be prepared (no form computes it) or signed (the form asks for a
+// signature and the user has no ID file) stays saved and unsent in the mail database, its record
+// leaves the handheld, the log names it, and the HotSync goes on.
+class FromHandheldWithoutFormTest : public FromHandheldTest {
 protected:
-    FromHandheldSigningTest() { formSigns_ = true; }
+    FromHandheldWithoutFormTest() { withForm_ = false; }
 };
 
-TEST_F(FromHandheldSigningTest, MailThatCannotBeSignedIsSavedUnsentAndTheHotSyncGoesOn)
+TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedOrSignedIsSavedUnsentAndTheHotSyncGoesOn)
 {
     HotSync(Settings(kFastSync));
     SetRegDword(MailKey(), "EnableOutboxOption", 1);
-    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Bob Stone", "See you"});
-    const auto log = HotSync(Settings(kFastSync));
-    EXPECT_FALSE(OnHandheld(outbox));
-    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
-    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
-    const std::string notice = "The message \"Lunch\" could not be signed; it was saved unsent.";
-    const auto lines = LogLinesFrom(log, 0, notice);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "22|" + notice);
-    EXPECT_NE(lines[1].find(notice), std::string::npos);
-    EXPECT_EQ(lines[2], "20|Pendrel Mail");
+    const struct {
+        bool signingForm;
+        const char* subject;
+        const char* notice;
+    } cases[] = {
+        {false, "Lunch", "The message \"Lunch\" could not be prepared for sending; it was saved unsent."},
+        {true, "Tea", "The message \"Tea\" could not be signed; it was saved unsent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        if (c.signingForm) {
+            WYPendrelSession session;
+            ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+            StoreMemoForm(true);
+            session.Term(0);
+        }
+        const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, c.subject, "Bob Stone", "See you"});
+        const auto log = HotSync(Settings(kFastSync));
+        EXPECT_FALSE(OnHandheld(outbox));
+        EXPECT_EQ(Documents(env_.dir() + "/mail.box").count(c.subject), 0u);
+        EXPECT_EQ(Documents("mail.qsf").count(c.subject), 1u);
+        const auto lines = LogLinesFrom(log, 0, c.notice);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], std::string("22|") + c.notice);
+        EXPECT_NE(lines[1].find(c.notice), std::string::npos);
+        EXPECT_EQ(lines[2], "20|Pendrel Mail");
+    }
 }

@@ -12,13 +12,7 @@ namespace {
 
 class HotSyncPasswordTest : public ConduitTest {
 protected:
-    HotSyncPasswordTest()
-    {
-        env_.writeIni({{"MailFile", "mail.qsf"},
-                       {"UserName", "CN=Ann Walker/O=Acme"},
-                       {"KeyFileName", "user.id"},
-                       {"CreateKeyFile", "1"}});
-    }
+    HotSyncPasswordTest() { UseIdFile(); }
 
     void SetUp() override
     {

@@ -467,13 +467,7 @@ TEST_F(ToHandheldTest, DesktopOverwritesTheHandheld)
 // The user's ID file can encrypt mail for the user.
 class EncryptedToHandheldTest : public ToHandheldTest {
 protected:
-    EncryptedToHandheldTest()
-    {
-        env_.writeIni({{"MailFile", "mail.qsf"},
-                       {"UserName", "CN=Ann Walker/O=Acme"},
-                       {"KeyFileName", "user.id"},
-                       {"CreateKeyFile", "1"}});
-    }
+    EncryptedToHandheldTest() { UseIdFile(); }
 
     // A draft whose body is encrypted for the user.
     unsigned long EncryptedDraft(const char* subject, const char* body)
