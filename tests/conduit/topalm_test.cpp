@@ -562,3 +562,33 @@ TEST_F(ToHandheldTest, StyledDraftChangedOnTheHandheldKeepsTheDesktopVersion)
     ASSERT_EQ(db_.GetDocuments(&all), 0UL);
     EXPECT_EQ(all.GetCount(), 2u);
 }
+
+// A draft whose subject was cut on the handheld: when the handheld changes the subject, the
+// desktop keeps its whole message as a copy and says so once; the copy's own cut on its way to
+// the handheld is not noticed a second time.
+TEST_F(ToHandheldTest, DraftCutOnTheHandheldAndChangedThereKeepsTheWholeDesktopVersion)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    const std::string subject(1500, 'S');
+    Mail("($Drafts)", subject.c_str(), "text");
+    auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 1, "A message was shortened"),
+              std::vector<std::string>{"0|A message was shortened to fit on the handheld:"});
+    const std::string cut(1000, 'S');
+    ASSERT_EQ(Records().count(cut), 1u);
+
+    EditRecord(cut, [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Subject, "Short now");
+        *flags = wy::pdb::kRecDirty;
+    });
+    log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message changed on both sides"),
+              (std::vector<std::string>{"0|A message changed on both sides was shortened on the handheld:",
+                                        "-1|       " + std::string(255, 'S'),
+                                        "-1|The desktop keeps the whole message as a new document,",
+                                        "-1|and the handheld version is in the Draft category."}));
+    EXPECT_TRUE(LogLinesFrom(log, 0, "A message was shortened").empty());
+    const auto records = Records();
+    EXPECT_EQ(records.count("Short now"), 1u);
+    EXPECT_EQ(records.count(cut), 1u);
+}
