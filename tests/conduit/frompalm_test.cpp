@@ -434,4 +434,18 @@ TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedOrSignedIsSavedUnsen
         EXPECT_NE(lines[1].find(c.notice), std::string::npos);
         EXPECT_EQ(lines[2], "20|Pendrel Mail");
     }
+
+    // A saved draft that the handheld moves to the Outbox fails the same way when it is sent
+    // (the signing form is in place by now).
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Dinner", "Bob Stone", "At eight"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Dinner", "Bob Stone", "At eight"});
+    const std::string notice = "The message \"Dinner\" could not be signed; it was saved unsent.";
+    const auto lines = LogLinesFrom(HotSync(Settings(kFastSync)), 0, notice);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "22|" + notice);
+    EXPECT_FALSE(OnHandheld(draft));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Dinner"), 0u);
+    EXPECT_EQ(Documents("mail.qsf").count("Dinner"), 1u);
 }
