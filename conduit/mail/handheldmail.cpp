@@ -59,44 +59,6 @@ std::string CPendrelMailConduit::ExpandOutboxRecipients(const char* text, CBrisc
     return TextOf(result);
 }
 
-CBriscaRecord* CPendrelMailConduit::MakeDesktopImage(WYDocument* mapDocument, WYDocument* document,
-                                                     CBriscaRecord* handheld)
-{
-    auto* image = new CBriscaMailRecord;
-    // The body is read whole as plain text, so no field is lossy here.
-    image->m_LossyMask = 0;
-    image->m_RecordId = handheld->m_RecordId;
-    image->m_CategoryIndex = handheld->m_CategoryIndex;
-    image->m_MailCategory = Mail(handheld)->m_MailCategory;
-    if (!document) {
-        image->m_Attributes = RECATTR_DELETED;
-        return image;
-    }
-    image->SetText(&image->m_Subject, FirstTextElement(document, "Subject").c_str());
-    image->SetText(&image->m_To, FirstTextElement(document, "SendTo").c_str());
-    image->SetText(&image->m_Cc, FirstTextElement(document, "CopyTo").c_str());
-    image->SetText(&image->m_Bcc, FirstTextElement(document, "BlindCopyTo").c_str());
-    if (document->HasItem(WYString("Body"))) {
-        WYRichText body;
-        document->GetItem(WYString("Body"), &body);
-        WYString text;
-        body.GetText(&text);
-        image->SetText(&image->m_Body, TextOf(text).c_str());
-    }
-    // Changed on the desktop: the document's sequence number moved past the one recorded.
-    double recorded = 0;
-    if (mapDocument->HasItem(WYString("PdaNoteSequence"))) {
-        WYItem item;
-        mapDocument->GetItem(WYString("PdaNoteSequence"), &item);
-        WYNumbers numbers(item);
-        if (numbers.GetCount() > 0)
-            recorded = numbers[0];
-    }
-    if (static_cast<double>(document->GetOriginatorID()->Sequence) != recorded)
-        image->m_Attributes |= RECATTR_DIRTY;
-    return image;
-}
-
 void CPendrelMailConduit::ApplyDeliveryOptions(CBriscaRecord* handheld, CBriscaRecord* changeSource,
                                                WYDocument* document)
 {

@@ -193,21 +193,34 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 cleanUp();
                 return;
             }
-            desktop = MakeDesktopImage(mapDocument, document, handheld);
+            m_Link->ConvertFromPendrel(mapDocument, document, m_CategoryNames, &desktop, 0);
             const std::uint8_t hh = handheld->m_Attributes;
             const std::uint8_t dt = desktop->m_Attributes;
             const std::int16_t index = handheld->m_CategoryIndex;
+            auto update = [&] {
+                handheld->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
+                PendrelUpdate(handheld, desktop, mapDocument, document, 0);
+                if ((handheld->m_Attributes & RECATTR_DIRTY) && rereadFlag)
+                    *rereadFlag = 1;
+            };
+            auto duplicate = [&] {
+                HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document, &mapDocument, &ownRaw,
+                                             &rereadFlag);
+            };
             if (hh & RECATTR_DIRTY) {
                 if (!(hh & RECATTR_DELETED) && (dt & RECATTR_DELETED)) {
+                    // Gone on the desktop, changed on the handheld: the document is made again.
                     if (hh & RECATTR_ARCHIVED)
                         handheld->m_SyncFlags |= SYNCFLAG_BACKUP;
+                    else if (index == MAILCAT_DRAFT)
+                        LogDeleteConflictNotice(handheld);
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 }
-                bool goOn = true;
+                bool settled = false;
                 if (!(dt & RECATTR_DELETED) && (dt & RECATTR_DIRTY) && index != MAILCAT_INBOX) {
                     if (index == MAILCAT_DELETED && document) {
-                        if (WYStringCompare(WYString(FirstTextElement(document, "Form").c_str()), WYString("Appointment"), 0) ==
-                            0) {
+                        if (WYStringCompare(WYString(FirstTextElement(document, "Form").c_str()),
+                                            WYString("Appointment"), 0) == 0) {
                             cleanUp();
                             return;
                         }
@@ -217,52 +230,43 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                                     22);
                         }
                     } else if (hh & RECATTR_DELETED) {
-                        // Deleted on the handheld while the document changed: the desktop copy is
-                        // kept and the handheld record is written again from it; a deleted image
-                        // carries no mail to convert.
-                        goOn = false;
+                        // Deleted on the handheld while the document changed: a deleted image
+                        // carries no mail to convert, so the desktop copy is kept and the
+                        // handheld record is written again from it (below).
+                        settled = true;
                     } else {
                         if (desktop->CompareToHandheldRecord(handheld) == 0) {
                             m_HandledHandheldIds->Add(handheld->m_RecordId);
                             AlmSetCurrent(mapDocument, document);
                             throw 0L;
                         }
-                        HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document, &mapDocument,
-                                                     &ownRaw, &rereadFlag);
+                        duplicate();
                     }
                 }
-                if (goOn) {
+                if (!settled) {
                     if (index == MAILCAT_DRAFT && !EnablePilotDraftsOption) {
                         cleanUp();
                         return;
                     }
                     if (!(hh & RECATTR_DELETED)) {
                         const int answer = index == MAILCAT_INBOX ? 0 : desktop->CompareToHandheldRecord(handheld);
-                        if (answer == 0 || answer == 1) {
-                            handheld->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
-                            PendrelUpdate(handheld, desktop, mapDocument, document, 0);
-                            if ((handheld->m_Attributes & RECATTR_DIRTY) && rereadFlag)
-                                *rereadFlag = 1;
-                        } else if (answer == 2) {
-                            HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document,
-                                                         &mapDocument, &ownRaw, &rereadFlag);
-                        }
+                        if (answer == 0 || answer == 1)
+                            update();
+                        else if (answer == 2)
+                            duplicate();
                     }
                 }
             }
-            {
-                if (handheld->m_Attributes & RECATTR_ARCHIVED) {
-                    AlmArchive(desktop, mapDocument, document);
-                } else if (handheld->IsDeleted()) {
-                    if (!(dt & RECATTR_DIRTY)) {
-                        PendrelDelete(desktop, mapDocument, document, 0);
-                    } else {
-                        auto* mail = static_cast<CBriscaMailRecord*>(desktop);
-                        LogLine(ResourceFormat(4019, mail->m_Subject ? mail->m_Subject : "") + ResourceText(4020), 22);
-                        m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
-                        if (rereadFlag)
-                            *rereadFlag = 1;
-                    }
+            if (handheld->m_Attributes & RECATTR_ARCHIVED) {
+                AlmArchive(desktop, mapDocument, document);
+            } else if (handheld->IsDeleted()) {
+                if (!(dt & RECATTR_DIRTY)) {
+                    PendrelDelete(desktop, mapDocument, document, 0);
+                } else {
+                    LogRecordWarning(desktop);
+                    m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
+                    if (rereadFlag)
+                        *rereadFlag = 1;
                 }
             }
         } catch (long) {
@@ -295,7 +299,7 @@ void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument
     throw 0L;
 }
 
-void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord*,
+void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord* raw,
                                                        char**, WYDocument** document, WYDocument** mapDocument,
                                                        RawRecord* ownRaw, std::int32_t** reread)
 {
@@ -304,34 +308,55 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         CBriscaRecord* dt = *desktop;
         const bool outbox = hh->m_CategoryIndex == MAILCAT_OUTBOX;
         if (outbox) {
+            // Outgoing mail that met a change is not sent: it waits in the Draft category.
             hh->m_MailCategory = MAILCAT_DRAFT;
             hh->m_CategoryIndex = MAILCAT_DRAFT;
             ownRaw->m_FileHandle = m_PalmDbHandle;
             AllocateRawRecordMemory(ownRaw, m_RawRecordSize);
-            ownRaw->m_RecId = hh->m_RecordId;
-            m_Link->ConvertToPalm(hh, ownRaw, m_CategoryNames);
-            ownRaw->m_RecId = hh->m_RecordId;
-            WritePalmRecord(ownRaw);
+            PilotUpdate(hh, ownRaw, *mapDocument);
         }
         bool truncated = false;
-        if (!(hh->m_Attributes & RECATTR_ARCHIVED) &&
-            !((dt->m_Attributes & RECATTR_DIRTY) && (dt->m_DifferenceMask & ~(dt->m_TruncatedMask | dt->m_LossyMask))))
+        if (hh->m_Attributes & RECATTR_ARCHIVED) {
+            LogArchivedOnHandheldNotice(hh);
+            hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_ARCHIVED);
+            PilotUpdate(hh, raw, *mapDocument);
+        } else if ((dt->m_Attributes & RECATTR_DIRTY) && dt->HasOrdinaryDifference()) {
+            if (outbox)
+                LogOutboxDuplicateA(hh);
+            else
+                LogChangedOnBothNotice(hh);
+        } else {
             truncated = dt->m_TruncatedMask != 0;
+            if (dt->m_TruncatedMask & dt->m_DifferenceMask) {
+                LogDuplicateTruncationNotice(dt);
+                if (outbox)
+                    LogOutboxDuplicateB(hh);
+            } else if (dt->m_LossyMask & dt->m_DifferenceMask) {
+                if (outbox)
+                    LogOutboxDuplicateC(hh);
+                else
+                    LogDuplicateLossNotice(dt);
+            }
+        }
         WYDocument copy;
-        m_MailDatabase->CreateDocument(**document, &copy);
-        copy.Save(0);
+        if (*document) {
+            m_MailDatabase->CreateDocument(**document, &copy);
+            copy.Save(0);
+        }
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {
             RemoveDeliveryDates(*document, 1);
+            PendrelUpdate(hh, dt, *mapDocument, *document, 0);
         }
-        PendrelUpdate(hh, dt, *mapDocument, *document, 0);
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
-        MarkDocumentRead(&copy);
-        if (truncated)
-            m_DuplicateDocIds->Add(copy.GetNoteID());
-        m_DuplicateNoteIds->Add(copy.GetNoteID());
-        copy.Close();
+        if (*document) {
+            MarkDocumentRead(&copy);
+            if (truncated)
+                m_DuplicateDocIds->Add(copy.GetNoteID());
+            m_DuplicateNoteIds->Add(copy.GetNoteID());
+            copy.Close();
+        }
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::HHToDesktop_CreateDuplicates", 10);
         throw;

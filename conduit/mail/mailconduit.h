@@ -18,6 +18,13 @@ public:
     void ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
                             CBriscaRecord** image, std::int32_t skipChangeDetection) override;
 
+    // The name abbreviated through the HotSync's session; an empty name fails with 0xC0000025.
+    static void AbbreviateInPlace(WYString* name);
+    // Appends "@" and the domain to the name when the domain is not empty.
+    static void AppendDomain(WYString* name, const WYString& domain);
+    // AppendDomain when the engine finds no domain part in the address.
+    static void AppendDomainIfMissing(WYString* address, const WYString& domain);
+
     // The folder the conversion works for: 0 Inbox, 1 Outbox, 2 custom folder, 3 Drafts, 4 Trash.
     std::int32_t m_FolderCode = 0;
     // The mail category of the custom folder's mail: 0 (Inbox) or 3 (Filed).
@@ -37,6 +44,7 @@ public:
     std::string GetDocumentDescription(WYDocument* document) override;
     void ReadAppPreferenceText() override;
     void WriteVerboseSummary() override;
+    void GetRecordLogCaption(CBriscaRecord* image, char* buffer) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
     void SyncInboxFolder(CIdList* added);
@@ -74,9 +82,12 @@ public:
     void DigitallySignMessageIfNecessary(WYDocument* document, CBriscaRecord* handheld, std::int32_t countDraft);
     // The recipients of an Outbox record with their groups expanded; other records' unchanged.
     std::string ExpandOutboxRecipients(const char* text, CBriscaRecord* handheld);
-    // The desktop image of a mapped document: its mail fields, deleted when the document is
-    // gone, dirty when it changed since the mapping document last recorded it.
-    virtual CBriscaRecord* MakeDesktopImage(WYDocument* mapDocument, WYDocument* document, CBriscaRecord* handheld);
+    // Notices of the handheld-to-desktop decisions, each headed by the conduit's log heading
+    // where the log has none yet.
+    void LogRecordWarning(CBriscaRecord* image);
+    void LogOutboxDuplicateA(CBriscaRecord* image);
+    void LogOutboxDuplicateB(CBriscaRecord* image);
+    void LogOutboxDuplicateC(CBriscaRecord* image);
 
     // The mail database's unread list as the passes see it (also the link's m_UnreadList).
     WYDocumentArray* m_UnreadDocuments = nullptr;
@@ -115,6 +126,14 @@ std::string TextOf(const WYString& text);
 bool GetFirstTextValue(WYDocument* document, const char* name, std::string* text);
 // Element 0 of a document's text item; empty without the item.
 std::string FirstTextElement(WYDocument* document, const char* name);
+
+// 1 and the item read into *item when the document has it; else 0 with *item untouched. For
+// text lists (WYText) and date/time lists (WYDatetimes).
+template <typename List>
+int GetItemIfPresent(WYDocument* document, const char* name, List* item);
+// 1 when the note's item is missing, not rich text, or rich text of nothing but plain
+// paragraphs in the default font; 0 otherwise, or when the note cannot be opened (logged).
+int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName);
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties);

@@ -1,11 +1,14 @@
 // A mail document of the user's mail database as the image of a handheld mail record: date,
-// flags, category, names and address lists shortened and joined, and the body's plain text,
-// each text held to the length the handheld takes.
+// flags, category, names and address lists shortened and joined, the body's plain text, and
+// the readable texts made for delivery and failure reports, receipts, replies and phone
+// messages, each text held to the length the handheld takes.
 #include "mailconduit.h"
 
 #include "mailrecord.h"
 #include "sync/exceptions.h"
 #include "sync/resources.h"
+
+#include "npendrel.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +16,51 @@
 
 namespace {
 
+constexpr const char* kMethod = "CPendrelMailLink::ConvertFromPendrel";
 constexpr std::size_t kNameLimit = 1000;
 constexpr std::size_t kListLimit = 5000;
 constexpr std::size_t kBodyLimit = 20000;
+constexpr unsigned long kNoSuchItem = 0x222;
 
-std::string Abbreviate(const std::string& name)
+// The kinds of mail form, by the form's name.
+enum FormKind { kMemo = 1, kDeliveryReport, kFailureReport, kReturnReceipt, kReply, kPhoneMessage };
+
+bool IsNoSuchItem(unsigned long status) { return (status & 0x3FFF) == kNoSuchItem; }
+
+std::string LibraryMessage(unsigned long status)
 {
-    if (name.empty() || !CurrentSession)
-        return name;
-    WYString shortName;
-    CurrentSession->AbbreviateName(WYString(name.c_str()), &shortName);
-    return TextOf(shortName);
+    char text[512] = {};
+    WYGetErrorMessageText(status, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+std::string Describe(WYDocument* document)
+{
+    try {
+        return g_CurrentConduit ? g_CurrentConduit->GetDocumentDescription(document) : std::string();
+    } catch (unsigned long) {
+        return std::string();  // reported without its description
+    }
+}
+
+FormKind KindOf(WYDocument* document)
+{
+    std::string form;
+    if (!GetFirstTextValue(document, "Form", &form))
+        return kMemo;
+    for (int kind = kMemo; kind <= kPhoneMessage; ++kind)
+        if (WYStringCompare(WYString(form.c_str()), WYString(ResourceText(4025 + kind).c_str()), 0) == 0)
+            return static_cast<FormKind>(kind);
+    return kMemo;
+}
+
+// Element 0 of a text item; the item must exist (a missing one throws 0x222 like the library).
+std::string RequiredFirstText(WYDocument* document, const char* name)
+{
+    WYText list;
+    document->GetItem(WYString(name), &list);
+    return list.GetCount() > 0 ? TextOf(list[0]) : std::string();
 }
 
 // Stores a C-heap copy of the text, cut to `limit` bytes (at a character boundary) and marked
@@ -39,32 +76,53 @@ void StoreLimited(CBriscaMailRecord* image, char** field, const std::string& tex
     image->SetText(field, kept.c_str());
 }
 
+// One field of the image: an optional item that is missing, or a name that is empty, leaves
+// the field null; any other library failure ends the conversion.
+template <typename Body>
+void FieldBlock(WYDocument* document, int trace, const char* message, Body body, char** field,
+                char** second = nullptr)
+{
+    try {
+        body();
+    } catch (unsigned long status) {
+        if (IsNoSuchItem(status) || status == WYERR_NULL_STRING) {
+            if (*field) std::free(*field);
+            *field = nullptr;
+            if (second) {
+                if (*second) std::free(*second);
+                *second = nullptr;
+            }
+            return;
+        }
+        throw CPendrelOBJKITException(1, kMethod, trace, status, Describe(document), message, 1);
+    }
+}
+
 // The recipients of one kind joined with ",", each abbreviated and given the sender's domain
-// when it has none; the "Enter..." item overrides the stored list.
-std::string JoinRecipients(WYDocument* document, WYMailMessage& message, WYRECIPIENTTYPE type, const char* override,
+// when it has none; the "Enter..." item replaces the stored list. An empty list is empty.
+std::string JoinRecipients(WYDocument* document, WYRECIPIENTTYPE type, const char* override,
                            const std::string& domain, bool* empty)
 {
+    static const char* const stored[] = {"SendTo", "CopyTo", "BlindCopyTo"};
     WYText list;
     if (document->HasItem(WYString(override)))
         document->GetItem(WYString(override), &list);
-    else {
-        static const char* const stored[] = {"SendTo", "CopyTo", "BlindCopyTo"};
-        if (document->HasItem(WYString(stored[type]))) {
-            if (type == WYRECIPIENTTYPE_PRIMARY)
-                message.GetRecipients(&list);
-            else if (type == WYRECIPIENTTYPE_CC)
-                message.GetCC(&list);
-            else
-                message.GetBCC(&list);
-        }
+    else if (document->HasItem(WYString(stored[type]))) {
+        WYMailMessage message(*document);
+        if (type == WYRECIPIENTTYPE_PRIMARY)
+            message.GetRecipients(&list);
+        else if (type == WYRECIPIENTTYPE_CC)
+            message.GetCC(&list);
+        else
+            message.GetBCC(&list);
     }
     std::string joined;
     const unsigned long count = list.GetCount();
     for (unsigned long i = 0; i < count; ++i) {
-        std::string address = Abbreviate(TextOf(list[i]));
-        if (!domain.empty() && address.find('@') == std::string::npos)
-            address += "@" + domain;
-        joined += address;
+        WYString address = list[i];
+        CPendrelMailLink::AbbreviateInPlace(&address);
+        CPendrelMailLink::AppendDomainIfMissing(&address, WYString(domain.c_str()));
+        joined += TextOf(address);
         if (i + 1 < count)
             joined += ",";
     }
@@ -108,95 +166,278 @@ std::time_t DeliveryTime(WYDocument* document)
     return std::mktime(&local);
 }
 
+// The first value of a text item, abbreviated as a name; empty when the item is missing.
+std::string FirstName(WYDocument* document, const char* name)
+{
+    std::string text;
+    if (!GetFirstTextValue(document, name, &text) || text.empty())
+        return text;
+    WYString value(text.c_str());
+    CPendrelMailLink::AbbreviateInPlace(&value);
+    return TextOf(value);
+}
+
+std::string FirstDateText(WYDocument* document, const char* name)
+{
+    WYDatetimes dates;
+    if (!GetItemIfPresent(document, name, &dates) || dates.GetCount() == 0)
+        return std::string();
+    WYString text;
+    static_cast<WYDatetime>(dates[0]).GetText(&text);
+    return TextOf(text);
+}
+
+// The readable body of a delivery report, failure report or return receipt.
+std::string ReportBody(WYDocument* document, FormKind kind)
+{
+    const std::string recipient = FirstName(document, "IntendedRecipient");
+    const std::string subject = FirstTextElement(document, "Subject");
+    if (kind == kFailureReport)
+        return ResourceText(4044) + subject + ResourceText(4045) + recipient + ResourceText(4046) +
+               FirstTextElement(document, "FailureReason");
+    const UINT first = kind == kDeliveryReport ? 4036 : 4040;
+    return ResourceText(first) + ResourceText(first + 1) + subject + ResourceText(first + 2) + recipient +
+           ResourceText(first + 3) + FirstDateText(document, "DeliveryDate");
+}
+
+// The text put in front of a phone message's body: caller, company, numbers and reasons.
+std::string PhoneMessageText(WYDocument* document)
+{
+    static const char* const letters[] = {"T", "P", "W", "R", "I", "L", "K", "M", "N"};
+    std::string reasons;
+    WYText values;
+    if (GetItemIfPresent(document, "PhoneReason", &values)) {
+        const unsigned long count = values.GetCount();
+        for (unsigned long i = 0; i < count; ++i) {
+            const WYString value = values[i];
+            for (UINT k = 0; k < 9; ++k)
+                if (WYStringCompare(value, WYString(letters[k]), 0) == 0)
+                    reasons += ResourceText(4049 + k);
+            if (i + 1 < count)
+                reasons += " ,";
+        }
+    }
+    return ResourceText(4058) + ResourceText(4059) + FirstTextElement(document, "PhoneCaller") + ResourceText(4060) +
+           FirstTextElement(document, "CompanyName") + ResourceText(4061) +
+           FirstTextElement(document, "PhoneNumber") + ResourceText(4062) + FirstTextElement(document, "FAXNumber") +
+           ResourceText(4063) + reasons + ResourceText(4064);
+}
+
+// A second, private instance of an encrypted document, decrypted in memory: what the caller
+// holds (and may save later) stays sealed. False when it cannot be decrypted.
+bool OpenDecrypted(WYDocument* document, WYDocument* plain)
+{
+    try {
+        WYDatabase database = document->GetDatabase();
+        database.GetDocument(document->GetNoteID(), plain);
+        plain->Open(0);
+        return plain->Decrypt() == 0;
+    } catch (unsigned long) {
+        return false;
+    }
+}
+
 }  // namespace
+
+template <typename List>
+int GetItemIfPresent(WYDocument* document, const char* name, List* item)
+{
+    if (!document->HasItem(WYString(name)))
+        return 0;
+    document->GetItem(WYString(name), item);
+    return 1;
+}
+template int GetItemIfPresent<WYText>(WYDocument*, const char*, WYText*);
+template int GetItemIfPresent<WYDatetimes>(WYDocument*, const char*, WYDatetimes*);
+
+void CPendrelMailLink::AbbreviateInPlace(WYString* name)
+{
+    if (!CurrentSession) {
+        if (name->GetBufLength() == 0)
+            throw static_cast<unsigned long>(WYERR_NULL_STRING);
+        return;
+    }
+    WYString shortName;
+    try {
+        CurrentSession->AbbreviateName(*name, &shortName);
+    } catch (unsigned long status) {
+        // A text that is no hierarchical name (an internet address, a report's placeholder)
+        // is kept as written rather than failing the message.
+        if ((status & 0x3FFF) != ERR_NAME_INVALID || name->GetBufLength() == 0)
+            throw;
+        return;
+    }
+    *name = shortName;
+}
+
+void CPendrelMailLink::AppendDomain(WYString* name, const WYString& domain)
+{
+    if (WYStringCompare(domain, WYString(""), 0) != 0)
+        *name << WYString("@") << domain;
+}
+
+void CPendrelMailLink::AppendDomainIfMissing(WYString* address, const WYString& domain)
+{
+    const std::string text = TextOf(*address);
+    char local[32];
+    char host[32];
+    WORD localLength = 0;
+    WORD hostLength = 0;
+    const WORD length = static_cast<WORD>(text.size() > 0xFFFF ? 0xFFFF : text.size());
+    // Only whether a domain part is there counts; a part cut to fit changes nothing.
+    (void)EngMailParseAddress(text.c_str(), length, local, sizeof local, &localLength, host, sizeof host, &hostLength);
+    if (hostLength == 0)
+        AppendDomain(address, domain);
+}
 
 void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
                                           CBriscaRecord** out, std::int32_t skipChangeDetection)
 {
     auto* image = new CBriscaMailRecord;
     *out = image;
+    // An encrypted document is read through a decrypted private instance; the caller's stays
+    // sealed, so nothing saved later is stored decrypted.
+    WYDocument plain;
+    WYDocument* source = document;
+    bool sealed = false;
+    if (document && document->IsEncrypted()) {
+        if (OpenDecrypted(document, &plain))
+            source = &plain;
+        else
+            sealed = true;
+    }
+    ConvertFromPendrelCommon(mapDocument, document, categories, image, skipChangeDetection);
+    if (!document)
+        return;
     try {
-        if (document && document->IsEncrypted())
-            document->Decrypt();
-        ConvertFromPendrelCommon(mapDocument, document, categories, image, skipChangeDetection);
-        if (!document)
-            return;
-        WYMailMessage message(*document);
-        image->m_Time = DeliveryTime(document);
+        {
+            const FormKind kind = KindOf(source);
+            image->m_Time = DeliveryTime(source);
 
-        switch (m_FolderCode) {
-        case 0: image->m_MailCategory = MAILCAT_INBOX; break;
-        case 1: image->m_MailCategory = MAILCAT_OUTBOX; break;
-        case 2:
-            if (m_CustomFolderCategory == MAILCAT_INBOX || m_CustomFolderCategory == MAILCAT_FILED)
-                image->m_MailCategory = m_CustomFolderCategory;
-            break;
-        case 3: image->m_MailCategory = MAILCAT_DRAFT; break;
-        case 4: image->m_MailCategory = MAILCAT_DELETED; break;
-        default: break;
-        }
+            switch (m_FolderCode) {
+            case 0: image->m_MailCategory = MAILCAT_INBOX; break;
+            case 1: image->m_MailCategory = MAILCAT_OUTBOX; break;
+            case 2:
+                if (m_CustomFolderCategory == MAILCAT_INBOX || m_CustomFolderCategory == MAILCAT_FILED)
+                    image->m_MailCategory = m_CustomFolderCategory;
+                break;
+            case 3: image->m_MailCategory = MAILCAT_DRAFT; break;
+            case 4: image->m_MailCategory = MAILCAT_DELETED; break;
+            default: break;
+            }
 
-        std::uint8_t flags = 0;
-        const WYMAILIMPORTANCE importance = message.GetMailImportance();
-        if (importance == WYMAILIMPORTANCE_NORMAL)
-            flags |= 0x04;
-        else if (importance == WYMAILIMPORTANCE_LOW)
-            flags |= 0x08;
-        if (message.GetReturnReceipt())
-            flags |= MAILFLAG_RETURN_RECEIPT;
-        if (message.GetDeliveryReport() == WYDELIVERYREPORT_C)
-            flags |= MAILFLAG_DELIVERY_REPORT;
-        if (!m_UnreadList || !m_UnreadList->Contains(*document))
-            flags |= MAILFLAG_READ;
-        image->m_Flags = flags;
+            WYMailMessage message(*source);
+            std::uint8_t flags = 0;
+            const WYMAILIMPORTANCE importance = message.GetMailImportance();
+            if (importance == WYMAILIMPORTANCE_NORMAL)
+                flags |= 0x04;
+            else if (importance == WYMAILIMPORTANCE_LOW)
+                flags |= 0x08;
+            if (message.GetReturnReceipt())
+                flags |= MAILFLAG_RETURN_RECEIPT;
+            if (message.GetDeliveryReport() == WYDELIVERYREPORT_C)
+                flags |= MAILFLAG_DELIVERY_REPORT;
+            if (!m_UnreadList || !m_UnreadList->Contains(*document))
+                flags |= MAILFLAG_READ;
+            image->m_Flags = flags;
 
-        StoreLimited(image, &image->m_Subject, FirstTextElement(document, "Subject"), kNameLimit, FIELD_SUBJECT);
+            FieldBlock(source, 2, "No subject", [&] {
+                std::string subject;
+                if (kind == kDeliveryReport)
+                    subject = ResourceText(4032) + FirstTextElement(source, "Subject");
+                else if (kind == kFailureReport)
+                    subject = ResourceText(4034) + RequiredFirstText(source, "FailureReason");
+                else if (kind == kReturnReceipt)
+                    subject = ResourceText(4033) + FirstTextElement(source, "Subject");
+                else
+                    subject = FirstTextElement(source, "Subject");
+                StoreLimited(image, &image->m_Subject, subject, kNameLimit, FIELD_SUBJECT);
+            }, &image->m_Subject);
 
-        std::string from = Abbreviate(FirstTextElement(document, "From"));
-        const std::string domain = FirstTextElement(document, "FromDomain");
-        if (!domain.empty())
-            from += "@" + domain;
-        StoreLimited(image, &image->m_From, from, kNameLimit, FIELD_FROM);
+            std::string domain;
+            FieldBlock(source, 3, "No From field", [&] {
+                WYString from;
+                if (kind == kFailureReport || kind == kReturnReceipt)
+                    from = WYString(ResourceText(4035).c_str());
+                else if (kind == kReply)
+                    from = WYString(FirstTextElement(source, "Originator").c_str());
+                else
+                    from = WYString(FirstTextElement(source, "From").c_str());
+                AbbreviateInPlace(&from);
+                if (GetFirstTextValue(source, "FromDomain", &domain))
+                    AppendDomain(&from, WYString(domain.c_str()));
+                StoreLimited(image, &image->m_From, TextOf(from), kNameLimit, FIELD_FROM);
+            }, &image->m_From);
 
-        bool empty = false;
-        const std::string to =
-            JoinRecipients(document, message, WYRECIPIENTTYPE_PRIMARY, "EnterSendTo", domain, &empty);
-        StoreLimited(image, &image->m_To, to, kListLimit, FIELD_TO);
-        StoreLimited(image, &image->m_SentTo, to, kListLimit, FIELD_SENT_TO);
-        const std::string cc = JoinRecipients(document, message, WYRECIPIENTTYPE_CC, "EnterCopyTo", domain, &empty);
-        if (!empty)
-            StoreLimited(image, &image->m_Cc, cc, kListLimit, FIELD_CC);
-        const std::string bcc =
-            JoinRecipients(document, message, WYRECIPIENTTYPE_BCC, "EnterBlindCopyTo", domain, &empty);
-        if (!empty)
-            StoreLimited(image, &image->m_Bcc, bcc, kListLimit, FIELD_BCC);
+            bool empty = false;
+            FieldBlock(source, 4, "No To field", [&] {
+                const std::string to = JoinRecipients(source, WYRECIPIENTTYPE_PRIMARY, "EnterSendTo", domain, &empty);
+                StoreLimited(image, &image->m_To, to, kListLimit, FIELD_TO);
+                StoreLimited(image, &image->m_SentTo, to, kListLimit, FIELD_SENT_TO);
+            }, &image->m_To, &image->m_SentTo);
+            FieldBlock(source, 5, "No CC field", [&] {
+                const std::string cc = JoinRecipients(source, WYRECIPIENTTYPE_CC, "EnterCopyTo", domain, &empty);
+                if (!empty)
+                    StoreLimited(image, &image->m_Cc, cc, kListLimit, FIELD_CC);
+            }, &image->m_Cc);
+            FieldBlock(source, 6, "", [&] {
+                const std::string bcc =
+                    JoinRecipients(source, WYRECIPIENTTYPE_BCC, "EnterBlindCopyTo", domain, &empty);
+                if (!empty)
+                    StoreLimited(image, &image->m_Bcc, bcc, kListLimit, FIELD_BCC);
+            }, &image->m_Bcc);
 
-        std::string inserted;
-        std::string bodyText;
-        if (!document->HasItem(WYString("Body")))
-            image->ClearLossyFields();
-        else {
+            if (kind == kDeliveryReport || kind == kFailureReport || kind == kReturnReceipt) {
+                image->SetText(&image->m_Body, ReportBody(source, kind).c_str());
+                return;
+            }
+
+            std::string inserted;
+            const UNIVERSALNOTEID* unid = document->GetUniversalID();
+            if (g_CurrentConduit && g_CurrentConduit->m_MailDatabase && unid &&
+                IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body"))
+                image->ClearLossyFields();
+            std::string bodyText;
+            bool hasAttachments = false;
             try {
                 WYRichText body;
-                message.GetBody(&body);
+                if (message.GetBody(&body) == WYWARN_NOT_FOUND)
+                    throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
                 WYString text;
                 body.GetText(&text);
                 bodyText = TextOf(text);
-                if (body.HasAttachments() && m_FolderCode == 0)
-                    inserted += ResourceText(4065);
-            } catch (unsigned long) {
-                // A body that cannot be read goes as an empty text; the document itself is intact.
-                bodyText.clear();
+                hasAttachments = body.HasAttachments() != 0;
+            } catch (unsigned long status) {
+                // A body the parser cannot walk, or one still sealed, cannot be shown on the
+                // handheld: a placeholder goes instead and the log says which message it was.
+                const bool unreadable = status == 0xC00000A6UL || status == WYERR_STRING_TOO_LONG ||
+                                        ((sealed || source != document) && !IsNoSuchItem(status));
+                if (!unreadable && !IsNoSuchItem(status))
+                    throw;
+                bodyText = ResourceText(4067);
+                if (unreadable) {
+                    const std::string subject = image->m_Subject ? image->m_Subject : ResourceText(4070);
+                    LogLine(ResourceFormat(4073, std::vector<std::string>{LibraryMessage(status), subject}), 22);
+                }
             }
+            if (kind == kReply)
+                inserted += ResourceText(4047) + ResourceText(4048);
+            else if (kind == kPhoneMessage)
+                inserted += PhoneMessageText(source);
+            if (hasAttachments && m_FolderCode == 0)
+                inserted += ResourceText(4065);
+            if (bodyText.size() > kBodyLimit) {
+                inserted += ResourceText(4066);
+                bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
+                image->m_TruncatedMask |= FIELD_BODY;
+            }
+            image->SetText(&image->m_Body, (inserted + bodyText).c_str());
         }
-        if (bodyText.size() > kBodyLimit) {
-            inserted += ResourceText(4066);
-            bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
-            image->m_TruncatedMask |= FIELD_BODY;
-        }
-        image->SetText(&image->m_Body, (inserted + bodyText).c_str());
+    } catch (CBriscaException& failure) {
+        failure.AddTrace(kMethod, 20);
+        throw;
     } catch (unsigned long status) {
-        throw CPendrelOBJKITException(1, "CPendrelMailLink::ConvertFromPendrel", 1, status, std::string(),
-                                      image->GetDescription(), 1);
+        throw CPendrelOBJKITException(IsNoSuchItem(status) ? 0 : 1, kMethod, 10, status, Describe(document),
+                                      std::string(), 1);
     }
 }

@@ -57,6 +57,10 @@ public:
                                   CBriscaRecord* image, std::int32_t skipChangeDetection);
 
     std::string m_DatabasePath;
+
+private:
+    void FillCommon(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories, CBriscaRecord* image,
+                    std::int32_t skipChangeDetection);
 };
 
 void UnpackCategoryNames(const std::uint8_t* names, std::uint16_t renamedBits, CategoryTable& table);

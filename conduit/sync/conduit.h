@@ -164,6 +164,19 @@ public:
 
     // ---- Log writers ----
     void WriteLogHeading();
+    // Seven blanks and at most 255 characters of the record's subject, into a buffer of 500
+    // bytes (the generic image has no subject: the blanks alone).
+    virtual void GetRecordLogCaption(CBriscaRecord* image, char* buffer);
+    // Notices about single records, each after the log heading.
+    void LogChangedOnBothNotice(CBriscaRecord* image);
+    void LogArchivedOnHandheldNotice(CBriscaRecord* image);
+    void LogDuplicateTruncationNotice(CBriscaRecord* image);
+    void LogDuplicateLossNotice(CBriscaRecord* image);
+    void LogDeleteConflictNotice(CBriscaRecord* image);
+    // 1 when a notice was written: the image was cut to fit the handheld (and, for an added
+    // record, it is not a duplicate whose notice was written already).
+    std::int32_t LogAddTruncationNotice(CBriscaRecord* image);
+    std::int32_t LogUpdateTruncationNotice(CBriscaRecord* image);
 
     // ---- Progress window of a long pass ----
     // Replaces any open window with one for a pass of `count` items (none below 10 items);

@@ -3,6 +3,8 @@
 // handheld category and the private flag.
 #include "syncint.h"
 
+#include "exceptions.h"
+
 #include <cstdlib>
 #include <strings.h>
 
@@ -46,6 +48,26 @@ void CAlmLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* document,
 
 void CAlmLink::ConvertFromPendrelCommon(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
                                         CBriscaRecord* image, std::int32_t skipChangeDetection)
+{
+    try {
+        FillCommon(mapDocument, document, categories, image, skipChangeDetection);
+    } catch (unsigned long status) {
+        // The image keeps what was filled in so far; a mapping document without its record ID
+        // or sequence items fails here.
+        std::string description;
+        try {
+            if (g_CurrentConduit && document)
+                description = g_CurrentConduit->GetDocumentDescription(document);
+        } catch (unsigned long) {
+            // A document that cannot describe itself is reported without its description.
+        }
+        throw CPendrelOBJKITException(1, "CAlmLink::ConvertFromPendrelCommon", 10, status, description, std::string(),
+                                      1);
+    }
+}
+
+void CAlmLink::FillCommon(WYDocument* mapDocument, WYDocument* document, CategoryTable* categories,
+                          CBriscaRecord* image, std::int32_t skipChangeDetection)
 {
     image->m_Attributes = 0;
     image->m_CategoryIndex = 0;

@@ -141,7 +141,8 @@ void CPendrelConduit::OpenTheDatabase()
         if (WYIsError(status))
             throw status;
     } catch (unsigned long status) {
-        const char* path = static_cast<const char*>(database.GetFilepath());
+        const WYString filepath = database.GetFilepath();  // kept: the text lives in the string
+        const char* path = static_cast<const char*>(filepath);
         std::string text6 = ResourceFormat(res::kOpenMailDbFormat, path ? path : "");
         const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
         if (code != 0x1728u && code != 0x1908u)

@@ -24,13 +24,13 @@ std::string ResourceText(UINT id)
     return buffer;
 }
 
-// A resource's format filled with its one argument: the first `conversion` ("%s", "%d") takes
-// the argument's text, "%%" is "%", and any other conversion is written as it stands, so that a
-// text from the library can never read past its arguments.
-static std::string FillFormat(const std::string& format, char conversion, const std::string& argument)
+// A resource's format filled with its arguments: each `conversion` ("%s", "%d") in turn takes
+// the next argument's text, "%%" is "%", and any other conversion (or one past the arguments)
+// is written as it stands, so that a text from the library can never read past its arguments.
+static std::string FillFormat(const std::string& format, char conversion, const std::vector<std::string>& arguments)
 {
     std::string out;
-    bool used = false;
+    size_t used = 0;
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
             if (format[i + 1] == '%') {
@@ -38,9 +38,8 @@ static std::string FillFormat(const std::string& format, char conversion, const 
                 ++i;
                 continue;
             }
-            if (format[i + 1] == conversion && !used) {
-                out += argument;
-                used = true;
+            if (format[i + 1] == conversion && used < arguments.size()) {
+                out += arguments[used++];
                 ++i;
                 continue;
             }
@@ -52,12 +51,17 @@ static std::string FillFormat(const std::string& format, char conversion, const 
 
 std::string ResourceFormat(UINT id, const std::string& argument)
 {
-    return FillFormat(ResourceText(id), 's', argument);
+    return FillFormat(ResourceText(id), 's', {argument});
+}
+
+std::string ResourceFormat(UINT id, const std::vector<std::string>& arguments)
+{
+    return FillFormat(ResourceText(id), 's', arguments);
 }
 
 std::string CountdownTitle(const std::string& title, std::int32_t seconds)
 {
-    return title + " " + FillFormat(ResourceText(res::kQuestionSeconds), 'd', std::to_string(seconds));
+    return title + " " + FillFormat(ResourceText(res::kQuestionSeconds), 'd', {std::to_string(seconds)});
 }
 
 static void GetResourceLanguageSuffix(char* suffix) { std::strcpy(suffix, "EN"); }

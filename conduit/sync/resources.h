@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The loaded resource library (null when it is not loaded).
 extern HMODULE g_ResourceModule;
@@ -75,6 +76,8 @@ enum : UINT {
 std::string ResourceText(UINT id);
 // A text of the resource library used as a printf format with one text argument.
 std::string ResourceFormat(UINT id, const std::string& argument);
+// The same with several text arguments, taken by the text's "%s" in order.
+std::string ResourceFormat(UINT id, const std::vector<std::string>& arguments);
 // A countdown dialog's title: `title`, a space, and the seconds-left text (string 3526, whose
 // one "%d" takes `seconds`; a text without it is shown as it stands).
 std::string CountdownTitle(const std::string& title, std::int32_t seconds);

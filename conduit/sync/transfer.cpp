@@ -93,6 +93,7 @@ void CPendrelConduit::PilotAdd(CBriscaRecord* image, RawRecord* raw, WYDocument*
             failure.m_Context1 += image->GetDescription();
             throw;
         }
+        LogAddTruncationNotice(image);
         image->m_RecordId = raw->m_RecId;
         ++m_HandheldAddedCount;
         AfterPilotRecordAdded(image, raw, document);
@@ -114,6 +115,7 @@ void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocume
             failure.m_Context1 += image->GetDescription();
             throw;
         }
+        LogUpdateTruncationNotice(image);
         ++m_HandheldUpdatedCount;
         AfterPilotRecordChanged(image, raw, mapDocument, 0);
         ExtendSyncRecord(mapDocument, image);

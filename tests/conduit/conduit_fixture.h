@@ -169,6 +169,16 @@ protected:
 
     void TearDown() override { WYSetThrowAllErrors(0); }
 
+    // Gives the user an ID file (made at the engine's first start, without a password); call
+    // from a constructor, before SetUp.
+    void UseIdFile()
+    {
+        env_.writeIni({{"MailFile", "mail.qsf"},
+                       {"UserName", "CN=Ann Walker/O=Acme"},
+                       {"KeyFileName", "user.id"},
+                       {"CreateKeyFile", "1"}});
+    }
+
     // Runs one HotSync through the driver over the plug-in; *props receives the block as the
     // conduit left it. The log entries of the run come back.
     std::vector<wy::hslog::Entry> HotSync(const wy::hotsync::SyncSettings& settings,
@@ -187,6 +197,22 @@ protected:
         EXPECT_EQ(driver_.Sync(settings, props), 0);
         WYSetThrowAllErrors(0);
         return driver_.Log();
+    }
+
+    // The log lines ("activity|text") from the first one that starts with `from`, at most
+    // `count` of them (0: all).
+    static std::vector<std::string> LogLinesFrom(const std::vector<wy::hslog::Entry>& log, std::size_t count,
+                                                 const std::string& from = "")
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log) {
+            if (lines.empty() && e.text.compare(0, from.size(), from) != 0)
+                continue;
+            if (count && lines.size() == count)
+                break;
+            lines.push_back(std::to_string(e.activity) + "|" + e.text);
+        }
+        return lines;
     }
 
     // A handheld database of the handheld folder (an empty one, name "", when it is missing).

@@ -9,6 +9,7 @@
 #include "npendrel.h"
 #include "wyrecords.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace conduittest;
@@ -50,12 +51,8 @@ protected:
         ConduitTest::SetUp();
         WYPendrelSession session;
         ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        if (withForm_) {
-            DBHANDLE db = NULLHANDLE;
-            ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-            wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
-            EngDbClose(db);
-        }
+        if (withForm_)
+            StoreMemoForm(false);
         WYDatabase box;
         ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
         box.Close();
@@ -65,6 +62,19 @@ protected:
     }
 
     bool withForm_ = true;
+
+    // Stores the mail database's "Memo" form; with `signs` it asks for every message to be
+    // signed. The engine must be started.
+    static void StoreMemoForm(bool signs)
+    {
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+        std::vector<RawItem> form = {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}};
+        if (signs)
+            form.push_back({"$FieldFormula", 0, fieldFormula(FIELD_FORMULA_COMPUTED, "Sign", "\"1\"")});
+        wytest::storeNote(db, NOTE_CLASS_FORM, form);
+        EngDbClose(db);
+    }
 
     std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
 
@@ -290,17 +300,19 @@ TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDeskt
     EXPECT_EQ(mail.at("Plan B"), "Dee Fox");
 
     // The document changes on the desktop while the record is deleted on the handheld: the
-    // document stays and the case is logged.
+    // document stays and the case is logged with the message's caption.
     WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan B", "Plan C"); });
     Touch(draft, true);
     const auto log = HotSync(Settings(kFastSync));
-    bool logged = false;
+    std::vector<std::string> lines;
     for (const auto& e : log)
-        if (e.activity == 22 && e.text.find("Plan C") != std::string::npos &&
-            e.text.find("the desktop document is kept") != std::string::npos)
-            logged = true;
-    EXPECT_TRUE(logged);
+        lines.push_back(std::to_string(e.activity) + "|" + e.text);
+    const auto at = std::find(lines.begin(), lines.end(), "2|A message deleted on one side was changed on the other:");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1], "-1|       Plan C");
     EXPECT_EQ(Documents("mail.qsf").count("Plan C"), 1u);
+
 }
 
 TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUnreadList)
@@ -336,7 +348,13 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
         ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
     }
 
-    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_TRUE(ClosedCleanly(log));
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message was changed"),
+              (std::vector<std::string>{"0|A message was changed both on the handheld and on the desktop:",
+                                        "-1|       Hand plan",
+                                        "-1|Both versions are kept: the desktop copy is a new document,",
+                                        "-1|and the handheld version is in the Draft category."}));
     // The desktop version goes on as a copy; the paired document takes the handheld's.
     const auto mail = Documents("mail.qsf");
     EXPECT_EQ(mail.count("Desk plan"), 1u);
@@ -349,28 +367,85 @@ TEST_F(FromHandheldTest, ChangedOnBothSidesMakesADuplicateAndReadMarksReachTheUn
     });
 }
 
-// Without the form that computes it, the message cannot be prepared: it stays saved and unsent
-// in the mail database, its record leaves the handheld, the log says so, and the HotSync goes on.
+// Outgoing mail whose desktop document changed too is not sent: the handheld record moves to
+// the Draft category, the paired document takes the handheld's version, the desktop's goes on
+// as a copy, and the log says which message it was.
+TEST_F(FromHandheldTest, OutboxMailChangedOnBothSidesWaitsAsADraft)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Plan", "Cid Ray", "First"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+
+    WithMailDatabase(env_.iniPath(), [&](WYDatabase& db) { Retitle(db, "Plan", "Desk plan"); });
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Hand plan", "Cid Ray", "First"});
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 1, "The outgoing message"),
+              std::vector<std::string>{
+                  "22|The outgoing message \"Hand plan\" was changed on both sides; it was moved to Draft."});
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").size(), 0u);
+    const auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Desk plan"), 1u);
+    EXPECT_EQ(mail.count("Hand plan"), 1u);
+    std::int32_t category = -1;
+    for (const auto& r : Handheld("MailDB").records)
+        if (r.uniqueId == draft)
+            category = r.category;
+    EXPECT_EQ(category, MAILCAT_DRAFT);
+}
+
+// A message that cannot be prepared (no form computes it) or signed (the form asks for a
+// signature and the user has no ID file) stays saved and unsent in the mail database, its record
+// leaves the handheld, the log names it, and the HotSync goes on.
 class FromHandheldWithoutFormTest : public FromHandheldTest {
 protected:
     FromHandheldWithoutFormTest() { withForm_ = false; }
 };
 
-TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedIsSavedUnsentAndTheHotSyncGoesOn)
+TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedOrSignedIsSavedUnsentAndTheHotSyncGoesOn)
 {
     HotSync(Settings(kFastSync));
     SetRegDword(MailKey(), "EnableOutboxOption", 1);
-    const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, "Lunch", "Bob Stone", "See you"});
-    const auto log = HotSync(Settings(kFastSync));
-    EXPECT_FALSE(OnHandheld(outbox));
-    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Lunch"), 0u);
-    EXPECT_EQ(Documents("mail.qsf").count("Lunch"), 1u);
-    const std::string notice = "The message \"Lunch\" could not be prepared for sending; it was saved unsent.";
-    std::vector<std::string> lines;
-    for (const auto& e : log)
-        lines.push_back(std::to_string(e.activity) + "|" + e.text);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[lines.size() - 3], "22|" + notice);
-    EXPECT_NE(lines[lines.size() - 2].find(notice), std::string::npos);
-    EXPECT_EQ(lines.back(), "20|Pendrel Mail");
+    const struct {
+        bool signingForm;
+        const char* subject;
+        const char* notice;
+    } cases[] = {
+        {false, "Lunch", "The message \"Lunch\" could not be prepared for sending; it was saved unsent."},
+        {true, "Tea", "The message \"Tea\" could not be signed; it was saved unsent."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        if (c.signingForm) {
+            WYPendrelSession session;
+            ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+            StoreMemoForm(true);
+            session.Term(0);
+        }
+        const std::uint32_t outbox = AddRecord({MAILCAT_OUTBOX, c.subject, "Bob Stone", "See you"});
+        const auto log = HotSync(Settings(kFastSync));
+        EXPECT_FALSE(OnHandheld(outbox));
+        EXPECT_EQ(Documents(env_.dir() + "/mail.box").count(c.subject), 0u);
+        EXPECT_EQ(Documents("mail.qsf").count(c.subject), 1u);
+        const auto lines = LogLinesFrom(log, 0, c.notice);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], std::string("22|") + c.notice);
+        EXPECT_NE(lines[1].find(c.notice), std::string::npos);
+        EXPECT_EQ(lines[2], "20|Pendrel Mail");
+    }
+
+    // A saved draft that the handheld moves to the Outbox fails the same way when it is sent
+    // (the signing form is in place by now).
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Dinner", "Bob Stone", "At eight"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Dinner", "Bob Stone", "At eight"});
+    const std::string notice = "The message \"Dinner\" could not be signed; it was saved unsent.";
+    const auto lines = LogLinesFrom(HotSync(Settings(kFastSync)), 0, notice);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "22|" + notice);
+    EXPECT_FALSE(OnHandheld(draft));
+    EXPECT_EQ(Documents(env_.dir() + "/mail.box").count("Dinner"), 0u);
+    EXPECT_EQ(Documents("mail.qsf").count("Dinner"), 1u);
 }

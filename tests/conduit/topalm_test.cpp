@@ -4,10 +4,11 @@
 #include "conduit_fixture.h"
 
 #include "handheldmail.h"
+#include "mail/mailconduit.h"
 #include "mail/mailrecord.h"
 
 #include "npendrel_test.h"
-
+#include "wyrecords.h"
 
 #include <map>
 
@@ -101,6 +102,34 @@ protected:
             records[image->m_Subject ? image->m_Subject : ""] = std::move(image);
         }
         return records;
+    }
+
+    // Changes the handheld record with the subject (its image and its attribute byte) and
+    // writes it back.
+    template <typename Change>
+    void EditRecord(const std::string& subject, Change change)
+    {
+        auto db = Handheld("MailDB");
+        bool found = false;
+        for (auto& r : db.records) {
+            RawRecord raw{};
+            raw.m_RecSize = static_cast<std::uint32_t>(r.data.size());
+            raw.m_TotalBytes = static_cast<std::uint16_t>(r.data.size());
+            raw.m_pBytes = r.data.data();
+            CBriscaMailRecord image(raw, nullptr);
+            if (!image.m_Subject || image.m_Subject != subject)
+                continue;
+            found = true;
+            change(&image, &r.flags);
+            std::vector<std::uint8_t> buffer(8192);
+            RawRecord out{};
+            out.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+            out.m_pBytes = buffer.data();
+            buffer.resize(PackMailRecord(&image, &out));
+            r.data = buffer;
+        }
+        ASSERT_TRUE(found) << subject;
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
     }
 
     std::string Errors(const std::vector<wy::hslog::Entry>& log)
@@ -309,3 +338,277 @@ TEST_F(ToHandheldTest, ClearingTheInboxEmptiesItsCategoryBeforeTheInboxIsSent)
 }
 
 }  // namespace
+
+// Reports, receipts, replies and phone messages reach the handheld as readable text; a
+// sender's domain is added to the sender and to every recipient written without one.
+TEST_F(ToHandheldTest, SpecialFormsBecomeReadableTextAndAddressesTakeTheSendersDomain)
+{
+    WYDatetime delivered;
+    ASSERT_EQ(delivered.SetDate(3, 28, 1999), 0UL);
+    ASSERT_EQ(delivered.SetTime(10, 15, 0, 0), 0UL);
+    WYString dateText;
+    ASSERT_EQ(delivered.GetText(&dateText), 0UL);
+    const std::string date = static_cast<const char*>(dateText);
+    const auto edit = [&](unsigned long id, const char* name, std::initializer_list<const char*> values,
+                          bool asDate = false) {
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(id, &doc), 0UL);
+        ASSERT_EQ(doc.Open(0), 0UL);
+        if (asDate) {
+            WYDatetimes dates;
+            ASSERT_EQ(doc.CreateItem(WYString(name), &dates, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            ASSERT_EQ(dates.SetValue(delivered), 0UL);
+        } else {
+            doc.CreateItem(WYString(name), List(values), 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        }
+        ASSERT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+    };
+    const unsigned long report = Mail("($Inbox)", "Budget", "", {{"Form", "Delivery Report"}, {"IntendedRecipient", "Carl Ray"}});
+    edit(report, "DeliveryDate", {}, true);
+    Mail("($Inbox)", "Minutes", "",
+         {{"Form", "NonDelivery Report"}, {"FailureReason", "No such user"}, {"IntendedRecipient", "Zed Moss"}});
+    const unsigned long receipt = Mail("($Inbox)", "Offer", "", {{"Form", "Return Receipt"}, {"IntendedRecipient", "Carl Ray"}});
+    edit(receipt, "DeliveryDate", {}, true);
+    Mail("($Inbox)", "Re: Lunch", "Sure.", {{"Form", "Reply"}, {"Originator", "Dee Fox"}});
+    const unsigned long phone = Mail("($Inbox)", "Call", "Call back today.",
+                                     {{"Form", "Phone Message"}, {"PhoneCaller", "Eve Lang"}, {"CompanyName", "Initech"},
+                                      {"PhoneNumber", "555-0100"}, {"FAXNumber", "555-0101"}});
+    edit(phone, "PhoneReason", {"T", "R"});
+    const unsigned long domains = Mail("($Inbox)", "Domains", "Hi.", {{"FromDomain", "acme.com"}});
+    edit(domains, "SendTo", {"Ann Walker", "carl@other.org", "Dee Fox <dee@x.org>"});
+
+    {
+        WYDocument bare;
+        ASSERT_EQ(db_.CreateDocument(&bare), 0UL);
+        bare.CreateItem(WYString("Subject"), List({"No body"}), 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(bare.Save(0), 0UL);
+        Move(bare.GetNoteID(), nullptr, "($Inbox)");
+        bare.Close();
+    }
+
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    auto records = Records();
+    const struct {
+        const char* subject;
+        const char* from;
+        const char* to;
+        std::string body;
+    } expected[] = {
+        {"Delivered: Budget", "Bob Stone", "Ann Walker,Carl Ray",
+         "Delivery report\nYour message \"Budget\" was delivered to Carl Ray on " + date},
+        {"Not delivered: No such user", "\n", "Ann Walker,Carl Ray",
+         "Your message \"Minutes\" could not be delivered to Zed Moss: No such user"},
+        {"Read: Offer", "\n", "Ann Walker,Carl Ray", "Return receipt\nYour message \"Offer\" was read by Carl Ray on " + date},
+        {"Re: Lunch", "Dee Fox", "Ann Walker,Carl Ray", "\n----- Reply to -----\nSure."},
+        {"Call", "Bob Stone", "Ann Walker,Carl Ray",
+         "Phone message\nCaller: Eve Lang\nCompany: Initech\nPhone: 555-0100\nFax: 555-0101\n"
+         "Message: Telephoned ,Returned your call\n\nCall back today."},
+        {"Domains", "Bob Stone@acme.com", "Ann Walker@acme.com,carl@other.org,Dee Fox <dee@x.org>", "Hi."},
+        {"No body", nullptr, nullptr, "[The body of this message cannot be shown on the handheld.]"},
+    };
+    for (const auto& e : expected) {
+        ASSERT_EQ(records.count(e.subject), 1u) << e.subject;
+        const CBriscaMailRecord& r = *records[e.subject];
+        EXPECT_STREQ(r.m_From, e.from) << e.subject;
+        EXPECT_STREQ(r.m_To, e.to) << e.subject;
+        EXPECT_EQ(std::string(r.m_Body ? r.m_Body : ""), e.body) << e.subject;
+    }
+}
+
+// A message cut to fit the handheld is named in the log when its record is added and again when
+// it is rewritten.
+TEST_F(ToHandheldTest, MessagesCutToFitAreNamedInTheLog)
+{
+    const unsigned long report = Mail("($Inbox)", "Report", std::string(25000, 'x'));
+    Mail("($Inbox)", "Short", "text");
+    auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 0, "A message was shortened"),
+              (std::vector<std::string>{"0|A message was shortened to fit on the handheld:", "-1|       Report",
+                                        "20|Pendrel Mail"}));
+    SetSubject(report, "Report 2");
+    log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 2, "A changed message was shortened"),
+              (std::vector<std::string>{"0|A changed message was shortened to fit on the handheld:",
+                                        "-1|       Report 2"}));
+}
+
+// A record archived on the handheld leaves it, while its document stays on the desktop even with
+// the delete option on, and is not sent to the handheld again when it changes.
+TEST_F(ToHandheldTest, ArchivedOnTheHandheldTheDocumentStaysAndIsNotSentAgain)
+{
+    const unsigned long keep = Mail("($Inbox)", "Keep", "text");
+    Mail("($Inbox)", "Other", "text");
+    HotSync(Settings(kFastSync));
+    SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", "EnablePilotDeleteOption", 1);
+    EditRecord("Keep", [](CBriscaMailRecord*, std::uint8_t* flags) {
+        *flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty | wy::pdb::kRecArchived;
+    });
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    WYDocument doc;
+    ASSERT_EQ(db_.GetDocument(keep, &doc), 0UL);
+    EXPECT_EQ(doc.Open(0), 0UL);
+    doc.Close();
+    auto records = Records();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.count("Other"), 1u);
+
+    SetSubject(keep, "Keep 2");
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    records = Records();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.count("Other"), 1u);
+}
+
+// A HotSync in which the desktop overwrites the handheld puts back exactly the desktop's mail,
+// whatever changed on the handheld, and leaves the desktop as it was.
+TEST_F(ToHandheldTest, DesktopOverwritesTheHandheld)
+{
+    Mail("($Inbox)", "Lunch", "See you at noon.");
+    Mail("($Drafts)", "Plan", "Draft text");
+    HotSync(Settings(kFastSync));
+    EditRecord("Lunch", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Subject, "Lunch on the handheld");
+        *flags = wy::pdb::kRecDirty;
+    });
+    EditRecord("Plan", [](CBriscaMailRecord*, std::uint8_t* flags) { *flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty; });
+
+    EXPECT_EQ(Errors(HotSync(Settings(wy::hotsync::kPCtoHH))), "");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.count("Lunch"), 1u);
+    EXPECT_STREQ(records.at("Lunch")->m_Body, "See you at noon.");
+    ASSERT_EQ(records.count("Plan"), 1u);
+    EXPECT_EQ(records.at("Plan")->m_MailCategory, MAILCAT_DRAFT);
+    for (const auto& r : Handheld("MailDB").records)
+        EXPECT_EQ(r.flags & (wy::pdb::kRecDeleted | wy::pdb::kRecDirty), 0) << r.uniqueId;
+}
+
+// The user's ID file can encrypt mail for the user.
+class EncryptedToHandheldTest : public ToHandheldTest {
+protected:
+    EncryptedToHandheldTest() { UseIdFile(); }
+
+    // A draft whose body is encrypted for the user.
+    unsigned long EncryptedDraft(const char* subject, const char* body)
+    {
+        const unsigned long id = Mail("($Drafts)", subject, body);
+        WYDocument doc;
+        EXPECT_EQ(db_.GetDocument(id, &doc), 0UL);
+        EXPECT_EQ(doc.Open(0), 0UL);
+        EXPECT_EQ(doc.Encrypt(1), 0UL);
+        EXPECT_EQ(doc.Save(0), 0UL);
+        doc.Close();
+        return id;
+    }
+
+    bool StoredEncrypted(unsigned long id, std::string* subject)
+    {
+        WYDocument doc;
+        EXPECT_EQ(db_.GetDocument(id, &doc), 0UL);
+        EXPECT_EQ(doc.Open(0), 0UL);
+        const bool encrypted = doc.IsEncrypted() != 0;
+        *subject = FirstTextElement(&doc, "Subject");
+        doc.Close();
+        return encrypted;
+    }
+};
+
+// Converting an encrypted message reads it decrypted, but what the conduit saves of it stays
+// encrypted, also when a change from the handheld is written into it.
+TEST_F(EncryptedToHandheldTest, EncryptedMailStaysEncryptedOnTheDesktop)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", "EnablePilotDraftsOption", 1);
+    const unsigned long secret = EncryptedDraft("Secret plan", "Launch on Monday.");
+    auto log = HotSync(Settings(kFastSync));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().activity, 20);
+    ASSERT_EQ(Records().count("Secret plan"), 1u);
+    std::string subject;
+    EXPECT_TRUE(StoredEncrypted(secret, &subject));
+
+    EditRecord("Secret plan", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Subject, "Secret plan B");
+        *flags = wy::pdb::kRecDirty;
+    });
+    log = HotSync(Settings(kFastSync));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().activity, 20);
+    EXPECT_TRUE(StoredEncrypted(secret, &subject));
+    EXPECT_EQ(subject, "Secret plan B");
+}
+
+TEST_F(EncryptedToHandheldTest, EncryptedMailReachesTheHandheldWithItsBody)
+{
+    GTEST_SKIP() << "the library cannot yet read a sealed rich-text body after Decrypt() (0xC0000019); "
+                    "enable once that is mended";
+    EncryptedDraft("Secret plan", "Launch on Monday.");
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    const auto records = Records();
+    ASSERT_EQ(records.count("Secret plan"), 1u);
+    EXPECT_STREQ(records.at("Secret plan")->m_Body, "Launch on Monday.");
+}
+
+// A draft whose styled body cannot be shown whole on the handheld: when the handheld changes the
+// body, the desktop keeps its whole message as a copy, the draft takes the handheld's text, and
+// the log says why.
+TEST_F(ToHandheldTest, StyledDraftChangedOnTheHandheldKeepsTheDesktopVersion)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    DBHANDLE handle = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("mail.qsf", &handle), 0);
+    const std::string boldRun = word(0xFF85) + word(12) + std::string("\x01\x01\x00\x0A", 4) + "Bold";
+    const NOTEID styled = wytest::storeNote(handle, NOTE_CLASS_DOCUMENT,
+                                            {{"Subject", ITEM_SUMMARY, word(TYPE_TEXT) + "Styled"},
+                                             {"SendTo", ITEM_SUMMARY, word(TYPE_TEXT) + "Carl Ray"},
+                                             {"Body", 0, word(TYPE_COMPOSITE) + word(0x0281) + boldRun}});
+    EngDbClose(handle);
+    Move(styled, nullptr, "($Drafts)");
+    HotSync(Settings(kFastSync));
+    ASSERT_EQ(Records().count("Styled"), 1u);
+
+    EditRecord("Styled", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Body, "Plain now");
+        *flags = wy::pdb::kRecDirty;
+    });
+    const auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 4, "Parts of a message"),
+              (std::vector<std::string>{
+                  "0|Parts of a message changed on both sides could not be shown on the handheld:", "-1|       Styled",
+                  "-1|The desktop keeps the whole message as a new document,",
+                  "-1|and the handheld version is in the Draft category."}));
+    WYDocumentArray all;
+    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
+    EXPECT_EQ(all.GetCount(), 2u);
+}
+
+// A draft whose subject was cut on the handheld: when the handheld changes the subject, the
+// desktop keeps its whole message as a copy and says so once; the copy's own cut on its way to
+// the handheld is not noticed a second time.
+TEST_F(ToHandheldTest, DraftCutOnTheHandheldAndChangedThereKeepsTheWholeDesktopVersion)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    const std::string subject(1500, 'S');
+    Mail("($Drafts)", subject.c_str(), "text");
+    auto log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 1, "A message was shortened"),
+              std::vector<std::string>{"0|A message was shortened to fit on the handheld:"});
+    const std::string cut(1000, 'S');
+    ASSERT_EQ(Records().count(cut), 1u);
+
+    EditRecord(cut, [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Subject, "Short now");
+        *flags = wy::pdb::kRecDirty;
+    });
+    log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message changed on both sides"),
+              (std::vector<std::string>{"0|A message changed on both sides was shortened on the handheld:",
+                                        "-1|       " + std::string(255, 'S'),
+                                        "-1|The desktop keeps the whole message as a new document,",
+                                        "-1|and the handheld version is in the Draft category."}));
+    EXPECT_TRUE(LogLinesFrom(log, 0, "A message was shortened").empty());
+    const auto records = Records();
+    EXPECT_EQ(records.count("Short now"), 1u);
+    EXPECT_EQ(records.count(cut), 1u);
+}

@@ -305,3 +305,47 @@ TEST_F(EngineServers, ConsoleCommands) {
     EXPECT_EQ(EngMiscServerCommand("Hub", "help", nullptr), ERR_BAD_PARAM);
     EngDbClose(db);
 }
+
+// A mail address split at its last "@" (inside "<...>" when it has them): each part cut to its
+// buffer and named too long, the whole lengths reported, no domain for an address without "@".
+TEST(MailAddress, SplitIntoLocalPartAndDomain) {
+    struct Case {
+        const char* address;
+        const char* local;
+        const char* domain;
+        WORD domainLength;
+        STATUS status;
+    };
+    const Case cases[] = {
+        {"bob@acme.com", "bob", "acme.com", 8, NOERROR},
+        {"Bob Stone", "Bob Stone", "", 0, NOERROR},
+        {"Bob Stone/Sales/Acme", "Bob Stone/Sales/Acme", "", 0, NOERROR},
+        {"\"a@b\"@host", "\"a@b\"", "host", 4, NOERROR},
+        {"Dee Fox <dee@x.org>", "dee", "x.org", 5, NOERROR},
+        {"Dee <dee@x.org", "Dee <dee", "x.org", 5, NOERROR},
+        {"", "", "", 0, NOERROR},
+        {"someone@a-domain-name-much-longer-than-the-buffer.example", "someone", "a-domain-name-much-longer-tha",
+         49, ERR_RESULT_TOO_LONG},
+    };
+    for (const Case& c : cases) {
+        char local[32];
+        char domain[32];
+        std::memset(local, 'x', sizeof local);
+        std::memset(domain, 'x', sizeof domain);
+        WORD localLength = 0xFFFF;
+        WORD domainLength = 0xFFFF;
+        EXPECT_EQ(EngMailParseAddress(c.address, static_cast<WORD>(std::strlen(c.address)), local, 30, &localLength,
+                                      domain, 30, &domainLength),
+                  c.status)
+            << c.address;
+        EXPECT_STREQ(local, c.local) << c.address;
+        EXPECT_STREQ(domain, c.domain) << c.address;
+        EXPECT_EQ(domainLength, c.domainLength) << c.address;
+        EXPECT_EQ(local[31], 'x') << "nothing written past the buffer: " << c.address;
+    }
+    // Only the length given is read; buffers may be left out.
+    WORD domainLength = 0;
+    EXPECT_EQ(EngMailParseAddress("bob@acme.com", 3, nullptr, 0, nullptr, nullptr, 0, &domainLength), NOERROR);
+    EXPECT_EQ(domainLength, 0);
+    EXPECT_EQ(EngMailParseAddress(nullptr, 4, nullptr, 0, nullptr, nullptr, 0, nullptr), ERR_BAD_PARAM);
+}

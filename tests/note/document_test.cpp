@@ -14,22 +14,6 @@ std::vector<NOTEID> idsOf(const WYDocumentArray& array) {
     return ids;
 }
 
-// A "$FieldFormula" value: kind, field name and the compiled formula.
-std::string fieldFormula(BYTE kind, const std::string& name, const std::string& formula) {
-    MEMHANDLE code = NULLHANDLE;
-    DWORD length = 0;
-    EXPECT_EQ(EngFormulaCompile(nullptr, 0, formula.data(), static_cast<WORD>(formula.size()), &code, &length,
-                                nullptr, nullptr, nullptr, nullptr, nullptr),
-              0)
-        << formula;
-    std::string value = word(TYPE_FIELD_FORMULA) + std::string(1, char(kind)) + std::string(1, '\0') +
-                        word(static_cast<unsigned>(name.size())) + name;
-    value.append(static_cast<const char*>(EngMemLock(code)), length);
-    EngMemUnlock(code);
-    EngMemFree(code);
-    return value;
-}
-
 }  // namespace
 
 // root -> r1 (no responses), r2 -> r2a, r2b

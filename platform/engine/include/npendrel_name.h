@@ -54,6 +54,16 @@ NPAPI STATUS EngMiscServerCommand(const char* server, const char* command, MEMHA
 #define ADDRESS_BOOKS_TITLES 0x0001
 NPAPI STATUS EngNameGetAddressBooks(const char* server, WORD options, WORD* count, WORD* size, MEMHANDLE* books);
 
+/* Splits a mail address of `length` bytes into its local part and its domain: the domain is
+ * what follows the last "@" (of the text between "<" and ">" when the address has them), the
+ * local part what precedes it (the whole address without an "@"). Each part is copied into
+ * its buffer (cut to size - 1 bytes and terminated; a null buffer or size 0 copies nothing);
+ * each length out (may be null) receives the part's whole length, so a domain length of 0
+ * means the address has no domain. A part cut to fit gives ERR_RESULT_TOO_LONG with both
+ * lengths and the cut parts set. */
+NPAPI STATUS EngMailParseAddress(const char* address, WORD length, char* local, WORD localSize, WORD* localLength,
+                                 char* domain, WORD domainSize, WORD* domainLength);
+
 NP_EXTERN_C_END
 
 #endif

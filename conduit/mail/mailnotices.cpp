@@ -1,0 +1,50 @@
+// The mail conduit's notices about single records: the caption that names a message in the
+// HotSync log, a deletion that met a change, and Outbox mail that became a duplicate.
+#include "mailconduit.h"
+
+#include "mailrecord.h"
+#include "sync/resources.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kCaptionSubject = 255;
+
+// The record's subject, or the text for a message without one.
+std::string SubjectOf(CBriscaRecord* image)
+{
+    const char* subject = static_cast<CBriscaMailRecord*>(image)->m_Subject;
+    return subject ? subject : ResourceText(4070);
+}
+
+}  // namespace
+
+void CPendrelMailConduit::GetRecordLogCaption(CBriscaRecord* image, char* buffer)
+{
+    const char* subject = static_cast<CBriscaMailRecord*>(image)->m_Subject;
+    std::strcpy(buffer, "       ");
+    if (!subject)
+        return;
+    const std::size_t kept = CharacterBoundary(subject, std::strlen(subject), kCaptionSubject);
+    std::memcpy(buffer + 7, subject, kept);
+    buffer[7 + kept] = '\0';
+}
+
+void CPendrelMailConduit::LogRecordWarning(CBriscaRecord* image)
+{
+    WriteLogHeading();
+    std::string text = ResourceText(3334);
+    if (text.size() >= 500)
+        text.resize(499);
+    LogLine(text, 2);
+    char caption[500] = {};
+    GetRecordLogCaption(image, caption);
+    LogLine(caption, -1);
+}
+
+void CPendrelMailConduit::LogOutboxDuplicateA(CBriscaRecord* image) { LogLine(ResourceFormat(4021, SubjectOf(image)), 22); }
+
+void CPendrelMailConduit::LogOutboxDuplicateB(CBriscaRecord* image) { LogLine(ResourceFormat(4068, SubjectOf(image)), 22); }
+
+void CPendrelMailConduit::LogOutboxDuplicateC(CBriscaRecord* image) { LogLine(ResourceFormat(4069, SubjectOf(image)), 22); }
