@@ -21,9 +21,12 @@
 #define WYERR_NO_IMPORT_FILTER 0xC00000E1UL     // "Can't find any import dll that supports the input file format"
 #define WYERR_NO_EXPORT_FILTER 0xC00000E2UL     // "Can't find any export dll that supports the input file format"
 
+class WYAttachment;
 class WYDocument;
 class WYFontStyle;
 class WYRichTextBody;
+class WYRTAttachment;
+class WYRTOLEObject;
 
 // A rich-text item; copies share the body. The appending, import and export operations (and
 // GetCursor, GetEndCursor, SetValue) give a handle without a body an empty rich text of its
@@ -103,6 +106,17 @@ public:
     // Both throw 0xC000001E without a body.
     WYRTTYPE GetType() const;
     virtual unsigned long GetValueSize() const;
+
+    // Attachment hotspots and OLE objects by attachment name, the first in document order.
+    // Without a body the lookups empty their result and answer 0xD00000FA "No match found" and
+    // the removals refuse (0xC000001E). A nonzero deleteData also deletes the note record's
+    // attachment or OLE object of the name.
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* result) const;
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* result) const;
+    unsigned long DeleteAttachment(const WYString& name, int deleteData);
+    unsigned long DeleteAttachment(WYAttachment* attachment, int deleteData);
+    unsigned long DeleteOLEObject(const WYString& name, int deleteData);
+    unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
 
     WYRichTextBody* GetRichTextBody() const;
 

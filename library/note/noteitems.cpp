@@ -452,6 +452,32 @@ void wy::RegisterCompositeBody(const char* name, CompositeBodyMaker maker) {
     WY_ASSERT_TEXT(false, "compositeMakers", kModule);
 }
 
+namespace {
+
+// Filled while the library loads, read afterwards.
+wy::RichTextReferenceRemover g_attachmentRemover = nullptr;
+wy::RichTextReferenceRemover g_oleObjectRemover = nullptr;
+
+}  // namespace
+
+void wy::RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects) {
+    g_attachmentRemover = attachments;
+    g_oleObjectRemover = oleObjects;
+}
+
+unsigned long wy::RemoveRichTextReferences(const WYNoteBody& note, const WYString& name, bool oleObjects) {
+    const RichTextReferenceRemover remover = oleObjects ? g_oleObjectRemover : g_attachmentRemover;
+    if (!remover) return 0;
+    const WYObjectList& bodies = note.GetItemBodies();
+    for (WYPendrelClass* p = bodies.GetFirst(); p; p = bodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) continue;
+        const unsigned long status = remover(body, name);
+        if (status) return status;
+    }
+    return 0;
+}
+
 wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length) {
     for (const CompositeMaker& entry : g_compositeMakers)
         if (entry.name && nameIs(name, length, entry.name)) return entry.maker;

@@ -9,6 +9,7 @@
 #include "wymblock.h"
 #include "wynote.h"
 #include "wyrichtx.h"
+#include "wyrtattach.h"
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
@@ -1043,6 +1044,18 @@ public:
     unsigned long LoadWithForeignTables(WYFontTable* fonts, WYLinks* links, WYNoteBody* sourceNote);
     unsigned long DeleteLinks();
     unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
+
+    // ---- Attachment hotspots and OLE objects by attachment name (rtattach.cpp) ----
+    // The first in document order whose name is equal (0xD00000FA when none; an empty name or
+    // a null result 0xC0000019).
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* result);
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* result);
+    // Takes the first of the name out of the tree and, when asked, deletes the note record's
+    // attachment or OLE object of that name (its failure unreported); 0xD00000FA when none.
+    unsigned long DeleteAttachment(const WYString& name, int deleteData);
+    unsigned long DeleteAttachment(const WYAttachment& attachment, int deleteData);
+    unsigned long DeleteOLEObject(const WYString& name, int deleteData);
+    unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
 
 private:
     // The closed test and the load of a forwarding operation (and the validity test).
