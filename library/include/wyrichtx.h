@@ -24,6 +24,7 @@
 class WYAttachment;
 class WYDocument;
 class WYFontStyle;
+class WYForm;
 class WYRichTextBody;
 class WYRTAttachment;
 class WYRTOLEObject;
@@ -60,6 +61,8 @@ public:
     // appended at the end; the rich text must belong to a note record (0xC0000048).
     unsigned long AppendRenderedDocument(const WYDocument& document);
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+    // The same through the form given (library/design: forms are a layer above rich text).
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYForm& form);
 
     // Import from a file through the filter that the configuration names for its type (or
     // through a named filter library) at the cursor (null: the end), and export of a range
