@@ -126,28 +126,42 @@ WYString WYRTAttachment::GetAttachmentName() const { return nameOf(*this); }
 
 WYString WYRTOLEObject::GetAttachmentName() const { return nameOf(*this); }
 
+// ---- Lookups of a container ----------------------------------------------------------------------------------
+
+namespace {
+
+template <class Handle>
+unsigned long lookUp(WYRTContainerBody* container, WYRTTYPE type, const WYString& name, Handle* out) {
+    if (!usableName(name) || !out) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    WYRTObject found;
+    const unsigned long status = findNamed(container, type, name, &found);
+    if (status) return status == WYWARN_NOT_FOUND ? status : WYCheckStatus(status);
+    *out = found;
+    return 0;
+}
+
+}  // namespace
+
+unsigned long WYRTContainerBody::GetAttachment(const WYString& name, WYRTAttachment* out) {
+    return lookUp(this, WYRTTYPE_ATTACHMENT, name, out);
+}
+
+unsigned long WYRTContainerBody::GetOLEObject(const WYString& name, WYRTOLEObject* out) {
+    return lookUp(this, WYRTTYPE_OLE_OBJECT, name, out);
+}
+
 // ---- Lookups and removals of a rich-text item ---------------------------------------------------------------
 
 unsigned long WYRichTextBody::GetAttachment(const WYString& name, WYRTAttachment* result) {
     if (!usableName(name) || !result) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    unsigned long status = Ready(true);
-    if (status) return status;
-    WYRTObject found;
-    status = findNamed(Top.get(), WYRTTYPE_ATTACHMENT, name, &found);
-    if (status) return status == WYWARN_NOT_FOUND ? status : WYCheckStatus(status);
-    *result = found;
-    return 0;
+    const unsigned long status = Ready(true);
+    return status ? status : Top->GetAttachment(name, result);
 }
 
 unsigned long WYRichTextBody::GetOLEObject(const WYString& name, WYRTOLEObject* result) {
     if (!usableName(name) || !result) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    unsigned long status = Ready(true);
-    if (status) return status;
-    WYRTObject found;
-    status = findNamed(Top.get(), WYRTTYPE_OLE_OBJECT, name, &found);
-    if (status) return status == WYWARN_NOT_FOUND ? status : WYCheckStatus(status);
-    *result = found;
-    return 0;
+    const unsigned long status = Ready(true);
+    return status ? status : Top->GetOLEObject(name, result);
 }
 
 // The object leaves the tree first; a failure to delete the note record's data afterwards is

@@ -631,6 +631,11 @@ public:
     unsigned long AppendSelectionCopy(WYRTSelection* selection);
     unsigned long CopyParagraphDefinitions(WYRTSelection* selection);
     unsigned long RemoveAttachmentsAndOLEObjects();
+    // The first attachment hotspot (or OLE object) in this container and below whose attachment
+    // name equals the name (rtattach.cpp); 0xD00000FA when none, the output untouched; an
+    // empty name or a null output 0xC0000019.
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* out);
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* out);
     // Moves paragraph definitions inside a selection that references after it still need in
     // front of those references (the selection may narrow).
     unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
