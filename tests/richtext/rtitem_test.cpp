@@ -355,19 +355,8 @@ TEST_F(RichTextItemTest, ARenderedDocumentIsAppendedAndItsTemporaryItemRemoved) 
 // Rendered through a form object: a document without a font table of its own takes the faces
 // from the form's, so the target's font table gains the face the rendered text uses.
 TEST_F(RichTextItemTest, ARenderedDocumentThroughAFormTakesTheFormsFaces) {
-    {
-        DBHANDLE db = db_.GetDatabaseBody()->GetDatabaseHandle();
-        NOTEHANDLE n = NULLHANDLE;
-        ASSERT_EQ(EngNoteCreate(db, &n), 0);
-        WORD noteClass = NOTE_CLASS_FORM;
-        ASSERT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-        ASSERT_EQ(EngItemSetText(n, "$TITLE", "Letter", TEXT_NUL_TERMINATED), 0);
-        const std::string fonts = fontsValue({face(7, 0x20, "Garamond")});
-        ASSERT_EQ(EngItemAppend(n, 0, "$Fonts", 6, TYPE_COMPOSITE, fonts.data() + 2, static_cast<DWORD>(fonts.size() - 2)),
-                  0);
-        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
-        ASSERT_EQ(EngNoteClose(n), 0);
-    }
+    wytest::storeNote(db_.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_FORM,
+                      {{"$TITLE", 0, le16(TYPE_TEXT) + "Letter"}, {"$Fonts", 0, fontsValue({face(7, 0x20, "Garamond")})}});
     WYNote source = noteWithBody(reference(1) + run("Dear Sir", 0x0A000007), {{"Form", le16(TYPE_TEXT) + "Letter"}});
     WYDocument document;
     document = source;

@@ -15,27 +15,15 @@ protected:
         RichTextTest::SetUp();
     }
 
-    // Stores a mail document whose "Body" holds the stream in segments, sealed for the user,
-    // and returns its note ID.
+    // Stores a mail document whose "Body" holds the stream in segments, sealed for the user
+    // (encrypted and saved through the library), and returns its note ID.
     NOTEID storeSealed(const std::string& stream) {
-        DBHANDLE db = db_.GetDatabaseBody()->GetDatabaseHandle();
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteCreate(db, &n), 0);
-        WORD noteClass = NOTE_CLASS_DOCUMENT;
-        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-        EXPECT_EQ(EngItemSetText(n, "Form", "Memo", TEXT_NUL_TERMINATED), 0);
-        EXPECT_EQ(EngItemSetText(n, "Subject", "plans", TEXT_NUL_TERMINATED), 0);
-        for (const std::string& value : segments(stream))
-            EXPECT_EQ(EngItemAppend(n, ITEM_SEAL, "Body", 4, TYPE_COMPOSITE, value.data() + 2,
-                                    static_cast<DWORD>(value.size() - 2)),
-                      0);
-        NOTEHANDLE sealed = NULLHANDLE;
-        EXPECT_EQ(EngNoteCopyEncrypted(n, ENCRYPT_WITH_USER_PUBLIC_KEY, &sealed), 0);
-        EXPECT_EQ(EngNoteClose(n), 0);
-        EXPECT_EQ(EngNoteUpdate(sealed, 0), 0);
-        NOTEID id = 0;
-        EngNoteReadHeader(sealed, NOTE_MEMBER_ID, &id);
-        EXPECT_EQ(EngNoteClose(sealed), 0);
+        std::vector<RawItem> items = {{"Form", 0, le16(TYPE_TEXT) + "Memo"}, {"Subject", 0, le16(TYPE_TEXT) + "plans"}};
+        for (const std::string& value : segments(stream)) items.push_back({"Body", ITEM_SEAL, value});
+        const NOTEID id = wytest::storeNote(db_.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_DOCUMENT, items);
+        WYDocument doc = openDocument(id);
+        EXPECT_EQ(doc.Encrypt(1), 0UL);
+        EXPECT_EQ(doc.Save(0), 0UL);
         return id;
     }
 
