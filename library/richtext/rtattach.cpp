@@ -96,7 +96,7 @@ bool usableName(const WYString& name) { return !name.IsNull() && name.GetBufLeng
 
 // Removes every object of the type and name from one rich-text item of the note record (the
 // note's data stays); 0xD00000FA when the item holds none.
-unsigned long removeNamed(WYItemBody* item, const WYString& name, WYRTTYPE type) {
+unsigned long removeEveryNamed(WYItemBody* item, const WYString& name, WYRTTYPE type) {
     auto* richText = static_cast<WYRichTextBody*>(item);
     unsigned long status;
     do {
@@ -106,11 +106,11 @@ unsigned long removeNamed(WYItemBody* item, const WYString& name, WYRTTYPE type)
 }
 
 unsigned long removeAttachments(WYItemBody* item, const WYString& name) {
-    return removeNamed(item, name, WYRTTYPE_ATTACHMENT);
+    return removeEveryNamed(item, name, WYRTTYPE_ATTACHMENT);
 }
 
 unsigned long removeOLEObjects(WYItemBody* item, const WYString& name) {
-    return removeNamed(item, name, WYRTTYPE_OLE_OBJECT);
+    return removeEveryNamed(item, name, WYRTTYPE_OLE_OBJECT);
 }
 
 const wy::RichTextReferenceRemoval g_referenceRemoval(&removeAttachments, &removeOLEObjects);
@@ -166,16 +166,20 @@ unsigned long WYRichTextBody::GetOLEObject(const WYString& name, WYRTOLEObject* 
 
 // The object leaves the tree first; a failure to delete the note record's data afterwards is
 // returned (the object stays out).
-unsigned long WYRichTextBody::DeleteAttachment(const WYString& name, int deleteData) {
+unsigned long WYRichTextBody::RemoveNamed(WYRTTYPE type, const WYString& name, int deleteData) {
     unsigned long status = Ready(true);
     if (status) return status;
     WYRTObject found;
-    status = findNamed(Top.get(), WYRTTYPE_ATTACHMENT, name, &found);
+    status = findNamed(Top.get(), type, name, &found);
     if (status) return status == WYWARN_NOT_FOUND ? status : WYCheckStatus(status);
     status = found.RemoveThis(FALSE);
     if (status) return status;
     if (!deleteData || !Note) return 0;
-    return Note->DeleteAttachment(name, 0);
+    return type == WYRTTYPE_ATTACHMENT ? Note->DeleteAttachment(name, 0) : Note->DeleteOLEObject(name, 0);
+}
+
+unsigned long WYRichTextBody::DeleteAttachment(const WYString& name, int deleteData) {
+    return RemoveNamed(WYRTTYPE_ATTACHMENT, name, deleteData);
 }
 
 unsigned long WYRichTextBody::DeleteAttachment(const WYAttachment& attachment, int deleteData) {
@@ -188,15 +192,7 @@ unsigned long WYRichTextBody::DeleteAttachment(const WYAttachment& attachment, i
 }
 
 unsigned long WYRichTextBody::DeleteOLEObject(const WYString& name, int deleteData) {
-    unsigned long status = Ready(true);
-    if (status) return status;
-    WYRTObject found;
-    status = findNamed(Top.get(), WYRTTYPE_OLE_OBJECT, name, &found);
-    if (status) return status == WYWARN_NOT_FOUND ? status : WYCheckStatus(status);
-    status = found.RemoveThis(FALSE);
-    if (status) return status;
-    if (!deleteData || !Note) return 0;
-    return Note->DeleteOLEObject(name, 0);
+    return RemoveNamed(WYRTTYPE_OLE_OBJECT, name, deleteData);
 }
 
 unsigned long WYRichTextBody::DeleteOLEObject(const WYRTOLEObject& object, int deleteData) {

@@ -1065,6 +1065,8 @@ public:
 private:
     // The closed test and the load of a forwarding operation (and the validity test).
     unsigned long Ready(bool validity);
+    // The removal by attachment name behind DeleteAttachment and DeleteOLEObject.
+    unsigned long RemoveNamed(WYRTTYPE type, const WYString& name, int deleteData);
     // The steps of a save.
     unsigned long WriteSegments(BLOCKID* first, std::vector<Segment>* written, const WYString* name);
     unsigned long DeleteOldSegments();
