@@ -42,6 +42,7 @@
 #include "wyrtlink.h"
 #include "wyrthot.h"
 #include "wyrtbtn.h"
+#include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyview.h"
 #include "wyform.h"

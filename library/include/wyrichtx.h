@@ -21,9 +21,13 @@
 #define WYERR_NO_IMPORT_FILTER 0xC00000E1UL     // "Can't find any import dll that supports the input file format"
 #define WYERR_NO_EXPORT_FILTER 0xC00000E2UL     // "Can't find any export dll that supports the input file format"
 
+class WYAttachment;
 class WYDocument;
 class WYFontStyle;
+class WYForm;
 class WYRichTextBody;
+class WYRTAttachment;
+class WYRTOLEObject;
 
 // A rich-text item; copies share the body. The appending, import and export operations (and
 // GetCursor, GetEndCursor, SetValue) give a handle without a body an empty rich text of its
@@ -57,6 +61,8 @@ public:
     // appended at the end; the rich text must belong to a note record (0xC0000048).
     unsigned long AppendRenderedDocument(const WYDocument& document);
     unsigned long AppendRenderedDocument(const WYDocument& document, const WYString& formName);
+    // The same through the form given (library/design: forms are a layer above rich text).
+    unsigned long AppendRenderedDocument(const WYDocument& document, const WYForm& form);
 
     // Import from a file through the filter that the configuration names for its type (or
     // through a named filter library) at the cursor (null: the end), and export of a range
@@ -103,6 +109,17 @@ public:
     // Both throw 0xC000001E without a body.
     WYRTTYPE GetType() const;
     virtual unsigned long GetValueSize() const;
+
+    // Attachment hotspots and OLE objects by attachment name, the first in document order.
+    // Without a body the lookups empty their result and answer 0xD00000FA "No match found" and
+    // the removals refuse (0xC000001E). A nonzero deleteData also deletes the note record's
+    // attachment or OLE object of the name.
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* result) const;
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* result) const;
+    unsigned long DeleteAttachment(const WYString& name, int deleteData);
+    unsigned long DeleteAttachment(WYAttachment* attachment, int deleteData);
+    unsigned long DeleteOLEObject(const WYString& name, int deleteData);
+    unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
 
     WYRichTextBody* GetRichTextBody() const;
 

@@ -216,12 +216,22 @@ unsigned long WYNoteBody::DeleteAttachment(const WYString& name, int richText) {
     return DeleteAttachment(&found, richText);
 }
 
-unsigned long WYNoteBody::DeleteAttachment(WYAttachment* attachment, int) {
+unsigned long WYNoteBody::DeleteAttachment(WYAttachment* attachment, int richText) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (!attachment) return WYCheckStatus(WYERR_NULL_POINTER);
     if (attachment->IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (attachment->GetClassID() != WYCLASSID_WYATTACHMENT) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    // The rich text of this library holds no attachment hotspots to remove first.
+    // The hotspots that show the attachment go first, so that no rich text names a gone file.
+    if (richText) {
+        try {
+            if (attachment->IsInRichText()) {
+                const unsigned long status = wy::RemoveRichTextReferences(*this, attachment->GetAttachmentName(), false);
+                if (status) return WYCheckStatus(status);
+            }
+        } catch (unsigned long thrown) {
+            return WYCheckStatus(thrown);
+        }
+    }
     return DeleteItem(attachment);
 }
 

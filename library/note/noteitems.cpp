@@ -16,10 +16,12 @@
 #include "wyoleobj.h"
 #include "wytext.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,15 @@ public:
         const std::size_t index = known != index_.end() ? known->second : Add(body);
         Name& n = byName_[std::string(body->GetNameBytes(), body->GetNameLength())];
         if (n.firstMatched == kNone || index < n.firstMatched) n.firstMatched = index;
+    }
+
+    // The first body of the name matched so far and still listed, or null.
+    WYItemBody* FirstMatched(const char* name, WORD length) {
+        key_.assign(name, length);
+        const auto named = byName_.find(key_);
+        if (named == byName_.end() || named->second.firstMatched == kNone) return nullptr;
+        const Entry& e = entries_[named->second.firstMatched];
+        return e.listed ? e.body : nullptr;
     }
 
     // A taken body about to leave the list.
@@ -441,6 +452,32 @@ void wy::RegisterCompositeBody(const char* name, CompositeBodyMaker maker) {
     WY_ASSERT_TEXT(false, "compositeMakers", kModule);
 }
 
+namespace {
+
+// Filled while the library loads, read afterwards.
+wy::RichTextReferenceRemover g_attachmentRemover = nullptr;
+wy::RichTextReferenceRemover g_oleObjectRemover = nullptr;
+
+}  // namespace
+
+void wy::RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects) {
+    g_attachmentRemover = attachments;
+    g_oleObjectRemover = oleObjects;
+}
+
+unsigned long wy::RemoveRichTextReferences(const WYNoteBody& note, const WYString& name, bool oleObjects) {
+    const RichTextReferenceRemover remover = oleObjects ? g_oleObjectRemover : g_attachmentRemover;
+    if (!remover) return 0;
+    const WYObjectList& bodies = note.GetItemBodies();
+    for (WYPendrelClass* p = bodies.GetFirst(); p; p = bodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetClassID() != WYCLASSID_WYRICHTEXTBODY) continue;
+        const unsigned long status = remover(body, name);
+        if (status) return status;
+    }
+    return 0;
+}
+
 wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length) {
     for (const CompositeMaker& entry : g_compositeMakers)
         if (entry.name && nameIs(name, length, entry.name)) return entry.maker;
@@ -543,6 +580,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
         ItemPairing pairing(ItemBodies);
+        std::vector<WYItemBody*> regather;
         WYItemBody* oldFontTable = FontTable;
         FontTable = nullptr;
         const unsigned long walked = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
@@ -557,15 +595,31 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                     pairing.Settle(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length));
                 return 0;
             }
+            // A further segment of a composite item whose first segment already has its body
+            // kept a body of its own while it was sealed: that body goes, and the composite
+            // body gathers the segment once the walk is done.
+            if (h.Type == TYPE_COMPOSITE && !nameIs(name, length, "$OLEOBJINFO")) {
+                WYItemBody* first = pairing.FirstMatched(name, length);
+                if (first && first != body && first->GetTypeWord() == TYPE_COMPOSITE) {
+                    pairing.Drop(body);
+                    const unsigned long removed = RemoveItemBody(body);
+                    if (removed) return removed;
+                    if (std::find(regather.begin(), regather.end(), first) == regather.end())
+                        regather.push_back(first);
+                    return 0;
+                }
+            }
             const bool same = sameBlock(body->GetItemBlockID(), h.Item) && body->HasValue() &&
                               sameBlock(body->GetValueBlockID(), h.Value) && body->ValueSize == h.ValueLength;
             if (!same) {
                 // A plain body whose item now holds a text, number or date/time value or a file
                 // object (a decrypted item) is made again, so that typed handles can bind to it.
                 const unsigned long kind = WYItemTypeFromQSFType(h.Type, h.Flags, WYCLASSID_WYITEMBODY);
+                // A sealed item that is composite now gets the body of its kind (rich text).
                 const bool needsTypedBody =
                     body->GetClassID() == WYCLASSID_WYITEMBODY &&
                     (kind == WYITEMTYPE_TEXT || kind == WYITEMTYPE_NUMBERS || kind == WYITEMTYPE_DATETIMES ||
+                     (h.Type == TYPE_COMPOSITE && body->GetTypeWord() != TYPE_COMPOSITE) ||
                      WYAttachmentBody::IsFileValue(h.Type, h.Value, h.ValueLength));
                 if (!needsTypedBody && (body->GetTypeWord() == h.Type ||
                                         WYIsItemOfHandleClass(body->GetClassID(), h.Type, h.Value, h.ValueLength,
@@ -583,6 +637,9 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             return 0;
         });
         if (walked) return WYCheckStatus(walked);
+        for (WYItemBody* body : regather)
+            body->Reattach(body->GetItemBlockID(), body->GetTypeWord(), body->ItemFlags, body->GetValueBlockID(),
+                           body->ValueSize);
         for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
             auto* body = static_cast<WYItemBody*>(p);
             p = ItemBodies.GetNext(p);

@@ -120,12 +120,22 @@ unsigned long WYNoteBody::DeleteOLEObject(const WYString& name, int richText) {
     return DeleteOLEObject(&found, richText);
 }
 
-unsigned long WYNoteBody::DeleteOLEObject(WYOLEObject* object, int) {
+unsigned long WYNoteBody::DeleteOLEObject(WYOLEObject* object, int richText) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (!object) return WYCheckStatus(WYERR_NULL_POINTER);
     if (object->IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (object->GetClassID() != WYCLASSID_WYOLEOBJECT) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    // The rich text of this library holds no OLE-object records to remove first.
+    // The records that show the object in rich text go first.
+    if (richText) {
+        try {
+            if (object->IsInRichText()) {
+                const unsigned long status = wy::RemoveRichTextReferences(*this, object->GetAttachmentName(), true);
+                if (status) return WYCheckStatus(status);
+            }
+        } catch (unsigned long thrown) {
+            return WYCheckStatus(thrown);
+        }
+    }
     return DeleteItem(object);
 }
 

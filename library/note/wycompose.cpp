@@ -226,7 +226,25 @@ unsigned long WYDocumentBody::BuildMessageBody(WYDocumentBody* doc) {
     WY_ASSERT_TEXT(body != nullptr, "rtbody", kModule);
     const wy::ComposedBodyLoader load = wy::GetComposedBodyLoader();
     if (!load) return 0;
-    return load(body, doc->GetFontTableBody(), doc->FindNoteLinkItemBody(), doc);
+    // A source without a font table of its own was rendered with its form's faces: the form
+    // note's table is merged then (none when the form cannot be found or opened).
+    WYItemBody* fonts = doc->GetFontTableBody();
+    WYNote form;
+    bool openedForm = false;
+    if (!fonts) {
+        try {
+            WYString formName;
+            WYDatabaseBody* db = doc->GetDatabaseBody();
+            if (db && source.GetForm(&formName) == 0 && formName.GetBufLength() &&
+                db->GetForm(formName, &form) == 0 && (form.IsOpen() || (openedForm = form.Open(0) == 0)))
+                fonts = static_cast<WYNoteBody*>(form.GetBody())->GetFontTableBody();
+        } catch (unsigned long) {
+            // Not finding the form leaves the message without its faces, as without a form.
+        }
+    }
+    status = load(body, fonts, doc->FindNoteLinkItemBody(), doc);
+    if (openedForm) wy::Unreported(form.Close());
+    return status;
 }
 
 // ---- Composing from a document ------------------------------------------------------------------

@@ -163,4 +163,22 @@ using ComposedBodyLoader = unsigned long (*)(WYItemBody* body, WYItemBody* fonts
 void RegisterComposedBodyLoader(ComposedBodyLoader loader);
 ComposedBodyLoader GetComposedBodyLoader();
 
+// Deleting an attachment or OLE object that lies in rich text first takes the records that
+// show it out of the note record's rich-text items (the removers are registered by
+// richtext/): a remover clears one rich-text item body of every object of the name and
+// answers 0 when none is left.
+using RichTextReferenceRemover = unsigned long (*)(WYItemBody* richText, const WYString& name);
+void RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects);
+
+struct RichTextReferenceRemoval {
+    RichTextReferenceRemoval(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects) {
+        RegisterRichTextReferenceRemovers(attachments, oleObjects);
+    }
+};
+
+// Runs the remover of attachment hotspots (or of OLE objects) over every rich-text item body
+// of the note record, in list order; the first failure ends it. Without a registered remover
+// there is nothing to remove.
+unsigned long RemoveRichTextReferences(const WYNoteBody& note, const WYString& name, bool oleObjects);
+
 }  // namespace wy

@@ -211,6 +211,41 @@ unsigned long WYRichText::GetRichText(const WYRTCursor& start, const WYRTCursor&
     WY_WITH_BODY(GetRichText(start, end, out));
 }
 
+// ---- Attachment hotspots and OLE objects by name ------------------------------------------------------
+
+unsigned long WYRichText::GetAttachment(const WYString& name, WYRTAttachment* result) const {
+    if (!Body) {
+        if (result) *result = WYRTObject();
+        return WYWARN_NOT_FOUND;
+    }
+    WY_WITH_BODY(GetAttachment(name, result));
+}
+
+unsigned long WYRichText::GetOLEObject(const WYString& name, WYRTOLEObject* result) const {
+    if (!Body) {
+        if (result) *result = WYRTObject();
+        return WYWARN_NOT_FOUND;
+    }
+    WY_WITH_BODY(GetOLEObject(name, result));
+}
+
+unsigned long WYRichText::DeleteAttachment(const WYString& name, int deleteData) {
+    WY_WITH_BODY(DeleteAttachment(name, deleteData));
+}
+
+unsigned long WYRichText::DeleteAttachment(WYAttachment* attachment, int deleteData) {
+    if (Body && !attachment) return WYCheckStatus(WYERR_NULL_POINTER);
+    WY_WITH_BODY(DeleteAttachment(*attachment, deleteData));
+}
+
+unsigned long WYRichText::DeleteOLEObject(const WYString& name, int deleteData) {
+    WY_WITH_BODY(DeleteOLEObject(name, deleteData));
+}
+
+unsigned long WYRichText::DeleteOLEObject(const WYRTOLEObject& object, int deleteData) {
+    WY_WITH_BODY(DeleteOLEObject(object, deleteData));
+}
+
 unsigned long WYRichText::GetRichText(const WYRTObject& object, WYRichText* out) const {
     WY_WITH_BODY(GetRichText(object, out));
 }

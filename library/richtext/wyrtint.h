@@ -9,6 +9,7 @@
 #include "wymblock.h"
 #include "wynote.h"
 #include "wyrichtx.h"
+#include "wyrtattach.h"
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
@@ -630,6 +631,11 @@ public:
     unsigned long AppendSelectionCopy(WYRTSelection* selection);
     unsigned long CopyParagraphDefinitions(WYRTSelection* selection);
     unsigned long RemoveAttachmentsAndOLEObjects();
+    // The first attachment hotspot (or OLE object) in this container and below whose attachment
+    // name equals the name (rtattach.cpp); 0xD00000FA when none, the output untouched; an
+    // empty name or a null output 0xC0000019.
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* out);
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* out);
     // Moves paragraph definitions inside a selection that references after it still need in
     // front of those references (the selection may narrow).
     unsigned long PreservePABDefinitions(WYRTSelection* selection, wy::EditJournal* journal = nullptr);
@@ -1044,9 +1050,23 @@ public:
     unsigned long DeleteLinks();
     unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids);
 
+    // ---- Attachment hotspots and OLE objects by attachment name (rtattach.cpp) ----
+    // The first in document order whose name is equal (0xD00000FA when none; an empty name or
+    // a null result 0xC0000019).
+    unsigned long GetAttachment(const WYString& name, WYRTAttachment* result);
+    unsigned long GetOLEObject(const WYString& name, WYRTOLEObject* result);
+    // Takes the first of the name out of the tree and, when asked, deletes the note record's
+    // attachment or OLE object of that name (its failure unreported); 0xD00000FA when none.
+    unsigned long DeleteAttachment(const WYString& name, int deleteData);
+    unsigned long DeleteAttachment(const WYAttachment& attachment, int deleteData);
+    unsigned long DeleteOLEObject(const WYString& name, int deleteData);
+    unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
+
 private:
     // The closed test and the load of a forwarding operation (and the validity test).
     unsigned long Ready(bool validity);
+    // The removal by attachment name behind DeleteAttachment and DeleteOLEObject.
+    unsigned long RemoveNamed(WYRTTYPE type, const WYString& name, int deleteData);
     // The steps of a save.
     unsigned long WriteSegments(BLOCKID* first, std::vector<Segment>* written, const WYString* name);
     unsigned long DeleteOldSegments();

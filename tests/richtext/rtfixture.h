@@ -6,6 +6,7 @@
 #include "records.h"
 #include "wyapi20.h"
 #include "wylibtest.h"
+#include "wyrecords.h"
 #include "wyrtint.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
@@ -16,13 +17,6 @@
 #include <vector>
 
 using wytest::thrown;
-
-// Turns the throw-all switch on for the scope.
-class ThrowAll {
-public:
-    ThrowAll() { WYSetThrowAllErrors(1); }
-    ~ThrowAll() { WYSetThrowAllErrors(0); }
-};
 
 class RichTextTest : public ::testing::Test {
 protected:

@@ -352,6 +352,30 @@ TEST_F(RichTextItemTest, ARenderedDocumentIsAppendedAndItsTemporaryItemRemoved) 
     EXPECT_EQ(text.AppendRenderedDocument(WYDocument()), WYERR_UNINITIALIZED_ARGUMENT);
 }
 
+// Rendered through a form object: a document without a font table of its own takes the faces
+// from the form's, so the target's font table gains the face the rendered text uses.
+TEST_F(RichTextItemTest, ARenderedDocumentThroughAFormTakesTheFormsFaces) {
+    wytest::storeNote(db_.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_FORM,
+                      {{"$TITLE", 0, le16(TYPE_TEXT) + "Letter"}, {"$Fonts", 0, fontsValue({face(7, 0x20, "Garamond")})}});
+    WYNote source = noteWithBody(reference(1) + run("Dear Sir", 0x0A000007), {{"Form", le16(TYPE_TEXT) + "Letter"}});
+    WYDocument document;
+    document = source;
+    WYForm form;
+    ASSERT_EQ(document.GetForm(&form), 0UL);
+    WYNote target = noteWithBody(reference(1) + run("start"));
+    WYRichText text = bodyOf(target);
+    ASSERT_EQ(text.AppendRenderedDocument(document, form), 0UL);
+    EXPECT_NE(textOf(text).find("Dear Sir"), std::string::npos) << textOf(text);
+    EXPECT_FALSE(target.HasItem(WYString("$$$OBJKITTempRTItem$$$")));
+    const std::vector<std::string> fonts = storedValues(target, "$Fonts");
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_NE(fonts[0].find("Garamond"), std::string::npos);
+
+    EXPECT_EQ(text.AppendRenderedDocument(document, WYForm()), WYERR_UNINITIALIZED_ARGUMENT);
+    WYRichText free;
+    EXPECT_EQ(free.AppendRenderedDocument(document, form), WYERR_ITEM_NOT_IN_NOTE);
+}
+
 TEST_F(RichTextItemTest, DamagedItemsReportAStatusAndKeepTheirStoredBytes) {
     // The second segment ends inside its record.
     const std::string cut = le16(1) + run("bcdefgh").substr(0, 6);

@@ -175,3 +175,40 @@ TEST_F(ComposeTest, RepliesRefuseWhatTheyCannotCompose) {
     EXPECT_EQ(forward.GetBody(&body), WYWARN_NOT_FOUND);
     ASSERT_EQ(forward.Close(), 0UL);
 }
+
+// A source without a font table of its own is rendered with its form's faces: the forward's
+// font table gets them from the form ("Letter"), and has none while the database lacks it.
+TEST_F(ComposeTest, ASourceWithoutFontsTakesThemFromItsForm) {
+    const DBHANDLE db = db_.GetDatabaseBody()->GetDatabaseHandle();
+    // A paragraph reference and one run "Dear Sir" in face 7.
+    const std::string body = word(TYPE_COMPOSITE) + word(0x0383) + word(1) + word(0xFF85) + word(16) +
+                             word(0x0007) + word(0x0A00) + "Dear Sir";
+    const NOTEID id = wytest::storeNote(db, NOTE_CLASS_DOCUMENT,
+                                        {{"Form", 0, word(TYPE_TEXT) + "Letter"},
+                                         {"Subject", 0, word(TYPE_TEXT) + "Hello"},
+                                         {"Body", 0, body}});
+    ASSERT_EQ(db_.GetDocument(id, &source_), 0UL);
+    ASSERT_EQ(source_.Open(0), 0UL);
+    std::string fontTable = word(TYPE_COMPOSITE) + word(0xFF8B) + word(6 + 34) + word(1) + std::string{7, 0x20} +
+                            "Garamond";
+    fontTable.resize(fontTable.size() + 32 - 8, '\0');
+    for (bool formStored : {false, true}) {
+        SCOPED_TRACE(formStored ? "WithForm" : "WithoutForm");
+        if (formStored)
+            wytest::storeNote(db, NOTE_CLASS_FORM,
+                              {{"$TITLE", 0, word(TYPE_TEXT) + "Letter"}, {"$Fonts", 0, fontTable}});
+        WYMailMessage message;
+        ASSERT_EQ(source_.CreateForwardMessage(&message), 0UL);
+        WYRichText text;
+        ASSERT_EQ(message.GetBody(&text), 0UL);
+        EXPECT_NE(textOf(text).find("Dear Sir"), std::string::npos);
+        std::string fonts;
+        message.Save(0);
+        wytest::forEachStoredItem(db, message.GetNoteID(), [&](const std::string& name, WORD, const std::string& value) {
+            if (name == "$Fonts") fonts = value;
+        });
+        EXPECT_EQ(fonts.find("Garamond") != std::string::npos, formStored) << fonts.size();
+        text = WYRichText();
+        EXPECT_EQ(message.Close(), 0UL);
+    }
+}
