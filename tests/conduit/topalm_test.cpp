@@ -541,8 +541,6 @@ TEST_F(EncryptedToHandheldTest, EncryptedMailStaysEncryptedOnTheDesktop)
 
 TEST_F(EncryptedToHandheldTest, EncryptedMailReachesTheHandheldWithItsBody)
 {
-    GTEST_SKIP() << "the library cannot yet read a sealed rich-text body after Decrypt() (0xC0000019); "
-                    "enable once that is mended";
     EncryptedDraft("Secret plan", "Launch on Monday.");
     EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
     const auto records = Records();
