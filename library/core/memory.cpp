@@ -227,6 +227,7 @@ struct Arena {
     BlockHeader* freeBlocks[kClasses + 1] = {};       // freed small blocks by class (index 0 unused)
     char* carve[kClasses + 1] = {};                // the next unused slot of the class's newest slab
     char* carveEnd[kClasses + 1] = {};
+    std::size_t idleBytes = 0;                     // slab bytes neither handed out nor the arena's slab heads
     std::uint32_t index = 0;
     std::atomic<bool> owned{false};                // a live thread works in it
 };
@@ -305,18 +306,21 @@ void assertUnlinked(bool ok) { WY_ASSERT_TEXT(ok, "header->Previous == 0", "memo
 // A small block of a class from the arena's free blocks or its newest slab; the caller holds
 // the arena's lock. Null when memory is short.
 BlockHeader* takeSmallLocked(Arena& arena, std::uint32_t sizeClass) {
+    const std::size_t bytes = classBytes(sizeClass);
     if (BlockHeader* header = arena.freeBlocks[sizeClass]) {
         arena.freeBlocks[sizeClass] = header->Next;
+        arena.idleBytes -= bytes;
         return header;
     }
-    const std::size_t bytes = classBytes(sizeClass);
     if (static_cast<std::size_t>(arena.carveEnd[sizeClass] - arena.carve[sizeClass]) < bytes) {
         Slab* slab = makeSlab(sizeClass);
         if (!slab) return nullptr;
         char* first = reinterpret_cast<char*>(slab) + kSlabHead;
         arena.carve[sizeClass] = first;
         arena.carveEnd[sizeClass] = first + (kSlabBytes - kSlabHead) / bytes * bytes;
+        arena.idleBytes += kSlabBytes - kSlabHead;
     }
+    arena.idleBytes -= bytes;
     auto* header = reinterpret_cast<BlockHeader*>(arena.carve[sizeClass]);
     arena.carve[sizeClass] += bytes;
     return header;
@@ -360,6 +364,18 @@ void start() {
 namespace wy {
 
 std::uint32_t AllocatorBlockCount() { return liveBlocks(); }
+
+std::size_t IdleAllocatorBytes() {
+    std::size_t total = 0;
+    const std::uint32_t count = g_arenaCount.load(std::memory_order_acquire);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Arena& a = arenaAt(i);
+        a.lock.lock();
+        total += a.idleBytes;
+        a.lock.unlock();
+    }
+    return total;
+}
 
 bool AllocatorLockExists() {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -445,6 +461,7 @@ void WYDelete(void* p) {
     if (small) {
         header->Next = arena.freeBlocks[header->SizeClass];
         arena.freeBlocks[header->SizeClass] = header;
+        arena.idleBytes += classBytes(header->SizeClass);
     }
     arena.lock.unlock();
     if (!small) {
