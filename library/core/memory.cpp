@@ -333,17 +333,23 @@ std::atomic<bool> g_lockExists{false};  // the allocator has been started and no
 std::atomic<bool> g_stopped{false};     // WYMemoryTerm has run
 std::atomic<bool> g_sweeping{false};
 
-// Blocks handed out and not yet freed, over every arena.
-std::uint32_t liveBlocks() {
-    std::uint32_t total = 0;
+// The sum of a field over every arena, each read under its lock.
+template <class Field>
+std::size_t sumOverArenas(Field field) {
+    std::size_t total = 0;
     const std::uint32_t count = g_arenaCount.load(std::memory_order_acquire);
     for (std::uint32_t i = 0; i < count; ++i) {
         Arena& a = arenaAt(i);
         a.lock.lock();
-        total += a.count;
+        total += field(a);
         a.lock.unlock();
     }
     return total;
+}
+
+// Blocks handed out and not yet freed, over every arena.
+std::uint32_t liveBlocks() {
+    return static_cast<std::uint32_t>(sumOverArenas([](const Arena& a) { return a.count; }));
 }
 
 // The allocator is torn down once it was stopped and its last block is freed.
@@ -366,15 +372,7 @@ namespace wy {
 std::uint32_t AllocatorBlockCount() { return liveBlocks(); }
 
 std::size_t IdleAllocatorBytes() {
-    std::size_t total = 0;
-    const std::uint32_t count = g_arenaCount.load(std::memory_order_acquire);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Arena& a = arenaAt(i);
-        a.lock.lock();
-        total += a.idleBytes;
-        a.lock.unlock();
-    }
-    return total;
+    return sumOverArenas([](const Arena& a) { return a.idleBytes; });
 }
 
 bool AllocatorLockExists() {
