@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
         MEMHANDLE first = NULLHANDLE;
         WYRichText text;
         WYRichTextBody* body = nullptr;
-        // The parsed tree's memory: the heap's growth over the parse, plus the chunks the parse
-        // took from those the library keeps for reuse (in use on the heap before it began).
+        // The parsed tree's memory: the heap's growth over the parse, plus what the parse took
+        // of the memory the library keeps for reuse (in use on the heap before it began): the
+        // rich-text chunks and the allocator's room for small blocks.
         std::size_t heldBytes = 0;
         std::size_t keptBytes = 0;
         const double parse = fastest(
@@ -100,10 +101,10 @@ int main(int argc, char** argv) {
                 body = richTextOf(values, &first);
                 text = WYRichText(body);
                 heldBytes = heapInUse();
-                keptBytes = wy::KeptArenaBytes();
+                keptBytes = wy::KeptArenaBytes() + wy::IdleAllocatorBytes();
             },
             [&] { check("Load", body->Load(0, nullptr, nullptr)); });
-        heldBytes = heapInUse() - heldBytes + (keptBytes - wy::KeptArenaBytes());
+        heldBytes = heapInUse() - heldBytes + (keptBytes - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
 
         const double write = fastest(rounds, [] {}, [&] { check("WriteContent", body->WriteContent()); });
         std::string written;

@@ -1,18 +1,27 @@
-// The library allocator: every block has a header in front of it and sits in one process-wide
-// doubly linked list, newest first, so that the last library stop can find every object the
-// program forgot. A registry of live blocks lets the allocator tell its own blocks from
-// foreign memory without reading memory in front of a pointer it does not own. Freed small
-// blocks wait in a pool per size class for the next object of their size (item bodies, list
-// nodes, handles' bodies come and go with every note opened); a pooled block is in neither the
-// list nor the registry, so it counts as freed for every check.
+// The library allocator: every block has a header in front of it and sits in a doubly linked
+// list, newest first, so that the last library stop can find every object the program forgot.
+// Each thread works in an arena of its own (its list, its count of live blocks, its free small
+// blocks), guarded by the arena's own lock, so that threads do not queue behind one process-wide
+// lock for every object; a block freed by another thread goes back to the arena that made it.
+//
+// Small blocks (up to 512 bytes of object: item bodies, list nodes, handles' bodies come and go
+// with every note opened) are carved from 64 KiB slabs of one size class, aligned on their size;
+// a map of the slabs' addresses tells the allocator's blocks from foreign memory without reading
+// memory in front of a pointer it does not own, and without a lock. A freed small block waits in
+// its arena for the next object of its class; the slabs stay for the life of the process. Larger
+// blocks come from the heap and are known by a registry of their addresses under a lock of its
+// own. Under AddressSanitizer every block comes from the heap and goes back to it at once, where a
+// use after free or a leak is still caught.
 #include "wycoreint.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,46 +39,104 @@ constexpr std::uint32_t kMagic = 9457;
 // 32 bytes, so that the object behind it keeps the heap's 16-byte alignment; the magic is the
 // 32-bit word right in front of the object.
 struct BlockHeader {
-    BlockHeader* Next;      // the block allocated after this one, still in the list; in a pool, the next pooled block
-    BlockHeader* Previous;  // the block allocated before this one, still in the list
-    std::uint32_t SizeClass;  // the pool the block goes back to (0: none, freed at once)
-    std::uint32_t Reserved[2];
+    BlockHeader* Next;        // the block allocated after this one, still in the list; when free, the next free block
+    BlockHeader* Previous;    // the block allocated before this one, still in the list
+    std::uint32_t SizeClass;  // the slab class of a small block (0: a heap block)
+    std::uint32_t Arena;      // the arena that made the block and counts it
+    std::uint32_t Reserved;
     std::uint32_t Magic;
 };
 static_assert(sizeof(BlockHeader) == 32, "block header is 32 bytes");
 
-// Size classes of 16 bytes up to 512 bytes of object; each pool keeps at most 64 KiB of blocks.
-// Under AddressSanitizer every freed block goes back to the heap at once, where a use after
-// free or a leak is still caught.
+// Size classes of 16 bytes up to 512 bytes of object.
 constexpr std::uint32_t kClassBytes = 16;
-constexpr std::uint32_t kPooledMax = 512;
-constexpr std::uint32_t kClasses = kPooledMax / kClassBytes;
-constexpr std::size_t kPoolBytes = 64 * 1024;
+constexpr std::uint32_t kSmallMax = 512;
+constexpr std::uint32_t kClasses = kSmallMax / kClassBytes;
 #ifdef WY_ADDRESS_SANITIZER
-constexpr bool kPooling = false;
+constexpr bool kSlabs = false;
 #else
-constexpr bool kPooling = true;
+constexpr bool kSlabs = true;
 #endif
 
 std::uint32_t sizeClassOf(unsigned int size) {
-    if (size == 0 || size > kPooledMax) return 0;
+    if (!kSlabs || size == 0 || size > kSmallMax) return 0;
     return (size + kClassBytes - 1) / kClassBytes;
 }
 
 std::size_t classBytes(std::uint32_t sizeClass) { return sizeClass * kClassBytes + sizeof(BlockHeader); }
 
-struct Pool {
-    BlockHeader* first = nullptr;
-    std::size_t count = 0;
-};
+// ---- Slabs and their address map ---------------------------------------------------------------
 
-std::mutex g_lock;                       // guards everything below except the sweep flag
-BlockHeader* g_head = nullptr;           // newest block in the list
-std::uint32_t g_blockCount = 0;          // blocks handed out and not yet freed
-bool g_lockExists = false;               // the allocator has been started and not yet torn down
-bool g_stopped = false;                  // WYMemoryTerm has run
-Pool g_pools[kClasses + 1];              // freed blocks by size class (index 0 unused)
-// Object addresses of live blocks: an open-addressing table (linear probing; a removal moves
+constexpr std::uintptr_t kSlabShift = 16;
+constexpr std::size_t kSlabBytes = std::size_t{1} << kSlabShift;
+constexpr std::size_t kSlabHead = 64;  // the slab's own fields, then its blocks
+struct Slab {
+    std::uint32_t SizeClass;
+    std::uint32_t BlockBytes;
+};
+static_assert(sizeof(Slab) <= kSlabHead, "slab head fits");
+
+// One bit per 64 KiB of a 48-bit address space, in leaves of 2^16 bits made on first use; read
+// without a lock (a slab's bit is set before any of its blocks is handed out, and never cleared).
+constexpr unsigned kLeafBits = 16;
+constexpr std::size_t kLeafWords = (std::size_t{1} << kLeafBits) / 64;
+constexpr std::size_t kRoots = std::size_t{1} << (48 - kSlabShift - kLeafBits);
+std::atomic<std::atomic<std::uint64_t>*> g_slabMap[kRoots];
+std::mutex g_slabLock;  // guards the making of map leaves
+
+bool isSlab(std::uintptr_t slab) {
+    const std::uintptr_t index = slab >> kSlabShift;
+    if ((index >> kLeafBits) >= kRoots) return false;
+    const std::atomic<std::uint64_t>* leaf = g_slabMap[index >> kLeafBits].load(std::memory_order_acquire);
+    if (!leaf) return false;
+    const std::uintptr_t bit = index & ((std::uintptr_t{1} << kLeafBits) - 1);
+    return (leaf[bit / 64].load(std::memory_order_acquire) >> (bit % 64)) & 1u;
+}
+
+// The header of a small block at p, or null when p is not the object of a slot of a slab.
+BlockHeader* slabBlockOf(const void* p) {
+    if (!kSlabs) return nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t base = address & ~(kSlabBytes - 1);
+    if (!isSlab(base)) return nullptr;
+    const auto* slab = reinterpret_cast<const Slab*>(base);
+    const std::uintptr_t first = base + kSlabHead + sizeof(BlockHeader);
+    if (address < first || (address - first) % slab->BlockBytes != 0) return nullptr;
+    return reinterpret_cast<BlockHeader*>(address - sizeof(BlockHeader));
+}
+
+// A new slab of a class, zeroed and entered in the map; null when memory is short.
+Slab* makeSlab(std::uint32_t sizeClass) {
+    void* memory = std::aligned_alloc(kSlabBytes, kSlabBytes);
+    if (!memory) return nullptr;
+    const std::uintptr_t index = reinterpret_cast<std::uintptr_t>(memory) >> kSlabShift;
+    if ((index >> kLeafBits) >= kRoots) {
+        std::free(memory);
+        return nullptr;
+    }
+    std::memset(memory, 0, kSlabBytes);
+    auto* slab = static_cast<Slab*>(memory);
+    slab->SizeClass = sizeClass;
+    slab->BlockBytes = static_cast<std::uint32_t>(classBytes(sizeClass));
+    std::lock_guard<std::mutex> guard(g_slabLock);
+    std::atomic<std::atomic<std::uint64_t>*>& root = g_slabMap[index >> kLeafBits];
+    std::atomic<std::uint64_t>* leaf = root.load(std::memory_order_acquire);
+    if (!leaf) {
+        leaf = new (std::nothrow) std::atomic<std::uint64_t>[kLeafWords]();
+        if (!leaf) {
+            std::free(memory);
+            return nullptr;
+        }
+        root.store(leaf, std::memory_order_release);
+    }
+    const std::uintptr_t bit = index & ((std::uintptr_t{1} << kLeafBits) - 1);
+    leaf[bit / 64].fetch_or(std::uint64_t{1} << (bit % 64), std::memory_order_release);
+    return slab;
+}
+
+// ---- Heap blocks ---------------------------------------------------------------------------------
+
+// Object addresses of live heap blocks: an open-addressing table (linear probing; a removal moves
 // the entries that follow back), so that adding, finding or removing one allocates nothing
 // (the table doubles when half full).
 class BlockSet {
@@ -126,23 +193,104 @@ private:
     std::size_t count_ = 0;
 };
 
-BlockSet& registry() {  // object addresses of live blocks
+std::mutex g_heapLock;  // guards the registry of heap blocks
+BlockSet& heapBlocks() {
     static auto* r = new BlockSet();
     return *r;
 }
-std::atomic<bool> g_sweeping{false};
 
-BlockHeader* headerOf(void* p) { return reinterpret_cast<BlockHeader*>(static_cast<char*>(p) - sizeof(BlockHeader)); }
+bool isHeapBlock(const void* p) {
+    std::lock_guard<std::mutex> guard(g_heapLock);
+    return heapBlocks().contains(p);
+}
 
-// Takes a block out of the list; the caller holds the lock. False when the block is in no
-// list yet still has a Previous link (a broken list).
-bool unlinkLocked(BlockHeader* header) {
+// ---- Arenas --------------------------------------------------------------------------------------
+
+// A lock held for a few instructions at a time, nearly always by the arena's own thread.
+class SpinLock {
+public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire)) {
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> held_{false};
+};
+
+struct Arena {
+    SpinLock lock;                                 // guards everything below
+    BlockHeader* head = nullptr;                   // newest block in the list
+    std::uint32_t count = 0;                       // blocks made here and not yet freed
+    BlockHeader* freeBlocks[kClasses + 1] = {};       // freed small blocks by class (index 0 unused)
+    char* carve[kClasses + 1] = {};                // the next unused slot of the class's newest slab
+    char* carveEnd[kClasses + 1] = {};
+    std::size_t idleBytes = 0;                     // slab bytes neither handed out nor the arena's slab heads
+    std::uint32_t index = 0;
+    std::atomic<bool> owned{false};                // a live thread works in it
+};
+
+// Arenas are made as threads first allocate and live as long as the process; a thread that ends
+// leaves its arena to the next new thread. Beyond kArenas threads at once, threads share them.
+constexpr std::uint32_t kArenas = 256;
+std::atomic<Arena*> g_arenas[kArenas];
+std::atomic<std::uint32_t> g_arenaCount{0};
+std::mutex g_arenaLock;  // guards the making and adopting of arenas
+
+Arena& arenaAt(std::uint32_t index) { return *g_arenas[index].load(std::memory_order_acquire); }
+
+struct ThreadArena {
+    Arena* arena = nullptr;
+    ~ThreadArena() {
+        if (arena) arena->owned.store(false, std::memory_order_release);
+    }
+};
+thread_local ThreadArena t_arena;
+
+Arena* adoptArena() {
+    std::lock_guard<std::mutex> guard(g_arenaLock);
+    const std::uint32_t count = g_arenaCount.load(std::memory_order_relaxed);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Arena& a = arenaAt(i);
+        bool expected = false;
+        if (a.owned.compare_exchange_strong(expected, true)) return &a;
+    }
+    if (count < kArenas) {
+        auto* a = new (std::nothrow) Arena();
+        if (a) {
+            a->index = count;
+            a->owned.store(true);
+            g_arenas[count].store(a, std::memory_order_release);
+            g_arenaCount.store(count + 1, std::memory_order_release);
+            return a;
+        }
+        if (count == 0) return nullptr;
+    }
+    const auto id = std::hash<std::thread::id>()(std::this_thread::get_id());
+    return &arenaAt(static_cast<std::uint32_t>(id % count));
+}
+
+Arena& myArena() {
+    Arena* a = t_arena.arena;
+    if (!a) {
+        a = adoptArena();
+        if (!a) wy::Throw(WYERR_NO_MEMORY);
+        t_arena.arena = a;
+    }
+    return *a;
+}
+
+// Takes a block out of its arena's list; the caller holds the arena's lock. False when the
+// block is in no list yet still has a Previous link (a broken list).
+bool unlinkLocked(Arena& arena, BlockHeader* header) {
     BlockHeader* next = header->Next;
     BlockHeader* prev = header->Previous;
     if (next) {
         next->Previous = prev;
-    } else if (header == g_head) {
-        g_head = prev;
+    } else if (header == arena.head) {
+        arena.head = prev;
     } else {
         // Not in the list any more: the sweep dropped it.
         return prev == nullptr;
@@ -155,154 +303,176 @@ bool unlinkLocked(BlockHeader* header) {
 
 void assertUnlinked(bool ok) { WY_ASSERT_TEXT(ok, "header->Previous == 0", "memory"); }
 
-// Takes every pooled block out of the pools; the caller holds the lock and frees the chain
-// after letting it go.
-BlockHeader* takePoolsLocked() {
-    BlockHeader* chain = nullptr;
-    for (std::uint32_t sizeClass = 1; sizeClass <= kClasses; ++sizeClass) {
-        Pool& pool = g_pools[sizeClass];
-        while (BlockHeader* block = pool.first) {
-            pool.first = block->Next;
-            block->Next = chain;
-            chain = block;
-        }
-        pool.count = 0;
+// A small block of a class from the arena's free blocks or its newest slab; the caller holds
+// the arena's lock. Null when memory is short.
+BlockHeader* takeSmallLocked(Arena& arena, std::uint32_t sizeClass) {
+    const std::size_t bytes = classBytes(sizeClass);
+    if (BlockHeader* header = arena.freeBlocks[sizeClass]) {
+        arena.freeBlocks[sizeClass] = header->Next;
+        arena.idleBytes -= bytes;
+        return header;
     }
-    return chain;
+    if (static_cast<std::size_t>(arena.carveEnd[sizeClass] - arena.carve[sizeClass]) < bytes) {
+        Slab* slab = makeSlab(sizeClass);
+        if (!slab) return nullptr;
+        char* first = reinterpret_cast<char*>(slab) + kSlabHead;
+        arena.carve[sizeClass] = first;
+        arena.carveEnd[sizeClass] = first + (kSlabBytes - kSlabHead) / bytes * bytes;
+        arena.idleBytes += kSlabBytes - kSlabHead;
+    }
+    arena.idleBytes -= bytes;
+    auto* header = reinterpret_cast<BlockHeader*>(arena.carve[sizeClass]);
+    arena.carve[sizeClass] += bytes;
+    return header;
 }
 
-void freeChain(BlockHeader* chain) {
-    while (chain) {
-        BlockHeader* next = chain->Next;
-        std::free(chain);
-        chain = next;
+// ---- Start and stop --------------------------------------------------------------------------
+
+std::mutex g_lock;                      // guards starting and ending the allocator
+std::atomic<bool> g_lockExists{false};  // the allocator has been started and not yet torn down
+std::atomic<bool> g_stopped{false};     // WYMemoryTerm has run
+std::atomic<bool> g_sweeping{false};
+
+// The sum of a field over every arena, each read under its lock.
+template <class Field>
+std::size_t sumOverArenas(Field field) {
+    std::size_t total = 0;
+    const std::uint32_t count = g_arenaCount.load(std::memory_order_acquire);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Arena& a = arenaAt(i);
+        a.lock.lock();
+        total += field(a);
+        a.lock.unlock();
     }
+    return total;
 }
 
-// The allocator is torn down (stopped and its last block freed): the pools go too.
-void endLocked(BlockHeader** chain) {
-    g_lockExists = false;
-    *chain = takePoolsLocked();
+// Blocks handed out and not yet freed, over every arena.
+std::uint32_t liveBlocks() {
+    return static_cast<std::uint32_t>(sumOverArenas([](const Arena& a) { return a.count; }));
+}
+
+// The allocator is torn down once it was stopped and its last block is freed.
+void endIfLastLocked() {
+    if (g_stopped.load() && liveBlocks() == 0) g_lockExists.store(false);
+}
+
+void start() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_lockExists.load()) {
+        g_stopped.store(false);
+        g_lockExists.store(true);
+    }
 }
 
 }  // namespace
 
 namespace wy {
 
-std::uint32_t AllocatorBlockCount() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_blockCount;
+std::uint32_t AllocatorBlockCount() { return liveBlocks(); }
+
+std::size_t IdleAllocatorBytes() {
+    return sumOverArenas([](const Arena& a) { return a.idleBytes; });
 }
 
 bool AllocatorLockExists() {
     std::lock_guard<std::mutex> guard(g_lock);
-    return g_lockExists;
+    return g_lockExists.load();
 }
 
 bool IsLibraryBlock(const void* p) {
     if (!p) return false;
-    std::lock_guard<std::mutex> guard(g_lock);
-    return registry().contains(p);
+    if (const BlockHeader* header = slabBlockOf(p)) return header->Magic == kMagic;
+    return isHeapBlock(p);
 }
 
 }  // namespace wy
 
 unsigned long WYMemoryInit() {
     std::lock_guard<std::mutex> guard(g_lock);
-    g_stopped = false;
-    g_lockExists = true;
+    g_stopped.store(false);
+    g_lockExists.store(true);
     return 0;
 }
 
 unsigned long WYMemoryTerm() {
-    BlockHeader* pooled = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (!g_lockExists) return 0;
-        g_stopped = true;
-        if (g_blockCount == 0) endLocked(&pooled);
-    }
-    freeChain(pooled);
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_lockExists.load()) return 0;
+    g_stopped.store(true);
+    endIfLastLocked();
     return 0;
 }
 
 void* WYNew(unsigned int size) {
     if (g_sweeping.load()) wy::Throw(WYERR_SWEEP_RUNNING);
     if (size > std::numeric_limits<unsigned int>::max() - sizeof(BlockHeader)) wy::Throw(WYERR_NO_MEMORY);
+    if (!g_lockExists.load(std::memory_order_acquire)) start();
+    Arena& arena = myArena();
     const std::uint32_t sizeClass = sizeClassOf(size);
-    // One lock for the start of the allocator, the pool and the list.
-    std::unique_lock<std::mutex> guard(g_lock);
-    if (!g_lockExists) {
-        g_stopped = false;
-        g_lockExists = true;
-    }
-    BlockHeader* header = nullptr;
+    BlockHeader* header;
     if (sizeClass) {
-        Pool& pool = g_pools[sizeClass];
-        if ((header = pool.first) != nullptr) {
-            pool.first = header->Next;
-            --pool.count;
-        }
-    }
-    if (!header) {
-        // A pooled size takes its whole class, so that the block can serve any size of it.
-        header = static_cast<BlockHeader*>(std::malloc(sizeClass ? classBytes(sizeClass) : size + sizeof(BlockHeader)));
+        arena.lock.lock();
+        header = takeSmallLocked(arena, sizeClass);
         if (!header) {
-            guard.unlock();
+            arena.lock.unlock();
             wy::Throw(WYERR_NO_MEMORY);
         }
+    } else {
+        header = static_cast<BlockHeader*>(std::malloc(size + sizeof(BlockHeader)));
+        if (!header) wy::Throw(WYERR_NO_MEMORY);
+        try {
+            std::lock_guard<std::mutex> guard(g_heapLock);
+            heapBlocks().insert(header + 1);
+        } catch (const std::bad_alloc&) {
+            std::free(header);
+            wy::Throw(WYERR_NO_MEMORY);
+        }
+        arena.lock.lock();
     }
     header->SizeClass = sizeClass;
-    std::memset(header->Reserved, 0, sizeof header->Reserved);
+    header->Arena = arena.index;
+    header->Reserved = 0;
     header->Magic = kMagic;
     header->Next = nullptr;
-    void* object = header + 1;
-    try {
-        registry().insert(object);
-    } catch (const std::bad_alloc&) {
-        guard.unlock();
-        std::free(header);
-        wy::Throw(WYERR_NO_MEMORY);
-    }
-    header->Previous = g_head;
-    if (g_head) g_head->Next = header;
-    g_head = header;
-    ++g_blockCount;
-    return object;
+    header->Previous = arena.head;
+    if (arena.head) arena.head->Next = header;
+    arena.head = header;
+    ++arena.count;
+    arena.lock.unlock();
+    return header + 1;
 }
 
 void WYDelete(void* p) {
     if (!p) return;
-    BlockHeader* header = headerOf(p);
-    BlockHeader* pooled = nullptr;
-    bool freeIt = true;
-    {
-        std::unique_lock<std::mutex> guard(g_lock);
-        if (!registry().contains(p) || header->Magic != kMagic) {
-            guard.unlock();
-            wy::Throw(WYERR_FOREIGN_BLOCK);
-        }
-        if (!unlinkLocked(header)) {
-            guard.unlock();
-            assertUnlinked(false);
-        }
-        registry().erase(p);
-        --g_blockCount;
-        header->Magic = 0;
-        if (g_blockCount == 0 && g_stopped) {
-            endLocked(&pooled);
-        } else if (const std::uint32_t sizeClass = header->SizeClass) {
-            Pool& pool = g_pools[sizeClass];
-            if (kPooling && pool.count * classBytes(sizeClass) < kPoolBytes) {
-                header->Next = pool.first;
-                pool.first = header;
-                ++pool.count;
-                freeIt = false;
-            }
-        }
+    BlockHeader* header = slabBlockOf(p);
+    const bool small = header != nullptr;
+    if (!small) header = isHeapBlock(p) ? reinterpret_cast<BlockHeader*>(static_cast<char*>(p) - sizeof(BlockHeader)) : nullptr;
+    if (!header || header->Magic != kMagic) wy::Throw(WYERR_FOREIGN_BLOCK);
+    Arena& arena = arenaAt(header->Arena);
+    arena.lock.lock();
+    if (!unlinkLocked(arena, header)) {
+        arena.lock.unlock();
+        assertUnlinked(false);
     }
-    if (freeIt) std::free(header);
-    freeChain(pooled);
+    --arena.count;
+    header->Magic = 0;
+    if (small) {
+        header->Next = arena.freeBlocks[header->SizeClass];
+        arena.freeBlocks[header->SizeClass] = header;
+        arena.idleBytes += classBytes(header->SizeClass);
+    }
+    arena.lock.unlock();
+    if (!small) {
+        {
+            std::lock_guard<std::mutex> guard(g_heapLock);
+            heapBlocks().erase(p);
+        }
+        std::free(header);
+    }
+    if (g_stopped.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        endIfLastLocked();
+    }
 }
 
 int WYDeleteAllObjects() {
@@ -313,10 +483,16 @@ int WYDeleteAllObjects() {
     } clearFlag;
     int taken = 0;
     for (;;) {
-        BlockHeader* head;
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            head = g_head;
+        // The newest block of the first arena that still lists one.
+        BlockHeader* head = nullptr;
+        Arena* owner = nullptr;
+        const std::uint32_t count = g_arenaCount.load(std::memory_order_acquire);
+        for (std::uint32_t i = 0; i < count && !head; ++i) {
+            Arena& a = arenaAt(i);
+            a.lock.lock();
+            head = a.head;
+            a.lock.unlock();
+            owner = &a;
         }
         if (!head) break;
         auto* object = reinterpret_cast<WYPendrelClass*>(head + 1);
@@ -331,11 +507,9 @@ int WYDeleteAllObjects() {
             }
             if (!wy::ReleaseReference(body, "memory")) {
                 // Handles still hold the body: it stays alive, only its block leaves the list.
-                bool ok;
-                {
-                    std::lock_guard<std::mutex> guard(g_lock);
-                    ok = unlinkLocked(head);
-                }
+                owner->lock.lock();
+                const bool ok = unlinkLocked(*owner, head);
+                owner->lock.unlock();
                 assertUnlinked(ok);
             }
         } else {

@@ -79,6 +79,9 @@ unsigned long SplitString(const WYString& text, const WYString& separators, unsi
 std::uint32_t AllocatorBlockCount();
 bool AllocatorLockExists();
 bool IsLibraryBlock(const void* p);
+// Bytes the allocator holds for small blocks to come (freed blocks and slab room not yet used):
+// memory taken from the heap that a new object may occupy without the heap growing.
+std::size_t IdleAllocatorBytes();
 
 // Library start and stop (the session's start and stop call them).
 unsigned long StartLibrary(unsigned long version);

@@ -144,3 +144,35 @@ TEST(Allocator, AFreedBlockIsForeignUntilItIsHandedOutAgain) {
     }
     EXPECT_EQ(wy::AllocatorBlockCount(), before);
 }
+
+TEST(Allocator, BlocksCrossThreadsAndOutliveTheThreadThatMadeThem) {
+    // Blocks made on threads that have ended are freed on another, or left to the sweep;
+    // their counts stay exact and a later thread allocates again.
+    const std::uint32_t before = wy::AllocatorBlockCount();
+    std::vector<int> order;
+    std::vector<Plain*> made;
+    for (int t = 0; t < 3; ++t) {
+        std::thread([&, t] {
+            for (int i = 0; i < 100; ++i) made.push_back(new Plain(t * 100 + i));
+        }).join();
+    }
+    EXPECT_EQ(wy::AllocatorBlockCount(), before + 300);
+    for (std::size_t i = 0; i < made.size(); i += 2) delete made[i];
+    EXPECT_EQ(wy::AllocatorBlockCount(), before + 150);
+    std::thread([&] { made.push_back(new Plain(1000, &order)); }).join();
+    EXPECT_EQ(WYDeleteAllObjects(), static_cast<int>(before) + 151);
+    EXPECT_EQ(order, (std::vector<int>{1000}));
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+}
+
+TEST(Allocator, APointerIntoABlockIsForeign) {
+    for (const unsigned int size : {64u, 4096u}) {
+        char* block = static_cast<char*>(WYNew(size));
+        for (const unsigned int offset : {16u, 32u, size}) {
+            EXPECT_FALSE(wy::IsLibraryBlock(block + offset)) << size << " + " << offset;
+            EXPECT_THROW(WYDelete(block + offset), unsigned long) << size << " + " << offset;
+        }
+        EXPECT_TRUE(wy::IsLibraryBlock(block));
+        WYDelete(block);
+    }
+}
