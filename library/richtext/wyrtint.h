@@ -18,8 +18,15 @@
 #include <string>
 #include <vector>
 
+class WYAnchorLink;
+class WYAnchorLocation;
 class WYButton;
 class WYDatabaseLink;
+class WYDocumentLink;
+class WYPendrelSession;
+class WYRTComputedSubform;
+class WYRTSubform;
+class WYViewLink;
 class WYFormulaPopup;
 class WYLinkHotspot;
 class WYTable;
@@ -606,6 +613,19 @@ public:
     // result (may be null) refers to it.
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
     // New hotspots around the range between two cursors; a URL link also sets the attribute
     // bits 0x01 and 0x04 of the text in the range.
     unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
@@ -1011,6 +1031,31 @@ public:
     unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     unsigned long Delete(WYRTObject* object);
     unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    // New objects at a cursor and hotspots or sections around a range (anchors skip the validity
+    // test).
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
