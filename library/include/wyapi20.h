@@ -43,6 +43,7 @@
 #include "wyrthot.h"
 #include "wyrtbtn.h"
 #include "wyrtsubf.h"
+#include "wyrtfield.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

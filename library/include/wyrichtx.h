@@ -28,11 +28,13 @@ class WYDatabase;
 class WYDatabaseLink;
 class WYDocument;
 class WYDocumentLink;
+class WYFormField;
 class WYFormula;
 class WYFormulaPopup;
 class WYLinkHotspot;
 class WYPendrelSession;
 class WYRTComputedSubform;
+class WYRTSubform;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -120,6 +122,12 @@ public:
                                     WYLinkHotspot* result);
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
 
     unsigned long GetCursor(WYRTCursor* cursor);
     unsigned long GetEndCursor(WYRTCursor* cursor);

@@ -150,11 +150,13 @@ class WYDatabase;
 class WYDatabaseLink;
 class WYDocumentLink;
 class WYFontStyle;
+class WYFormField;
 class WYFormula;
 class WYFormulaPopup;
 class WYLinkHotspot;
 class WYPendrelSession;
 class WYRTComputedSubform;
+class WYRTSubform;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -360,6 +362,14 @@ public:
                                    WYRTCursor* cursor, WYAnchorLink* result);
     unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
     unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
+    // A new field of a field RT type; an empty name gives 0xC0000025.
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Form fields and subforms of this container's tree by name (a subform also by an alias);
+    // 0xD00000FA when there is none.
+    unsigned long GetFormField(const WYString& name, WYFormField* result) const;
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result) const;
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
     // New hotspots and sections around the range between two cursors; a URL link also sets the
     // attribute bits 0x01 and 0x04 of the text in the range.
     unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);

@@ -1,4 +1,4 @@
-// The creation calls of the container handle: each hands its arguments unchanged to the
+// The creation calls and the form-object lookups of the container handle: each hands its arguments unchanged to the
 // container body's operation of the same name; an empty handle answers 0xC000001E.
 #include "wyrtint.h"
 
@@ -87,3 +87,20 @@ unsigned long WYRTContainer::CreateStringSection(const WYString& title, WYRTCurs
 unsigned long WYRTContainer::CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end) {
     WY_CONTAINER_FORWARD(CreateFormulaSection(title, start, end));
 }
+
+unsigned long WYRTContainer::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                             WYFormField* result) {
+    WY_CONTAINER_FORWARD(CreateFormField(name, type, cursor, result));
+}
+
+unsigned long WYRTContainer::GetFormField(const WYString& name, WYFormField* result) const {
+    WY_CONTAINER_FORWARD(GetFormField(name, result));
+}
+
+unsigned long WYRTContainer::GetRTSubform(const WYString& name, WYRTSubform* result) const {
+    WY_CONTAINER_FORWARD(GetRTSubform(name, result));
+}
+
+unsigned long WYRTContainer::DeleteFormField(const WYString& name) { WY_CONTAINER_FORWARD(DeleteFormField(name)); }
+
+unsigned long WYRTContainer::DeleteRTSubform(const WYString& name) { WY_CONTAINER_FORWARD(DeleteRTSubform(name)); }

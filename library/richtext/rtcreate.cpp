@@ -1,9 +1,10 @@
-// New objects made in place: tables, buttons, links, anchor locations and computed subforms at
-// a cursor through the insertion worker (the very object built enters the tree), popups, URL
-// links and link hotspots around a range through the hotspot wrapper. Constructors report
-// their failures by throwing.
+// New objects made in place: tables, buttons, links, anchor locations, form fields and computed
+// subforms at a cursor through the insertion worker (the very object built enters the tree),
+// popups, URL links and link hotspots around a range through the hotspot wrapper.
+// Constructors report their failures by throwing.
 #include "wyrtint.h"
 #include "wyrtbtn.h"
+#include "wyrtfield.h"
 #include "wyrthot.h"
 #include "wyrtlink.h"
 #include "wyrtsubf.h"
@@ -95,6 +96,12 @@ unsigned long WYRTContainerBody::CreateAnchorLocation(const WYString& name, WYRT
 unsigned long WYRTContainerBody::CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor,
                                                          WYRTComputedSubform* result) {
     return placeNew(this, [&] { return WYRTComputedSubform(formula); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                                 WYFormField* result) {
+    if (name.IsNull() || name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
+    return placeNew(this, [&] { return WYFormField(name, type); }, cursor, result);
 }
 
 unsigned long WYRTContainerBody::CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end,

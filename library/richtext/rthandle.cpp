@@ -248,6 +248,22 @@ unsigned long WYRichText::CreateFormulaSection(const WYFormula& title, WYRTCurso
     WY_WITH_BODY(CreateFormulaSection(title, start, end));
 }
 
+unsigned long WYRichText::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                          WYFormField* result) {
+    WY_WITH_BODY(CreateFormField(name, type, cursor, result));
+}
+
+unsigned long WYRichText::GetFormField(const WYString& name, WYFormField* result) {
+    WY_WITH_BODY(GetFormField(name, result));
+}
+
+unsigned long WYRichText::GetRTSubform(const WYString& name, WYRTSubform* result) {
+    WY_WITH_BODY(GetRTSubform(name, result));
+}
+
+unsigned long WYRichText::DeleteFormField(const WYString& name) { WY_WITH_BODY(DeleteFormField(name)); }
+unsigned long WYRichText::DeleteRTSubform(const WYString& name) { WY_WITH_BODY(DeleteRTSubform(name)); }
+
 
 // ---- Reading --------------------------------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
-// The creation calls of a rich-text item body: each refuses a closed body, loads the item on
-// first use, checks the tree (anchors skip that test) and hands the arguments to the top
-// container.
+// The creation calls and form-object lookups of a rich-text item body: each refuses a closed
+// body, loads the item on first use, checks the tree (anchors and lookups skip that test) and
+// hands the arguments to the top container.
 #include "wyrtint.h"
 
 unsigned long WYRichTextBody::CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor,
@@ -98,4 +98,30 @@ unsigned long WYRichTextBody::CreateStringSection(const WYString& title, WYRTCur
 unsigned long WYRichTextBody::CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end) {
     const unsigned long status = Ready(true);
     return status ? status : Top->CreateFormulaSection(title, start, end);
+}
+
+unsigned long WYRichTextBody::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                              WYFormField* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateFormField(name, type, cursor, result);
+}
+
+unsigned long WYRichTextBody::GetFormField(const WYString& name, WYFormField* result) {
+    const unsigned long status = Ready(false);
+    return status ? status : Top->GetFormField(name, result);
+}
+
+unsigned long WYRichTextBody::GetRTSubform(const WYString& name, WYRTSubform* result) {
+    const unsigned long status = Ready(false);
+    return status ? status : Top->GetRTSubform(name, result);
+}
+
+unsigned long WYRichTextBody::DeleteFormField(const WYString& name) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->DeleteFormField(name);
+}
+
+unsigned long WYRichTextBody::DeleteRTSubform(const WYString& name) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->DeleteRTSubform(name);
 }

@@ -23,6 +23,7 @@ class WYAnchorLocation;
 class WYButton;
 class WYDatabaseLink;
 class WYDocumentLink;
+class WYFormField;
 class WYPendrelSession;
 class WYRTComputedSubform;
 class WYRTSubform;
@@ -634,6 +635,15 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
+    // The checks an object holding form fields or subforms passes before it is inserted here:
+    // a form note as target, names the form does not hold yet, no subform in a subform note.
+    unsigned long PrepareFormObjects(WYDatabaseBody* subformDatabase, const WYRTObject& object);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
@@ -1056,6 +1066,11 @@ public:
                                     WYLinkHotspot* result);
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
     unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,

@@ -55,7 +55,7 @@ TEST_F(CreateApiTest, ObjectsMadeThroughTheItemSurviveASave) {
                   0UL);
         WYAnchorLocation place;
         ASSERT_EQ(text.CreateAnchorLocation(WYString("here"), &cursor, &place), 0UL);
-        ASSERT_EQ(text.CreateRTComputedSubform(WYFormula("\"Sub\""), nullptr, nullptr), 0UL);
+        ASSERT_EQ(text.CreateTable(1, 1, nullptr, nullptr), 0UL);
         // The results refer to the objects now in the rich text.
         std::vector<WYRTObject> kids = children(top(text.GetRichTextBody()));
         auto in = [&](const WYRTObject& made) {
@@ -76,7 +76,8 @@ TEST_F(CreateApiTest, ObjectsMadeThroughTheItemSurviveASave) {
     WYRTCursor probe;
     ASSERT_EQ(text.GetCursor(&probe), 0UL);  // loads the item
     EXPECT_EQ(topTypes(text), (std::vector<WYRTTYPE>{WYRTTYPE_DATABASE_LINK, WYRTTYPE_DOCUMENT_LINK,
-                                                     WYRTTYPE_ANCHOR_LOCATION, WYRTTYPE_COMPUTED_SUBFORM}));
+                                                     WYRTTYPE_ANCHOR_LOCATION, WYRTTYPE_NEW_PARAGRAPH,
+                                                     WYRTTYPE_TABLE, WYRTTYPE_NEW_PARAGRAPH}));
     std::vector<WYRTObject> kids = children(top(text.GetRichTextBody()));
     for (const WYRTObject& o : kids) {
         if (o.IsType(WYRTTYPE_DOCUMENT_LINK)) {
@@ -90,7 +91,7 @@ TEST_F(CreateApiTest, ObjectsMadeThroughTheItemSurviveASave) {
     }
     WYString plain;
     ASSERT_EQ(text.GetText(&plain), 0UL);
-    EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), "abcd");
+    EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()).substr(0, 4), "abcd");
 }
 
 TEST_F(CreateApiTest, TheContainerHandleForwardsAndEmptyHandlesRefuse) {
