@@ -700,9 +700,14 @@ public:
                                             const WYParagraphStyle& style);
     virtual unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
     // A definition in this container (outside tables) equal to the style's, with its
-    // style-name or hide-when record; 0xD00000FA when there is none.
+    // style-name or hide-when record; a definition named as a named style but with other
+    // settings is first redefined in place (undone with the journal); 0xD00000FA when there is
+    // none.
     unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
-                                         WYRTObject* companion);
+                                         WYRTObject* companion, wy::EditJournal* journal = nullptr);
+    // Overwrites a definition and its style-name record with the style's, keeping their ids.
+    unsigned long RedefineInPlace(WYParagraphStyleBody* style, const WYRTObject& definition,
+                                  const WYRTObject& styleName, wy::EditJournal* journal);
     // The style of the container's first paragraph (0xC0000024 without any element), and the
     // font and paragraph style at a cursor.
     unsigned long GetFirstParagraphStyle(WYParagraphStyle& style);

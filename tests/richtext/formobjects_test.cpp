@@ -144,7 +144,6 @@ TEST_F(FormObjectsTest, SubformsAreFoundByAnyAlias) {
 TEST_F(FormObjectsTest, SubformsStayOutOfSubformNotesAndKeepTheirNamesUnique) {
     WYNote subformNote = formWith(reference(1) + run("x"), true);
     WYRichText inSubform = bodyOf(subformNote);
-    const std::string before = wytest::bytesOf(WYString(""));
     EXPECT_EQ(inSubform.CreateRTComputedSubform(WYFormula("\"S\""), nullptr, nullptr), WYERR_SUBFORM_IN_SUBFORM);
     // Fields are welcome in a subform note.
     EXPECT_EQ(inSubform.CreateFormField(WYString("F"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
