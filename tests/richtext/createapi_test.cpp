@@ -18,12 +18,6 @@ namespace {
 
 class CreateApiTest : public RichTextTest {
 protected:
-    static WYRichText bodyOf(WYNote& note) {
-        WYRichText text;
-        EXPECT_EQ(note.GetItem(WYString("Body"), &text), 0UL);
-        return text;
-    }
-
     static std::vector<WYRTTYPE> topTypes(const WYRichText& text) {
         std::vector<WYRTTYPE> out;
         for (const WYRTObject& o : children(top(text.GetRichTextBody())))
@@ -43,7 +37,7 @@ TEST_F(CreateApiTest, ObjectsMadeThroughTheItemSurviveASave) {
     UNIVERSALNOTEID document{};
     document.File.Innards[0] = 9;
     {
-        WYRichText text = bodyOf(note);
+        WYRichText text = bodyItem(note);
         WYRTCursor cursor;
         ASSERT_EQ(text.GetCursor(&cursor), 0UL);
         ASSERT_EQ(cursor.GotoFirst(WYRTTYPE_STYLIZED_TEXT), 0UL);
@@ -69,10 +63,8 @@ TEST_F(CreateApiTest, ObjectsMadeThroughTheItemSurviveASave) {
         ASSERT_EQ(note.Save(0), 0UL);
     }
     note = WYNote();
-    WYNote again;
-    ASSERT_EQ(db_.GetNote(id, &again), 0UL);
-    ASSERT_EQ(again.Open(0), 0UL);
-    WYRichText text = bodyOf(again);
+    WYNote again = reopened(id);
+    WYRichText text = bodyItem(again);
     WYRTCursor probe;
     ASSERT_EQ(text.GetCursor(&probe), 0UL);  // loads the item
     EXPECT_EQ(topTypes(text), (std::vector<WYRTTYPE>{WYRTTYPE_DATABASE_LINK, WYRTTYPE_DOCUMENT_LINK,

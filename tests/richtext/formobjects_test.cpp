@@ -27,12 +27,6 @@ protected:
         if (subform) items.emplace_back("$Flags", le16(TYPE_TEXT) + "U");
         return noteWith(items, NOTE_CLASS_FORM);
     }
-
-    static WYRichText bodyOf(WYNote& note) {
-        WYRichText body;
-        EXPECT_EQ(note.GetItem(WYString("Body"), &body), 0UL);
-        return body;
-    }
 };
 
 }  // namespace
@@ -41,7 +35,7 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
     WYNote form = formWith(reference(1) + run("Name: "));
     const NOTEID id = form.GetNoteID();
     {
-        WYRichText body = bodyOf(form);
+        WYRichText body = bodyItem(form);
         WYFormField name;
         ASSERT_EQ(body.CreateFormField(WYString("Name"), WYRTTYPE_TEXT_FIELD, nullptr, &name), 0UL);
         EXPECT_EQ(text(name.GetName()), "Name");
@@ -54,10 +48,8 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
         ASSERT_EQ(form.Save(0), 0UL);
     }
     form = WYNote();
-    WYNote again;
-    ASSERT_EQ(db_.GetNote(id, &again), 0UL);
-    ASSERT_EQ(again.Open(0), 0UL);
-    WYRichText body = bodyOf(again);
+    WYNote again = reopened(id);
+    WYRichText body = bodyItem(again);
     WYFormField total;
     ASSERT_EQ(body.GetFormField(WYString("Total"), &total), 0UL);
     EXPECT_EQ(total.GetType(), WYRTTYPE_NUMBER_FIELD);
@@ -78,7 +70,7 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
 
 TEST_F(FormObjectsTest, RefusedFieldsChangeNothing) {
     WYNote document = noteWith({{"Body", le16(1) + reference(1) + run("x")}});
-    WYRichText documentBody = bodyOf(document);
+    WYRichText documentBody = bodyItem(document);
     WYRichTextBody* loose = parsed(reference(1) + run("x"));
     const std::string before = writeBack(loose);
     WYRichText looseText(loose);
@@ -143,7 +135,7 @@ TEST_F(FormObjectsTest, SubformsAreFoundByAnyAlias) {
 
 TEST_F(FormObjectsTest, SubformsStayOutOfSubformNotesAndKeepTheirNamesUnique) {
     WYNote subformNote = formWith(reference(1) + run("x"), true);
-    WYRichText inSubform = bodyOf(subformNote);
+    WYRichText inSubform = bodyItem(subformNote);
     EXPECT_EQ(inSubform.CreateRTComputedSubform(WYFormula("\"S\""), nullptr, nullptr), WYERR_SUBFORM_IN_SUBFORM);
     // Fields are welcome in a subform note.
     EXPECT_EQ(inSubform.CreateFormField(WYString("F"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
@@ -151,7 +143,7 @@ TEST_F(FormObjectsTest, SubformsStayOutOfSubformNotesAndKeepTheirNamesUnique) {
     // A named subform whose name the form already holds is refused; rich text of no note
     // cannot hold a named subform at all.
     WYNote form = formWith(reference(1) + run("a") + named("Head"));
-    WYRichText body = bodyOf(form);
+    WYRichText body = bodyItem(form);
     WYRichTextBody* source = parsed(reference(1) + run("z") + named("Head") + run("y"));
     WYRTSubform head;
     ASSERT_EQ(top(source).GetRTSubform(WYString("Head"), &head), 0UL);

@@ -177,6 +177,19 @@ protected:
         return note;
     }
 
+    // The note record of the ID opened afresh, and the rich text of its "Body" through the note.
+    WYNote reopened(NOTEID id) {
+        WYNote note;
+        EXPECT_EQ(db_.GetNote(id, &note), 0UL);
+        EXPECT_EQ(note.Open(0), 0UL);
+        return note;
+    }
+    static WYRichText bodyItem(WYNote& note) {
+        WYRichText text;
+        EXPECT_EQ(note.GetItem(WYString("Body"), &text), 0UL);
+        return text;
+    }
+
     // The loaded rich text over an item of a note record (not registered with the note).
     WYRichTextBody* richTextOf(const WYNote& note, const char* name = "Body") {
         WYNoteBody* nb = noteBody(note);
