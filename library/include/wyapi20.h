@@ -44,6 +44,7 @@
 #include "wyrtbtn.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
+#include "wyrtfield.h"
 #include "wyview.h"
 #include "wyform.h"
 #include "wyagent.h"

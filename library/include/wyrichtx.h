@@ -21,8 +21,25 @@
 #define WYERR_NO_IMPORT_FILTER 0xC00000E1UL     // "Can't find any import dll that supports the input file format"
 #define WYERR_NO_EXPORT_FILTER 0xC00000E2UL     // "Can't find any export dll that supports the input file format"
 
+class WYAnchorLink;
+class WYAnchorLocation;
 class WYAttachment;
+class WYButton;
+class WYDatabase;
+class WYDatabaseLink;
 class WYDocument;
+class WYDocumentLink;
+class WYFormField;
+class WYFormula;
+class WYFormulaPopup;
+class WYLinkHotspot;
+class WYPendrelSession;
+class WYRTComputedSubform;
+class WYRTSubform;
+class WYTable;
+class WYTextPopup;
+class WYURLLink;
+class WYViewLink;
 class WYFontStyle;
 class WYForm;
 class WYRichTextBody;
@@ -85,6 +102,38 @@ public:
     unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
     unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     unsigned long Delete(WYRTObject* object);
+
+    // New objects at a cursor (none: at the end) and hotspots or sections around a range; the
+    // result (may be null) refers to the object in the rich text. Without a body: 0xC000001E.
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
 
     unsigned long GetCursor(WYRTCursor* cursor);
     unsigned long GetEndCursor(WYRTCursor* cursor);

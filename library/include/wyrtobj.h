@@ -11,6 +11,7 @@
 #include "wycommon.h"
 #include "wymblock.h"
 #include "wystring.h"
+#include "npendrel_types.h"
 
 // ---- Rich-text types ------------------------------------------------------------------------
 // Each type has a fixed parent; an object is of type T when its type is T or reaches T through
@@ -142,7 +143,24 @@ private:
 // TRUE when type a is type b or derives from it (throws as the tag does).
 WYAPI int WYRTTypeIsA(WYRTTYPE a, WYRTTYPE b);
 
+class WYAnchorLink;
+class WYAnchorLocation;
+class WYButton;
+class WYDatabase;
+class WYDatabaseLink;
+class WYDocumentLink;
 class WYFontStyle;
+class WYFormField;
+class WYFormula;
+class WYFormulaPopup;
+class WYLinkHotspot;
+class WYPendrelSession;
+class WYRTComputedSubform;
+class WYRTSubform;
+class WYTable;
+class WYTextPopup;
+class WYURLLink;
+class WYViewLink;
 class WYParagraphStyle;
 class WYRichText;
 class WYRichTextBody;
@@ -326,6 +344,42 @@ public:
     // Cursors at the start and at the end; an empty handle first gets a body.
     virtual unsigned long GetCursor(WYRTCursor* cursor) const;
     virtual unsigned long GetEndCursor(WYRTCursor* cursor) const;
+
+    // New objects at a cursor (none: at the end of this container); the object built is the one
+    // placed, and the result (may be null) refers to it.
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
+    // A new field of a field RT type; an empty name gives 0xC0000025.
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Form fields and subforms of this container's tree by name (a subform also by an alias);
+    // 0xD00000FA when there is none.
+    unsigned long GetFormField(const WYString& name, WYFormField* result) const;
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result) const;
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
+    // New hotspots and sections around the range between two cursors; a URL link also sets the
+    // attribute bits 0x01 and 0x04 of the text in the range.
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
 
     // Append and throw any nonzero status whatever the throw-all switch says.
     WYRTContainer& operator<<(const WYString& text);

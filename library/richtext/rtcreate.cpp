@@ -1,79 +1,122 @@
-// New objects made in place: tables and buttons at a cursor through the insertion worker (the
-// very object built enters the tree), popups, URL links and link hotspots around a range
-// through the hotspot wrapper. Constructors report their failures by throwing.
+// New objects made in place: tables, buttons, links, anchor locations, form fields and computed
+// subforms at a cursor through the insertion worker (the very object built enters the tree),
+// popups, URL links and link hotspots around a range through the hotspot wrapper.
+// Constructors report their failures by throwing.
 #include "wyrtint.h"
 #include "wyrtbtn.h"
+#include "wyrtfield.h"
 #include "wyrthot.h"
 #include "wyrtlink.h"
+#include "wyrtsubf.h"
 #include "wyrttabl.h"
 
 namespace {
 
-// Places a new object at the cursor (or the end) with paragraph repair; the result refers to it.
-template <typename Made>
-unsigned long placeNew(WYRTContainerBody* container, const Made& made, WYRTCursor* cursor, Made* result) {
-    WYRTObject placed;
-    const unsigned long status = container->Append(made, TRUE, FALSE, TRUE, cursor, &placed);
-    if (status) return status;
-    if (result) *result = placed;
-    return 0;
+// Builds the object and places it at the cursor (or the end) with paragraph repair; the result
+// refers to the object now in the tree.
+template <typename Made, typename Make>
+unsigned long placeNew(WYRTContainerBody* container, Make make, WYRTCursor* cursor, Made* result) {
+    try {
+        const Made made = make();
+        WYRTObject placed;
+        const unsigned long status = container->Append(made, TRUE, FALSE, TRUE, cursor, &placed);
+        if (status) return status;
+        if (result) *result = placed;
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }
 
-// Wraps the range into a new hotspot; the result is set only on success.
-template <typename Made>
-unsigned long wrapNew(WYRTContainerBody* container, const Made& made, WYRTCursor* start, WYRTCursor* end,
-                      Made* result) {
-    const unsigned long status = container->InsertHotspot(made, start, end);
-    if (status) return status;
-    if (result) *result = made;
-    return 0;
+// Builds the hotspot and wraps the range into it; the result is set only on success.
+template <typename Made, typename Make>
+unsigned long wrapNew(WYRTContainerBody* container, Make make, WYRTCursor* start, WYRTCursor* end, Made* result) {
+    try {
+        const Made made = make();
+        const unsigned long status = container->InsertHotspot(made, start, end);
+        if (status) return status;
+        if (result) *result = made;
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }
 
 }  // namespace
 
 unsigned long WYRTContainerBody::CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor,
                                              WYTable* result) {
-    try {
-        return placeNew(this, WYTable(rows, columns), cursor, result);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return placeNew(this, [&] { return WYTable(rows, columns); }, cursor, result);
 }
 
 unsigned long WYRTContainerBody::CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor,
                                               WYButton* result) {
-    try {
-        return placeNew(this, WYButton(label, formula), cursor, result);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return placeNew(this, [&] { return WYButton(label, formula); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor,
+                                                    WYDatabaseLink* result) {
+    return placeNew(this, [&] { return WYDatabaseLink(database); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateDatabaseLink(TIMEDATE replicaID, const WYString& description,
+                                                    WYPendrelSession* session, WYRTCursor* cursor,
+                                                    WYDatabaseLink* result) {
+    return placeNew(this, [&] { return WYDatabaseLink(replicaID, description, session); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view,
+                                                const WYString& description, WYPendrelSession* session,
+                                                WYRTCursor* cursor, WYViewLink* result) {
+    return placeNew(this, [&] { return WYViewLink(replicaID, view, description, session); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view,
+                                                    const UNIVERSALNOTEID* document, const WYString& description,
+                                                    WYPendrelSession* session, WYRTCursor* cursor,
+                                                    WYDocumentLink* result) {
+    return placeNew(
+        this, [&] { return WYDocumentLink(replicaID, view, document, description, session); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view,
+                                                  const UNIVERSALNOTEID* document, const WYString& description,
+                                                  const WYString& anchorText, WYPendrelSession* session,
+                                                  WYRTCursor* cursor, WYAnchorLink* result) {
+    return placeNew(
+        this, [&] { return WYAnchorLink(replicaID, view, document, description, anchorText, session); }, cursor,
+        result);
+}
+
+unsigned long WYRTContainerBody::CreateAnchorLocation(const WYString& name, WYRTCursor* cursor,
+                                                      WYAnchorLocation* result) {
+    return placeNew(this, [&] { return WYAnchorLocation(name); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor,
+                                                         WYRTComputedSubform* result) {
+    return placeNew(this, [&] { return WYRTComputedSubform(formula); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                                 WYFormField* result) {
+    if (name.IsNull() || name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
+    return placeNew(this, [&] { return WYFormField(name, type); }, cursor, result);
 }
 
 unsigned long WYRTContainerBody::CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end,
                                                  WYTextPopup* result) {
-    try {
-        return wrapNew(this, WYTextPopup(text, WYString("")), start, end, result);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wrapNew(this, [&] { return WYTextPopup(text, WYString("")); }, start, end, result);
 }
 
 unsigned long WYRTContainerBody::CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
                                                     WYFormulaPopup* result) {
-    try {
-        return wrapNew(this, WYFormulaPopup(formula, WYString("")), start, end, result);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wrapNew(this, [&] { return WYFormulaPopup(formula, WYString("")); }, start, end, result);
 }
 
 unsigned long WYRTContainerBody::CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                                    WYLinkHotspot* result) {
-    try {
-        return wrapNew(this, WYLinkHotspot(link, WYString("")), start, end, result);
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    return wrapNew(this, [&] { return WYLinkHotspot(link, WYString("")); }, start, end, result);
 }
 
 unsigned long WYRTContainerBody::CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end,

@@ -174,6 +174,96 @@ unsigned long WYRichText::Delete(WYRTCursor* start, WYRTCursor* end) { WY_WITH_B
 unsigned long WYRichText::Delete(WYRTCursor* cursor, unsigned long count) { WY_WITH_BODY(Delete(cursor, count)); }
 unsigned long WYRichText::Delete(WYRTObject* object) { WY_WITH_BODY(Delete(object)); }
 
+// ---- Creating objects ---------------------------------------------------------------------------------
+
+unsigned long WYRichText::CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result) {
+    WY_WITH_BODY(CreateTable(rows, columns, cursor, result));
+}
+
+unsigned long WYRichText::CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor,
+                                       WYButton* result) {
+    WY_WITH_BODY(CreateButton(label, formula, cursor, result));
+}
+
+unsigned long WYRichText::CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result) {
+    WY_WITH_BODY(CreateDatabaseLink(database, cursor, result));
+}
+
+unsigned long WYRichText::CreateDatabaseLink(TIMEDATE replicaID, const WYString& description,
+                                             WYPendrelSession* session, WYRTCursor* cursor, WYDatabaseLink* result) {
+    WY_WITH_BODY(CreateDatabaseLink(replicaID, description, session, cursor, result));
+}
+
+unsigned long WYRichText::CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                         WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result) {
+    WY_WITH_BODY(CreateViewLink(replicaID, view, description, session, cursor, result));
+}
+
+unsigned long WYRichText::CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view,
+                                             const UNIVERSALNOTEID* document, const WYString& description,
+                                             WYPendrelSession* session, WYRTCursor* cursor, WYDocumentLink* result) {
+    WY_WITH_BODY(CreateDocumentLink(replicaID, view, document, description, session, cursor, result));
+}
+
+unsigned long WYRichText::CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view,
+                                           const UNIVERSALNOTEID* document, const WYString& description,
+                                           const WYString& anchorText, WYPendrelSession* session, WYRTCursor* cursor,
+                                           WYAnchorLink* result) {
+    WY_WITH_BODY(CreateAnchorLink(replicaID, view, document, description, anchorText, session, cursor, result));
+}
+
+unsigned long WYRichText::CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result) {
+    WY_WITH_BODY(CreateAnchorLocation(name, cursor, result));
+}
+
+unsigned long WYRichText::CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor,
+                                                  WYRTComputedSubform* result) {
+    WY_WITH_BODY(CreateRTComputedSubform(formula, cursor, result));
+}
+
+unsigned long WYRichText::CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end,
+                                          WYTextPopup* result) {
+    WY_WITH_BODY(CreateTextPopup(text, start, end, result));
+}
+
+unsigned long WYRichText::CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                             WYFormulaPopup* result) {
+    WY_WITH_BODY(CreateFormulaPopup(formula, start, end, result));
+}
+
+unsigned long WYRichText::CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result) {
+    WY_WITH_BODY(CreateURLLink(url, start, end, result));
+}
+
+unsigned long WYRichText::CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                            WYLinkHotspot* result) {
+    WY_WITH_BODY(CreateLinkHotspot(link, start, end, result));
+}
+
+unsigned long WYRichText::CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end) {
+    WY_WITH_BODY(CreateStringSection(title, start, end));
+}
+
+unsigned long WYRichText::CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end) {
+    WY_WITH_BODY(CreateFormulaSection(title, start, end));
+}
+
+unsigned long WYRichText::CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor,
+                                          WYFormField* result) {
+    WY_WITH_BODY(CreateFormField(name, type, cursor, result));
+}
+
+unsigned long WYRichText::GetFormField(const WYString& name, WYFormField* result) {
+    WY_WITH_BODY(GetFormField(name, result));
+}
+
+unsigned long WYRichText::GetRTSubform(const WYString& name, WYRTSubform* result) {
+    WY_WITH_BODY(GetRTSubform(name, result));
+}
+
+unsigned long WYRichText::DeleteFormField(const WYString& name) { WY_WITH_BODY(DeleteFormField(name)); }
+unsigned long WYRichText::DeleteRTSubform(const WYString& name) { WY_WITH_BODY(DeleteRTSubform(name)); }
+
 
 // ---- Reading --------------------------------------------------------------------------------------------------
 

@@ -318,5 +318,17 @@ public:
     // be a field type (else 0xC0000019); the prefix record (0xFFB0) is written before the field.
     WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText& richText,
                     WYFontTable* fonts, WYRTTYPE type, const WYRTObject& prefix);
+    // A new field record of a field RT type with the defaults of the type and the name
+    // (wyrtfield.cpp); every failure is thrown.
+    WYFormFieldBody(const WYString& name, WYRTTYPE type);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYFORMFIELDBODY; }
+    // The name in the record (0xC0000024 for lengths that run past it).
+    unsigned long GetName(WYString* name);
+    unsigned long GetFlags(WORD* flags);
+    // The record's data type; read failures are thrown.
+    WORD GetDataType();
+
+private:
+    // The whole field record (0xC0000024 when shorter than its fixed part).
+    unsigned long ReadRecord(std::string* record);
 };

@@ -1,7 +1,8 @@
 // Setting one paragraph style on every paragraph of a range: the range's scope (the top
 // container, or the one table cell it lies in), a definition already in the scope that equals
-// the style (moved before the range when it lies after its start) or a new definition group
-// with a fresh PAB id, and the range's references pointed at it. A named style with a font
+// the style (moved before the range when it lies after its start; a named one of other settings
+// redefined in place) or a new definition group with a fresh PAB id, and the range's references
+// pointed at it. A named style with a font
 // sets that font on the paragraphs' text. A failure leaves the tree as it was.
 #include "wyrtint.h"
 
@@ -27,7 +28,7 @@ bool inTable(const WYRTObject& object, const WYRTObjectBody* scope) {
 }  // namespace
 
 unsigned long WYRTContainerBody::FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
-                                                        WYRTObject* companion) {
+                                                        WYRTObject* companion, wy::EditJournal* journal) {
     *definition = WYRTObject();
     *companion = WYRTObject();
     WYParagraphStyleBody* wanted = RTAccess::StyleBody(style);
@@ -52,6 +53,20 @@ unsigned long WYRTContainerBody::FindSameParagraphStyle(const WYParagraphStyle& 
                     if (named || hidden) *companion = next;
                     return 0;
                 }
+                // A definition under the style's name but with other settings is redefined in
+                // place: its records take the style's, their PAB ids stay.
+                if (wanted->IsNamed() && named) {
+                    WYPABStyleName ownName;
+                    status = wanted->GetPABStyleName(&ownName);
+                    if (status) return status;
+                    if (WYStringCompare(WYPABStyleName(next).GetName(), ownName.GetName(), 0) == 0) {
+                        status = RedefineInPlace(wanted, candidate, next, journal);
+                        if (status) return status;
+                        *definition = candidate;
+                        *companion = next;
+                        return 0;
+                    }
+                }
             }
             WYRTObject following;
             status = FindNext(candidate, WYRTTYPE_PAB_DEFINITION, &following);
@@ -61,6 +76,41 @@ unsigned long WYRTContainerBody::FindSameParagraphStyle(const WYParagraphStyle& 
     } catch (unsigned long status) {
         return wy::Report(status);
     }
+}
+
+unsigned long WYRTContainerBody::RedefineInPlace(WYParagraphStyleBody* style, const WYRTObject& definition,
+                                                 const WYRTObject& styleName, wy::EditJournal* journal) {
+    WYPABDefinition ownDefinition;
+    WYPABStyleName ownName;
+    unsigned long status = style->GetPABDefinition(&ownDefinition);
+    if (!status) status = style->GetPABStyleName(&ownName);
+    if (status) return status;
+    auto* targetDefinition = static_cast<WYPABDefinitionBody*>(RTAccess::Body(definition));
+    WYPABStyleName targetName(styleName);
+    const WORD definitionID = targetDefinition->GetPABID();
+    const WORD nameID = targetName.GetPABID();
+    // The old records, to be put back when the edit is undone.
+    WYRTObject oldDefinition;
+    WYRTObject oldName;
+    status = oldDefinition.Copy(definition);
+    if (!status) status = oldName.Copy(styleName);
+    if (status) return status;
+    WYRTObject d = definition;
+    WYRTObject n = styleName;
+    auto restore = [d, n, oldDefinition, oldName]() mutable {
+        RTAccess::CopyRTObject(d, oldDefinition, WYRTCOPYOPTIONS_IN_PLACE);
+        RTAccess::CopyRTObject(n, oldName, WYRTCOPYOPTIONS_IN_PLACE);
+    };
+    status = RTAccess::CopyRTObject(d, ownDefinition, WYRTCOPYOPTIONS_IN_PLACE);
+    if (!status) status = RTAccess::CopyRTObject(n, ownName, WYRTCOPYOPTIONS_IN_PLACE);
+    if (!status) status = targetDefinition->SetPABID(definitionID);
+    if (!status) status = targetName.SetPABID(nameID);
+    if (status) {
+        restore();
+        return status;
+    }
+    if (journal) journal->onRollBack(restore);
+    return 0;
 }
 
 unsigned long WYRTContainerBody::GetFirstParagraphStyle(WYParagraphStyle& style) {
@@ -188,7 +238,7 @@ unsigned long WYRTContainerBody::SetParagraphStyle(const WYRTCursor& start, cons
         WORD styleID = 0;
         WYRTObject definition;
         WYRTObject companion;
-        status = scope->FindSameParagraphStyle(style, &definition, &companion);
+        status = scope->FindSameParagraphStyle(style, &definition, &companion, &journal);
         if (status == 0) {
             definitionID = wy::PABRecordID(definition);
             styleID = companion.IsNull() ? definitionID : wy::PABRecordID(companion);

@@ -102,6 +102,9 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         status = target->FindContainer(WYRTTYPE_HOTSPOT, &hotspot);
         if (status == 0 && refusedInHotspot(body)) return failed(WYERR_RT_HOTSPOT_CONTENT);
         if (status && status != WYWARN_NOT_FOUND) return failed(status);
+        // Form fields and subforms must fit the form they go into.
+        status = PrepareFormObjects(nullptr, object);
+        if (status) return failed(status);
 
         WYRichText richText;
         status = GetRichText(&richText);

@@ -19,8 +19,16 @@
 #include <string>
 #include <vector>
 
+class WYAnchorLink;
+class WYAnchorLocation;
 class WYButton;
 class WYDatabaseLink;
+class WYDocumentLink;
+class WYFormField;
+class WYPendrelSession;
+class WYRTComputedSubform;
+class WYRTSubform;
+class WYViewLink;
 class WYFormulaPopup;
 class WYLinkHotspot;
 class WYTable;
@@ -607,6 +615,19 @@ public:
     // result (may be null) refers to it.
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
     // New hotspots around the range between two cursors; a URL link also sets the attribute
     // bits 0x01 and 0x04 of the text in the range.
     unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
@@ -615,6 +636,15 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
+    // The checks an object holding form fields or subforms passes before it is inserted here:
+    // a form note as target, names the form does not hold yet, no subform in a subform note.
+    unsigned long PrepareFormObjects(WYDatabaseBody* subformDatabase, const WYRTObject& object);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
@@ -676,9 +706,14 @@ public:
                                             const WYParagraphStyle& style);
     virtual unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
     // A definition in this container (outside tables) equal to the style's, with its
-    // style-name or hide-when record; 0xD00000FA when there is none.
+    // style-name or hide-when record; a definition named as a named style but with other
+    // settings is first redefined in place (undone with the journal); 0xD00000FA when there is
+    // none.
     unsigned long FindSameParagraphStyle(const WYParagraphStyle& style, WYRTObject* definition,
-                                         WYRTObject* companion);
+                                         WYRTObject* companion, wy::EditJournal* journal = nullptr);
+    // Overwrites a definition and its style-name record with the style's, keeping their ids.
+    unsigned long RedefineInPlace(WYParagraphStyleBody* style, const WYRTObject& definition,
+                                  const WYRTObject& styleName, wy::EditJournal* journal);
     // The style of the container's first paragraph (0xC0000024 without any element), and the
     // font and paragraph style at a cursor.
     unsigned long GetFirstParagraphStyle(WYParagraphStyle& style);
@@ -1017,6 +1052,36 @@ public:
     unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     unsigned long Delete(WYRTObject* object);
     unsigned long GetRichText(const WYRTCursor& start, const WYRTCursor& end, WYRichText* out);
+    // New objects at a cursor and hotspots or sections around a range (anchors skip the validity
+    // test).
+    unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
+    unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
+                                     WYRTCursor* cursor, WYDatabaseLink* result);
+    unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
+                                 WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
+    unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                     const WYString& description, WYPendrelSession* session, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
+                                   const WYString& description, const WYString& anchorText, WYPendrelSession* session,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
+    unsigned long CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result);
+    unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
+    unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);
+    unsigned long CreateFormulaPopup(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                     WYFormulaPopup* result);
+    unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
+    unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
+                                    WYLinkHotspot* result);
+    unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
+    unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    unsigned long GetFormField(const WYString& name, WYFormField* result);
+    unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
+    unsigned long DeleteFormField(const WYString& name);
+    unsigned long DeleteRTSubform(const WYString& name);
     unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,

@@ -278,3 +278,28 @@ TEST_F(ParagraphBreakTest, LookupsOfParagraphRecords) {
     WYParagraphStyle none;
     EXPECT_EQ(topBody(parsed(""))->GetFirstParagraphStyle(none), WYERR_CORRUPT);
 }
+
+TEST_F(ParagraphBreakTest, ANamedStyleOfOtherSettingsIsRedefinedInPlace) {
+    WYRichTextBody* text = parsed(definition(5) + styleName(3, "Quote") + formulaReference(3, 5) + run("q") + mark() +
+                                  definition(7) + reference(7) + run("p"));
+    WYRTContainerBody* container = topBody(text);
+    WYNamedStyle quote;
+    ASSERT_EQ(container->GetFirstParagraphStyle(quote), 0UL);
+    ASSERT_EQ(quote.SetLeftMargin(2.5), 0UL);
+    const std::vector<WYRTObject> kids = children(top(text));
+    ASSERT_EQ(container->SetParagraphStyle(cursorAt(kids.back(), 1, FALSE), quote), 0UL);
+
+    // No new definition: the one named "Quote" took the new settings and kept its ids, and the
+    // second paragraph now refers to it.
+    const std::vector<WYRTObject> after = children(top(text));
+    std::vector<WORD> ids;
+    for (const WYRTObject& o : after)
+        if (o.IsType(WYRTTYPE_PAB_DEFINITION) || o.IsType(WYRTTYPE_PAB_STYLE_NAME)) ids.push_back(wy::PABRecordID(o));
+    EXPECT_EQ(ids, (std::vector<WORD>{5, 3, 7}));
+    for (const WYRTObject* run : {&after.at(3), &after.back()}) {
+        WYNamedStyle governing;
+        ASSERT_EQ(container->FindParagraphStyle(*run, governing), 0UL);
+        EXPECT_EQ(std::string(governing.GetName().GetBuf()), "Quote");
+        EXPECT_DOUBLE_EQ(governing.GetLeftMargin(), 2.5);
+    }
+}

@@ -121,7 +121,7 @@ inline std::string oleEnd() { return record(0xFFA8, zeros(4)); }
 
 // A field record 0xFF8A (36-byte fixed part) or the old 0xFF84 (34 bytes), with a name.
 inline std::string field(unsigned signature, unsigned flags, unsigned dataType, const std::string& name = "Subject") {
-    std::string b = le16(flags) + le16(dataType) + zeros(12) + le32(0x0A000001) + le16(0) + le16(0) + le16(0) +
+    std::string b = le16(flags) + le16(dataType) + zeros(10) + le32(0x0A000001) + le16(0) + le16(0) + le16(0) +
                     le16(0) + le16(unsigned(name.size())) + le16(0);
     if (signature == 0xFF8A) b += le16(0);
     return record(signature, b + name);

@@ -1,0 +1,150 @@
+// Form fields in rich text: a new field record with the defaults of its RT type and a checked
+// name, reading its name, flags and data type, and the field handle.
+#include "rthandles.h"
+#include "rtkinds.h"
+#include "rtlink.h"
+#include "wyrtfield.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr WORD kFieldSignature = 0xFF8A;
+constexpr unsigned long kFixedLength = 36;  // the field record's fixed part
+constexpr unsigned long kNameLengthAt = 30;
+constexpr unsigned long kMaxName = 32;
+constexpr WORD kSharedFlag = 0x0800;
+
+// The flags, data type and separators a new field of the RT type starts with.
+struct FieldDefaults {
+    WORD flags;
+    WORD dataType;
+    WORD separators;
+};
+
+FieldDefaults defaultsOf(WYRTTYPE type) {
+    switch (type) {
+    case WYRTTYPE_DATETIME_FIELD: return {0x008A, 0x0400, 0x2002};
+    case WYRTTYPE_NUMBER_FIELD: return {0x008A, 0x0300, 0x2002};
+    case WYRTTYPE_KEYWORDS_FIELD: return {0x028A, 0x0500, 0x2002};
+    case WYRTTYPE_RICH_TEXT_FIELD: return {0x0082, 0x0001, 0x2002};
+    case WYRTTYPE_NAMES_FIELD: return {0x008E, 0x0500, 0x2002};
+    case WYRTTYPE_AUTHORS_FIELD: return {0x008E, 0x0700, 0x2002};
+    case WYRTTYPE_READERS_FIELD: return {0x009E, 0x0500, 0x2002};
+    default: return {0x008A, 0x0500, 0x3006};
+    }
+}
+
+// The field-name rule: not empty, at most 32 bytes, no digit first, and only letters, digits,
+// '$', '.' and '_', walked one character of the engine's character set at a time.
+unsigned long checkName(const WYString& name) {
+    const char* text = name.GetBuf();
+    const unsigned long length = name.GetBufLength();
+    if (length == 0) return WYERR_NULL_POINTER;
+    if (length > kMaxName) return WYERR_OUT_OF_RANGE;
+    const CHARSETINFO* cs = EngIntlGetCharset();
+    if (EngTextIsDigit(text, cs) == 0) return WYERR_FIELD_NAME;
+    const char* cursor = text;
+    while (static_cast<unsigned long>(cursor - text) < length) {
+        const char* here = cursor;
+        if (EngTextIsAlnum(here, cs) != 0 && *here != '$' && *here != '.' && *here != '_') return WYERR_FIELD_NAME;
+        const WORD left = static_cast<WORD>(length - (cursor - text));
+        if (EngTextNextChar(&cursor, left, cs) == 0) return WYERR_FIELD_NAME;
+    }
+    return 0;
+}
+
+void putWord(std::string* record, unsigned long at, WORD value) { std::memcpy(&(*record)[at], &value, 2); }
+
+WORD wordAt(const std::string& record, unsigned long at) {
+    WORD value = 0;
+    std::memcpy(&value, record.data() + at, 2);
+    return value;
+}
+
+}  // namespace
+
+unsigned long WYFormFieldBody::ReadRecord(std::string* record) {
+    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
+    if (length < kFixedLength) return wy::Report(WYERR_CORRUPT);
+    record->assign(length, '\0');
+    return Read(length, &(*record)[0], 0);
+}
+
+WYFormFieldBody::WYFormFieldBody(const WYString& name, WYRTTYPE type) : WYRTHoldingElementBody(kFieldSignature) {
+    if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD)) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (name.IsNull() || name.GetBufLength() == 0) wy::Throw(WYERR_NULL_STRING);
+    SetType(type);
+    unsigned long status = checkName(name);
+    if (status) wy::Throw(status);
+    const FieldDefaults defaults = defaultsOf(type);
+    std::string record(kFixedLength, '\0');
+    putWord(&record, 0, kFieldSignature);
+    putWord(&record, 4, defaults.flags);
+    putWord(&record, 6, defaults.dataType);
+    putWord(&record, 8, defaults.separators);
+    record[10] = 2;  // two digits
+    record[17] = 2;  // date and time shown
+    const DWORD font = 0x0A000001;
+    std::memcpy(&record[18], &font, 4);
+    putWord(&record, kNameLengthAt, static_cast<WORD>(name.GetBufLength()));
+    record.append(name.GetBuf(), name.GetBufLength());
+    // The length is even and counts the pad byte.
+    if (record.size() % 2) record.push_back('\0');
+    putWord(&record, 2, static_cast<WORD>(record.size()));
+    status = wy::ReplaceRecord(this, record);
+    if (status) wy::Throw(status);
+}
+
+unsigned long WYFormFieldBody::GetName(WYString* name) {
+    std::string record;
+    const unsigned long status = ReadRecord(&record);
+    if (status) return status;
+    // The name follows the default, translation and validation formulas (offset 26 is not a
+    // length).
+    const unsigned long start = kFixedLength + wordAt(record, 22) + wordAt(record, 24) + wordAt(record, 28);
+    const unsigned long length = wordAt(record, kNameLengthAt);
+    if (start + length > record.size()) return wy::Report(WYERR_CORRUPT);
+    *name = WYString(reinterpret_cast<const int*>(record.data() + start), length);
+    return 0;
+}
+
+unsigned long WYFormFieldBody::GetFlags(WORD* flags) {
+    std::string record;
+    const unsigned long status = ReadRecord(&record);
+    if (status) return status;
+    *flags = wordAt(record, 4);
+    return 0;
+}
+
+WORD WYFormFieldBody::GetDataType() {
+    std::string record;
+    const unsigned long status = ReadRecord(&record);
+    if (status) wy::Throw(status);
+    return wordAt(record, 6);
+}
+
+// ---- Handle -------------------------------------------------------------------------------------------
+
+WY_RT_HANDLE(WYFormField, WYRTElement, WYRTTYPE_FORM_FIELD, false, WYCLASSID_WYFORMFIELD)
+
+WYFormField::WYFormField(const WYString& name, WYRTTYPE type) {
+    wy::RequireStarted();
+    BindBody(new WYFormFieldBody(name, type));
+}
+
+WYString WYFormField::GetName() const {
+    WYString name;
+    const unsigned long status = wy::RequireBody<WYFormFieldBody>(*this)->GetName(&name);
+    if (status) wy::Throw(status);
+    return name;
+}
+
+int WYFormField::IsShared() const {
+    WORD flags = 0;
+    const unsigned long status = wy::RequireBody<WYFormFieldBody>(*this)->GetFlags(&flags);
+    if (status) wy::Throw(status);
+    return (flags & kSharedFlag) ? TRUE : FALSE;
+}
+
+unsigned short WYFormField::GetDataType() const { return wy::RequireBody<WYFormFieldBody>(*this)->GetDataType(); }
