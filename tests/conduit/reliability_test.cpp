@@ -1,0 +1,124 @@
+// HotSyncs that break part-way: whichever Sync Manager call fails, or wherever the HotSync
+// process is killed, the next clean HotSync ends in the state one clean HotSync reaches: no mail
+// lost, none duplicated, none sent twice.
+#include "reliability_fixture.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace conduittest;
+
+namespace {
+
+class HotSyncFaultTest : public ReliabilityTest {
+protected:
+    // From the saved start, one clean HotSync: the reference state, and the number of Sync
+    // Manager calls it made.
+    std::vector<std::string> Reference(std::uint32_t* calls)
+    {
+        Restore();
+        Run();
+        *calls = WySyncCalls("*");
+        return State();
+    }
+
+    // For every n, from the saved start: a HotSync whose n-th call fails, then a clean one.
+    void EveryCallFails(SYNC_STATUS status)
+    {
+        std::uint32_t calls = 0;
+        const auto reference = Reference(&calls);
+        ASSERT_GT(calls, 10u);
+        for (std::uint32_t n = 1; n <= calls; ++n) {
+            Restore();
+            Run(n, status);
+            Run();
+            const auto state = State();
+            EXPECT_EQ(state, reference) << "call " << n << " of " << calls << " failed with " << std::hex << status
+                                        << std::dec << "\n"
+                                        << Difference(reference, state);
+            if (HasFailure())
+                return;  // the first failing call says it all
+        }
+    }
+
+    // The state after a first clean HotSync and the changes of both sides.
+    void SaveSecondHotSync()
+    {
+        MakeDesktop();
+        Run();
+        ChangeBothSides();
+        Save();
+    }
+};
+
+const SYNC_STATUS kStatuses[] = {SYNCERR_REMOTE_SYS, SYNCERR_COMM_FLAG | 0x4405u /* the link was lost */};
+
+}  // namespace
+
+TEST_F(HotSyncFaultTest, FirstHotSyncEndsTheSameWhicheverCallFails)
+{
+    MakeDesktop();
+    Save();
+    for (const SYNC_STATUS status : kStatuses)
+        EveryCallFails(status);
+}
+
+TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhicheverCallFails)
+{
+    SaveSecondHotSync();
+    // The clean run exercises every pass: the Outbox message reached the router once, with its
+    // group expanded, and every change of both sides arrived.
+    std::uint32_t calls = 0;
+    const auto reference = Reference(&calls);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{"Lunch"});
+    const auto mail = Subjects("mail.qsf");
+    for (const char* subject : {"Lunch", "Hand draft", "Draft desk edited", "Inbox two changed", "Inbox four"})
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+    for (const char* subject : {"Inbox three", "Inbox five", "Draft desk"})
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 0) << subject;
+    const auto line = [&](const std::string& start) {
+        for (const auto& l : reference)
+            if (l.compare(0, start.size(), start) == 0)
+                return l;
+        return std::string();
+    };
+    EXPECT_NE(line("document|Inbox one|").find("|read|"), std::string::npos);
+    EXPECT_NE(line("document|Inbox two changed|").find("|unread|"), std::string::npos);
+    for (const SYNC_STATUS status : kStatuses)
+        EveryCallFails(status);
+}
+
+// The HotSync program killed at its n-th Sync Manager call, then a clean HotSync.
+TEST_F(HotSyncFaultTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
+{
+    SaveSecondHotSync();
+    std::uint32_t calls = 0;
+    const auto reference = Reference(&calls);
+    for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
+        Restore();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
+                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
+        WyRegistryReset();  // what the killed HotSync wrote
+        Run();
+        const auto state = State();
+        EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"
+                                    << Difference(reference, state);
+        if (HasFailure())
+            return;
+    }
+}
