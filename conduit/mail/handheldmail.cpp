@@ -172,12 +172,19 @@ namespace {
                              std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
 {
     document->Save(0);
-    if (countDraft)
-        conduit->m_DraftSavedCount++;
     const char* subject = Mail(handheld)->m_Subject;
     const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    try {
+        DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    } catch (CBriscaException&) {
+        // The record stays and comes back next time: its saved copy goes, so that it is saved
+        // once.
+        conduit->m_MailDatabase->DeleteDocument(document);
+        throw;
+    }
     LogLine(text, 22);
-    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    if (countDraft)
+        conduit->m_DraftSavedCount++;
     throw CPendrelOBJKITException(0, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
                                   std::string(), std::string(), std::string(), text);
 }

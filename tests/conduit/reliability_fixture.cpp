@@ -207,7 +207,7 @@ void ReliabilityTest::TearDown()
     ConduitTest::TearDown();
 }
 
-void ReliabilityTest::MakeDesktop()
+void ReliabilityTest::MakeDesktop(bool withForm)
 {
     const std::string mail = std::string(kDefaultUser) + "\\Mail";
     for (const char* name : {"EnableInboxOption", "EnablePendrelDraftsOption", "EnableCustomOption",
@@ -219,10 +219,12 @@ void ReliabilityTest::MakeDesktop()
     WYPendrelSession session;
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     {
-        DBHANDLE db = NULLHANDLE;
-        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-        wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
-        EngDbClose(db);
+        if (withForm) {
+            DBHANDLE db = NULLHANDLE;
+            ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+            wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+            EngDbClose(db);
+        }
         WYDatabase box;
         ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
         box.Close();

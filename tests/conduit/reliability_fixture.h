@@ -17,8 +17,9 @@ protected:
     void TearDown() override;
 
     // The desktop of a first HotSync: Inbox mail, a custom folder, drafts and a Trash document,
-    // with every pass switched on and a mail router, a form and a group in the directory.
-    void MakeDesktop();
+    // with every pass switched on and a mail router, a group in the directory and (unless
+    // `withForm` is false) the form that prepares a message for sending.
+    void MakeDesktop(bool withForm = true);
     // The changes of both sides before a second HotSync (after a first one): on the desktop new,
     // changed, trashed and deleted mail; on the handheld a new Outbox message to a group, a new
     // draft, a read mark, a changed draft and a deleted record.

@@ -46,9 +46,9 @@ protected:
     }
 
     // The state after a first clean HotSync and the changes of both sides.
-    void SaveSecondHotSync()
+    void SaveSecondHotSync(bool withForm = true)
     {
-        MakeDesktop();
+        MakeDesktop(withForm);
         Run();
         ChangeBothSides();
         Save();
@@ -92,33 +92,62 @@ TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhichever
         EveryCallFails(status);
 }
 
-// The HotSync program killed at its n-th Sync Manager call, then a clean HotSync.
-TEST_F(HotSyncFaultTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
+// Without the form that prepares it, the Outbox message is saved unsent: once, however the
+// HotSync breaks.
+TEST_F(HotSyncFaultTest, UnpreparedOutboxMessageIsSavedOnceWhicheverCallFails)
+{
+    SaveSecondHotSync(false);
+    std::uint32_t calls = 0;
+    Reference(&calls);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+    const auto mail = Subjects("mail.qsf");
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Lunch"), 1);
+    EveryCallFails(SYNCERR_REMOTE_SYS);
+}
+
+// The HotSync program killed at its n-th Sync Manager call, for calls spread over the whole
+// HotSync, each time followed by a clean HotSync in this process.
+class HotSyncKillTest : public HotSyncFaultTest {
+protected:
+    void KilledPartWay()
+    {
+        std::uint32_t calls = 0;
+        const auto reference = Reference(&calls);
+        for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
+            Restore();
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
+                const int quiet = open("/dev/null", O_WRONLY);
+                dup2(quiet, 1);
+                execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
+                      "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
+            WyRegistryReset();  // what the killed HotSync wrote
+            Run();
+            const auto state = State();
+            EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"
+                                        << Difference(reference, state);
+            if (HasFailure())
+                return;
+        }
+    }
+};
+
+TEST_F(HotSyncKillTest, FirstHotSyncKilledPartWayEndsTheSameAfterACleanOne)
+{
+    MakeDesktop();
+    Save();
+    KilledPartWay();
+}
+
+TEST_F(HotSyncKillTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
 {
     SaveSecondHotSync();
-    std::uint32_t calls = 0;
-    const auto reference = Reference(&calls);
-    for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
-        Restore();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
-                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
-        WyRegistryReset();  // what the killed HotSync wrote
-        Run();
-        const auto state = State();
-        EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"
-                                    << Difference(reference, state);
-        if (HasFailure())
-            return;
-    }
+    KilledPartWay();
 }
