@@ -35,7 +35,10 @@ const struct {
     {"($Inbox)", "Inbox three", "Third message."},
     {"($Inbox)", "Inbox five", "Fifth message."},
     {"Projects", "Budget", "Numbers for the year."},
+    {"($Inbox)", "Inbox six", "Sixth message."},
+    {"($Inbox)", "Inbox seven", "Seventh message."},
     {"($Drafts)", "Draft desk", "Half written."},
+    {"($Drafts)", "Draft two", "Argued about."},
     {"($Trash)", "Thrown away", "Old news."},
 };
 
@@ -285,6 +288,14 @@ void ReliabilityTest::ChangeBothSides()
         doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
         ASSERT_EQ(doc.Save(0), 0UL);
         doc.Close();
+        WYDocument argued;
+        ASSERT_EQ(db.GetDocument(ids.at("Draft two"), &argued), 0UL);
+        ASSERT_EQ(argued.Open(0), 0UL);
+        WYText desk;
+        desk << WYString("Draft two desk");
+        argued.CreateItem(WYString("Subject"), desk, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        ASSERT_EQ(argued.Save(0), 0UL);
+        argued.Close();
 
         WYDocument fresh;
         ASSERT_EQ(db.CreateDocument(&fresh), 0UL);
@@ -310,17 +321,26 @@ void ReliabilityTest::ChangeBothSides()
     session.Term(0);
 
     // The handheld: a new Outbox message to a group and a new draft, a read mark, a changed
-    // draft and a deleted record.
+    // draft, a draft changed on both sides, a deleted record, an archived one and one moved to
+    // the Deleted category.
     wy::pdb::Database db = Handheld("MailDB");
     wy::pdb::Record* read = RecordBySubject(&db, "Inbox one");
     wy::pdb::Record* draft = RecordBySubject(&db, "Draft desk");
+    wy::pdb::Record* both = RecordBySubject(&db, "Draft two");
     wy::pdb::Record* gone = RecordBySubject(&db, "Inbox five");
-    ASSERT_TRUE(read && draft && gone);
+    wy::pdb::Record* archived = RecordBySubject(&db, "Inbox six");
+    wy::pdb::Record* trashed = RecordBySubject(&db, "Inbox seven");
+    ASSERT_TRUE(read && draft && both && gone && archived && trashed);
     read->data[4] |= MAILFLAG_READ;
     read->flags |= wy::pdb::kRecDirty;
     SetHandheldMail(draft, MAILCAT_DRAFT, "Draft desk edited", "Cid Ray", "Now finished.");
+    SetHandheldMail(both, MAILCAT_DRAFT, "Draft two hand", "Cid Ray", "Argued about on the road.");
     gone->flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
     gone->category = 0;
+    archived->flags = wy::pdb::kRecDeleted | wy::pdb::kRecArchived | wy::pdb::kRecDirty;
+    archived->category = 0;
+    trashed->category = MAILCAT_DELETED;
+    trashed->flags |= wy::pdb::kRecDirty;
     for (const auto& m : {std::make_tuple(MAILCAT_OUTBOX, "Lunch", "Team", "See you at noon."),
                           std::make_tuple(MAILCAT_DRAFT, "Hand draft", "Bob Stone", "Written on the road.")}) {
         wy::pdb::Record record;
@@ -365,8 +385,9 @@ std::vector<std::string> ReliabilityTest::State()
 {
     std::vector<std::string> lines;
 
-    // The handheld: every record with its category, attributes and fields; the category table;
-    // the kinds of sync-state records.
+    // The handheld: every record with its category, attributes and fields (not its time: a copy
+    // made in the HotSync takes the clock's); the category table; the kinds of sync-state
+    // records.
     std::map<std::uint32_t, std::string> recordSubjects;
     wy::pdb::Database hh = Handheld("MailDB");
     for (auto& r : hh.records) {
@@ -374,7 +395,7 @@ std::vector<std::string> ReliabilityTest::State()
         recordSubjects[r.uniqueId] = Text(image->m_Subject);
         lines.push_back(Join({"record", std::to_string(r.category), std::to_string(r.flags),
                               std::to_string(image->m_MailCategory), std::to_string(image->m_Flags),
-                              std::to_string(image->m_Time), Text(image->m_Subject), Text(image->m_From),
+                              Text(image->m_Subject), Text(image->m_From),
                               Text(image->m_To), Text(image->m_Cc), Text(image->m_Bcc), Text(image->m_ReplyTo),
                               Text(image->m_SentTo), Text(image->m_Body)}));
     }

@@ -86,6 +86,9 @@ TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhichever
                 return l;
         return std::string();
     };
+    if (std::getenv("SHOW_REFERENCE"))
+        for (const auto& l : reference)
+            std::printf("%s\n", l.c_str());
     EXPECT_NE(line("document|Inbox one|").find("|read|"), std::string::npos);
     EXPECT_NE(line("document|Inbox two changed|").find("|unread|"), std::string::npos);
     for (const SYNC_STATUS status : kStatuses)
