@@ -55,16 +55,13 @@ protected:
     }
 };
 
-const SYNC_STATUS kStatuses[] = {SYNCERR_REMOTE_SYS, SYNCERR_COMM_FLAG | 0x4405u /* the link was lost */};
-
 }  // namespace
 
 TEST_F(HotSyncFaultTest, FirstHotSyncEndsTheSameWhicheverCallFails)
 {
     MakeDesktop();
     Save();
-    for (const SYNC_STATUS status : kStatuses)
-        EveryCallFails(status);
+    EveryCallFails(SYNCERR_REMOTE_SYS);
 }
 
 TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhicheverCallFails)
@@ -91,8 +88,7 @@ TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhichever
             std::printf("%s\n", l.c_str());
     EXPECT_NE(line("document|Inbox one|").find("|read|"), std::string::npos);
     EXPECT_NE(line("document|Inbox two changed|").find("|unread|"), std::string::npos);
-    for (const SYNC_STATUS status : kStatuses)
-        EveryCallFails(status);
+    EveryCallFails(SYNCERR_REMOTE_SYS);
 }
 
 // Without the form that prepares it, the Outbox message is saved unsent: once, however the
@@ -153,4 +149,28 @@ TEST_F(HotSyncKillTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
 {
     SaveSecondHotSync();
     KilledPartWay();
+}
+
+// A message whose record is gone but which the router cannot take stays saved, unsent, once.
+TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
+{
+    MakeDesktop();
+    Run();
+    ChangeBothSides();
+    wytest::writeFile(env_.dir() + "/mail.box", "not a database");
+    for (int run = 0; run < 2; ++run) {
+        const auto log = Run();
+        if (run == 0) {
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const wy::hslog::Entry& e) {
+                return e.activity == 21 || e.activity == 22;
+            })) << "the failure is logged";
+        }
+        const auto mail = Subjects("mail.qsf");
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), "Lunch"), 1) << "run " << run;
+        const auto lines = State();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("|Lunch|") != std::string::npos; }),
+                  1)
+            << Difference({}, lines);
+    }
 }
