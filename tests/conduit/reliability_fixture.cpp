@@ -4,9 +4,6 @@
 
 #include "mail/mailrecord.h"
 
-#include "addressbook.h"
-#include "npendrel.h"
-#include "wyrecords.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,38 +39,13 @@ const struct {
     {"($Trash)", "Thrown away", "Old news."},
 };
 
-// The handheld image of a record's bytes.
-std::unique_ptr<CBriscaMailRecord> Unpack(wy::pdb::Record& record)
-{
-    RawRecord raw{};
-    raw.m_RecId = record.uniqueId;
-    raw.m_Attribs = record.flags;
-    raw.m_CatId = record.category;
-    raw.m_RecSize = static_cast<std::uint32_t>(record.data.size());
-    raw.m_TotalBytes = static_cast<std::uint16_t>(record.data.size());
-    raw.m_pBytes = record.data.data();
-    return std::make_unique<CBriscaMailRecord>(raw, nullptr);
-}
-
 std::string Text(const char* text) { return text ? text : ""; }
 
 // A handheld record written by the handheld user: its bytes and category, marked changed.
 void SetHandheldMail(wy::pdb::Record* record, std::int32_t category, const char* subject, const char* to,
                      const char* body)
 {
-    CBriscaMailRecord image;
-    image.m_MailCategory = category;
-    image.SetText(&image.m_Subject, subject);
-    image.SetText(&image.m_To, to);
-    image.SetText(&image.m_Body, body);
-    std::vector<std::uint8_t> bytes(2048);
-    RawRecord raw{};
-    raw.m_TotalBytes = static_cast<std::uint16_t>(bytes.size());
-    raw.m_pBytes = bytes.data();
-    const std::uint32_t size = PackMailRecord(&image, &raw);
-    ASSERT_GT(size, 0u);
-    bytes.resize(size);
-    record->data = bytes;
+    record->data = PackMail(category, subject, to, body);
     record->category = static_cast<std::uint8_t>(category);
     record->flags = wy::pdb::kRecDirty;
 }
@@ -82,7 +54,7 @@ void SetHandheldMail(wy::pdb::Record* record, std::int32_t category, const char*
 wy::pdb::Record* RecordBySubject(wy::pdb::Database* db, const std::string& subject)
 {
     for (auto& r : db->records)
-        if (Text(Unpack(r)->m_Subject) == subject)
+        if (Text(UnpackRecord(r)->m_Subject) == subject)
             return &r;
     return nullptr;
 }
@@ -219,20 +191,10 @@ void ReliabilityTest::MakeDesktop(bool withForm)
         SetRegDword(mail, name, 1);
     SetRegDword(mail, "InboxOption", 3);
 
+    MakeMailRouting(withForm);
     WYPendrelSession session;
     ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
     {
-        if (withForm) {
-            DBHANDLE db = NULLHANDLE;
-            ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
-            wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
-            EngDbClose(db);
-        }
-        WYDatabase box;
-        ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
-        box.Close();
-        ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}),
-                  0UL);
         ASSERT_TRUE(WithDatabase(session, "mail.qsf", [](WYDatabase& db) {
             for (const char* folder : kFolders)
                 ASSERT_EQ(db.CreateFolder(WYString(folder)), 0UL);
@@ -280,22 +242,17 @@ void ReliabilityTest::ChangeBothSides()
     ASSERT_TRUE(WithDatabase(session, "mail.qsf", [](WYDatabase& db) {
         std::map<std::string, unsigned long> ids;
         EachDocument(db, [&](WYDocument& doc) { ids[FirstValue(doc, "Subject")] = doc.GetNoteID(); });
-        WYDocument doc;
-        ASSERT_EQ(db.GetDocument(ids.at("Inbox two"), &doc), 0UL);
-        ASSERT_EQ(doc.Open(0), 0UL);
-        WYText subject;
-        subject << WYString("Inbox two changed");
-        doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-        ASSERT_EQ(doc.Save(0), 0UL);
-        doc.Close();
-        WYDocument argued;
-        ASSERT_EQ(db.GetDocument(ids.at("Draft two"), &argued), 0UL);
-        ASSERT_EQ(argued.Open(0), 0UL);
-        WYText desk;
-        desk << WYString("Draft two desk");
-        argued.CreateItem(WYString("Subject"), desk, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-        ASSERT_EQ(argued.Save(0), 0UL);
-        argued.Close();
+        for (const auto& [from, to] : {std::make_pair("Inbox two", "Inbox two changed"),
+                                       std::make_pair("Draft two", "Draft two desk")}) {
+            WYDocument doc;
+            ASSERT_EQ(db.GetDocument(ids.at(from), &doc), 0UL);
+            ASSERT_EQ(doc.Open(0), 0UL);
+            WYText subject;
+            subject << WYString(to);
+            doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+            doc.Close();
+        }
 
         WYDocument fresh;
         ASSERT_EQ(db.CreateDocument(&fresh), 0UL);
@@ -391,7 +348,7 @@ std::vector<std::string> ReliabilityTest::State()
     std::map<std::uint32_t, std::string> recordSubjects;
     wy::pdb::Database hh = Handheld("MailDB");
     for (auto& r : hh.records) {
-        const auto image = Unpack(r);
+        const auto image = UnpackRecord(r);
         recordSubjects[r.uniqueId] = Text(image->m_Subject);
         lines.push_back(Join({"record", std::to_string(r.category), std::to_string(r.flags),
                               std::to_string(image->m_MailCategory), std::to_string(image->m_Flags),

@@ -93,14 +93,7 @@ protected:
     {
         std::map<std::string, std::unique_ptr<CBriscaMailRecord>> records;
         for (auto& r : Handheld("MailDB").records) {
-            RawRecord raw{};
-            raw.m_RecId = r.uniqueId;
-            raw.m_Attribs = r.flags;
-            raw.m_CatId = r.category;
-            raw.m_RecSize = static_cast<std::uint32_t>(r.data.size());
-            raw.m_TotalBytes = static_cast<std::uint16_t>(r.data.size());
-            raw.m_pBytes = r.data.data();
-            auto image = std::make_unique<CBriscaMailRecord>(raw, nullptr);
+            auto image = UnpackRecord(r);
             records[image->m_Subject ? image->m_Subject : ""] = std::move(image);
         }
         return records;
