@@ -179,7 +179,10 @@ namespace {
     } catch (CBriscaException&) {
         // The record stays and comes back next time: its saved copy goes, so that it is saved
         // once.
-        conduit->m_MailDatabase->DeleteDocument(document);
+        try {
+            conduit->m_MailDatabase->DeleteDocument(document);
+        } catch (unsigned long) {
+        }
         throw;
     }
     LogLine(text, 22);

@@ -114,16 +114,20 @@ protected:
         const auto reference = Reference(&calls);
         for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
             Restore();
+            // Everything the child needs is made before the fork: it only execs.
+            const int quiet = open("/dev/null", O_WRONLY);
+            ASSERT_GE(quiet, 0);
+            setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
             const pid_t child = fork();
-            ASSERT_GE(child, 0);
             if (child == 0) {
-                setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
-                const int quiet = open("/dev/null", O_WRONLY);
                 dup2(quiet, 1);
                 execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
                       "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
             }
+            unsetenv("WY_SYNC_KILL_AT");
+            close(quiet);
+            ASSERT_GT(child, 0);
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
