@@ -177,11 +177,13 @@ namespace {
     try {
         DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
     } catch (CBriscaException&) {
-        // The record stays and comes back next time: its saved copy goes, so that it is saved
-        // once.
-        try {
-            conduit->m_MailDatabase->DeleteDocument(document);
-        } catch (unsigned long) {
+        // The record stays and comes back next time: a message made from it here goes again,
+        // so that it is saved once (a document it was paired with stays).
+        if (countDraft) {
+            try {
+                conduit->m_MailDatabase->DeleteDocument(document);
+            } catch (unsigned long) {
+            }
         }
         throw;
     }

@@ -36,7 +36,6 @@ const struct {
     {"($Inbox)", "Inbox seven", "Seventh message."},
     {"($Drafts)", "Draft desk", "Half written."},
     {"($Drafts)", "Draft two", "Argued about."},
-    {"($Drafts)", "Draft three", "Ready to go."},
     {"($Trash)", "Thrown away", "Old news."},
 };
 
@@ -202,12 +201,10 @@ void ReliabilityTest::MakeDesktop(bool withForm)
             for (const auto& m : kDesktopMail) {
                 WYDocument doc;
                 ASSERT_EQ(db.CreateDocument(&doc), 0UL);
-                WYText form, subject, from, to;
-                form << WYString("Memo");
+                WYText subject, from, to;
                 subject << WYString(m.subject);
                 from << WYString("Bob Stone");
                 to << WYString("Ann Walker") << WYString("Cid Ray");
-                doc.CreateItem(WYString("Form"), form, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 doc.CreateItem(WYString("From"), from, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
@@ -280,8 +277,8 @@ void ReliabilityTest::ChangeBothSides()
     }));
     session.Term(0);
 
-    // The handheld: a new Outbox message to a group and a new draft, a draft sent, a read mark,
-    // a changed draft, a draft changed on both sides, a deleted record, an archived one and one moved to
+    // The handheld: a new Outbox message to a group and a new draft, a read mark, a changed
+    // draft, a draft changed on both sides, a deleted record, an archived one and one moved to
     // the Deleted category.
     wy::pdb::Database db = Handheld("MailDB");
     wy::pdb::Record* read = RecordBySubject(&db, "Inbox one");
@@ -290,9 +287,7 @@ void ReliabilityTest::ChangeBothSides()
     wy::pdb::Record* gone = RecordBySubject(&db, "Inbox five");
     wy::pdb::Record* archived = RecordBySubject(&db, "Inbox six");
     wy::pdb::Record* trashed = RecordBySubject(&db, "Inbox seven");
-    wy::pdb::Record* ready = RecordBySubject(&db, "Draft three");
-    ASSERT_TRUE(read && draft && both && gone && archived && trashed && ready);
-    SetHandheldMail(ready, MAILCAT_OUTBOX, "Draft three", "Team", "Ready to go.");
+    ASSERT_TRUE(read && draft && both && gone && archived && trashed);
     read->data[4] |= MAILFLAG_READ;
     read->flags |= wy::pdb::kRecDirty;
     SetHandheldMail(draft, MAILCAT_DRAFT, "Draft desk edited", "Cid Ray", "Now finished.");

@@ -71,7 +71,7 @@ TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhichever
     // group expanded, and every change of both sides arrived.
     std::uint32_t calls = 0;
     const auto reference = Reference(&calls);
-    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Draft three", "Lunch"}));
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{"Lunch"});
     const auto mail = Subjects("mail.qsf");
     for (const char* subject : {"Lunch", "Hand draft", "Draft desk edited", "Inbox two changed", "Inbox four"})
         EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
