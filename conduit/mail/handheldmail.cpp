@@ -134,12 +134,24 @@ namespace {
                              std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
 {
     document->Save(0);
-    if (countDraft)
-        conduit->m_DraftSavedCount++;
     const char* subject = Mail(handheld)->m_Subject;
     const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    try {
+        DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    } catch (CBriscaException&) {
+        // The record stays and comes back next time: a message made from it here goes again,
+        // so that it is saved once (a document it was paired with stays).
+        if (countDraft) {
+            try {
+                conduit->m_MailDatabase->DeleteDocument(document);
+            } catch (unsigned long) {
+            }
+        }
+        throw;
+    }
     LogLine(text, 22);
-    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    if (countDraft)
+        conduit->m_DraftSavedCount++;
     throw CPendrelOBJKITException(0, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
                                   std::string(), std::string(), std::string(), text);
 }
@@ -192,6 +204,21 @@ bool KeepSentCopy(std::int32_t option, CBriscaMailRecord* mail)
     return MessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// Sends a message composed from a handheld Outbox record. The record goes first, so that a
+// HotSync that breaks between the two never leaves a sent message on the handheld to be sent
+// again; a message that then cannot be sent is saved unsent, never lost.
+void SendInPlaceOfRecord(CPendrelConduit* conduit, WYDocument* message, CBriscaRecord* handheld,
+                         const std::string& context1, const char* method)
+{
+    DeleteHandheldRecord(conduit, handheld, context1, method, 3);
+    try {
+        message->Send(0);
+    } catch (unsigned long) {
+        message->Save(0);
+        throw;
+    }
+}
+
 }  // namespace
 
 void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument)
@@ -227,13 +254,15 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     body.Append(WYString(m_SignatureText.c_str()), 0);
                 CallComputeWithForm_1(&message, handheld, 1);
                 DigitallySignMessageIfNecessary(&message, handheld, 1);
-                message.Send(0);
+                SendInPlaceOfRecord(this, &message, handheld, std::string(), "CPendrelMailConduit::PendrelAdd");
                 m_SentCount++;
                 if (KeepSentCopy(SentSaveOption, mail)) {
                     message.Save(0);
+                    // Read at once, so that a HotSync that breaks later leaves no unread copy;
+                    // the end of the pass marks the copies read again.
+                    MarkDocumentRead(&message);
                     m_SentSavedNoteIds.Add(message.GetNoteID());
                 }
-                DeleteHandheldRecord(this, handheld, std::string(), "CPendrelMailConduit::PendrelAdd", 3);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 message.Save(0);
                 m_DraftSavedCount++;
@@ -285,12 +314,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     ReplaceBody(document, mail->m_Body, signature ? m_SignatureText : std::string());
                 CallComputeWithForm_1(document, handheld, 0);
                 DigitallySignMessageIfNecessary(document, handheld, 0);
-                document->Send(0);
+                SendInPlaceOfRecord(this, document, handheld, desktop->GetDescription(),
+                                    "CPendrelMailConduit::PendrelUpdate");
                 m_SentCount++;
                 if (KeepSentCopy(SentSaveOption, mail))
                     document->Save(0);
-                DeleteHandheldRecord(this, handheld, desktop->GetDescription(), "CPendrelMailConduit::PendrelUpdate",
-                                     3);
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;
             }

@@ -299,6 +299,27 @@ void CPendrelMailConduit::HHToDesktop_HHNew(CBriscaRecord** handheld, WYDocument
     throw 0L;
 }
 
+void CPendrelMailConduit::SendDuplicateNow(WYDocument* copy)
+{
+    // The copy of the desktop's version goes to the handheld's Draft category before the paired
+    // document takes the handheld's version: a HotSync that breaks later leaves no copy that no
+    // later HotSync would send, and one that breaks here takes the copy back, so that the next
+    // HotSync finds the same conflict again.
+    const std::int32_t folderCode = MailLink()->m_FolderCode;
+    MailLink()->m_FolderCode = 3;
+    try {
+        SyncNewPendrelDocument(copy);
+    } catch (...) {
+        MailLink()->m_FolderCode = folderCode;
+        try {
+            m_MailDatabase->DeleteDocument(copy);
+        } catch (unsigned long) {
+        }
+        throw;
+    }
+    MailLink()->m_FolderCode = folderCode;
+}
+
 void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord* raw,
                                                        char**, WYDocument** document, WYDocument** mapDocument,
                                                        RawRecord* ownRaw, std::int32_t** reread)
@@ -342,6 +363,8 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         if (*document) {
             m_MailDatabase->CreateDocument(**document, &copy);
             copy.Save(0);
+            MarkDocumentRead(&copy);
+            SendDuplicateNow(&copy);
         }
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {
@@ -351,7 +374,6 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
         if (*document) {
-            MarkDocumentRead(&copy);
             if (truncated)
                 m_DuplicateDocIds->Add(copy.GetNoteID());
             m_DuplicateNoteIds->Add(copy.GetNoteID());

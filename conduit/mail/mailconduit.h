@@ -117,6 +117,7 @@ public:
 
 private:
     void ReadMailOptions();
+    void SendDuplicateNow(WYDocument* copy);
     CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
 

@@ -198,6 +198,7 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
         if (take && !KeptPrivate(document)) {
             PilotStayAlive();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            MapDocumentCloser closeMapDocument(&mapDocument);
             if (mapDocument) {
                 std::uint32_t flags = 0;
                 std::int32_t deleted = 0;
@@ -224,6 +225,7 @@ void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, 
     conduit->PilotStayAlive();
     conduit->RefreshPdamapViews();
     WYDocument* mapDocument = conduit->GetSyncRecFromPendrelDocumentID(&document);
+    MapDocumentCloser closeMapDocument(&mapDocument);
     if (mapDocument) {
         if (!added->Contains(document.GetNoteID())) {
             std::uint32_t flags = 0;
@@ -295,6 +297,7 @@ void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
             document.Open(0);
             RefreshPdamapViews();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            MapDocumentCloser closeMapDocument(&mapDocument);
             if (mapDocument) {
                 AlmAPIRecordClose(&mapDocument);
             } else {
@@ -365,6 +368,7 @@ void CPendrelMailConduit::SyncTrash()
             PilotStayAlive();
             RefreshPdamapViews();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+            MapDocumentCloser closeMapDocument(&mapDocument);
             if (mapDocument) {
                 raw.m_RecId = MappedRecordId(mapDocument);
                 raw.m_TotalBytes = m_RawRecordSize;
@@ -437,6 +441,7 @@ void CPendrelMailConduit::SyncDeletedMail()
                     continue;
                 try {
                     WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
+                    MapDocumentCloser closeMapDocument(&mapDocument);
                     if (!mapDocument)
                         continue;
                     description = GetDocumentDescription(mapDocument);
@@ -523,6 +528,7 @@ void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_
             char id[16];
             std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(raw.m_RecId)));
             WYDocument* mapDocument = GetSyncRecFromPalmRecordID(id);
+            MapDocumentCloser closeMapDocument(&mapDocument);
             if (mapDocument) {
                 AlmAPISyncSetDelete(mapDocument);
                 AlmAPIRecordClose(&mapDocument);

@@ -256,6 +256,24 @@ void FreeRawRecordMemory(RawRecord* record);
 
 // Closes a document handed out by the mapping lookups and clears the caller's pointer.
 void AlmAPIRecordClose(WYDocument** document);
+// Closes such a document when the scope ends with it still open (a failure on the way), so that
+// a broken HotSync leaks no document.
+class MapDocumentCloser {
+public:
+    explicit MapDocumentCloser(WYDocument** document) : m_Document(document) {}
+    ~MapDocumentCloser()
+    {
+        try {
+            AlmAPIRecordClose(m_Document);
+        } catch (...) {
+        }
+    }
+    MapDocumentCloser(const MapDocumentCloser&) = delete;
+    MapDocumentCloser& operator=(const MapDocumentCloser&) = delete;
+
+private:
+    WYDocument** m_Document;
+};
 void AlmAPISyncSetDelete(WYDocument* document);
 WYDatabase GetNoteDatabase(WYNote* note);
 std::string DescribeViewFolder(WYViewFolder* view);

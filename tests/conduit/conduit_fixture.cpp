@@ -3,6 +3,11 @@
 
 #include "pdamap/pdamaptemplate.h"
 
+#include "addressbook.h"
+#include "handheldmail.h"
+#include "npendrel.h"
+#include "wyrecords.h"
+
 namespace conduittest {
 
 void ConduitTest::MakeDesktopDatabases()
@@ -15,6 +20,45 @@ void ConduitTest::MakeDesktopDatabases()
     mail.Close();
     ASSERT_EQ(pdamap::MakeTemplate(session, "PdaMap.qtf"), 0UL);
     session.Term(0);
+}
+
+void ConduitTest::MakeMailRouting(bool withForm)
+{
+    WYPendrelSession session;
+    ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+    if (withForm) {
+        DBHANDLE db = NULLHANDLE;
+        ASSERT_EQ(EngDbOpen("mail.qsf", &db), 0);
+        wytest::storeNote(db, NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+        EngDbClose(db);
+    }
+    WYDatabase box;
+    ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
+    box.Close();
+    ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}), 0UL);
+    session.Term(0);
+}
+
+std::vector<std::uint8_t> PackMail(std::int32_t category, const char* subject, const char* to, const char* body)
+{
+    CBriscaMailRecord image;
+    image.m_MailCategory = category;
+    image.SetText(&image.m_Subject, subject);
+    image.SetText(&image.m_To, to);
+    image.SetText(&image.m_Body, body);
+    std::vector<std::uint8_t> buffer(4096);
+    RawRecord raw{};
+    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+    raw.m_pBytes = buffer.data();
+    const std::uint32_t size = PackMailRecord(&image, &raw);
+    EXPECT_GT(size, 0u);
+    buffer.resize(size);
+    return buffer;
+}
+
+std::unique_ptr<CBriscaMailRecord> UnpackRecord(wy::pdb::Record& record)
+{
+    return demo::UnpackMailRecord(record);
 }
 
 }  // namespace conduittest

@@ -3,6 +3,8 @@
 // key, a HotSync user's folder and a handheld folder, and the HotSync driver over the plug-in.
 #pragma once
 
+#include "mail/mailrecord.h"
+
 #include "hotsyncdriver.h"
 #include "hslog.h"
 #include "pdbfile.h"
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -131,6 +134,12 @@ inline std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t 
     return v;
 }
 
+// The handheld image of a handheld mail record's bytes.
+std::unique_ptr<CBriscaMailRecord> UnpackRecord(wy::pdb::Record& record);
+
+// The bytes of a handheld mail record with these fields (the others empty).
+std::vector<std::uint8_t> PackMail(std::int32_t category, const char* subject, const char* to, const char* body);
+
 // A fresh desktop for each test.
 class ConduitTest : public ::testing::Test {
 protected:
@@ -225,6 +234,9 @@ protected:
 
     // The mail database and the mapping template, made through the library.
     void MakeDesktopDatabases();
+    // What sending mail needs: the router's "mail.box", a directory with the group "Team" (Bob
+    // Stone, Cid Ray) and, when `withForm`, the "Memo" form that prepares a message.
+    void MakeMailRouting(bool withForm);
 
     // The settings of a HotSync of the test's user.
     wy::hotsync::SyncSettings Settings(std::uint32_t type = wy::hotsync::kFastSync) const

@@ -5,7 +5,6 @@
 
 #include "mail/mailrecord.h"
 
-#include "addressbook.h"
 #include "npendrel.h"
 #include "wyrecords.h"
 
@@ -25,22 +24,7 @@ struct HandheldMail {
 };
 
 // The packed bytes of a handheld mail record.
-std::vector<std::uint8_t> Pack(const HandheldMail& m)
-{
-    CBriscaMailRecord image;
-    image.m_MailCategory = m.category;
-    image.SetText(&image.m_Subject, m.subject);
-    image.SetText(&image.m_To, m.to);
-    image.SetText(&image.m_Body, m.body);
-    std::vector<std::uint8_t> buffer(4096);
-    RawRecord raw{};
-    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
-    raw.m_pBytes = buffer.data();
-    const std::uint32_t size = PackMailRecord(&image, &raw);
-    EXPECT_GT(size, 0u);
-    buffer.resize(size);
-    return buffer;
-}
+std::vector<std::uint8_t> Pack(const HandheldMail& m) { return PackMail(m.category, m.subject, m.to, m.body); }
 
 class FromHandheldTest : public ConduitTest {
 protected:
@@ -49,16 +33,7 @@ protected:
     void SetUp() override
     {
         ConduitTest::SetUp();
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        if (withForm_)
-            StoreMemoForm(false);
-        WYDatabase box;
-        ASSERT_EQ(session.CreateDatabase(WYString("mail.box"), WYString(""), &box), 0UL);
-        box.Close();
-        ASSERT_EQ(addressbook::make(session, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}),
-                  0UL);
-        session.Term(0);
+        MakeMailRouting(withForm_);
     }
 
     bool withForm_ = true;

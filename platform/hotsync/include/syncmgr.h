@@ -152,7 +152,8 @@ SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request);
 // The folder that holds the handheld's databases; null or "" detaches the handheld (every call
 // that needs it then answers SYNCERR_COMM_NOT_INIT). Attaching starts afresh: every open
 // database is closed, the registration, the call counts and an armed failure are forgotten, so
-// arm failures after attaching.
+// arm failures after attaching. With WY_SYNC_KILL_AT=n in the environment when attaching, the
+// process raises SIGKILL at its n-th Sync Manager call (of any function), before the call acts.
 void WySyncSetHandheld(const char* folder);
 // Makes the n-th call from now of the named function ("SyncWriteRec", "ReadRecordByIndex" …, or
 // "*" for any) fail with `status` (n counts from 1; 0 disarms). One armed failure at a time.

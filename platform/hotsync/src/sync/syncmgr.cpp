@@ -8,6 +8,8 @@
 #include "pdbfile.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -46,6 +48,7 @@ struct State {
     std::string failFunction;
     std::uint32_t failAfter = 0;
     SYNC_STATUS failStatus = 0;
+    std::uint32_t killAt = 0;  // the call (counting all) at which the process kills itself; 0: never
 };
 
 State& state() {
@@ -59,7 +62,8 @@ std::uint32_t now1904() { return static_cast<std::uint32_t>(std::time(nullptr)) 
 SYNC_STATUS enter(const char* function) {
     State& s = state();
     ++s.calls[function];
-    ++s.calls["*"];
+    if (++s.calls["*"] == s.killAt)
+        std::raise(SIGKILL);  // a HotSync killed part-way, before this call does anything
     if (WyAnyCriticalSectionHeld()) {
         ++s.lockedCalls[function];
         ++s.lockedCalls["*"];
@@ -574,6 +578,8 @@ void WySyncSetHandheld(const char* folder) {
     s.lockedCalls.clear();
     s.failFunction.clear();
     s.failAfter = 0;
+    const char* killAt = std::getenv("WY_SYNC_KILL_AT");
+    s.killAt = killAt ? static_cast<std::uint32_t>(std::strtoul(killAt, nullptr, 10)) : 0;
     try {
         s.folder = folder ? folder : "";
         while (s.folder.size() > 1 && s.folder.back() == '/')

@@ -1,0 +1,49 @@
+// A desktop and handheld with changes on both sides that take a HotSync through every pass,
+// saved once and put back before each run, and the end state of both sides written out so that
+// two runs can be compared: what may differ between equal runs (record IDs, times, sequence
+// numbers) is left out; every record, document, routed message and pairing is in.
+#pragma once
+
+#include "conduit_fixture.h"
+
+#include <string>
+#include <vector>
+
+namespace conduittest {
+
+class ReliabilityTest : public ConduitTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The desktop of a first HotSync: Inbox mail, a custom folder, drafts and a Trash document,
+    // with every pass switched on and a mail router, a group in the directory and (unless
+    // `withForm` is false) the form that prepares a message for sending.
+    void MakeDesktop(bool withForm = true);
+    // The changes of both sides before a second HotSync (after a first one): on the desktop new,
+    // changed, trashed and deleted mail; on the handheld a new Outbox message to a group, a new
+    // draft, a read mark, a changed draft and a deleted record.
+    void ChangeBothSides();
+
+    // Saves the whole data folder (databases, handheld, registry) and puts it back.
+    void Save();
+    void Restore();
+
+    // One HotSync through the driver; when `failAt` is not 0, the failAt-th Sync Manager call
+    // answers `status`. The log comes back.
+    std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0);
+
+    // The end state of both sides, one sorted line per record, document, message and pairing.
+    std::vector<std::string> State();
+
+    // Subjects of the documents of a database ("mail.box" …), one per document.
+    std::vector<std::string> Subjects(const std::string& path);
+
+private:
+    std::string saved_;
+};
+
+// The lines of `actual` missing from `expected` and those added, for a readable failure.
+std::string Difference(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+
+}  // namespace conduittest

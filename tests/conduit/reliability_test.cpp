@@ -1,0 +1,180 @@
+// HotSyncs that break part-way: whichever Sync Manager call fails, or wherever the HotSync
+// process is killed, the next clean HotSync ends in the state one clean HotSync reaches: no mail
+// lost, none duplicated, none sent twice.
+#include "reliability_fixture.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace conduittest;
+
+namespace {
+
+class HotSyncFaultTest : public ReliabilityTest {
+protected:
+    // From the saved start, one clean HotSync: the reference state, and the number of Sync
+    // Manager calls it made.
+    std::vector<std::string> Reference(std::uint32_t* calls)
+    {
+        Restore();
+        Run();
+        *calls = WySyncCalls("*");
+        return State();
+    }
+
+    // For every n, from the saved start: a HotSync whose n-th call fails, then a clean one.
+    void EveryCallFails(SYNC_STATUS status)
+    {
+        std::uint32_t calls = 0;
+        const auto reference = Reference(&calls);
+        ASSERT_GT(calls, 10u);
+        for (std::uint32_t n = 1; n <= calls; ++n) {
+            Restore();
+            Run(n, status);
+            Run();
+            const auto state = State();
+            EXPECT_EQ(state, reference) << "call " << n << " of " << calls << " failed with " << std::hex << status
+                                        << std::dec << "\n"
+                                        << Difference(reference, state);
+            if (HasFailure())
+                return;  // the first failing call says it all
+        }
+    }
+
+    // The state after a first clean HotSync and the changes of both sides.
+    void SaveSecondHotSync(bool withForm = true)
+    {
+        MakeDesktop(withForm);
+        Run();
+        ChangeBothSides();
+        Save();
+    }
+};
+
+}  // namespace
+
+TEST_F(HotSyncFaultTest, FirstHotSyncEndsTheSameWhicheverCallFails)
+{
+    MakeDesktop();
+    Save();
+    EveryCallFails(SYNCERR_REMOTE_SYS);
+}
+
+TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhicheverCallFails)
+{
+    SaveSecondHotSync();
+    // The clean run exercises every pass: the Outbox message reached the router once, with its
+    // group expanded, and every change of both sides arrived.
+    std::uint32_t calls = 0;
+    const auto reference = Reference(&calls);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{"Lunch"});
+    const auto mail = Subjects("mail.qsf");
+    for (const char* subject : {"Lunch", "Hand draft", "Draft desk edited", "Inbox two changed", "Inbox four"})
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+    for (const char* subject : {"Inbox three", "Inbox five", "Draft desk"})
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 0) << subject;
+    const auto line = [&](const std::string& start) {
+        for (const auto& l : reference)
+            if (l.compare(0, start.size(), start) == 0)
+                return l;
+        return std::string();
+    };
+    if (std::getenv("SHOW_REFERENCE"))
+        for (const auto& l : reference)
+            std::printf("%s\n", l.c_str());
+    EXPECT_NE(line("document|Inbox one|").find("|read|"), std::string::npos);
+    EXPECT_NE(line("document|Inbox two changed|").find("|unread|"), std::string::npos);
+    EveryCallFails(SYNCERR_REMOTE_SYS);
+}
+
+// Without the form that prepares it, the Outbox message is saved unsent: once, however the
+// HotSync breaks.
+TEST_F(HotSyncFaultTest, UnpreparedOutboxMessageIsSavedOnceWhicheverCallFails)
+{
+    SaveSecondHotSync(false);
+    std::uint32_t calls = 0;
+    Reference(&calls);
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{});
+    const auto mail = Subjects("mail.qsf");
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Lunch"), 1);
+    EveryCallFails(SYNCERR_REMOTE_SYS);
+}
+
+// The HotSync program killed at its n-th Sync Manager call, for calls spread over the whole
+// HotSync, each time followed by a clean HotSync in this process.
+class HotSyncKillTest : public HotSyncFaultTest {
+protected:
+    void KilledPartWay()
+    {
+        std::uint32_t calls = 0;
+        const auto reference = Reference(&calls);
+        for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
+            Restore();
+            // Everything the child needs is made before the fork: it only execs.
+            const int quiet = open("/dev/null", O_WRONLY);
+            ASSERT_GE(quiet, 0);
+            setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
+            const pid_t child = fork();
+            if (child == 0) {
+                dup2(quiet, 1);
+                execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
+                      "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            unsetenv("WY_SYNC_KILL_AT");
+            close(quiet);
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
+            WyRegistryReset();  // what the killed HotSync wrote
+            Run();
+            const auto state = State();
+            EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"
+                                        << Difference(reference, state);
+            if (HasFailure())
+                return;
+        }
+    }
+};
+
+TEST_F(HotSyncKillTest, FirstHotSyncKilledPartWayEndsTheSameAfterACleanOne)
+{
+    MakeDesktop();
+    Save();
+    KilledPartWay();
+}
+
+TEST_F(HotSyncKillTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
+{
+    SaveSecondHotSync();
+    KilledPartWay();
+}
+
+// A message whose record is gone but which the router cannot take stays saved, unsent, once.
+TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
+{
+    MakeDesktop();
+    Run();
+    ChangeBothSides();
+    wytest::writeFile(env_.dir() + "/mail.box", "not a database");
+    for (int run = 0; run < 2; ++run) {
+        const auto log = Run();
+        if (run == 0) {
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const wy::hslog::Entry& e) {
+                return e.activity == 21 || e.activity == 22;
+            })) << "the failure is logged";
+        }
+        const auto mail = Subjects("mail.qsf");
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), "Lunch"), 1) << "run " << run;
+        const auto lines = State();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("|Lunch|") != std::string::npos; }),
+                  1)
+            << Difference({}, lines);
+    }
+}
