@@ -45,10 +45,18 @@ STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint
         fs::File out;
         if ((error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666))) return fileFailure(error, target);
         std::vector<uint8_t> block(kObjectBlock);
+        // Writeback is started every few MiB, so that the flush at the end has less to wait for.
+        constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
+        uint64_t written = 0, handedOn = 0;
         for (;;) {
             size_t n = 0;
             if ((st = next(block.data(), &n)) || n == 0) break;
             if ((error = out.writeAll(block.data(), n))) break;
+            written += n;
+            if (written - handedOn >= kWritebackStep) {
+                out.startWriteback(handedOn, written - handedOn);
+                handedOn = written;
+            }
         }
         if (secret) crypto::wipe(block.data(), block.size());
         if (!st && !error && !(error = out.sync())) error = out.close();

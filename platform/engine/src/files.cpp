@@ -135,6 +135,44 @@ int File::writeAll(const void* bytes, size_t size) {
     return 0;
 }
 
+int File::writeAt(const void* bytes, size_t size, uint64_t offset) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    auto* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errorOf(-1) : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int File::truncate(uint64_t size) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    return errorOf(::ftruncate(fd_, static_cast<off_t>(size)));
+}
+
+int File::discard(uint64_t offset, uint64_t size) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    if (size == 0) return 0;
+    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(size)) == 0)
+        return 0;
+    static const uint8_t zeros[65536] = {};
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - done));
+        if (int e = writeAt(zeros, n, offset + done)) return e;
+        done += n;
+    }
+    return 0;
+}
+
+void File::startWriteback(uint64_t offset, uint64_t size) noexcept {
+    if (fd_ >= 0 && size)
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 int File::setMode(mode_t mode) {
     if (int e = injected(FILE_OP_WRITE, path_)) return e;
     return errorOf(::fchmod(fd_, mode));
@@ -143,6 +181,11 @@ int File::setMode(mode_t mode) {
 int File::sync() {
     if (int e = injected(FILE_OP_SYNC, path_)) return e;
     return errorOf(::fsync(fd_));
+}
+
+int File::dataSync() {
+    if (int e = injected(FILE_OP_SYNC, path_)) return e;
+    return errorOf(::fdatasync(fd_));
 }
 
 int File::close() {

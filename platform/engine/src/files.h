@@ -38,8 +38,20 @@ public:
     // Reads up to size bytes at offset; *got is short only at the end of the file.
     int readAt(void* buffer, size_t size, uint64_t offset, size_t* got);
     int writeAll(const void* bytes, size_t size);
+    // Writes all size bytes at offset (the file grows as needed).
+    int writeAt(const void* bytes, size_t size, uint64_t offset);
+    // Cuts the file to size bytes (or extends it with zeros).
+    int truncate(uint64_t size);
+    // Gives the blocks of a range back to the file system, which then reads as zeros; where the
+    // file system cannot, the range is overwritten with zeros. The file keeps its size.
+    int discard(uint64_t offset, uint64_t size);
+    // Starts writing a range back to the disk without waiting (a hint: nothing fails), so that
+    // a later sync has less left to wait for.
+    void startWriteback(uint64_t offset, uint64_t size) noexcept;
     int setMode(mode_t mode);
     int sync();
+    // Flushes the file's bytes and what reading them back needs (its size), not its times.
+    int dataSync();
     // Closes the file and reports what close reports (a deferred write error).
     int close();
 
