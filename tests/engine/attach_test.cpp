@@ -4,10 +4,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -446,6 +448,52 @@ TEST_F(Attachments, TheSideFileGoesWithItsDatabaseAndShrinksWhenCompacted) {
     dbs_.clear();
     ASSERT_EQ(EngDbCreate("copy.qsf", 0, TRUE, 0, 0, 0), 0);
     EXPECT_EQ(onDisk(env_.file("copy.qsf-objects")), -1);
+}
+
+TEST_F(Attachments, ASideFileThatIsShortGoneOrLyingIsCorruptAndWritesNothing) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "src", pattern(150000, 8)), 0);
+    const NOTEID id = save(n);
+    const DWORD object = fileItems(n).front().objectId;
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    const std::string path = env_.file("test.qsf"), side = path + "-objects";
+    const std::string row = std::to_string((int64_t(object) << 16) + 2);  // the last block
+    const std::string sound = wytest::readFile(side);
+    const int64_t pos = sqlInt(path, "SELECT pos FROM object_extents WHERE id = " + row);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"cut short", [&] { ASSERT_EQ(::truncate(side.c_str(), 140000), 0); }},
+        {"gone", [&] { ASSERT_EQ(std::remove(side.c_str()), 0); }},
+        {"a length that lies", [&] { sqlExec(path, "UPDATE object_extents SET length = 9 WHERE id = " + row); }},
+        {"a place past the end", [&] { sqlExec(path, "UPDATE object_extents SET pos = 1 << 40 WHERE id = " + row); }},
+    };
+    wytest::writeFile(env_.file("target"), "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        db = openDb("test.qsf");
+        NOTEHANDLE h = open(db, id);
+        EXPECT_EQ(EngNoteExtractFile(h, fileItems(h).front().block, env_.file("target").c_str(), nullptr), ERR_CORRUPT);
+        EXPECT_EQ(wytest::readFile(env_.file("target")), "old");
+        MEMHANDLE data = NULLHANDLE;
+        EXPECT_EQ(EngObjectRead(db, object, 0, 150000, &data), ERR_CORRUPT);
+        EngNoteClose(h);
+        ASSERT_EQ(EngDbClose(db), 0);
+        dbs_.clear();
+        // Put back as it was for the next case.
+        wytest::writeFile(side, sound);
+        sqlExec(path, "UPDATE object_extents SET pos = " + std::to_string(pos) +
+                          ", length = " + std::to_string(150000 - 131072) + " WHERE id = " + row);
+    }
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "whole"), pattern(150000, 8));
+    EngNoteClose(h);
+    for (const std::string& name : folderNames(env_.dir())) EXPECT_FALSE(contains(name, ".new-")) << name;
 }
 
 TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {

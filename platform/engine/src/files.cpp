@@ -148,6 +148,40 @@ int File::writeAt(const void* bytes, size_t size, uint64_t offset) {
     return 0;
 }
 
+int File::copyFrom(File& source, uint64_t from, size_t size, uint64_t to) {
+    if (int e = injected(FILE_OP_READ, source.path_)) return e;
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    size_t done = 0;
+    while (done < size) {
+        loff_t in = static_cast<loff_t>(from + done), out = static_cast<loff_t>(to + done);
+        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, size - done, 0);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) return ENODATA;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errorOf(-1);
+        // Not between these files: through a buffer.
+        std::vector<uint8_t> buffer(std::min<size_t>(size - done, 65536));
+        while (done < size) {
+            const size_t want = std::min(buffer.size(), size - done);
+            const ssize_t got = ::pread(source.fd_, buffer.data(), want, static_cast<off_t>(from + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errorOf(-1);
+            if (got == 0) return ENODATA;
+            for (size_t put = 0; put < size_t(got);) {
+                const ssize_t w = ::pwrite(fd_, buffer.data() + put, size_t(got) - put, static_cast<off_t>(to + done + put));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errorOf(-1) : EIO;
+                put += static_cast<size_t>(w);
+            }
+            done += static_cast<size_t>(got);
+        }
+    }
+    return 0;
+}
+
 int File::truncate(uint64_t size) {
     if (int e = injected(FILE_OP_WRITE, path_)) return e;
     return errorOf(::ftruncate(fd_, static_cast<off_t>(size)));

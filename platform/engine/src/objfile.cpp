@@ -7,14 +7,6 @@
 #include <cerrno>
 
 namespace eng {
-namespace {
-
-// Writeback is started every this many bytes written, so that the flush before the commit
-// finds most of them on the disk already.
-constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
-
-}  // namespace
-
 STATUS ObjectFile::open(bool create) {
     if (open_ && (writable_ || !create)) return NOERROR;
     int error = file_.open(path_, O_RDWR);
@@ -39,16 +31,32 @@ STATUS ObjectFile::open(bool create) {
 STATUS ObjectFile::write(uint64_t pos, const uint8_t* bytes, size_t size) {
     if (STATUS st = open(true)) return st;
     if (int error = file_.writeAt(bytes, size, pos)) return fs::statusOf(error);
+    written(pos, size);
+    return NOERROR;
+}
+
+STATUS ObjectFile::copyIn(fs::File& source, uint64_t from, size_t size, uint64_t pos) {
+    if (STATUS st = open(true)) return st;
+    if (int error = file_.copyFrom(source, from, size, pos)) return error == ENODATA ? ERR_IO : fs::statusOf(error);
+    written(pos, size);
+    return NOERROR;
+}
+
+int ObjectFile::copyOut(uint64_t pos, size_t size, fs::File& out, uint64_t to) {
+    if (STATUS st = open(false)) return st == ERR_CORRUPT ? ENODATA : EIO;
+    return out.copyFrom(file_, pos, size, to);
+}
+
+void ObjectFile::written(uint64_t pos, size_t size) {
     if (!dirty_) writebackFrom_ = writebackTo_ = pos;
     dirty_ = true;
     if (pos == writebackTo_) {
         writebackTo_ = pos + size;
-        if (writebackTo_ - writebackFrom_ >= kWritebackStep) {
+        if (writebackTo_ - writebackFrom_ >= fs::kWritebackStep) {
             file_.startWriteback(writebackFrom_, writebackTo_ - writebackFrom_);
             writebackFrom_ = writebackTo_;
         }
     }
-    return NOERROR;
 }
 
 STATUS ObjectFile::read(uint64_t pos, uint8_t* out, size_t size) {

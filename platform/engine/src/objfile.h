@@ -23,6 +23,12 @@ public:
     // Writes bytes at pos (made with its folder flushed when missing); flushed before the
     // transaction commits.
     STATUS write(uint64_t pos, const uint8_t* bytes, size_t size);
+    // Copies size bytes at `from` of another file to pos, as write does: ERR_IO when the source
+    // ends first.
+    STATUS copyIn(fs::File& source, uint64_t from, size_t size, uint64_t pos);
+    // Copies size bytes at pos into `out` at `to`: 0 or an errno value (ENODATA when this file
+    // is missing or ends first).
+    int copyOut(uint64_t pos, size_t size, fs::File& out, uint64_t to);
     // Reads exactly size bytes at pos: ERR_CORRUPT when the file is missing or shorter.
     STATUS read(uint64_t pos, uint8_t* out, size_t size);
     // Bytes no row names once the transaction commits (at once when none is under way).
@@ -43,6 +49,7 @@ public:
 
 private:
     STATUS open(bool create);
+    void written(uint64_t pos, size_t size);
     std::string path_;
     fs::File file_;
     bool open_ = false;

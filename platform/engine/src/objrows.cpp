@@ -5,7 +5,9 @@
 #include "objfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace eng {
 namespace {
@@ -53,19 +55,40 @@ STATUS readBlockRow(DbFile& file, DWORD id, DWORD index, size_t length, std::vec
     return file.objects().read(uint64_t(pos), out->data(), length);
 }
 
-}  // namespace
-
-STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos) {
+// Appends size bytes that put writes at the place it is given (see appendObjectBytes).
+STATUS appendWith(DbFile& file, size_t size, const std::function<STATUS(uint64_t)>& put, int64_t* pos) {
     // Only a commit may name the bytes, after they are flushed (Transaction::commit).
     if (sqlite3_get_autocommit(file.sql)) return ERR_INTERNAL;
     int64_t end = 0;
     if (STATUS st = objectsEnd(file, &end)) return st;
-    if (STATUS st = file.objects().write(uint64_t(end), bytes, size)) return st;
+    if (STATUS st = put(uint64_t(end))) return st;
     if (STATUS st = setMeta(file, "objects_end", end + int64_t(size))) return st;
     *pos = end;
     return NOERROR;
 }
 
+// Writes block `index` of the object whole, its size bytes appended by put.
+STATUS putBlockWith(DbFile& file, DWORD id, DWORD index, size_t size, const std::function<STATUS(uint64_t)>& put) {
+    const int64_t row = blockRowId(id, index);
+    bool found = false;
+    int64_t oldPos = 0, oldLength = 0;
+    if (STATUS st = blockPlace(file, row, &found, &oldPos, &oldLength)) return st;
+    int64_t pos = 0;
+    if (STATUS st = appendWith(file, size, put, &pos)) return st;
+    Stmt q(file, "INSERT OR REPLACE INTO object_extents(id, pos, length) VALUES(?1, ?2, ?3)");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, row).bind(2, pos).bind(3, int64_t(size));
+    if (STATUS st = q.run()) return st;
+    // The bytes the block held before are given back once the change is committed.
+    if (found) file.objects().release(uint64_t(oldPos), uint64_t(oldLength), true);
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos) {
+    return appendWith(file, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); }, pos);
+}
 
 STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info) {
     Stmt q(file, "SELECT class, privileges, size FROM objects WHERE id = ?1");
@@ -95,19 +118,7 @@ STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges,
 }
 
 STATUS putBlockRow(DbFile& file, DWORD id, DWORD index, const uint8_t* bytes, size_t size) {
-    const int64_t row = blockRowId(id, index);
-    bool found = false;
-    int64_t oldPos = 0, oldLength = 0;
-    if (STATUS st = blockPlace(file, row, &found, &oldPos, &oldLength)) return st;
-    int64_t pos = 0;
-    if (STATUS st = appendObjectBytes(file, bytes, size, &pos)) return st;
-    Stmt q(file, "INSERT OR REPLACE INTO object_extents(id, pos, length) VALUES(?1, ?2, ?3)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, row).bind(2, pos).bind(3, int64_t(size));
-    if (STATUS st = q.run()) return st;
-    // The bytes the block held before are given back once the change is committed.
-    if (found) file.objects().release(uint64_t(oldPos), uint64_t(oldLength), true);
-    return NOERROR;
+    return putBlockWith(file, id, index, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); });
 }
 
 STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
@@ -186,6 +197,37 @@ STATUS StoredReader::read(uint64_t offset, uint8_t* out, size_t length) {
     return NOERROR;
 }
 
+int StoredReader::copyTo(fs::File& out, STATUS* status) {
+    *status = NOERROR;
+    uint64_t handedOn = 0;
+    std::vector<uint8_t> zeros;
+    for (uint64_t at = 0; at < size_; at += kStoredBlock) {
+        const DWORD index = static_cast<DWORD>(at >> kStoredBlockShift);
+        const size_t length = blockLength(size_, index);
+        bool found = false;
+        int64_t pos = 0, stored = 0;
+        if ((*status = blockPlace(file_, blockRowId(id_, index), &found, &pos, &stored))) return 0;
+        if (found && uint64_t(stored) != length) {
+            *status = ERR_CORRUPT;
+            return 0;
+        }
+        int error = 0;
+        if (found) {
+            error = file_.objects().copyOut(uint64_t(pos), length, out, at);
+        } else {
+            zeros.resize(length);
+            error = out.writeAt(zeros.data(), length, at);
+        }
+        if (error == ENODATA) *status = ERR_CORRUPT;
+        if (error) return error;
+        if (at + length - handedOn >= fs::kWritebackStep) {
+            out.startWriteback(handedOn, at + length - handedOn);
+            handedOn = at + length;
+        }
+    }
+    return 0;
+}
+
 StoredWriter::~StoredWriter() { crypto::wipe(pending_.data(), pending_.size()); }
 
 STATUS StoredWriter::write(const uint8_t* bytes, size_t size) {
@@ -204,6 +246,19 @@ STATUS StoredWriter::write(const uint8_t* bytes, size_t size) {
         ++index_;
         bytes += take;
         size -= take;
+    }
+    return NOERROR;
+}
+
+STATUS StoredWriter::copyFrom(fs::File& source, uint64_t from, uint64_t size) {
+    if (!pending_.empty()) return ERR_BAD_PARAM;
+    while (size) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kStoredBlock, size));
+        auto put = [&](uint64_t at) { return file_.objects().copyIn(source, from, n, at); };
+        if (STATUS st = putBlockWith(file_, id_, index_, n, put)) return st;
+        ++index_;
+        from += n;
+        size -= n;
     }
     return NOERROR;
 }

@@ -6,6 +6,7 @@
 // allocated has none).
 #pragma once
 
+#include "files.h"
 #include "storage.h"
 
 namespace eng {
@@ -49,6 +50,11 @@ public:
     StoredReader(DbFile& file, DWORD id, DWORD size) : file_(file), id_(id), size_(size) {}
     // ERR_CORRUPT when a block row holds other than the bytes its place in the object asks.
     STATUS read(uint64_t offset, uint8_t* out, size_t length);
+    // Copies every stored byte into out (from its start) without passing them through this
+    // process where the file system lets it. Returns 0 or the errno value of a failed copy or
+    // write; *status is the engine status of a failure that is not one of out's (ERR_CORRUPT for
+    // a block that is missing from the side file or has the wrong length).
+    int copyTo(fs::File& out, STATUS* status);
 
 private:
     STATUS load(DWORD index);
@@ -68,6 +74,9 @@ public:
     StoredWriter(const StoredWriter&) = delete;
     StoredWriter& operator=(const StoredWriter&) = delete;
     STATUS write(const uint8_t* bytes, size_t size);
+    // Copies size bytes at `from` of a file as whole blocks (all of them, or the rest of the
+    // object): nothing may be pending.
+    STATUS copyFrom(fs::File& source, uint64_t from, uint64_t size);
     // Puts the last, partial block.
     STATUS finish();
 
