@@ -17,7 +17,7 @@ std::string g_template;  // the bytes of a sound database with documents
 std::string path(const char* name) { return fuzz::dataDir() + "/" + name; }
 
 void removeDatabase() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path("fuzz.qsf") + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal", "-objects"}) ::unlink((path("fuzz.qsf") + suffix).c_str());
 }
 
 // The template with the stored items of note 2 replaced, written with SQLite itself.

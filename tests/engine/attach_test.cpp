@@ -4,8 +4,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -123,7 +127,8 @@ protected:
         return wytest::readFile(env_.file(file));
     }
     std::string stored(const std::string& db = "test.qsf") {
-        return wytest::readFile(env_.file(db)) + wytest::readFile(env_.file(db + "-wal"));
+        return wytest::readFile(env_.file(db)) + wytest::readFile(env_.file(db + "-wal")) +
+               wytest::readFile(env_.file(db + "-objects"));
     }
     bool objectExists(DBHANDLE db, DWORD id) {
         return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == NOERROR;
@@ -165,40 +170,61 @@ TEST_F(Attachments, FilesOfEverySizeComeBackWholeAfterSavingAndReopening) {
     EXPECT_EQ(files.back().flags, 0);
 }
 
-TEST_F(Attachments, ObjectsOfAnEarlierFileMoveIntoBlockRows) {
-    // A file of the previous schema keeps each object whole in objects.data.
-    DBHANDLE db = makeDb();
-    NOTEHANDLE n = newNote(db);
-    ASSERT_EQ(attach(n, "small", pattern(40000, 3), "small.bin"), 0);
-    ASSERT_EQ(attach(n, "empty", "", "empty.bin"), 0);
-    DWORD zeroed = 0;
-    ASSERT_EQ(EngObjectAlloc(db, 100, 0, 0, &zeroed), 0);
-    const NOTEID id = save(n);
-    EngDbClose(db);
-    dbs_.clear();
-    sqlExec(env_.file("test.qsf"),
-            "CREATE TABLE old_objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
-            " privileges INTEGER NOT NULL, data BLOB NOT NULL);"
-            "INSERT INTO old_objects SELECT o.id, o.class, o.privileges, coalesce(b.data, zeroblob(o.size))"
-            " FROM objects o LEFT JOIN object_blocks b ON b.id = o.id * 65536;"
-            "DROP TABLE objects; DROP TABLE object_blocks; ALTER TABLE old_objects RENAME TO objects;"
-            "UPDATE meta SET value = 5 WHERE key = 'schema_version'");
+TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
+    // Version 5 kept each object whole in objects.data, version 6 in 64 KiB rows of
+    // object_blocks; both come up to the side file on open, bytes and zero-filled objects alike.
+    const std::string big = pattern(150000, 3);
+    auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out = "x'";
+        for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+        return out + "'";
+    };
+    for (int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        const std::string name = "v" + std::to_string(version) + ".qsf", path = env_.file(name);
+        DBHANDLE db = makeDb(name);
+        NOTEHANDLE n = newNote(db);
+        ASSERT_EQ(attach(n, "big", big, "big.bin"), 0);
+        ASSERT_EQ(attach(n, "empty", "", "empty.bin"), 0);
+        const DWORD bigId = fileItems(n)[0].objectId;
+        DWORD zeroed = 0;
+        ASSERT_EQ(EngObjectAlloc(db, 100, 0, 0, &zeroed), 0);
+        const NOTEID id = save(n);
+        ASSERT_EQ(EngDbClose(db), 0);
+        dbs_.clear();
+        std::string blocks;
+        for (size_t i = 0; i * 65536 < big.size(); ++i)
+            blocks += (i ? "," : "") + std::string("(") + std::to_string((int64_t(bigId) << 16) + int64_t(i)) + ", " +
+                      hex(big.substr(i * 65536, 65536)) + ")";
+        const std::string layout =
+            version == 6 ? "CREATE TABLE object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+                           "INSERT INTO object_blocks VALUES " + blocks + ";"
+                         : "CREATE TABLE old_objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
+                           " privileges INTEGER NOT NULL, data BLOB NOT NULL);"
+                           "INSERT INTO old_objects SELECT id, class, privileges, CASE id WHEN " +
+                               std::to_string(bigId) + " THEN " + hex(big) +
+                               " ELSE zeroblob(size) END FROM objects;"
+                               "DROP TABLE objects; ALTER TABLE old_objects RENAME TO objects;";
+        sqlExec(path, "DROP TABLE object_extents; DELETE FROM meta WHERE key = 'objects_end';" + layout +
+                          "UPDATE meta SET value = " + std::to_string(version) + " WHERE key = 'schema_version'");
+        ASSERT_EQ(std::remove((path + "-objects").c_str()), 0);
 
-    db = openDb("test.qsf");
-    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 6);
-    NOTEHANDLE h = open(db, id);
-    std::vector<FileItem> files = fileItems(h);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(extract(h, files[0].block, "small.out"), pattern(40000, 3));
-    EXPECT_EQ(extract(h, files[1].block, "empty.out"), "");
-    DWORD size = 0;
-    ASSERT_EQ(EngObjectGetSize(db, zeroed, OBJECT_ANY_CLASS, &size, nullptr, nullptr), 0);
-    EXPECT_EQ(size, 100u);
-    MEMHANDLE data = NULLHANDLE;
-    ASSERT_EQ(EngObjectRead(db, zeroed, 90, 10, &data), 0);
-    EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
-    EngMemUnlock(data);
-    EngMemFree(data);
+        db = openDb(name);
+        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 7);
+        EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'object_blocks'"), 0);
+        EXPECT_TRUE(contains(wytest::readFile(path + "-objects"), big.substr(70000, 64)));
+        NOTEHANDLE h = open(db, id);
+        std::vector<FileItem> files = fileItems(h);
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(extract(h, files[0].block, "big.out"), big);
+        EXPECT_EQ(extract(h, files[1].block, "empty.out"), "");
+        MEMHANDLE data = NULLHANDLE;
+        ASSERT_EQ(EngObjectRead(db, zeroed, 90, 10, &data), 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
+        EngMemUnlock(data);
+        EngMemFree(data);
+    }
 }
 
 TEST_F(Attachments, TheStoredNameIsDataNeverAPathThatLeavesTheFolder) {
@@ -332,6 +358,144 @@ TEST_F(Attachments, DeletingFreesTheObjectOnlyWhenTheNoteIsStored) {
     EXPECT_EQ(extract(after, fileItems(after).front().block, "y"), "second");
 }
 
+TEST_F(Attachments, AFailedWriteOrFlushOfTheSideFileNamesNoBytes) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "kept", pattern(70000, 4)), 0);
+    const std::string path = env_.file("test.qsf");
+    auto state = [&] {
+        return std::to_string(sqlInt(path, "SELECT count(*) FROM object_extents")) + "/" +
+               std::to_string(sqlInt(path, "SELECT count(*) FROM objects")) + "/" +
+               std::to_string(sqlInt(path, "SELECT value FROM meta WHERE key = 'objects_end'"));
+    };
+    const std::string before = state();
+    DWORD object = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 200000, 0, 0, &object), 0);
+    MEMHANDLE block = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, 200000, &block), 0);
+    std::memset(EngMemLock(block), 'z', 200000);
+    EngMemUnlock(block);
+    wytest::writeFile(env_.file("src"), pattern(200000, 5));
+    struct Case {
+        WORD op;
+        uint32_t nth;
+        STATUS status;
+    } cases[] = {{FILE_OP_WRITE, 1, ERR_DISK_FULL}, {FILE_OP_WRITE, 3, ERR_DISK_FULL}, {FILE_OP_SYNC, 1, ERR_IO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.op) + " " + std::to_string(c.nth));
+        EngTestFailFile(c.op, c.nth, 1, c.op == FILE_OP_SYNC ? FILE_FAULT_IO : FILE_FAULT_DISK_FULL, "test.qsf-objects");
+        EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("src").c_str(), nullptr, 0), c.status);
+        EngTestClearFileFailures();
+        EXPECT_EQ(fileItems(n).size(), 1u);
+        // A write of an existing object fails the same way and leaves its zeros.
+        EngTestFailFile(c.op, c.nth, 1, c.op == FILE_OP_SYNC ? FILE_FAULT_IO : FILE_FAULT_DISK_FULL, "test.qsf-objects");
+        EXPECT_EQ(EngObjectWrite(db, object, block, 0, 200000), c.status);
+        EngTestClearFileFailures();
+        MEMHANDLE data = NULLHANDLE;
+        ASSERT_EQ(EngObjectRead(db, object, 199990, 10, &data), 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
+        EngMemUnlock(data);
+        EngMemFree(data);
+    }
+    ASSERT_EQ(EngObjectFree(db, object), 0);
+    EXPECT_EQ(state(), before);
+    // Bytes a failed attempt left past the end are written over by the next one.
+    ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("src").c_str(), nullptr, 0), 0);
+    const std::vector<FileItem> files = fileItems(n);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(extract(n, files[0].block, "one"), pattern(70000, 4));
+    EXPECT_EQ(extract(n, files[1].block, "two"), pattern(200000, 5));
+    EngMemFree(block);
+}
+
+TEST_F(Attachments, TheSideFileGoesWithItsDatabaseAndShrinksWhenCompacted) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "gone", pattern(300000, 6)), 0);
+    ASSERT_EQ(attach(n, "kept", pattern(150000, 7)), 0);
+    const NOTEID id = save(n);
+    const std::string side = env_.file("test.qsf-objects");
+    auto onDisk = [](const std::string& file) {
+        struct stat sb {};
+        return ::stat(file.c_str(), &sb) == 0 ? int64_t(sb.st_blocks) * 512 : int64_t(-1);
+    };
+    const int64_t full = onDisk(side);
+    ASSERT_GE(full, 450000);
+    // A deleted attachment's bytes leave the side file once the note is stored.
+    ASSERT_EQ(EngNoteDeleteAttachment(n, fileItems(n).front().block), 0);
+    save(n);
+    EXPECT_LT(onDisk(side), full - 250000);
+    EXPECT_FALSE(contains(wytest::readFile(side), pattern(300000, 6).substr(100000, 64)));
+
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    COMPACT_STATS stats{};
+    ASSERT_EQ(EngDbCompact("test.qsf", 0, &stats), 0);
+    EXPECT_LT(stats.BytesAfter, stats.BytesBefore);
+    EXPECT_EQ(wytest::readFile(side), pattern(150000, 7));
+
+    // A copy carries the bytes in a side file of its own; deleting a database deletes its side
+    // file, and a database made over another takes its place.
+    ASSERT_EQ(EngDbCopyContents("test.qsf", "copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+    ASSERT_EQ(EngDbDelete("test.qsf"), 0);
+    EXPECT_EQ(onDisk(side), -1);
+    db = openDb("copy.qsf");
+    NOTEHANDLE h = open(db, id);
+    ASSERT_EQ(fileItems(h).size(), 1u);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "out"), pattern(150000, 7));
+    EngNoteClose(h);
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    ASSERT_EQ(EngDbCreate("copy.qsf", 0, TRUE, 0, 0, 0), 0);
+    EXPECT_EQ(onDisk(env_.file("copy.qsf-objects")), -1);
+}
+
+TEST_F(Attachments, ASideFileThatIsShortGoneOrLyingIsCorruptAndWritesNothing) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "src", pattern(150000, 8)), 0);
+    const NOTEID id = save(n);
+    const DWORD object = fileItems(n).front().objectId;
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    const std::string path = env_.file("test.qsf"), side = path + "-objects";
+    const std::string row = std::to_string((int64_t(object) << 16) + 2);  // the last block
+    const std::string sound = wytest::readFile(side);
+    const int64_t pos = sqlInt(path, "SELECT pos FROM object_extents WHERE id = " + row);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"cut short", [&] { ASSERT_EQ(::truncate(side.c_str(), 140000), 0); }},
+        {"gone", [&] { ASSERT_EQ(std::remove(side.c_str()), 0); }},
+        {"a length that lies", [&] { sqlExec(path, "UPDATE object_extents SET length = 9 WHERE id = " + row); }},
+        {"a place past the end", [&] { sqlExec(path, "UPDATE object_extents SET pos = 1 << 40 WHERE id = " + row); }},
+    };
+    wytest::writeFile(env_.file("target"), "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        db = openDb("test.qsf");
+        NOTEHANDLE h = open(db, id);
+        EXPECT_EQ(EngNoteExtractFile(h, fileItems(h).front().block, env_.file("target").c_str(), nullptr), ERR_CORRUPT);
+        EXPECT_EQ(wytest::readFile(env_.file("target")), "old");
+        MEMHANDLE data = NULLHANDLE;
+        EXPECT_EQ(EngObjectRead(db, object, 0, 150000, &data), ERR_CORRUPT);
+        EngNoteClose(h);
+        ASSERT_EQ(EngDbClose(db), 0);
+        dbs_.clear();
+        // Put back as it was for the next case.
+        wytest::writeFile(side, sound);
+        sqlExec(path, "UPDATE object_extents SET pos = " + std::to_string(pos) +
+                          ", length = " + std::to_string(150000 - 131072) + " WHERE id = " + row);
+    }
+    db = openDb("test.qsf");
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "whole"), pattern(150000, 8));
+    EngNoteClose(h);
+    for (const std::string& name : folderNames(env_.dir())) EXPECT_FALSE(contains(name, ".new-")) << name;
+}
+
 TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     DBHANDLE db = makeDb();
     DBHANDLE other = makeDb("other.qsf");
@@ -399,22 +563,21 @@ TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
     EXPECT_EQ(extract(h, files[1].block, "two"), "TOPSECRET-LATER-" + pattern(1000));
 
     // A sealed block that was changed is refused, and nothing is written.
-    sqlite3* sql = nullptr;
     ASSERT_EQ(EngDbClose(db), 0);
     dbs_.clear();
     notes_.erase(std::remove(notes_.begin(), notes_.end(), h), notes_.end());
     EngNoteClose(h);
-    ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &sql), SQLITE_OK);
-    sqlite3_blob* blob = nullptr;
-    // Stored byte 70000 lies in the object's second 64 KiB block row.
-    const sqlite3_int64 row = (sqlite3_int64(files[0].objectId) << 16) + 1;
-    ASSERT_EQ(sqlite3_blob_open(sql, "main", "object_blocks", "data", row, 1, &blob), SQLITE_OK);
-    unsigned char byte = 0;
-    ASSERT_EQ(sqlite3_blob_read(blob, &byte, 1, 70000 - 65536), SQLITE_OK);
-    byte ^= 0x01;
-    ASSERT_EQ(sqlite3_blob_write(blob, &byte, 1, 70000 - 65536), SQLITE_OK);
-    sqlite3_blob_close(blob);
-    sqlite3_close(sql);
+    // Stored byte 70000 lies in the object's second 64 KiB block.
+    const int64_t row = (int64_t(files[0].objectId) << 16) + 1;
+    const int64_t at = sqlInt(env_.file("test.qsf"), "SELECT pos FROM object_extents WHERE id = " + std::to_string(row));
+    {
+        std::fstream side(env_.file("test.qsf-objects"), std::ios::in | std::ios::out | std::ios::binary);
+        side.seekg(at + 70000 - 65536);
+        char byte = static_cast<char>(side.get() ^ 0x01);
+        side.seekp(at + 70000 - 65536);
+        side.put(byte);
+        ASSERT_TRUE(side.good());
+    }
     db = openDb("test.qsf");
     h = open(db, id);
     ASSERT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);

@@ -106,10 +106,12 @@ protected:
         return bytes;
     }
 
-    // Lets the database go and gives the bytes of its file and log, then opens it again.
+    // Lets the database go and gives the bytes of its file, log and side file of object bytes,
+    // then opens it again.
     std::string storedBytesAcrossReopen() {
         db_ = WYDatabase();
-        std::string bytes = wytest::readFile(env_.file("notes.qsf")) + wytest::readFile(env_.file("notes.qsf-wal"));
+        std::string bytes = wytest::readFile(env_.file("notes.qsf")) + wytest::readFile(env_.file("notes.qsf-wal")) +
+                            wytest::readFile(env_.file("notes.qsf-objects"));
         EXPECT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
         EXPECT_EQ(db_.Open(0), 0UL);
         return bytes;

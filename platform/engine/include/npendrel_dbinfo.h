@@ -95,7 +95,8 @@ NPAPI STATUS EngDbGetType(DBHANDLE db, WORD* type);
 NPAPI STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WORD classMask,
                                WORD sizeLimitMB, DWORD copyFlags, DBHANDLE* newDb);
 
-/* Counts of a compaction: the file's bytes before and after (0xFFFFFFFF for 4 GB or more). */
+/* Counts of a compaction: the bytes of the file and of its side file of object bytes, before and
+ * after (0xFFFFFFFF for 4 GB or more). */
 typedef struct {
     DWORD BytesBefore;
     DWORD BytesAfter;

@@ -37,20 +37,14 @@ STATUS openSourceFile(const char* path, fs::File* in, struct stat* sb, DWORD* si
     return NOERROR;
 }
 
-STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret) {
+STATUS writeExtractedWith(const std::string& target, const std::function<int(fs::File&, STATUS*)>& fill) {
     const std::string temp = fs::tempName(target);
     int error = 0;
     STATUS st = NOERROR;
     {
         fs::File out;
         if ((error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666))) return fileFailure(error, target);
-        std::vector<uint8_t> block(kObjectBlock);
-        for (;;) {
-            size_t n = 0;
-            if ((st = next(block.data(), &n)) || n == 0) break;
-            if ((error = out.writeAll(block.data(), n))) break;
-        }
-        if (secret) crypto::wipe(block.data(), block.size());
+        error = fill(out, &st);
         if (!st && !error && !(error = out.sync())) error = out.close();
     }
     if (!st && !error) error = fs::rename(temp, target);
@@ -60,6 +54,26 @@ STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint
     }
     fs::syncFolder(target);
     return NOERROR;
+}
+
+STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret) {
+    return writeExtractedWith(target, [&](fs::File& out, STATUS* st) {
+        std::vector<uint8_t> block(kObjectBlock);
+        uint64_t written = 0, handedOn = 0;
+        int error = 0;
+        for (;;) {
+            size_t n = 0;
+            if ((*st = next(block.data(), &n)) || n == 0) break;
+            if ((error = out.writeAll(block.data(), n))) break;
+            written += n;
+            if (written - handedOn >= fs::kWritebackStep) {
+                out.startWriteback(handedOn, written - handedOn);
+                handedOn = written;
+            }
+        }
+        if (secret) crypto::wipe(block.data(), block.size());
+        return error;
+    });
 }
 
 STATUS attachBytes(Note& note, DbFile& file, const ObjectSeal& seal, const std::string& name, const uint8_t* bytes,
@@ -155,8 +169,10 @@ STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength,
 
     eng::ObjectWriter writer(*db->file, seal);
     if ((st = writer.begin(size, n->noteClass, n->privileges))) return st;
-    std::vector<uint8_t> block(eng::kObjectBlock);
-    uint64_t at = 0;
+    // Clear bytes go from the file into the object without passing through this process.
+    if (!seal.sealed && (st = writer.copyFrom(in, 0, size))) return st;
+    std::vector<uint8_t> block(seal.sealed ? eng::kObjectBlock : 0);
+    uint64_t at = seal.sealed ? 0 : size;
     while (at < size) {
         size_t got = 0;
         size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), size - at));
@@ -212,6 +228,10 @@ STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const
         if (!eng::safeFileName(name, &fileName)) return ERR_BAD_PATH;
         target += (target.back() == '/' ? "" : "/") + fileName;
     }
+    if (!reader.sealed())
+        return eng::writeExtractedWith(target, [&reader](eng::fs::File& out, STATUS* status) {
+            return reader.copyTo(out, status);
+        });
     return eng::writeExtracted(
         target, [&reader](uint8_t* block, size_t* n) { return reader.next(block, n); }, reader.sealed());
 } ENG_CATCH

@@ -26,6 +26,9 @@ STATUS fileFailure(int error, const std::string& path);
 STATUS openSourceFile(const char* path, fs::File* in, struct stat* sb, DWORD* size);
 // The blocks that next gives (into a buffer of kObjectBlock bytes; 0 bytes at the end) into a
 // new file beside target, flushed and renamed over it. secret: the buffer is wiped afterwards.
+// A new file beside target that fill writes (returning 0 or the errno of a failed write; a
+// failure that is not the file's goes to its status), flushed and renamed over target.
+STATUS writeExtractedWith(const std::string& target, const std::function<int(fs::File&, STATUS*)>& fill);
 STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret);
 // A new object holding the bytes, named by a "$FILE" item of the attachment name appended to
 // the note (object and item both gone again on failure). *objectId receives the object.

@@ -2,6 +2,7 @@
 // deleted here; database and directory handles; the space freed in a file given back.
 #include "acl.h"
 #include "files.h"
+#include "objrows.h"
 #include "security.h"
 #include "storage.h"
 
@@ -22,8 +23,9 @@ namespace {
 constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
 // upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
-// narrowed the class index, version 5 packed the deletion stubs apart from freed space).
-constexpr int64_t kSchemaVersion = 6;
+// narrowed the class index, version 5 packed the deletion stubs apart from freed space, version
+// 6 split objects into blocks, version 7 moved the blocks' bytes into the side file).
+constexpr int64_t kSchemaVersion = 7;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -51,9 +53,10 @@ const char* const kSchema =
     " class INTEGER NOT NULL,"
     " privileges INTEGER NOT NULL,"
     " size INTEGER NOT NULL);"        // stored bytes
-    "CREATE TABLE object_blocks("     // the bytes of objects, 64 KiB a row (objrows.h)
+    "CREATE TABLE object_extents("    // where the side file holds objects' bytes, 64 KiB a row (objrows.h)
     " id INTEGER PRIMARY KEY,"        // object ID x 65536 + block index
-    " data BLOB NOT NULL);"
+    " pos INTEGER NOT NULL,"          // offset in the side file
+    " length INTEGER NOT NULL);"
     "CREATE TABLE refs("                 // parents of live notes that are responses (response.cpp)
     " id INTEGER PRIMARY KEY,"           // the response's note ID
     " parent BLOB NOT NULL);"            // the universal ID its first "$REF" names
@@ -74,9 +77,11 @@ STATUS narrowClassIndex(DbFile& file);
 STATUS packStubs(DbFile& file);
 // Version 6: the bytes of objects move into rows of 64 KiB (objrows.h).
 STATUS splitObjects(DbFile& file);
+// Version 7: the bytes of those rows move into the side file (objfile.h).
+STATUS objectsToFile(DbFile& file);
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects, objectsToFile};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -159,7 +164,8 @@ const char* const kBaseSchemaCheck =
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c)";
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
-    " ('unread', 'seen'), ('objects', 'size'), ('object_blocks', 'id'), ('object_blocks', 'data'))"
+    " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
+    " ('object_extents', 'length'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_modified', 'notes_special', 'notes_design', 'refs_by_parent'))";
@@ -300,6 +306,17 @@ STATUS splitObjects(DbFile& file) {
         "ALTER TABLE objects DROP COLUMN data;");
 }
 
+STATUS objectsToFile(DbFile& file) {
+    if (STATUS st = file.exec("CREATE TABLE IF NOT EXISTS object_extents(id INTEGER PRIMARY KEY,"
+                              " pos INTEGER NOT NULL, length INTEGER NOT NULL);"))
+        return st;
+    int64_t rows = 0;
+    if (STATUS st = Stmt(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'object_blocks'")
+                        .integerRow(0, &rows))
+        return st;
+    return rows ? moveBlockRowsToFile(file) : NOERROR;
+}
+
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     // First, while the file is empty: free pages can then be given back as the database goes.
@@ -346,10 +363,15 @@ int removeLog(const std::string& wal, const std::string& shm) {
 
 int removeLog(const std::string& path) { return removeLog(path + "-wal", path + "-shm"); }
 
+// Removes the side file of a database's object bytes (best effort: a side file left behind
+// holds no bytes that a new database's rows name).
+void removeObjectFile(const std::string& path) { (void)fs::remove(path + "-objects"); }
+
 }  // namespace
 
 TempFileSet::~TempFileSet() {
     fs::remove(path);
+    fs::remove(objects);
     removeLog(wal, shm);
 }
 
@@ -477,10 +499,14 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         // A damaged old database cannot have its log folded; it is replaced as it is.
         if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(path.absolute));
     }
+    // The object bytes of a database deleted before go before the name is taken; those of a
+    // database replaced go with it.
+    if (!st && !overwrite && fs::stat(path.absolute, &sb) == ENOENT) removeObjectFile(path.absolute);
     if (!st) {
         error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
         if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
     }
+    if (!st && overwrite) removeObjectFile(path.absolute);
     if (!st) fs::syncFolder(path.absolute);
     return st;
 }
@@ -504,9 +530,10 @@ STATUS deleteDatabase(const ResolvedPath& path) {
     if (liveFile(path.absolute)) return ERR_DB_IN_USE;
     const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
     if (int error = fs::remove(path.absolute)) return fs::statusOf(error);
-    // The database is gone with its file; a log that stays behind is removed by the next
-    // database made under the name.
+    // The database is gone with its file; a log or side file that stays behind is removed by
+    // the next database made under the name.
     removeLog(wal, shm);
+    removeObjectFile(path.absolute);
     fs::syncFolder(path.absolute);
     return NOERROR;
 }

@@ -2,6 +2,8 @@
 #include "acl.h"
 #include "dbadmin.h"
 #include "files.h"
+#include "objfile.h"
+#include "objrows.h"
 
 #include <sys/stat.h>
 
@@ -10,22 +12,28 @@
 namespace eng {
 namespace {
 
-// The size of a file in bytes, clamped to a DWORD (0xFFFFFFFF for 4 GB or more).
-DWORD fileBytes(const std::string& path) {
-    struct stat sb;
-    if (fs::stat(path, &sb) != 0 || sb.st_size < 0) return 0;
-    return static_cast<uint64_t>(sb.st_size) >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(sb.st_size);
+// The size of a database file and its side file of object bytes, clamped to a DWORD
+// (0xFFFFFFFF for 4 GB or more).
+DWORD fileBytes(const std::string& path, const std::string& objects) {
+    uint64_t total = 0;
+    for (const std::string* p : {&path, &objects}) {
+        struct stat sb;
+        if (fs::stat(*p, &sb) == 0 && sb.st_size > 0) total += static_cast<uint64_t>(sb.st_size);
+    }
+    return total >= MAXDWORD ? MAXDWORD : static_cast<DWORD>(total);
 }
 
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
 // the classes of the mask (less what the user may not read), its own identity unless a replica,
-// and a full-text index of its own unless DBCOPY_NO_FULLTEXT.
-STATUS shapeCopy(const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
+// a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
+// side file of its own.
+STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
     Transaction tx(*file);
     if ((st = tx.status())) return st;
+    if ((st = copyObjectsFrom(source, *file))) return st;
     const bool replica = copyFlags & DBCOPY_REPLICA;
     // The ACL note goes by the copy flags, not by the class mask.
     {
@@ -103,14 +111,22 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
         q.bindText(1, temp.path);
         if ((st = q.run())) return st;
     }
-    if ((st = eng::shapeCopy(temp.path, classMask, sizeLimitMB, copyFlags))) return st;
-    if ((error = eng::fs::link(temp.path, dest.absolute))) return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
+    if ((st = eng::shapeCopy(*src->file, temp.path, classMask, sizeLimitMB, copyFlags))) return st;
+    // The object bytes are in place before the database that names them.
+    const std::string destObjects = dest.absolute + "-objects";
+    error = eng::fs::rename(temp.objects, destObjects);
+    if (error == ENOENT && (error = eng::fs::remove(destObjects)) == ENOENT) error = 0;  // none to copy
+    if (error) return eng::fs::statusOf(error);
+    if ((error = eng::fs::link(temp.path, dest.absolute))) {
+        (void)eng::fs::remove(destObjects);
+        return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
+    }
     eng::fs::syncFolder(dest.absolute);
     if (!newDb) return NOERROR;
     if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) {
         // The caller is told the copy failed, so it is taken away again (with any log the
         // failed open began), rather than left to block the next copy as an existing file.
-        for (const char* suffix : {"-wal", "-shm", ""}) (void)eng::fs::remove(dest.absolute + suffix);
+        for (const char* suffix : {"-wal", "-shm", "-objects", ""}) (void)eng::fs::remove(dest.absolute + suffix);
         return st;
     }
     return NOERROR;
@@ -132,10 +148,14 @@ STATUS EngDbCompact(const char* path, DWORD options, COMPACT_STATS* stats) try {
     if ((st = eng::openDatabaseFile(resolved.absolute, &file))) return st;
     // Everything in the main file first, so that the counts are of the file as it stands.
     if ((st = file->exec("PRAGMA wal_checkpoint(TRUNCATE)"))) return st;
-    const DWORD before = eng::fileBytes(resolved.absolute);
-    // VACUUM rewrites the file in a transaction: a crash leaves it as before or as after.
-    if ((st = file->exec("VACUUM")) || (st = file->exec("PRAGMA wal_checkpoint(TRUNCATE)"))) return st;
-    if (stats) *stats = COMPACT_STATS{before, eng::fileBytes(resolved.absolute)};
+    const std::string objects = resolved.absolute + "-objects";
+    const DWORD before = eng::fileBytes(resolved.absolute, objects);
+    // VACUUM rewrites the file in a transaction: a crash leaves it as before or as after. The
+    // side file of object bytes is packed in steps that each leave it whole.
+    if ((st = file->exec("VACUUM")) || (st = eng::compactObjects(*file)) ||
+        (st = file->exec("PRAGMA wal_checkpoint(TRUNCATE)")))
+        return st;
+    if (stats) *stats = COMPACT_STATS{before, eng::fileBytes(resolved.absolute, objects)};
     return NOERROR;
 } ENG_CATCH
 

@@ -135,6 +135,78 @@ int File::writeAll(const void* bytes, size_t size) {
     return 0;
 }
 
+int File::writeAt(const void* bytes, size_t size, uint64_t offset) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    auto* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errorOf(-1) : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int File::copyFrom(File& source, uint64_t from, size_t size, uint64_t to) {
+    if (int e = injected(FILE_OP_READ, source.path_)) return e;
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    size_t done = 0;
+    while (done < size) {
+        loff_t in = static_cast<loff_t>(from + done), out = static_cast<loff_t>(to + done);
+        const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, size - done, 0);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) return ENODATA;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errorOf(-1);
+        // Not between these files: through a buffer.
+        std::vector<uint8_t> buffer(std::min<size_t>(size - done, 65536));
+        while (done < size) {
+            const size_t want = std::min(buffer.size(), size - done);
+            const ssize_t got = ::pread(source.fd_, buffer.data(), want, static_cast<off_t>(from + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errorOf(-1);
+            if (got == 0) return ENODATA;
+            for (size_t put = 0; put < size_t(got);) {
+                const ssize_t w = ::pwrite(fd_, buffer.data() + put, size_t(got) - put, static_cast<off_t>(to + done + put));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errorOf(-1) : EIO;
+                put += static_cast<size_t>(w);
+            }
+            done += static_cast<size_t>(got);
+        }
+    }
+    return 0;
+}
+
+int File::truncate(uint64_t size) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    return errorOf(::ftruncate(fd_, static_cast<off_t>(size)));
+}
+
+int File::discard(uint64_t offset, uint64_t size) {
+    if (int e = injected(FILE_OP_WRITE, path_)) return e;
+    if (size == 0) return 0;
+    if (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                    static_cast<off_t>(size)) == 0)
+        return 0;
+    static const uint8_t zeros[65536] = {};
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, size - done));
+        if (int e = writeAt(zeros, n, offset + done)) return e;
+        done += n;
+    }
+    return 0;
+}
+
+void File::startWriteback(uint64_t offset, uint64_t size) noexcept {
+    if (fd_ >= 0 && size)
+        (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
 int File::setMode(mode_t mode) {
     if (int e = injected(FILE_OP_WRITE, path_)) return e;
     return errorOf(::fchmod(fd_, mode));
@@ -143,6 +215,11 @@ int File::setMode(mode_t mode) {
 int File::sync() {
     if (int e = injected(FILE_OP_SYNC, path_)) return e;
     return errorOf(::fsync(fd_));
+}
+
+int File::dataSync() {
+    if (int e = injected(FILE_OP_SYNC, path_)) return e;
+    return errorOf(::fdatasync(fd_));
 }
 
 int File::close() {

@@ -26,6 +26,10 @@ int injected(WORD op, const char* path) noexcept;
 // quota, ERR_NOEXIST for a missing file or folder, otherwise `other`.
 STATUS statusOf(int error, STATUS other = ERR_IO);
 
+// Large files being written have their writeback started every this many bytes
+// (File::startWriteback), so that the flush at the end finds most of them on the disk already.
+constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
+
 // An open file, closed when it goes. Each call returns 0 or an errno value.
 class File {
 public:
@@ -38,8 +42,24 @@ public:
     // Reads up to size bytes at offset; *got is short only at the end of the file.
     int readAt(void* buffer, size_t size, uint64_t offset, size_t* got);
     int writeAll(const void* bytes, size_t size);
+    // Writes all size bytes at offset (the file grows as needed).
+    int writeAt(const void* bytes, size_t size, uint64_t offset);
+    // Copies size bytes at `from` of source to `to` of this file, inside the kernel where the
+    // file system lets it (no pass through this process's memory). ENODATA when the source
+    // ends first. Counts as one read of the source and one write of this file.
+    int copyFrom(File& source, uint64_t from, size_t size, uint64_t to);
+    // Cuts the file to size bytes (or extends it with zeros).
+    int truncate(uint64_t size);
+    // Gives the blocks of a range back to the file system, which then reads as zeros; where the
+    // file system cannot, the range is overwritten with zeros. The file keeps its size.
+    int discard(uint64_t offset, uint64_t size);
+    // Starts writing a range back to the disk without waiting (a hint: nothing fails), so that
+    // a later sync has less left to wait for.
+    void startWriteback(uint64_t offset, uint64_t size) noexcept;
     int setMode(mode_t mode);
     int sync();
+    // Flushes the file's bytes and what reading them back needs (its size), not its times.
+    int dataSync();
     // Closes the file and reports what close reports (a deferred write error).
     int close();
 

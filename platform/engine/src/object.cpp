@@ -30,19 +30,10 @@ STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
 }
 
 STATUS freeObject(DbFile& file, DWORD id, bool* found) {
-    // The object's pages are overwritten with zeros as they are freed, so that the bytes of a
-    // deleted attachment (or the clear original of a sealed one) do not stay in the file.
-    auto secureDelete = [&file](bool on) {
-        Stmt p(file, on ? "PRAGMA secure_delete = 1" : "PRAGMA secure_delete = 0");
-        if (STATUS st = p.status()) return st;
-        int rc = p.step();
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? STATUS{NOERROR} : sqlStatus(rc);
-    };
-    if (STATUS st = secureDelete(true)) return st;
-    // Also inside a caller's transaction: no transaction of its own.
-    const STATUS st = deleteObjectRows(file, id, found);
-    const STATUS off = secureDelete(false);
-    return st ? st : off;
+    // Also inside a caller's transaction: no transaction of its own. The object's bytes leave
+    // the side file once the change is committed, so that the bytes of a deleted attachment (or
+    // the clear original of a sealed one) do not stay behind.
+    return deleteObjectRows(file, id, found);
 }
 
 }  // namespace eng

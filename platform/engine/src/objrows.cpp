@@ -1,10 +1,13 @@
-// Database objects as rows: the object's row and its 64 KiB block rows, read through a cache of
-// one block and written a whole block at a time.
+// Database objects as rows: the object's row and the places of its 64 KiB blocks in the side
+// file, read through a cache of one block and written a whole block at a time.
 #include "objrows.h"
 #include "crypto.h"
+#include "objfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace eng {
 namespace {
@@ -17,25 +20,75 @@ size_t blockLength(DWORD size, DWORD index) {
     return start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(kStoredBlock, size - start));
 }
 
+// Where the side file's bytes end: the next block is written there. Bytes past it were
+// written by a transaction that did not commit and are written over.
+STATUS objectsEnd(DbFile& file, int64_t* end) {
+    if (STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'objects_end'").integerRow(0, end)) return st;
+    return *end < 0 ? ERR_CORRUPT : NOERROR;
+}
+
+// Where the bytes of block row `row` lie in the side file; false when it has no row.
+STATUS blockPlace(DbFile& file, int64_t row, bool* found, int64_t* pos, int64_t* length) {
+    Stmt q(file, "SELECT pos, length FROM object_extents WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, row);
+    const int rc = q.step();
+    *found = rc == SQLITE_ROW;
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    *pos = q.integer(0);
+    *length = q.integer(1);
+    return *pos < 0 || *length < 0 ? ERR_CORRUPT : NOERROR;
+}
+
 // Block `index` as stored (zero bytes when it has no row) into out, which gets its length.
 STATUS readBlockRow(DbFile& file, DWORD id, DWORD index, size_t length, std::vector<uint8_t>* out) {
-    Stmt q(file, "SELECT data FROM object_blocks WHERE id = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, blockRowId(id, index));
-    const int rc = q.step();
-    if (rc == SQLITE_DONE) {
+    bool found = false;
+    int64_t pos = 0, stored = 0;
+    if (STATUS st = blockPlace(file, blockRowId(id, index), &found, &pos, &stored)) return st;
+    if (!found) {
         out->assign(length, 0);
         return NOERROR;
     }
-    if (rc != SQLITE_ROW) return sqlStatus(rc);
-    size_t size = 0;
-    const uint8_t* data = q.blob(0, &size);
-    if (size != length) return ERR_CORRUPT;
-    out->assign(data, data + size);
+    if (uint64_t(stored) != length) return ERR_CORRUPT;
+    out->resize(length);
+    return file.objects().read(uint64_t(pos), out->data(), length);
+}
+
+// Appends size bytes that put writes at the place it is given (see appendObjectBytes).
+STATUS appendWith(DbFile& file, size_t size, const std::function<STATUS(uint64_t)>& put, int64_t* pos) {
+    // Only a commit may name the bytes, after they are flushed (Transaction::commit).
+    if (sqlite3_get_autocommit(file.sql)) return ERR_INTERNAL;
+    int64_t end = 0;
+    if (STATUS st = objectsEnd(file, &end)) return st;
+    if (STATUS st = put(uint64_t(end))) return st;
+    if (STATUS st = setMeta(file, "objects_end", end + int64_t(size))) return st;
+    *pos = end;
+    return NOERROR;
+}
+
+// Writes block `index` of the object whole, its size bytes appended by put.
+STATUS putBlockWith(DbFile& file, DWORD id, DWORD index, size_t size, const std::function<STATUS(uint64_t)>& put) {
+    const int64_t row = blockRowId(id, index);
+    bool found = false;
+    int64_t oldPos = 0, oldLength = 0;
+    if (STATUS st = blockPlace(file, row, &found, &oldPos, &oldLength)) return st;
+    int64_t pos = 0;
+    if (STATUS st = appendWith(file, size, put, &pos)) return st;
+    Stmt q(file, "INSERT OR REPLACE INTO object_extents(id, pos, length) VALUES(?1, ?2, ?3)");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, row).bind(2, pos).bind(3, int64_t(size));
+    if (STATUS st = q.run()) return st;
+    // The bytes the block held before are given back once the change is committed.
+    if (found) file.objects().release(uint64_t(oldPos), uint64_t(oldLength), true);
     return NOERROR;
 }
 
 }  // namespace
+
+STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos) {
+    return appendWith(file, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); }, pos);
+}
 
 STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info) {
     Stmt q(file, "SELECT class, privileges, size FROM objects WHERE id = ?1");
@@ -65,10 +118,7 @@ STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges,
 }
 
 STATUS putBlockRow(DbFile& file, DWORD id, DWORD index, const uint8_t* bytes, size_t size) {
-    Stmt q(file, "INSERT OR REPLACE INTO object_blocks(id, data) VALUES(?1, ?2)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, blockRowId(id, index)).bindStatic(2, bytes, size);
-    return q.run();
+    return putBlockWith(file, id, index, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); });
 }
 
 STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
@@ -81,10 +131,24 @@ STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found) {
         if (STATUS st = q.run()) return st;
         if (found) *found = sqlite3_changes(file.sql) != 0;
     }
-    Stmt q(file, "DELETE FROM object_blocks WHERE id BETWEEN ?1 AND ?2");
+    std::vector<std::pair<uint64_t, uint64_t>> places;
+    {
+        Stmt q(file, "SELECT pos, length FROM object_extents WHERE id BETWEEN ?1 AND ?2");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, blockRowId(id, 0)).bind(2, blockRowId(id, kStoredBlock - 1));
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW)
+            if (q.integer(0) >= 0 && q.integer(1) > 0) places.emplace_back(q.integer(0), q.integer(1));
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    Stmt q(file, "DELETE FROM object_extents WHERE id BETWEEN ?1 AND ?2");
     if (STATUS st = q.status()) return st;
     q.bind(1, blockRowId(id, 0)).bind(2, blockRowId(id, kStoredBlock - 1));
-    return q.run();
+    if (STATUS st = q.run()) return st;
+    // The freed bytes leave the side file once no committed row names them.
+    const bool inTransaction = !sqlite3_get_autocommit(file.sql);
+    for (const auto& p : places) file.objects().release(p.first, p.second, inTransaction);
+    return NOERROR;
 }
 
 STATUS writeStoredBytes(DbFile& file, DWORD id, DWORD size, DWORD offset, const uint8_t* bytes, DWORD length) {
@@ -133,6 +197,37 @@ STATUS StoredReader::read(uint64_t offset, uint8_t* out, size_t length) {
     return NOERROR;
 }
 
+int StoredReader::copyTo(fs::File& out, STATUS* status) {
+    *status = NOERROR;
+    uint64_t handedOn = 0;
+    std::vector<uint8_t> zeros;
+    for (uint64_t at = 0; at < size_; at += kStoredBlock) {
+        const DWORD index = static_cast<DWORD>(at >> kStoredBlockShift);
+        const size_t length = blockLength(size_, index);
+        bool found = false;
+        int64_t pos = 0, stored = 0;
+        if ((*status = blockPlace(file_, blockRowId(id_, index), &found, &pos, &stored))) return 0;
+        if (found && uint64_t(stored) != length) {
+            *status = ERR_CORRUPT;
+            return 0;
+        }
+        int error = 0;
+        if (found) {
+            error = file_.objects().copyOut(uint64_t(pos), length, out, at);
+        } else {
+            zeros.resize(length);
+            error = out.writeAt(zeros.data(), length, at);
+        }
+        if (error == ENODATA) *status = ERR_CORRUPT;
+        if (error) return error;
+        if (at + length - handedOn >= fs::kWritebackStep) {
+            out.startWriteback(handedOn, at + length - handedOn);
+            handedOn = at + length;
+        }
+    }
+    return 0;
+}
+
 StoredWriter::~StoredWriter() { crypto::wipe(pending_.data(), pending_.size()); }
 
 STATUS StoredWriter::write(const uint8_t* bytes, size_t size) {
@@ -155,12 +250,106 @@ STATUS StoredWriter::write(const uint8_t* bytes, size_t size) {
     return NOERROR;
 }
 
+STATUS StoredWriter::copyFrom(fs::File& source, uint64_t from, uint64_t size) {
+    if (!pending_.empty()) return ERR_BAD_PARAM;
+    while (size) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kStoredBlock, size));
+        auto put = [&](uint64_t at) { return file_.objects().copyIn(source, from, n, at); };
+        if (STATUS st = putBlockWith(file_, id_, index_, n, put)) return st;
+        ++index_;
+        from += n;
+        size -= n;
+    }
+    return NOERROR;
+}
+
 STATUS StoredWriter::finish() {
     if (pending_.empty()) return NOERROR;
     STATUS st = putBlockRow(file_, id_, index_, pending_.data(), pending_.size());
     crypto::wipe(pending_.data(), pending_.size());
     pending_.clear();
     return st;
+}
+
+namespace {
+
+struct Extent {
+    int64_t row, pos, length;
+};
+
+// Every block's place in the side file, in the order of the places.
+STATUS extents(DbFile& file, std::vector<Extent>* out) {
+    Stmt q(file, "SELECT id, pos, length FROM object_extents ORDER BY pos", Stmt::own);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        const Extent e{q.integer(0), q.integer(1), q.integer(2)};
+        if (e.pos < 0 || e.length < 0 || e.length > kStoredBlock) return ERR_CORRUPT;
+        out->push_back(e);
+    }
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
+// Writes the blocks one after the other from `to` on, read from `source` at their places, and
+// names the new places in the caller's transaction; the side file ends after them.
+STATUS moveExtents(ObjectFile& source, DbFile& file, std::vector<Extent>* list, int64_t to) {
+    std::vector<uint8_t> bytes;
+    for (Extent& e : *list) {
+        bytes.resize(static_cast<size_t>(e.length));
+        if (STATUS st = source.read(uint64_t(e.pos), bytes.data(), bytes.size())) return st;
+        if (STATUS st = file.objects().write(uint64_t(to), bytes.data(), bytes.size())) return st;
+        Stmt q(file, "UPDATE object_extents SET pos = ?2 WHERE id = ?1");
+        q.bind(1, e.row).bind(2, to);
+        if (STATUS st = q.run()) return st;
+        e.pos = to;
+        to += e.length;
+    }
+    return setMeta(file, "objects_end", to);
+}
+
+}  // namespace
+
+STATUS compactObjects(DbFile& file) {
+    std::vector<Extent> list;
+    int64_t end = 0, live = 0;
+    if (STATUS st = objectsEnd(file, &end)) return st;
+    if (STATUS st = extents(file, &list)) return st;
+    for (const Extent& e : list) live += e.length;
+    if (live < end) {
+        // First after the end, then back to the start: each step writes only where no row
+        // points, so a crash at any point leaves every block where a committed row says.
+        for (int64_t to : {end, int64_t(0)}) {
+            if (live == 0 && to) continue;
+            Transaction tx(file);
+            if (STATUS st = tx.status()) return st;
+            if (STATUS st = moveExtents(file.objects(), file, &list, to)) return st;
+            if (STATUS st = tx.commit()) return st;
+        }
+    }
+    return file.objects().size() > uint64_t(live) ? file.objects().truncate(uint64_t(live)) : NOERROR;
+}
+
+STATUS copyObjectsFrom(DbFile& source, DbFile& copy) {
+    std::vector<Extent> list;
+    if (STATUS st = extents(copy, &list)) return st;
+    return moveExtents(source.objects(), copy, &list, 0);
+}
+
+STATUS moveBlockRowsToFile(DbFile& file) {
+    {
+        Stmt q(file, "SELECT id, data FROM object_blocks ORDER BY id", Stmt::own);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* data = q.blob(1, &size);
+            int64_t pos = 0;
+            if (STATUS st = appendObjectBytes(file, data, size, &pos)) return st;
+            Stmt put(file, "INSERT INTO object_extents(id, pos, length) VALUES(?1, ?2, ?3)");
+            put.bind(1, q.integer(0)).bind(2, pos).bind(3, int64_t(size));
+            if (STATUS st = put.run()) return st;
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    return file.exec("DROP TABLE object_blocks;");
 }
 
 }  // namespace eng

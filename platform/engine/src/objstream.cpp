@@ -121,6 +121,13 @@ STATUS ObjectWriter::write(const uint8_t* bytes, size_t size) {
     return NOERROR;
 }
 
+STATUS ObjectWriter::copyFrom(fs::File& source, uint64_t from, DWORD size) {
+    if (!rows_ || seal_.sealed || written_ != 0 || size != clearSize_) return ERR_BAD_PARAM;
+    if (STATUS st = rows_->copyFrom(source, from, size)) return st;
+    written_ = at_ = size;
+    return NOERROR;
+}
+
 STATUS ObjectWriter::finish(DWORD* objectId) {
     if (!rows_ || written_ != clearSize_) return ERR_BAD_PARAM;
     if (seal_.sealed && !pending_.empty()) {
@@ -161,6 +168,11 @@ STATUS ObjectReader::open(DbFile& file, DWORD objectId, DWORD clearSize,
     at_ = kHeaderSize;
     buffer_.resize(kObjectBlock + crypto::kTagSize);
     return NOERROR;
+}
+
+int ObjectReader::copyTo(fs::File& out, STATUS* status) {
+    *status = !rows_ || sealed_ ? ERR_BAD_PARAM : NOERROR;
+    return *status ? 0 : rows_->copyTo(out, status);
 }
 
 STATUS ObjectReader::next(uint8_t* out, size_t* size) {

@@ -35,6 +35,9 @@ public:
     STATUS begin(DWORD clearSize, WORD objectClass, WORD privileges);
     // Any number of bytes; the writer seals whole blocks.
     STATUS write(const uint8_t* bytes, size_t size);
+    // Bytes of a file, straight into the object's blocks: an object that is not sealed only,
+    // before any other write and up to its end.
+    STATUS copyFrom(fs::File& source, uint64_t from, DWORD size);
     STATUS finish(DWORD* objectId);
 
 private:
@@ -66,6 +69,9 @@ public:
     // The next block's clear bytes (*size 0 at the end); out holds kObjectBlock bytes.
     STATUS next(uint8_t* out, size_t* size);
     bool sealed() const { return sealed_; }
+    // The clear bytes of an object that is not sealed, copied into out as StoredReader::copyTo
+    // does.
+    int copyTo(fs::File& out, STATUS* status);
 
 private:
     std::unique_ptr<StoredReader> rows_;

@@ -1,6 +1,7 @@
 // The statement wrapper over SQLite, write transactions, the file's data version and the
 // statuses SQLite's results stand for.
 #include "sql.h"
+#include "objfile.h"
 
 #include <new>
 
@@ -53,6 +54,8 @@ STATUS sqlStatus(int rc) {
 
 // ---- The file ------------------------------------------------------------------------------
 
+DbFile::DbFile() = default;
+
 DbFile::~DbFile() {
     // A failure to fold the log back is told by close() where a caller asks; here it only
     // waits in the log.
@@ -62,7 +65,13 @@ DbFile::~DbFile() {
     }
 }
 
+ObjectFile& DbFile::objects() {
+    if (!objects_) objects_ = std::make_unique<ObjectFile>(path + "-objects");
+    return *objects_;
+}
+
 STATUS DbFile::close() {
+    if (objects_) objects_->close();
     for (auto& s : statements_) sqlite3_finalize(s.second);
     statements_.clear();
     mainFile_ = nullptr;
@@ -270,6 +279,7 @@ Transaction::~Transaction() {
     if (!open_) return;
     // SQLite has ended the transaction itself after some failures (a full disk, an I/O error,
     // memory): there is nothing to roll back then.
+    if (file_.objects_) file_.objects_->afterRollback();
     if (sqlite3_get_autocommit(file_.sql) != 0) return;
     bool atBind = false;
     const bool failed = injectedSqlFailure("ROLLBACK", &atBind) != SQLITE_OK || sqlite3_step(rollback_) != SQLITE_DONE;
@@ -283,9 +293,13 @@ STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_INTERNAL;
     // Looked at inside the transaction, where the count costs no further locking.
     const bool reclaim = file_.spaceToReclaim();
+    // Object bytes are on the disk before any row that names them is.
+    if (file_.objects_)
+        if (STATUS st = file_.objects_->beforeCommit()) return st;
     const STATUS st = Stmt(file_, "COMMIT").run();
     if (st) return st;  // still open: the destructor rolls back
     open_ = false;
+    if (file_.objects_) file_.objects_->afterCommit();
     if (reclaim) file_.reclaimSpace();
     return NOERROR;
 }

@@ -63,6 +63,8 @@ struct RecentRow {
     std::vector<uint8_t> items;
 };
 
+class ObjectFile;  // the side file of object bytes (objfile.h)
+
 namespace view {
 struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
 }
@@ -70,7 +72,7 @@ struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
-    DbFile() = default;
+    DbFile();
     ~DbFile();
     DbFile(const DbFile&) = delete;
     DbFile& operator=(const DbFile&) = delete;
@@ -111,12 +113,15 @@ public:
     // for reuse).
     bool spaceToReclaim();
     void reclaimSpace();
+    // The side file holding the bytes of the database's objects ("<path>-objects").
+    ObjectFile& objects();
 
 private:
     friend class Transaction;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
     sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
+    std::unique_ptr<ObjectFile> objects_;
 };
 
 // A statement in use, reset when it goes: one of the file's prepared statements, or (Stmt::own)

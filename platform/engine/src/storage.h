@@ -86,15 +86,16 @@ STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* d
 std::shared_ptr<DbFile> liveFile(const std::string& absolutePath);
 // Creates the folders of a path below its root.
 STATUS makeParents(const ResolvedPath& path);
-// A database file made under a temporary name: the file and its companions (WAL and
-// shared-memory files) go with the object, whether the call succeeded (the file was linked or
+// A database file made under a temporary name: the file and its companions (WAL,
+// shared-memory and object files) go with the object, whether the call succeeded (the file was linked or
 // moved into place) or not. The names are made first, so that removing them allocates nothing.
 struct TempFileSet {
-    explicit TempFileSet(std::string p) : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm") {}
+    explicit TempFileSet(std::string p)
+        : path(std::move(p)), wal(path + "-wal"), shm(path + "-shm"), objects(path + "-objects") {}
     ~TempFileSet();
     TempFileSet(const TempFileSet&) = delete;
     TempFileSet& operator=(const TempFileSet&) = delete;
-    const std::string path, wal, shm;
+    const std::string path, wal, shm, objects;
 };
 
 // Values of the meta table (inside the caller's transaction when they change something).
