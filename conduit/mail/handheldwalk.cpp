@@ -364,6 +364,9 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             m_MailDatabase->CreateDocument(**document, &copy);
             copy.Save(0);
             MarkDocumentRead(&copy);
+            // A cut copy was noticed with its pair: going to the handheld, it is not noticed again.
+            if (truncated)
+                m_DuplicateDocIds->Add(copy.GetNoteID());
             SendDuplicateNow(&copy);
         }
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
@@ -374,8 +377,6 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         if ((hh->m_Attributes & RECATTR_DIRTY) && reread && *reread)
             **reread = 1;
         if (*document) {
-            if (truncated)
-                m_DuplicateDocIds->Add(copy.GetNoteID());
             m_DuplicateNoteIds->Add(copy.GetNoteID());
             copy.Close();
         }
