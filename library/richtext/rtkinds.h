@@ -211,6 +211,12 @@ public:
     explicit WYRTSubformBody(WYRTTYPE type = WYRTTYPE_SUBFORM);
     WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYRTSUBFORMBODY; }
+    unsigned long Close() override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Nothing inside a subform is found from the subform itself: the result is emptied and
+    // 0xD00000FA returned.
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
@@ -222,6 +228,10 @@ public:
     unsigned long GetName(WYString* name);
     unsigned long GetFormula(WYFormula* formula);
     unsigned long SetFormula(const WYFormula& formula);
+    int IsComputed() const { return GetType() == WYRTTYPE_COMPUTED_SUBFORM; }
+
+    // The subform design note of a named subform, once looked up or given (design layer).
+    WYNote SubformNote;
 };
 
 // ---- Links: rtlink.h -------------------------------------------------------------------------------

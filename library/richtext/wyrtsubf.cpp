@@ -37,6 +37,29 @@ WYRTSubformBody::WYRTSubformBody(const WYFormula& formula) : WYRTHoldingElementB
     if (status) wy::Throw(status);
 }
 
+unsigned long WYRTSubformBody::Close() {
+    SubformNote = WYNote();
+    return WYRTHoldingElementBody::Close();
+}
+
+unsigned long WYRTSubformBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    const unsigned long status = WYRTHoldingElementBody::CopyFrom(source, options);
+    if (status) return status;
+    // A copy knows the same subform note.
+    if (source->GetClassID() == WYCLASSID_WYRTSUBFORMBODY) SubformNote = static_cast<WYRTSubformBody*>(source)->SubformNote;
+    return 0;
+}
+
+unsigned long WYRTSubformBody::FindFirst(WYRTTYPE, WYRTObject* out) {
+    if (out) *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTSubformBody::FindLast(WYRTTYPE, WYRTObject* out) {
+    if (out) *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
 unsigned long WYRTSubformBody::GetName(WYString* name) {
     wy::HotspotBegin begin{};
     std::string data;

@@ -88,3 +88,86 @@ TEST_F(SubformTest, ComputedSubformsAndTheirFormula) {
     EXPECT_EQ(static_cast<WYRTSubformBody*>(wy::RTAccess::Body(namedObject))->GetFormula(&got), 0xD00000FAUL);
     EXPECT_EQ(static_cast<WYRTSubformBody*>(wy::RTAccess::Body(namedObject))->SetFormula(longer), 0xC0000023UL);
 }
+
+namespace {
+
+// A stored design note of the form class with the items; its note ID.
+NOTEID storeForm(const WYDatabase& db, const std::vector<std::pair<std::string, std::string>>& items) {
+    DBHANDLE handle = db.GetDatabaseBody()->GetDatabaseHandle();
+    NOTEHANDLE n = NULLHANDLE;
+    EXPECT_EQ(EngNoteCreate(handle, &n), 0);
+    WORD noteClass = NOTE_CLASS_FORM;
+    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
+    for (const auto& item : items) {
+        const WORD type = static_cast<WORD>(uint8_t(item.second[0]) | (uint8_t(item.second[1]) << 8));
+        EXPECT_EQ(EngItemAppend(n, 0, item.first.data(), static_cast<WORD>(item.first.size()), type,
+                                item.second.data() + 2, static_cast<DWORD>(item.second.size() - 2)),
+                  0);
+    }
+    EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+    NOTEID id = 0;
+    EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
+    EXPECT_EQ(EngNoteClose(n), 0);
+    return id;
+}
+
+// Reaches the protected cache setter.
+class CachingSubform : public WYRTSubform {
+public:
+    using WYRTSubform::WYRTSubform;
+    using WYRTSubform::SetSubform;
+};
+
+}  // namespace
+
+// A named subform finds its design note by name in the database of the note that holds it,
+// once; a computed one, or a name the database lacks, finds nothing.
+TEST_F(SubformTest, NamedSubformsFindTheirDesignNote) {
+    const NOTEID subformID =
+        storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Header"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
+    storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Footer"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
+    const WYFormula formula("\"Header\"");
+    const std::string code(formula.GetCode(), formula.GetCodeLength());
+    const std::string stream = reference(1) + named("Header") + run("in") + hotspotEnd() + named("Missing") +
+                               hotspotEnd() + hotspotBegin(0xFFAD, 14, 0x19, code) + hotspotEnd();
+    WYNote holder = noteWith({{"Body", le16(TYPE_COMPOSITE) + stream}});
+    const std::vector<WYRTObject> kids = children(top(richTextOf(holder)));
+    ASSERT_EQ(kids.size(), 4UL);
+
+    CachingSubform header(kids[1]);
+    WYSubform found;
+    ASSERT_EQ(header.GetSubform(&found), 0UL);
+    EXPECT_EQ(found.GetNoteID(), subformID);
+    // Kept: the note is not looked up again.
+    ASSERT_EQ(db_.DeleteNote(static_cast<unsigned long>(subformID)), 0UL);
+    WYSubform again;
+    ASSERT_EQ(header.GetSubform(&again), 0UL);
+    EXPECT_EQ(again.GetNoteID(), subformID);
+    EXPECT_EQ(header.GetSubform(nullptr), 0xC0000018UL);
+
+    WYSubform none;
+    EXPECT_EQ(WYRTSubform(kids[2]).GetSubform(&none), 0xD00000FAUL);
+    EXPECT_TRUE(none.IsNull());
+    // Outside a note record there is no database to look in.
+    WYRichTextBody* loose = parsed(reference(1) + named("Header") + hotspotEnd());
+    EXPECT_EQ(WYRTSubform(children(top(loose)).back()).GetSubform(&none), 0xD00000FAUL);
+
+    // Only a note of the same name is kept.
+    WYSubform footer;
+    ASSERT_EQ(db_.GetDatabaseBody()->FindFormNote(WYString("Footer"), 1, &footer), 0UL);
+    CachingSubform missing(kids[2]);
+    EXPECT_EQ(missing.SetSubform(&footer), 0xC0000019UL);
+    EXPECT_EQ(missing.GetSubform(&none), 0xD00000FAUL);
+    EXPECT_EQ(missing.SetSubform(nullptr), 0xC0000017UL);
+    WYSubform same;
+    ASSERT_EQ(db_.GetDatabaseBody()->FindFormNote(WYString("Footer"), 1, &same), 0UL);
+    CachingSubform footerPlaced(children(top(parsed(reference(1) + named("Footer") + hotspotEnd()))).back());
+    ASSERT_EQ(footerPlaced.SetSubform(&same), 0UL);
+    ASSERT_EQ(footerPlaced.GetSubform(&none), 0UL);
+    EXPECT_EQ(none.GetNoteID(), same.GetNoteID());
+
+    // Nothing inside a subform is found from the subform itself.
+    WYRTObject inside;
+    EXPECT_EQ(static_cast<WYRTSubformBody*>(wy::RTAccess::Body(kids[1]))->FindFirst(WYRTTYPE_STYLIZED_TEXT, &inside), 0xD00000FAUL);
+    EXPECT_TRUE(inside.IsNull());
+}
