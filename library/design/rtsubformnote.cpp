@@ -24,6 +24,42 @@ unsigned long holdingDatabase(WYRTSubformBody* body, WYDatabaseBody** database) 
 
 }  // namespace
 
+// A new named subform holding a copy of the subform note's content: its "$Body" without the
+// paragraph mark and reference that open it.
+WYRTSubform::WYRTSubform(const WYSubform& subform) : WYRTElement() {
+    wy::RequireStarted();
+    if (subform.IsNull()) wy::Throw(WYERR_NULL_POINTER);
+    WYSubform note = subform;
+    const bool opened = !note.IsOpen();
+    if (opened) {
+        const unsigned long status = note.Open(0);
+        if (status) wy::Throw(status);
+    }
+    auto* body = new WYRTSubformBody(note.GetName());
+    BindBody(body);
+    body->SubformNote = note;
+    WYRichText content;
+    unsigned long status = note.GetItem(WYString("$Body"), &content);
+    if (!status && content.IsNull()) status = WYERR_NULL_POINTER;
+    if (!status) status = content.GetRichTextBody()->EnsureLoaded();
+    if (status) wy::Throw(status);
+    WYRTContainerBody* top = content.GetRichTextBody()->GetTopContainerBody();
+    if (!top) wy::Throw(WYERR_NULL_POINTER);
+    WYRTObjectBody* child = top->FirstChild();
+    if (child && child->GetType() == WYRTTYPE_NEW_PARAGRAPH) child = child->Next();
+    if (child && child->GetType() == WYRTTYPE_PAB_REFERENCE) child = child->Next();
+    for (; child; child = child->Next()) {
+        WYRTObject copy;
+        status = copy.Copy(wy::RTAccess::Handle(child));
+        if (!status) status = body->AppendChild(copy);
+        if (status) wy::Throw(status);
+    }
+    if (opened) {
+        status = note.Close();
+        if (status) wy::Throw(status);
+    }
+}
+
 unsigned long WYRTSubform::GetSubform(WYSubform* subform) const {
     WYRTSubformBody* body = subformBody(*this);
     if (!body) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);

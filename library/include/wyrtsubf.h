@@ -31,6 +31,9 @@ public:
     unsigned long GetSubform(WYSubform* subform) const;
 
 protected:
+    // A new named subform with a copy of the subform note's content (the note is opened for it
+    // when closed); throws.
+    explicit WYRTSubform(const WYSubform& subform);
     // Keeps a subform note of the same name (another name: 0xC0000019; null: 0xC0000017).
     unsigned long SetSubform(WYSubform* subform);
 

@@ -223,6 +223,8 @@ public:
 
     // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
     explicit WYRTSubformBody(const WYFormula& formula);
+    // A new named subform of the name with empty runs around it, without content; throws.
+    explicit WYRTSubformBody(const WYString& name);
     // The record's data: the name of a named subform (without its zero byte), the code of a
     // computed one.
     unsigned long GetName(WYString* name);
@@ -232,6 +234,9 @@ public:
 
     // The subform design note of a named subform, once looked up or given (design layer).
     WYNote SubformNote;
+
+private:
+    void AddEndAndRuns();
 };
 
 // ---- Links: rtlink.h -------------------------------------------------------------------------------

@@ -24,13 +24,29 @@ WYRTSubformBody::WYRTSubformBody(const WYFormula& formula) : WYRTHoldingElementB
     unsigned long status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
     if (!status) status = wy::WriteHotspotData(this, std::string(formula.GetCode(), formula.GetCodeLength()), 0);
     if (status) wy::Throw(status);
+    AddEndAndRuns();
+}
+
+WYRTSubformBody::WYRTSubformBody(const WYString& name) : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
+    SetType(WYRTTYPE_SUBFORM);
+    if (name.IsNull()) wy::Throw(WYERR_INVALID_PARAMETER);
+    wy::HotspotBegin begin{0xFFAD, static_cast<WORD>(ODSLength(_CDHOTSPOTBEGIN)), 14, 0x09, 0};
+    unsigned long status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
+    // The name with its zero byte; a record past 16 bits is refused by the data write.
+    if (!status) status = wy::WriteHotspotData(this, std::string(name.GetBuf(), name.GetBufLength()) + '\0', 0);
+    if (status) wy::Throw(status);
+    AddEndAndRuns();
+}
+
+// The end record 0xAE and the empty runs before and after a new subform.
+void WYRTSubformBody::AddEndAndRuns() {
     WYStylizedText leading = emptyRun();
     WYStylizedText trailing = emptyRun();
     auto* end = new WYRTObjectBody(static_cast<WORD>(0xAE));
     end->SetType(WYRTTYPE_HOTSPOT_END);
     const WYRTObject endHandle = RTAccess::Handle(end);
     const std::string endRecord{char(0xAE), char(ODSLength(_CDHOTSPOTEND))};
-    status = wy::ReplaceRecord(end, endRecord);
+    unsigned long status = wy::ReplaceRecord(end, endRecord);
     if (!status) status = SetLeadingText(&leading);
     if (!status) status = SetHotspotEnd(endHandle);
     if (!status) status = SetTrailingText(&trailing);

@@ -111,10 +111,11 @@ NOTEID storeForm(const WYDatabase& db, const std::vector<std::pair<std::string, 
     return id;
 }
 
-// Reaches the protected cache setter.
+// Reaches the protected constructor from a note and the cache setter.
 class CachingSubform : public WYRTSubform {
 public:
-    using WYRTSubform::WYRTSubform;
+    explicit CachingSubform(const WYRTObject& object) : WYRTSubform(object) {}
+    explicit CachingSubform(const WYSubform& note) : WYRTSubform(note) {}
     using WYRTSubform::SetSubform;
 };
 
@@ -170,4 +171,26 @@ TEST_F(SubformTest, NamedSubformsFindTheirDesignNote) {
     WYRTObject inside;
     EXPECT_EQ(static_cast<WYRTSubformBody*>(wy::RTAccess::Body(kids[1]))->FindFirst(WYRTTYPE_STYLIZED_TEXT, &inside), 0xD00000FAUL);
     EXPECT_TRUE(inside.IsNull());
+}
+
+// A named subform made from a subform note holds a copy of the note's content, without the
+// paragraph mark and reference that open it, between the empty runs and its records.
+TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
+    const NOTEID id = storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Header"},
+                                      {"$Flags", le16(TYPE_TEXT) + "U"},
+                                      {"$Body", le16(TYPE_COMPOSITE) + mark() + reference(1) + run("from the note")}});
+    WYNote found;
+    ASSERT_EQ(db_.GetDatabaseBody()->FindFormNote(WYString("Header"), 1, &found), 0UL);
+    WYSubform note;
+    static_cast<WYNote&>(note) = found;
+    ASSERT_FALSE(note.IsOpen());
+    const CachingSubform made(note);
+    EXPECT_EQ(text(made.GetName()), "Header");
+    std::string begin = named("Header");
+    begin.back() = '\0';  // a new record's pad byte is zero
+    EXPECT_EQ(writtenInRichText(made), run("") + begin + run("from the note") + hotspotEnd() + run(""));
+    WYSubform kept;
+    ASSERT_EQ(made.GetSubform(&kept), 0UL);
+    EXPECT_EQ(kept.GetNoteID(), id);
+    EXPECT_FALSE(note.IsOpen());
 }
