@@ -217,6 +217,9 @@ public:
     // 0xD00000FA returned.
     unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
     unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    // A named subform leaving a form's rich text takes its name out of the form's list of
+    // subform names.
+    unsigned long RemoveAndClose() override;
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);

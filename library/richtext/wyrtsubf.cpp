@@ -76,6 +76,22 @@ unsigned long WYRTSubformBody::FindLast(WYRTTYPE, WYRTObject* out) {
     return WYWARN_NOT_FOUND;
 }
 
+unsigned long WYRTSubformBody::RemoveAndClose() {
+    if (!Closed && !IsComputed()) {
+        WYRichText richText;
+        unsigned long status = GetRichText(&richText);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+        if (note && (note->GetNoteType() & NOTE_CLASS_FORM)) {
+            WYString name;
+            status = GetName(&name);
+            if (!status) status = wy::RemoveSubformName(note, name);
+            if (status && status != WYWARN_NOT_FOUND) return status;
+        }
+    }
+    return WYRTHoldingElementBody::RemoveAndClose();
+}
+
 unsigned long WYRTSubformBody::GetName(WYString* name) {
     wy::HotspotBegin begin{};
     std::string data;

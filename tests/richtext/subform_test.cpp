@@ -194,3 +194,29 @@ TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
     EXPECT_EQ(kept.GetNoteID(), id);
     EXPECT_FALSE(note.IsOpen());
 }
+
+// A named subform leaving a form's rich text takes its name out of "$SubForms"; the last name
+// takes the item with it.
+TEST_F(SubformTest, RemovingANamedSubformTakesItsNameFromTheForm) {
+    const std::string names = le16(TYPE_TEXT_LIST) + le16(2) + le16(6) + le16(6) + "HeaderFooter";
+    const std::string stream = reference(1) + named("Header") + hotspotEnd() + named("Footer") + hotspotEnd();
+    const NOTEID id = storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Main"},
+                                      {"$SubForms", names},
+                                      {"$Body", le16(TYPE_COMPOSITE) + stream}});
+    WYNote form;
+    ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &form), 0UL);
+    ASSERT_EQ(form.Open(0), 0UL);
+    const std::vector<WYRTObject> kids = children(top(richTextOf(form, "$Body")));
+    ASSERT_EQ(kids.size(), 3UL);
+
+    ASSERT_EQ(wy::RTAccess::Body(kids[1])->RemoveAndClose(), 0UL);
+    WYText left;
+    ASSERT_EQ(form.GetItem(WYString("$SubForms"), &left), 0UL);
+    ASSERT_EQ(left.GetCount(), 1UL);
+    EXPECT_EQ(text(WYString(left[0])), "Footer");
+    ASSERT_EQ(wy::RTAccess::Body(kids[2])->RemoveAndClose(), 0UL);
+    EXPECT_FALSE(form.HasItem(WYString("$SubForms")));
+
+    EXPECT_EQ(wy::RemoveSubformName(noteBody(form), WYString("")), 0xC0000025UL);
+    EXPECT_EQ(wy::RemoveSubformName(nullptr, WYString("x")), 0xC000007BUL);
+}
