@@ -154,12 +154,12 @@ protected:
         return Access::of(note);
     }
 
-    // Stores a note record with the items (through the engine) and opens it; its note body.
-    WYNote noteWith(const std::vector<std::pair<std::string, std::string>>& items) {
+    // Stores a note record of the class with the items (through the engine) and opens it.
+    WYNote noteWith(const std::vector<std::pair<std::string, std::string>>& items,
+                    WORD noteClass = NOTE_CLASS_DOCUMENT) {
         DBHANDLE db = db_.GetDatabaseBody()->GetDatabaseHandle();
         NOTEHANDLE n = NULLHANDLE;
         EXPECT_EQ(EngNoteCreate(db, &n), 0);
-        WORD noteClass = NOTE_CLASS_DOCUMENT;
         EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
         for (const auto& item : items) {
             const WORD type = static_cast<WORD>(uint8_t(item.second[0]) | (uint8_t(item.second[1]) << 8));

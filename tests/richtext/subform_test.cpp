@@ -12,6 +12,14 @@ std::string text(const WYString& s) { return wytest::bytesOf(s); }
 
 class SubformTest : public RichTextTest {
 protected:
+    // A stored design note of the form class with the items; its note ID.
+    NOTEID storeForm(const std::vector<std::pair<std::string, std::string>>& items) {
+        WYNote note = noteWith(items, NOTE_CLASS_FORM);
+        const NOTEID id = static_cast<NOTEID>(note.GetNoteID());
+        EXPECT_EQ(note.Close(), 0UL);
+        return id;
+    }
+
     static std::string named(const std::string& name) {
         return hotspotBegin(0xFFAD, 14, 0x09, name + std::string(1, '\0'));
     }
@@ -91,26 +99,6 @@ TEST_F(SubformTest, ComputedSubformsAndTheirFormula) {
 
 namespace {
 
-// A stored design note of the form class with the items; its note ID.
-NOTEID storeForm(const WYDatabase& db, const std::vector<std::pair<std::string, std::string>>& items) {
-    DBHANDLE handle = db.GetDatabaseBody()->GetDatabaseHandle();
-    NOTEHANDLE n = NULLHANDLE;
-    EXPECT_EQ(EngNoteCreate(handle, &n), 0);
-    WORD noteClass = NOTE_CLASS_FORM;
-    EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-    for (const auto& item : items) {
-        const WORD type = static_cast<WORD>(uint8_t(item.second[0]) | (uint8_t(item.second[1]) << 8));
-        EXPECT_EQ(EngItemAppend(n, 0, item.first.data(), static_cast<WORD>(item.first.size()), type,
-                                item.second.data() + 2, static_cast<DWORD>(item.second.size() - 2)),
-                  0);
-    }
-    EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-    NOTEID id = 0;
-    EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
-    EXPECT_EQ(EngNoteClose(n), 0);
-    return id;
-}
-
 // Reaches the protected constructor from a note and the cache setter.
 class CachingSubform : public WYRTSubform {
 public:
@@ -125,8 +113,8 @@ public:
 // once; a computed one, or a name the database lacks, finds nothing.
 TEST_F(SubformTest, NamedSubformsFindTheirDesignNote) {
     const NOTEID subformID =
-        storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Header"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
-    storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Footer"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
+        storeForm({{"$TITLE", le16(TYPE_TEXT) + "Header"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
+    storeForm({{"$TITLE", le16(TYPE_TEXT) + "Footer"}, {"$Flags", le16(TYPE_TEXT) + "U"}});
     const WYFormula formula("\"Header\"");
     const std::string code(formula.GetCode(), formula.GetCodeLength());
     const std::string stream = reference(1) + named("Header") + run("in") + hotspotEnd() + named("Missing") +
@@ -176,7 +164,7 @@ TEST_F(SubformTest, NamedSubformsFindTheirDesignNote) {
 // A named subform made from a subform note holds a copy of the note's content, without the
 // paragraph mark and reference that open it, between the empty runs and its records.
 TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
-    const NOTEID id = storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Header"},
+    const NOTEID id = storeForm({{"$TITLE", le16(TYPE_TEXT) + "Header"},
                                       {"$Flags", le16(TYPE_TEXT) + "U"},
                                       {"$Body", le16(TYPE_COMPOSITE) + mark() + reference(1) + run("from the note")}});
     WYNote found;
@@ -200,7 +188,7 @@ TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
 TEST_F(SubformTest, RemovingANamedSubformTakesItsNameFromTheForm) {
     const std::string names = le16(TYPE_TEXT_LIST) + le16(2) + le16(6) + le16(6) + "HeaderFooter";
     const std::string stream = reference(1) + named("Header") + hotspotEnd() + named("Footer") + hotspotEnd();
-    const NOTEID id = storeForm(db_, {{"$TITLE", le16(TYPE_TEXT) + "Main"},
+    const NOTEID id = storeForm({{"$TITLE", le16(TYPE_TEXT) + "Main"},
                                       {"$SubForms", names},
                                       {"$Body", le16(TYPE_COMPOSITE) + stream}});
     WYNote form;
