@@ -127,7 +127,7 @@ unsigned long WYSimpleActionsBody::ParseRecords(const char* from, unsigned long 
         const WYSimpleAction action(body);
         body->Type = type;
         body->Record.assign(from + at, length);
-        Actions.push_back(action);
+        Actions.push_back(Entry{action});
         at += even(length);
     }
     return 0;
@@ -135,8 +135,8 @@ unsigned long WYSimpleActionsBody::ParseRecords(const char* from, unsigned long 
 
 unsigned long WYSimpleActionsBody::GetSize() const {
     unsigned long size = even(static_cast<unsigned long>(Header.size()));
-    for (const WYSimpleAction& action : Actions)
-        size += even(static_cast<unsigned long>(static_cast<WYSimpleActionBody*>(action.GetBody())->Record.size()));
+    for (const Entry& entry : Actions)
+        size += even(static_cast<unsigned long>(static_cast<WYSimpleActionBody*>(entry.action.GetBody())->Record.size()));
     return size;
 }
 
@@ -149,7 +149,7 @@ unsigned long WYSimpleActionsBody::Update(char* dest, char** next) const {
         if (bytes.size() & 1) *at++ = '\0';
     };
     put(Header);
-    for (const WYSimpleAction& action : Actions) put(static_cast<WYSimpleActionBody*>(action.GetBody())->Record);
+    for (const Entry& entry : Actions) put(static_cast<WYSimpleActionBody*>(entry.action.GetBody())->Record);
     *next = at;
     return 0;
 }
@@ -195,7 +195,7 @@ void WYSimpleActions::MakeOwnBody() {
 unsigned long WYSimpleActions::Append(const WYSimpleAction& action) {
     if (action.IsNull()) return WYCheckStatus(WYERR_NULL_POINTER);
     MakeOwnBody();
-    GetSimpleActionsBody()->Actions.push_back(action);
+    GetSimpleActionsBody()->Actions.push_back(WYSimpleActionsBody::Entry{action});
     return 0;
 }
 
@@ -206,7 +206,7 @@ unsigned long WYSimpleActions::GetCount() const {
 WYSimpleAction WYSimpleActions::operator[](unsigned long index) const {
     const WYSimpleActionsBody* body = GetSimpleActionsBody();
     if (index >= body->Actions.size()) wy::Throw(WYERR_SUBSCRIPT);
-    return body->Actions[index];
+    return body->Actions[index].action;
 }
 
 unsigned long WYSimpleActions::ParseSimpleActions(const char* data, unsigned long length) {

@@ -131,8 +131,12 @@ public:
     unsigned long GetSize() const;
     unsigned long Update(char* dest, char** next) const;
 
+    // Held by value in a struct: the handle class is not destroyed through a pointer to it.
+    struct Entry {
+        WYSimpleAction action;
+    };
     std::string Header;  // the header record as read or made
-    std::vector<WYSimpleAction> Actions;
+    std::vector<Entry> Actions;
 };
 
 // An ordered list of simple actions with its header record. Copies have a list of their own
