@@ -33,6 +33,8 @@ WYFormBody::~WYFormBody() = default;
 
 WYCLASSID WYFormBody::GetClassID() const { return WYCLASSID_WYFORMBODY; }
 
+unsigned long WYFormBody::RemoveSubformName(const WYString& name) { return wy::RemoveSubformName(this, name); }
+
 WYSubformBody::WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror)
     : WYNoteBody(note, db, wyerror) {}
 

@@ -9,6 +9,7 @@
 #include "wyinter.h"
 #include "wydtime.h"
 #include "wyformula.h"
+#include "wyaction.h"
 #include "wynumber.h"
 #include "wymblock.h"
 #include "wyitem.h"

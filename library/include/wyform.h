@@ -10,6 +10,9 @@ public:
     WYFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYFormBody() override;
     WYCLASSID GetClassID() const override;
+    // Removes a name from the "$SubForms" list, deleting the item when it becomes empty; a
+    // form that is not open gives 0xC000007B, an empty name 0xC0000025.
+    unsigned long RemoveSubformName(const WYString& name);
 };
 
 class WYAPI WYSubformBody : public WYNoteBody {

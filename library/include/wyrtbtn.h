@@ -1,11 +1,13 @@
 // wyrtbtn.h - buttons in rich text: a labelled push button that runs its action when clicked.
 //
 // A button is a hotspot-begin record of type 3 holding the action, the button record with the
-// label, its width and wrapping, and an end record. Buttons made here run a formula; buttons
-// read from rich text keep any kind of action and write it back unchanged.
+// label, its width and wrapping, and an end record. A button runs a formula, a script or a list
+// of simple actions; the last two also carry a second begin record with a formula for readers
+// that know neither.
 #ifndef WYRTBTN_H
 #define WYRTBTN_H
 
+#include "wyaction.h"
 #include "wycommon.h"
 #include "wyformula.h"
 #include "wyrtobj.h"
@@ -26,9 +28,15 @@ class WYAPI WYButton : public WYRTElement {
 public:
     WYButton();
     WYButton(const WYButton& other);
+    // Shares a button's body; an empty object throws 0xC000001E, another kind 0xC0000021.
     WYButton(const WYRTObject& other);
     // A new formula button 2 inches wide; an empty label or formula throws 0xC0000019.
     WYButton(const WYString& label, const WYFormula& formula);
+    // New simple-action and script buttons; an empty label throws 0xC0000019, a script without
+    // source or object code 0xC0000017.
+    WYButton(const WYString& label, const WYSimpleAction& action);
+    WYButton(const WYString& label, const WYSimpleActions& actions);
+    WYButton(const WYString& label, const WYMivoraScript& script);
     ~WYButton() override;
     WYButton& operator=(const WYRTObject& other);
     WYButton& operator=(const WYButton& other);
@@ -39,8 +47,20 @@ public:
     unsigned long GetFormula(WYFormula* formula) const;
     // Makes the button a formula button.
     unsigned long SetFormula(const WYFormula& formula);
+    // The script or simple actions of a button of that kind; another kind gives 0xC0000023.
+    unsigned long GetMivoraScript(WYMivoraScript* script) const;
+    unsigned long GetSimpleActions(WYSimpleActions* actions) const;
+    // Make the button a script or simple-action button; an empty script or action gives
+    // 0xC0000017.
+    unsigned long SetMivoraScript(const WYMivoraScript& script);
+    unsigned long SetSimpleAction(const WYSimpleAction& action);
+    unsigned long SetSimpleActions(const WYSimpleActions& actions);
     WYString GetLabel() const;
     unsigned long SetLabel(const WYString& label);
+    // A copy of the label's font style; setting one takes all of its attributes. Both throw
+    // 0xC000001E without a body.
+    WYFontStyle GetLabelFontStyle() const;
+    unsigned long SetLabelFontStyle(const WYFontStyle& style);
     WYUNITS GetUnits() const;
     // WYUNITS_DEFAULT takes centimetres or inches from the international settings.
     unsigned long SetUnits(WYUNITS units);

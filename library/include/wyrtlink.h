@@ -35,6 +35,7 @@ static_assert(sizeof(CDANCHOR) == 10, "CDANCHOR is 10 bytes");
 class WYRTLinkBody;
 class WYAnchorLocation;
 class WYPendrelSession;
+class WYViewFolder;
 
 // Any link (RT type 34 and below). Without a body the status operations report 0xC000001E and
 // the value operations throw it.
@@ -77,6 +78,9 @@ public:
     WYViewLink();
     WYViewLink(const WYViewLink& other);
     WYViewLink(const WYRTObject& other);
+    // A link to a view of the database (the view's own database when database is empty); the
+    // view must show that database's documents, else 0xC0000019 is thrown.
+    WYViewLink(const WYDatabase& database, const WYViewFolder& view);
     WYViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
                const WYPendrelSession* session);
     ~WYViewLink() override;
@@ -99,6 +103,8 @@ public:
     WYDocumentLink();
     WYDocumentLink(const WYDocumentLink& other);
     WYDocumentLink(const WYRTObject& other);
+    // A link to a document shown in the view (the link database is the document's).
+    WYDocumentLink(const WYViewFolder& view, const WYDocument& document);
     WYDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
                    const WYString& description, const WYPendrelSession* session);
     ~WYDocumentLink() override;
@@ -121,6 +127,10 @@ public:
     WYAnchorLink();
     WYAnchorLink(const WYAnchorLink& other);
     WYAnchorLink(const WYRTObject& other);
+    // A link to an anchor location in a document's rich text (not in rich text: 0xC00000B9),
+    // or to a new anchor location of the text in the document.
+    WYAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location);
+    WYAnchorLink(const WYViewFolder& view, const WYDocument& document, const WYString& anchorText);
     WYAnchorLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
                  const WYString& description, const WYString& anchorText, const WYPendrelSession* session);
     ~WYAnchorLink() override;

@@ -9,6 +9,7 @@
 #include "wystring.h"
 
 class WYRTSubformBody;
+class WYSubform;
 
 // A named subform (RT type 49). Without a body the status operations report 0xC000001E and
 // the value operations throw it.
@@ -24,8 +25,18 @@ public:
 
     // The name in the record; data without its zero byte give 0xC0000024 (thrown).
     WYString GetName() const;
+    // The subform design note of this name in the database of the note record that holds the
+    // rich text, looked up once and kept; none: 0xD00000FA and an empty handle; a null out
+    // argument 0xC0000018.
+    unsigned long GetSubform(WYSubform* subform) const;
 
 protected:
+    // A new named subform with a copy of the subform note's content (the note is opened for it
+    // when closed); throws.
+    explicit WYRTSubform(const WYSubform& subform);
+    // Keeps a subform note of the same name (another name: 0xC0000019; null: 0xC0000017).
+    unsigned long SetSubform(WYSubform* subform);
+
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
 };

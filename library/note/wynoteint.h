@@ -104,6 +104,11 @@ inline WYString EngineString(const char* text, std::size_t length) {
 // 16-bit count 1 followed by parent's universal ID; status.
 unsigned long WriteResponseReference(WYNote& target, const WYNote& parent);
 
+// Removes a name from the form note's "$SubForms" list, deleting the item when no name is left
+// (note/subformnames.cpp): a note that is not open 0xC000007B, an empty name 0xC0000025, a
+// name not in the list 0xD00000FA.
+unsigned long RemoveSubformName(WYNoteBody* form, const WYString& name);
+
 // Joins the texts with the separator between neighbours.
 WYString JoinTexts(const std::vector<WYString>& texts, const WYString& separator);
 

@@ -35,9 +35,13 @@ inline void CheckRTType(const WYRTObjectBody* body, WYRTTYPE type, bool exact) {
 
 // The constructors, assignments, class ID and type checks of a handle class over a body.
 #define WY_RT_HANDLE(Name, Base, Type, Exact, ClassID)                                                         \
+    Name::Name(const WYRTObject& other) : Base() { *this = other; }                                           \
+    WY_RT_HANDLE_PARTS(Name, Base, Type, Exact, ClassID)
+
+// The same without the converting constructor, for a class that writes its own.
+#define WY_RT_HANDLE_PARTS(Name, Base, Type, Exact, ClassID)                                                   \
     Name::Name() = default;                                                                                    \
     Name::Name(const Name& other) : Base(other) {}                                                             \
-    Name::Name(const WYRTObject& other) : Base() { *this = other; }                                           \
     Name::~Name() = default;                                                                                   \
     Name& Name::operator=(const WYRTObject& other) {                                                           \
         ValidateRTType(other);                                                                                 \

@@ -77,7 +77,9 @@ WYButtonBody::WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD
     SetType(WYRTTYPE_BUTTON);
 }
 
-unsigned long WYButtonBody::SetButtonRecord(const WYRTObject& record, WYFontTable*) {
+unsigned long WYButtonBody::SetButtonRecord(const WYRTObject& record, WYFontTable* fonts) {
+    // The label's font id names a face of this font table.
+    if (fonts && !fonts->IsNull()) Fonts.reset(wy::RTAccess::FontTableBody(*fonts));
     return keep(HeldObjects, record, ChildCount);
 }
 

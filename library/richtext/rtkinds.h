@@ -8,6 +8,7 @@
 
 #include "rtlink.h"
 #include "rttables.h"
+#include "wyaction.h"
 #include "wyrtbtn.h"
 #include "wyrtint.h"
 
@@ -142,13 +143,23 @@ public:
     unsigned long SetActionRecord(const WYRTObject& record);
 };
 
+namespace wy {
+struct ButtonAction;
+}
+
 class WYButtonBody : public WYRTHoldingElementBody {
 public:
     WYButtonBody();
     WYButtonBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    // A new formula button (wyrtbtn.cpp); throws 0xC0000019 for an empty label or formula.
+    // New buttons (wyrtbtn.cpp); throw 0xC0000019 for an empty label or formula and 0xC0000017
+    // for a script without source or object code.
     WYButtonBody(const WYString& label, const WYFormula& formula);
+    WYButtonBody(const WYString& label, const WYMivoraScript& script);
+    WYButtonBody(const WYString& label, const WYSimpleActions& actions);
+    unsigned long Close() override;
     WYCLASSID GetClassID() const override { return WYCLASSID_WYBUTTONBODY; }
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    unsigned long RegisterFonts(const WYItem& item) override;
     unsigned long SetButtonRecord(const WYRTObject& record, WYFontTable* fonts);
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetSecondHotspotRecord(const WYRTObject& record);
@@ -156,11 +167,19 @@ public:
 
     // 1 formula, 2 script, 3 simple actions, from the flags of the begin record.
     WYACTIONTYPE GetActionType();
+    // The action of each kind; another kind gives 0xC0000023.
     unsigned long GetFormula(WYFormula* formula);
-    // Makes the button a formula button (dropping the records of another kind).
+    unsigned long GetMivoraScript(WYMivoraScript* script);
+    unsigned long GetSimpleActions(WYSimpleActions* actions);
+    // Each makes the button a button of its kind (records of the old kind go, those of the new
+    // one are made).
     unsigned long SetFormula(const WYFormula& formula);
+    unsigned long SetMivoraScript(const WYMivoraScript& script);
+    unsigned long SetSimpleActions(const WYSimpleActions& actions);
     unsigned long GetLabel(WYString* label);
     unsigned long SetLabel(const WYString& label);
+    unsigned long GetLabelFontStyle(WYFontStyle* style);
+    unsigned long SetLabelFontStyle(const WYFontStyle& style);
     unsigned long GetWidthTwips(DWORD* twips);
     unsigned long SetWidthTwips(DWORD twips);
     unsigned long GetWrapText(int* wrap);
@@ -168,11 +187,23 @@ public:
     WYUNITS GetUnits();
     void SetUnits(WYUNITS units);
 
+    // The stored form of a simple-action list.
+    static unsigned long StoredSize(const WYSimpleActions& actions);
+    static unsigned long StoreActions(const WYSimpleActions& actions, char* dest, char** next);
+
 private:
+    WYButtonBody(const WYString& label, const wy::ButtonAction& records);
+    unsigned long ChangeAction(const wy::ButtonAction& records);
+    unsigned long ActionData(WYACTIONTYPE kind, WORD signature, std::string* data);
     WYRTObjectBody* ButtonRecord() const { return HeldObjects.find(WYRTTYPE_BUTTON_RECORD, true); }
     unsigned long ReadButtonRecord(std::string* record);
     unsigned long WriteButtonRecord(const std::string& record);
+    // The label's font style, made from the button record's font id when first asked for.
+    unsigned long LabelStyle(WYFontStyle** style);
+    unsigned long WriteLabelFontID(DWORD fontID);
     std::uint8_t Units = WYUNITS_DEFAULT;
+    WYFontStyle Label;
+    wy::BodyRef<WYFontTableBody> Fonts;
 };
 
 class WYRTSubformBody : public WYRTHoldingElementBody {
@@ -180,17 +211,35 @@ public:
     explicit WYRTSubformBody(WYRTTYPE type = WYRTTYPE_SUBFORM);
     WYRTSubformBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYRTSUBFORMBODY; }
+    unsigned long Close() override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Nothing inside a subform is found from the subform itself: the result is emptied and
+    // 0xD00000FA returned.
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    // A named subform leaving a form's rich text takes its name out of the form's list of
+    // subform names.
+    unsigned long RemoveAndClose() override;
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
 
     // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
     explicit WYRTSubformBody(const WYFormula& formula);
+    // A new named subform of the name with empty runs around it, without content; throws.
+    explicit WYRTSubformBody(const WYString& name);
     // The record's data: the name of a named subform (without its zero byte), the code of a
     // computed one.
     unsigned long GetName(WYString* name);
     unsigned long GetFormula(WYFormula* formula);
     unsigned long SetFormula(const WYFormula& formula);
+    int IsComputed() const { return GetType() == WYRTTYPE_COMPUTED_SUBFORM; }
+
+    // The subform design note of a named subform, once looked up or given (design layer).
+    WYNote SubformNote;
+
+private:
+    void AddEndAndRuns();
 };
 
 // ---- Links: rtlink.h -------------------------------------------------------------------------------

@@ -44,6 +44,16 @@ void wy::HeldRecords::add(WYRTObjectBody* body, std::uint32_t position) {
     items_.push_back(Item{body, position});
 }
 
+void wy::HeldRecords::insertBefore(WYRTObjectBody* next, WYRTObjectBody* body) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (it->body != next) continue;
+        ++body->RefCount;
+        items_.insert(it, Item{body, it->position});
+        return;
+    }
+    add(body, 0);
+}
+
 bool wy::HeldRecords::replace(WYRTObjectBody* old, WYRTObjectBody* body) {
     for (auto& item : items_) {
         if (item.body != old) continue;

@@ -198,6 +198,9 @@ public:
     static constexpr std::uint32_t kAfterChildren = 0xFFFFFFFEu;
     ~HeldRecords();
     void add(WYRTObjectBody* body, std::uint32_t position);
+    // Holds body just before next, at next's position; at the end, at position 0, when next is
+    // not held.
+    void insertBefore(WYRTObjectBody* next, WYRTObjectBody* body);
     // Puts body in the place of old, which is closed and let go; FALSE when old is not held.
     bool replace(WYRTObjectBody* old, WYRTObjectBody* body);
     // Closes and lets go of a held object; FALSE when it is not held.

@@ -415,8 +415,11 @@ unsigned long WYRTLinkBody::GetLinkedView(WYNote* view) {
         const unsigned long status = inDatabase(this, [&](WYDatabase& database) {
             WYNote found;
             const unsigned long looked = database.GetNote(&ViewID, &found);
-            if (!looked) LinkedView = found;
-            return looked;
+            if (looked) return looked;
+            // A deletion stub is a target that is gone.
+            if (found.GetNoteID() & NOTEID_DELETED_MASK) return wy::Report(ERR_NOTE_DELETED);
+            LinkedView = found;
+            return 0UL;
         });
         if (status) return status;
     }
@@ -432,8 +435,10 @@ unsigned long WYRTLinkBody::GetLinkedDocument(WYDocument* document) {
         const unsigned long status = inDatabase(this, [&](WYDatabase& database) {
             WYDocument found;
             const unsigned long looked = database.GetDocument(&NoteID, &found);
-            if (!looked) LinkedDocument = found;
-            return looked;
+            if (looked) return looked;
+            if (found.GetNoteID() & NOTEID_DELETED_MASK) return wy::Report(ERR_NOTE_DELETED);
+            LinkedDocument = found;
+            return 0UL;
         });
         if (status) return status;
     }

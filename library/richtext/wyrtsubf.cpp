@@ -24,17 +24,72 @@ WYRTSubformBody::WYRTSubformBody(const WYFormula& formula) : WYRTHoldingElementB
     unsigned long status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
     if (!status) status = wy::WriteHotspotData(this, std::string(formula.GetCode(), formula.GetCodeLength()), 0);
     if (status) wy::Throw(status);
+    AddEndAndRuns();
+}
+
+WYRTSubformBody::WYRTSubformBody(const WYString& name) : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
+    SetType(WYRTTYPE_SUBFORM);
+    if (name.IsNull()) wy::Throw(WYERR_INVALID_PARAMETER);
+    wy::HotspotBegin begin{0xFFAD, static_cast<WORD>(ODSLength(_CDHOTSPOTBEGIN)), 14, 0x09, 0};
+    unsigned long status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
+    // The name with its zero byte; a record past 16 bits is refused by the data write.
+    if (!status) status = wy::WriteHotspotData(this, std::string(name.GetBuf(), name.GetBufLength()) + '\0', 0);
+    if (status) wy::Throw(status);
+    AddEndAndRuns();
+}
+
+// The end record 0xAE and the empty runs before and after a new subform.
+void WYRTSubformBody::AddEndAndRuns() {
     WYStylizedText leading = emptyRun();
     WYStylizedText trailing = emptyRun();
     auto* end = new WYRTObjectBody(static_cast<WORD>(0xAE));
     end->SetType(WYRTTYPE_HOTSPOT_END);
     const WYRTObject endHandle = RTAccess::Handle(end);
     const std::string endRecord{char(0xAE), char(ODSLength(_CDHOTSPOTEND))};
-    status = wy::ReplaceRecord(end, endRecord);
+    unsigned long status = wy::ReplaceRecord(end, endRecord);
     if (!status) status = SetLeadingText(&leading);
     if (!status) status = SetHotspotEnd(endHandle);
     if (!status) status = SetTrailingText(&trailing);
     if (status) wy::Throw(status);
+}
+
+unsigned long WYRTSubformBody::Close() {
+    SubformNote = WYNote();
+    return WYRTHoldingElementBody::Close();
+}
+
+unsigned long WYRTSubformBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    const unsigned long status = WYRTHoldingElementBody::CopyFrom(source, options);
+    if (status) return status;
+    // A copy knows the same subform note.
+    if (source->GetClassID() == WYCLASSID_WYRTSUBFORMBODY) SubformNote = static_cast<WYRTSubformBody*>(source)->SubformNote;
+    return 0;
+}
+
+unsigned long WYRTSubformBody::FindFirst(WYRTTYPE, WYRTObject* out) {
+    if (out) *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTSubformBody::FindLast(WYRTTYPE, WYRTObject* out) {
+    if (out) *out = WYRTObject();
+    return WYWARN_NOT_FOUND;
+}
+
+unsigned long WYRTSubformBody::RemoveAndClose() {
+    if (!Closed && !IsComputed()) {
+        WYRichText richText;
+        unsigned long status = GetRichText(&richText);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+        if (note && (note->GetNoteType() & NOTE_CLASS_FORM)) {
+            WYString name;
+            status = GetName(&name);
+            if (!status) status = wy::RemoveSubformName(note, name);
+            if (status && status != WYWARN_NOT_FOUND) return status;
+        }
+    }
+    return WYRTHoldingElementBody::RemoveAndClose();
 }
 
 unsigned long WYRTSubformBody::GetName(WYString* name) {

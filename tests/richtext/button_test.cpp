@@ -122,3 +122,225 @@ TEST_F(ButtonTest, LabelWidthUnitsAndWrapping) {
     WYRichTextBody* body = parsed(reference(1) + run("x"));
     EXPECT_EQ(thrown([&] { WYButton b(children(top(body)).back()); }), 0xC0000021UL);
 }
+
+// ---- Scripts, simple actions and the label's font ------------------------------------------------------------
+
+namespace {
+
+// A record as the library writes it: a pad byte after an odd length is zero.
+std::string written0(std::string r, std::size_t length) {
+    if (length % 2) r.back() = '\0';
+    return r;
+}
+
+std::string beginWritten(unsigned signature, std::uint32_t flags, const std::string& data) {
+    return written0(hotspotBegin(signature, 3, flags, data), 12 + data.size());
+}
+
+std::string actionWritten(const std::string& code) {
+    return written0(record(0xFFB1, zeros(12) + code), 16 + code.size());
+}
+
+std::string fallbackWritten() {
+    const WYFormula fallback("@Prompt([OK];\"New Button\";\"Need a newer version of Pendrel to execute this button.\")");
+    return beginWritten(0xFFA9, 0x10010018, std::string(fallback.GetCode(), fallback.GetCodeLength()));
+}
+
+std::string labelWritten(const std::string& label) { return written0(buttonRecord(label), 16 + label.size()); }
+
+const std::string kActionList = std::string("\x81\x02\x88\x06\0\0\0\0\x8A\x06\0\0\0\0", 14);
+
+WYSimpleActions twoActions() {
+    WYSimpleActions actions;
+    actions.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88));
+    actions.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    return actions;
+}
+
+}  // namespace
+
+TEST_F(ButtonTest, NewScriptAndSimpleActionButtonsRoundTrip) {
+    struct Case {
+        const char* name;
+        WYButton button;
+        std::string records;
+    } cases[] = {
+        {"ScriptWithCode", WYButton(WYString("Run"), WYMivoraScript(WYString("Sub Click"), "CODE!", 5)),
+         beginWritten(0xFFAD, 0x10010108, "Sub Click") + actionWritten("CODE!") + fallbackWritten() +
+             labelWritten("Run") + hotspotEnd(0xAA)},
+        {"ScriptCodeOnly", WYButton(WYString("Run"), WYMivoraScript("CODE", 4)),
+         beginWritten(0xFFAD, 0x10010108, "") + actionWritten("CODE") + fallbackWritten() + labelWritten("Run") +
+             hotspotEnd(0xAA)},
+        {"OneAction", WYButton(WYString("Act"), WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)),
+         beginWritten(0xFFAD, 0x10010088, le16(0x10) + kActionList.substr(0, 8)) + fallbackWritten() +
+             labelWritten("Act") + hotspotEnd(0xAA)},
+        {"TwoActions", WYButton(WYString("Act"), twoActions()),
+         beginWritten(0xFFAD, 0x10010088, le16(0x10) + kActionList) + fallbackWritten() + labelWritten("Act") +
+             hotspotEnd(0xAA)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written(c.button), c.records);
+        // Parsed back, the button gives its action and writes the same bytes.
+        const std::string stream = reference(1) + c.records;
+        WYRichTextBody* body = parsed(stream);
+        EXPECT_EQ(writeBack(body), stream);
+        const WYButton read(children(top(body)).back());
+        EXPECT_EQ(read.GetActionType(), c.button.GetActionType());
+        WYMivoraScript script;
+        WYSimpleActions actions;
+        if (read.GetActionType() == WYACTIONTYPE_SCRIPT) {
+            ASSERT_EQ(read.GetMivoraScript(&script), 0UL);
+            WYMivoraScript made;
+            ASSERT_EQ(c.button.GetMivoraScript(&made), 0UL);
+            EXPECT_EQ(script.HasSource(), made.HasSource());
+            if (made.HasSource()) {
+                EXPECT_EQ(text(script.GetSource()), text(made.GetSource()));
+            }
+            EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()),
+                      std::string(made.GetObjectCode(), made.GetObjectCodeLength()));
+            EXPECT_EQ(read.GetSimpleActions(&actions), 0xC0000023UL);
+        } else {
+            ASSERT_EQ(read.GetSimpleActions(&actions), 0UL);
+            EXPECT_EQ(actions.GetCount(), std::string(c.name) == "OneAction" ? 1UL : 2UL);
+            EXPECT_EQ(actions[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_88);
+            EXPECT_EQ(read.GetMivoraScript(&script), 0xC0000023UL);
+        }
+        WYFormula formula;
+        EXPECT_EQ(read.GetFormula(&formula), 0xC0000023UL);
+    }
+    EXPECT_EQ(thrown([] { WYButton(WYString(""), WYMivoraScript(WYString("s"))); }), 0xC0000019UL);
+    EXPECT_EQ(thrown([] { WYButton(WYString("x"), WYMivoraScript()); }), 0xC0000017UL);
+    EXPECT_EQ(thrown([] { WYButton(WYString("x"), WYSimpleAction()); }), 0xC0000017UL);
+}
+
+// Each change of kind adds or drops the action record and the second begin record, in stream
+// order; a refused change leaves the button as it was.
+TEST_F(ButtonTest, ChangingTheKindFollowsItsRecords) {
+    const WYFormula formula("1");
+    const std::string code(formula.GetCode(), formula.GetCodeLength());
+    const std::string formulaRecords = beginWritten(0xFFA9, 0x10010009, code) + labelWritten("B") + hotspotEnd(0xAA);
+    const std::string actionRecords = beginWritten(0xFFAD, 0x10010088, le16(0x10) + kActionList) + fallbackWritten() +
+                                      labelWritten("B") + hotspotEnd(0xAA);
+    const std::string scriptRecords = beginWritten(0xFFAD, 0x10010108, "S") + actionWritten("C") + fallbackWritten() +
+                                      labelWritten("B") + hotspotEnd(0xAA);
+    const WYMivoraScript script(WYString("S"), "C", 1);
+
+    WYButton button(WYString("B"), formula);
+    struct Step {
+        const char* name;
+        std::function<unsigned long()> change;
+        const std::string& records;
+    } steps[] = {
+        {"FormulaToActions", [&] { return button.SetSimpleActions(twoActions()); }, actionRecords},
+        {"ActionsToScript", [&] { return button.SetMivoraScript(script); }, scriptRecords},
+        {"ScriptToFormula", [&] { return button.SetFormula(formula); }, formulaRecords},
+        {"FormulaToScript", [&] { return button.SetMivoraScript(script); }, scriptRecords},
+        {"ScriptToActions", [&] { return button.SetSimpleActions(twoActions()); }, actionRecords},
+        {"ActionsToFormula", [&] { return button.SetFormula(formula); }, formulaRecords},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(s.change(), 0UL);
+        EXPECT_EQ(written(button), s.records);
+    }
+    ASSERT_EQ(button.SetMivoraScript(script), 0UL);
+    EXPECT_EQ(button.SetMivoraScript(WYMivoraScript()), 0xC0000017UL);
+    EXPECT_EQ(button.SetSimpleAction(WYSimpleAction()), 0xC0000017UL);
+    const std::string big(0xFFF0, 'c');
+    EXPECT_EQ(button.SetMivoraScript(WYMivoraScript(big.data(), static_cast<unsigned long>(big.size()))),
+              0xC0000019UL);
+    EXPECT_EQ(written(button), scriptRecords);
+}
+
+TEST_F(ButtonTest, DamagedStoredActionsAreReported) {
+    struct Case {
+        const char* name;
+        std::string records;
+        unsigned long script;
+        unsigned long actions;
+    } cases[] = {
+        // The script's begin record carries the other signature.
+        {"ScriptUnderFFA9", hotspotBegin(0xFFA9, 3, 0x10010108, "src") + buttonRecord("S") + hotspotEnd(0xAA),
+         0xC000001EUL, 0xC0000023UL},
+        // The action record is shorter than its fixed part.
+        {"ShortActionRecord",
+         hotspotBegin(0xFFAD, 3, 0x10010108, "src") + record(0xFFB1, zeros(4)) +
+             hotspotBegin(0xFFA9, 3, 0x10010018, "f") + buttonRecord("S") + hotspotEnd(0xAA),
+         0xC0000024UL, 0xC0000023UL},
+        // Simple-action data without the mark word.
+        {"NoMarkWord",
+         hotspotBegin(0xFFAD, 3, 0x10010088, "x") + hotspotBegin(0xFFA9, 3, 0x10010018, "f") + buttonRecord("A") +
+             hotspotEnd(0xAA),
+         0xC0000023UL, 0xC0000024UL},
+        // An action record of a kind that no simple action has.
+        {"UnknownAction",
+         hotspotBegin(0xFFAD, 3, 0x10010088, le16(0x10) + "\x81\x02\x89\x02") + hotspotBegin(0xFFA9, 3, 0x10010018, "f") +
+             buttonRecord("A") + hotspotEnd(0xAA),
+         0xC0000023UL, 0xC000009CUL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = reference(1) + c.records;
+        WYRichTextBody* body = parsed(stream);
+        const WYButton button(children(top(body)).back());
+        WYMivoraScript script;
+        WYSimpleActions actions;
+        EXPECT_EQ(button.GetMivoraScript(&script), c.script);
+        EXPECT_EQ(button.GetSimpleActions(&actions), c.actions);
+        EXPECT_EQ(writeBack(body), stream);
+    }
+}
+
+TEST_F(ButtonTest, LabelFontStyleIsKeptAndRegistered) {
+    WYButton button(WYString("Go"), WYFormula("1"));
+    EXPECT_EQ(button.GetLabelFontStyle().GetFontID(), 0x0A000001UL);
+    WYFontStyle bold;
+    ASSERT_EQ(bold.SetDefaults(), 0UL);
+    ASSERT_EQ(bold.SetAttributes(WYFONTATTRIB_BOLD), 0UL);
+    ASSERT_EQ(button.SetLabelFontStyle(bold), 0UL);
+    EXPECT_EQ(button.GetLabelFontStyle().GetFontID(), bold.GetFontID());
+    std::string label = labelWritten("Go");
+    label.replace(12, 4, le32(bold.GetFontID()));
+    const std::string withBold = written(button);
+    EXPECT_EQ(withBold.substr(withBold.size() - label.size() - 2, label.size()), label);
+    EXPECT_EQ(button.SetLabelFontStyle(WYFontStyle()), 0xC0000017UL);
+    EXPECT_EQ(thrown([] { WYButton().GetLabelFontStyle(); }), 0xC000001EUL);
+    EXPECT_EQ(thrown([] { WYButton().SetLabelFontStyle(WYFontStyle()); }), 0xC000001EUL);
+
+    // A stored button names a face of the note's font table.
+    const std::string stored = reference(1) + hotspotBegin(0xFFA9, 3, 0x10010009, "a") +
+                               record(0xFFAB, le16(0) + le16(2880) + le16(0) + le16(5) + le32(0x0A000005) + "L") +
+                               hotspotEnd(0xAA);
+    WYNote source = noteWith({{"$Fonts", fontsValue({face(5, 0x20, "Garamond")})}, {"Body", le16(TYPE_COMPOSITE) + stored}});
+    const WYButton read(children(top(richTextOf(source))).back());
+    EXPECT_EQ(text(WYString(read.GetLabelFontStyle().GetFaceName())), "Garamond");
+
+    // Placed in a note without that face, the face is entered in its font table and the
+    // button record names it there.
+    WYNote target = noteWith({{"Body", le16(TYPE_COMPOSITE) + reference(1) + run("x")}});
+    WYRichTextBody* body = richTextOf(target);
+    WYRTObject placed;
+    ASSERT_EQ(top(body).Append(read, &placed), 0UL);
+    const WYButton copy(placed);
+    EXPECT_EQ(text(WYString(copy.GetLabelFontStyle().GetFaceName())), "Garamond");
+    WYFontTable table;
+    ASSERT_EQ(noteBody(target)->GetFontTable(&table), 0UL);
+    const std::string all = writeBack(body);
+    const unsigned long id = copy.GetLabelFontStyle().GetFontID();
+    EXPECT_NE(all.find(le32(static_cast<std::uint32_t>(id)) + "L"), std::string::npos);
+}
+
+// A button is made only from a button: other kinds and empty objects are refused, and a copy
+// into a button body from another kind too.
+TEST_F(ButtonTest, ButtonsComeOnlyFromButtons) {
+    WYRichTextBody* body = parsed(reference(1) + hotspotBegin(0xFFAD, 1, 0x00010005, std::string("pop\0", 4)) +
+                                  run("t") + hotspotEnd(0xAE));
+    const WYRTObject popup = children(top(body)).back();
+    EXPECT_EQ(thrown([&] { WYButton b(popup); }), 0xC0000021UL);
+    EXPECT_EQ(thrown([] { WYButton b{WYRTObject()}; }), 0xC000001EUL);
+    WYButton button(WYString("B"), WYFormula("1"));
+    EXPECT_EQ(wy::RTAccess::Body(button)->CopyFrom(wy::RTAccess::Body(popup), WYRTCOPYOPTIONS_DEEP), 0xC0000006UL);
+    EXPECT_EQ(written(button), beginWritten(0xFFA9, 0x10010009, std::string(WYFormula("1").GetCode(), WYFormula("1").GetCodeLength())) +
+                                   labelWritten("B") + hotspotEnd(0xAA));
+}

@@ -259,3 +259,87 @@ TEST_F(LinkTest, AnchorLocationsKeepTheirDataAndTheLaterMatchWins) {
     EXPECT_EQ(link.GetAnchorLocation(&found), 0xD00000FAUL);
     EXPECT_EQ(WYDocumentLink().GetLinkedDocument(nullptr), 0xC000001EUL);
 }
+
+// Links made from the objects they point at take the replica ID and universal IDs from them;
+// when the target goes, the lookup reports it.
+TEST_F(LinkTest, LinksMadeFromViewsDocumentsAndAnchorLocations) {
+    ASSERT_EQ(db_.CreateView(WYString("Mail")), 0UL);
+    WYViewFolder view;
+    ASSERT_EQ(db_.GetViewFolder(WYString("Mail"), &view), 0UL);
+    WYNote holder;
+    WYRichTextBody* body = inNote(reference(1) + run("x") + anchor("spot"), {}, &holder);
+    const WYDocument document(holder, 0);
+    const std::string described = "Database '" + text(db_.GetTitle()) + "', View 'Mail'";
+
+    const WYViewLink viewLink(db_, view);
+    const WYDocumentLink documentLink(view, document);
+    const WYAnchorLink newAnchor(view, document, WYString("there"));
+    const WYAnchorLink located(view, WYAnchorLocation(children(top(body)).back()));
+    struct Case {
+        const char* name;
+        const WYViewLink& link;
+        WYRTTYPE type;
+        bool hasDocument;
+        const char* anchorText;
+    } cases[] = {
+        {"View", viewLink, WYRTTYPE_VIEW_LINK, false, ""},
+        {"Document", documentLink, WYRTTYPE_DOCUMENT_LINK, true, ""},
+        {"NewAnchor", newAnchor, WYRTTYPE_ANCHOR_LINK, true, "there"},
+        {"Located", located, WYRTTYPE_ANCHOR_LINK, true, "spot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.link.GetType(), c.type);
+        EXPECT_EQ(text(c.link.GetDescription()), described);
+        EXPECT_EQ(std::memcmp(c.link.GetLinkedDatabaseReplicaID(), db_.GetReplicaID(), sizeof(TIMEDATE)), 0);
+        EXPECT_EQ(std::memcmp(c.link.GetLinkedViewUniversalID(), view.GetUniversalID(), sizeof(UNIVERSALNOTEID)), 0);
+        WYViewFolder found;
+        ASSERT_EQ(c.link.GetLinkedView(&found), 0UL);
+        EXPECT_EQ(std::memcmp(found.GetUniversalID(), view.GetUniversalID(), sizeof(UNIVERSALNOTEID)), 0);
+        if (c.hasDocument) {
+            const auto& link = static_cast<const WYDocumentLink&>(c.link);
+            EXPECT_EQ(std::memcmp(link.GetLinkedDocumentUniversalID(), holder.GetUniversalID(), sizeof(UNIVERSALNOTEID)),
+                      0);
+        }
+        if (c.type == WYRTTYPE_ANCHOR_LINK) {
+            EXPECT_EQ(text(static_cast<const WYAnchorLink&>(c.link).GetAnchorText()), c.anchorText);
+        }
+    }
+
+    // Missing objects, a loose anchor location and a view showing another database are refused.
+    // Made at another time, the other database has an ID of its own.
+    EngTestSetClock(1709294400, 0);
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    ASSERT_EQ(other.CreateView(WYString("Elsewhere")), 0UL);
+    WYViewFolder elsewhere;
+    ASSERT_EQ(other.GetViewFolder(WYString("Elsewhere"), &elsewhere), 0UL);
+    // Open, it shows the other database's documents.
+    ASSERT_EQ(elsewhere.Open(0), 0UL);
+    struct Refused {
+        std::function<void()> make;
+        unsigned long status;
+    } refused[] = {
+        {[&] { WYViewLink l(db_, WYViewFolder()); }, 0xC0000019UL},
+        {[&] { WYDocumentLink l(WYViewFolder(), document); }, 0xC0000019UL},
+        {[&] { WYDocumentLink l(view, WYDocument()); }, 0xC0000019UL},
+        {[&] { WYAnchorLink l(view, WYAnchorLocation(WYString("loose"))); }, 0xC00000B9UL},
+        {[&] { WYViewLink l(db_, elsewhere); }, 0xC0000019UL},
+    };
+    for (const Refused& r : refused) EXPECT_EQ(thrown(r.make), r.status);
+
+    // The document and the view go; the links report it.
+    WYNote gone = noteWith({{"Subject", le16(TYPE_TEXT) + "bye"}});
+    const WYDocumentLink toGone(view, WYDocument(gone, 0));
+    const NOTEID goneID = gone.GetNoteID();
+    gone.Close();
+    ASSERT_EQ(db_.DeleteNote(goneID), 0UL);
+    WYDocument missing;
+    EXPECT_EQ(toGone.GetLinkedDocument(&missing), static_cast<unsigned long>(ERR_NOTE_DELETED));
+    const WYViewLink toGoneView(db_, view);
+    ASSERT_EQ(db_.DeleteViewFolder(WYString("Mail")), 0UL);
+    WYViewFolder missingView;
+    EXPECT_EQ(toGoneView.GetLinkedView(&missingView), static_cast<unsigned long>(ERR_NOTE_DELETED));
+}

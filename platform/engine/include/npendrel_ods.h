@@ -44,15 +44,21 @@
 #define _CDHOTSPOTBEGIN 230     /* 12: WORD sig, WORD length, WORD type, DWORD flags, WORD data length */
 #define _CDHOTSPOTEND 231       /* 2: BYTE sig, BYTE length */
 #define _CDBEGINRECORD_SECTION 308 /* 12: WORD 0xFFAC, WORD length, DWORD flags, DWORD font id */
+#define _CDACTIONHEADER 316     /* 2: BYTE 0x81, BYTE length: the header of a stored simple-action list */
+#define _CDACTIONPLAIN 337      /* 6: BYTE signature 0x88, BYTE length, DWORD */
+#define _CDACTIONPLAIN2 341     /* 6: BYTE signature 0x8A or 0x8B, BYTE length, DWORD */
 #define _CDEXTFIELD 342         /* 20: the field extension record 0xFFB0 */
 #define _PAGEDFILE_TABLE 348    /* 32: DWORD version 1, page count, page size, reserved, file size
                                    (0: page count x page size), 3 reserved DWORDs */
 #define _CDPABHIDE 358          /* 16: WORD 0xFFBB, WORD length, WORD PAB id, 10 reserved bytes */
 #define _CDPABFORMULAREF 359    /* 6: BYTE 0xBC, BYTE length, WORD first id, WORD definition id */
+#define _CDACTIONPLAIN3 364     /* 6: BYTE signature 0x91, BYTE length, DWORD */
 #define _CDOLEOBJ_INFO 379      /* 48: WORD 0xFFC1, WORD length, WORD lengths of the storage name,
                                    user type, field name and text-index name, BYTE class ID[16],
                                    WORD storage format, WORD clipboard format, DWORD flags, WORD
                                    format version, WORD HTML data length, WORD, WORD, DWORD */
+#define _CDACTION 482           /* 16: WORD 0xFFB1, WORD length, WORD type, WORD, DWORD flags, DWORD;
+                                   a script's object code follows */
 #define _CDEFFECTDATA 508       /* 8: WORD 0xFFC3, WORD length, DWORD font id */
 #define _CDACTIVEOBJECT 516     /* 52: active-object data after a hotspot begin */
 #define _CDACTIVEOBJECTPARAM 517 /* 6 */

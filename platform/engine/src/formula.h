@@ -147,7 +147,7 @@ bool isUnaryOp(Op op);
 enum class Fn : uint8_t {
     All = 1, True, False, If, IsAvailable, Contains, Begins, Ends, UpperCase, LowerCase, Trim,
     Text, TextToNumber, Left, Right, Length, Elements, Member, IsMember, Created, Modified, Now,
-    Today, Date, Adjust, DocumentUniqueID, IsResponseDoc, UserName, DeleteDocument,
+    Today, Date, Adjust, DocumentUniqueID, IsResponseDoc, UserName, DeleteDocument, Prompt,
 };
 
 struct FnInfo {

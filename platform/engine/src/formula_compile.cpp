@@ -3,6 +3,8 @@
 // fault; nesting is bounded so that no text can exhaust the stack.
 #include "formula.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -247,6 +249,15 @@ private:
         if (close == std::string_view::npos || (line != std::string_view::npos && line < close))
             fail(ERR_FORMULA_UNTERMINATED, at_, 1);
         t.len = close + 1 - at_;
+        // A word in brackets is a keyword ([OK] of @Prompt): it compiles as its text.
+        const std::string_view inside = s_.substr(at_ + 1, close - at_ - 1);
+        if (!inside.empty() && isNameStart(static_cast<unsigned char>(inside[0])) &&
+            std::all_of(inside.begin(), inside.end(), [](char ch) { return isNameChar(static_cast<unsigned char>(ch)); })) {
+            t.kind = Tok::Text;
+            t.text.assign(inside);
+            at_ = close + 1;
+            return t;
+        }
         if (!parseDateLiteral(s_.substr(at_ + 1, close - at_ - 1), &t.time))
             fail(ERR_FORMULA_BAD_DATE, at_, t.len);
         t.kind = Tok::Time;

@@ -630,6 +630,10 @@ private:
         case Fn::DeleteDocument:
             shouldDelete_ = true;
             return flag(true);
+        case Fn::Prompt:
+            // Nobody answers a prompt in the engine: it shows nothing and gives the answer of
+            // its first button.
+            return flag(true);
         }
         fail(ERR_FORMULA_BAD_CODE);
     }

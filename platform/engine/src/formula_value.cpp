@@ -298,6 +298,7 @@ constexpr FnInfo kFunctions[] = {
     {Fn::IsResponseDoc, "@IsResponseDoc", 0, 0},
     {Fn::UserName, "@UserName", 0, 0},
     {Fn::DeleteDocument, "@DeleteDocument", 0, 0},
+    {Fn::Prompt, "@Prompt", 1, kMaxArgs},
 };
 
 constexpr bool idsInOrder() {

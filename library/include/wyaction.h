@@ -1,0 +1,176 @@
+// wyaction.h - the carriers of design-element code besides formulas: a script (its source text
+// and its compiled object code, opaque to the library) and a list of simple actions kept as
+// their stored records behind the list's header record.
+#ifndef WYACTION_H
+#define WYACTION_H
+
+#include "wycommon.h"
+#include "wystring.h"
+
+#include <string>
+#include <vector>
+
+#ifndef WYWARN_END_OF_DATA
+#define WYWARN_END_OF_DATA 0xD000010CUL  // "End of data reached"
+#endif
+#ifndef WYERR_RT_TYPE_EXPECTED
+#define WYERR_RT_TYPE_EXPECTED 0xC000009CUL  // "A different rich text type is expected"
+#endif
+#define WYWARN_CD_LENGTH_MISMATCH 0xD000010BUL  // "Input length does not match CD record length"
+
+class WYButtonBody;
+
+// ---- Scripts ---------------------------------------------------------------------------------------------
+
+class WYAPI WYMivoraScriptBody : public WYBody {
+public:
+    WYCLASSID GetClassID() const override;
+
+    WYString Source;   // in the engine's character set; empty when there is none
+    std::string Code;  // the object code; empty when there is none
+};
+
+// A script: a value handle (copies share the body; a change gives the handle a body of its
+// own first).
+class WYAPI WYMivoraScript : public WYSmartPtr {
+public:
+    WYMivoraScript();
+    WYMivoraScript(const WYMivoraScript& other);
+    explicit WYMivoraScript(const WYString& source);
+    // Object code of length 0 throws 0xC000001A.
+    WYMivoraScript(const char* code, unsigned long length);
+    WYMivoraScript(const WYString& source, const char* code, unsigned long length);
+    ~WYMivoraScript();
+    WYMivoraScript& operator=(const WYMivoraScript& other);
+    WYCLASSID GetClassID() const override;
+
+    // The four readers throw 0xC000001E on a null handle.
+    WYString GetSource() const;
+    unsigned long GetSourceCodeLength() const;
+    // The body's own bytes (null when there is no object code); valid until the script changes.
+    char* GetObjectCode() const;
+    unsigned long GetObjectCodeLength() const;
+    int HasSource() const;
+    int HasObjectCode() const;
+    // Copies object code from offset; past the end 0xC000001A, a short read 0xD000010C.
+    unsigned long ReadObjectCode(unsigned long offset, char* buffer, unsigned long length) const;
+
+    unsigned long SetSource(const WYString& source);
+    // A length of 0 throws 0xC000001A.
+    unsigned long SetObjectCode(const char* code, unsigned long length);
+    // 0 removes the object code; the first bytes are kept.
+    unsigned long SetObjectCodeLength(unsigned long length);
+    // Writes bytes at offset, growing the object code when they pass its end.
+    unsigned long WriteObjectCode(unsigned long offset, const char* code, unsigned long length);
+
+private:
+    WYMivoraScriptBody* GetMivoraScriptBody() const;
+    void PrepareToModify();
+};
+
+// ---- Simple actions --------------------------------------------------------------------------------------
+
+enum WYSIMPLEACTIONTYPE {
+    WYSIMPLEACTIONTYPE_NONE = 0,
+    WYSIMPLEACTIONTYPE_DATABASE = 1,
+    WYSIMPLEACTIONTYPE_FOLDER_8D = 2,
+    WYSIMPLEACTIONTYPE_PLAIN_88 = 3,
+    WYSIMPLEACTIONTYPE_FIELDS_IN_FORM = 4,
+    WYSIMPLEACTIONTYPE_PLAIN_8A = 5,
+    WYSIMPLEACTIONTYPE_PLAIN_8B = 6,
+    WYSIMPLEACTIONTYPE_MODIFY_FIELD = 7,
+    WYSIMPLEACTIONTYPE_FOLDER_8C = 8,
+    WYSIMPLEACTIONTYPE_FOLDER_8E = 9,
+    WYSIMPLEACTIONTYPE_RUN_AGENT = 10,
+    WYSIMPLEACTIONTYPE_RUN_FORMULA = 11,
+    WYSIMPLEACTIONTYPE_JAVA = 12,
+    WYSIMPLEACTIONTYPE_SCRIPT = 13,
+    WYSIMPLEACTIONTYPE_PLAIN_91 = 14,
+    WYSIMPLEACTIONTYPE_SEND_MAIL = 15,
+    WYSIMPLEACTIONTYPE_SEND_NEWSLETTER = 16,
+    WYSIMPLEACTIONTYPE_SEND_REPLY = 17,
+};
+
+// One simple action, held as its stored record (the typed kinds are read and written back as
+// they stand).
+class WYAPI WYSimpleActionBody : public WYBody {
+public:
+    WYCLASSID GetClassID() const override;
+    // The record signature of a kind, -1 for none.
+    static long GetSignature(WYSIMPLEACTIONTYPE type);
+    // The kind of a stored record signature, 0 for one that no kind takes.
+    static WYSIMPLEACTIONTYPE TypeOfSignature(unsigned short signature);
+
+    WYSIMPLEACTIONTYPE Type = WYSIMPLEACTIONTYPE_NONE;
+    std::string Record;  // the whole record, without the pad byte of an odd length
+};
+
+class WYAPI WYSimpleAction : public WYSmartPtr {
+public:
+    WYSimpleAction();
+    WYSimpleAction(const WYSimpleAction& other);
+    // A new action of a plain kind (0x88, 0x8A, 0x8B, 0x91); another kind throws 0xC0000019.
+    explicit WYSimpleAction(WYSIMPLEACTIONTYPE type);
+    ~WYSimpleAction();
+    WYSimpleAction& operator=(const WYSimpleAction& other);
+    WYCLASSID GetClassID() const override;
+    // Throws 0xC000001E on a null handle.
+    WYSIMPLEACTIONTYPE GetSimpleActionType() const;
+
+private:
+    friend class WYSimpleActionsBody;
+    explicit WYSimpleAction(WYSimpleActionBody* body);
+};
+
+class WYAPI WYSimpleActionsBody : public WYBody {
+public:
+    WYCLASSID GetClassID() const override;
+    // Reads action records (no header) from size bytes; a record past the end stops with
+    // 0xD000010B, a signature that no kind takes with 0xC000009C (the actions read stay).
+    unsigned long ParseRecords(const char* from, unsigned long size);
+    unsigned long GetSize() const;
+    unsigned long Update(char* dest, char** next) const;
+
+    // Held by value in a struct: the handle class is not destroyed through a pointer to it.
+    struct Entry {
+        WYSimpleAction action;
+    };
+    std::string Header;  // the header record as read or made
+    std::vector<Entry> Actions;
+};
+
+// An ordered list of simple actions with its header record. Copies have a list of their own
+// that shares the action bodies.
+class WYAPI WYSimpleActions : public WYSmartPtr {
+public:
+    WYSimpleActions();
+    WYSimpleActions(const WYSimpleActions& other);
+    ~WYSimpleActions();
+    WYSimpleActions& operator=(const WYSimpleActions& other);
+    WYCLASSID GetClassID() const override;
+
+    // Adds the action at the end (a null list gets a new header first); a null action gives
+    // 0xC0000017.
+    unsigned long Append(const WYSimpleAction& action);
+    // Throw 0xC000001E on a null list; operator[] past the end throws 0xC000001B.
+    unsigned long GetCount() const;
+    WYSimpleAction operator[](unsigned long index) const;
+    // A stored list (header first, into a null list) or more action records (into a list).
+    unsigned long ParseSimpleActions(const char* data, unsigned long length);
+    // The same from an engine memory block.
+    unsigned long ParseSimpleActions(void* memory, unsigned long offset, unsigned long length);
+
+protected:
+    friend class WYButtonBody;
+    // The stored size (header and records, each rounded up to even); 0xC000001E (thrown) when
+    // null.
+    unsigned long GetSize() const;
+    // Writes the stored form at an even dest; next receives the position after it.
+    unsigned long Update(char* dest, char** next) const;
+
+private:
+    WYSimpleActionsBody* GetSimpleActionsBody() const;
+    void MakeOwnBody();
+};
+
+#endif
