@@ -31,6 +31,7 @@ protected:
         WYSetThrowAllErrors(0);
         EngTestClearFailures();
         texts_.clear();
+        notes_.clear();
         for (MEMHANDLE h : firstSegments_) EngMemFree(h);
         db_ = WYDatabase();
         EXPECT_EQ(session_.Term(0), 0UL);
@@ -197,10 +198,18 @@ protected:
     }
 
     // The records an object writes when a copy of it is appended to a paragraph of rich text;
-    // the copy writes exactly the bytes its size gives.
-    std::string writtenInRichText(const WYRTObject& object) {
+    // the copy writes exactly the bytes its size gives. With `inForm` the rich text is the body of
+    // a form note in the test database (named subforms go nowhere else).
+    std::string writtenInRichText(const WYRTObject& object, bool inForm = false) {
         const std::string before = rt::reference(1) + rt::run("x");
-        WYRichTextBody* body = parsed(before);
+        WYRichTextBody* body = nullptr;
+        if (inForm) {
+            const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+            notes_.push_back(HeldNote{noteWith({{"Body", composite + before}}, NOTE_CLASS_FORM)});
+            body = richTextOf(notes_.back().note);
+        } else {
+            body = parsed(before);
+        }
         WYRTContainer t = top(body);
         WYRTObject copy;
         EXPECT_EQ(t.Append(object, &copy), 0UL);
@@ -228,5 +237,9 @@ protected:
         WYRichText text;
     };
     std::vector<Held> texts_;
+    struct HeldNote {
+        WYNote note;
+    };
+    std::vector<HeldNote> notes_;
     std::vector<MEMHANDLE> firstSegments_;
 };

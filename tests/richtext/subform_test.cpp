@@ -176,7 +176,7 @@ TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
     EXPECT_EQ(text(made.GetName()), "Header");
     std::string begin = named("Header");
     begin.back() = '\0';  // a new record's pad byte is zero
-    EXPECT_EQ(writtenInRichText(made), run("") + begin + run("from the note") + hotspotEnd() + run(""));
+    EXPECT_EQ(writtenInRichText(made, true), run("") + begin + run("from the note") + hotspotEnd() + run(""));
     WYSubform kept;
     ASSERT_EQ(made.GetSubform(&kept), 0UL);
     EXPECT_EQ(kept.GetNoteID(), id);
