@@ -61,15 +61,10 @@ void record(const char* subject, const char* to, const char* body) {
     image.SetText(&image.m_Subject, subject);
     image.SetText(&image.m_To, to);
     image.SetText(&image.m_Body, body);
-    std::vector<std::uint8_t> buffer(24000);
-    RawRecord raw{};
-    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
-    raw.m_pBytes = buffer.data();
-    const std::uint32_t size = PackMailRecord(&image, &raw);
-    if (size == 0 || image.m_TruncatedMask)
+    const std::vector<std::uint8_t> bytes = demo::PackMailImage(&image, 24000);
+    if (bytes.empty() || image.m_TruncatedMask)
         throw std::invalid_argument("the message does not fit in a handheld record");
-    buffer.resize(size);
-    writeAll(buffer);
+    writeAll(bytes);
 }
 
 void markRead() {

@@ -46,14 +46,9 @@ std::vector<std::uint8_t> PackMail(std::int32_t category, const char* subject, c
     image.SetText(&image.m_Subject, subject);
     image.SetText(&image.m_To, to);
     image.SetText(&image.m_Body, body);
-    std::vector<std::uint8_t> buffer(4096);
-    RawRecord raw{};
-    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
-    raw.m_pBytes = buffer.data();
-    const std::uint32_t size = PackMailRecord(&image, &raw);
-    EXPECT_GT(size, 0u);
-    buffer.resize(size);
-    return buffer;
+    std::vector<std::uint8_t> bytes = demo::PackMailImage(&image, 4096);
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
 }
 
 std::unique_ptr<CBriscaMailRecord> UnpackRecord(wy::pdb::Record& record)
