@@ -312,8 +312,17 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     SetBlindCopyToFromRecord(handheld, document);
                 if (HasDifference(desktop, FIELD_BODY))
                     ReplaceBody(document, mail->m_Body, signature ? m_SignatureText : std::string());
-                CallComputeWithForm_1(document, handheld, 0);
-                DigitallySignMessageIfNecessary(document, handheld, 0);
+                try {
+                    CallComputeWithForm_1(document, handheld, 0);
+                    DigitallySignMessageIfNecessary(document, handheld, 0);
+                } catch (CBriscaException& failure) {
+                    // Saved unsent while its record could not be removed: the document now holds
+                    // the record's version, so the pairing is brought up to date and the next
+                    // HotSync takes the record for the same unchanged message, not a conflict.
+                    if (failure.m_Fatal)
+                        AlmSetCurrent(mapDocument, document);
+                    throw;
+                }
                 SendInPlaceOfRecord(this, document, handheld, desktop->GetDescription(),
                                     "CPendrelMailConduit::PendrelUpdate");
                 m_SentCount++;

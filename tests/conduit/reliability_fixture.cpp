@@ -36,6 +36,7 @@ const struct {
     {"($Inbox)", "Inbox seven", "Seventh message."},
     {"($Drafts)", "Draft desk", "Half written."},
     {"($Drafts)", "Draft two", "Argued about."},
+    {"($Drafts)", "Draft three", "Ready to go."},
     {"($Trash)", "Thrown away", "Old news."},
 };
 
@@ -278,8 +279,8 @@ void ReliabilityTest::ChangeBothSides()
     session.Term(0);
 
     // The handheld: a new Outbox message to a group and a new draft, a read mark, a changed
-    // draft, a draft changed on both sides, a deleted record, an archived one and one moved to
-    // the Deleted category.
+    // draft, a draft changed on both sides, a paired draft moved to the Outbox, a deleted record,
+    // an archived one and one moved to the Deleted category.
     wy::pdb::Database db = Handheld("MailDB");
     wy::pdb::Record* read = RecordBySubject(&db, "Inbox one");
     wy::pdb::Record* draft = RecordBySubject(&db, "Draft desk");
@@ -287,7 +288,8 @@ void ReliabilityTest::ChangeBothSides()
     wy::pdb::Record* gone = RecordBySubject(&db, "Inbox five");
     wy::pdb::Record* archived = RecordBySubject(&db, "Inbox six");
     wy::pdb::Record* trashed = RecordBySubject(&db, "Inbox seven");
-    ASSERT_TRUE(read && draft && both && gone && archived && trashed);
+    wy::pdb::Record* outgoing = RecordBySubject(&db, "Draft three");
+    ASSERT_TRUE(read && draft && both && gone && archived && trashed && outgoing);
     read->data[4] |= MAILFLAG_READ;
     read->flags |= wy::pdb::kRecDirty;
     SetHandheldMail(draft, MAILCAT_DRAFT, "Draft desk edited", "Cid Ray", "Now finished.");
@@ -298,6 +300,7 @@ void ReliabilityTest::ChangeBothSides()
     archived->category = 0;
     trashed->category = MAILCAT_DELETED;
     trashed->flags |= wy::pdb::kRecDirty;
+    SetHandheldMail(outgoing, MAILCAT_OUTBOX, "Draft three", "Cid Ray", "Ready to go.");
     for (const auto& m : {std::make_tuple(MAILCAT_OUTBOX, "Lunch", "Team", "See you at noon."),
                           std::make_tuple(MAILCAT_DRAFT, "Hand draft", "Bob Stone", "Written on the road.")}) {
         wy::pdb::Record record;

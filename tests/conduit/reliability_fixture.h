@@ -22,7 +22,7 @@ protected:
     void MakeDesktop(bool withForm = true);
     // The changes of both sides before a second HotSync (after a first one): on the desktop new,
     // changed, trashed and deleted mail; on the handheld a new Outbox message to a group, a new
-    // draft, a read mark, a changed draft and a deleted record.
+    // draft, a read mark, a changed draft, a paired draft moved to the Outbox and a deleted record.
     void ChangeBothSides();
 
     // Saves the whole data folder (databases, handheld, registry) and puts it back.
