@@ -219,6 +219,20 @@ void SendInPlaceOfRecord(CPendrelConduit* conduit, WYDocument* message, CBriscaR
     }
 }
 
+// A sent message is no longer a draft: it leaves the Drafts folder, so that it does not come
+// back to the handheld as one. A mail database without that folder has nothing to change.
+void LeaveDrafts(WYDatabase* database, WYDocument* document)
+{
+    WYViewFolder drafts;
+    try {
+        database->GetViewFolder("($Drafts)", &drafts);
+    } catch (unsigned long) {
+        return;
+    }
+    drafts.Open(0);
+    drafts.FolderRemoveDocument(document->GetNoteID());
+}
+
 }  // namespace
 
 void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument)
@@ -328,6 +342,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 m_SentCount++;
                 if (KeepSentCopy(SentSaveOption, mail))
                     document->Save(0);
+                LeaveDrafts(m_MailDatabase, document);
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;
             }

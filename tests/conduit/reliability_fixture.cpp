@@ -209,6 +209,9 @@ void ReliabilityTest::MakeDesktop(bool withForm)
                 doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 doc.CreateItem(WYString("From"), from, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 doc.CreateItem(WYString("SendTo"), to, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                WYText form;
+                form << WYString("Memo");
+                doc.CreateItem(WYString("Form"), form, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
                 WYRichText body;
                 ASSERT_EQ(doc.CreateItem(WYString("Body"), &body, 0x0003, WYITEMOPTION_REPLACE_EXISTING), 0UL);
                 ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);

@@ -67,11 +67,11 @@ TEST_F(HotSyncFaultTest, FirstHotSyncEndsTheSameWhicheverCallFails)
 TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhicheverCallFails)
 {
     SaveSecondHotSync();
-    // The clean run exercises every pass: the Outbox message reached the router once, with its
-    // group expanded, and every change of both sides arrived.
+    // The clean run exercises every pass: the Outbox messages reached the router once, the new
+    // one with its group expanded, and every change of both sides arrived.
     std::uint32_t calls = 0;
     const auto reference = Reference(&calls);
-    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), std::vector<std::string>{"Lunch"});
+    EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Draft three", "Lunch"}));
     const auto mail = Subjects("mail.qsf");
     for (const char* subject : {"Lunch", "Hand draft", "Draft desk edited", "Inbox two changed", "Inbox four"})
         EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
@@ -88,6 +88,10 @@ TEST_F(HotSyncFaultTest, SecondHotSyncWithChangesOnBothSidesEndsTheSameWhichever
             std::printf("%s\n", l.c_str());
     EXPECT_NE(line("document|Inbox one|").find("|read|"), std::string::npos);
     EXPECT_NE(line("document|Inbox two changed|").find("|unread|"), std::string::npos);
+    // The sent draft left the Drafts folder and did not come back to the handheld as a draft.
+    EXPECT_EQ(line("document|Draft three|"), "document|Draft three|Cid Ray|Ready to go.|unread|");
+    EXPECT_EQ(line("record|4|0|4|0|Draft three|"), "");
+    EXPECT_EQ(line("pairing|PendrelMailSyncPilot|Draft three|"), "");
     EveryCallFails(SYNCERR_REMOTE_SYS);
 }
 
@@ -156,6 +160,7 @@ TEST_F(HotSyncKillTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
 }
 
 // A message whose record is gone but which the router cannot take stays saved, unsent, once.
+// The failure ends the HotSync, so a message further on waits on the handheld for the next one.
 TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
 {
     MakeDesktop();
@@ -164,17 +169,22 @@ TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
     wytest::writeFile(env_.dir() + "/mail.box", "not a database");
     for (int run = 0; run < 2; ++run) {
         const auto log = Run();
-        if (run == 0) {
-            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const wy::hslog::Entry& e) {
-                return e.activity == 21 || e.activity == 22;
-            })) << "the failure is logged";
-        }
-        const auto mail = Subjects("mail.qsf");
-        EXPECT_EQ(std::count(mail.begin(), mail.end(), "Lunch"), 1) << "run " << run;
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const wy::hslog::Entry& e) {
+            return e.activity == 21 || e.activity == 22;
+        })) << "the failure is logged";
+        // Each message is either its handheld record or one saved document, never both.
         const auto lines = State();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& l) { return l.find("|Lunch|") != std::string::npos; }),
-                  1)
-            << Difference({}, lines);
+        for (const std::string subject : {"Draft three", "Lunch"})
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [&](const std::string& l) {
+                                        return l.compare(0, 8, "pairing|") != 0 &&
+                                               l.find("|" + subject + "|") != std::string::npos;
+                                    }),
+                      1)
+                << subject << ", run " << run << "\n"
+                << Difference({}, lines);
     }
+    const auto mail = Subjects("mail.qsf");
+    for (const char* subject : {"Draft three", "Lunch"})
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
 }
