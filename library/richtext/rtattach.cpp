@@ -78,18 +78,13 @@ bool named(WYRTObjectBody* body, const WYString& name) {
 // The first object of the type, in document order, whose attachment name equals the name;
 // 0xD00000FA when there is none.
 unsigned long findNamed(WYRTBaseContainerBody* top, WYRTTYPE type, const WYString& name, WYRTObject* found) {
-    WYRTObject candidate;
-    unsigned long status = top->FindFirst(type, &candidate);
-    while (status == 0) {
+    return wy::VisitObjectsOfType(top, type, [&](const WYRTObject& candidate, bool* stop) {
         if (named(wy::RTAccess::Body(candidate), name)) {
             *found = candidate;
-            return 0;
+            *stop = true;
         }
-        WYRTObject next;
-        status = top->FindNext(candidate, type, &next);
-        candidate = next;
-    }
-    return status;
+        return 0UL;
+    });
 }
 
 bool usableName(const WYString& name) { return !name.IsNull() && name.GetBufLength() != 0; }

@@ -12,6 +12,7 @@
 namespace {
 
 using wy::RTAccess;
+using wy::VisitObjectsOfType;
 
 // The subform test of the note class, which the note handle keeps to itself.
 struct SubformTest : WYNote {
@@ -53,22 +54,6 @@ unsigned long subformName(WYRTObjectBody* body, WYString* name) {
     return static_cast<WYRTSubformBody*>(body)->GetName(name);
 }
 
-// Visits the objects of a type in the container's tree in document order until the visitor
-// answers true (0) or the search ends (0xD00000FA); other search failures are returned.
-template <class Visit>
-unsigned long visitAll(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
-    WYRTObject found;
-    unsigned long status = container->FindFirst(type, &found);
-    while (status == 0) {
-        bool stop = false;
-        status = visit(found, &stop);
-        if (status || stop) return status;
-        const WYRTObject from = found;
-        status = container->FindNext(from, type, &found);
-    }
-    return status;
-}
-
 }  // namespace
 
 unsigned long WYRTContainerBody::GetFormField(const WYString& name, WYFormField* result) {
@@ -76,7 +61,7 @@ unsigned long WYRTContainerBody::GetFormField(const WYString& name, WYFormField*
         if (name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
         if (result) *result = WYFormField();
         WYRTObject match;
-        const unsigned long status = visitAll(this, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& field, bool* stop) {
+        const unsigned long status = VisitObjectsOfType(this, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& field, bool* stop) {
             WYString own;
             const unsigned long read = fieldName(RTAccess::Body(field), &own);
             if (read) return read;
@@ -106,7 +91,7 @@ unsigned long WYRTContainerBody::GetRTSubform(const WYString& name, WYRTSubform*
         const std::string wanted = asked.front();
         const WYString wantedText(wanted.c_str());
         WYRTObject match;
-        const unsigned long status = visitAll(this, WYRTTYPE_SUBFORM, [&](const WYRTObject& subform, bool* stop) {
+        const unsigned long status = VisitObjectsOfType(this, WYRTTYPE_SUBFORM, [&](const WYRTObject& subform, bool* stop) {
             WYString own;
             const unsigned long read = subformName(RTAccess::Body(subform), &own);
             if (read) return read;
@@ -208,13 +193,15 @@ unsigned long WYRTContainerBody::PrepareFormObjects(WYDatabaseBody* subformDatab
             if (read != WYWARN_NOT_FOUND) return read;
             auto* own = static_cast<WYRTBaseContainerBody*>(RTAccess::Body(each));
             if (!RTAccess::Body(each)->IsType(WYRTTYPE_BASE_CONTAINER)) return 0UL;
-            read = visitAll(own, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& f, bool*) { return fieldTaken(f); });
+            read = VisitObjectsOfType(own, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& f, bool*) { return fieldTaken(f); });
             return read == WYWARN_NOT_FOUND ? 0 : read;
         };
         if (inside) {
-            status = visitAll(inside, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& f, bool*) { return fieldTaken(f); });
+            status = VisitObjectsOfType(inside, WYRTTYPE_FORM_FIELD,
+                                        [&](const WYRTObject& f, bool*) { return fieldTaken(f); });
             if (status == WYWARN_NOT_FOUND)
-                status = visitAll(inside, WYRTTYPE_SUBFORM, [&](const WYRTObject& s, bool*) { return subformTaken(s); });
+                status = VisitObjectsOfType(inside, WYRTTYPE_SUBFORM,
+                                            [&](const WYRTObject& s, bool*) { return subformTaken(s); });
             if (status == WYWARN_NOT_FOUND) status = 0;
         } else if (!field.IsNull()) {
             status = fieldTaken(field);

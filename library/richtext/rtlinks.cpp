@@ -26,15 +26,7 @@ WYRTLinkBody* linkOf(WYRTObjectBody* body) {
 // found before the visitor may change the current one. The visitor gives a status.
 template <class Visit>
 unsigned long forEachOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
-    WYRTObject current;
-    unsigned long status = found(container->FindFirst(type, &current));
-    while (!status && !current.IsNull()) {
-        WYRTObject next;
-        status = found(container->FindNext(current, type, &next));
-        if (!status) status = visit(current);
-        current = next;
-    }
-    return status;
+    return found(wy::VisitObjectsOfType(container, type, [&](WYRTObject& current, bool*) { return visit(current); }));
 }
 
 }  // namespace

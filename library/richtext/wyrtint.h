@@ -534,6 +534,31 @@ protected:
     wy::BodyRef<WYRichTextBody> RichTextRef;
 };
 
+namespace wy {
+
+// Visits the objects of a type inside the container in document order until the visitor sets
+// *stop or gives a failing status. The next object is found before the visitor runs, so the
+// visitor may change the current one. Answers 0 when the visitor stopped the walk,
+// WYWARN_NOT_FOUND when the walk ran to its end, else the failing status.
+template <class Visit>
+unsigned long VisitObjectsOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
+    WYRTObject current;
+    unsigned long status = container->FindFirst(type, &current);
+    while (status == 0 && !current.IsNull()) {
+        WYRTObject next;
+        const unsigned long following = container->FindNext(current, type, &next);
+        if (following && following != WYWARN_NOT_FOUND) return following;
+        bool stop = false;
+        status = visit(current, &stop);
+        if (status || stop) return status;
+        if (following) return WYWARN_NOT_FOUND;
+        current = next;
+    }
+    return status ? status : WYWARN_NOT_FOUND;
+}
+
+}  // namespace wy
+
 // The body of element-like objects; composite data and anchor locations use it as it is.
 class WYRTElementBody : public WYRTBaseContainerBody {
 public:
