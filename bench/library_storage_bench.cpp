@@ -50,10 +50,23 @@ void check(const char* what, unsigned long status) {
     if (status != 0) fail(what, status);
 }
 
-// The text of item i of note n: printable bytes that differ from note to note.
+// The text of item i of note n: printable bytes that differ from note to note ("%08d-%02d "
+// and letters). Made by hand: the library side makes its values inside its timed loop, where
+// a call of snprintf and a division per byte would cost about a tenth of a note's write.
 void fillValue(int n, int i, char* out) {
-    std::snprintf(out, kValueBytes + 1, "%08d-%02d ", n, i);
-    for (int k = 12; k < kValueBytes; ++k) out[k] = static_cast<char>('a' + (n * 7 + i * 13 + k) % 26);
+    for (int k = 7, v = n; k >= 0; --k, v /= 10) out[k] = static_cast<char>('0' + v % 10);
+    out[8] = '-';
+    out[9] = static_cast<char>('0' + i / 10 % 10);
+    out[10] = static_cast<char>('0' + i % 10);
+    out[11] = ' ';
+    // Byte k is the letter (n * 7 + i * 13 + k) % 26: a run of the alphabet repeated.
+    static const std::string letters = [] {
+        std::string s;
+        for (int k = 0; k < 26 + kValueBytes; ++k) s += static_cast<char>('a' + k % 26);
+        return s;
+    }();
+    std::memcpy(out + 12, letters.data() + (n * 7 + i * 13 + 12) % 26, kValueBytes - 12);
+    out[kValueBytes] = 0;
 }
 
 const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "Topic",
