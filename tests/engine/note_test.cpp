@@ -78,6 +78,35 @@ TEST_F(EngineNotes, IdsOriginatorIdsAndTimesOfUpdates) {
     EXPECT_EQ(readOid(n).SequenceTime, engineTime(kClock + 6, 1));
 }
 
+TEST_F(EngineNotes, AnUpdateIsStampedAfterEveryChangeMadeSinceTheLastOne) {
+    // A run of updates of one connection starts each stamp from the one before; whatever else
+    // changed the database in between, the next update is still stamped after every stamp the
+    // database holds. The clock stands still, so only the database's stamps move them on.
+    DBHANDLE db = makeDb();
+    const std::string path = env_.file("test.qsf");
+    NOTEID other = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "other"}});
+    NOTEID gone = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "gone"}});
+    NOTEHANDLE n = open(db, saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "n"}}));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"another connection's commit",
+         [&] { sqlExec(path, "UPDATE notes SET modified = modified + 100000 WHERE id = " + std::to_string(other)); }},
+        {"a deletion by this connection", [&] { ASSERT_EQ(EngNoteDelete(db, gone, 0), 0); }},
+        {"an update of another note", [&] {
+             NOTEHANDLE o = open(db, other);
+             ASSERT_EQ(EngNoteUpdate(o, 0), 0);
+         }},
+    };
+    for (const auto& change : changes) {
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0) << change.first;
+        change.second();
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0) << change.first;
+        const std::string newest = "SELECT count(*) FROM notes WHERE modified >= "
+                                   "(SELECT modified FROM notes WHERE id = " + std::to_string(readId(n)) + ")";
+        EXPECT_EQ(sqlInt(path, newest), 1) << change.first;  // n holds the one latest stamp
+    }
+}
+
 TEST_F(EngineNotes, HeaderMembersAndCopies) {
     DBHANDLE db = makeDb("a.qsf");
     DBHANDLE other = makeDb("b.qsf");

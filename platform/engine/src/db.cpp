@@ -616,7 +616,8 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {
 
 STATUS nextStamp(DbFile& file, int64_t* stamp) {
     int64_t latest;
-    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    if (!file.markedStamp(&latest))
+        if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
     const int64_t now = nowHundredths();
     *stamp = latest >= now ? latest + 1 : now;
     return NOERROR;

@@ -297,6 +297,8 @@ STATUS storeNote(Note& note) {
         }
     }
     if ((st = tx.commit())) return st;
+    // The note's stamp is now the highest of the file: the next update can start from it.
+    file.markStamp(image.stamp);
     markStored(note, image, target.id, seq, added);
     note.droppedObjects.clear();
     if (scrub) {

@@ -142,6 +142,26 @@ bool DbFile::walHeader(WalHeader* header) {
     return mainFile_ && walIndexHeader(mainFile_, header);
 }
 
+void DbFile::markStamp(int64_t stamp) {
+    uint32_t version;
+    stampMarked_ = dataVersion(&version);
+    markedStamp_ = stamp;
+    markedVersion_ = version;
+    markedChanges_ = sqlite3_total_changes64(sql);
+}
+
+bool DbFile::markedStamp(int64_t* stamp) {
+    // A write transaction (always begun IMMEDIATE) has looked at the file as it is: its data
+    // version then tells a commit of any connection since the mark, the change count a change
+    // of this connection, committed or not.
+    if (!stampMarked_ || sqlite3_get_autocommit(sql) != 0) return false;
+    uint32_t version;
+    if (sqlite3_total_changes64(sql) != markedChanges_ || !dataVersion(&version) || version != markedVersion_)
+        return false;
+    *stamp = markedStamp_;
+    return true;
+}
+
 STATUS DbFile::settle() {
     if (!unsettled_) return NOERROR;
     if (STATUS st = Stmt(*this, "ROLLBACK").run()) return st;

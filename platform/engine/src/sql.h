@@ -115,6 +115,12 @@ public:
     void reclaimSpace();
     // The side file holding the bytes of the database's objects ("<path>-objects").
     ObjectFile& objects();
+    // The highest change stamp of the notes table right after this connection stored a note
+    // with it, so that the next update's stamp needs no query. markedStamp gives it back only
+    // inside a write transaction and while nothing was committed to the file (by any
+    // connection) or changed by this connection since.
+    void markStamp(int64_t stamp);
+    bool markedStamp(int64_t* stamp);
 
 private:
     friend class Transaction;
@@ -122,6 +128,10 @@ private:
     sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
     std::unique_ptr<ObjectFile> objects_;
+    bool stampMarked_ = false;
+    int64_t markedStamp_ = 0;
+    uint32_t markedVersion_ = 0;      // the file's data version after the commit
+    sqlite3_int64 markedChanges_ = 0;  // the connection's count of changed rows then
 };
 
 // A statement in use, reset when it goes: one of the file's prepared statements, or (Stmt::own)
