@@ -87,17 +87,6 @@ void Snapshot::copyLeads() {
     leadBytes_.shrink_to_fit();
 }
 
-const Entry& Snapshot::at(uint32_t i, size_t* hint) const {
-    size_t c = chunkOf(i, hint);
-    return chunks_[c]->entries[i - starts_[c]];
-}
-
-std::string_view Snapshot::key(uint32_t i, size_t* hint) const {
-    size_t c = chunkOf(i, hint);
-    const Chunk& k = *chunks_[c];
-    return k.key(k.entries[i - starts_[c]]);
-}
-
 uint16_t Snapshot::indent(const Entry& e) const {
     return isCategoryEntry(e) || e.level <= categories_ ? 0 : static_cast<uint16_t>(e.level - categories_);
 }
