@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace eng {
 namespace view {
@@ -214,20 +215,23 @@ void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
 }
 
 // Entry bytes as the read mask lays them out, little-endian and packed. The room grows ahead
-// of the writes (at least the largest entry a read can make past the limit), so that each
-// field is a plain store.
+// of the writes (uninitialised: every byte handed out is written first), so that each field is
+// a plain store.
 class Out {
 public:
-    explicit Out(std::vector<uint8_t>* bytes) : b_(bytes) {}
     // Room for n more bytes.
     void room(size_t n) {
-        if (b_->size() - used_ < n) b_->resize(std::max(used_ + n, b_->size() * 2));
+        if (capacity_ - used_ >= n) return;
+        const size_t capacity = std::max(used_ + n, capacity_ * 2);
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+        if (used_) std::memcpy(grown.get(), b_.get(), used_);
+        b_ = std::move(grown);
+        capacity_ = capacity;
     }
     void put16(uint32_t v) {
         room(2);
-        uint8_t* p = b_->data() + used_;
-        p[0] = static_cast<uint8_t>(v & 0xFF);
-        p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        b_[used_] = static_cast<uint8_t>(v & 0xFF);
+        b_[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
         used_ += 2;
     }
     void put32(uint32_t v) {
@@ -236,15 +240,16 @@ public:
     }
     void put(const void* bytes, size_t n) {
         room(n);
-        if (n) std::memcpy(b_->data() + used_, bytes, n);
+        if (n) std::memcpy(b_.get() + used_, bytes, n);
         used_ += n;
     }
     size_t size() const { return used_; }
     void cut(size_t n) { used_ = n; }
-    const uint8_t* data() const { return b_->data(); }
+    const uint8_t* data() const { return b_.get(); }
 
 private:
-    std::vector<uint8_t>* b_;
+    std::unique_ptr<uint8_t[]> b_;
+    size_t capacity_ = 0;
     size_t used_ = 0;
 };
 
@@ -351,8 +356,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     };
 
     // The entries, as far as they fit in 0xFFFF bytes, each made as it is reached.
-    std::vector<uint8_t> bytes;
-    Out out(&bytes);
+    Out out;
     if (returnCount > 0) out.room(returnCount > 1 ? 0x10000 + 0x100 : 256);
     WORD signal = c.ftResult ? SIGNAL_FT_RESULT : 0;
     DWORD returned = 0;
