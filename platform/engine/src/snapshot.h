@@ -147,6 +147,9 @@ private:
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);
     void restart();  // the chunks' first indexes, counted again
+    // restart after a change inside one chunk that left the number of chunks and the chunk's
+    // shallowest and deepest levels as they were; false (nothing done) otherwise.
+    bool restartOne();
     // The key prefix lengths of a document key's category values; false when it lacks some.
     bool categoryPrefixes(std::string_view key, std::vector<size_t>* lengths) const;
 
