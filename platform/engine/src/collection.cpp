@@ -64,6 +64,11 @@ public:
     // One move; kNone when it cannot be made. cur kNone stands before the first entry.
     uint32_t step(WORD code, uint32_t cur, uint8_t anchor) const {
         const uint32_t n = s_.size();
+        if (code == NAVIGATE_NEXT && !minOn_ && !maxOn_) {
+            // Without level limits the next entry is the neighbour.
+            const uint32_t next = cur == kNone ? 0 : cur + 1;
+            return next < n ? next : kNone;
+        }
         if (cur == kNone) return code == NAVIGATE_NEXT ? scan(kNone, true, [](uint32_t) { return true; }) : kNone;
         const Entry c = at(cur);
         switch (code) {
