@@ -26,8 +26,9 @@ void resetStructure(COLLECTIONPOSITION* p) {
 // refused (0xC0000024, thrown) before anything is copied.
 void copyUsed(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
     if (from->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
-    std::memset(to, 0, kSize);
-    std::memcpy(to, from, COLLECTIONPOSITION_USED(from->Level));
+    const std::size_t used = COLLECTIONPOSITION_USED(from->Level);
+    std::memmove(to, from, used);
+    std::memset(reinterpret_cast<unsigned char*>(to) + used, 0, kSize - used);
 }
 
 // The level of a structure, never deeper than it can hold.

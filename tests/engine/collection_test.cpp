@@ -109,6 +109,27 @@ TEST_F(Collections, NavigationCodesMoveAsACollectionReaderWould) {
     EngCollectionClose(c);
 }
 
+// A plain skip forward or back is counted, not walked: from every entry and before the first,
+// for counts up to past either end, it must land and count as the step-by-step walk that a
+// level limit nothing exceeds makes.
+TEST_F(Collections, CountedSkipsLandAsTheStepByStepWalk) {
+    HCOLLECTION c = openView();
+    const std::vector<std::vector<DWORD>> starts = {{0}, {1}, {1, 1}, {1, 1, 1}, {1, 2}, {2}, {2, 1}};
+    for (const auto& from : starts)
+        for (WORD code : {NAVIGATE_NEXT, NAVIGATE_PREV})
+            for (WORD more : {WORD(0), WORD(NAVIGATE_CONTINUE)})
+                for (DWORD count : {1u, 2u, 5u, 6u, 7u, 0xFFFFFFFFu}) {
+                    const std::string counted = walk(c, from, code | more, count);
+                    const std::string walked = walk(c, from, code | more | NAVIGATE_MAXLEVEL, count, 0, 31);
+                    EXPECT_EQ(counted, walked) << docNumber(at(from)) << " code " << code << " more " << more
+                                               << " count " << count;
+                }
+    EXPECT_EQ(walk(c, {2, 1}, NAVIGATE_PREV, 5), "1/5");
+    EXPECT_EQ(walk(c, {2, 1}, NAVIGATE_PREV, 6), "error 1028");
+    EXPECT_EQ(walk(c, {0}, NAVIGATE_PREV, 1), "error 1028");
+    EngCollectionClose(c);
+}
+
 TEST_F(Collections, UnreadCodesAndCountsFollowTheUnreadTable) {
     DHANDLE unread = NULLHANDLE;
     ASSERT_EQ(EngIdTableCreate(4, &unread), 0);

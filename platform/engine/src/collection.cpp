@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace eng {
 namespace view {
@@ -63,6 +64,11 @@ public:
     // One move; kNone when it cannot be made. cur kNone stands before the first entry.
     uint32_t step(WORD code, uint32_t cur, uint8_t anchor) const {
         const uint32_t n = s_.size();
+        if (code == NAVIGATE_NEXT && !minOn_ && !maxOn_) {
+            // Without level limits the next entry is the neighbour.
+            const uint32_t next = cur == kNone ? 0 : cur + 1;
+            return next < n ? next : kNone;
+        }
         if (cur == kNone) return code == NAVIGATE_NEXT ? scan(kNone, true, [](uint32_t) { return true; }) : kNone;
         const Entry c = at(cur);
         switch (code) {
@@ -213,25 +219,43 @@ void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
     pos->SiblingNumbers[0] = hit;
 }
 
-// Entry bytes as the read mask lays them out, little-endian and packed.
+// Entry bytes as the read mask lays them out, little-endian and packed. The room grows ahead
+// of the writes (uninitialised: every byte handed out is written first), so that each field is
+// a plain store.
 class Out {
 public:
-    explicit Out(std::vector<uint8_t>* bytes) : b_(bytes) {}
+    // Room for n more bytes.
+    void room(size_t n) {
+        if (capacity_ - used_ >= n) return;
+        const size_t capacity = std::max(used_ + n, capacity_ * 2);
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+        if (used_) std::memcpy(grown.get(), b_.get(), used_);
+        b_ = std::move(grown);
+        capacity_ = capacity;
+    }
     void put16(uint32_t v) {
-        b_->push_back(static_cast<uint8_t>(v & 0xFF));
-        b_->push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        room(2);
+        b_[used_] = static_cast<uint8_t>(v & 0xFF);
+        b_[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        used_ += 2;
     }
     void put32(uint32_t v) {
         put16(v & 0xFFFF);
         put16(v >> 16);
     }
     void put(const void* bytes, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        b_->insert(b_->end(), p, p + n);
+        room(n);
+        if (n) std::memcpy(b_.get() + used_, bytes, n);
+        used_ += n;
     }
+    size_t size() const { return used_; }
+    void cut(size_t n) { used_ = n; }
+    const uint8_t* data() const { return b_.get(); }
 
 private:
-    std::vector<uint8_t>* b_;
+    std::unique_ptr<uint8_t[]> b_;
+    size_t capacity_ = 0;
+    size_t used_ = 0;
 };
 
 struct Planned {
@@ -293,6 +317,22 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
         bool before;
         if (STATUS st = locate(c, *position, &cur, &before)) return st;
         const uint8_t anchor = before ? 0 : s.at(cur).level;
+        if ((skipCode == NAVIGATE_NEXT || skipCode == NAVIGATE_PREV) &&
+            (skipNavigation & (NAVIGATE_MINLEVEL | NAVIGATE_MAXLEVEL)) == 0 && skipCount > 0) {
+            // Without level limits each step is the neighbouring entry: the skip is a count
+            // (a count of the whole view reads no entry).
+            const bool forward = skipCode == NAVIGATE_NEXT;
+            const uint64_t available = cur == kNone ? (forward ? s.size() : 0)
+                                       : forward    ? s.size() - cur - 1
+                                                    : cur;
+            const uint64_t steps = std::min<uint64_t>(skipCount, available);
+            if (steps < skipCount && !asFarAsPossible) return ERR_NOT_FOUND;
+            if (steps > 0) {
+                const uint64_t from = cur == kNone ? (forward ? 0 : s.size()) : static_cast<uint64_t>(cur) + (forward ? 1 : 0);
+                cur = static_cast<uint32_t>(forward ? from + steps - 1 : from - steps);
+            }
+            skipped = static_cast<DWORD>(steps);
+        }
         for (; skipped < skipCount; ++skipped) {
             uint32_t next = skipWalk.step(skipCode, cur, anchor);
             if (next == kNone) {
@@ -321,9 +361,8 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     };
 
     // The entries, as far as they fit in 0xFFFF bytes, each made as it is reached.
-    std::vector<uint8_t> bytes;
-    if (returnCount > 0) bytes.reserve(returnCount > 1 ? 0xFFFF : 256);
-    Out out(&bytes);
+    Out out;
+    if (returnCount > 0) out.room(returnCount > 1 ? 0x10000 + 0x100 : 256);
     WORD signal = c.ftResult ? SIGNAL_FT_RESULT : 0;
     DWORD returned = 0;
     const bool counts = (readMask & (READ_MASK_INDEXSIBLINGS | READ_MASK_INDEXCHILDREN | READ_MASK_INDEXDESCENDANTS)) != 0;
@@ -335,7 +374,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     Planned item = first, last = first;
     while (returnCount > 0) {
         const Entry& e = s.at(item.index, &hint);
-        const size_t start = bytes.size();
+        const size_t start = out.size();
         if (readMask & READ_MASK_NOTEID) out.put32(e.id);
         if (readMask & READ_MASK_NOTECLASS) out.put16(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
         COLLECTION_COUNTS k{};
@@ -378,8 +417,8 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             }
             out.put(summary, size);
         }
-        if (bytes.size() > 0xFFFF) {
-            bytes.resize(start);
+        if (out.size() > 0xFFFF) {
+            out.cut(start);
             signal |= SIGNAL_MORE_TO_DO;
             break;
         }
@@ -395,9 +434,9 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             s.position(last.index, position);
     }
     if (buffer && returnCount > 0 && returned > 0) {
-        if (STATUS st = newMem(0, bytes.data(), static_cast<DWORD>(bytes.size()), buffer)) return st;
+        if (STATUS st = newMem(0, out.data(), static_cast<DWORD>(out.size()), buffer)) return st;
     }
-    if (bufferLength) *bufferLength = static_cast<WORD>(bytes.size());
+    if (bufferLength) *bufferLength = static_cast<WORD>(out.size());
     if (entriesSkipped) *entriesSkipped = skipped;
     if (entriesReturned) *entriesReturned = returned;
     if (signalFlags) *signalFlags = signal;

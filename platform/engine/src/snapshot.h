@@ -77,8 +77,15 @@ public:
     uint8_t categoryLevels() const { return categories_; }
     // The entry at an index and its key. hint (may be null) keeps the chunk last used, which makes
     // walks cheap.
-    const Entry& at(uint32_t i, size_t* hint = nullptr) const;
-    std::string_view key(uint32_t i, size_t* hint = nullptr) const;
+    const Entry& at(uint32_t i, size_t* hint = nullptr) const {
+        const size_t c = chunkAt(i, hint);
+        return chunks_[c]->entries[i - starts_[c]];
+    }
+    std::string_view key(uint32_t i, size_t* hint = nullptr) const {
+        const size_t c = chunkAt(i, hint);
+        const Chunk& k = *chunks_[c];
+        return k.key(k.entries[i - starts_[c]]);
+    }
     // The response depth of an entry (0 for categories and main documents).
     uint16_t indent(const Entry& e) const;
 
@@ -130,11 +137,19 @@ public:
 
 private:
     size_t chunkOf(uint32_t i, size_t* hint) const;
+    // The hinted chunk when it holds the index (a walk stays in one chunk for many steps).
+    size_t chunkAt(uint32_t i, size_t* hint) const {
+        if (hint && *hint + 1 < starts_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
+        return chunkOf(i, hint);
+    }
     Chunk& own(size_t chunk);  // the chunk, copied first when another snapshot shares it
     // Puts entries (their key offsets into keys) at an index.
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);
     void restart();  // the chunks' first indexes, counted again
+    // restart after a change inside one chunk that left the number of chunks and the chunk's
+    // shallowest and deepest levels as they were; false (nothing done) otherwise.
+    bool restartOne();
     // The key prefix lengths of a document key's category values; false when it lacks some.
     bool categoryPrefixes(std::string_view key, std::vector<size_t>* lengths) const;
 

@@ -87,17 +87,6 @@ void Snapshot::copyLeads() {
     leadBytes_.shrink_to_fit();
 }
 
-const Entry& Snapshot::at(uint32_t i, size_t* hint) const {
-    size_t c = chunkOf(i, hint);
-    return chunks_[c]->entries[i - starts_[c]];
-}
-
-std::string_view Snapshot::key(uint32_t i, size_t* hint) const {
-    size_t c = chunkOf(i, hint);
-    const Chunk& k = *chunks_[c];
-    return k.key(k.entries[i - starts_[c]]);
-}
-
 uint16_t Snapshot::indent(const Entry& e) const {
     return isCategoryEntry(e) || e.level <= categories_ ? 0 : static_cast<uint16_t>(e.level - categories_);
 }
@@ -393,7 +382,50 @@ void Snapshot::summarize() {
     }
 }
 
+bool Snapshot::restartOne() {
+    const size_t chunks = chunks_.size();
+    if (starts_.size() != chunks + 1 || summaries_.size() != chunks || levels_ == 0 || levels_ > kSummaryLevels)
+        return false;
+    size_t c = chunks;
+    for (size_t d = 0; d < chunks; ++d) {
+        if (summaries_[d].chunk == chunks_[d].get()) continue;
+        if (c != chunks) return false;
+        c = d;
+    }
+    if (c == chunks) return false;
+    // The chunk's summary still holds what it was at the last restart.
+    const ChunkSummary old = summaries_[c];
+    const Chunk& k = *chunks_[c];
+    if (old.size == 0 || k.entries.empty() || old.minLevel != k.minLevel || old.maxLevel != k.maxLevel) return false;
+    const auto delta = static_cast<uint32_t>(k.entries.size() - old.size);  // modulo 2^32
+    uint32_t levelDelta[kSummaryLevels] = {};
+    for (uint8_t l = 0; l < levels_; ++l) levelDelta[l] = static_cast<uint32_t>(k.perLevel[l] - old.perLevel[l]);
+    summarize();
+    // Indexes and counts after the chunk move by its change; which chunks hold entries no
+    // deeper than a level is as it was.
+    for (size_t d = c + 1; d <= chunks; ++d) {
+        starts_[d] += delta;
+        lead_[d] += delta;
+    }
+    for (uint8_t l = 0; l < levels_; ++l) {
+        uint32_t* count = &before_[l * (chunks + 1)];
+        for (size_t d = c + 1; d <= chunks; ++d) count[d] += levelDelta[l];
+    }
+    // The leads of the chunk and of those before it that have none of their own.
+    for (size_t d = c + 1; d-- > 0;) {
+        const ChunkSummary& m = summaries_[d];
+        if (d < c && m.lead != kNone) break;
+        lead_[d] = m.lead == kNone ? lead_[d + 1] : starts_[d] + m.lead;
+        leadKey_[d] = m.lead == kNone ? leadKey_[d + 1] : m.leadKey;
+    }
+    leadBytes_.clear();
+    leadAt_.clear();
+    return true;
+}
+
 void Snapshot::restart() {
+    // Most changes stay inside one chunk: the tables are moved, not made again.
+    if (restartOne()) return;
     summarize();
     const size_t chunks = chunks_.size();
     starts_.assign(chunks + 1, 0);
