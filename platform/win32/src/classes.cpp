@@ -3,7 +3,6 @@
 #include "uistate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 using wy::ui::GetState;
@@ -12,12 +11,7 @@ using wy::ui::Valid;
 
 namespace {
 
-bool sameNoCase(const std::string& a, const char* b) {
-    const std::string other = b ? b : "";
-    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+bool sameNoCase(const std::string& a, const char* b) { return wy::ui::SameNoCase(a, b ? b : ""); }
 
 // A system cursor's handle: its IDC_ number.
 HCURSOR systemCursor(std::uintptr_t id) { return reinterpret_cast<HCURSOR>(id); }

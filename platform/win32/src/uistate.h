@@ -84,6 +84,8 @@ struct State {
 std::recursive_mutex& Lock();
 State& GetState();
 bool Valid(HWND window);
+// Equal but for ASCII letter case (class names).
+bool SameNoCase(const std::string& a, const std::string& b);
 // Advances the clock to `until` (or until `stop` has ended, when given), firing due timers.
 void RunClock(std::uint64_t until, HWND stop);
 // The earliest due time of a timer of the window or its children; false when it has none.

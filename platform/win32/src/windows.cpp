@@ -19,6 +19,13 @@ State& GetState() {
     return state;
 }
 
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool Valid(HWND window) {
     if (!window)
         return false;
@@ -36,13 +43,6 @@ using wy::ui::Lock;
 using wy::ui::Valid;
 
 namespace {
-
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 int copyText(const std::string& text, LPSTR buffer, int size) {
     if (!buffer || size <= 0)
@@ -145,7 +145,7 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     for (const auto& w : GetState().windows) {
         if (w->parent)
             continue;
-        if (className && !sameNoCase(w->className, className))
+        if (className && !wy::ui::SameNoCase(w->className, className))
             continue;
         if (title && w->text != title)
             continue;
