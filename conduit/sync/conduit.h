@@ -170,7 +170,8 @@ public:
     // A pairing whose handheld record is still to be removed, its content being on the desktop
     // already: `kind` is kPendingDropPairing or kPendingKeepPairing (what becomes of the pairing
     // once the record is gone), null when nothing is pending. Saved at once, so that a HotSync
-    // killed before the record goes leaves the next one to finish the removal.
+    // killed before the record goes leaves the next one to finish the removal. AlmSetCurrent
+    // drops the mark.
     void AlmSetPendingRemoval(WYDocument* mapDocument, const char* kind);
     // The kind of removal pending on the pairing; empty when none.
     std::string AlmPendingRemoval(WYDocument* mapDocument);

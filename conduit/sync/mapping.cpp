@@ -347,9 +347,11 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
 {
     try {
         SetSequenceItems(mapDocument, document);
-        // Both sides agree: a conflict copy that was on its way has arrived or is not needed.
-        if (mapDocument->HasItem(WYString(kConflictCopyItem)))
-            mapDocument->DeleteItem(WYString(kConflictCopyItem));
+        // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
+        // and a removal left pending no longer applies.
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem})
+            if (mapDocument->HasItem(WYString(settled)))
+                mapDocument->DeleteItem(WYString(settled));
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
