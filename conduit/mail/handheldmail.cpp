@@ -129,26 +129,27 @@ void CPendrelMailConduit::KeepFirstPrincipal(WYDocument* document)
 namespace {
 
 // The message stays saved and unsent, the handheld record goes, and the failure travels on as a
-// non-fatal library exception carrying the log text.
+// non-fatal library exception carrying the log text. The pairing says that the record is still to
+// be removed before the record goes, so that a HotSync broken in between (a failed call, a killed
+// process) leaves the next one to remove it, not to take it for new or changed mail again.
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
                              std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
 {
     document->Save(0);
     const char* subject = Mail(handheld)->m_Subject;
     const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
-    try {
-        DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
-    } catch (CBriscaException&) {
-        // The record stays and comes back next time: a message made from it here goes again,
-        // so that it is saved once (a document it was paired with stays).
-        if (countDraft) {
-            try {
-                conduit->m_MailDatabase->DeleteDocument(document);
-            } catch (unsigned long) {
-            }
-        }
-        throw;
-    }
+    WYDocument* pairing = conduit->m_OutboxPairing;
+    WYDocument* made = nullptr;
+    MapDocumentCloser closeMade(&made);
+    if (pairing)
+        conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
+    else
+        conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
+    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+    if (pairing)
+        conduit->AlmSetPendingRemoval(pairing, nullptr);
+    else
+        conduit->m_MapDatabase->DeleteDocument(made);
     LogLine(text, 22);
     if (countDraft)
         conduit->m_DraftSavedCount++;
@@ -326,17 +327,15 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     SetBlindCopyToFromRecord(handheld, document);
                 if (HasDifference(desktop, FIELD_BODY))
                     ReplaceBody(document, mail->m_Body, signature ? m_SignatureText : std::string());
+                m_OutboxPairing = mapDocument;
                 try {
                     CallComputeWithForm_1(document, handheld, 0);
                     DigitallySignMessageIfNecessary(document, handheld, 0);
-                } catch (CBriscaException& failure) {
-                    // Saved unsent while its record could not be removed: the document now holds
-                    // the record's version, so the pairing is brought up to date and the next
-                    // HotSync takes the record for the same unchanged message, not a conflict.
-                    if (failure.m_Fatal)
-                        AlmSetCurrent(mapDocument, document);
+                } catch (...) {
+                    m_OutboxPairing = nullptr;
                     throw;
                 }
+                m_OutboxPairing = nullptr;
                 SendInPlaceOfRecord(this, document, handheld, desktop->GetDescription(),
                                     "CPendrelMailConduit::PendrelUpdate");
                 m_SentCount++;
@@ -407,6 +406,27 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
         if (failure.m_Fatal)
             throw;
         failure.ReportToLog();
+    }
+}
+
+void CPendrelMailConduit::FinishPendingRemoval(CBriscaRecord* handheld, WYDocument* mapDocument,
+                                               const std::string& kind)
+{
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    raw.m_RecId = handheld->m_RecordId;
+    const SYNC_STATUS status = CallLocked(&m_SyncManagerLock, [&] { return SyncDeleteRec(&raw); });
+    if (status && status != SYNCERR_FILE_NOT_FOUND)
+        throw CSyncManagerAPIException(1, std::string(), handheld->GetDescription(), std::string(),
+                                       "CPendrelMailConduit::FinishPendingRemoval", 1, status, "SyncDeleteRec");
+    try {
+        if (kind == kPendingDropPairing)
+            m_MapDatabase->DeleteDocument(mapDocument);
+        else
+            AlmSetPendingRemoval(mapDocument, nullptr);
+    } catch (unsigned long failure) {
+        throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
+                                      "CPendrelMailConduit::FinishPendingRemoval", 2, failure, ResourceText(4013));
     }
 }
 

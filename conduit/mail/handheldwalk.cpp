@@ -180,6 +180,14 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 cleanUp();
                 return;
             }
+            // An Outbox record whose message a broken HotSync saved already: only its removal
+            // is left to do.
+            const std::string pending = AlmPendingRemoval(mapDocument);
+            if (!pending.empty() && handheld->m_CategoryIndex == MAILCAT_OUTBOX) {
+                FinishPendingRemoval(handheld, mapDocument, pending);
+                cleanUp();
+                return;
+            }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);
             if (flags & SYNCFLAG_REPEAT_PARENT) {
@@ -320,6 +328,32 @@ void CPendrelMailConduit::SendDuplicateNow(WYDocument* copy)
     MailLink()->m_FolderCode = folderCode;
 }
 
+bool CPendrelMailConduit::FindConflictCopy(WYDocument* mapDocument, WYDocument* copy, bool* onHandheld)
+{
+    *onHandheld = false;
+    UNIVERSALNOTEID unid;
+    if (!AlmConflictCopy(mapDocument, &unid))
+        return false;
+    try {
+        const unsigned long status = m_MailDatabase->GetDocument(&unid, copy);
+        if (WYIsError(status))
+            throw status;
+    } catch (unsigned long status) {
+        const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
+        if (code == 0x227 || code == 0x404)
+            return false;  // taken back when it could not be sent: a new copy is made
+        throw;
+    }
+    if (copy->IsDeleted())
+        return false;
+    copy->Open(0);
+    RefreshPdamapViews();
+    WYDocument* pairing = GetSyncRecFromPendrelDocumentID(copy);
+    MapDocumentCloser closePairing(&pairing);
+    *onHandheld = pairing != nullptr;
+    return true;
+}
+
 void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld, CBriscaRecord** desktop, RawRecord* raw,
                                                        char**, WYDocument** document, WYDocument** mapDocument,
                                                        RawRecord* ownRaw, std::int32_t** reread)
@@ -361,13 +395,20 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
         }
         WYDocument copy;
         if (*document) {
-            m_MailDatabase->CreateDocument(**document, &copy);
-            copy.Save(0);
+            // The pairing names the copy until the paired document takes the handheld's version
+            // (AlmSetCurrent), so that a HotSync broken in between goes on with the same copy.
+            bool onHandheld = false;
+            if (!FindConflictCopy(*mapDocument, &copy, &onHandheld)) {
+                m_MailDatabase->CreateDocument(**document, &copy);
+                copy.Save(0);
+                AlmSetConflictCopy(*mapDocument, &copy);
+            }
             MarkDocumentRead(&copy);
             // A cut copy was noticed with its pair: going to the handheld, it is not noticed again.
             if (truncated)
                 m_DuplicateDocIds->Add(copy.GetNoteID());
-            SendDuplicateNow(&copy);
+            if (!onHandheld)
+                SendDuplicateNow(&copy);
         }
         hh->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         if (*document) {

@@ -114,10 +114,20 @@ public:
     std::int32_t m_DeletedMovedCount = 0;
     CIdList m_SentSavedNoteIds;
     CIdList* m_DuplicateNoteIds = nullptr;
+    // The pairing of the Outbox document being prepared for sending (null for a new record):
+    // where a message saved unsent records that its handheld record is still to be removed.
+    WYDocument* m_OutboxPairing = nullptr;
+
+    // Ends what a broken HotSync left pending on a pairing: removes the handheld record whose
+    // message was saved already, then drops the pairing or clears the mark.
+    void FinishPendingRemoval(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& kind);
 
 private:
     void ReadMailOptions();
     void SendDuplicateNow(WYDocument* copy);
+    // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
+    // it reached the handheld already. False when there is none (or it is gone).
+    bool FindConflictCopy(WYDocument* mapDocument, WYDocument* copy, bool* onHandheld);
     CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
 

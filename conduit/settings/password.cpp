@@ -5,6 +5,7 @@
 // password is wiped after use.
 #include "password.h"
 
+#include "maskededit.h"
 #include "samedevice.h"
 #include "sync/conduit.h"
 #include "sync/resources.h"
@@ -215,7 +216,10 @@ int ShowPasswordDialog(HWND)
 {
     PromptCountdown = kPasswordCountdownSeconds;
     PromptAccepted = false;
-    return DialogBoxParam(g_ResourceModule, kPasswordTemplate, nullptr, &PasswordDialogProc, 0) == IDOK ? 1 : 0;
+    RegisterMaskedEditClass();
+    const INT_PTR answer = DialogBoxParam(g_ResourceModule, kPasswordTemplate, nullptr, &PasswordDialogProc, 0);
+    UnregisterMaskedEditClass();
+    return answer == IDOK ? 1 : 0;
 }
 
 INT_PTR PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -232,9 +236,13 @@ INT_PTR PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             return 0;
         ApplyEnteredPassword(dialog, wParam & 0xFFFF);
         return 1;
-    case WM_TIMER:
-        // Once something is typed the prompt waits without limit.
-        if (GetWindowTextLength(GetDlgItem(dialog, kPasswordEntryControl)) > 0) {
+    case WM_TIMER: {
+        // Once something is typed the prompt waits without limit. One character is enough to
+        // know, so no more of the password is copied out.
+        char first[2] = {};
+        const bool typed = GetDlgItemText(dialog, kPasswordEntryControl, first, sizeof first) > 0;
+        OPENSSL_cleanse(first, sizeof first);
+        if (typed) {
             SetWindowText(dialog, ResourceText(kPasswordTitleText).c_str());
             KillTimer(dialog, kPasswordTimer);
             return 1;
@@ -247,6 +255,7 @@ INT_PTR PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             ShowCountdown(dialog);
         }
         return 1;
+    }
     default:
         return 0;
     }
@@ -255,18 +264,22 @@ INT_PTR PasswordDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 void ApplyEnteredPassword(HWND dialog, WPARAM command)
 {
     if (command != IDOK) {
-        SetDlgItemText(dialog, kPasswordEntryControl, "");
+        SendDlgItemMessage(dialog, kPasswordEntryControl, WM_CLEAR, 0, 0);
         EndDialog(dialog, static_cast<INT_PTR>(command));
         return;
     }
     SecretBuffer typed;
     GetDlgItemText(dialog, kPasswordEntryControl, typed.bytes, kBufferSize);
     // The typed text leaves the control at once: nothing keeps it after the prompt.
-    SetDlgItemText(dialog, kPasswordEntryControl, "");
+    SendDlgItemMessage(dialog, kPasswordEntryControl, WM_CLEAR, 0, 0);
     std::size_t length = std::strlen(typed.bytes);
     if (length > 0 && typed.bytes[length - 1] == '\r')
         typed.bytes[--length] = '\0';
+    // The wait cursor while the engine checks the password; the previous one comes back
+    // whatever the answer (also when the engine cannot be reached).
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
     const STATUS status = GivePasswordToEngine(typed.bytes, length);
+    SetCursor(previous);
     if (status == kRuntimeNotLoaded)
         return;
     if ((status & 0x3FFF) == kWrongPassword) {

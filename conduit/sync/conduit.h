@@ -59,6 +59,10 @@ enum : std::uint32_t {
 
 // What GetPendrelDocumentFromSyncRec answers for a desktop document the mail database no longer
 // knows.
+// What becomes of a pairing whose record removal was pending, once the record is gone.
+constexpr const char* kPendingDropPairing = "drop";
+constexpr const char* kPendingKeepPairing = "keep";
+
 WYDocument* const kMissingDocument = reinterpret_cast<WYDocument*>(~static_cast<std::uintptr_t>(0));
 
 class CPendrelConduit {
@@ -159,7 +163,23 @@ public:
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
     void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
     void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
-    void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument);
+    // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
+    // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).
+    void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
+                    const char* pendingRemoval = nullptr, WYDocument** made = nullptr);
+    // A pairing whose handheld record is still to be removed, its content being on the desktop
+    // already: `kind` is kPendingDropPairing or kPendingKeepPairing (what becomes of the pairing
+    // once the record is gone), null when nothing is pending. Saved at once, so that a HotSync
+    // killed before the record goes leaves the next one to finish the removal. AlmSetCurrent
+    // drops the mark.
+    void AlmSetPendingRemoval(WYDocument* mapDocument, const char* kind);
+    // The kind of removal pending on the pairing; empty when none.
+    std::string AlmPendingRemoval(WYDocument* mapDocument);
+    // A conflict copy made from the paired document and on its way to the handheld: its
+    // universal ID is saved on the pairing before it is sent, and AlmSetCurrent drops it once the
+    // paired document is settled. AlmConflictCopy gives that ID; false when there is none.
+    void AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* copy);
+    bool AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy);
     std::string DescribeDatabase(WYDatabase* database);
 
     // ---- Log writers ----

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <strings.h>
 
-namespace {
-
 std::string FirstText(WYDocument* document, const char* name)
 {
     WYText list;
@@ -20,8 +18,6 @@ std::string FirstText(WYDocument* document, const char* name)
     const char* text = static_cast<const char*>(value);
     return text ? text : "";
 }
-
-}  // namespace
 
 bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document)
 {

@@ -6,6 +6,7 @@
 #include "resources.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -55,6 +56,31 @@ std::string NoteMapKey(const UNIVERSALNOTEID& unid)
                   static_cast<unsigned long>(unid.Note.Innards[0]));
     return key;
 }
+
+// The universal ID back from its note map key; false when the text is not one.
+bool UnidFromKey(const std::string& key, UNIVERSALNOTEID* unid)
+{
+    if (key.size() != 32 || key.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+        return false;
+    DWORD words[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        words[i] = static_cast<DWORD>(std::strtoul(key.substr(i * 8, 8).c_str(), nullptr, 16));
+    unid->File.Innards[1] = words[0];
+    unid->File.Innards[0] = words[1];
+    unid->Note.Innards[1] = words[2];
+    unid->Note.Innards[0] = words[3];
+    return true;
+}
+
+// A text item the pairing may lack: empty when it does.
+std::string OptionalText(WYDocument* mapDocument, const char* name)
+{
+    return mapDocument->HasItem(WYString(name)) ? FirstText(mapDocument, name) : std::string();
+}
+
+// Kept on a pairing while a change of both sides is under way (see conduit.h).
+const char* const kPendingRemovalItem = "PdaPendingRemoval";
+const char* const kConflictCopyItem = "PdaConflictCopy";
 
 }  // namespace
 
@@ -321,6 +347,11 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
 {
     try {
         SetSequenceItems(mapDocument, document);
+        // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
+        // and a removal left pending no longer applies.
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem})
+            if (mapDocument->HasItem(WYString(settled)))
+                mapDocument->DeleteItem(WYString(settled));
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
@@ -341,7 +372,53 @@ void CPendrelConduit::AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image)
     }
 }
 
-void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument)
+void CPendrelConduit::AlmSetPendingRemoval(WYDocument* mapDocument, const char* kind)
+{
+    try {
+        if (kind)
+            SetTextItem(mapDocument, kPendingRemovalItem, kind, WYITEMOPTION_REPLACE_EXISTING);
+        else if (mapDocument->HasItem(WYString(kPendingRemovalItem)))
+            mapDocument->DeleteItem(WYString(kPendingRemovalItem));
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetPendingRemoval", 1, status, std::string(),
+                                      std::string(), 1);
+    }
+}
+
+std::string CPendrelConduit::AlmPendingRemoval(WYDocument* mapDocument)
+{
+    try {
+        return OptionalText(mapDocument, kPendingRemovalItem);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingRemoval", 1, status, std::string(),
+                                      std::string(), 1);
+    }
+}
+
+void CPendrelConduit::AlmSetConflictCopy(WYDocument* mapDocument, WYDocument* copy)
+{
+    try {
+        SetTextItem(mapDocument, kConflictCopyItem, NoteMapKey(*copy->GetUniversalID()), WYITEMOPTION_REPLACE_EXISTING);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetConflictCopy", 1, status, std::string(),
+                                      std::string(), 1);
+    }
+}
+
+bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* copy)
+{
+    try {
+        return UnidFromKey(OptionalText(mapDocument, kConflictCopyItem), copy);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmConflictCopy", 1, status, std::string(),
+                                      std::string(), 1);
+    }
+}
+
+void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
+                                 const char* pendingRemoval, WYDocument** made)
 {
     bool created = false;
     try {
@@ -371,8 +448,12 @@ void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYD
                                 WYITEMOPTION_REPLACE_EXISTING, nullptr);
         SetSequenceItems(mapDocument, document);
         ExtendSyncRecord(mapDocument, image);
+        if (pendingRemoval)
+            SetTextItem(mapDocument, kPendingRemovalItem, pendingRemoval, WYITEMOPTION_REPLACE_EXISTING);
         mapDocument->Save(0);
-        if (created) {
+        if (created && made) {
+            *made = mapDocument;
+        } else if (created) {
             mapDocument->Close();
             DeleteHandle(mapDocument);
         }

@@ -22,6 +22,8 @@ inline void WriteProperty32(std::uint8_t* block, std::uint32_t offset, std::uint
 // Whether a mapped document changed since its mapping document last recorded it: its originator
 // sequence number or time is later than the stored ones.
 bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document);
+// Element 0 of a document's text item; empty when the list is.
+std::string FirstText(WYDocument* document, const char* name);
 
 // A text field of the sync-properties block, read no further than its slot.
 std::string ReadPropertyText(const std::uint8_t* block, std::uint32_t offset, std::uint32_t slot);

@@ -103,14 +103,25 @@ protected:
 TEST_F(PasswordPrompt, WrongThenRightPasswordIsCachedSealedAndAnswersTheNextRequest)
 {
     Script("dialog 103 text 1012 wrong; click 1; text 1012 right\r; click 1\n");
+    HCURSOR arrow = LoadCursor(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    SetCursor(arrow);
     EXPECT_EQ(OpenDatabase(), 0);
     auto shown = wy::ui::ShownSoFar();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].result, IDOK);
     EXPECT_NE(std::find(shown[0].captions.begin(), shown[0].captions.end(), ResourceText(kWrongPasswordText)),
               shown[0].captions.end());
-    for (const auto& control : shown[0].controls)
+    for (const auto& control : shown[0].controls) {
         EXPECT_EQ(control.text.find("right"), std::string::npos) << "no control keeps the password";
+        EXPECT_EQ(control.display.find("right"), std::string::npos) << "no control shows it";
+        if (control.id == kPasswordEntryControl) {
+            EXPECT_EQ(control.className, "kvpassword");
+        }
+    }
+    // Each try showed the wait cursor while the engine checked it, and put the arrow back.
+    HCURSOR wait = LoadCursor(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+    EXPECT_EQ(wy::ui::CursorsSet(), (std::vector<HCURSOR>{arrow, wait, arrow, wait, arrow}));
+    EXPECT_EQ(GetCursor(), arrow);
 
     const std::string cache = Cache();
     ASSERT_FALSE(cache.empty());

@@ -108,15 +108,16 @@ TEST_F(HotSyncFaultTest, UnpreparedOutboxMessageIsSavedOnceWhicheverCallFails)
     EveryCallFails(SYNCERR_REMOTE_SYS);
 }
 
-// The HotSync program killed at its n-th Sync Manager call, for calls spread over the whole
-// HotSync, each time followed by a clean HotSync in this process.
+// The HotSync program killed at its n-th Sync Manager call, for every n, each time followed by a
+// clean HotSync in this process.
 class HotSyncKillTest : public HotSyncFaultTest {
 protected:
     void KilledPartWay()
     {
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
-        for (std::uint32_t n = 1; n <= calls; n += std::max<std::uint32_t>(1, calls / 12)) {
+        ASSERT_GT(calls, 10u);
+        for (std::uint32_t n = 1; n <= calls; ++n) {
             Restore();
             // Everything the child needs is made before the fork: it only execs.
             const int quiet = open("/dev/null", O_WRONLY);
@@ -153,9 +154,18 @@ TEST_F(HotSyncKillTest, FirstHotSyncKilledPartWayEndsTheSameAfterACleanOne)
     KilledPartWay();
 }
 
+// Holds a draft changed on both sides, whose conflict copy goes to the handheld.
 TEST_F(HotSyncKillTest, SecondHotSyncKilledPartWayEndsTheSameAfterACleanOne)
 {
     SaveSecondHotSync();
+    KilledPartWay();
+}
+
+// Without the form, the Outbox messages (a new one and a paired draft moved there) are saved
+// unsent and their records removed: killed between the two, neither is saved twice nor stays.
+TEST_F(HotSyncKillTest, UnpreparedOutboxMessagesKilledPartWayEndTheSameAfterACleanOne)
+{
+    SaveSecondHotSync(false);
     KilledPartWay();
 }
 

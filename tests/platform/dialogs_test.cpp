@@ -196,3 +196,84 @@ TEST(Timers, FireInTimeOrderOnTheSettableClock) {
     EXPECT_EQ(fired.back(), slow);
     EXPECT_FALSE(KillTimer(nullptr, fast));
 }
+
+namespace {
+
+// A registered class that counts what it is sent, refuses to be made when told to, and draws
+// the characters typed into it upside down (reversed), so that its display differs from its text.
+struct Seen {
+    int created = 0;
+    int chars = 0;
+    bool refuse = false;
+    std::string typed;
+} seen;
+
+LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCCREATE: return seen.refuse ? 0 : 1;
+    case WM_CREATE: ++seen.created; return 0;
+    case WM_CHAR:
+        ++seen.chars;
+        seen.typed += static_cast<char>(wParam);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        const std::string shown(seen.typed.rbegin(), seen.typed.rend());
+        ExtTextOut(dc, 0, 0, 0, nullptr, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    default: return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+TEST_F(Dialogs, ControlsOfARegisteredClassGetEveryMessageAndShowWhatTheyDraw) {
+    WNDCLASS edit{};
+    ASSERT_TRUE(GetClassInfo(nullptr, "edit", &edit));
+    EXPECT_EQ(edit.hCursor, LoadCursor(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM)));
+    WNDCLASS mine{};
+    mine.lpfnWndProc = &recordingProc;
+    mine.lpszClassName = "KVPassword";  // the template's "kvpassword", another case
+    ASSERT_NE(RegisterClass(&mine), 0);
+    EXPECT_EQ(RegisterClass(&mine), 0) << "registered once";
+
+    seen = Seen();
+    script("dialog 103 text 1012 ab; click 1\n");
+    EXPECT_EQ(DialogBoxParam(resources, 103, nullptr, plainDialog, 0), IDOK);
+    EXPECT_EQ(seen.created, 1);
+    EXPECT_EQ(seen.chars, 2) << "typed one character at a time";
+    const auto shownDialogs = wy::ui::ShownSoFar();
+    for (const auto& c : shownDialogs[0].controls)
+        if (c.id == 1012) {
+            EXPECT_EQ(c.text, "") << "its text is the class's own business";
+            EXPECT_EQ(c.display, "ba");
+        }
+
+    // A window whose class refuses to be made is not made; an unregistered class is plain again.
+    seen.refuse = true;
+    HWND parent = CreateWindowEx(0, "#32770", "", 0, 0, 0, 0, 0, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(CreateWindowEx(0, "kvpassword", "", 0, 0, 0, 10, 10, parent, 1, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(UnregisterClass("kvpassword", nullptr));
+    HWND plain = CreateWindowEx(0, "kvpassword", "text", 0, 0, 0, 10, 10, parent, 2, nullptr, nullptr);
+    ASSERT_NE(plain, nullptr);
+    char shown[16] = {};
+    EXPECT_EQ(WyGetWindowDisplay(plain, shown, sizeof shown), 4);
+    EXPECT_STREQ(shown, "text");
+}
+
+TEST(Cursor, SetCursorAnswersThePreviousOneAndIsRecorded) {
+    WyUiReset();
+    HCURSOR wait = LoadCursor(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT));
+    ASSERT_NE(wait, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, reinterpret_cast<LPCSTR>(1)), nullptr);
+    EXPECT_EQ(SetCursor(wait), nullptr);
+    EXPECT_EQ(SetCursor(nullptr), wait);
+    EXPECT_EQ(GetCursor(), nullptr);
+    EXPECT_EQ(wy::ui::CursorsSet(), (std::vector<HCURSOR>{wait, nullptr}));
+    WyUiReset();
+    EXPECT_TRUE(wy::ui::CursorsSet().empty());
+}

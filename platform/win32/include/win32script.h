@@ -7,6 +7,7 @@
 //   dialog <template> <step>; <step>; ...
 //   messagebox <answer>                 answer: ok, cancel, yes, no (or a number)
 // Steps: click <id> | check <id> <0|1> | select <id> <index> | text <id> <text to end of step>
+//        (a control of a registered class is typed into, a character message each)
 //        | wait <seconds> | timeout
 // "wait" runs the dialog's timers for that long; "timeout" lets the dialog end by itself. A
 // dialog that has not ended when its steps run out goes on by itself as if unscripted.
@@ -42,6 +43,7 @@ struct ControlState {
     unsigned check = 0;
     int selection = -1;
     bool enabled = true;
+    std::string display;  // what it showed (see WyGetWindowDisplay)
 };
 
 // What was shown: a dialog or message box, its texts and how it ended.
@@ -68,6 +70,8 @@ size_t UnusedScriptEntries();
 std::vector<Shown> ShownSoFar();
 // Help requests: "<file>|<command>|<data>".
 std::vector<std::string> HelpRequests();
+// Every cursor set with SetCursor since the last reset, in order.
+std::vector<HCURSOR> CursorsSet();
 
 }  // namespace ui
 }  // namespace wy

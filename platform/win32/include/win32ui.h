@@ -9,11 +9,65 @@
 #include "win32module.h"
 
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef WORD ATOM;
+typedef DWORD COLORREF;
+typedef struct WyGdiObject* HGDIOBJ;
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HFONT;
+typedef HGDIOBJ HBITMAP;
+typedef HWND HDC;  // a window's device context is the window itself
+
+typedef struct tagRECT {
+    LONG left, top, right, bottom;
+} RECT;
+typedef struct tagPOINT {
+    LONG x, y;
+} POINT;
+typedef struct tagSIZE {
+    LONG cx, cy;
+} SIZE;
+typedef struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+} PAINTSTRUCT;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
+typedef struct tagWNDCLASS {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+} WNDCLASS;
+
+// Cursors (LoadCursor with no module) and system colours.
+#define IDC_ARROW 32512
+#define IDC_IBEAM 32513
+#define IDC_WAIT 32514
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+// ExtTextOut options.
+#define ETO_OPAQUE 0x0002u
+#define ETO_CLIPPED 0x0004u
+
 // Messages.
+#define WM_CREATE 0x0001u
 #define WM_DESTROY 0x0002u
+#define WM_SETFOCUS 0x0007u
+#define WM_KILLFOCUS 0x0008u
+#define WM_PAINT 0x000Fu
+#define WM_NCCREATE 0x0081u
+#define WM_GETDLGCODE 0x0087u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_CLEAR 0x0303u
+#define DLGC_WANTCHARS 0x0080u
 #define WM_SETTEXT 0x000Cu
 #define WM_GETTEXT 0x000Du
 #define WM_GETTEXTLENGTH 0x000Eu
@@ -158,6 +212,55 @@ void WyClockAdvance(DWORD milliseconds);
 void WyFailNextTimer(void);
 // Destroys every window, timer and record (between tests).
 void WyUiReset(void);
+
+// --- Window classes ---
+// A class registered under a name: windows made with that class name get its procedure, which
+// sees every message (WM_NCCREATE and WM_CREATE first; a window whose procedure refuses them is
+// not made) and leaves the rest to DefWindowProc. The system class "Edit" can be read with
+// GetClassInfo (module null); names compare without regard to ASCII case.
+ATOM RegisterClass(const WNDCLASS* windowClass);
+BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
+BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* windowClass);
+// The default handling of a message: what a window without a class procedure answers.
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Focus, caret and cursor ---
+// SetFocus sends WM_KILLFOCUS to the window that had the focus and WM_SETFOCUS to the new one.
+HWND SetFocus(HWND window);
+HWND GetFocus(void);
+// One caret for the process, owned by a window (its position and whether it is shown).
+BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret(void);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(POINT* point);
+BOOL ShowCaret(HWND window);
+BOOL HideCaret(HWND window);
+// A system cursor (module null, IDC_*), or null. SetCursor answers the cursor it replaces;
+// every cursor set is recorded (wy::ui::CursorsSet).
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor(void);
+
+// --- Painting ---
+// Nothing is drawn on a screen: a window's display is the text last drawn into it with
+// ExtTextOut (a window without a class procedure displays its own text). InvalidateRect paints
+// at once (WM_PAINT). Text is measured in the stand-in's font: every character 8 pixels wide,
+// 16 high. Controls of dialog templates are 160 by 20 pixels.
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+BOOL GetClientRect(HWND window, RECT* rect);
+COLORREF GetSysColor(int index);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF SetTextColor(HDC dc, COLORREF colour);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HBRUSH CreateSolidBrush(COLORREF colour);
+BOOL DeleteObject(HGDIOBJ object);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int count, SIZE* size);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int* dx);
+// The text a window displays (see above), copied as GetWindowText copies; its length.
+int WyGetWindowDisplay(HWND window, LPSTR buffer, int bufferSize);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,9 @@ namespace {
 
 // How long a dialog left to itself may wait for its timers before it is cancelled.
 constexpr std::uint64_t kSelfRunLimit = 24ull * 3600 * 1000;
+// The size every control of a template gets (templates carry no layout).
+constexpr int kControlWidth = 160;
+constexpr int kControlHeight = 20;
 
 bool isRadio(HWND control) { return control->className == "Button" && (control->style & 0xF) == WY_BS_AUTORADIOBUTTON; }
 bool isCheckBox(HWND control) { return control->className == "Button" && (control->style & 0xF) == WY_BS_AUTOCHECKBOX; }
@@ -75,7 +78,11 @@ void runStep(HWND dialog, const Step& step) {
         }
         break;
     case Step::Text:
-        if (control && control->enabled) {
+        if (control && control->enabled && control->windowProcedure) {
+            // A control of a registered class gets what is typed, one character at a time.
+            for (char c : step.text)
+                SendMessage(control, WM_CHAR, static_cast<unsigned char>(c), 0);
+        } else if (control && control->enabled) {
             control->text = step.text;
             command(dialog, step.control, 0x300 /* EN_CHANGE */);
         }
@@ -110,8 +117,10 @@ HWND makeDialog(HINSTANCE module, int templateId, HWND parent, DLGPROC procedure
     (void)parent;  // owner windows change nothing headless
     for (int i = 0; i < layout->controlCount; ++i) {
         const WyControlTemplate& c = layout->controls[i];
-        CreateWindowEx(0, c.className, c.text, c.style, 0, 0, 0, 0, dialog, static_cast<UINT_PTR>(c.id), module,
-                       nullptr);
+        HWND control = CreateWindowEx(0, c.className, c.text, c.style, 0, 0, kControlWidth, kControlHeight, dialog,
+                                      static_cast<UINT_PTR>(c.id), module, nullptr);
+        if (control)
+            SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(StandInFont()), 0);
     }
     dialog->templateId = templateId;
     dialog->modal = modal;
@@ -140,6 +149,7 @@ void recordEnd(HWND dialog) {
         c.check = child->check;
         c.selection = child->selection;
         c.enabled = child->enabled;
+        c.display = child->drawn ? child->display : child->text;
         s.controls.push_back(c);
     }
 }

@@ -34,6 +34,12 @@ struct WyWindowHandle {
     int selection = -1;
     HICON icon = nullptr;
     int rangeLow = 0, rangeHigh = 100, position = 0, step = 10;
+    // Windows of a registered class: the class's procedure sees every message.
+    WNDPROC windowProcedure = nullptr;
+    int width = 0, height = 0;
+    // What ExtTextOut last drew into the window, once it drew.
+    bool drawn = false;
+    std::string display;
 };
 
 namespace wy {
@@ -47,6 +53,17 @@ struct Timer {
     std::uint64_t due = 0;
 };
 
+struct WindowClass {
+    std::string name;
+    WNDCLASS attributes{};
+};
+
+struct Caret {
+    HWND owner = nullptr;
+    int x = 0, y = 0;
+    bool shown = false;
+};
+
 struct State {
     std::vector<std::unique_ptr<WyWindowHandle>> windows;
     std::vector<Timer> timers;
@@ -57,17 +74,32 @@ struct State {
     std::vector<bool> used;
     std::vector<Shown> shown;
     std::vector<std::string> help;
+    std::vector<WindowClass> classes;
+    HWND focus = nullptr;
+    Caret caret;
+    HCURSOR cursor = nullptr;
+    std::vector<HCURSOR> cursorsSet;
 };
 
 std::recursive_mutex& Lock();
 State& GetState();
 bool Valid(HWND window);
+// Equal but for ASCII letter case (class names).
+bool SameNoCase(const std::string& a, const std::string& b);
 // Advances the clock to `until` (or until `stop` has ended, when given), firing due timers.
 void RunClock(std::uint64_t until, HWND stop);
 // The earliest due time of a timer of the window or its children; false when it has none.
 bool NextTimerOf(HWND window, std::uint64_t* due);
 // Removes the window's timers (and its children's).
 void DropTimers(HWND window);
+// The registered class of that name (ASCII case ignored), or null.
+const WindowClass* FindClass(const std::string& name);
+// What a window answers a message that its procedures leave (DefWindowProc).
+LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Forgets focus and caret of a window that goes.
+void ForgetWindow(HWND window);
+// The stand-in font's handle, given to the controls of a dialog.
+HFONT StandInFont();
 
 }  // namespace ui
 }  // namespace wy

@@ -19,6 +19,13 @@ State& GetState() {
     return state;
 }
 
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 bool Valid(HWND window) {
     if (!window)
         return false;
@@ -37,13 +44,6 @@ using wy::ui::Valid;
 
 namespace {
 
-bool sameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 int copyText(const std::string& text, LPSTR buffer, int size) {
     if (!buffer || size <= 0)
         return 0;
@@ -58,6 +58,9 @@ void destroy(HWND window) {
         return;
     if (window->procedure)
         window->procedure(window, WM_DESTROY, 0, 0);
+    else if (window->windowProcedure)
+        window->windowProcedure(window, WM_DESTROY, 0, 0);
+    wy::ui::ForgetWindow(window);
     std::vector<HWND> children = window->children;
     for (HWND child : children)
         destroy(child);
@@ -90,7 +93,7 @@ std::vector<int> buttonsOf(UINT type) {
 
 extern "C" {
 
-HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int, int,
+HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int width, int height,
                     HWND parent, UINT_PTR controlId, HINSTANCE, LPVOID) try {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     if (parent && !Valid(parent)) {
@@ -103,10 +106,19 @@ HWND CreateWindowEx(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int,
     window->style = style;
     window->parent = parent;
     window->id = parent ? static_cast<int>(controlId) : 0;
+    window->width = width > 0 ? width : 0;
+    window->height = height > 0 ? height : 0;
+    if (const wy::ui::WindowClass* registered = wy::ui::FindClass(window->className))
+        window->windowProcedure = registered->attributes.lpfnWndProc;
     HWND handle = window.get();
     GetState().windows.push_back(std::move(window));
     if (parent)
         parent->children.push_back(handle);
+    if (handle->windowProcedure && (handle->windowProcedure(handle, WM_NCCREATE, 0, 0) == 0 ||
+                                    handle->windowProcedure(handle, WM_CREATE, 0, 0) == -1)) {
+        destroy(handle);
+        return nullptr;
+    }
     return handle;
 } catch (...) {
     SetLastError(ERROR_OUTOFMEMORY);
@@ -133,7 +145,7 @@ HWND FindWindow(LPCSTR className, LPCSTR title) {
     for (const auto& w : GetState().windows) {
         if (w->parent)
             continue;
-        if (className && !sameNoCase(w->className, className))
+        if (className && !wy::ui::SameNoCase(w->className, className))
             continue;
         if (title && w->text != title)
             continue;
@@ -254,6 +266,24 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) try
     // A dialog's procedure sees its messages first; what it leaves goes to the default handling.
     if (window->procedure && message != WM_SETTEXT && message != WM_GETTEXT && message != WM_GETTEXTLENGTH)
         return window->procedure(window, message, wParam, lParam);
+    // A window of a registered class: its procedure sees everything and calls DefWindowProc.
+    if (window->windowProcedure)
+        return window->windowProcedure(window, message, wParam, lParam);
+    return wy::ui::DefaultHandling(window, message, wParam, lParam);
+} catch (...) {
+    return 0;
+}
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) try {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    return Valid(window) ? wy::ui::DefaultHandling(window, message, wParam, lParam) : 0;
+} catch (...) {
+    return 0;
+}
+
+}  // extern "C"
+
+LRESULT wy::ui::DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT:
         window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -334,12 +364,14 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) try
         window->rangeHigh = static_cast<int>(static_cast<std::int16_t>(lParam & 0xFFFF));
         window->rangeLow = static_cast<int>(static_cast<std::int16_t>((lParam >> 16) & 0xFFFF));
         return 0;
+    case WM_NCCREATE:
+        return TRUE;
     default:
         return 0;
     }
-} catch (...) {
-    return 0;
 }
+
+extern "C" {
 
 LRESULT SendDlgItemMessage(HWND dialog, int controlId, UINT message, WPARAM wParam, LPARAM lParam) {
     HWND control = GetDlgItem(dialog, controlId);
@@ -408,6 +440,11 @@ void WyUiReset(void) {
     state.help.clear();
     state.mainWindow = nullptr;
     state.failNextTimer = false;
+    state.focus = nullptr;
+    state.caret = wy::ui::Caret();
+    state.cursor = nullptr;
+    state.cursorsSet.clear();
+    state.classes.clear();
 }
 
 }  // extern "C"
