@@ -59,8 +59,11 @@ STATUS ObjectWriter::begin(DWORD clearSize, WORD objectClass, WORD privileges) {
     clearSize_ = clearSize;
     const uint64_t stored = seal_.sealed ? sealedSize(clearSize) : clearSize;
     if (stored > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    tx_ = std::make_unique<Transaction>(file_);
-    if (STATUS st = tx_->status()) return st;
+    // Inside a caller's write transaction, the object is part of it.
+    if (sqlite3_get_autocommit(file_.sql)) {
+        tx_ = std::make_unique<Transaction>(file_);
+        if (STATUS st = tx_->status()) return st;
+    }
     if (STATUS st = newObjectRow(file_, static_cast<DWORD>(stored), objectClass, privileges, &id_)) return st;
     rows_ = std::make_unique<StoredWriter>(file_, id_);
     if (seal_.sealed) {
@@ -136,7 +139,8 @@ STATUS ObjectWriter::finish(DWORD* objectId) {
     }
     if (STATUS st = rows_->finish()) return st;
     rows_.reset();
-    if (STATUS st = tx_->commit()) return st;
+    if (tx_)
+        if (STATUS st = tx_->commit()) return st;
     *objectId = id_;
     return NOERROR;
 }

@@ -25,7 +25,7 @@ struct ObjectSeal {
 STATUS noteObjectSeal(const Note& note, bool withDecrypted, ObjectSeal* seal);
 
 // Makes a new object of clearSize bytes, given in order by write, in one transaction of the
-// database: nothing stays unless finish succeeds.
+// database (the caller's, when one is under way): nothing stays unless finish succeeds.
 class ObjectWriter {
 public:
     ObjectWriter(DbFile& file, const ObjectSeal& seal) : file_(file), seal_(seal) {}
