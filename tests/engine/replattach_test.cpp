@@ -218,6 +218,33 @@ TEST_F(ReplicatedAttachments, ASealedNoteTravelsOnFromAReplicaThatReceivedIt) {
     EXPECT_EQ(files("app.qsf", "other"), digests({other}));
 }
 
+// A signed document verifies on the replica: its file values name other object IDs there.
+TEST_F(ReplicatedAttachments, ASignedDocumentStillVerifiesOnTheReplica) {
+    for (bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "clear");
+        const std::string name = sealed ? "sealed.qsf" : "clear.qsf", server = "Srv!!" + name;
+        makePair(name);
+        const std::string alpha = payload("ALPHA-", 20000);
+        add(server, "filler", payload("FILLER-", 3000), false);
+        add(name, "doc", alpha, sealed);
+        {
+            DBHANDLE db = openDb(name);
+            NOTEHANDLE n = note(db, "doc");
+            notes_.push_back(n);
+            ASSERT_EQ(EngNoteAddSignature(n), 0);
+            ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        }
+        closeAll();
+        ASSERT_EQ(replicate(), 0);
+        DBHANDLE db = openDb(server);
+        NOTEHANDLE n = note(db, "doc");
+        notes_.push_back(n);
+        EXPECT_EQ(EngNoteVerifySignature(n, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(files(server, "doc"), digests({alpha}));
+        closeAll();
+    }
+}
+
 // Both replicas change the attachment at one sequence: the winner and the conflict document
 // each keep their own bytes on both sides.
 TEST_F(ReplicatedAttachments, AConflictKeepsTheBytesOfBothVersions) {

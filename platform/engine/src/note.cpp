@@ -298,11 +298,16 @@ STATUS storeNote(Note& note) {
         }
     }
     if (note.sealedObjectsSeen) {
-        // Sealed file values hide the objects they name: they are listed in the clear.
+        // Sealed file values hide the objects they name: they are listed in the clear, under
+        // the IDs they named where the note came from.
+        const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
         std::vector<ObjectName> names;
-        for (DWORD id : note.sealedObjects) names.push_back({id, id});
-        if ((st = listObjects(file, UNIVERSALNOTEID{note.oid.File, note.oid.Note}, names, note.sealedObjectsWhole)))
-            return st;
+        for (DWORD id : note.sealedObjects) {
+            ObjectName name{id, id};
+            if ((st = namedObject(file, unid, id, &name.named))) return st;
+            names.push_back(name);
+        }
+        if ((st = listObjects(file, unid, names, note.sealedObjectsWhole))) return st;
     }
     if ((st = tx.commit())) return st;
     markStored(note, image, target.id, seq, added);

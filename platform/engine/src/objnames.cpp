@@ -82,6 +82,19 @@ STATUS localObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD named, DWORD
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+STATUS namedObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD object, DWORD* named) {
+    *named = object;
+    STATUS st;
+    if (!object) return NOERROR;
+    if (!hasListTable(file, &st)) return st;
+    Stmt q(file, "SELECT named FROM object_names WHERE unid = ?1 AND object = ?2");
+    if ((st = q.status())) return st;
+    q.bind(1, &unid, sizeof unid).bind(2, int64_t(object));
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) *named = static_cast<DWORD>(q.integer(0));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
 STATUS unlistObject(DbFile& file, DWORD object) {
     STATUS st;
     if (!hasListTable(file, &st)) return st;
@@ -115,7 +128,9 @@ STATUS versionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* 
     for (const ItemRef& item : refs) {
         DWORD id, fileSize;
         if (!fileObjectOf(item.value, item.length, &id, &fileSize)) continue;
-        if (std::any_of(names->begin(), names->end(), [id](const ObjectName& n) { return n.named == id; })) continue;
+        if (std::any_of(names->begin(), names->end(),
+                        [id](const ObjectName& n) { return n.named == id || n.object == id; }))
+            continue;
         // A clear object holds the file's bytes as they are: an object of another size is not
         // this value's (a value copied from another replica without its bytes names that
         // replica's ID), and is left alone.

@@ -4,7 +4,8 @@
 // that holds its bytes). A note's own objects are listed under their own IDs; a sealed note
 // received from another replica names that replica's IDs, which cannot be rewritten without
 // the note's key, so each is listed with the copy made here, and decryption makes the values
-// name the copies.
+// name the copies. A clear value made to name a copy lists it too, so that a signature (made
+// over the values as the signer's database named them) still holds.
 #pragma once
 
 #include "storage.h"
@@ -29,6 +30,9 @@ STATUS moveListedObjects(DbFile& file, const UNIVERSALNOTEID& from, const UNIVER
 // The object of this database that holds what a value of the note names: the listed one, else
 // the named ID itself.
 STATUS localObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD named, DWORD* object);
+// The ID a value of the note named before it was made to name this database's object: the
+// listed name of the object, else the object's own ID.
+STATUS namedObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD object, DWORD* named);
 // Takes a freed object out of the lists.
 STATUS unlistObject(DbFile& file, DWORD object);
 // Makes the IDs this database gives new objects greater than `id`, so that no new object of

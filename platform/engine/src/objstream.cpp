@@ -233,9 +233,10 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size) {
     return true;
 }
 
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* made) {
     struct Copied {
         Item* item;
+        DWORD source;
         DWORD id;
     };
     std::vector<Copied> copies;
@@ -251,7 +252,7 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
             continue;
         }
         if (st) break;
-        copies.push_back({&item, copy});
+        copies.push_back({&item, id, copy});
     }
     if (!st) {
         // Every copy is made: the values now name them (in new value blocks).
@@ -264,7 +265,10 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
             values.push_back(h);
         }
         if (!st) {
-            for (size_t i = 0; i < copies.size(); ++i) replaceValue(*copies[i].item, values[i], copies[i].item->length);
+            for (size_t i = 0; i < copies.size(); ++i) {
+                replaceValue(*copies[i].item, values[i], copies[i].item->length);
+                if (made) made->emplace_back(copies[i].source, copies[i].id);
+            }
             return NOERROR;
         }
         for (MEMHANDLE h : values) removeHandle(h);

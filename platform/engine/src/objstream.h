@@ -96,7 +96,9 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size);
 
 // Gives each attachment item of the note (clear values) a copy of its object, made in `to`
 // as it is stored (sealed bytes stay sealed), so that every note owns its objects. A failure
-// frees the copies made and leaves the note as it was.
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to);
+// frees the copies made and leaves the note as it was. `copies` (may be null) receives each
+// object copied with its copy.
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to,
+                       std::vector<std::pair<DWORD, DWORD>>* copies = nullptr);
 
 }  // namespace eng

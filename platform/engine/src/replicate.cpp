@@ -194,40 +194,56 @@ private:
         return write(nullptr, c, stamp + 1);
     }
 
-    // Gives the receiver its own copy of every object the sender's version names: clear file
+    // Gives the receiver its own copy of every object the sender's version names. Clear file
     // values are made to name the copies; sealed ones cannot be changed without the note's key,
-    // so their copies are listed for the note under the IDs the values name (objnames.h).
+    // so their copies are listed for the note under the IDs the values name (objnames.h). The
+    // copies of clear values are listed too, under the IDs the values named where the note was
+    // signed, so that its signature still holds.
     STATUS carryObjects(const SourceNote& n, std::string* items, std::vector<ObjectName>* listed) {
         const UNIVERSALNOTEID& source = n.sourceUnid ? *n.sourceUnid : n.row.unid;
         std::vector<ObjectName> named;
         if (STATUS st = listedObjects(from_, source, &named)) return st;
-        DWORD highest = 0;
+        std::vector<ItemRef> refs;
+        if (STATUS st = parseItems(reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), &refs)) return st;
+        // No object made here may take an ID that a value or the list names.
+        DWORD highest = 0, id, size;
+        bool clear = false;
+        for (const ObjectName& o : named) highest = std::max(highest, o.named);
+        for (const ItemRef& r : refs)
+            if (fileObjectOf(r.value, r.length, &id, &size)) {
+                clear = true;
+                highest = std::max(highest, id);
+            }
+        if (highest)
+            if (STATUS st = reserveObjectIds(file_, highest)) return st;
         for (const ObjectName& o : named) {
+            if (std::any_of(refs.begin(), refs.end(), [&](const ItemRef& r) {
+                    return fileObjectOf(r.value, r.length, &id, &size) && id == o.object;
+                }))
+                continue;  // a clear value's: listed below with its copy
             ObjectName copy{o.named, 0};
             if (o.object) {
                 const STATUS st = copyObject(from_, o.object, file_, &copy.object);
                 if (st && st != ERR_OBJECT_NOT_FOUND) return st;  // one that is gone stays gone
             }
             listed->push_back(copy);
-            highest = std::max(highest, o.named);
         }
-        if (highest && !listed->empty())
-            if (STATUS st = reserveObjectIds(file_, highest)) return st;
-        std::vector<ItemRef> refs;
-        if (STATUS st = parseItems(reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), &refs)) return st;
-        DWORD id, size;
-        if (std::none_of(refs.begin(), refs.end(),
-                         [&](const ItemRef& r) { return fileObjectOf(r.value, r.length, &id, &size); })) {
+        if (!clear) {
             *items = n.items;
             return NOERROR;
         }
         Note note;
+        std::vector<std::pair<DWORD, DWORD>> copies;
         STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), n.row.modified);
-        if (!st) st = copyNoteObjects(note, from_, file_);
+        if (!st) st = copyNoteObjects(note, from_, file_, &copies);
         std::vector<int64_t> stamps;
         for (const Item& item : note.items) stamps.push_back(item.modified);
         if (!st) st = encodeItems(note, stamps, items);
         freeItems(note);
+        for (size_t i = 0; i < copies.size() && !st; ++i) {
+            ObjectName copy{0, copies[i].second};
+            if (!(st = namedObject(from_, source, copies[i].first, &copy.named))) listed->push_back(copy);
+        }
         return st;
     }
 
