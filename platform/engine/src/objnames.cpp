@@ -23,6 +23,19 @@ STATUS ensureListTable(DbFile& file) {
                      "CREATE INDEX IF NOT EXISTS object_names_by_object ON object_names(object);");
 }
 
+// The other ID of the note's row that the query finds by one (`key` itself when none does).
+STATUS listedPartner(DbFile& file, const char* query, const UNIVERSALNOTEID& unid, DWORD key, DWORD* partner) {
+    *partner = key;
+    STATUS st;
+    if (!hasListTable(file, &st)) return st;
+    Stmt q(file, query);
+    if ((st = q.status())) return st;
+    q.bind(1, &unid, sizeof unid).bind(2, int64_t(key));
+    const int rc = q.step();
+    if (rc == SQLITE_ROW) *partner = static_cast<DWORD>(q.integer(0));
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
 STATUS unlistNote(DbFile& file, const UNIVERSALNOTEID& unid) {
     STATUS st;
     if (!hasListTable(file, &st)) return st;
@@ -71,28 +84,15 @@ STATUS moveListedObjects(DbFile& file, const UNIVERSALNOTEID& from, const UNIVER
 }
 
 STATUS localObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD named, DWORD* object) {
-    *object = named;
-    STATUS st;
-    if (!hasListTable(file, &st)) return st;
-    Stmt q(file, "SELECT object FROM object_names WHERE unid = ?1 AND named = ?2");
-    if ((st = q.status())) return st;
-    q.bind(1, &unid, sizeof unid).bind(2, int64_t(named));
-    const int rc = q.step();
-    if (rc == SQLITE_ROW) *object = static_cast<DWORD>(q.integer(0));
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    return listedPartner(file, "SELECT object FROM object_names WHERE unid = ?1 AND named = ?2", unid, named, object);
 }
 
 STATUS namedObject(DbFile& file, const UNIVERSALNOTEID& unid, DWORD object, DWORD* named) {
-    *named = object;
-    STATUS st;
-    if (!object) return NOERROR;
-    if (!hasListTable(file, &st)) return st;
-    Stmt q(file, "SELECT named FROM object_names WHERE unid = ?1 AND object = ?2");
-    if ((st = q.status())) return st;
-    q.bind(1, &unid, sizeof unid).bind(2, int64_t(object));
-    const int rc = q.step();
-    if (rc == SQLITE_ROW) *named = static_cast<DWORD>(q.integer(0));
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    if (!object) {
+        *named = 0;
+        return NOERROR;
+    }
+    return listedPartner(file, "SELECT named FROM object_names WHERE unid = ?1 AND object = ?2", unid, object, named);
 }
 
 STATUS unlistObject(DbFile& file, DWORD object) {
