@@ -256,6 +256,28 @@ TEST_F(Attachments, TheStoredNameIsDataNeverAPathThatLeavesTheFolder) {
     EXPECT_FALSE(contains(wytest::readFile(env_.file("escape.txt")), "escape"));
 }
 
+// Deleting a document frees the objects its attachments name, and only those: a value that
+// names an object of another size (copied from elsewhere without its bytes) leaves it alone.
+TEST_F(Attachments, DeletingADocumentFreesItsOwnAttachmentsOnly) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE keep = newNote(db);
+    ASSERT_EQ(attach(keep, "k", "KEEP-" + pattern(5000)), 0);
+    save(keep);
+    const DWORD kept = fileItems(keep).front().objectId;
+    NOTEHANDLE doomed = newNote(db);
+    ASSERT_EQ(attach(doomed, "d", "GONE-" + pattern(70000)), 0);
+    appendLast(doomed, TYPE_OBJECT, fileValue(kept, 12, "stray").substr(2));
+    const NOTEID id = save(doomed);
+    const DWORD own = fileItems(doomed).front().objectId;
+    ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
+    EXPECT_FALSE(objectExists(db, own));
+    EXPECT_TRUE(objectExists(db, kept));
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    EXPECT_FALSE(contains(stored(), "GONE-"));
+    EXPECT_TRUE(contains(stored(), "KEEP-"));
+}
+
 TEST_F(Attachments, BadFileValuesGiveAStatusAndChangeNothing) {
     DBHANDLE db = makeDb();
     NOTEHANDLE n = newNote(db);

@@ -2,6 +2,7 @@
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
 #include "acl.h"
 #include "security.h"
+#include "objnames.h"
 #include "objstream.h"
 #include "storage.h"
 
@@ -296,6 +297,18 @@ STATUS storeNote(Note& note) {
             scrub = scrub || d.secret;
         }
     }
+    if (note.sealedObjectsSeen) {
+        // Sealed file values hide the objects they name: they are listed in the clear, under
+        // the IDs they named where the note came from.
+        const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+        std::vector<ObjectName> names;
+        for (DWORD id : note.sealedObjects) {
+            ObjectName name{id, id};
+            if ((st = namedObject(file, unid, id, &name.named))) return st;
+            names.push_back(name);
+        }
+        if ((st = listObjects(file, unid, names, note.sealedObjectsWhole))) return st;
+    }
     if ((st = tx.commit())) return st;
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);
@@ -324,6 +337,20 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
     if (st) return st;
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
     if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
+    {
+        // The note's attachments go with it.
+        std::string items;
+        {
+            Stmt q(file, "SELECT items FROM notes WHERE id = ?1");
+            q.bind(1, id);
+            if ((st = q.row(ERR_NOTE_NOT_FOUND))) return st;
+            size_t size = 0;
+            const uint8_t* bytes = q.blob(0, &size);
+            if (bytes) items.assign(reinterpret_cast<const char*>(bytes), size);
+        }
+        if ((st = freeVersionObjects(file, row.unid, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
+            return st;
+    }
     {
         Stmt q(file, "DELETE FROM notes WHERE id = ?1");
         q.bind(1, id);

@@ -1,6 +1,7 @@
 // Database objects: blocks of bytes stored in a database outside any note, read and written
 // in parts.
 #include "acl.h"
+#include "objnames.h"
 #include "objrows.h"
 #include "objstream.h"
 
@@ -33,7 +34,8 @@ STATUS freeObject(DbFile& file, DWORD id, bool* found) {
     // Also inside a caller's transaction: no transaction of its own. The object's bytes leave
     // the side file once the change is committed, so that the bytes of a deleted attachment (or
     // the clear original of a sealed one) do not stay behind.
-    return deleteObjectRows(file, id, found);
+    if (STATUS st = deleteObjectRows(file, id, found)) return st;
+    return unlistObject(file, id);
 }
 
 }  // namespace eng

@@ -59,8 +59,11 @@ STATUS ObjectWriter::begin(DWORD clearSize, WORD objectClass, WORD privileges) {
     clearSize_ = clearSize;
     const uint64_t stored = seal_.sealed ? sealedSize(clearSize) : clearSize;
     if (stored > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    tx_ = std::make_unique<Transaction>(file_);
-    if (STATUS st = tx_->status()) return st;
+    // Inside a caller's write transaction, the object is part of it.
+    if (sqlite3_get_autocommit(file_.sql)) {
+        tx_ = std::make_unique<Transaction>(file_);
+        if (STATUS st = tx_->status()) return st;
+    }
     if (STATUS st = newObjectRow(file_, static_cast<DWORD>(stored), objectClass, privileges, &id_)) return st;
     rows_ = std::make_unique<StoredWriter>(file_, id_);
     if (seal_.sealed) {
@@ -136,7 +139,8 @@ STATUS ObjectWriter::finish(DWORD* objectId) {
     }
     if (STATUS st = rows_->finish()) return st;
     rows_.reset();
-    if (STATUS st = tx_->commit()) return st;
+    if (tx_)
+        if (STATUS st = tx_->commit()) return st;
     *objectId = id_;
     return NOERROR;
 }
@@ -229,9 +233,10 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size) {
     return true;
 }
 
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* made) {
     struct Copied {
         Item* item;
+        DWORD source;
         DWORD id;
     };
     std::vector<Copied> copies;
@@ -247,7 +252,7 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
             continue;
         }
         if (st) break;
-        copies.push_back({&item, copy});
+        copies.push_back({&item, id, copy});
     }
     if (!st) {
         // Every copy is made: the values now name them (in new value blocks).
@@ -260,7 +265,10 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to) {
             values.push_back(h);
         }
         if (!st) {
-            for (size_t i = 0; i < copies.size(); ++i) replaceValue(*copies[i].item, values[i], copies[i].item->length);
+            for (size_t i = 0; i < copies.size(); ++i) {
+                replaceValue(*copies[i].item, values[i], copies[i].item->length);
+                if (made) made->emplace_back(copies[i].source, copies[i].id);
+            }
             return NOERROR;
         }
         for (MEMHANDLE h : values) removeHandle(h);

@@ -25,7 +25,7 @@ struct ObjectSeal {
 STATUS noteObjectSeal(const Note& note, bool withDecrypted, ObjectSeal* seal);
 
 // Makes a new object of clearSize bytes, given in order by write, in one transaction of the
-// database: nothing stays unless finish succeeds.
+// database (the caller's, when one is under way): nothing stays unless finish succeeds.
 class ObjectWriter {
 public:
     ObjectWriter(DbFile& file, const ObjectSeal& seal) : file_(file), seal_(seal) {}
@@ -96,7 +96,9 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size);
 
 // Gives each attachment item of the note (clear values) a copy of its object, made in `to`
 // as it is stored (sealed bytes stay sealed), so that every note owns its objects. A failure
-// frees the copies made and leaves the note as it was.
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to);
+// frees the copies made and leaves the note as it was. `copies` (may be null) receives each
+// object copied with its copy.
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to,
+                       std::vector<std::pair<DWORD, DWORD>>* copies = nullptr);
 
 }  // namespace eng

@@ -4,11 +4,15 @@
 // takes up what was not received.
 #include "acl.h"
 #include "dbadmin.h"
+#include "objnames.h"
+#include "objstream.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace eng {
 namespace {
@@ -76,6 +80,10 @@ struct SourceNote {
     std::string title;
     bool hasTitle = false;
     std::string items;
+    // The sender's note whose objects these items name, when it is not row.unid (a conflict
+    // document made of the sender's version).
+    std::optional<UNIVERSALNOTEID> sourceUnid;
+    bool objectsCarried = false;  // the items name the receiver's objects already
 };
 
 // The universal ID of the conflict document of a losing version: the same on every replica, so
@@ -90,8 +98,8 @@ UNIVERSALNOTEID conflictUnid(const UNIVERSALNOTEID& loser, int64_t seqTime) {
 
 class Receiver {
 public:
-    Receiver(Database& to, REPLFILESTATS& counts, DWORD& stubs, int64_t stamp)
-        : to_(to), file_(*to.file), counts_(counts), stubs_(stubs), echoStamp_(stamp) {}
+    Receiver(DbFile& from, Database& to, REPLFILESTATS& counts, DWORD& stubs, int64_t stamp)
+        : from_(from), to_(to), file_(*to.file), counts_(counts), stubs_(stubs), echoStamp_(stamp) {}
     // Whether a version was written with the stamp: only then is the stamp the receiver's to
     // keep as an echo (a stamp no row holds may be given to a later change).
     bool wroteEcho() const { return wroteEcho_; }
@@ -117,14 +125,17 @@ public:
         const uint8_t* bytes = q.blob(kNoteRowColumns, &size);
         const std::string haveItems = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
         if (n.row.seq < have.seq || (n.row.seq == have.seq && n.row.seqTime == have.seqTime)) return NOERROR;
+        bool haveKept = false;
         if (n.row.seq == have.seq) {
             // Two different changes at one sequence: the later one wins everywhere, the other
             // is kept beside it as a conflict document.
             const bool incomingWins = n.row.seqTime > have.seqTime;
-            if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items, stamp))
+            if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
+                                         incomingWins, stamp, &haveKept))
                 return st;
             if (!incomingWins) return NOERROR;
         }
+        STATUS st = NOERROR;
         if (n.row.deleted) {
             if (have.deleted) return NOERROR;
             if (!allowed(Action::Delete, have.noteClass)) return NOERROR;
@@ -133,6 +144,11 @@ public:
             if (!allowed(Action::Update, have.noteClass)) return NOERROR;
             ++counts_.NotesUpdated;
         }
+        // The objects of the version replaced go with it, unless its conflict document took them.
+        if (!have.deleted && !haveKept &&
+            (st = freeVersionObjects(file_, have.unid, reinterpret_cast<const uint8_t*>(haveItems.data()),
+                                     haveItems.size())))
+            return st;
         return write(&have, n, stamp);
     }
 
@@ -143,17 +159,21 @@ private:
         return eng::allowed(rights, action, noteClass) == NOERROR;
     }
 
-    STATUS keepConflict(const NoteRow& loser, const std::string& items, int64_t stamp) {
+    // Keeps the losing version as a conflict document. The receiver's own version (`own`) takes
+    // its objects along (*kept); the sender's gets copies, as any version it sends.
+    STATUS keepConflict(const NoteRow& loser, const std::string& items, bool own, int64_t stamp, bool* kept) {
         if (loser.deleted || !(loser.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
         SourceNote c;
         c.row = loser;
         c.row.unid = conflictUnid(loser.unid, loser.seqTime);
         c.row.seq = 1;
-        Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1");
-        q.bind(1, &c.row.unid, sizeof c.row.unid);
-        const int rc = q.step();
-        if (rc == SQLITE_ROW) return NOERROR;  // kept already
-        if (rc != SQLITE_DONE) return sqlStatus(rc);
+        {
+            Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1");
+            q.bind(1, &c.row.unid, sizeof c.row.unid);
+            const int rc = q.step();
+            if (rc == SQLITE_ROW) return NOERROR;  // kept already
+            if (rc != SQLITE_DONE) return sqlStatus(rc);
+        }
         Note note;
         if (STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(items.data()), items.size(), stamp)) return st;
         const std::string mark = textItemValue("1");
@@ -163,14 +183,83 @@ private:
         if (STATUS st = encodeItems(note, stamps, &c.items)) return st;
         freeItems(note);
         ++counts_.Conflicts;
+        if (own) {
+            if (STATUS st = moveListedObjects(file_, loser.unid, c.row.unid)) return st;
+            *kept = true;
+            c.objectsCarried = true;
+        } else {
+            c.sourceUnid = loser.unid;
+        }
         // A stamp of their own: the conflict document is new to the sender too.
         return write(nullptr, c, stamp + 1);
+    }
+
+    // Gives the receiver its own copy of every object the sender's version names. Clear file
+    // values are made to name the copies; sealed ones cannot be changed without the note's key,
+    // so their copies are listed for the note under the IDs the values name (objnames.h). The
+    // copies of clear values are listed too, under the IDs the values named where the note was
+    // signed, so that its signature still holds.
+    STATUS carryObjects(const SourceNote& n, std::string* items, std::vector<ObjectName>* listed) {
+        const UNIVERSALNOTEID& source = n.sourceUnid ? *n.sourceUnid : n.row.unid;
+        std::vector<ObjectName> named;
+        if (STATUS st = listedObjects(from_, source, &named)) return st;
+        std::vector<ItemRef> refs;
+        if (STATUS st = parseItems(reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), &refs)) return st;
+        // No object made here may take an ID that a value or the list names.
+        DWORD highest = 0, id, size;
+        bool clear = false;
+        for (const ObjectName& o : named) highest = std::max(highest, o.named);
+        for (const ItemRef& r : refs)
+            if (fileObjectOf(r.value, r.length, &id, &size)) {
+                clear = true;
+                highest = std::max(highest, id);
+            }
+        if (highest)
+            if (STATUS st = reserveObjectIds(file_, highest)) return st;
+        for (const ObjectName& o : named) {
+            if (std::any_of(refs.begin(), refs.end(), [&](const ItemRef& r) {
+                    return fileObjectOf(r.value, r.length, &id, &size) && id == o.object;
+                }))
+                continue;  // a clear value's: listed below with its copy
+            ObjectName copy{o.named, 0};
+            if (o.object) {
+                const STATUS st = copyObject(from_, o.object, file_, &copy.object);
+                if (st && st != ERR_OBJECT_NOT_FOUND) return st;  // one that is gone stays gone
+            }
+            listed->push_back(copy);
+        }
+        if (!clear) {
+            *items = n.items;
+            return NOERROR;
+        }
+        Note note;
+        std::vector<std::pair<DWORD, DWORD>> copies;
+        STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), n.row.modified);
+        if (!st) st = copyNoteObjects(note, from_, file_, &copies);
+        std::vector<int64_t> stamps;
+        for (const Item& item : note.items) stamps.push_back(item.modified);
+        if (!st) st = encodeItems(note, stamps, items);
+        freeItems(note);
+        for (size_t i = 0; i < copies.size() && !st; ++i) {
+            ObjectName copy{0, copies[i].second};
+            if (!(st = namedObject(from_, source, copies[i].first, &copy.named))) listed->push_back(copy);
+        }
+        return st;
     }
 
     // Writes the source's version of a note: over the receiver's row, or as a new row. The
     // receiver's own change stamp marks it, so that its modified-note queries see it.
     STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp) {
         const NoteRow& r = n.row;
+        std::string carried;
+        std::vector<ObjectName> listed;
+        if (!r.deleted && !n.objectsCarried) {
+            if (STATUS st = carryObjects(n, &carried, &listed)) return st;
+        } else {
+            carried = n.items;
+        }
+        if (!n.objectsCarried)
+            if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
                              " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, items = ?11 WHERE id = ?1"
                            : "INSERT INTO notes(id, seq, seq_time, class, modified, added, deleted, privileges, flags,"
@@ -188,16 +277,17 @@ private:
         if (r.deleted)
             q.bindNull(11);
         else
-            q.bindStatic(11, n.items.data(), n.items.size());
+            q.bindStatic(11, carried.data(), carried.size());
         if (STATUS st = q.run()) return st;
         if (stamp == echoStamp_) wroteEcho_ = true;
         const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));
         UNIVERSALNOTEID parent;
         const bool response =
-            !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), &parent);
+            !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
         return indexParent(file_, id, response ? &parent : nullptr);
     }
 
+    DbFile& from_;
     Database& to_;
     DbFile& file_;
     REPLFILESTATS& counts_;
@@ -234,7 +324,7 @@ STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPL
     if ((st = readableClasses(from, &readable))) return st;
     const DWORD before = counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts;
     int64_t upTo = since;
-    Receiver receiver(to, counts, stats.StubsInitialized, stamp);
+    Receiver receiver(*from.file, to, counts, stats.StubsInitialized, stamp);
     // Two ranges of stamps, so that the echo is stepped over rather than read: before it, and
     // after it (or after the history when that is later).
     const std::pair<int64_t, int64_t> ranges[2] = {{since, echo > since ? echo : since},

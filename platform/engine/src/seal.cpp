@@ -2,6 +2,7 @@
 // note key; the "$Seal" item holds that key wrapped for each secret key and public key that
 // may open it. Decryption happens in memory only; a decrypted note is sealed again whenever it
 // is stored.
+#include "objnames.h"
 #include "objstream.h"
 #include "security.h"
 
@@ -333,11 +334,18 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     if ((st = noteKeyOf(note, info, &key))) return st;
     std::unique_ptr<Note> sealed = copyNoteHeader(note);
     sealed->droppedObjects = note.droppedObjects;
+    // The objects that the file values being sealed name are listed in the clear; the list
+    // replaces the stored one unless a file value was sealed already (and is not seen).
+    sealed->sealedObjectsSeen = true;
+    sealed->sealedObjectsWhole = true;
     std::vector<uint8_t> bytes;
     for (const Item& item : note.items) {
         const uint8_t* v = itemValue(item);
         if (!v) return ERR_CORRUPT;
+        DWORD id, size;
+        if (readWord(v) == TYPE_SEALED && sameItemName(item.name, "$FILE")) sealed->sealedObjectsWhole = false;
         if ((item.flags & ITEM_SEAL) && readWord(v) != TYPE_SEALED && !isSecurityItem(item.name)) {
+            if (fileObjectOf(v, item.length, &id, &size)) sealed->sealedObjects.push_back(id);
             if ((st = sealValue(info.sealId, key, item.name, v, item.length, &bytes)) ||
                 (st = appendItem(*sealed, item.name, item.flags, bytes.data(), static_cast<DWORD>(bytes.size()))))
                 return st;
@@ -426,10 +434,13 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     std::vector<DWORD> madeObjects;
     eng::Database* db = nullptr;
     auto sourceSeal = [n](eng::ObjectSeal* seal) { return eng::noteObjectSeal(*n, true, seal); };
+    const UNIVERSALNOTEID unid{n->oid.File, n->oid.Note};
     for (size_t i = 0; i < items.size() && !st; ++i) {
-        DWORD id, size;
-        if (!eng::fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size)) continue;
+        DWORD named, id, size;
+        if (!eng::fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &named, &size)) continue;
         if (!db && !(db = eng::findDatabase(n->db, &st))) break;
+        // A sealed value of a note received from a replica names that replica's object.
+        if ((st = eng::localObject(*db->file, unid, named, &id))) break;
         DWORD made = 0;
         if ((st = eng::copyObjectBlocks(*db->file, id, size, sourceSeal, *db->file, objectSeal, &made))) break;
         madeObjects.push_back(made);
@@ -463,6 +474,9 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     }
     encodeSeal(info, &bytes);
     if ((st = eng::appendItem(*c, kSealItem, 0, bytes.data(), static_cast<DWORD>(bytes.size())))) return st;
+    c->sealedObjectsSeen = true;
+    c->sealedObjectsWhole = true;
+    c->sealedObjects = madeObjects;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
     made.keep = true;
@@ -492,10 +506,21 @@ STATUS EngNoteDecrypt(NOTEHANDLE note, WORD flags, DECRYPTION_KEY* key) try {
         DWORD length;
     };
     std::vector<Opened> opened;
+    eng::Database* db = nullptr;
+    const UNIVERSALNOTEID unid{n->oid.File, n->oid.Note};
     for (Item& item : n->items) {
         if (typeOf(item) != TYPE_SEALED) continue;
         eng::crypto::Secret clear;
         if ((st = openValue(info.sealId, noteKey, item, &clear))) return st;
+        // A file value of a note received from another replica names that replica's object:
+        // opened, it names the copy this database holds.
+        DWORD named, size;
+        if (eng::fileObjectOf(clear.data(), static_cast<DWORD>(clear.size()), &named, &size)) {
+            DWORD local = named;
+            if ((!db && !(db = eng::findDatabase(n->db, &st))) || (st = eng::localObject(*db->file, unid, named, &local)))
+                return st;
+            std::memcpy(clear.data() + 4, &local, sizeof local);
+        }
         eng::HandleGuard value;
         const auto length = static_cast<DWORD>(clear.size());
         if ((st = eng::newItemValue(clear.data(), length, value.out()))) return st;

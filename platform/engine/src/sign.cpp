@@ -1,5 +1,7 @@
 // Signing of notes: an Ed25519 signature of the user's ID over the note's ITEM_SIGN items,
 // kept in the "$Signature" item; verification, removal, the security query and the author.
+#include "objnames.h"
+#include "objstream.h"
 #include "security.h"
 
 #include <algorithm>
@@ -102,6 +104,20 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
                      [](const Item* a, const Item* b) { return foldItemName(a->name) < foldItemName(b->name); });
     std::vector<crypto::Secret> values;
     if (STATUS st = clearValues(note, items, &values)) return st;
+    // A file value made to name this database's copy of an object is signed as it named the
+    // object where it came from (objnames.h); a sealed value still names that one.
+    Database* db = nullptr;
+    const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uint8_t* stored = itemValue(*items[i]);
+        DWORD id, size, named;
+        if (!stored || readWord(stored) == TYPE_SEALED ||
+            !fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size))
+            continue;
+        STATUS st = NOERROR;
+        if ((!db && !(db = findDatabase(note.db, &st))) || (st = namedObject(*db->file, unid, id, &named))) return st;
+        std::memcpy(values[i].data() + 4, &named, sizeof named);
+    }
     std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', 1};
     putBytes(m, s.publicKey, sizeof s.publicKey);
     putDword(m, s.when.Innards[0]);

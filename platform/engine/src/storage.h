@@ -177,6 +177,12 @@ struct Note : Object {
         bool secret = false;  // the clear original of a sealed object: its bytes are scrubbed
     };
     std::vector<DroppedObject> droppedObjects;
+    // The objects its sealed file values name, as seen in the clear when they were sealed:
+    // listed beside the note when it is stored (objnames.h), in place of the list stored before
+    // when every file value was seen.
+    bool sealedObjectsSeen = false;
+    bool sealedObjectsWhole = false;
+    std::vector<DWORD> sealedObjects;
 };
 
 Note* findNote(NOTEHANDLE handle);
