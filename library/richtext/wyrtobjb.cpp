@@ -16,13 +16,15 @@ unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
 // ---- Construction and lifetime ---------------------------------------------------------------
 
-WYRTObjectBody::WYRTObjectBody() : Type(WYRTTYPE_OBJECT) {}
+// Bodies are made only once the library is started (0xC000000B before).
+WYRTObjectBody::WYRTObjectBody() { wy::RequireStarted(); }
 
-WYRTObjectBody::WYRTObjectBody(WORD) : Type(WYRTTYPE_OBJECT) {}
+WYRTObjectBody::WYRTObjectBody(WORD) { wy::RequireStarted(); }
 
-WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length) : Type(WYRTTYPE_OBJECT) {
-    AttachShared(memory, offset, static_cast<DWORD>(even(length)));
-    KnownLength = length;
+WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length)
+    : SharedHandle(memory), SharedOffset(offset), SharedSize(static_cast<std::uint32_t>(even(length))),
+      KnownLength(length) {
+    wy::RequireStarted();
 }
 
 WYRTObjectBody::~WYRTObjectBody() {
@@ -49,17 +51,6 @@ unsigned long WYRTObjectBody::Close() {
     PreviousRef.reset();
     --RefCount;
     return 0;
-}
-
-void WYRTObjectBody::CheckOpen() const {
-    if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
-}
-
-void WYRTObjectBody::AttachShared(MEMHANDLE handle, DWORD offset, DWORD size) {
-    SharedHandle = handle;
-    SharedOffset = offset;
-    SharedSize = size;
-    RecordChanged();
 }
 
 void WYRTObjectBody::DetachShared() {
@@ -115,7 +106,7 @@ unsigned long WYRTObjectBody::ReadHeaderLength() {
 
 unsigned long WYRTObjectBody::GetSize() { return RecordSize(); }
 
-unsigned long WYRTObjectBody::RecordSize() {
+unsigned long WYRTObjectBody::MeasureRecord() {
     CheckOpen();
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return 0;
@@ -308,13 +299,23 @@ int WYRTObjectBody::IsDirty() const {
     return (Flags & kDirty) ? TRUE : FALSE;
 }
 
+namespace {
+
+thread_local std::uint64_t t_dirtyMarks = 0;
+
+}  // namespace
+
+std::uint64_t wy::DirtyMarksOnThread() { return t_dirtyMarks; }
+
 unsigned long WYRTObjectBody::SetDirty(int dirty) {
     if (dirty) {
+        ++t_dirtyMarks;
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
     }
     if (UseValueBlock()) {
         // A record that lives only in its private copy is never reported clean.
+        ++t_dirtyMarks;
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
     }
