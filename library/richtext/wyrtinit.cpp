@@ -117,6 +117,22 @@ unsigned long WYRTParser::AddPABRecord(WYRTObjectBody* body) {
     return Body->AddParsedPABRecord(handle);
 }
 
+// A paragraph reference raises the highest PAB id by its own (read from its bytes).
+unsigned long WYRTParser::ParseReference(const BYTE* value, DWORD offset, DWORD length) {
+    AddPlainRecord(WYRTTYPE_PAB_REFERENCE, 0x83, SourceBlock, SourceOffset + offset, length);
+    static const unsigned long fixed = ODSLength(_CDPABREFERENCE);
+    if (((length + 1) & ~1ul) < fixed) return WYERR_CORRUPT;
+    return Body->AddParsedPABID(WYReadODSWord(value + offset + 2));
+}
+
+// A text-run prefix waits on the stack for the run it belongs to.
+void WYRTParser::PushRunPrefix(DWORD at, DWORD length) {
+    if (!CanPush()) wy::Throw(WYERR_RT_STACK_OVERFLOW);
+    auto* prefix = Make<WYRTObjectBody>(static_cast<WORD>(0xFFC3), SourceBlock, at, length);
+    prefix->SetType(WYRTTYPE_TEXT_RUN_PREFIX);
+    PushBody(prefix);
+}
+
 // A prefix is taken by the record right after it; when another record comes, the prefix goes
 // into the tree where it stands, so that no record is lost.
 void WYRTParser::SettleDanglingPrefix(WORD signature) {
@@ -149,13 +165,8 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
     case 0x81:
         AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, memory, at, length);
         return 0;
-    case 0x83: {
-        // A paragraph reference raises the highest PAB id by its own (read from its bytes).
-        AddPlainRecord(WYRTTYPE_PAB_REFERENCE, signature, memory, at, length);
-        static const unsigned long fixed = ODSLength(_CDPABREFERENCE);
-        if (((length + 1) & ~1ul) < fixed) return WYERR_CORRUPT;
-        return Body->AddParsedPABID(WYReadODSWord(value + offset + 2));
-    }
+    case 0x83:
+        return ParseReference(value, offset, length);
     case 0xBC:
         return AddPABRecord(
             wy::RTAccess::Body(plainRecord(WYRTTYPE_PAB_FORMULA_REFERENCE, signature, memory, at, length)));
@@ -357,12 +368,7 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
             AddCompositeData(signature, memory, at, length);
             return 0;
         }
-        {
-            if (!CanPush()) wy::Throw(WYERR_RT_STACK_OVERFLOW);
-            auto* prefix = Make<WYRTObjectBody>(signature, memory, at, length);
-            prefix->SetType(WYRTTYPE_TEXT_RUN_PREFIX);
-            PushBody(prefix);
-        }
+        PushRunPrefix(at, length);
         return 0;
     case 0xFFCA:
         if (TopIs(WYRTTYPE_ACTIVE_OBJECT))

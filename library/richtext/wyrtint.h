@@ -363,6 +363,10 @@ class WYRTObjectBody : public WYBody {
 public:
     static constexpr std::uint8_t kDirty = 0x01;
     static constexpr std::uint8_t kCDOutdated = 0x10;
+    // The header's length of the current record is known: the current block's size, less one
+    // with kLengthOdd (a record of odd length and its pad byte).
+    static constexpr std::uint8_t kLengthKnown = 0x02;
+    static constexpr std::uint8_t kLengthOdd = 0x04;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -435,10 +439,7 @@ public:
     // The size of this object's own record (GetSize of a container adds its subtree).
     unsigned long RecordSize() {
         // A record read in place whose length is known: its even length, within its block.
-        if (!Closed && !ValueBlock && SharedSize && !(SharedSize & 1) && KnownLength != kUnknownLength) {
-            const unsigned long length = (KnownLength + 1ul) & ~1ul;
-            return length < SharedSize ? length : SharedSize;
-        }
+        if (!Closed && !ValueBlock && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
         return MeasureRecord();
     }
 
@@ -492,10 +493,23 @@ protected:
         if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
     }
     unsigned long CheckedStatus(unsigned long status) const { return wy::Report(status); }
-    // The header's length of the current record, read once and kept until the record changes.
-    unsigned long HeaderLength() { return KnownLength != kUnknownLength ? KnownLength : ReadHeaderLength(); }
+    // The header's length of the current record, read once and kept until the record changes
+    // (kept only when it is the current block's size or one less, which is how a record
+    // normally lies in its block; any other is read each time).
+    unsigned long HeaderLength() {
+        return (Flags & kLengthKnown) ? CurrentBlockSize() - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
+    }
     unsigned long ReadHeaderLength();
-    void RecordChanged() { KnownLength = kUnknownLength; }
+    void RecordChanged() { Flags &= static_cast<std::uint8_t>(~(kLengthKnown | kLengthOdd)); }
+    // Keeps the header's length of the current record when the block's size allows.
+    void KeepLength(unsigned long length) {
+        RecordChanged();
+        const unsigned long block = CurrentBlockSize();
+        if (length == block)
+            Flags |= kLengthKnown;
+        else if (length + 1 == block)
+            Flags |= kLengthKnown | kLengthOdd;
+    }
     void SetParent(WYRTBaseContainerBody* parent) { ParentRef.reset(parent); }
     void SetPrevious(WYRTObjectBody* previous) { PreviousRef.reset(previous); }
     void SetNext(WYRTObjectBody* next) { NextRef.reset(next); }
@@ -518,17 +532,16 @@ protected:
     // moved to the run's end.
     unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
-    static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
-
+    // (The small fields share one word, so that a body is 80 bytes: a parsed item holds one
+    // body for each of its records. The constructors set the type and the closed bit.)
     std::uint32_t IndexValue = wy::kRTUnsetIndex;
-    std::uint8_t TypeValue = WYRTTYPE_OBJECT;  // the rich-text type, 0..69
+    std::uint8_t TypeValue : 7;  // the rich-text type, 0..69
+    std::uint8_t Closed : 1;
     std::uint8_t Flags = 0;
-    std::uint8_t Closed = 0;
     std::uint16_t Spare = 0;  // room used by derived bodies
     MEMHANDLE SharedHandle = 0;
     std::uint32_t SharedOffset = 0;
     std::uint32_t SharedSize = 0;
-    std::uint32_t KnownLength = kUnknownLength;
     wy::BodyRef<WYRTBaseContainerBody> ParentRef;
     wy::BodyRef<WYRTObjectBody> PreviousRef;
     wy::BodyRef<WYRTObjectBody> NextRef;
@@ -1303,6 +1316,14 @@ public:
                 const unsigned long status = ParseTextRun(signature, SourceOffset + offset, length, fonts);
                 return status ? WYCheckStatus(status) : 0;
             }
+            if (signature == 0x83) {
+                const unsigned long status = ParseReference(value, offset, length);
+                return status ? WYCheckStatus(status) : 0;
+            }
+            if (signature == 0xFFC3) {
+                PushRunPrefix(SourceOffset + offset, length);
+                return 0;
+            }
         }
         return ParseAnyRecord(value, offset, signature, length, fonts, links);
     }
@@ -1313,6 +1334,8 @@ public:
 private:
     unsigned long ParseAnyRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length,
                                  WYFontTable* fonts, WYLinks* links);
+    unsigned long ParseReference(const BYTE* value, DWORD offset, DWORD length);
+    void PushRunPrefix(DWORD at, DWORD length);
     unsigned long Dispatch(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
                            WYLinks* links);
     void AddToContainer(const WYRTObject& object);

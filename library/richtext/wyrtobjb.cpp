@@ -17,13 +17,14 @@ unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 // ---- Construction and lifetime ---------------------------------------------------------------
 
 // Bodies are made only once the library is started (0xC000000B before).
-WYRTObjectBody::WYRTObjectBody() { wy::RequireStarted(); }
+WYRTObjectBody::WYRTObjectBody() : TypeValue(WYRTTYPE_OBJECT), Closed(0) { wy::RequireStarted(); }
 
-WYRTObjectBody::WYRTObjectBody(WORD) { wy::RequireStarted(); }
+WYRTObjectBody::WYRTObjectBody(WORD) : TypeValue(WYRTTYPE_OBJECT), Closed(0) { wy::RequireStarted(); }
 
+// The record lies in its block with its pad byte: its length is known at once.
 WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length)
-    : SharedHandle(memory), SharedOffset(offset), SharedSize(static_cast<std::uint32_t>(even(length))),
-      KnownLength(length) {
+    : TypeValue(WYRTTYPE_OBJECT), Closed(0), Flags(static_cast<std::uint8_t>(kLengthKnown | ((length & 1) ? kLengthOdd : 0))),
+      SharedHandle(memory), SharedOffset(offset), SharedSize(static_cast<std::uint32_t>(even(length))) {
     wy::RequireStarted();
 }
 
@@ -93,14 +94,13 @@ unsigned long WYRTObjectBody::ReadHeaderLength() {
     const RecordView view(this);
     unsigned long length = 0;
     // The header itself must lie in the block.
-    const WORD first = WYReadODSWord(view.data());
-    const unsigned long header = (first >> 8) == 0 ? 6 : (first >> 8) == 0xFF ? 4 : 2;
+    const unsigned long header = wy::RecordHeaderSize(view.data());
     if (header > block) {
         length = block;
     } else {
-        WYReadCDRecordHeader(view.data(), &length);
+        wy::DecodeRecordHeader(view.data(), header, &length);
     }
-    KnownLength = static_cast<std::uint32_t>(length);
+    KeepLength(length);
     return length;
 }
 
@@ -330,6 +330,9 @@ int WYRTObjectBody::IsUnreferenced() const { return !Closed && RefCount < 2 ? TR
 unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
     WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
     const unsigned long size = RecordSize();
+    // A known header length stays known once the record lives in the new block.
+    const bool known = (Flags & kLengthKnown) != 0;
+    const unsigned long length = known ? HeaderLength() : 0;
     WYMemoryBlock* block = nullptr;
     unsigned long at = offset;
     const unsigned long got = richText->GetCurrentMemoryBlock(size, &at, &block);
@@ -351,12 +354,11 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         ValueBlock.reset();
         Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     }
-    const unsigned long known = KnownLength;
     if (size)
         AttachShared(block->GetHandle(), block->GetOffset() + at, size);
     else
         DetachShared();
-    KnownLength = static_cast<std::uint32_t>(known);
+    if (known) KeepLength(length);
     Flags &= static_cast<std::uint8_t>(~kDirty);
     *next = at + size;
     return 0;

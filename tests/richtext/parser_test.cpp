@@ -188,12 +188,17 @@ TEST_F(ParserTest, TheOldFieldRecordIsWrittenBackInItsCurrentForm) {
     const std::string old = field(0xFF84, 0, 0x0500, "Odd");
     WYRichTextBody* body = parsed(fieldPrefix() + old);
     EXPECT_EQ(types(children(top(body))), std::vector<WYRTTYPE>{WYRTTYPE_TEXT_FIELD});
+    // The rewritten record lives only in its private copy: it stays dirty after the load, and
+    // is clean once written.
+    WYRTObject converted = children(top(body))[0];
+    EXPECT_TRUE(converted.IsDirty());
     // The current form adds the choices length (0) after the fixed fields and pads to an even
     // length that counts the pad byte.
     std::string current = field(0xFF8A, 0, 0x0500, "Odd");
     current.back() = '\0';
     current[2] = char(current.size());
     EXPECT_EQ(writeBack(body), fieldPrefix() + current);
+    EXPECT_FALSE(converted.IsDirty());
 }
 
 TEST_F(ParserTest, RecordsOutsideTheirObjectAreKept) {
