@@ -184,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldTypeTest,
                                            FieldCase{0x0000, 0x0700, WYRTTYPE_AUTHORS_FIELD},
                                            FieldCase{0x0000, 0x0200, WYRTTYPE_COMPOSITE_DATA}));
 
+TEST_F(ParserTest, ARecordWhoseLengthShrinksInPlaceIsWrittenWithItsNewLength) {
+    WYRichTextBody* body = parsed(record(0xA1, "abcdef") + run("x"));
+    WYCompositeData data(children(top(body))[0]);
+    // The stored length now says 5 bytes: the record ends inside its block, and the byte after
+    // it is its pad byte.
+    EXPECT_EQ(data.Write(1, "\x05", 1), 0UL);
+    const std::string shorter = std::string("\xA1\x05" "abcd", 6) + run("x");
+    EXPECT_EQ(writeBack(body), shorter);
+    // Written again from its new place, it keeps that length.
+    EXPECT_EQ(writeBack(body), shorter);
+}
+
 TEST_F(ParserTest, TheOldFieldRecordIsWrittenBackInItsCurrentForm) {
     const std::string old = field(0xFF84, 0, 0x0500, "Odd");
     WYRichTextBody* body = parsed(fieldPrefix() + old);
