@@ -518,23 +518,26 @@ unsigned long WYRTParser::ParseTextRun(WORD signature, DWORD at, DWORD length, W
         AddCompositeData(signature, SourceBlock, at, length);
         return 0;
     }
-    // The prefix taken from the stack, held here until the run holds it.
+    // The prefix taken from the stack (with the stack's reference), held here until the run
+    // holds it.
     wy::BodyRef<WYRTObjectBody> prefix;
-    if (TopType() == WYRTTYPE_TEXT_RUN_PREFIX) {
-        prefix.reset(Top());
-        Stack[--StackPointer].reset();
+    if (TopType() == WYRTTYPE_TEXT_RUN_PREFIX) prefix.adopt(Stack[--StackPointer].release());
+    WYRTObjectBody* top = Top();
+    if (!top) {
+        WYRTBaseContainerBody* container = Body->GetTopContainerBody();
+        WYRTObjectBody* previous = container->LastChild();
+        if (!(previous && previous->IsType(WYRTTYPE_BASE_SUBFORM))) {
+            // The common case: a run at the top level of the item, after anything but a
+            // subform. Nothing can fail between making the run and linking it.
+            auto* body = Make<WYStylizedTextBody>(signature, SourceBlock, at, length, fonts);
+            container->LinkChild(body);
+            if (prefix) body->LinkChild(prefix.get());
+            return 0;
+        }
     }
     const wy::BodyRef<WYStylizedTextBody> held(Make<WYStylizedTextBody>(signature, SourceBlock, at, length, fonts));
     WYStylizedTextBody* body = held.get();
     unsigned long status = 0;
-    WYRTObjectBody* top = Top();
-    WYRTObjectBody* previous = top ? nullptr : Body->GetTopContainerBody()->LastChild();
-    if (!top && !(previous && previous->IsType(WYRTTYPE_BASE_SUBFORM))) {
-        // The common case: a run at the top level of the item, after anything but a subform.
-        AddBody(body);
-        if (prefix) body->LinkChild(prefix.get());
-        return 0;
-    }
     WYStylizedText run;
     wy::RTAccess::Bind(run, body);
     if (top && top->IsType(WYRTTYPE_LINK_HOTSPOT)) {

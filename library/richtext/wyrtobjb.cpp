@@ -330,9 +330,10 @@ int WYRTObjectBody::IsUnreferenced() const { return !Closed && RefCount < 2 ? TR
 unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
     WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
     const unsigned long size = RecordSize();
-    // A known header length stays known once the record lives in the new block.
-    const bool known = (Flags & kLengthKnown) != 0;
-    const unsigned long length = known ? HeaderLength() : 0;
+    // A known header length stays known once the record lives in the new block (of the same
+    // size: a known length is the even block's size, or one less).
+    const auto lengthBits = static_cast<std::uint8_t>(Flags & (kLengthKnown | kLengthOdd));
+    const unsigned long oldBlock = CurrentBlockSize();
     WYMemoryBlock* block = nullptr;
     unsigned long at = offset;
     const unsigned long got = richText->GetCurrentMemoryBlock(size, &at, &block);
@@ -358,7 +359,7 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         AttachShared(block->GetHandle(), block->GetOffset() + at, size);
     else
         DetachShared();
-    if (known) KeepLength(length);
+    if (size == oldBlock && CurrentBlockSize() == size) Flags |= lengthBits;
     Flags &= static_cast<std::uint8_t>(~kDirty);
     *next = at + size;
     return 0;
