@@ -41,6 +41,27 @@ inline unsigned long FirstFailure(unsigned long first, unsigned long second) { r
 // Throws the status as the library's exception type.
 [[noreturn]] inline void Throw(unsigned long status) { throw static_cast<unsigned long>(status); }
 
+// The header of a stored record at bytes (at least its first word readable): the size of its
+// header form (6, 4 or 2 bytes: long, word or byte length), its signature and, when the header
+// lies within available bytes, the record's length (a stored 0 counts as the header alone).
+inline unsigned long RecordHeaderSize(const unsigned char* bytes) {
+    const unsigned high = bytes[1];
+    return high == 0 ? 6 : high == 0xFF ? 4 : 2;
+}
+inline unsigned short DecodeRecordHeader(const unsigned char* bytes, unsigned long header, unsigned long* length) {
+    const unsigned short first = static_cast<unsigned short>(bytes[0] | bytes[1] << 8);
+    unsigned long stored;
+    if (header == 6)
+        stored = static_cast<unsigned long>(bytes[2]) | static_cast<unsigned long>(bytes[3]) << 8 |
+                 static_cast<unsigned long>(bytes[4]) << 16 | static_cast<unsigned long>(bytes[5]) << 24;
+    else if (header == 4)
+        stored = static_cast<unsigned long>(bytes[2]) | static_cast<unsigned long>(bytes[3]) << 8;
+    else
+        stored = first >> 8;
+    *length = stored ? stored : header;
+    return header == 2 ? static_cast<unsigned short>(first & 0xFF) : first;
+}
+
 // The status that an operation returns, or the one it throws.
 template <class Operation>
 unsigned long StatusOrThrown(Operation operation) {

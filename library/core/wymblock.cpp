@@ -334,27 +334,8 @@ unsigned short WYReadCDRecordHeader(const void* record, unsigned long* length) {
     if (length) *length = 0;
     if (!record) return 0;
     const auto* bytes = static_cast<const unsigned char*>(record);
-    const WORD signature = WYReadODSWord(bytes);
-    unsigned long stored;
-    unsigned long header;
-    WORD result;
-    switch (signature >> 8) {
-    case 0x00:
-        stored = WYReadODSDword(bytes + 2);
-        header = 6;
-        result = signature;
-        break;
-    case 0xFF:
-        stored = WYReadODSWord(bytes + 2);
-        header = 4;
-        result = signature;
-        break;
-    default:
-        stored = signature >> 8;
-        header = 2;
-        result = signature & 0xFF;
-        break;
-    }
-    if (length) *length = stored ? stored : header;
-    return result;
+    unsigned long stored = 0;
+    const unsigned short signature = wy::DecodeRecordHeader(bytes, wy::RecordHeaderSize(bytes), &stored);
+    if (length) *length = stored;
+    return signature;
 }

@@ -27,8 +27,6 @@
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
-// A body at least this large goes to the library allocator, so a chunk never holds few bodies.
-constexpr std::size_t kLargestBody = 1024;
 // Given-back chunks kept for reuse at most.
 constexpr std::size_t kKeptChunks = 128;
 // Added to a chunk's count while its parse may still put bodies into it.
@@ -42,8 +40,6 @@ namespace wy {
 struct BodyArena::Chunk {
     // Bodies alive in the chunk, plus kFilling until the parse lets go of it.
     std::atomic<std::int64_t> pending{kFilling};
-    std::uint32_t used = 0;       // bytes handed out, header included
-    std::uint32_t allocated = 0;  // bodies handed out (only the filling parse counts them)
 };
 
 namespace {
@@ -134,24 +130,23 @@ BodyArena::~BodyArena() { Seal(); }
 void BodyArena::Seal() {
     Chunk* chunk = Current;
     Current = nullptr;
+    Cursor = Limit = nullptr;
     if (!chunk) return;
-    const std::int64_t change = static_cast<std::int64_t>(chunk->allocated) - kFilling;
+    const std::int64_t change = static_cast<std::int64_t>(Allocated) - kFilling;
+    Allocated = 0;
     if (chunk->pending.fetch_add(change, std::memory_order_acq_rel) + change == 0) freeChunk(chunk);
 }
 
-void* BodyArena::Allocate(std::size_t size) {
-    if (size == 0 || size >= kLargestBody) return nullptr;
-    size = (size + 7) & ~std::size_t{7};
-    if (!Current || Current->used + size > kChunkSize) {
-        Seal();
-        void* raw = takeChunk();
-        if (!raw) return nullptr;
-        Current = new (raw) Chunk();
-        Current->used = static_cast<std::uint32_t>(kHeaderSize);
-    }
-    void* body = reinterpret_cast<char*>(Current) + Current->used;
-    Current->used += static_cast<std::uint32_t>(size);
-    ++Current->allocated;
+void* BodyArena::AllocateInNewChunk(std::size_t size) {
+    Seal();
+    void* raw = takeChunk();
+    if (!raw) return nullptr;
+    Current = new (raw) Chunk();
+    Cursor = static_cast<char*>(raw) + kHeaderSize;
+    Limit = static_cast<char*>(raw) + kChunkSize;
+    void* body = Cursor;
+    Cursor += size;
+    ++Allocated;
     return body;
 }
 
@@ -202,6 +197,13 @@ void ReleaseKeptArenaChunks() {
 void* WYRTObjectBody::operator new(std::size_t size) {
     if (void* p = wy::AllocateParsedBody(size)) return p;
     return WYPendrelClass::operator new(size);
+}
+
+void WYRTObjectBody::operator delete(void* p, wy::BodyArena&) {
+    // Only a constructor that threw comes here; the body's size is not known, and an arena
+    // body needs none to be given back.
+    if (!p || wy::FreeParsedBody(p, 0)) return;
+    WYPendrelClass::operator delete(p);
 }
 
 void WYRTObjectBody::operator delete(void* p, std::size_t size) {

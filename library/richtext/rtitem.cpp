@@ -110,11 +110,10 @@ unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DW
     const BYTE* base = lock.get() + value.block;
     for (DWORD offset = 2; offset < length;) {
         const DWORD remaining = length - offset;
-        const WORD first = WYReadODSWord(base + offset);
-        const DWORD header = (first >> 8) == 0 ? 6 : (first >> 8) == 0xFF ? 4 : 2;
+        const unsigned long header = wy::RecordHeaderSize(base + offset);
         if (header > remaining) return WYERR_CORRUPT;
         unsigned long recordLength = 0;
-        const WORD signature = WYReadCDRecordHeader(base + offset, &recordLength);
+        const WORD signature = wy::DecodeRecordHeader(base + offset, header, &recordLength);
         if (recordLength < header || recordLength > wy::kMaxRecordLength || even(recordLength) > remaining)
             return WYERR_CORRUPT;
         status = parser.ParseRecord(base, offset, signature, static_cast<DWORD>(recordLength), fonts, links);
@@ -130,6 +129,7 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         // The tree's bodies share the chunks of one arena.
         wy::BodyArena arena;
         const wy::ArenaScope scope(&arena);
+        const std::uint64_t marks = wy::DirtyMarksOnThread();
         WYRTContainer top;
         unsigned long status = wy::RTAccess::SetTopContainer(top, this);
         if (status) return status;
@@ -144,7 +144,7 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
         unsigned long loaded = 0;
         if (Value.pool || Value.block) {
-            WYRTParser parser(this);
+            WYRTParser parser(this, &arena);
             for (unsigned long i = 0; i < total && !loaded; ++i) {
                 const bool own = i < total - foreignCount;
                 if (!own) WY_ASSERT_TEXT(foreignCount == total, "otherBlockIds == totalBlockIds", kModule);
@@ -162,7 +162,9 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         // one pass over the whole index range.
         status = Top->RenumberChildren();
         if (!loaded) loaded = status;
-        Top->SetDirty(FALSE);
+        // New bodies start clean; the pass that cleans the tree is needed only when the parse
+        // marked one dirty.
+        if (wy::DirtyMarksOnThread() != marks) Top->SetDirty(FALSE);
         LoadStatus = static_cast<std::uint32_t>(WYIsError(loaded) ? loaded : 0);
         return loaded ? WYCheckStatus(loaded) : 0;
     } catch (unsigned long status) {
@@ -221,28 +223,26 @@ unsigned long WYRichTextBody::WriteContent() {
     return 0;
 }
 
-unsigned char* WYRichTextBody::WriteAddress(MEMHANDLE handle) {
-    // A write reads from one block and writes into another in turn: the entries of the last two
-    // answers are tried first.
-    for (std::size_t recent : LastLocked)
-        if (recent < Locked.size() && Locked[recent].first == handle) return Locked[recent].second;
-    std::size_t found = Locked.size();
-    for (std::size_t i = 0; i < Locked.size(); ++i)
-        if (Locked[i].first == handle) found = i;
-    if (found == Locked.size()) {
-        auto* address = static_cast<unsigned char*>(EngMemLock(handle));
+// The address of a block the write reads or fills, locked once for the whole write.
+unsigned char* WYRichTextBody::LockForWrite(MEMHANDLE handle) {
+    unsigned char* address = nullptr;
+    for (const auto& locked : Locked)
+        if (locked.first == handle) address = locked.second;
+    if (!address) {
+        address = static_cast<unsigned char*>(EngMemLock(handle));
         if (!address) return nullptr;
         Locked.emplace_back(handle, address);
     }
-    LastLocked[1] = LastLocked[0];
-    LastLocked[0] = found;
-    return Locked[found].second;
+    Recent[RecentVictim] = {handle, address};
+    RecentVictim ^= 1;
+    return address;
 }
 
 unsigned long WYRichTextBody::EndWrite() {
     unsigned long status = 0;
     for (const auto& locked : Locked) status = wy::FirstFailure(status, EngMemUnlock(locked.first));
     Locked.clear();
+    Recent[0] = Recent[1] = {};
     return status;
 }
 
@@ -255,7 +255,7 @@ void WYRichTextBody::ReleaseBlocks() {
 // A new block is started when the record does not fit behind what the current block holds.
 // Every block but the last is 40960 bytes (one record that alone exceeds that gets a block
 // of its own size); the last is sized to what remains.
-unsigned long WYRichTextBody::GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block) {
+unsigned long WYRichTextBody::StartMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block) {
     WYMemoryBlock* current = MBIndex < 0 ? &FirstBlock : Blocks[static_cast<std::size_t>(MBIndex)].block.get();
     const bool needed = FirstBlock.IsEmpty() || current->GetSize() < *offset + count;
     if (needed) {
@@ -363,7 +363,9 @@ unsigned long WYRTWriter::Write() {
         wy::Unreported(Body->EndWrite());
         return WYCheckStatus(status);
     }
-    status = top->SetDirty(FALSE);
+    // Writing a record marks it clean, and marking any record dirty marks every container up to
+    // the top: a top that is still clean means the whole tree is, and the pass is not needed.
+    if (top->GetFlags() & WYRTObjectBody::kDirty) status = top->SetDirty(FALSE);
     const unsigned long ended = Body->EndWrite();
     if (WYIsError(status)) return WYCheckStatus(status);
     if (ended) return WYCheckStatus(ended);

@@ -27,7 +27,7 @@ WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody
 }
 
 WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length,
-                                       WYFontTable* fonts, const WYRTObject&)
+                                       WYFontTable* fonts)
     : WYRTContainerBody(signature, memory, offset, length) {
     if (signature != kRunSignature) wy::Throw(WYERR_RT_TYPE_EXPECTED);
     SetType(WYRTTYPE_STYLIZED_TEXT);

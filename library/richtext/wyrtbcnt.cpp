@@ -202,7 +202,11 @@ std::uint32_t WYRTBaseContainerBody::GetIndexCount() {
 
 unsigned long WYRTBaseContainerBody::RenumberChildren() {
     if (!FirstChild()) return 0;
-    const std::uint32_t count = GetIndexCount();
+    return RenumberChildren(GetIndexCount());
+}
+
+// count is this container's index count, which the caller has at hand.
+unsigned long WYRTBaseContainerBody::RenumberChildren(std::uint32_t count) {
     WY_ASSERT_TEXT(count > 0, "intervalCount > 0", kModule);
     const std::uint32_t step = (GetEndIndexValue() - GetIndexValue()) / count;
     if (step == 0) return wy::Report(WYERR_CORRUPT);
@@ -210,12 +214,17 @@ unsigned long WYRTBaseContainerBody::RenumberChildren() {
     for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
         v += step;
         child->SetIndexValue(v);
-        v += child->GetIndexCount() * step;
         if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
             auto* container = static_cast<WYRTBaseContainerBody*>(child);
+            const std::uint32_t inner = container->GetIndexCount();
+            v += inner * step;
             container->EndIndexValue = v;
-            const unsigned long status = container->RenumberChildren();
-            if (status) return status;
+            if (container->FirstChild()) {
+                const unsigned long status = container->RenumberChildren(inner);
+                if (status) return status;
+            }
+        } else {
+            v += child->GetIndexCount() * step;
         }
     }
     return 0;
@@ -223,10 +232,14 @@ unsigned long WYRTBaseContainerBody::RenumberChildren() {
 
 void WYRTBaseContainerBody::LinkChild(WYRTObjectBody* object) {
     object->SetParent(this);
-    object->SetPrevious(LastChild());
     object->SetNext(nullptr);
-    if (LastChild())
-        LastChild()->SetNext(object);
+    object->SetPrevious(nullptr);
+    // The reference that the last-child link held on the old last child passes to the new
+    // child's previous link.
+    WYRTObjectBody* last = LastRef.release();
+    object->PreviousRef.adopt(last);
+    if (last)
+        last->SetNext(object);
     else
         FirstRef.reset(object);
     LastRef.reset(object);

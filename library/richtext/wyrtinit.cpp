@@ -50,7 +50,7 @@ WYRTTYPE fieldType(WORD dataType, WORD flags) {
 
 }  // namespace
 
-WYRTParser::WYRTParser(WYRichTextBody* body) : Body(body) {}
+WYRTParser::WYRTParser(WYRichTextBody* body, wy::BodyArena* arena) : Body(body), Arena(arena) {}
 
 WYRTParser::~WYRTParser() { Body = nullptr; }
 
@@ -61,15 +61,6 @@ unsigned long WYRTParser::SetSource(DWORD memory, DWORD offset) {
 }
 
 // ---- The stack -------------------------------------------------------------------------------------
-
-WYRTObjectBody* WYRTParser::Top() const {
-    return StackPointer ? wy::RTAccess::Body(Stack[StackPointer - 1]) : nullptr;
-}
-
-bool WYRTParser::TopIs(WYRTTYPE type) const {
-    WYRTObjectBody* top = Top();
-    return top && top->IsType(type);
-}
 
 WYRTBaseContainerBody* WYRTParser::CurrentContainer() {
     if (!StackPointer) return Body->GetTopContainerBody();
@@ -86,25 +77,28 @@ void WYRTParser::AddBody(WYRTObjectBody* body) {
     CurrentContainer()->LinkChild(body);
 }
 
-// The records met most (paragraph marks and references) go into the tree without a handle:
-// the reference held here keeps a new body alive until its container holds it.
-WYRTObjectBody* WYRTParser::AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset,
-                                           DWORD length) {
-    const wy::BodyRef<WYRTObjectBody> body(new WYRTObjectBody(signature, memory, offset, length));
+// The records met most (paragraph marks and references) go into the tree without a handle.
+// The container is found first, so that nothing can fail between making the body and linking
+// it: the container's references then keep it alive.
+void WYRTParser::AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset, DWORD length) {
+    if (StackPointer > wy::kParserStackSize) wy::Throw(WYERR_RT_STACK_OVERFLOW);
+    WYRTBaseContainerBody* container = CurrentContainer();
+    auto* body = Make<WYRTObjectBody>(signature, memory, offset, length);
     body->SetType(type);
-    AddBody(body.get());
-    return body.get();
+    container->LinkChild(body);
 }
 
-void WYRTParser::Push(const WYRTObject& object) {
+void WYRTParser::Push(const WYRTObject& object) { PushBody(wy::RTAccess::Body(object)); }
+
+void WYRTParser::PushBody(WYRTObjectBody* body) {
     if (!CanPush()) wy::Throw(WYERR_RT_STACK_OVERFLOW);
-    Stack[StackPointer++] = object;
+    Stack[StackPointer++].reset(body);
 }
 
 WYRTObject WYRTParser::Pop() {
     WY_ASSERT_TEXT(StackPointer > 0, "StackPointer > 0", kModule);
-    WYRTObject top = Stack[--StackPointer];
-    Stack[StackPointer] = WYRTObject();
+    WYRTObject top = wy::RTAccess::Handle(Stack[StackPointer - 1].get());
+    Stack[--StackPointer].reset();
     return top;
 }
 
@@ -123,23 +117,42 @@ unsigned long WYRTParser::AddPABRecord(WYRTObjectBody* body) {
     return Body->AddParsedPABRecord(handle);
 }
 
+// A paragraph reference raises the highest PAB id by its own (read from its bytes).
+unsigned long WYRTParser::ParseReference(const BYTE* value, DWORD offset, DWORD length) {
+    AddPlainRecord(WYRTTYPE_PAB_REFERENCE, 0x83, SourceBlock, SourceOffset + offset, length);
+    static const unsigned long fixed = ODSLength(_CDPABREFERENCE);
+    if (((length + 1) & ~1ul) < fixed) return WYERR_CORRUPT;
+    return Body->AddParsedPABID(WYReadODSWord(value + offset + 2));
+}
+
+// A text-run prefix waits on the stack for the run it belongs to.
+void WYRTParser::PushRunPrefix(DWORD at, DWORD length) {
+    if (!CanPush()) wy::Throw(WYERR_RT_STACK_OVERFLOW);
+    auto* prefix = Make<WYRTObjectBody>(static_cast<WORD>(0xFFC3), SourceBlock, at, length);
+    prefix->SetType(WYRTTYPE_TEXT_RUN_PREFIX);
+    PushBody(prefix);
+}
+
 // A prefix is taken by the record right after it; when another record comes, the prefix goes
 // into the tree where it stands, so that no record is lost.
 void WYRTParser::SettleDanglingPrefix(WORD signature) {
-    if (TopIs(WYRTTYPE_TEXT_RUN_PREFIX) && Top()->GetType() == WYRTTYPE_TEXT_RUN_PREFIX && signature != 0xFF85) {
+    const WYRTTYPE top = TopType();
+    if (top == WYRTTYPE_TEXT_RUN_PREFIX && signature != 0xFF85) {
         AddToContainer(Pop());
-    } else if (Top() && Top()->GetType() == WYRTTYPE_FIELD_PREFIX && signature != 0xFF84 && signature != 0xFF8A) {
+    } else if (top == WYRTTYPE_FIELD_PREFIX && signature != 0xFF84 && signature != 0xFF8A) {
         AddToContainer(Pop());
     }
 }
 
 // ---- Records --------------------------------------------------------------------------------------
 
-unsigned long WYRTParser::ParseRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length,
-                                      WYFontTable* fonts, WYLinks* links) {
-    SettleDanglingPrefix(signature);
-    if (TopIs(WYRTTYPE_GRAPHIC) && BitmapComplete && MetafilesComplete && signature != 0x95 && signature != 0x9F)
-        Pop();
+unsigned long WYRTParser::ParseAnyRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length,
+                                         WYFontTable* fonts, WYLinks* links) {
+    if (StackPointer) {
+        SettleDanglingPrefix(signature);
+        if (TopIs(WYRTTYPE_GRAPHIC) && BitmapComplete && MetafilesComplete && signature != 0x95 && signature != 0x9F)
+            Pop();
+    }
     const unsigned long status = Dispatch(value, offset, signature, length, fonts, links);
     return status ? WYCheckStatus(status) : 0;
 }
@@ -152,13 +165,8 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
     case 0x81:
         AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, memory, at, length);
         return 0;
-    case 0x83: {
-        // A paragraph reference raises the highest PAB id by its own (read from its bytes).
-        AddPlainRecord(WYRTTYPE_PAB_REFERENCE, signature, memory, at, length);
-        static const unsigned long fixed = ODSLength(_CDPABREFERENCE);
-        if (((length + 1) & ~1ul) < fixed) return WYERR_CORRUPT;
-        return Body->AddParsedPABID(WYReadODSWord(value + offset + 2));
-    }
+    case 0x83:
+        return ParseReference(value, offset, length);
     case 0xBC:
         return AddPABRecord(
             wy::RTAccess::Body(plainRecord(WYRTTYPE_PAB_FORMULA_REFERENCE, signature, memory, at, length)));
@@ -360,7 +368,7 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
             AddCompositeData(signature, memory, at, length);
             return 0;
         }
-        Push(plainRecord(WYRTTYPE_TEXT_RUN_PREFIX, signature, memory, at, length));
+        PushRunPrefix(at, length);
         return 0;
     case 0xFFCA:
         if (TopIs(WYRTTYPE_ACTIVE_OBJECT))
@@ -504,25 +512,32 @@ unsigned long WYRTParser::ParseHotspotEnd(WORD signature, DWORD at, DWORD length
 
 unsigned long WYRTParser::ParseTextRun(WORD signature, DWORD at, DWORD length, WYFontTable* fonts) {
     if (StackPointer >= 2 && TopIs(WYRTTYPE_GRAPHIC) &&
-        wy::RTAccess::Body(Stack[StackPointer - 2])->IsType(WYRTTYPE_OLE_OBJECT))
+        Stack[StackPointer - 2]->IsType(WYRTTYPE_OLE_OBJECT))
         Pop();
     if (TopIs(WYRTTYPE_ATTACHMENT)) {
         AddCompositeData(signature, SourceBlock, at, length);
         return 0;
     }
-    WYRTObject prefix;
-    if (Top() && Top()->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) prefix = Pop();
-    const wy::BodyRef<WYStylizedTextBody> held(new WYStylizedTextBody(signature, SourceBlock, at, length, fonts, prefix));
+    // The prefix taken from the stack (with the stack's reference), held here until the run
+    // holds it.
+    wy::BodyRef<WYRTObjectBody> prefix;
+    if (TopType() == WYRTTYPE_TEXT_RUN_PREFIX) prefix.adopt(Stack[--StackPointer].release());
+    WYRTObjectBody* top = Top();
+    if (!top) {
+        WYRTBaseContainerBody* container = Body->GetTopContainerBody();
+        WYRTObjectBody* previous = container->LastChild();
+        if (!(previous && previous->IsType(WYRTTYPE_BASE_SUBFORM))) {
+            // The common case: a run at the top level of the item, after anything but a
+            // subform. Nothing can fail between making the run and linking it.
+            auto* body = Make<WYStylizedTextBody>(signature, SourceBlock, at, length, fonts);
+            container->LinkChild(body);
+            if (prefix) body->LinkChild(prefix.get());
+            return 0;
+        }
+    }
+    const wy::BodyRef<WYStylizedTextBody> held(Make<WYStylizedTextBody>(signature, SourceBlock, at, length, fonts));
     WYStylizedTextBody* body = held.get();
     unsigned long status = 0;
-    WYRTObjectBody* top = Top();
-    WYRTObjectBody* previous = top ? nullptr : Body->GetTopContainerBody()->LastChild();
-    if (!top && !(previous && previous->IsType(WYRTTYPE_BASE_SUBFORM))) {
-        // The common case: a run at the top level of the item, after anything but a subform.
-        AddBody(body);
-        if (!prefix.IsNull()) body->LinkChild(wy::RTAccess::Body(prefix));
-        return 0;
-    }
     WYStylizedText run;
     wy::RTAccess::Bind(run, body);
     if (top && top->IsType(WYRTTYPE_LINK_HOTSPOT)) {
@@ -546,7 +561,7 @@ unsigned long WYRTParser::ParseTextRun(WORD signature, DWORD at, DWORD length, W
             AddToContainer(run);
     }
     if (status) return status;
-    if (!prefix.IsNull()) body->LinkChild(wy::RTAccess::Body(prefix));
+    if (prefix) body->LinkChild(prefix.get());
     return 0;
 }
 

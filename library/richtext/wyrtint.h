@@ -79,6 +79,14 @@ public:
         p_ = p;
         if (old) ReleaseReference(old, "wyrtobjb");
     }
+    // Takes over the reference another holder counted (this one holds nothing yet).
+    void adopt(T* p) { p_ = p; }
+    // Gives up the reference without dropping its count; the caller takes it over.
+    T* release() {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
 
 private:
     T* p_ = nullptr;
@@ -95,11 +103,25 @@ public:
     BodyArena(const BodyArena&) = delete;
     BodyArena& operator=(const BodyArena&) = delete;
     // Room for a body (null: the library allocator is to make it).
-    void* Allocate(std::size_t size);
+    void* Allocate(std::size_t size) {
+        if (size == 0 || size >= kLargestBody) return nullptr;
+        size = (size + 7) & ~std::size_t{7};
+        if (static_cast<std::size_t>(Limit - Cursor) < size) return AllocateInNewChunk(size);
+        void* body = Cursor;
+        Cursor += size;
+        ++Allocated;
+        return body;
+    }
+    // A body at least this large goes to the library allocator, so a chunk never holds few bodies.
+    static constexpr std::size_t kLargestBody = 1024;
 
 private:
+    void* AllocateInNewChunk(std::size_t size);
     void Seal();
     Chunk* Current = nullptr;
+    char* Cursor = nullptr;        // the next free byte of the current chunk
+    char* Limit = nullptr;         // the end of the current chunk
+    std::uint32_t Allocated = 0;   // bodies handed out from the current chunk
 };
 
 class ArenaScope {
@@ -121,6 +143,29 @@ bool FreeParsedBody(void* p, std::size_t size);
 // the tree without them).
 std::size_t KeptArenaBytes();
 void ReleaseKeptArenaChunks();
+
+// For each rich-text type, the set of the types it is (itself and its parents up the chain),
+// as bits of two words; and the type test on it (the wanted type must be 1..69, else
+// 0xC000001A is thrown, as the public tag does).
+struct RTTypeSets {
+    std::uint64_t of[70][2];
+};
+extern const RTTypeSets kRTTypeSets;
+inline int RTTypeIsA(unsigned type, WYRTTYPE wanted) {
+    const int w = static_cast<int>(wanted);
+    if (w < 1 || w > 69) Throw(WYERR_OUT_OF_RANGE);
+    return (kRTTypeSets.of[type][w / 64] >> (w % 64)) & 1 ? TRUE : FALSE;
+}
+// A type in 0..69, else 0xC000001A is thrown.
+inline std::uint8_t CheckedRTType(WYRTTYPE type) {
+    const int value = static_cast<int>(type);
+    if (value < 0 || value >= 70) Throw(WYERR_OUT_OF_RANGE);
+    return static_cast<std::uint8_t>(value);
+}
+
+// How many times a rich-text body was marked dirty on this thread so far: a span in which the
+// count did not move marked nothing dirty (a parse then leaves a clean tree).
+std::uint64_t DirtyMarksOnThread();
 
 // Reaches the protected members of the rich-text handles from inside the library.
 struct RTAccess {
@@ -318,6 +363,10 @@ class WYRTObjectBody : public WYBody {
 public:
     static constexpr std::uint8_t kDirty = 0x01;
     static constexpr std::uint8_t kCDOutdated = 0x10;
+    // The header's length of the current record is known: the current block's size, less one
+    // with kLengthOdd (a record of odd length and its pad byte).
+    static constexpr std::uint8_t kLengthKnown = 0x02;
+    static constexpr std::uint8_t kLengthOdd = 0x04;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -334,6 +383,13 @@ public:
     static void* operator new(std::size_t size);
     // (Sized: a deleted body's bytes are known, so that they can be marked unusable.)
     static void operator delete(void* p, std::size_t size);
+    // Made in the arena given (the parser's, which it reaches without a thread-local look-up);
+    // the second form gives the room back when the constructor throws.
+    static void* operator new(std::size_t size, wy::BodyArena& arena) {
+        if (void* p = arena.Allocate(size)) return p;
+        return WYPendrelClass::operator new(size);
+    }
+    static void operator delete(void* p, wy::BodyArena& arena);
 
     virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
     virtual unsigned long CopyAttachments(WYNoteBody* target, int flags);
@@ -381,11 +437,15 @@ public:
     // Size of the current block (no header read).
     unsigned long CurrentBlockSize() const { return UseValueBlock() ? ValueBlock->GetSize() : SharedSize; }
     // The size of this object's own record (GetSize of a container adds its subtree).
-    unsigned long RecordSize();
+    unsigned long RecordSize() {
+        // A record read in place whose length is known: its even length, within its block.
+        if (!Closed && !ValueBlock && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
+        return MeasureRecord();
+    }
 
-    WYRTTYPE GetType() const { return Type.Get(); }
-    int IsType(WYRTTYPE type) const { return Type.IsType(type); }
-    void SetType(WYRTTYPE type) { Type.Set(type); }
+    WYRTTYPE GetType() const { return static_cast<WYRTTYPE>(TypeValue); }
+    int IsType(WYRTTYPE type) const { return wy::RTTypeIsA(TypeValue, type); }
+    void SetType(WYRTTYPE type) { TypeValue = wy::CheckedRTType(type); }
     int IsDirty() const;
     int IsClosed() const { return Closed != 0; }
     std::uint32_t GetIndexValue() const { return IndexValue; }
@@ -428,17 +488,40 @@ protected:
         unsigned long size_ = 0;
     };
 
-    void CheckOpen() const;  // throws 0xC000001D on a closed body
+    // Throws 0xC000001D on a closed body.
+    void CheckOpen() const {
+        if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
+    }
     unsigned long CheckedStatus(unsigned long status) const { return wy::Report(status); }
-    // The header's length of the current record, read once and kept until the record changes.
-    unsigned long HeaderLength() { return KnownLength != kUnknownLength ? KnownLength : ReadHeaderLength(); }
+    // The header's length of the current record, read once and kept until the record changes
+    // (kept only when it is the current block's size or one less, which is how a record
+    // normally lies in its block; any other is read each time).
+    unsigned long HeaderLength() {
+        return (Flags & kLengthKnown) ? CurrentBlockSize() - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
+    }
     unsigned long ReadHeaderLength();
-    void RecordChanged() { KnownLength = kUnknownLength; }
+    void RecordChanged() { Flags &= static_cast<std::uint8_t>(~(kLengthKnown | kLengthOdd)); }
+    // Keeps the header's length of the current record when the block's size allows.
+    void KeepLength(unsigned long length) {
+        RecordChanged();
+        const unsigned long block = CurrentBlockSize();
+        if (length == block)
+            Flags |= kLengthKnown;
+        else if (length + 1 == block)
+            Flags |= kLengthKnown | kLengthOdd;
+    }
     void SetParent(WYRTBaseContainerBody* parent) { ParentRef.reset(parent); }
     void SetPrevious(WYRTObjectBody* previous) { PreviousRef.reset(previous); }
     void SetNext(WYRTObjectBody* next) { NextRef.reset(next); }
     // Points the shared block at the record's place (no header read).
-    void AttachShared(MEMHANDLE handle, DWORD offset, DWORD size);
+    void AttachShared(MEMHANDLE handle, DWORD offset, DWORD size) {
+        SharedHandle = handle;
+        SharedOffset = offset;
+        SharedSize = size;
+        RecordChanged();
+    }
+    // RecordSize in every case.
+    unsigned long MeasureRecord();
     void DetachShared();
     // Frees the value block when it holds bytes.
     void FreeValueBlock();
@@ -449,17 +532,16 @@ protected:
     // moved to the run's end.
     unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
-    static constexpr std::uint32_t kUnknownLength = 0xFFFFFFFFu;
-
+    // (The small fields share one word, so that a body is 80 bytes: a parsed item holds one
+    // body for each of its records. The constructors set the type and the closed bit.)
     std::uint32_t IndexValue = wy::kRTUnsetIndex;
-    WYRTTypeTag Type;
+    std::uint8_t TypeValue : 7;  // the rich-text type, 0..69
+    std::uint8_t Closed : 1;
     std::uint8_t Flags = 0;
-    std::uint8_t Closed = 0;
     std::uint16_t Spare = 0;  // room used by derived bodies
     MEMHANDLE SharedHandle = 0;
     std::uint32_t SharedOffset = 0;
     std::uint32_t SharedSize = 0;
-    std::uint32_t KnownLength = kUnknownLength;
     wy::BodyRef<WYRTBaseContainerBody> ParentRef;
     wy::BodyRef<WYRTObjectBody> PreviousRef;
     wy::BodyRef<WYRTObjectBody> NextRef;
@@ -525,6 +607,7 @@ public:
 protected:
     friend class WYRTObjectBody;
     unsigned long FindFirstIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
+    unsigned long RenumberChildren(std::uint32_t count);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;
@@ -811,10 +894,9 @@ class WYStylizedTextBody : public WYRTContainerBody {
 public:
     // A new run holding the engine text (none for an empty run), font id 0x0A000001.
     explicit WYStylizedTextBody(const WYString& text);
-    // Over a stored record found by the parser, with the note's font table (or null) and the
-    // preceding prefix record (or a null handle); another signature throws 0xC000009C.
-    WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYFontTable* fonts,
-                       const WYRTObject& prefix);
+    // Over a stored record found by the parser, with the note's font table (or null); another
+    // signature throws 0xC000009C.
+    WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYFontTable* fonts);
     ~WYStylizedTextBody() override;
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
@@ -1017,7 +1099,16 @@ public:
     unsigned long CollectFurtherSegments();
     unsigned long GetSegmentCount() const { return static_cast<unsigned long>(Segments.size()); }
     // The block where count bytes go at the running offset (a new block starts when needed).
-    unsigned long GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
+    unsigned long GetCurrentMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block) {
+        if (!FirstBlock.IsEmpty()) {
+            WYMemoryBlock* current = MBIndex < 0 ? &FirstBlock : Blocks[static_cast<std::size_t>(MBIndex)].block.get();
+            if (current->GetSize() >= *offset + count) {
+                *block = current;
+                return 0;
+            }
+        }
+        return StartMemoryBlock(count, offset, block);
+    }
     // A written block: index 0 is FirstBlock, then the further blocks; throws 0xC000001A past
     // the last one. used receives the bytes in use (type word included).
     WYMemoryBlock* GetOutputBlock(unsigned long index, unsigned long* used);
@@ -1043,7 +1134,13 @@ public:
     // the note's font table (the style then names the table's id).
     unsigned long RegisterFontStyle(const WYFontStyle* source, WYFontStyle* target, unsigned long mask);
     // The writer's address of bytes of engine memory, locked once per write.
-    unsigned char* WriteAddress(MEMHANDLE handle);
+    unsigned char* WriteAddress(MEMHANDLE handle) {
+        // A write reads from one block and writes into another in turn: the last two answers
+        // are kept at hand.
+        if (handle && handle == Recent[0].first) return Recent[0].second;
+        if (handle && handle == Recent[1].first) return Recent[1].second;
+        return LockForWrite(handle);
+    }
     void SetFirstBlockUsed(unsigned long used) { FirstBlockUsed = static_cast<std::uint32_t>(used); }
     void SetTotalSize(unsigned long size) { TotalSize = static_cast<std::uint32_t>(size); }
     // Unlocks what WriteAddress locked.
@@ -1184,7 +1281,11 @@ private:
     std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
     std::uint32_t TotalSize = 0;
     std::vector<std::pair<MEMHANDLE, unsigned char*>> Locked;  // addresses locked while writing
-    std::size_t LastLocked[2] = {0, 0};                         // the entries WriteAddress gave last
+    std::pair<MEMHANDLE, unsigned char*> Recent[2] = {};        // the last two answers of WriteAddress
+    std::uint8_t RecentVictim = 0;                               // the one the next new answer replaces
+    unsigned char* LockForWrite(MEMHANDLE handle);
+    // The slow part of GetCurrentMemoryBlock: the record does not fit in the current block.
+    unsigned long StartMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
     std::vector<std::unique_ptr<WYMemoryBlock>> Retired;      // earlier values, see BeginWrite
 };
 
@@ -1194,7 +1295,8 @@ private:
 // container; one parser serves one load.
 class WYRTParser {
 public:
-    explicit WYRTParser(WYRichTextBody* body);
+    // The bodies met most are made in the arena given (none: as any other body).
+    explicit WYRTParser(WYRichTextBody* body, wy::BodyArena* arena = nullptr);
     // Never throws: an unfinished load is reported by Finish.
     ~WYRTParser();
     WYRTParser(const WYRTParser&) = delete;
@@ -1202,25 +1304,57 @@ public:
 
     unsigned long SetSource(DWORD memory, DWORD offset);
     unsigned long ParseRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
-                              WYLinks* links);
+                              WYLinks* links) {
+        // Paragraph marks and text runs outside any open object, the records met most, take
+        // the short way.
+        if (!StackPointer) {
+            if (signature == 0x81) {
+                AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, SourceBlock, SourceOffset + offset, length);
+                return 0;
+            }
+            if (signature == 0xFF85) {
+                const unsigned long status = ParseTextRun(signature, SourceOffset + offset, length, fonts);
+                return status ? WYCheckStatus(status) : 0;
+            }
+            if (signature == 0x83) {
+                const unsigned long status = ParseReference(value, offset, length);
+                return status ? WYCheckStatus(status) : 0;
+            }
+            if (signature == 0xFFC3) {
+                PushRunPrefix(SourceOffset + offset, length);
+                return 0;
+            }
+        }
+        return ParseAnyRecord(value, offset, signature, length, fonts, links);
+    }
     // The end of the stream: closes a trailing graphic, puts a prefix still waiting back into
     // the tree, and gives 0xC00000BC when containers are still open.
     unsigned long Finish();
 
 private:
+    unsigned long ParseAnyRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length,
+                                 WYFontTable* fonts, WYLinks* links);
+    unsigned long ParseReference(const BYTE* value, DWORD offset, DWORD length);
+    void PushRunPrefix(DWORD at, DWORD length);
     unsigned long Dispatch(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
                            WYLinks* links);
     void AddToContainer(const WYRTObject& object);
     void AddBody(WYRTObjectBody* body);
-    WYRTObjectBody* AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset, DWORD length);
+    void AddPlainRecord(WYRTTYPE type, WORD signature, DWORD memory, DWORD offset, DWORD length);
     void Push(const WYRTObject& object);
+    void PushBody(WYRTObjectBody* body);
     WYRTObject Pop();
     int CanPush() const { return StackPointer < wy::kParserStackSize; }
     unsigned long GetLastChild(WYRTObject* out);
     void AddCompositeData(WORD signature, DWORD memory, DWORD offset, DWORD length);
     WYRTBaseContainerBody* CurrentContainer();
-    WYRTObjectBody* Top() const;
-    bool TopIs(WYRTTYPE type) const;
+    WYRTObjectBody* Top() const { return StackPointer ? Stack[StackPointer - 1].get() : nullptr; }
+    bool TopIs(WYRTTYPE type) const {
+        WYRTObjectBody* top = Top();
+        return top && top->IsType(type);
+    }
+    // The type of the open object on top (none when the stack is empty).
+    WYRTTYPE TopType() const { return StackPointer ? Stack[StackPointer - 1]->GetType() : WYRTTYPE_NONE; }
     // A prefix left on top by a record that does not take it goes back into the tree.
     void SettleDanglingPrefix(WORD signature);
     unsigned long ParseHotspotBegin(const BYTE* value, DWORD offset, WORD signature, DWORD length);
@@ -1229,11 +1363,19 @@ private:
     unsigned long ParseField(const BYTE* value, WORD signature, DWORD offset, DWORD length, WYFontTable* fonts);
     unsigned long AddPABRecord(WYRTObjectBody* body);
 
+    // A new body of a kind met in every paragraph, made in the parse's arena.
+    template <class T, class... Args>
+    T* Make(Args&&... args) {
+        if (Arena) return new (*Arena) T(std::forward<Args>(args)...);
+        return new T(std::forward<Args>(args)...);
+    }
+
     WYRichTextBody* Body;
+    wy::BodyArena* Arena;
     std::uint16_t StackPointer = 0;
     DWORD SourceBlock = 0;
     DWORD SourceOffset = 0;
-    WYRTObject Stack[wy::kParserStackSize];
+    wy::BodyRef<WYRTObjectBody> Stack[wy::kParserStackSize];
     int NewButton = TRUE;
     DWORD SegmentCount = 0;
     int ColorTablePending = FALSE;

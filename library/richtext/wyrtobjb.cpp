@@ -16,13 +16,16 @@ unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
 // ---- Construction and lifetime ---------------------------------------------------------------
 
-WYRTObjectBody::WYRTObjectBody() : Type(WYRTTYPE_OBJECT) {}
+// Bodies are made only once the library is started (0xC000000B before).
+WYRTObjectBody::WYRTObjectBody() : TypeValue(WYRTTYPE_OBJECT), Closed(0) { wy::RequireStarted(); }
 
-WYRTObjectBody::WYRTObjectBody(WORD) : Type(WYRTTYPE_OBJECT) {}
+WYRTObjectBody::WYRTObjectBody(WORD) : TypeValue(WYRTTYPE_OBJECT), Closed(0) { wy::RequireStarted(); }
 
-WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length) : Type(WYRTTYPE_OBJECT) {
-    AttachShared(memory, offset, static_cast<DWORD>(even(length)));
-    KnownLength = length;
+// The record lies in its block with its pad byte: its length is known at once.
+WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD length)
+    : TypeValue(WYRTTYPE_OBJECT), Closed(0), Flags(static_cast<std::uint8_t>(kLengthKnown | ((length & 1) ? kLengthOdd : 0))),
+      SharedHandle(memory), SharedOffset(offset), SharedSize(static_cast<std::uint32_t>(even(length))) {
+    wy::RequireStarted();
 }
 
 WYRTObjectBody::~WYRTObjectBody() {
@@ -49,17 +52,6 @@ unsigned long WYRTObjectBody::Close() {
     PreviousRef.reset();
     --RefCount;
     return 0;
-}
-
-void WYRTObjectBody::CheckOpen() const {
-    if (Closed) wy::Throw(WYERR_ALREADY_CLOSED);
-}
-
-void WYRTObjectBody::AttachShared(MEMHANDLE handle, DWORD offset, DWORD size) {
-    SharedHandle = handle;
-    SharedOffset = offset;
-    SharedSize = size;
-    RecordChanged();
 }
 
 void WYRTObjectBody::DetachShared() {
@@ -102,20 +94,19 @@ unsigned long WYRTObjectBody::ReadHeaderLength() {
     const RecordView view(this);
     unsigned long length = 0;
     // The header itself must lie in the block.
-    const WORD first = WYReadODSWord(view.data());
-    const unsigned long header = (first >> 8) == 0 ? 6 : (first >> 8) == 0xFF ? 4 : 2;
+    const unsigned long header = wy::RecordHeaderSize(view.data());
     if (header > block) {
         length = block;
     } else {
-        WYReadCDRecordHeader(view.data(), &length);
+        wy::DecodeRecordHeader(view.data(), header, &length);
     }
-    KnownLength = static_cast<std::uint32_t>(length);
+    KeepLength(length);
     return length;
 }
 
 unsigned long WYRTObjectBody::GetSize() { return RecordSize(); }
 
-unsigned long WYRTObjectBody::RecordSize() {
+unsigned long WYRTObjectBody::MeasureRecord() {
     CheckOpen();
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return 0;
@@ -308,13 +299,23 @@ int WYRTObjectBody::IsDirty() const {
     return (Flags & kDirty) ? TRUE : FALSE;
 }
 
+namespace {
+
+thread_local std::uint64_t t_dirtyMarks = 0;
+
+}  // namespace
+
+std::uint64_t wy::DirtyMarksOnThread() { return t_dirtyMarks; }
+
 unsigned long WYRTObjectBody::SetDirty(int dirty) {
     if (dirty) {
+        ++t_dirtyMarks;
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
     }
     if (UseValueBlock()) {
         // A record that lives only in its private copy is never reported clean.
+        ++t_dirtyMarks;
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
     }
@@ -329,6 +330,10 @@ int WYRTObjectBody::IsUnreferenced() const { return !Closed && RefCount < 2 ? TR
 unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
     WY_ASSERT_TEXT(!Closed, "!IsClosed()", kModule);
     const unsigned long size = RecordSize();
+    // A known header length stays known once the record lives in the new block (of the same
+    // size: a known length is the even block's size, or one less).
+    const auto lengthBits = static_cast<std::uint8_t>(Flags & (kLengthKnown | kLengthOdd));
+    const unsigned long oldBlock = CurrentBlockSize();
     WYMemoryBlock* block = nullptr;
     unsigned long at = offset;
     const unsigned long got = richText->GetCurrentMemoryBlock(size, &at, &block);
@@ -350,12 +355,11 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         ValueBlock.reset();
         Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     }
-    const unsigned long known = KnownLength;
     if (size)
         AttachShared(block->GetHandle(), block->GetOffset() + at, size);
     else
         DetachShared();
-    KnownLength = static_cast<std::uint32_t>(known);
+    if (size == oldBlock && CurrentBlockSize() == size) Flags |= lengthBits;
     Flags &= static_cast<std::uint8_t>(~kDirty);
     *next = at + size;
     return 0;

@@ -15,7 +15,26 @@ constexpr unsigned char kParent[70] = {
     1,  1,  1,  1,  1,  1,  1,  2,  1,  1,   // 60-69
 };
 
+constexpr std::uint64_t ancestorBits(int type, int word) {
+    std::uint64_t bits = 0;
+    for (int t = type; t != 0; t = kParent[t])
+        if (t / 64 == word) bits |= std::uint64_t{1} << (t % 64);
+    return bits;
+}
+
+constexpr wy::RTTypeSets makeTypeSets() {
+    wy::RTTypeSets sets{};
+    for (int t = 0; t < 70; ++t) {
+        sets.of[t][0] = ancestorBits(t, 0);
+        sets.of[t][1] = ancestorBits(t, 1);
+    }
+    return sets;
+}
+
 }  // namespace
+
+// A type test is one look-up instead of a walk up the chain of parents.
+const wy::RTTypeSets wy::kRTTypeSets = makeTypeSets();
 
 WYRTTypeTag::WYRTTypeTag(WYRTTYPE type) {
     wy::RequireStarted();
@@ -28,13 +47,7 @@ void WYRTTypeTag::Set(WYRTTYPE type) {
     Type = value;
 }
 
-int WYRTTypeTag::IsType(WYRTTYPE type) const {
-    const int wanted = static_cast<int>(type);
-    if (wanted < 1 || wanted > 69) wy::Throw(WYERR_OUT_OF_RANGE);
-    for (int t = Type; t != 0; t = kParent[t])
-        if (t == wanted) return TRUE;
-    return FALSE;
-}
+int WYRTTypeTag::IsType(WYRTTYPE type) const { return wy::RTTypeIsA(static_cast<unsigned>(Type), type); }
 
 int WYRTTypeIsA(WYRTTYPE a, WYRTTYPE b) {
     const WYRTTypeTag tag(a);

@@ -184,16 +184,33 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldTypeTest,
                                            FieldCase{0x0000, 0x0700, WYRTTYPE_AUTHORS_FIELD},
                                            FieldCase{0x0000, 0x0200, WYRTTYPE_COMPOSITE_DATA}));
 
+TEST_F(ParserTest, ARecordWhoseLengthShrinksInPlaceIsWrittenWithItsNewLength) {
+    WYRichTextBody* body = parsed(record(0xA1, "abcdef") + run("x"));
+    WYCompositeData data(children(top(body))[0]);
+    // The stored length now says 5 bytes: the record ends inside its block, and the byte after
+    // it is its pad byte.
+    EXPECT_EQ(data.Write(1, "\x05", 1), 0UL);
+    const std::string shorter = std::string("\xA1\x05" "abcd", 6) + run("x");
+    EXPECT_EQ(writeBack(body), shorter);
+    // Written again from its new place, it keeps that length.
+    EXPECT_EQ(writeBack(body), shorter);
+}
+
 TEST_F(ParserTest, TheOldFieldRecordIsWrittenBackInItsCurrentForm) {
     const std::string old = field(0xFF84, 0, 0x0500, "Odd");
     WYRichTextBody* body = parsed(fieldPrefix() + old);
     EXPECT_EQ(types(children(top(body))), std::vector<WYRTTYPE>{WYRTTYPE_TEXT_FIELD});
+    // The rewritten record lives only in its private copy: it stays dirty after the load, and
+    // is clean once written.
+    WYRTObject converted = children(top(body))[0];
+    EXPECT_TRUE(converted.IsDirty());
     // The current form adds the choices length (0) after the fixed fields and pads to an even
     // length that counts the pad byte.
     std::string current = field(0xFF8A, 0, 0x0500, "Odd");
     current.back() = '\0';
     current[2] = char(current.size());
     EXPECT_EQ(writeBack(body), fieldPrefix() + current);
+    EXPECT_FALSE(converted.IsDirty());
 }
 
 TEST_F(ParserTest, RecordsOutsideTheirObjectAreKept) {
