@@ -78,18 +78,41 @@ unsigned long WYRTSubformBody::FindLast(WYRTTYPE, WYRTObject* out) {
 
 unsigned long WYRTSubformBody::RemoveAndClose() {
     if (!Closed && !IsComputed()) {
-        WYRichText richText;
-        unsigned long status = GetRichText(&richText);
-        if (status && status != WYWARN_NOT_FOUND) return status;
-        WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
-        if (note && (note->GetNoteType() & NOTE_CLASS_FORM)) {
-            WYString name;
-            status = GetName(&name);
-            if (!status) status = wy::RemoveSubformName(note, name);
-            if (status && status != WYWARN_NOT_FOUND) return status;
+        try {
+            const unsigned long status = wy::LeaveFormLists(this, wy::FormNoteOf(this));
+            if (status) return status;
+        } catch (unsigned long status) {
+            return status;
         }
     }
     return WYRTHoldingElementBody::RemoveAndClose();
+}
+
+unsigned long WYRTSubformBody::FindSubformNote(WYDatabaseBody* database, WYNote* note) {
+    *note = WYNote();
+    if (IsComputed()) return WYWARN_NOT_FOUND;
+    if (!SubformNote.IsNull()) {
+        *note = SubformNote;
+        return 0;
+    }
+    const bool own = database == nullptr;
+    if (own) {
+        WYRichText richText;
+        const unsigned long status = GetRichText(&richText);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        WYNoteBody* holder = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+        database = holder ? holder->GetDatabaseBody() : nullptr;
+    }
+    if (!database) return WYWARN_NOT_FOUND;
+    WYString name;
+    unsigned long status = GetName(&name);
+    if (status) return status;
+    if (name.GetBufLength() == 0) return WYWARN_NOT_FOUND;
+    status = database->FindFormNote(name, 1, note);
+    if (status == WYERR_NO_MATCH) return WYWARN_NOT_FOUND;
+    if (status) return status;
+    if (own) SubformNote = *note;
+    return 0;
 }
 
 unsigned long WYRTSubformBody::GetName(WYString* name) {
