@@ -223,6 +223,12 @@ public:
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
+    // Writes the subform, then saves the subform note it keeps when that note lies in the
+    // database of the note being written.
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+    // After an insertion: a paragraph mark and a fresh paragraph reference before the subform,
+    // a mark and the reference of the paragraph it came into after it, then a text run.
+    unsigned long EnsureParagraphText(int before, int after, WYRTCursor* cursor) override;
 
     // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
     explicit WYRTSubformBody(const WYFormula& formula);

@@ -164,7 +164,8 @@ TEST_F(FormListsTest, SubformNotesKeepAnItemPerField) {
 }
 
 TEST_F(FormListsTest, PlacedSubformsEnterTheFormWithTheirFields) {
-    WYSubform addr = opened<WYSubform>(db_, storeSubform(db_, "Addr"));
+    const NOTEID addrID = storeSubform(db_, "Addr");
+    WYSubform addr = opened<WYSubform>(db_, addrID);
     const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
     {
         WYForm form = opened<WYForm>(db_, id);
@@ -178,7 +179,12 @@ TEST_F(FormListsTest, PlacedSubformsEnterTheFormWithTheirFields) {
         EXPECT_EQ(body.InsertSubform(addr, nullptr, nullptr), WYERR_SUBFORM_EXISTS);
         EXPECT_EQ(top(body.GetRichTextBody()).InsertSubform(addr, nullptr, nullptr), WYERR_SUBFORM_EXISTS);
         EXPECT_EQ(WYRTContainer().InsertSubform(addr, nullptr, nullptr), WYERR_OBJECT_NOT_INITIALIZED);
+        // Writing the form saves the subform note it places, with what was changed in it.
+        char x[] = "x";
+        ASSERT_EQ(addr.CreateItem(WYString("Extra"), TYPE_TEXT, x, 1, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
         ASSERT_EQ(form.Save(0), 0UL);
+        WYNote stored = opened<WYNote>(db_, addrID);
+        EXPECT_TRUE(stored.HasItem(WYString("Extra")));
     }
     {
         WYForm form = opened<WYForm>(db_, id);
