@@ -15,7 +15,7 @@ namespace {
 using wy::RTAccess;
 
 constexpr unsigned short kFieldsFlags = 4;
-constexpr unsigned short kSubformsFlags = 8;
+constexpr unsigned short kNewListFlags = 8;
 
 // The items a form keeps for itself: a field whose name is one of these gets no item of its
 // own, so that its placeholder never replaces or deletes the form's data.
@@ -262,7 +262,7 @@ unsigned long WYFormBody::AddSubformName(const WYString& name) {
         if (status == 0) return WYCheckStatus(WYERR_ITEM_EXISTS);
         if (status != WYWARN_NOT_FOUND) return status;
     } else {
-        status = CreateItem(listName, &names, kSubformsFlags, WYITEMOPTION_ADD_ANOTHER);
+        status = CreateItem(listName, &names, kNewListFlags, WYITEMOPTION_ADD_ANOTHER);
         if (status) return status;
     }
     try {
@@ -282,7 +282,7 @@ unsigned long WYSubformBody::AddFieldItem(const WYString& name, unsigned short d
     const WYString listName("$Fields");
     WYText names;
     unsigned long status = HasItem(listName) ? GetItem(listName, &names)
-                                             : CreateItem(listName, &names, kSubformsFlags, WYITEMOPTION_ADD_ANOTHER);
+                                             : CreateItem(listName, &names, kNewListFlags, WYITEMOPTION_ADD_ANOTHER);
     if (status) return status;
     unsigned long index = 0;
     status = names.FindEntry(name, &index);

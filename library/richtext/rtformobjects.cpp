@@ -161,16 +161,6 @@ void formObjectsOf(const WYRTObject& object, std::vector<WYRTObject>* fields, st
     }
 }
 
-// Two databases are the same when they are one body or carry the same database ID.
-bool sameDatabase(WYDatabaseBody* a, WYDatabaseBody* b) {
-    if (!a || !b) return false;
-    if (a == b) return true;
-    const TIMEDATE* first = a->GetDatabaseID();
-    const TIMEDATE left = *first;
-    const TIMEDATE* second = b->GetDatabaseID();
-    return left.Innards[0] == second->Innards[0] && left.Innards[1] == second->Innards[1];
-}
-
 WYDatabaseBody* noteDatabase(const WYRichText& richText) {
     WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
     return note ? note->GetDatabaseBody() : nullptr;
@@ -194,6 +184,14 @@ void wy::CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields
         else if (!child->IsType(WYRTTYPE_BASE_SUBFORM))
             CollectFormFields(child, fields);
     }
+}
+
+bool wy::SameDatabase(WYDatabaseBody* a, WYDatabaseBody* b) {
+    if (!a || !b) return false;
+    if (a == b) return true;
+    const TIMEDATE left = *a->GetDatabaseID();
+    const TIMEDATE* right = b->GetDatabaseID();
+    return left.Innards[0] == right->Innards[0] && left.Innards[1] == right->Innards[1];
 }
 
 WYNoteBody* wy::FormNoteOf(WYRTObjectBody* object) {
@@ -326,7 +324,7 @@ unsigned long WYRTContainerBody::PrepareFormObjects(WYDatabaseBody* subformDatab
             if (status) return wy::Report(status);
             sourceDatabase = note.GetDatabase().GetDatabaseBody();
         }
-        const bool foreign = targetDatabase && sourceDatabase && !sameDatabase(targetDatabase, sourceDatabase);
+        const bool foreign = targetDatabase && sourceDatabase && !wy::SameDatabase(targetDatabase, sourceDatabase);
 
         if (!anySubform.IsNull()) {
             if (target && SubformTest::IsSubform(target->GetNoteHandle())) return wy::Report(WYERR_SUBFORM_IN_SUBFORM);
@@ -443,7 +441,7 @@ unsigned long WYRTContainerBody::InsertSharedField(const WYNote& sharedField, WY
         WYRichText richText;
         unsigned long status = GetRichText(&richText);
         if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
-        if (!sameDatabase(noteDatabase(richText), sharedField.GetDatabase().GetDatabaseBody()))
+        if (!wy::SameDatabase(noteDatabase(richText), sharedField.GetDatabase().GetDatabaseBody()))
             return wy::Report(kForeignSharedField);
         // The copy becomes a reference before it goes in, so that a failure leaves nothing
         // behind; it is placed as a new object (the shared-field note is no form to come from).

@@ -588,6 +588,10 @@ struct FormRegistration {
 // as the root is walked).
 void CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields);
 
+// Two open databases are the same when they are one body or carry the same database ID (both
+// halves); a null one is no database (failures are thrown).
+bool SameDatabase(WYDatabaseBody* a, WYDatabaseBody* b);
+
 // The form or subform note whose rich text holds the object, or null.
 WYNoteBody* FormNoteOf(WYRTObjectBody* object);
 // Takes a form field, or a named subform with its name and fields, out of the note's lists

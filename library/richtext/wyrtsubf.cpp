@@ -120,13 +120,8 @@ unsigned long WYRTSubformBody::Update(unsigned long offset, WYRichTextBody* rich
     if (status || SubformNote.IsNull()) return status;
     WYNoteBody* holder = richText ? richText->GetNoteBody() : nullptr;
     WYDatabaseBody* here = holder ? holder->GetDatabaseBody() : nullptr;
-    WYDatabaseBody* there = SubformNote.GetDatabase().GetDatabaseBody();
-    if (!here || !there) return 0;
     try {
-        const TIMEDATE* own = here->GetDatabaseID();
-        const TIMEDATE left = *own;
-        const TIMEDATE* theirs = there->GetDatabaseID();
-        if (left.Innards[0] != theirs->Innards[0] || left.Innards[1] != theirs->Innards[1]) return 0;
+        if (!wy::SameDatabase(here, SubformNote.GetDatabase().GetDatabaseBody())) return 0;
     } catch (unsigned long thrown) {
         return wy::Report(thrown);
     }
