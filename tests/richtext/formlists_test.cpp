@@ -38,25 +38,12 @@ protected:
     // Stores a design note of the class in the database: "$Body" holds the stream, "$TITLE"
     // the name, a subform has "U" in its "$Flags"; its note ID.
     static NOTEID store(WYDatabase& db, WORD noteClass, const std::string& name, const std::string& stream,
-                        bool subform = false, std::vector<std::pair<std::string, std::string>> more = {}) {
-        DBHANDLE handle = db.GetDatabaseBody()->GetDatabaseHandle();
-        NOTEHANDLE n = NULLHANDLE;
-        EXPECT_EQ(EngNoteCreate(handle, &n), 0);
-        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
-        more.emplace_back("$TITLE", le16(TYPE_TEXT) + name);
-        more.emplace_back("$Body", le16(TYPE_COMPOSITE) + stream);
-        if (subform) more.emplace_back("$Flags", le16(TYPE_TEXT) + "U");
-        for (const auto& item : more) {
-            const WORD type = static_cast<WORD>(uint8_t(item.second[0]) | (uint8_t(item.second[1]) << 8));
-            EXPECT_EQ(EngItemAppend(n, 0, item.first.data(), static_cast<WORD>(item.first.size()), type,
-                                    item.second.data() + 2, static_cast<DWORD>(item.second.size() - 2)),
-                      0);
-        }
-        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
-        NOTEID id = 0;
-        EngNoteReadHeader(n, NOTE_MEMBER_ID, &id);
-        EXPECT_EQ(EngNoteClose(n), 0);
-        return id;
+                        bool subform = false, const std::vector<RawItem>& more = {}) {
+        std::vector<RawItem> items = more;
+        items.push_back({"$TITLE", 0, le16(TYPE_TEXT) + name});
+        items.push_back({"$Body", 0, le16(TYPE_COMPOSITE) + stream});
+        if (subform) items.push_back({"$Flags", 0, le16(TYPE_TEXT) + "U"});
+        return wytest::storeNote(db.GetDatabaseBody()->GetDatabaseHandle(), noteClass, items);
     }
 
     template <class Handle>
@@ -103,8 +90,8 @@ TEST_F(FormListsTest, FieldListFollowsTheRichTextAndIsWrittenOnSave) {
         reference(1) + run("x") + hotspotBegin(0xFFAD, 14, 0x09, std::string("Addr") + '\0') +
         field(0xFF8A, 0x008A, 0x0500, "Street") + hotspotEnd();
     const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", stored, false,
-                            {{"$Fields", le16(TYPE_TEXT_LIST) + le16(2) + le16(3) + le16(5) + "Old$Body"},
-                             {"Old", le16(TYPE_TEXT) + "stale"}});
+                            {{"$Fields", 0, le16(TYPE_TEXT_LIST) + le16(2) + le16(3) + le16(5) + "Old$Body"},
+                             {"Old", 0, le16(TYPE_TEXT) + "stale"}});
     {
         WYForm form = opened<WYForm>(db_, id);
         WYRichText body;
