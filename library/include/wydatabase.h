@@ -221,6 +221,9 @@ public:
     unsigned long FindFormNote(const WYString& name, int kind, WYNote* handle);
     // FindFormNote of a form, after the open, name and handle checks (0xC0000019).
     unsigned long GetForm(const WYString& name, WYNote* form);
+    // Binds the handle to the shared field of the name; none: the handle emptied and
+    // 0xD00000FA. A closed database is 0xC0000030.
+    unsigned long FindSharedField(const WYString& name, WYNote* handle);
     // ---- end of forms and subforms ----------------------------------------------------------
 
     // ---- Information and replica settings ----------------------------------------------------

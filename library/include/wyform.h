@@ -4,15 +4,50 @@
 #define WYFORM_H
 
 #include "wynote.h"
+#include "wyrtobj.h"
+
+#include <vector>
+
+class WYFormField;
+class WYRichText;
+
+#define WYERR_FORM_NOT_OPEN 0xC000007BUL  // "Unable to perform operation due to unopened form"
 
 class WYAPI WYFormBody : public WYNoteBody {
 public:
     WYFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYFormBody() override;
     WYCLASSID GetClassID() const override;
+    unsigned long Open(unsigned long flags) override;
+    // Empties the field list, then closes the note record.
+    unsigned long Close() override;
+    // Writes "$Fields" and an item per field when the field list was loaded, then saves.
+    unsigned long Save(unsigned short flags) override;
+
+    // "$Body", created when the form has none.
+    unsigned long GetFormBody(WYRichText* richText);
+    // The field of the name in the field list (names compared without case); none: 0xC0000003.
+    unsigned long GetFormField(const WYString& name, WYFormField* field);
+    int HasFormField(const WYString& name);
+    // The form's fields, loaded from "$Body" (outside subforms, then inside named subforms) the
+    // first time they are needed; rich-text editing keeps them in step.
+    unsigned long AddField(const WYRTObject& field);
+    unsigned long RemoveField(WYRTObjectBody* field);
+    // Adds a name to the "$SubForms" list (created when absent); a listed name: 0xC0000041.
+    unsigned long AddSubformName(const WYString& name);
     // Removes a name from the "$SubForms" list, deleting the item when it becomes empty; a
     // form that is not open gives 0xC000007B, an empty name 0xC0000025.
     unsigned long RemoveSubformName(const WYString& name);
+
+    // Builds the field list from "$Body" once per opening: the stored "$Fields" and its items
+    // are deleted, since the list is kept in memory until the next save.
+    unsigned long LoadFieldList();
+
+private:
+    unsigned long WriteFieldList();
+
+    std::vector<WYRTObject> Fields;
+    int FieldsLoaded = 0;
 };
 
 class WYAPI WYSubformBody : public WYNoteBody {
@@ -20,6 +55,9 @@ public:
     WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYSubformBody() override;
     WYCLASSID GetClassID() const override;
+    // Lists the field's name in "$Fields" and creates its item; an item of the name already
+    // there: 0xC0000041.
+    unsigned long AddFieldItem(const WYString& name, unsigned short dataType);
 };
 
 class WYAPI WYSharedFieldBody : public WYNoteBody {
@@ -36,6 +74,12 @@ public:
     ~WYForm();
     WYForm& operator=(const WYForm& other);
     WYCLASSID GetClassID() const override;
+
+    // The form's rich text "$Body" and its fields (outside and inside named subforms); a
+    // handle that names no note gives 0xC000001E, a closed note 0xC000003B.
+    unsigned long GetFormBody(WYRichText* richText) const;
+    unsigned long GetFormField(const WYString& name, WYFormField* field) const;
+    int HasFormField(const WYString& name) const;
 
 protected:
     void ValidateNoteType(unsigned short noteClass) override;

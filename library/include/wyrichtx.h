@@ -36,6 +36,8 @@ class WYLinkHotspot;
 class WYPendrelSession;
 class WYRTComputedSubform;
 class WYRTSubform;
+class WYSharedField;
+class WYSubform;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -134,6 +136,8 @@ public:
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);
     unsigned long DeleteRTSubform(const WYString& name);
+    unsigned long InsertSharedField(const WYSharedField& sharedField, WYRTCursor* cursor, WYFormField* result);
+    unsigned long InsertSubform(const WYSubform& subform, WYRTCursor* cursor, WYRTSubform* result);
 
     unsigned long GetCursor(WYRTCursor* cursor);
     unsigned long GetEndCursor(WYRTCursor* cursor);

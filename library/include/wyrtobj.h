@@ -157,6 +157,8 @@ class WYLinkHotspot;
 class WYPendrelSession;
 class WYRTComputedSubform;
 class WYRTSubform;
+class WYSharedField;
+class WYSubform;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -370,6 +372,11 @@ public:
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result) const;
     unsigned long DeleteFormField(const WYString& name);
     unsigned long DeleteRTSubform(const WYString& name);
+    // A reference to the shared field (a copy of its definition) at the cursor; a shared field
+    // of another database gives 0xC0000091, rich text of no note 0xD00000FA.
+    unsigned long InsertSharedField(const WYSharedField& sharedField, WYRTCursor* cursor, WYFormField* result);
+    // A named subform with the subform note's content at the cursor.
+    unsigned long InsertSubform(const WYSubform& subform, WYRTCursor* cursor, WYRTSubform* result);
     // New hotspots and sections around the range between two cursors; a URL link also sets the
     // attribute bits 0x01 and 0x04 of the text in the range.
     unsigned long CreateTextPopup(const WYString& text, WYRTCursor* start, WYRTCursor* end, WYTextPopup* result);

@@ -1,4 +1,4 @@
-// Forms and subforms of a database by name. The engine finds a design note by one of its
+// Forms, subforms and shared fields of a database by name. The engine finds a design note by one of its
 // names; since a form and a subform may share a name, a note of the other kind sends the
 // lookup through every form note record, whose "$TITLE" holds the name and its aliases.
 #include "wynoteint.h"
@@ -131,4 +131,18 @@ unsigned long WYDatabaseBody::GetForm(const WYString& name, WYNote* form) {
     if (!IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
     if (name.IsNull() || !form) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     return WYCheckStatus(FindFormNote(name, 0, form));
+}
+
+unsigned long WYDatabaseBody::FindSharedField(const WYString& name, WYNote* handle) {
+    if (!IsOpen()) return WYERR_DATABASE_NOT_OPEN;
+    if (name.IsNull() || !handle) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    NOTEID id = 0;
+    const STATUS found = EngDesignFindShared(DatabaseHandle, name.GetBuf(), NOTE_CLASS_SHARED_FIELD, &id);
+    if ((found & ERR_MASK) == ERR_NOT_FOUND) {
+        handle->Assign(nullptr, 0UL);
+        return WYWARN_NOT_FOUND;
+    }
+    if (found != NOERROR) return WYCheckStatus(found);
+    handle->Assign(this, id);
+    return 0;
 }

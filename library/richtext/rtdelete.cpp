@@ -225,8 +225,11 @@ unsigned long WYRTContainerBody::Delete(WYRTObject* object) {
         unsigned long status = 0;
         if (body->IsType(WYRTTYPE_ATTACHMENT) || body->IsType(WYRTTYPE_FORM_FIELD) ||
             body->IsType(WYRTTYPE_SUBFORM)) {
-            // These go at once, without link or paragraph bookkeeping.
+            // These go at once, without link or paragraph bookkeeping, and leave the form's
+            // lists once they are out.
+            WYNoteBody* form = wy::FormNoteOf(body);
             status = journal.take(body, true);
+            if (!status && form) journal.atCommit([body, form] { return wy::LeaveFormLists(body, form); });
         } else {
             WYRTSelection selection;
             if (!IsSelectionValid(*object, &selection)) return wy::Report(WYERR_RT_SELECTION_INVALID);

@@ -121,6 +121,16 @@ unsigned long WYRichTextBody::DeleteFormField(const WYString& name) {
     return status ? status : Top->DeleteFormField(name);
 }
 
+unsigned long WYRichTextBody::InsertSharedField(const WYNote& sharedField, WYRTCursor* cursor, WYFormField* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->InsertSharedField(sharedField, cursor, result);
+}
+
+unsigned long WYRichTextBody::InsertSubform(const WYRTObject& subform, WYRTCursor* cursor, WYRTSubform* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->InsertSubform(subform, cursor, result);
+}
+
 unsigned long WYRichTextBody::DeleteRTSubform(const WYString& name) {
     const unsigned long status = Ready(true);
     return status ? status : Top->DeleteRTSubform(name);

@@ -223,6 +223,12 @@ public:
     unsigned long SetHotspotEnd(const WYRTObject& end);
     unsigned long SetLeadingText(WYStylizedText* text);
     unsigned long SetTrailingText(WYStylizedText* text);
+    // Writes the subform, then saves the subform note it keeps when that note lies in the
+    // database of the note being written.
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+    // After an insertion: a paragraph mark and a fresh paragraph reference before the subform,
+    // a mark and the reference of the paragraph it came into after it, then a text run.
+    unsigned long EnsureParagraphText(int before, int after, WYRTCursor* cursor) override;
 
     // A new computed subform with empty runs before and after it (wyrtsubf.cpp); throws.
     explicit WYRTSubformBody(const WYFormula& formula);
@@ -234,6 +240,11 @@ public:
     unsigned long GetFormula(WYFormula* formula);
     unsigned long SetFormula(const WYFormula& formula);
     int IsComputed() const { return GetType() == WYRTTYPE_COMPUTED_SUBFORM; }
+
+    // The subform design note of a named subform: the one kept, else looked up by name in the
+    // database given or, without one, in the database of the note holding the rich text (kept
+    // when found there); none: 0xD00000FA and an empty handle.
+    unsigned long FindSubformNote(WYDatabaseBody* database, WYNote* note);
 
     // The subform design note of a named subform, once looked up or given (design layer).
     WYNote SubformNote;
@@ -376,8 +387,25 @@ public:
     unsigned long GetFlags(WORD* flags);
     // The record's data type; read failures are thrown.
     WORD GetDataType();
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    unsigned long Close() override;
+    // Leaves the form's field list, then the tree.
+    unsigned long RemoveAndClose() override;
+
+    // Makes the field a reference to the shared-field note (record flag 0x0800); a null note
+    // gives 0xC000001E.
+    unsigned long SetSharedField(const WYNote& sharedField);
+    // Makes a reference a plain field holding the shared field's definition: 0xD000010E when it
+    // is not shared, 0xC000001E when its shared field cannot be found.
+    unsigned long Unshare();
+    // The shared-field note a reference names: the one kept, else the shared field of the
+    // field's name in the database of the note holding the field (none: a null handle).
+    unsigned long FindSharedField(WYNote* sharedField);
 
 private:
     // The whole field record (0xC0000024 when shorter than its fixed part).
     unsigned long ReadRecord(std::string* record);
+    unsigned long SetFlag(WORD flag, bool on);
+
+    WYNote SharedField;
 };

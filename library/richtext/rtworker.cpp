@@ -102,9 +102,12 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         status = target->FindContainer(WYRTTYPE_HOTSPOT, &hotspot);
         if (status == 0 && refusedInHotspot(body)) return failed(WYERR_RT_HOTSPOT_CONTENT);
         if (status && status != WYWARN_NOT_FOUND) return failed(status);
-        // Form fields and subforms must fit the form they go into.
-        status = PrepareFormObjects(nullptr, object);
+        // Form fields and subforms must fit the form they go into; they enter the form's lists
+        // once everything else has been done.
+        wy::FormRegistration registration;
+        status = PrepareFormObjects(nullptr, object, &registration, &inserted);
         if (status) return failed(status);
+        if (!registration.empty()) journal.atCommit([registration] { return registration.Run(); });
 
         WYRichText richText;
         status = GetRichText(&richText);

@@ -14,6 +14,9 @@ constexpr unsigned long kFixedLength = 36;  // the field record's fixed part
 constexpr unsigned long kNameLengthAt = 30;
 constexpr unsigned long kMaxName = 32;
 constexpr WORD kSharedFlag = 0x0800;
+constexpr unsigned long WYWARN_FIELD_NOT_SHARED = 0xD000010EUL;  // "The field is not shared"
+
+using wy::RTAccess;
 
 // The flags, data type and separators a new field of the RT type starts with.
 struct FieldDefaults {
@@ -122,6 +125,134 @@ WORD WYFormFieldBody::GetDataType() {
     const unsigned long status = ReadRecord(&record);
     if (status) wy::Throw(status);
     return wordAt(record, 6);
+}
+
+unsigned long WYFormFieldBody::SetFlag(WORD flag, bool on) {
+    std::string record;
+    const unsigned long status = ReadRecord(&record);
+    if (status) return status;
+    const WORD flags = wordAt(record, 4);
+    const WORD changed = on ? WORD(flags | flag) : WORD(flags & ~flag);
+    if (changed == flags) return 0;
+    putWord(&record, 4, changed);
+    return wy::ReplaceRecord(this, record);
+}
+
+unsigned long WYFormFieldBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
+    if (source && source->GetClassID() == WYCLASSID_WYFORMFIELDBODY) {
+        // A copy names the same shared field; a reference not resolved yet is looked up while
+        // the source still lies in its own rich text.
+        auto* field = static_cast<WYFormFieldBody*>(source);
+        WYNote shared;
+        WORD flags = 0;
+        if (field != this && !field->IsClosed() && field->GetFlags(&flags) == 0 && (flags & kSharedFlag)) {
+            const unsigned long found = field->FindSharedField(&shared);
+            if (found && found != WYWARN_NOT_FOUND) return found;
+        }
+        // A field takes the source's field type (a text reference can stand for a number).
+        const WYRTTYPE own = GetType();
+        if (field != this && IsType(WYRTTYPE_FORM_FIELD)) SetType(field->GetType());
+        const unsigned long status = WYRTHoldingElementBody::CopyFrom(source, options);
+        if (status) {
+            SetType(own);
+            return status;
+        }
+        SharedField = shared;
+        return 0;
+    }
+    return WYRTHoldingElementBody::CopyFrom(source, options);
+}
+
+unsigned long WYFormFieldBody::Close() {
+    SharedField = WYNote();
+    return WYRTHoldingElementBody::Close();
+}
+
+unsigned long WYFormFieldBody::RemoveAndClose() {
+    try {
+        const unsigned long status = wy::LeaveFormLists(this, Closed ? nullptr : wy::FormNoteOf(this));
+        if (status) return status;
+    } catch (unsigned long status) {
+        return status;
+    }
+    return WYRTHoldingElementBody::RemoveAndClose();
+}
+
+unsigned long WYFormFieldBody::FindSharedField(WYNote* sharedField) {
+    *sharedField = WYNote();
+    if (!SharedField.IsNull()) {
+        *sharedField = SharedField;
+        return 0;
+    }
+    WYRichText richText;
+    unsigned long status = GetRichText(&richText);
+    if (status) return status;
+    WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+    WYDatabaseBody* database = note ? note->GetDatabaseBody() : nullptr;
+    if (!database) return WYWARN_NOT_FOUND;
+    WYString name;
+    status = GetName(&name);
+    if (status) return status;
+    if (name.GetBufLength() == 0) return WYWARN_NOT_FOUND;
+    status = database->FindSharedField(name, sharedField);
+    if (status == 0) SharedField = *sharedField;
+    return status;
+}
+
+unsigned long WYFormFieldBody::SetSharedField(const WYNote& sharedField) {
+    if (sharedField.IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    const unsigned long status = SetFlag(kSharedFlag, true);
+    if (status) return status;
+    SharedField = sharedField;
+    return 0;
+}
+
+unsigned long WYFormFieldBody::Unshare() {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    WORD flags = 0;
+    unsigned long status = GetFlags(&flags);
+    if (status) return status;
+    if (!(flags & kSharedFlag)) return WYWARN_FIELD_NOT_SHARED;
+    WYNote shared;
+    status = FindSharedField(&shared);
+    if (status == WYWARN_NOT_FOUND || (!status && shared.IsNull())) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    if (status) return status;
+    status = wy::WithSharedFieldDefinition(shared, [&](const WYFormField& definition) -> unsigned long {
+        if (RTAccess::Body(definition) == this) return wy::Report(WYERR_INVALID_PARAMETER);
+        // The definition's record replaces this one; the field stays where it is in the tree.
+        WYRTObject self = RTAccess::Handle(this);
+        return RTAccess::CopyRTObject(self, definition, WYRTCOPYOPTIONS_IN_PLACE);
+    });
+    if (!status) status = SetFlag(kSharedFlag, false);
+    if (status) return status;
+    SharedField = WYNote();
+    return 0;
+}
+
+unsigned long wy::WithSharedFieldDefinition(const WYNote& sharedField,
+                                            const std::function<unsigned long(const WYFormField&)>& use) {
+    if (sharedField.IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    WYNote note = sharedField;
+    const bool opened = !note.IsOpen();
+    unsigned long status = opened ? note.Open(0) : 0;
+    if (status) return status;
+    WYRichText body;
+    status = note.GetItem(WYString("$Body"), &body);
+    if (!status && body.IsNull()) status = WYERR_OBJECT_NOT_INITIALIZED;
+    if (!status) status = body.GetRichTextBody()->EnsureLoaded();
+    WYRTObject found;
+    if (!status) {
+        WYRTContainerBody* top = body.GetRichTextBody()->GetTopContainerBody();
+        status = top ? top->FindFirst(WYRTTYPE_FORM_FIELD, &found) : WYERR_OBJECT_NOT_INITIALIZED;
+        if (status == WYWARN_NOT_FOUND) status = WYERR_OBJECT_NOT_INITIALIZED;
+    }
+    if (!status) status = use(WYFormField(found));
+    if (opened) {
+        const unsigned long closed = note.Close();
+        if (!status) status = closed;
+    }
+    return status ? wy::Report(status) : 0;
 }
 
 // ---- Handle -------------------------------------------------------------------------------------------

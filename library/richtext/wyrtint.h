@@ -640,6 +640,52 @@ unsigned long VisitObjectsOfType(WYRTBaseContainerBody* container, WYRTTYPE type
     return status ? status : WYWARN_NOT_FOUND;
 }
 
+// What editing a design note's rich text asks of the note's own lists (registered by design/):
+// a form keeps its fields and the names of its subforms, a subform note an item per field.
+struct FormListHooks {
+    unsigned long (*addField)(WYNoteBody* form, const WYRTObject& field);
+    unsigned long (*removeField)(WYNoteBody* form, WYRTObjectBody* field);
+    unsigned long (*addSubformName)(WYNoteBody* form, const WYString& name);
+    unsigned long (*addSubformFieldItem)(WYNoteBody* subform, const WYString& name, WORD dataType);
+    // Loads the form's field list from its rich text before the rich text changes.
+    unsigned long (*loadFields)(WYNoteBody* form);
+};
+void RegisterFormListHooks(const FormListHooks& hooks);
+// The registered hooks, or null.
+const FormListHooks* GetFormListHooks();
+
+// What the form checks accepted, entered in the target note's lists once the object is in
+// place: the fields outside subforms and each named subform with the fields inside it.
+struct FormRegistration {
+    WYNoteBody* target = nullptr;
+    bool subformNote = false;
+    bool foreign = false;
+    std::vector<WYRTObject> fields;
+    std::vector<std::pair<WYRTObject, std::vector<WYRTObject>>> subforms;
+    bool empty() const { return !target || (fields.empty() && subforms.empty()); }
+    // Enters everything; a failure takes out again what this run entered.
+    unsigned long Run() const;
+};
+
+// The form fields of a subtree in document order, outside the subforms in it (a subform given
+// as the root is walked).
+void CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields);
+
+// Two open databases are the same when they are one body or carry the same database ID (both
+// halves); a null one is no database (failures are thrown).
+bool SameDatabase(WYDatabaseBody* a, WYDatabaseBody* b);
+
+// The form or subform note whose rich text holds the object, or null.
+WYNoteBody* FormNoteOf(WYRTObjectBody* object);
+// Takes a form field, or a named subform with its name and fields, out of the note's lists
+// (names and fields that are not listed are passed over).
+unsigned long LeaveFormLists(WYRTObjectBody* object, WYNoteBody* note);
+
+// Runs use on the defining field of a shared-field note (the first form field of its "$Body");
+// the note is opened for it and closed again afterwards when it was closed.
+unsigned long WithSharedFieldDefinition(const WYNote& sharedField,
+                                        const std::function<unsigned long(const WYFormField&)>& use);
+
 }  // namespace wy
 
 // The body of element-like objects; composite data and anchor locations use it as it is.
@@ -755,7 +801,18 @@ public:
     unsigned long DeleteRTSubform(const WYString& name);
     // The checks an object holding form fields or subforms passes before it is inserted here:
     // a form note as target, names the form does not hold yet, no subform in a subform note.
-    unsigned long PrepareFormObjects(WYDatabaseBody* subformDatabase, const WYRTObject& object);
+    // With a registration, the objects to enter are collected from placed (the object that goes
+    // into the tree, a copy of object or object itself) and left to the caller; without one,
+    // they are entered at once.
+    unsigned long PrepareFormObjects(WYDatabaseBody* subformDatabase, const WYRTObject& object,
+                                     wy::FormRegistration* registration = nullptr, const WYRTObject* placed = nullptr);
+    // Makes every shared field of the tree a plain field, inside named subforms too.
+    virtual unsigned long UnshareFormFields();
+    // A copy of the shared field's definition at the cursor, made a reference to it; a shared
+    // field of another database gives 0xC0000091.
+    unsigned long InsertSharedField(const WYNote& sharedField, WYRTCursor* cursor, WYFormField* result);
+    // Places a named subform built from its subform note (design/) at the cursor.
+    unsigned long InsertSubform(const WYRTObject& subform, WYRTCursor* cursor, WYRTSubform* result);
     // Turns a hotspot into plain content: its children take its place.
     unsigned long ClearHotspot(WYRTBaseContainerBody* hotspot, wy::EditJournal* journal = nullptr);
     // Copies of a selection as a new rich text that belongs to no note: of a selection, an
@@ -1207,6 +1264,8 @@ public:
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);
     unsigned long DeleteRTSubform(const WYString& name);
+    unsigned long InsertSharedField(const WYNote& sharedField, WYRTCursor* cursor, WYFormField* result);
+    unsigned long InsertSubform(const WYRTObject& subform, WYRTCursor* cursor, WYRTSubform* result);
     unsigned long GetRichText(const WYRTObject& object, WYRichText* out);
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,

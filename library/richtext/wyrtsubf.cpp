@@ -78,18 +78,164 @@ unsigned long WYRTSubformBody::FindLast(WYRTTYPE, WYRTObject* out) {
 
 unsigned long WYRTSubformBody::RemoveAndClose() {
     if (!Closed && !IsComputed()) {
-        WYRichText richText;
-        unsigned long status = GetRichText(&richText);
-        if (status && status != WYWARN_NOT_FOUND) return status;
-        WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
-        if (note && (note->GetNoteType() & NOTE_CLASS_FORM)) {
-            WYString name;
-            status = GetName(&name);
-            if (!status) status = wy::RemoveSubformName(note, name);
-            if (status && status != WYWARN_NOT_FOUND) return status;
+        try {
+            const unsigned long status = wy::LeaveFormLists(this, wy::FormNoteOf(this));
+            if (status) return status;
+        } catch (unsigned long status) {
+            return status;
         }
     }
     return WYRTHoldingElementBody::RemoveAndClose();
+}
+
+unsigned long WYRTSubformBody::FindSubformNote(WYDatabaseBody* database, WYNote* note) {
+    *note = WYNote();
+    if (IsComputed()) return WYWARN_NOT_FOUND;
+    if (!SubformNote.IsNull()) {
+        *note = SubformNote;
+        return 0;
+    }
+    const bool own = database == nullptr;
+    if (own) {
+        WYRichText richText;
+        const unsigned long status = GetRichText(&richText);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        WYNoteBody* holder = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+        database = holder ? holder->GetDatabaseBody() : nullptr;
+    }
+    if (!database) return WYWARN_NOT_FOUND;
+    WYString name;
+    unsigned long status = GetName(&name);
+    if (status) return status;
+    if (name.GetBufLength() == 0) return WYWARN_NOT_FOUND;
+    status = database->FindFormNote(name, 1, note);
+    if (status == WYERR_NO_MATCH) return WYWARN_NOT_FOUND;
+    if (status) return status;
+    if (own) SubformNote = *note;
+    return 0;
+}
+
+unsigned long WYRTSubformBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
+    unsigned long status = WYRTHoldingElementBody::Update(offset, richText, next);
+    if (status || SubformNote.IsNull()) return status;
+    WYNoteBody* holder = richText ? richText->GetNoteBody() : nullptr;
+    WYDatabaseBody* here = holder ? holder->GetDatabaseBody() : nullptr;
+    try {
+        if (!wy::SameDatabase(here, SubformNote.GetDatabase().GetDatabaseBody())) return 0;
+    } catch (unsigned long thrown) {
+        return wy::Report(thrown);
+    }
+    WYNote note = SubformNote;
+    const bool opened = !note.IsOpen();
+    status = opened ? note.Open(0) : 0;
+    if (status) return status;
+    status = note.Save(0);
+    if (opened) {
+        const unsigned long closed = note.Close();
+        if (!status) status = closed;
+    }
+    return status;
+}
+
+namespace {
+
+// Walks the siblings on one side of the subform over empty runs and paragraph records, noting
+// the first paragraph mark and the first paragraph reference met; true when it ran out of
+// siblings.
+bool walkParagraph(WYRTObjectBody* from, bool forward, WYRTObjectBody** mark, WYRTObjectBody** reference) {
+    *mark = nullptr;
+    *reference = nullptr;
+    for (WYRTObjectBody* at = forward ? from->Next() : from->Previous(); at; at = forward ? at->Next() : at->Previous()) {
+        if (at->GetType() == WYRTTYPE_STYLIZED_TEXT) {
+            if (static_cast<WYStylizedTextBody*>(at)->GetCharacterCount() != 0) return false;
+        } else if (at->GetType() == WYRTTYPE_PAB_REFERENCE) {
+            if (!*reference) *reference = at;
+        } else if (at->GetType() == WYRTTYPE_NEW_PARAGRAPH) {
+            if (!*mark) *mark = at;
+        } else if (at->GetType() > WYRTTYPE_PAB) {
+            return false;
+        }
+        if (*mark && *reference) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+unsigned long WYRTSubformBody::EnsureParagraphText(int before, int after, WYRTCursor* cursor) {
+    try {
+        WYRTBaseContainerBody* parent = Parent();
+        // The paragraph the subform came into: the nearest reference before it.
+        WORD previousID = 1;
+        if (parent) {
+            WYRTObject found;
+            const unsigned long status = parent->FindPrevious(RTAccess::Handle(this), WYRTTYPE_PAB_REFERENCE, &found);
+            if (status == 0 && !found.IsNull()) previousID = WYPABReference(found).GetPABID();
+            else if (status && status != WYWARN_NOT_FOUND) return wy::Report(status);
+        }
+        WYRTObject self = RTAccess::Handle(this);
+        WYRTObjectBody* mark = nullptr;
+        WYRTObjectBody* reference = nullptr;
+        unsigned long status = 0;
+        if (before) {
+            WORD newID = 1;
+            if (parent) {
+                WYRTObject container = RTAccess::Handle(parent);
+                if (!parent->IsType(WYRTTYPE_CONTAINER)) {
+                    status = parent->FindContainer(WYRTTYPE_CONTAINER, &container);
+                    if (status && status != WYWARN_NOT_FOUND) return wy::Report(status);
+                }
+                if (!container.IsNull()) newID = static_cast<WYRTContainerBody*>(RTAccess::Body(container))->GetNewPABID();
+            }
+            const bool ranOut = walkParagraph(this, false, &mark, &reference);
+            if (!mark || ranOut) {
+                WYNewParagraph newMark;
+                newMark.Create();
+                status = self.InsertPreviousSibling(&newMark);
+                if (status) return status;
+            }
+            if (reference) {
+                status = reference->RemoveAndClose();
+                if (status) return status;
+            }
+            WYRTObject fresh = WYPABReference(newID);
+            status = self.InsertPreviousSibling(&fresh);
+            if (status) return status;
+        }
+        if (after) {
+            walkParagraph(this, true, &mark, &reference);
+            WYRTObject placedReference;
+            if (!mark) {
+                placedReference = WYPABReference(previousID);
+                status = self.InsertNextSibling(&placedReference);
+                if (status) return status;
+                WYNewParagraph newMark;
+                newMark.Create();
+                status = self.InsertNextSibling(&newMark);
+                if (status) return status;
+                mark = RTAccess::Body(newMark);
+            } else if (!reference) {
+                placedReference = WYPABReference(previousID);
+                status = self.InsertNextSibling(&placedReference);
+                if (status) return status;
+            } else {
+                placedReference = RTAccess::Handle(reference);
+            }
+            WYRTObjectBody* following = RTAccess::Body(placedReference)->Next();
+            if (!following || !(following->IsType(WYRTTYPE_STYLIZED_TEXT) || following->IsType(WYRTTYPE_ELEMENT))) {
+                WYRTObject run = WYStylizedText(WYString(""));
+                status = placedReference.InsertNextSibling(&run);
+                if (status) return status;
+            }
+            if (cursor) {
+                status = cursor->GotoObject(RTAccess::Handle(mark));
+                if (status) return status;
+            }
+        }
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
 }
 
 unsigned long WYRTSubformBody::GetName(WYString* name) {

@@ -141,12 +141,17 @@ TEST_F(FormObjectsTest, SubformsStayOutOfSubformNotesAndKeepTheirNamesUnique) {
     EXPECT_EQ(inSubform.CreateFormField(WYString("F"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
 
     // A named subform whose name the form already holds is refused; rich text of no note
-    // cannot hold a named subform at all.
+    // cannot hold a named subform at all; one whose subform note is missing is refused too.
     WYNote form = formWith(reference(1) + run("a") + named("Head"));
     WYRichText body = bodyItem(form);
-    WYRichTextBody* source = parsed(reference(1) + run("z") + named("Head") + run("y"));
+    WYRichTextBody* loose = parsed(reference(1) + run("z") + named("Head") + run("y"));
     WYRTSubform head;
-    ASSERT_EQ(top(source).GetRTSubform(WYString("Head"), &head), 0UL);
+    ASSERT_EQ(top(loose).GetRTSubform(WYString("Head"), &head), 0UL);
+    EXPECT_EQ(body.Append(head, nullptr), 0xC000008BUL);
+    noteWith({{"$TITLE", le16(TYPE_TEXT) + "Head"}, {"$Flags", le16(TYPE_TEXT) + "U"}}, NOTE_CLASS_FORM);
+    WYNote holder = formWith(reference(1) + run("z") + named("Head") + run("y"));
+    WYRichText source = bodyItem(holder);
+    ASSERT_EQ(source.GetRTSubform(WYString("Head"), &head), 0UL);
     EXPECT_EQ(body.Append(head, nullptr), WYERR_SUBFORM_EXISTS);
     WYRichTextBody* other = parsed(reference(1) + run("q"));
     EXPECT_EQ(top(other).Append(head, nullptr), WYERR_SUBFORM_WITHOUT_DATABASE);

@@ -61,7 +61,8 @@ TEST_F(SubformTest, ComputedSubformsAndTheirFormula) {
     EXPECT_EQ(static_cast<unsigned long>(begin.flags), 0x19UL);
     EXPECT_EQ(data, std::string(first.GetCode(), first.GetCodeLength()));
 
-    // Written inside a rich text: empty run, begin record, end record, empty run.
+    // Written inside a rich text: empty run, begin record, end record, empty run, in a
+    // paragraph of its own.
     WYRichTextBody* body = parsed(reference(1) + run("x"));
     WYRTContainer t = top(body);
     WYRTObject copy;
@@ -69,7 +70,9 @@ TEST_F(SubformTest, ComputedSubformsAndTheirFormula) {
     const std::string written = writeBack(body);
     WYRichTextBody* again = parsed(written);
     EXPECT_EQ(writeBack(again), written);
-    EXPECT_EQ(children(top(again)).back().GetType(), WYRTTYPE_COMPUTED_SUBFORM);
+    const std::vector<WYRTObject> kids = children(top(again));
+    ASSERT_EQ(kids.size(), 8UL);
+    EXPECT_EQ(kids[4].GetType(), WYRTTYPE_COMPUTED_SUBFORM);
 
     // A longer formula grows the record and keeps the bytes that followed the old code.
     const std::string stored = record(0xFFAD, le16(14) + le32(0x19) + le16(first.GetCodeLength()) +
@@ -176,7 +179,15 @@ TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
     EXPECT_EQ(text(made.GetName()), "Header");
     std::string begin = named("Header");
     begin.back() = '\0';  // a new record's pad byte is zero
-    EXPECT_EQ(writtenInRichText(made, true), run("") + begin + run("from the note") + hotspotEnd() + run(""));
+    // Placed in a form, the subform stands in a paragraph of its own: a mark and a new
+    // paragraph reference before it, a mark, the reference of the paragraph it came into and a
+    // run after it.
+    const std::string before = reference(1) + run("x");
+    WYNote form = noteWith({{"Body", le16(TYPE_COMPOSITE) + before}}, NOTE_CLASS_FORM);
+    WYRichTextBody* body = richTextOf(form);
+    ASSERT_EQ(top(body).Append(made, nullptr), 0UL);
+    EXPECT_EQ(writeBack(body), before + mark() + reference(2) + run("") + begin + run("from the note") + hotspotEnd() +
+                                   run("") + mark() + reference(1) + run(""));
     WYSubform kept;
     ASSERT_EQ(made.GetSubform(&kept), 0UL);
     EXPECT_EQ(kept.GetNoteID(), id);

@@ -1,0 +1,278 @@
+// A form's own lists kept in step with its rich text: the field list written as "$Fields" with
+// an item per field, "$SubForms", a subform note's field items; shared fields placed as
+// references (plain when they come from another database) and named subforms placed from
+// their subform notes.
+#include "rtfixture.h"
+#include "rtkinds.h"
+
+#include "wyform.h"
+#include "wyrtfield.h"
+#include "wyrtsubf.h"
+#include "wyrttabl.h"
+#include "wytext.h"
+
+#include <functional>
+
+using namespace rt;
+
+namespace {
+
+std::string text(const WYString& s) { return wytest::bytesOf(s); }
+
+constexpr unsigned long kForeignSubform = 0xC000008FUL;
+constexpr unsigned long kForeignSharedField = 0xC0000091UL;
+
+class FormListsTest : public RichTextTest {
+protected:
+    void SetUp() override {
+        RichTextTest::SetUp();
+        ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(session_.GetDatabase("other.qsf", &other_, ""), 0UL);
+        ASSERT_EQ(other_.Open(0), 0UL);
+    }
+    void TearDown() override {
+        other_ = WYDatabase();
+        RichTextTest::TearDown();
+    }
+
+    // Stores a design note of the class in the database: "$Body" holds the stream, "$TITLE"
+    // the name, a subform has "U" in its "$Flags"; its note ID.
+    static NOTEID store(WYDatabase& db, WORD noteClass, const std::string& name, const std::string& stream,
+                        bool subform = false, const std::vector<RawItem>& more = {}) {
+        std::vector<RawItem> items = more;
+        items.push_back({"$TITLE", 0, le16(TYPE_TEXT) + name});
+        items.push_back({"$Body", 0, le16(TYPE_COMPOSITE) + stream});
+        if (subform) items.push_back({"$Flags", 0, le16(TYPE_TEXT) + "U"});
+        return wytest::storeNote(db.GetDatabaseBody()->GetDatabaseHandle(), noteClass, items);
+    }
+
+    template <class Handle>
+    static Handle opened(WYDatabase& db, NOTEID id) {
+        Handle handle;
+        EXPECT_EQ(db.GetNote(id, &handle), 0UL);
+        EXPECT_EQ(handle.Open(0), 0UL);
+        return handle;
+    }
+
+    static WYRichText designBody(WYNote& note) {
+        WYRichText body;
+        EXPECT_EQ(note.GetItem(WYString("$Body"), &body), 0UL);
+        return body;
+    }
+
+    static std::vector<std::string> textList(WYNote& note, const char* name) {
+        std::vector<std::string> out;
+        WYText list;
+        if (note.GetItem(WYString(name), &list) != 0) return out;
+        for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(text(WYString(list[i])));
+        return out;
+    }
+
+    // A shared field "Total" (a number field) and a subform "Addr" holding a field "City".
+    NOTEID storeShared(WYDatabase& db, const std::string& name = "Total") {
+        return store(db, NOTE_CLASS_SHARED_FIELD, name,
+                     reference(1) + run("") + field(0xFF8A, 0x008A, 0x0300, name) + run(""));
+    }
+    NOTEID storeSubform(WYDatabase& db, const std::string& name = "Addr", const std::string& inside = "") {
+        return store(db, NOTE_CLASS_FORM, name,
+                     reference(1) + run("City: ") + field(0xFF8A, 0x008A, 0x0500, "City") + inside, true);
+    }
+
+    WYDatabase other_;
+};
+
+}  // namespace
+
+TEST_F(FormListsTest, FieldListFollowsTheRichTextAndIsWrittenOnSave) {
+    // A stored subform placement with a field inside; a stale "$Fields" that names an old item
+    // and the form's own "$Body", which must survive.
+    const std::string stored =
+        reference(1) + run("x") + hotspotBegin(0xFFAD, 14, 0x09, std::string("Addr") + '\0') +
+        field(0xFF8A, 0x008A, 0x0500, "Street") + hotspotEnd();
+    const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", stored, false,
+                            {{"$Fields", 0, le16(TYPE_TEXT_LIST) + le16(2) + le16(3) + le16(5) + "Old$Body"},
+                             {"Old", 0, le16(TYPE_TEXT) + "stale"}});
+    {
+        WYForm form = opened<WYForm>(db_, id);
+        WYRichText body;
+        ASSERT_EQ(form.GetFormBody(&body), 0UL);
+        ASSERT_EQ(body.CreateFormField(WYString("Subject"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
+        ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
+        // Fields inside a named subform belong to the form.
+        WYFormField found;
+        ASSERT_EQ(form.GetFormField(WYString("Subject"), &found), 0UL);
+        EXPECT_EQ(found.GetDataType(), 0x0500);
+        EXPECT_TRUE(form.HasFormField(WYString("Street")));
+        EXPECT_EQ(form.GetFormField(WYString("Nope"), &found), 0xC0000003UL);
+        EXPECT_EQ(form.GetFormField(WYString(""), &found), WYERR_NULL_STRING);
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    {
+        WYForm form = opened<WYForm>(db_, id);
+        EXPECT_EQ(textList(form, "$Fields"), (std::vector<std::string>{"Street", "Subject", "Total"}));
+        EXPECT_FALSE(form.HasItem(WYString("Old")));
+        EXPECT_TRUE(form.HasItem(WYString("$Body")));
+        EXPECT_TRUE(form.HasItem(WYString("Subject")));
+        NOTEHANDLE n = noteBody(form)->GetNoteHandle();
+        WORD type = 0;
+        BLOCKID value{};
+        DWORD length = 0;
+        ASSERT_EQ(EngItemFind(n, "Total", 5, nullptr, &type, &value, &length), 0);
+        EXPECT_EQ(type, TYPE_NUMBER);
+        EXPECT_EQ(length, 2UL + sizeof(double));
+        // A field deleted from the rich text leaves the list, and its item goes.
+        WYRichText body;
+        ASSERT_EQ(form.GetFormBody(&body), 0UL);
+        ASSERT_EQ(body.DeleteFormField(WYString("Total")), 0UL);
+        EXPECT_FALSE(form.HasFormField(WYString("Total")));
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    WYForm form = opened<WYForm>(db_, id);
+    EXPECT_EQ(textList(form, "$Fields"), (std::vector<std::string>{"Subject", "Street"}));
+    EXPECT_FALSE(form.HasItem(WYString("Total")));
+}
+
+TEST_F(FormListsTest, SubformNotesKeepAnItemPerField) {
+    const NOTEID id = storeSubform(db_, "Addr");
+    WYNote subform = opened<WYNote>(db_, id);
+    {
+        WYRichText body = designBody(subform);
+        ASSERT_EQ(body.CreateFormField(WYString("Zip"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
+        EXPECT_EQ(textList(subform, "$Fields"), (std::vector<std::string>{"Zip"}));
+        EXPECT_TRUE(subform.HasItem(WYString("Zip")));
+        // An item of the name already there refuses the field, and the rich text is unchanged.
+        char x[] = "x";
+        ASSERT_EQ(subform.CreateItem(WYString("Note"), TYPE_TEXT, x, 1, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        const std::string before = writeBack(body.GetRichTextBody());
+        EXPECT_EQ(body.CreateFormField(WYString("Note"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), WYERR_ITEM_EXISTS);
+        EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
+        EXPECT_EQ(body.GetFormField(WYString("Note"), nullptr), WYWARN_NOT_FOUND);
+    }
+}
+
+TEST_F(FormListsTest, PlacedSubformsEnterTheFormWithTheirFields) {
+    const NOTEID addrID = storeSubform(db_, "Addr");
+    WYSubform addr = opened<WYSubform>(db_, addrID);
+    const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    {
+        WYForm form = opened<WYForm>(db_, id);
+        WYRichText body = designBody(form);
+        WYRTSubform placed;
+        ASSERT_EQ(body.InsertSubform(addr, nullptr, &placed), 0UL);
+        EXPECT_EQ(text(placed.GetName()), "Addr");
+        EXPECT_EQ(textList(form, "$SubForms"), (std::vector<std::string>{"Addr"}));
+        EXPECT_TRUE(form.HasFormField(WYString("City")));
+        // Placed once only; the container handle forwards the same way.
+        EXPECT_EQ(body.InsertSubform(addr, nullptr, nullptr), WYERR_SUBFORM_EXISTS);
+        EXPECT_EQ(top(body.GetRichTextBody()).InsertSubform(addr, nullptr, nullptr), WYERR_SUBFORM_EXISTS);
+        EXPECT_EQ(WYRTContainer().InsertSubform(addr, nullptr, nullptr), WYERR_OBJECT_NOT_INITIALIZED);
+        // Writing the form saves the subform note it places, with what was changed in it.
+        char x[] = "x";
+        ASSERT_EQ(addr.CreateItem(WYString("Extra"), TYPE_TEXT, x, 1, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+        WYNote stored = opened<WYNote>(db_, addrID);
+        EXPECT_TRUE(stored.HasItem(WYString("Extra")));
+    }
+    {
+        WYForm form = opened<WYForm>(db_, id);
+        EXPECT_EQ(textList(form, "$Fields"), (std::vector<std::string>{"City"}));
+        WYRichText body = designBody(form);
+        WYRTSubform found;
+        ASSERT_EQ(body.GetRTSubform(WYString("Addr"), &found), 0UL);
+        WYSubform note;
+        ASSERT_EQ(found.GetSubform(&note), 0UL);
+        // Removing the subform takes its name and its fields out of the form.
+        ASSERT_EQ(body.DeleteRTSubform(WYString("Addr")), 0UL);
+        EXPECT_FALSE(form.HasItem(WYString("$SubForms")));
+        EXPECT_FALSE(form.HasFormField(WYString("City")));
+        ASSERT_EQ(form.Save(0), 0UL);
+        EXPECT_FALSE(form.HasItem(WYString("$Fields")));
+    }
+    // A subform note cannot hold a subform.
+    WYNote inner = opened<WYNote>(db_, storeSubform(db_, "Inner"));
+    WYRichText innerBody = designBody(inner);
+    EXPECT_EQ(innerBody.InsertSubform(addr, nullptr, nullptr), WYERR_SUBFORM_IN_SUBFORM);
+}
+
+TEST_F(FormListsTest, SubformsFromAnotherDatabase) {
+    storeSubform(db_, "Addr");
+    storeShared(other_, "Zip");
+    WYSubform theirAddr = opened<WYSubform>(other_, storeSubform(other_, "Addr"));
+    // Their "Post" holds a reference to their shared field "Zip".
+    WYSubform post =
+        opened<WYSubform>(other_, storeSubform(other_, "Post", field(0xFF8A, 0x088A, 0x0500, "Zip")));
+    const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    WYForm form = opened<WYForm>(db_, id);
+    WYRichText body = designBody(form);
+    const std::string before = writeBack(body.GetRichTextBody());
+    EXPECT_EQ(body.InsertSubform(theirAddr, nullptr, nullptr), kForeignSubform);
+    EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
+    EXPECT_FALSE(form.HasItem(WYString("$SubForms")));
+
+    ASSERT_EQ(body.InsertSubform(post, nullptr, nullptr), 0UL);
+    WYFormField zip;
+    ASSERT_EQ(form.GetFormField(WYString("Zip"), &zip), 0UL);
+    EXPECT_FALSE(zip.IsShared());
+    EXPECT_EQ(zip.GetDataType(), 0x0300);  // the definition of their shared field
+    // The note they came from keeps its reference.
+    WYRichText theirs;
+    ASSERT_EQ(post.GetItem(WYString("$Body"), &theirs), 0UL);
+    WYFormField kept;
+    ASSERT_EQ(theirs.GetFormField(WYString("Zip"), &kept), 0UL);
+    EXPECT_TRUE(kept.IsShared());
+}
+
+TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
+    WYSharedField total = opened<WYSharedField>(db_, storeShared(db_));
+    WYSharedField foreign = opened<WYSharedField>(other_, storeShared(other_, "Tax"));
+    const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    {
+        WYForm form = opened<WYForm>(db_, id);
+        WYRichText body = designBody(form);
+        WYFormField placed;
+        ASSERT_EQ(body.InsertSharedField(total, nullptr, &placed), 0UL);
+        EXPECT_TRUE(placed.IsShared());
+        EXPECT_EQ(text(placed.GetName()), "Total");
+        EXPECT_EQ(placed.GetDataType(), 0x0300);
+        EXPECT_TRUE(form.HasFormField(WYString("Total")));
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    WYForm form = opened<WYForm>(db_, id);
+    EXPECT_EQ(textList(form, "$Fields"), (std::vector<std::string>{"Total"}));
+    WYFormField again;
+    ASSERT_EQ(form.GetFormField(WYString("Total"), &again), 0UL);
+    EXPECT_TRUE(again.IsShared());
+    // The shared field's own note is untouched: its field is the plain definition.
+    WYRichText definition;
+    ASSERT_EQ(total.GetItem(WYString("$Body"), &definition), 0UL);
+    WYFormField defining;
+    ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
+    EXPECT_FALSE(defining.IsShared());
+
+    WYRichText body = designBody(form);
+    WYRichTextBody* loose = parsed(reference(1) + run("x"));
+    const std::string looseBefore = writeBack(loose);
+    const std::string before = writeBack(body.GetRichTextBody());
+    struct Case {
+        const char* name;
+        std::function<unsigned long()> call;
+        unsigned long status;
+    } cases[] = {
+        {"Twice", [&] { return body.InsertSharedField(total, nullptr, nullptr); }, WYERR_FIELD_EXISTS},
+        {"AnotherDatabase", [&] { return body.InsertSharedField(foreign, nullptr, nullptr); }, kForeignSharedField},
+        {"NoNote", [&] { return top(loose).InsertSharedField(total, nullptr, nullptr); }, kForeignSharedField},
+        {"NullField", [&] { return body.InsertSharedField(WYSharedField(), nullptr, nullptr); },
+         WYERR_OBJECT_NOT_INITIALIZED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.status);
+        EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
+        EXPECT_EQ(writeBack(loose), looseBefore);
+    }
+    // A container of no rich text has no database to judge by.
+    WYTable table(1, 1);
+    EXPECT_EQ(table(0, 0).InsertSharedField(total, nullptr, nullptr), WYWARN_NOT_FOUND);
+    EXPECT_EQ(textList(form, "$Fields"), std::vector<std::string>{});
+    EXPECT_TRUE(form.HasFormField(WYString("Total")));
+}
