@@ -317,6 +317,19 @@ STATUS objectsToFile(DbFile& file) {
     return rows ? moveBlockRowsToFile(file) : NOERROR;
 }
 
+// The database ID is the creation time: two databases created within one hundredth of a second
+// (or under a fixed test clock) would share it, so each creation in this process takes a later stamp.
+int64_t uniqueCreationStamp() {
+    static std::atomic<int64_t> last{INT64_MIN};
+    const int64_t now = nowHundredths();
+    int64_t previous = last.load();
+    int64_t stamp;
+    do {
+        stamp = previous >= now ? previous + 1 : now;
+    } while (!last.compare_exchange_weak(previous, stamp));
+    return stamp;
+}
+
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     // First, while the file is empty: free pages can then be given back as the database goes.
@@ -327,7 +340,7 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
     Transaction tx(file);
     if ((st = tx.status())) return st;
     if ((st = file.exec(kSchema))) return st;
-    int64_t now = nowHundredths();
+    const int64_t now = uniqueCreationStamp();
     TIMEDATE created = timedateFromHundredths(now);
     // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
     // so that databases created in the same instant still differ.
