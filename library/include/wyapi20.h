@@ -43,6 +43,7 @@
 #include "wyrtlink.h"
 #include "wyrthot.h"
 #include "wyrtbtn.h"
+#include "wyrtacthot.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyrtfield.h"

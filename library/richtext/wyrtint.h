@@ -31,6 +31,10 @@ class WYRTSubform;
 class WYViewLink;
 class WYFormulaPopup;
 class WYLinkHotspot;
+class WYActionHotspot;
+class WYMivoraScript;
+class WYSimpleAction;
+class WYSimpleActions;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -664,6 +668,18 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    // A new action hotspot running the code around the range between two cursors.
+    unsigned long CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    // A new action hotspot without content holding the code (rtcreateaction.cpp).
+    template <class Code>
+    WYActionHotspot NewActionHotspot(const Code& code);
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
     // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
     unsigned long GetFormField(const WYString& name, WYFormField* result);
@@ -1103,6 +1119,15 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    // A new action hotspot running the code around the range between two cursors.
+    unsigned long CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
