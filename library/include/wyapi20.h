@@ -44,6 +44,7 @@
 #include "wyrthot.h"
 #include "wyrtbtn.h"
 #include "wyrtacthot.h"
+#include "wyactbar.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyrtfield.h"

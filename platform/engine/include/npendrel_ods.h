@@ -53,6 +53,8 @@
 #define _CDACTIONPLAIN 337      /* 6: BYTE signature 0x88, BYTE length, DWORD */
 #define _CDSAFIELDSINFORM 338   /* 12: WORD 0xFF89, WORD length, DWORD flags, WORD entry count, WORD form name length */
 #define _CDSAFIELDVALUE 339     /* 12: WORD total length, WORD operator, WORD name length, WORD value length, 2 WORDs */
+#define _CDACTIONENTRY 340      /* 22: WORD 0xFFBE, DWORD length, WORD type, WORD icon, DWORD flags, WORD title
+                                   length, WORD formula length, DWORD reserved: one action of an action bar */
 #define _CDACTIONPLAIN2 341     /* 6: BYTE signature 0x8A or 0x8B, BYTE length, DWORD */
 #define _CDEXTFIELD 342         /* 20: the field extension record 0xFFB0 */
 #define _PAGEDFILE_TABLE 348    /* 32: DWORD version 1, page count, page size, reserved, file size

@@ -70,6 +70,7 @@ constexpr OdsType kTypes[] = {
     {_CDACTIONPLAIN, 6},
     {_CDSAFIELDSINFORM, 12},
     {_CDSAFIELDVALUE, 12},
+    {_CDACTIONENTRY, 22},
     {_CDACTIONPLAIN2, 6},
     {_CDEXTFIELD, 20},
     {_PAGEDFILE_TABLE, 32},

@@ -1,0 +1,199 @@
+// Actions of action bars: each kind of code written into an item of a note and read back at the
+// same place, the script's object code in its own item, stored actions that lie, and the action
+// handle's defaults, flags and copy on write.
+#include "rtfixture.h"
+#include "wyactbar.h"
+
+using namespace rt;
+
+namespace {
+
+std::string text(const WYString& s) { return wytest::bytesOf(s); }
+
+class ActionEntryTest : public RichTextTest {
+protected:
+    std::string valueOf(WYItemBody* item) {
+        std::string value(item->GetValueSize(), '\0');
+        EXPECT_EQ(item->Read(0, static_cast<unsigned long>(value.size()), &value[0]), 0UL);
+        return value;
+    }
+};
+
+// A free-standing composite value of size bytes, which actions can be written into.
+struct FreeItem {
+    explicit FreeItem(unsigned long size) : body(new WYItemBody(nullptr, TYPE_COMPOSITE, size)) {}
+    ~FreeItem() { delete body; }
+    WYItemBody* body;
+};
+
+struct Holder : WYAction {
+    explicit Holder(WYActionBody* b) : WYAction(b) {}
+};
+
+// A stored script action: record, title, source, each padded to even.
+std::string storedScript(const std::string& title, const std::string& source) {
+    auto pad = [](std::string s) { return s.size() & 1 ? s + std::string(1, '\0') : s; };
+    const std::string rest = pad(title) + pad(source);
+    return le16(0xFFBE) + le32(static_cast<std::uint32_t>(22 + rest.size())) + le16(2) + le16(0) + le32(0x19F) +
+           le16(static_cast<unsigned>(title.size())) + le16(0) + le32(0) + rest;
+}
+
+WYActionBody* body(const WYAction& action) { return static_cast<WYActionBody*>(action.GetBody()); }
+
+}  // namespace
+
+TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
+    const WYFormula formula("1");
+    const WYFormula hide("@True");
+    WYSimpleRunAgentAction agent;
+    ASSERT_EQ(agent.SetAgentName(WYString("Nightly")), 0UL);
+    std::vector<WYAction> actions = {
+        WYAction(WYString("Go"), formula),
+        WYAction(WYString("Acts"), agent),
+        WYAction(),
+    };
+    ASSERT_EQ(actions[2].SetTitle(WYString("Fwd")), 0UL);
+    ASSERT_EQ(actions[2].SetCommand(WYACTIONCOMMAND_FORWARD), 0UL);
+    ASSERT_EQ(actions[2].SetHideIfFormula(hide), 0UL);
+    ASSERT_EQ(actions[2].SetIconIndex(0x10007), 0UL);
+    actions[2].SetHideFromWeb(1);
+
+    unsigned long total = 2;
+    for (const WYAction& a : actions) total += a.GetSize();
+    FreeItem item(total);
+    unsigned long at = 2;
+    for (unsigned long i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(i);
+        unsigned long next = 0;
+        ASSERT_EQ(body(actions[i])->Write(i, item.body, at, &next), 0UL);
+        EXPECT_EQ(next - at, actions[i].GetSize());
+        at = next;
+    }
+    EXPECT_EQ(at, total);
+    const std::string stored = valueOf(item.body);
+
+    at = 2;
+    std::vector<WYAction> read;
+    for (unsigned long i = 0; i < actions.size(); ++i) {
+        unsigned long next = 0;
+        read.push_back(Holder(WYActionBody::ReadRecord(i, item.body, at, &next)));
+        at = next;
+    }
+    EXPECT_EQ(at, total);
+    EXPECT_EQ(read[0].GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_EQ(text(read[0].GetTitle()), "Go");
+    WYFormula back;
+    ASSERT_EQ(read[0].GetFormula(&back), 0UL);
+    // A code of odd length comes back with its zero pad byte.
+    EXPECT_EQ(back.GetCodeLength(), formula.GetCodeLength() + (formula.GetCodeLength() & 1));
+    WYSimpleActions list;
+    ASSERT_EQ(read[1].GetSimpleActions(&list), 0UL);
+    EXPECT_EQ(text(WYSimpleRunAgentAction(list[0]).GetAgentName()), "Nightly");
+    EXPECT_EQ(read[2].GetCommand(), WYACTIONCOMMAND_FORWARD);
+    EXPECT_EQ(read[2].GetIconIndex(), 7UL);
+    EXPECT_EQ(read[2].GetHideFromWeb(), 1);
+    EXPECT_EQ(read[2].GetShowInButtonBar(), 1);
+    WYFormula hideBack;
+    ASSERT_EQ(read[2].GetHideIfFormula(&hideBack), 0UL);
+    EXPECT_EQ(std::string(hideBack.GetCode(), hide.GetCodeLength()), std::string(hide.GetCode(), hide.GetCodeLength()));
+
+    // Written again, the actions read make the same value.
+    at = 2;
+    for (unsigned long i = 0; i < read.size(); ++i) ASSERT_EQ(body(read[i])->Write(i, item.body, at, &at), 0UL);
+    EXPECT_EQ(valueOf(item.body), stored);
+
+    // A script action needs a note for its object code.
+    const WYAction script(WYString("Run"), WYMivoraScript(WYString("Sub Click"), "\x01\x02\x03", 3));
+    unsigned long next = 0;
+    EXPECT_EQ(body(script)->Write(0, item.body, 2, &next), 0xC000001EUL);
+}
+
+TEST_F(ActionEntryTest, AScriptActionTakesItsObjectCodeFromTheNote) {
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    const std::string first = storedScript("Run", "Sub A");
+    const std::string second = storedScript("Two", "Sub B");
+    WYNote note = noteWith({{"$ACTIONS", composite + first + second}, {"$SCRIPTOBJ_1", le16(20) + "obj"}},
+                           NOTE_CLASS_FORM);
+    WYItem item;
+    ASSERT_EQ(note.GetItem(WYString("$ACTIONS"), &item), 0UL);
+    auto* value = static_cast<WYItemBody*>(item.GetBody());
+    unsigned long next = 0;
+    const WYAction a = Holder(WYActionBody::ReadRecord(0, value, 2, &next));
+    const WYAction b = Holder(WYActionBody::ReadRecord(1, value, next, &next));
+    EXPECT_EQ(next, 2 + first.size() + second.size());
+    WYMivoraScript script;
+    ASSERT_EQ(a.GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(text(script.GetSource()), "Sub A");
+    EXPECT_EQ(script.HasObjectCode(), 0);
+    ASSERT_EQ(b.GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(text(script.GetSource()), "Sub B");
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "obj");
+}
+
+TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
+    FreeItem free(2 + 22 + 4);
+    WYItemBody* item = free.body;
+    struct Case {
+        const char* name;
+        unsigned long length;
+        unsigned short type;
+        unsigned long status;
+    } cases[] = {
+        {"UnknownType", 26, 9, 0xC000009DUL},
+        {"LengthPastValue", 400, 1, 0xC0000043UL},
+        {"LengthBelowTitle", 10, 1, 0xC000009DUL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYActionRecord r{};
+        r.Signature = 0xFFBE;
+        r.Length = static_cast<std::uint32_t>(c.length);
+        r.Type = c.type;
+        r.TitleLength = 2;
+        r.Flags = 0x80;
+        ASSERT_EQ(item->WriteODS(2, _CDACTIONENTRY, &r), 0UL);
+        EXPECT_EQ(thrown([&] { delete WYActionBody::ReadRecord(0, item, 2, nullptr); }), c.status);
+    }
+    EXPECT_EQ(thrown([] { WYActionBody::ReadRecord(0, nullptr, 2, nullptr); }), 0xC0000019UL);
+}
+
+TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
+    const WYFormula formula("1");
+    WYAction action(WYString("Go"), formula);
+    const std::uint32_t flags = body(action)->Record.Flags;
+    EXPECT_EQ(flags, 0x19FU);
+    EXPECT_EQ(action.GetShowInButtonBar(), 1);
+    EXPECT_EQ(action.GetHideFromWeb(), 0);
+    WYFormula hide;
+    EXPECT_EQ(action.GetHideIfFormula(&hide), 0xC0000007UL);
+    EXPECT_EQ(thrown([&] { action.GetCommand(); }), 0xC0000007UL);
+    WYMivoraScript script;
+    EXPECT_EQ(action.GetMivoraScript(&script), 0xC0000007UL);
+    EXPECT_EQ(thrown([&] { action.SetCommand(static_cast<WYACTIONCOMMAND>(7)); }), 0xC0000019UL);
+    const std::uint32_t length = body(action)->Record.Length;
+    EXPECT_EQ(length, action.GetSize());
+
+    WYAction empty;
+    EXPECT_EQ(empty.SetIconIndex(3), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { empty.SetShowInMenu(1); }), 0xC000001EUL);
+    ASSERT_EQ(empty.SetTitle(WYString("New")), 0UL);
+    EXPECT_EQ(empty.GetActionType(), WYACTIONTYPE_NONE);
+
+    // A change through a copy leaves the original as it was.
+    WYAction copy = action;
+    ASSERT_EQ(copy.SetTitle(WYString("Other")), 0UL);
+    copy.SetShowInMenu(0);
+    EXPECT_EQ(text(action.GetTitle()), "Go");
+    EXPECT_EQ(action.GetShowInMenu(), 1);
+    EXPECT_EQ(copy.GetShowInMenu(), 0);
+
+    // A list given to an action is read back as a copy, into a handle with or without a list.
+    WYSimpleActions list;
+    ASSERT_EQ(list.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)), 0UL);
+    ASSERT_EQ(action.SetSimpleActions(list), 0UL);
+    WYSimpleActions other;
+    ASSERT_EQ(other.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_91)), 0UL);
+    ASSERT_EQ(action.GetSimpleActions(&other), 0UL);
+    ASSERT_EQ(other.GetCount(), 1UL);
+    EXPECT_EQ(other[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_88);
+}
