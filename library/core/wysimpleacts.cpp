@@ -318,6 +318,11 @@ unsigned long WYSimpleActionsBody::ParseRecords(const char* from, unsigned long 
     return 0;
 }
 
+long WYSimpleActionsBody::GetFirstActionSignature() const {
+    if (Actions.empty()) return -1;
+    return WYSimpleActionBody::GetSignature(Actions.front().action.GetSimpleActionType());
+}
+
 unsigned long WYSimpleActionsBody::GetSize() const {
     unsigned long size = wy::EvenSize(static_cast<unsigned long>(Header.size()));
     for (const Entry& entry : Actions) size += entry.action.GetSize();

@@ -143,4 +143,118 @@ private:
     void SetFlag(std::uint32_t bit, int on);
 };
 
+// ---- Action bars -----------------------------------------------------------------------------------------
+
+#include "wyitem.h"
+
+#include <vector>
+
+class WYNoteBody;
+
+typedef unsigned long WYACTIONBARLINESTYLE;  // 1 to 4, 0 for a stored value outside them
+typedef unsigned long WYACTIONBARLINETYPE;   // 0 to 3
+
+// The bar record in memory form.
+#pragma pack(push, 1)
+struct WYActionBarRecord {
+    unsigned char Signature;
+    unsigned char Length;
+    unsigned short BackgroundColor;
+    unsigned short LineColor;
+    unsigned short LineStyle;
+    unsigned short LineType;
+    unsigned short LineLength;
+    std::uint32_t Flags;
+    std::uint32_t Reserved[3];
+};
+#pragma pack(pop)
+
+// The "$ACTIONS" item: the type word, the bar record, then every action in stored form. A body
+// over a note's item reads it on first use; a new bar or a copy is free-standing.
+class WYAPI WYActionsBody : public WYItemBody {
+public:
+    // A new bar holding the six built-in command actions.
+    WYActionsBody();
+    // A free-standing copy sharing the other bar's action bodies (failures thrown).
+    explicit WYActionsBody(WYActionsBody& other);
+    // Over the "$ACTIONS" item of an open note: a value that is not composite or is shorter
+    // than the bar record fails the assertion of module "wyaction".
+    WYActionsBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
+    ~WYActionsBody() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long GetCount() override;
+
+    unsigned long ReadActions();
+    unsigned long WriteValue();
+    unsigned long WriteBarRecord();
+    unsigned long AddDefaultActions();
+    unsigned long AddAction(const WYAction& action);
+    unsigned long Append(const WYAction& action);
+    unsigned long Insert(unsigned long index, const WYAction& action);
+    unsigned long Delete(unsigned long index, unsigned long count);
+    // The entry (0xC000001E without actions read, 0xC000001B past the end; thrown).
+    WYAction& GetAt(unsigned long index);
+    // The bar record and every action, the type word not counted (read first; thrown).
+    unsigned long GetSize();
+    // Reads the item when it has not been read; status.
+    unsigned long Ready();
+
+    int IsRead = 0;
+    WYActionBarRecord Bar{};
+    std::vector<WYAction> Actions;
+};
+
+// The action bar of a form or view design (a value handle: a change through a handle whose
+// bar is shared goes to a free-standing copy first).
+class WYAPI WYActions : public WYItem {
+public:
+    WYActions();
+    // Takes an actions item; another item throws 0xC0000042.
+    WYActions(const WYItem& item);
+    WYActions(const WYActions& other);
+    ~WYActions();
+    WYActions& operator=(const WYActions& other);
+    WYActions& operator=(const WYItem& item);
+    WYCLASSID GetClassID() const override;
+
+    // The bar's own entry: a change through it shows in every handle sharing the bar.
+    WYAction& operator[](unsigned long index);
+    unsigned long GetCount() const;
+    unsigned long GetSize() const;
+    unsigned long Append(const WYAction& action);
+    // An index past the end appends.
+    unsigned long Insert(unsigned long index, const WYAction& action);
+    // 0xC000001B for an index past the end, the warning 0xD000010C when fewer follow it.
+    unsigned long Delete(unsigned long index, unsigned long count);
+
+    unsigned short GetActionBarBackgroundColor() const;
+    unsigned long SetActionBarBackgroundColor(unsigned short color);
+    unsigned short GetActionBarLineColor() const;
+    unsigned long SetActionBarLineColor(unsigned short color);
+    unsigned long GetActionBarLineLength() const;
+    unsigned long SetActionBarLineLength(unsigned long length);
+    WYACTIONBARLINESTYLE GetActionBarLineStyle() const;
+    // 1 to 4; another gives 0xC0000019.
+    unsigned long SetActionBarLineStyle(WYACTIONBARLINESTYLE style);
+    WYACTIONBARLINETYPE GetActionBarLineType() const;
+    // 0 to 3; another gives 0xC0000019.
+    unsigned long SetActionBarLineType(WYACTIONBARLINETYPE type);
+    int GetActionBarUseSystemColor() const;
+    unsigned long SetActionBarUseSystemColor(int use);
+
+protected:
+    // The design note's bar (a new bar of the six built-in actions when it has none), and the
+    // bar written into the note's "$ACTIONS" item.
+    unsigned long Load(WYNoteBody* note);
+    unsigned long Save(WYNoteBody* note) const;
+
+private:
+    WYActionsBody* GetActionsBody() const;
+    // The body, read first (failures thrown).
+    WYActionsBody* ReadBody() const;
+    unsigned long PrepareToModify(int create);
+    template <class Change>
+    unsigned long ChangeBar(Change change);
+};
+
 #endif

@@ -201,6 +201,8 @@ public:
     unsigned long ParseRecords(const char* from, unsigned long size);
     unsigned long GetSize() const;
     unsigned long Update(char* dest, char** next) const;
+    // The record signature of the first action's kind, -1 for an empty list.
+    long GetFirstActionSignature() const;
 
     // Held by value in a struct: the handle class is not destroyed through a pointer to it.
     struct Entry {

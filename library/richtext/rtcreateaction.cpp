@@ -1,35 +1,15 @@
-// Action hotspots made around the range between two cursors: the container body builds the
-// hotspot with its code and wraps the range in it through the insertion worker; the container
-// handle, the rich-text item body and the rich-text handle hand the call down unchanged.
+// Action hotspots made around the range between two cursors: the container handle, the
+// rich-text item body and the rich-text handle hand the call down to the container body.
 #include "wyrtint.h"
 #include "wyrtacthot.h"
 
-namespace {
+WYActionHotspot WYRTContainerBody::NewActionHotspot(const WYFormula& formula) { return WYActionHotspot(formula); }
+WYActionHotspot WYRTContainerBody::NewActionHotspot(const WYMivoraScript& script) { return WYActionHotspot(script); }
+WYActionHotspot WYRTContainerBody::NewActionHotspot(const WYSimpleAction& action) { return WYActionHotspot(action); }
+WYActionHotspot WYRTContainerBody::NewActionHotspot(const WYSimpleActions& actions) { return WYActionHotspot(actions); }
 
-// Builds the hotspot and wraps the range into it; the result is set only on success.
-template <class Code>
-unsigned long wrapAction(WYRTContainerBody* container, const Code& code, WYRTCursor* start, WYRTCursor* end,
-                         WYActionHotspot* result) {
-    try {
-        const WYActionHotspot made = container->NewActionHotspot(code);
-        const unsigned long status = container->InsertHotspot(made, start, end);
-        if (status) return status;
-        if (result) *result = made;
-        return 0;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-}
-
-}  // namespace
-
-template <class Code>
-WYActionHotspot WYRTContainerBody::NewActionHotspot(const Code& code) {
-    return WYActionHotspot(code);
-}
-
-// The four forms of the call, one per kind of code, for a class whose Forward(code, start,
-// end, result) does the work.
+// The four forms of the call, one per kind of code, for a class whose WY_ACTION_FORWARD
+// (with code, start, end and result) does the work.
 #define WY_ACTION_HOTSPOT_FORMS(Class)                                                                         \
     unsigned long Class::CreateActionHotspot(const WYFormula& code, WYRTCursor* start, WYRTCursor* end,        \
                                              WYActionHotspot* result) {                                        \
@@ -48,9 +28,7 @@ WYActionHotspot WYRTContainerBody::NewActionHotspot(const Code& code) {
         WY_ACTION_FORWARD;                                                                                     \
     }
 
-#define WY_ACTION_FORWARD return wrapAction(this, code, start, end, result)
-WY_ACTION_HOTSPOT_FORMS(WYRTContainerBody)
-#undef WY_ACTION_FORWARD
+// The container body's forms are in rtcreate.cpp, beside the other hotspots made around a range.
 
 // An empty container handle answers 0xC000001E.
 #define WY_ACTION_FORWARD                                                                                      \

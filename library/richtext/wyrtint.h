@@ -678,8 +678,10 @@ public:
     unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
                                       WYActionHotspot* result);
     // A new action hotspot without content holding the code (rtcreateaction.cpp).
-    template <class Code>
-    WYActionHotspot NewActionHotspot(const Code& code);
+    static WYActionHotspot NewActionHotspot(const WYFormula& formula);
+    static WYActionHotspot NewActionHotspot(const WYMivoraScript& script);
+    static WYActionHotspot NewActionHotspot(const WYSimpleAction& action);
+    static WYActionHotspot NewActionHotspot(const WYSimpleActions& actions);
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
     // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
     unsigned long GetFormField(const WYString& name, WYFormField* result);

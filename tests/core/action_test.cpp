@@ -2,6 +2,7 @@
 // code in pieces, and stored lists parsed and written back byte for byte, with the records a
 // list refuses.
 #include "wyapi20.h"
+#include "storedlist.h"
 #include "wylibtest.h"
 #include "npendrel.h"
 
@@ -17,19 +18,7 @@ namespace {
 
 class ActionTest : public wytest::SessionTest {};
 
-// A list's stored form as the button and action code take it.
-class StoredActions : public WYSimpleActions {
-public:
-    using WYSimpleActions::GetSize;
-    std::string stored() const {
-        std::string out(GetSize() + 2, '\0');
-        char* start = &out[0];
-        if (reinterpret_cast<std::uintptr_t>(start) & 1) ++start;
-        char* next = nullptr;
-        EXPECT_EQ(Update(start, &next), 0UL);
-        return std::string(start, next);
-    }
-};
+using wytest::StoredActions;
 
 const std::string kHeader = "\x81\x02";
 const std::string kPlain88 = std::string("\x88\x06", 2) + std::string(4, '\0');

@@ -2,6 +2,7 @@
 // byte for byte, new actions with their defaults and exact records, conversions and copies,
 // message parts, field values, and records whose lengths lie.
 #include "wyapi20.h"
+#include "storedlist.h"
 #include "wylibtest.h"
 #include "npendrel.h"
 
@@ -18,19 +19,7 @@ namespace {
 
 class SimpleActsTest : public wytest::SessionTest {};
 
-// A list's or an action's stored form.
-class Stored : public WYSimpleActions {
-public:
-    using WYSimpleActions::GetSize;
-    std::string stored() const {
-        std::string out(GetSize() + 2, '\0');
-        char* start = &out[0];
-        if (reinterpret_cast<std::uintptr_t>(start) & 1) ++start;
-        char* next = nullptr;
-        EXPECT_EQ(Update(start, &next), 0UL);
-        return std::string(start, next);
-    }
-};
+using Stored = wytest::StoredActions;
 
 // The record a single action writes, through a list of its own.
 std::string recordOf(const WYSimpleAction& action) {
@@ -113,7 +102,11 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
     EXPECT_EQ(bytesOf(folder.GetFolderName()), "Mail");
     EXPECT_EQ(folder.GetPrivateFolder(), 1);
     EXPECT_EQ(folder.GetCreateNewFolder(), 0);
-    const WYSimpleRunFormulaAction run = parse(kHeader + cases[4].record)[0];
+    // An older run-formula record classifies a list by the kind's own signature.
+    const WYSimpleActions old = parse(kHeader + cases[4].record);
+    EXPECT_EQ(static_cast<WYSimpleActionsBody*>(old.GetBody())->GetFirstActionSignature(), 0xFF84L);
+    EXPECT_EQ(static_cast<WYSimpleActionsBody*>(parse(kHeader).GetBody())->GetFirstActionSignature(), -1L);
+    const WYSimpleRunFormulaAction run = old[0];
     WYFormula read;
     ASSERT_EQ(run.GetFormula(&read), 0UL);
     EXPECT_EQ(std::string(read.GetCode(), read.GetCodeLength()), code);

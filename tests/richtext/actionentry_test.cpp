@@ -112,15 +112,20 @@ TEST_F(ActionEntryTest, AScriptActionTakesItsObjectCodeFromTheNote) {
     const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
     const std::string first = storedScript("Run", "Sub A");
     const std::string second = storedScript("Two", "Sub B");
-    WYNote note = noteWith({{"$ACTIONS", composite + first + second}, {"$SCRIPTOBJ_1", le16(20) + "obj"}},
+    const std::string bar = std::string("\xBD\x1C", 2) + le16(15) + zeros(24);
+    WYNote note = noteWith({{"$ACTIONS", composite + bar + first + second}, {"$SCRIPTOBJ_1", le16(20) + "obj"}},
                            NOTE_CLASS_FORM);
     WYItem item;
     ASSERT_EQ(note.GetItem(WYString("$ACTIONS"), &item), 0UL);
     auto* value = static_cast<WYItemBody*>(item.GetBody());
     unsigned long next = 0;
-    const WYAction a = Holder(WYActionBody::ReadRecord(0, value, 2, &next));
+    const WYAction a = Holder(WYActionBody::ReadRecord(0, value, 2 + 28, &next));
     const WYAction b = Holder(WYActionBody::ReadRecord(1, value, next, &next));
-    EXPECT_EQ(next, 2 + first.size() + second.size());
+    EXPECT_EQ(next, 2 + bar.size() + first.size() + second.size());
+    // The note's bar reads the same actions.
+    const WYActions actions(item);
+    ASSERT_EQ(actions.GetCount(), 2UL);
+    EXPECT_EQ(actions.GetActionBarBackgroundColor(), 15);
     WYMivoraScript script;
     ASSERT_EQ(a.GetMivoraScript(&script), 0UL);
     EXPECT_EQ(text(script.GetSource()), "Sub A");
@@ -196,4 +201,69 @@ TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
     ASSERT_EQ(action.GetSimpleActions(&other), 0UL);
     ASSERT_EQ(other.GetCount(), 1UL);
     EXPECT_EQ(other[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_88);
+}
+
+namespace {
+
+// A bar's Load and Save are the forms' and views'; tests reach them through a derived handle.
+class Bar : public WYActions {
+public:
+    using WYActions::Load;
+    using WYActions::Save;
+};
+
+std::string valueOfItem(const WYItem& item) {
+    std::string value(item.GetValueSize(), '\0');
+    EXPECT_EQ(item.Read(0, static_cast<unsigned long>(value.size()), &value[0]), 0UL);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(ActionEntryTest, ABarLoadsChangesInACopyAndSaves) {
+    // A form without a bar gets the six built-in actions.
+    WYNote form = noteWith({{"Title", le16(0x500) + "F"}}, NOTE_CLASS_FORM);
+    Bar bar;
+    ASSERT_EQ(bar.Load(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+    ASSERT_EQ(bar.GetCount(), 6UL);
+    EXPECT_EQ(bar[3].GetCommand(), WYACTIONCOMMAND_FORWARD);
+    EXPECT_EQ(bar[0].GetShowInButtonBar(), 0);
+    EXPECT_EQ(bar.GetActionBarLineStyle(), 1UL);
+    EXPECT_EQ(bar.GetActionBarUseSystemColor(), 1);
+    EXPECT_EQ(bar.SetActionBarLineStyle(0), 0xC0000019UL);
+    const WYFormula formula("1");
+    ASSERT_EQ(bar.Insert(0, WYAction(WYString("First"), formula)), 0UL);
+    EXPECT_EQ(bar.Delete(5, 10), 0xD000010CUL);
+    EXPECT_EQ(bar.Delete(6, 1), 0xC000001BUL);
+    ASSERT_EQ(bar.GetCount(), 5UL);
+    ASSERT_EQ(bar.SetActionBarBackgroundColor(3), 0UL);
+    // The value is the type word, the bar record and the actions, nothing more.
+    EXPECT_EQ(bar.GetValueSize(), bar.GetSize() + 2);
+    ASSERT_EQ(bar.Save(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+
+    // The note's bar reads back what was saved; a change goes to a copy, the note's stays.
+    Bar again;
+    ASSERT_EQ(again.Load(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+    ASSERT_EQ(again.GetCount(), 5UL);
+    EXPECT_EQ(text(again[0].GetTitle()), "First");
+    EXPECT_EQ(again.GetActionBarBackgroundColor(), 3);
+    EXPECT_EQ(valueOfItem(again), valueOfItem(bar));
+    WYItem stored;
+    ASSERT_EQ(form.GetItem(WYString("$ACTIONS"), &stored), 0UL);
+    const std::string before = valueOfItem(stored);
+    ASSERT_EQ(again.Delete(0, 1), 0UL);
+    EXPECT_EQ(again.GetCount(), 4UL);
+    ASSERT_EQ(form.GetItem(WYString("$ACTIONS"), &stored), 0UL);
+    EXPECT_EQ(valueOfItem(stored), before);
+
+    // A null bar: Append makes a new one of the six built-in actions and the appended one.
+    WYActions fresh;
+    EXPECT_EQ(thrown([&] { fresh.GetCount(); }), 0xC000001EUL);
+    EXPECT_EQ(fresh.Delete(0, 1), 0xC000001EUL);
+    ASSERT_EQ(fresh.Append(WYAction(WYString("Last"), formula)), 0UL);
+    EXPECT_EQ(fresh.GetCount(), 7UL);
+    EXPECT_EQ(thrown([&] { WYActions wrong{WYItem()}; }), 0UL);
+    WYItem title;
+    ASSERT_EQ(form.GetItem(WYString("Title"), &title), 0UL);
+    EXPECT_EQ(thrown([&] { WYActions wrong(title); }), 0xC0000042UL);
 }

@@ -61,6 +61,8 @@
                                    (0: page count x page size), 3 reserved DWORDs */
 #define _CDPABHIDE 358          /* 16: WORD 0xFFBB, WORD length, WORD PAB id, 10 reserved bytes */
 #define _CDPABFORMULAREF 359    /* 6: BYTE 0xBC, BYTE length, WORD first id, WORD definition id */
+#define _CDACTIONBAR 360        /* 28: BYTE 0xBD, BYTE length, WORD background colour, WORD line colour, WORD line
+                                   style, WORD line type, WORD line length, DWORD flags, 3 reserved DWORDs */
 #define _CDSAFOLDER 361         /* 12: WORD 0xFF8C/0xFF8D/0xFF8E, WORD length, DWORD flags, WORD name length, WORD */
 #define _CDSANEWSLETTER 362     /* 26: WORD 0xFF8F, WORD length, DWORD flags, DWORD gather count, WORD view name
                                    length, WORD, 5 WORD part lengths */

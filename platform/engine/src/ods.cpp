@@ -76,6 +76,7 @@ constexpr OdsType kTypes[] = {
     {_PAGEDFILE_TABLE, 32},
     {_CDPABHIDE, 16},
     {_CDPABFORMULAREF, 6},
+    {_CDACTIONBAR, 28},
     {_CDSAFOLDER, 12},
     {_CDSANEWSLETTER, 26},
     {_CDSARUNAGENT, 12},
