@@ -96,7 +96,7 @@ unsigned long WYActionsBody::ReadActions() {
             unsigned long next = 0;
             const ActionAccess action(WYActionBody::ReadRecord(i, this, at, &next));
             if (next <= at) return WYERR_RT_INVALID;  // an action takes at least its record
-            Actions.push_back(action);
+            Actions.push_back(Entry{action});
             at = next;
         }
         return 0;
@@ -114,7 +114,7 @@ unsigned long WYActionsBody::GetSize() {
     const unsigned long status = Ready();
     if (status) wy::Throw(status);
     unsigned long size = ODSLength(_CDACTIONBAR) + (ODSLength(_CDACTIONBAR) & 1u);
-    for (const WYAction& action : Actions) size += action.GetSize();
+    for (const Entry& entry : Actions) size += entry.action.GetSize();
     return size;
 }
 
@@ -128,7 +128,7 @@ unsigned long WYActionsBody::WriteValue() {
         if (!status) status = WriteODS(2, _CDACTIONBAR, &Bar);
         unsigned long at = 2 + ODSLength(_CDACTIONBAR);
         for (unsigned long i = 0; !status && i < Actions.size(); ++i)
-            status = static_cast<WYActionBody*>(Actions[i].GetBody())->Write(i, this, at, &at);
+            status = static_cast<WYActionBody*>(Actions[i].action.GetBody())->Write(i, this, at, &at);
         return status;
     }));
 }
@@ -150,7 +150,7 @@ unsigned long WYActionsBody::AddDefaultActions() {
 
 unsigned long WYActionsBody::AddAction(const WYAction& action) {
     if (!IsRead) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    Actions.push_back(action);
+    Actions.push_back(Entry{action});
     return 0;
 }
 
@@ -164,7 +164,7 @@ unsigned long WYActionsBody::Insert(unsigned long index, const WYAction& action)
     const unsigned long status = Ready();
     if (status) wy::Throw(status);
     index = std::min<unsigned long>(index, static_cast<unsigned long>(Actions.size()));
-    Actions.insert(Actions.begin() + static_cast<long>(index), action);
+    Actions.insert(Actions.begin() + static_cast<long>(index), Entry{action});
     return WriteValue();
 }
 
@@ -187,7 +187,7 @@ WYAction& WYActionsBody::GetAt(unsigned long index) {
     const unsigned long status = Ready();
     if (status) wy::Throw(status);
     if (index >= Actions.size()) wy::Throw(WYERR_SUBSCRIPT);
-    return Actions[index];
+    return Actions[index].action;
 }
 
 // ---- The handle ------------------------------------------------------------------------------------------

@@ -201,7 +201,11 @@ public:
 
     int IsRead = 0;
     WYActionBarRecord Bar{};
-    std::vector<WYAction> Actions;
+    // Held by value in a struct: the handle class is not destroyed through a pointer to it.
+    struct Entry {
+        WYAction action;
+    };
+    std::vector<Entry> Actions;
 };
 
 // The action bar of a form or view design (a value handle: a change through a handle whose

@@ -182,7 +182,7 @@ public:
     std::string Trailing;
 };
 
-class WYAPI WYSimpleFieldValue : public WYSmartPtr {
+class WYAPI WYSimpleFieldValue final : public WYSmartPtr {
 public:
     WYSimpleFieldValue();
     // Copies the other's body (0xC000001E thrown when it has none).

@@ -47,7 +47,7 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
     const WYFormula hide("@True");
     WYSimpleRunAgentAction agent;
     ASSERT_EQ(agent.SetAgentName(WYString("Nightly")), 0UL);
-    std::vector<WYAction> actions = {
+    WYAction actions[] = {
         WYAction(WYString("Go"), formula),
         WYAction(WYString("Acts"), agent),
         WYAction(),
@@ -62,7 +62,7 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
     for (const WYAction& a : actions) total += a.GetSize();
     FreeItem item(total);
     unsigned long at = 2;
-    for (unsigned long i = 0; i < actions.size(); ++i) {
+    for (unsigned long i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         unsigned long next = 0;
         ASSERT_EQ(body(actions[i])->Write(i, item.body, at, &next), 0UL);
@@ -73,10 +73,10 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
     const std::string stored = valueOf(item.body);
 
     at = 2;
-    std::vector<WYAction> read;
-    for (unsigned long i = 0; i < actions.size(); ++i) {
+    WYAction read[3];
+    for (unsigned long i = 0; i < 3; ++i) {
         unsigned long next = 0;
-        read.push_back(Holder(WYActionBody::ReadRecord(i, item.body, at, &next)));
+        read[i] = Holder(WYActionBody::ReadRecord(i, item.body, at, &next));
         at = next;
     }
     EXPECT_EQ(at, total);
@@ -99,7 +99,7 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
 
     // Written again, the actions read make the same value.
     at = 2;
-    for (unsigned long i = 0; i < read.size(); ++i) ASSERT_EQ(body(read[i])->Write(i, item.body, at, &at), 0UL);
+    for (unsigned long i = 0; i < 3; ++i) ASSERT_EQ(body(read[i])->Write(i, item.body, at, &at), 0UL);
     EXPECT_EQ(valueOf(item.body), stored);
 
     // A script action needs a note for its object code.
