@@ -176,6 +176,13 @@ void WYActionBody::readInto(WYActionBody* body, unsigned long index, WYItemBody*
         body->HideWhen = WYFormula(formula.data(), r.FormulaLength, 0);
     }
     offset += even(r.FormulaLength);
+    // Formula bytes of an action that says it has no hide-when formula are not kept: the record
+    // stops counting them, so that the action written back says what it holds.
+    if ((r.Flags & kNoHideWhen) && r.FormulaLength) {
+        const unsigned long skipped = even(r.FormulaLength);
+        body->Record.FormulaLength = 0;
+        body->Record.Length = static_cast<std::uint32_t>(body->Record.Length - skipped);
+    }
     if (next) *next = offset;
 }
 

@@ -160,6 +160,29 @@ TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
         EXPECT_EQ(thrown([&] { delete WYActionBody::ReadRecord(0, item, 2, nullptr); }), c.status);
     }
     EXPECT_EQ(thrown([] { WYActionBody::ReadRecord(0, nullptr, 2, nullptr); }), 0xC0000019UL);
+
+    // Formula bytes behind an action without hide-when formula are skipped and not counted when
+    // it is written back.
+    FreeItem stored(2 + 22 + 2 + 2 + 2);
+    WYActionRecord r{};
+    r.Signature = 0xFFBE;
+    r.Length = 22 + 2 + 2 + 2;
+    r.Type = 1;
+    r.TitleLength = 2;
+    r.FormulaLength = 2;
+    r.Flags = 0x80;
+    ASSERT_EQ(stored.body->WriteODS(2, _CDACTIONENTRY, &r), 0UL);
+    ASSERT_EQ(stored.body->Write(24, 6, "Go\x01\x02\x03\x04"), 0UL);
+    unsigned long next = 0;
+    const WYAction read = Holder(WYActionBody::ReadRecord(0, stored.body, 2, &next));
+    EXPECT_EQ(next, 30UL);
+    FreeItem again(2 + read.GetSize());
+    ASSERT_EQ(body(read)->Write(0, again.body, 2, &next), 0UL);
+    EXPECT_EQ(next, 2 + read.GetSize());
+    const WYAction reread = Holder(WYActionBody::ReadRecord(0, again.body, 2, &next));
+    EXPECT_EQ(next, 2 + read.GetSize());
+    EXPECT_EQ(reread.GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_EQ(text(reread.GetTitle()), "Go");
 }
 
 TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
