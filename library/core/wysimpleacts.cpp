@@ -4,8 +4,10 @@
 #include "wyaction.h"
 #include "wycoreint.h"
 #include "wymblock.h"
+#include "wysimplekind.h"
 #include "npendrel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -52,11 +54,24 @@ bool readHeader(const char* data, unsigned long size, unsigned short* signature,
     return true;
 }
 
-unsigned long even(unsigned long n) { return n + (n & 1); }
-
 }  // namespace
 
 // ---- One action ------------------------------------------------------------------------------------------
+
+WYSimpleActionBody::WYSimpleActionBody(WYSIMPLEACTIONTYPE type) : Type(type) {}
+
+WYSimpleActionBody::WYSimpleActionBody(unsigned short signature, const char* record, unsigned long length) {
+    const WYSIMPLEACTIONTYPE type = TypeOfSignature(signature);
+    const WORD structure = plainStructure(type);
+    if (!structure) wy::Throw(WYERR_INVALID_PARAMETER);
+    ReadFixed(record, length, structure, 6);
+    Type = type;
+    // The record's own length byte says how long it is.
+    const unsigned long stored = static_cast<unsigned char>(Fixed[1]);
+    const unsigned long declared = stored ? std::min(stored, length) : 2;
+    const unsigned long status = SetTrailingBytes(declared, ODSLength(structure), record + ODSLength(structure));
+    if (status) wy::Throw(status);
+}
 
 WYCLASSID WYSimpleActionBody::GetClassID() const { return WYCLASSID_WYSIMPLEACTIONBODY; }
 
@@ -74,6 +89,145 @@ WYSIMPLEACTIONTYPE WYSimpleActionBody::TypeOfSignature(unsigned short signature)
     return WYSIMPLEACTIONTYPE_NONE;
 }
 
+unsigned long WYSimpleActionBody::SetSimpleActionType(WYSIMPLEACTIONTYPE type) {
+    if (type < WYSIMPLEACTIONTYPE_DATABASE || type > WYSIMPLEACTIONTYPE_SEND_REPLY || type == WYSIMPLEACTIONTYPE_JAVA ||
+        type == WYSIMPLEACTIONTYPE_SCRIPT || type == WYSIMPLEACTIONTYPE_PLAIN_91)
+        return WYCheckStatus(WYERR_INAPPROPRIATE);
+    Type = type;
+    return 0;
+}
+
+unsigned long WYSimpleActionBody::SetTrailingBytes(unsigned long recordLength, unsigned long consumed, const char* from) {
+    Trailing.clear();
+    if (recordLength > consumed) Trailing.assign(from, recordLength - consumed);
+    return 0;
+}
+
+unsigned long WYSimpleActionBody::CopyTrailingBytes(const WYSimpleActionBody& other) {
+    Trailing = other.Trailing;
+    return 0;
+}
+
+unsigned short WYSimpleActionBody::Word(unsigned long offset) const {
+    unsigned short value = 0;
+    if (offset + 2 <= Fixed.size()) std::memcpy(&value, Fixed.data() + offset, 2);
+    return value;
+}
+
+void WYSimpleActionBody::SetWord(unsigned long offset, unsigned short value) {
+    if (offset + 2 <= Fixed.size()) std::memcpy(&Fixed[offset], &value, 2);
+}
+
+unsigned long WYSimpleActionBody::Dword(unsigned long offset) const {
+    std::uint32_t value = 0;
+    if (offset + 4 <= Fixed.size()) std::memcpy(&value, Fixed.data() + offset, 4);
+    return value;
+}
+
+void WYSimpleActionBody::SetDword(unsigned long offset, unsigned long value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    if (offset + 4 <= Fixed.size()) std::memcpy(&Fixed[offset], &v, 4);
+}
+
+void WYSimpleActionBody::ReadFixed(const char* record, unsigned long length, unsigned short structure,
+                                   unsigned long memoryLength) {
+    if (!record) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (length < ODSLength(structure)) wy::Throw(WYERR_RT_INVALID);
+    Fixed.assign(memoryLength, '\0');
+    void* cursor = const_cast<char*>(record);
+    EngOdsRead(&cursor, structure, &Fixed[0], 1);
+}
+
+void WYSimpleActionBody::NewFixed(unsigned short structure, unsigned long memoryLength) {
+    Fixed.assign(memoryLength, '\0');
+    SetWord(0, static_cast<unsigned short>(GetSignature(Type)));
+    SetWord(2, ODSLength(structure));
+}
+
+unsigned long WYSimpleActionBody::GetSize() const {
+    return wy::EvenSize(static_cast<unsigned long>(Fixed.empty() ? 0 : ODSLength(plainStructure(Type))) +
+                        static_cast<unsigned long>(Trailing.size()));
+}
+
+unsigned long WYSimpleActionBody::BeginUpdate(char* dest, char** next, unsigned short structure, char** at) const {
+    if (!dest || !next || (reinterpret_cast<std::uintptr_t>(dest) & 1)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (Fixed.empty() || !ODSLength(structure) || Type == WYSIMPLEACTIONTYPE_NONE)
+        return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    void* cursor = dest;
+    EngOdsWrite(&cursor, structure, Fixed.data(), 1);
+    *at = static_cast<char*>(cursor);
+    return 0;
+}
+
+unsigned long WYSimpleActionBody::EndUpdate(char* at, char** next) const {
+    if (!Trailing.empty()) std::memcpy(at, Trailing.data(), Trailing.size());
+    at += Trailing.size();
+    if (reinterpret_cast<std::uintptr_t>(at) & 1) *at++ = '\0';
+    *next = at;
+    return 0;
+}
+
+unsigned long WYSimpleActionBody::Update(char* dest, char** next) const {
+    if (!dest || !next || (reinterpret_cast<std::uintptr_t>(dest) & 1)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (Fixed.empty() || Type == WYSIMPLEACTIONTYPE_NONE) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    const WORD structure = plainStructure(Type);
+    if (!structure) return WYCheckStatus(WYERR_INAPPROPRIATE);
+    char* at = nullptr;
+    const unsigned long status = BeginUpdate(dest, next, structure, &at);
+    return status ? status : EndUpdate(at, next);
+}
+
+WYSimpleActionBody* WYSimpleActionBody::Clone() const {
+    auto* copy = new WYSimpleActionBody(Type);
+    copy->Fixed = Fixed;
+    copy->Trailing = Trailing;
+    return copy;
+}
+
+WYSimpleActionBody* wy::MakeSimpleActionBody(unsigned short signature, const char* record, unsigned long size) {
+    switch (signature) {
+    case 0xFF82:
+        return new WYSimpleModifyFieldActionBody(record, size);
+    case 0xFF83:
+        return new WYSimpleSendReplyActionBody(record, size);
+    case 0xFF84:
+    case 0xFF92:
+        return new WYSimpleRunFormulaActionBody(record, size);
+    case 0xFF86:
+        return new WYSimpleSendMailActionBody(record, size);
+    case 0xFF87:
+        return new WYSimpleDatabaseActionBody(record, size);
+    case 0xFF89:
+        return new WYSimpleFieldsInFormActionBody(record, size);
+    case 0xFF8C:
+    case 0xFF8D:
+    case 0xFF8E:
+        return new WYSimpleFolderActionBody(record, size);
+    case 0xFF8F:
+        return new WYSimpleSendNewsletterActionBody(record, size);
+    case 0xFF90:
+        return new WYSimpleRunAgentActionBody(record, size);
+    default:
+        return new WYSimpleActionBody(signature, record, size);
+    }
+}
+
+unsigned long wy::SetterStatus(const WYSimpleActionBody* body) {
+    return WYCheckStatus(body && !body->Fixed.empty() ? 0 : WYERR_OBJECT_NOT_INITIALIZED);
+}
+
+int wy::ActionFlag(const WYSimpleActionBody* body, unsigned long bit) {
+    if (body->Fixed.empty()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+    return (body->Dword(4) & bit) ? 1 : 0;
+}
+
+unsigned long wy::SetActionFlag(WYSimpleActionBody* body, unsigned long bit, int on) {
+    if (const unsigned long status = SetterStatus(body)) return status;
+    const unsigned long flags = body->Dword(4);
+    body->SetDword(4, on ? (flags | bit) : (flags & ~bit));
+    return 0;
+}
+
 WYSimpleAction::WYSimpleAction() = default;
 
 WYSimpleAction::WYSimpleAction(const WYSimpleAction& other) : WYSmartPtr(other) {}
@@ -83,13 +237,12 @@ WYSimpleAction::WYSimpleAction(WYSimpleActionBody* body) : WYSmartPtr(body) {}
 WYSimpleAction::WYSimpleAction(WYSIMPLEACTIONTYPE type) {
     const WORD structure = plainStructure(type);
     if (!structure) wy::Throw(WYERR_INVALID_PARAMETER);
-    auto* body = new WYSimpleActionBody();
+    auto* body = new WYSimpleActionBody(type);
     WYSmartPtr::operator=(body);
-    body->Type = type;
-    const WORD length = ODSLength(structure);
-    body->Record.assign(length, '\0');
-    body->Record[0] = static_cast<char>(WYSimpleActionBody::GetSignature(type));
-    body->Record[1] = static_cast<char>(length);
+    // The plain fixed part: signature byte, length byte, a 32-bit word.
+    body->Fixed.assign(6, '\0');
+    body->Fixed[0] = static_cast<char>(WYSimpleActionBody::GetSignature(type));
+    body->Fixed[1] = static_cast<char>(ODSLength(structure));
 }
 
 WYSimpleAction::~WYSimpleAction() = default;
@@ -101,9 +254,42 @@ WYSimpleAction& WYSimpleAction::operator=(const WYSimpleAction& other) {
 
 WYCLASSID WYSimpleAction::GetClassID() const { return WYCLASSID_WYSIMPLEACTION; }
 
-WYSIMPLEACTIONTYPE WYSimpleAction::GetSimpleActionType() const {
+WYSIMPLEACTIONTYPE WYSimpleAction::GetSimpleActionType() const { return KindBody()->Type; }
+
+unsigned long WYSimpleAction::GetSize() const { return KindBody()->GetSize(); }
+
+unsigned long WYSimpleAction::Update(char* dest, char** next) const {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    return static_cast<WYSimpleActionBody*>(Body)->Update(dest, next);
+}
+
+WYSimpleActionBody* WYSimpleAction::KindBody() const {
     if (!Body) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    return static_cast<WYSimpleActionBody*>(Body)->Type;
+    return static_cast<WYSimpleActionBody*>(Body);
+}
+
+void WYSimpleAction::CreateKindBody(const WYSimpleActionBody* body, const WYSimpleActionKind& kind) {
+    if (body && (body->GetClassID() != kind.body || !kind.takesType(body->Type))) wy::Throw(WYERR_CONVERSION);
+    WYSimpleActionBody* made = body ? body->Clone() : kind.make();
+    WYSmartPtr::operator=(made);
+}
+
+void WYSimpleAction::TakeCopyOf(const WYSimpleAction& source, const WYSimpleActionKind& kind) {
+    if (&source == this) return;
+    const WYCLASSID from = source.GetClassID();
+    if (from != WYCLASSID_WYSIMPLEACTION && from != kind.handle) wy::Throw(WYERR_CONVERSION);
+    if (!source.Body) {
+        if (!kind.convertsNull || from != WYCLASSID_WYSIMPLEACTION) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
+        CreateKindBody(nullptr, kind);
+        return;
+    }
+    CreateKindBody(static_cast<const WYSimpleActionBody*>(source.Body), kind);
+}
+
+WYSimpleActionBody* WYSimpleAction::SetterBody(const WYSimpleActionKind& kind) {
+    if (!Body && kind.makesBody) CreateKindBody(nullptr, kind);
+    auto* body = static_cast<WYSimpleActionBody*>(Body);
+    return body && !body->Fixed.empty() ? body : nullptr;
 }
 
 // ---- The list --------------------------------------------------------------------------------------------
@@ -120,36 +306,39 @@ unsigned long WYSimpleActionsBody::ParseRecords(const char* from, unsigned long 
         const WYSIMPLEACTIONTYPE type = WYSimpleActionBody::TypeOfSignature(signature);
         if (type == WYSIMPLEACTIONTYPE_NONE || type == WYSIMPLEACTIONTYPE_JAVA || type == WYSIMPLEACTIONTYPE_SCRIPT)
             return WYCheckStatus(WYERR_RT_TYPE_EXPECTED);
-        // A plain record is at least its fixed part.
-        const WORD structure = plainStructure(type);
-        if (structure && length < ODSLength(structure)) return WYCheckStatus(WYERR_RT_INVALID);
-        auto* body = new WYSimpleActionBody();
-        const WYSimpleAction action(body);
-        body->Type = type;
-        body->Record.assign(from + at, length);
-        Actions.push_back(Entry{action});
-        at += even(length);
+        WYSimpleActionBody* body = nullptr;
+        const unsigned long status = wy::StatusOrThrown([&]() -> unsigned long {
+            body = wy::MakeSimpleActionBody(signature, from + at, length);
+            return 0;
+        });
+        if (status) return WYCheckStatus(status);
+        Actions.push_back(Entry{WYSimpleAction(body)});
+        at += wy::EvenSize(length);
     }
     return 0;
 }
 
+long WYSimpleActionsBody::GetFirstActionSignature() const {
+    if (Actions.empty()) return -1;
+    return WYSimpleActionBody::GetSignature(Actions.front().action.GetSimpleActionType());
+}
+
 unsigned long WYSimpleActionsBody::GetSize() const {
-    unsigned long size = even(static_cast<unsigned long>(Header.size()));
-    for (const Entry& entry : Actions)
-        size += even(static_cast<unsigned long>(static_cast<WYSimpleActionBody*>(entry.action.GetBody())->Record.size()));
+    unsigned long size = wy::EvenSize(static_cast<unsigned long>(Header.size()));
+    for (const Entry& entry : Actions) size += entry.action.GetSize();
     return size;
 }
 
 unsigned long WYSimpleActionsBody::Update(char* dest, char** next) const {
     if (!dest || !next || (reinterpret_cast<std::uintptr_t>(dest) & 1)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     char* at = dest;
-    auto put = [&at](const std::string& bytes) {
-        std::memcpy(at, bytes.data(), bytes.size());
-        at += bytes.size();
-        if (bytes.size() & 1) *at++ = '\0';
-    };
-    put(Header);
-    for (const Entry& entry : Actions) put(static_cast<WYSimpleActionBody*>(entry.action.GetBody())->Record);
+    std::memcpy(at, Header.data(), Header.size());
+    at += Header.size();
+    if (Header.size() & 1) *at++ = '\0';
+    for (const Entry& entry : Actions) {
+        const unsigned long status = entry.action.Update(at, &at);
+        if (status) return WYCheckStatus(status);
+    }
     *next = at;
     return 0;
 }
@@ -199,6 +388,29 @@ unsigned long WYSimpleActions::Append(const WYSimpleAction& action) {
     return 0;
 }
 
+unsigned long WYSimpleActions::Insert(unsigned long index, const WYSimpleAction& action) {
+    if (action.IsNull()) return WYCheckStatus(WYERR_NULL_POINTER);
+    MakeOwnBody();
+    auto& actions = GetSimpleActionsBody()->Actions;
+    index = std::min<unsigned long>(index, static_cast<unsigned long>(actions.size()));
+    actions.insert(actions.begin() + static_cast<long>(index), WYSimpleActionsBody::Entry{action});
+    return 0;
+}
+
+unsigned long WYSimpleActions::Delete(unsigned long index, unsigned long count) {
+    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
+    auto& actions = GetSimpleActionsBody()->Actions;
+    const auto size = static_cast<unsigned long>(actions.size());
+    if (index > size) return WYCheckStatus(WYERR_SUBSCRIPT);
+    unsigned long status = 0;
+    if (count > size - index) {
+        count = size - index;
+        status = WYWARN_END_OF_DATA;
+    }
+    actions.erase(actions.begin() + static_cast<long>(index), actions.begin() + static_cast<long>(index + count));
+    return status;
+}
+
 unsigned long WYSimpleActions::GetCount() const {
     return static_cast<unsigned long>(GetSimpleActionsBody()->Actions.size());
 }
@@ -224,7 +436,7 @@ unsigned long WYSimpleActions::ParseSimpleActions(const char* data, unsigned lon
         if (signature == 0x81) return WYCheckStatus(WYERR_RT_TYPE_EXPECTED);
         header = 0;
     }
-    header = even(header);
+    header = wy::EvenSize(header);
     if (header >= length) return 0;
     return GetSimpleActionsBody()->ParseRecords(data + header, length - header);
 }

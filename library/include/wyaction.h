@@ -20,6 +20,17 @@
 
 class WYButtonBody;
 
+// The kind of code of an action, action hotspot, button or agent.
+enum WYACTIONTYPE {
+    WYACTIONTYPE_NONE = 0,
+    WYACTIONTYPE_FORMULA = 1,
+    WYACTIONTYPE_MIVORASCRIPT = 2,
+    WYACTIONTYPE_SCRIPT = WYACTIONTYPE_MIVORASCRIPT,
+    WYACTIONTYPE_SIMPLE_ACTIONS = 3,
+    WYACTIONTYPE_COMMAND = 4,
+    WYACTIONTYPE_JAVA = 5,
+};
+
 // ---- Scripts ---------------------------------------------------------------------------------------------
 
 class WYAPI WYMivoraScriptBody : public WYBody {
@@ -91,18 +102,59 @@ enum WYSIMPLEACTIONTYPE {
     WYSIMPLEACTIONTYPE_SEND_REPLY = 17,
 };
 
-// One simple action, held as its stored record (the typed kinds are read and written back as
-// they stand).
+struct WYSimpleActionKind;
+
+// One simple action: the fixed part of its record in memory form, the bytes of a read record
+// that its kind does not understand (written back unchanged) and its kind. This class is the
+// whole of the four plain kinds (0x88, 0x8A, 0x8B, 0x91) and the base of the typed kinds, which
+// put their strings or code between the fixed part and the trailing bytes.
 class WYAPI WYSimpleActionBody : public WYBody {
 public:
+    explicit WYSimpleActionBody(WYSIMPLEACTIONTYPE type = WYSIMPLEACTIONTYPE_NONE);
+    // A plain record read from its length bytes: 0xC0000019 (thrown) for a null record or a
+    // signature of another kind, 0xC000009D for a record shorter than its fixed part.
+    WYSimpleActionBody(unsigned short signature, const char* record, unsigned long length);
     WYCLASSID GetClassID() const override;
     // The record signature of a kind, -1 for none.
     static long GetSignature(WYSIMPLEACTIONTYPE type);
     // The kind of a stored record signature, 0 for one that no kind takes.
     static WYSIMPLEACTIONTYPE TypeOfSignature(unsigned short signature);
 
+    // Accepts 1 to 11 and 15 to 17; any other kind gives 0xC0000006 and changes nothing.
+    unsigned long SetSimpleActionType(WYSIMPLEACTIONTYPE type);
+    // The record's bytes past consumed (up to recordLength), taken from from, become the
+    // trailing bytes; none when the record is no longer.
+    unsigned long SetTrailingBytes(unsigned long recordLength, unsigned long consumed, const char* from);
+    unsigned long CopyTrailingBytes(const WYSimpleActionBody& other);
+
+    // The record's size with its pad byte.
+    virtual unsigned long GetSize() const;
+    // Writes the record at an even dest; next receives the position after it and its pad byte.
+    virtual unsigned long Update(char* dest, char** next) const;
+    // A new body of the same class holding a copy of this one (thrown failures).
+    virtual WYSimpleActionBody* Clone() const;
+
     WYSIMPLEACTIONTYPE Type = WYSIMPLEACTIONTYPE_NONE;
-    std::string Record;  // the whole record, without the pad byte of an odd length
+    std::string Fixed;     // the fixed part in memory form; empty while the body has none
+    std::string Trailing;  // bytes of a read record past what the kind understands
+
+    // Fields of the fixed part by their memory-form offset.
+    unsigned short Word(unsigned long offset) const;
+    void SetWord(unsigned long offset, unsigned short value);
+    unsigned long Dword(unsigned long offset) const;
+    void SetDword(unsigned long offset, unsigned long value);
+
+protected:
+    // The checks every writer makes and the fixed part written in stored form: at receives
+    // the position after it.
+    unsigned long BeginUpdate(char* dest, char** next, unsigned short structure, char** at) const;
+    // The trailing bytes, the pad byte and the position handed back.
+    unsigned long EndUpdate(char* at, char** next) const;
+    // Reads the fixed part of a stored record of length bytes: 0xC0000019 for a null record,
+    // 0xC000009D when it is shorter than the structure (both thrown).
+    void ReadFixed(const char* record, unsigned long length, unsigned short structure, unsigned long memoryLength);
+    // A new fixed part of memoryLength bytes {signature, stored length, zeros}.
+    void NewFixed(unsigned short structure, unsigned long memoryLength);
 };
 
 class WYAPI WYSimpleAction : public WYSmartPtr {
@@ -117,9 +169,28 @@ public:
     // Throws 0xC000001E on a null handle.
     WYSIMPLEACTIONTYPE GetSimpleActionType() const;
 
-private:
+protected:
     friend class WYSimpleActionsBody;
+    friend class WYSimpleActions;
     explicit WYSimpleAction(WYSimpleActionBody* body);
+    // The body's size (0xC000001E thrown when null) and record (0xC000001E returned).
+    virtual unsigned long GetSize() const;
+    virtual unsigned long Update(char* dest, char** next) const;
+
+    // What the typed handles share. A typed handle never shares its body with another typed
+    // handle: it takes a copy of the source's body.
+    // The source must be a plain handle or one of the kind's class (0xC0000021) holding a body
+    // of the kind (0xC0000021); a source without body throws 0xC000001E, or gives a new body
+    // when the kind allows it.
+    void TakeCopyOf(const WYSimpleAction& source, const WYSimpleActionKind& kind);
+    // A copy of body (of the kind's class and type, else 0xC0000021), or a new default body
+    // for null.
+    void CreateKindBody(const WYSimpleActionBody* body, const WYSimpleActionKind& kind);
+    // The body (0xC000001E thrown when null).
+    WYSimpleActionBody* KindBody() const;
+    // The body, made new first when the handle has none and the kind allows it; null when
+    // there is none (setters then report 0xC000001E) or the body has no fixed part.
+    WYSimpleActionBody* SetterBody(const WYSimpleActionKind& kind);
 };
 
 class WYAPI WYSimpleActionsBody : public WYBody {
@@ -130,6 +201,8 @@ public:
     unsigned long ParseRecords(const char* from, unsigned long size);
     unsigned long GetSize() const;
     unsigned long Update(char* dest, char** next) const;
+    // The record signature of the first action's kind, -1 for an empty list.
+    long GetFirstActionSignature() const;
 
     // Held by value in a struct: the handle class is not destroyed through a pointer to it.
     struct Entry {
@@ -152,6 +225,11 @@ public:
     // Adds the action at the end (a null list gets a new header first); a null action gives
     // 0xC0000017.
     unsigned long Append(const WYSimpleAction& action);
+    // Inserts before index; an index past the end appends.
+    unsigned long Insert(unsigned long index, const WYSimpleAction& action);
+    // Removes count actions from index: 0xC000001E on a null list, 0xC000001B for an index
+    // past the end, the warning 0xD000010C when fewer than count follow index.
+    unsigned long Delete(unsigned long index, unsigned long count);
     // Throw 0xC000001E on a null list; operator[] past the end throws 0xC000001B.
     unsigned long GetCount() const;
     WYSimpleAction operator[](unsigned long index) const;
@@ -162,6 +240,7 @@ public:
 
 protected:
     friend class WYButtonBody;
+    friend class WYActionBody;
     // The stored size (header and records, each rounded up to even); 0xC000001E (thrown) when
     // null.
     unsigned long GetSize() const;
@@ -172,5 +251,8 @@ private:
     WYSimpleActionsBody* GetSimpleActionsBody() const;
     void MakeOwnBody();
 };
+
+// The typed simple actions.
+#include "wysimpleacts.h"
 
 #endif

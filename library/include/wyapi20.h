@@ -43,6 +43,8 @@
 #include "wyrtlink.h"
 #include "wyrthot.h"
 #include "wyrtbtn.h"
+#include "wyrtacthot.h"
+#include "wyactbar.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyrtfield.h"

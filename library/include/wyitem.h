@@ -259,6 +259,7 @@ protected:
     friend class WYItemArray;
     friend class WYFormulaBody;  // gives a formula's result to the item
     friend class WYVFEntryBody;  // gives a view entry's column value to the item
+    friend class WYSimpleFieldValue;  // hands out a field value as a free-standing item
     WYItem(WYNoteBody* note, WYItemBody* body);
     WYItem& operator=(WYItemBody* body);
     // Shares the given body (null detaches the handle).

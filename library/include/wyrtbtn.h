@@ -14,12 +14,6 @@
 #include "wyrtstyl.h"
 #include "wystring.h"
 
-enum WYACTIONTYPE {
-    WYACTIONTYPE_FORMULA = 1,
-    WYACTIONTYPE_SCRIPT = 2,
-    WYACTIONTYPE_SIMPLE_ACTIONS = 3,
-};
-
 class WYButtonBody;
 
 // A button (RT type 29). Without a body the status operations report 0xC000001E and the value

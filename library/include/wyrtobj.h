@@ -154,6 +154,10 @@ class WYFormField;
 class WYFormula;
 class WYFormulaPopup;
 class WYLinkHotspot;
+class WYActionHotspot;
+class WYMivoraScript;
+class WYSimpleAction;
+class WYSimpleActions;
 class WYPendrelSession;
 class WYRTComputedSubform;
 class WYRTSubform;
@@ -385,6 +389,15 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    // A new action hotspot running the code around the range between two cursors.
+    unsigned long CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
 

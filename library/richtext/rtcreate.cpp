@@ -6,6 +6,7 @@
 #include "wyrtbtn.h"
 #include "wyrtfield.h"
 #include "wyrthot.h"
+#include "wyrtacthot.h"
 #include "wyrtlink.h"
 #include "wyrtsubf.h"
 #include "wyrttabl.h"
@@ -136,4 +137,25 @@ unsigned long WYRTContainerBody::CreateURLLink(const WYString& url, WYRTCursor* 
     } catch (unsigned long status) {
         return wy::Report(status);
     }
+}
+
+// Action hotspots: the hotspot is built with its code (rtcreateaction.cpp), then wraps the range.
+unsigned long WYRTContainerBody::CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                                     WYActionHotspot* result) {
+    return wrapNew(this, [&] { return NewActionHotspot(formula); }, start, end, result);
+}
+
+unsigned long WYRTContainerBody::CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                                     WYActionHotspot* result) {
+    return wrapNew(this, [&] { return NewActionHotspot(script); }, start, end, result);
+}
+
+unsigned long WYRTContainerBody::CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                                     WYActionHotspot* result) {
+    return wrapNew(this, [&] { return NewActionHotspot(action); }, start, end, result);
+}
+
+unsigned long WYRTContainerBody::CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start,
+                                                     WYRTCursor* end, WYActionHotspot* result) {
+    return wrapNew(this, [&] { return NewActionHotspot(actions); }, start, end, result);
 }

@@ -139,9 +139,54 @@ class WYActionHotspotBody : public WYHotspotBody {
 public:
     WYActionHotspotBody();
     WYActionHotspotBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    // A new hotspot of type 2 with the begin record given, no code and no content
+    // (wyrtacthot.cpp).
+    WYActionHotspotBody(WORD signature, WORD type, DWORD flags);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIONHOTSPOTBODY; }
+    // The parser's hook for the action record 0xFFB1 after the begin record; null gives
+    // 0xC0000017 and keeps the record held before.
     unsigned long SetActionRecord(const WYRTObject& record);
+
+    // The code (wyrtacthot.cpp).
+    WYACTIONTYPE GetActionType();
+    unsigned long GetFormula(WYFormula* formula);
+    unsigned long GetMivoraScript(WYMivoraScript* script);
+    unsigned long GetSimpleActions(WYSimpleActions* actions);
+    unsigned long SetFormula(const WYFormula& formula);
+    unsigned long SetMivoraScript(const WYMivoraScript& script);
+    unsigned long SetSimpleAction(const WYSimpleAction& action);
+    unsigned long SetSimpleActions(const WYSimpleActions& actions);
+
+private:
+    // The begin record's data for a code of the kind, after the begin record's signature check.
+    unsigned long CodeData(WYACTIONTYPE kind, std::string* data);
+    // Rewrites the begin record with the flags and data and puts action (null for none) in
+    // place of the action record; new records are made before anything changes.
+    unsigned long ChangeCode(DWORD flags, const std::string& data, const std::string* action);
 };
+
+namespace wy {
+
+// The code records that buttons and action hotspots share (rtactioncode.cpp).
+// A hotspot-begin record with its data.
+std::string HotspotBeginRecord(WORD signature, WORD type, DWORD flags, const std::string& data);
+// A new plain object holding the record (failures thrown).
+WYRTObject NewRecordObject(WORD signature, WYRTTYPE type, const std::string& bytes);
+// The action record 0xFFB1 of a script: its fixed part and the object code after it.
+unsigned long ScriptActionRecord(const WYMivoraScript& script, std::string* record);
+// The data of simple actions in a begin record: the value-type word 16, then the stored list
+// (a null list stands for a list without actions).
+unsigned long SimpleActionsData(const WYSimpleActions& actions, std::string* data);
+// The object code of an action record (none for a null record); a length that lies gives
+// 0xC0000024.
+unsigned long ReadScriptObjectCode(WYRTObjectBody* action, std::string* code);
+// A script from source bytes and object code; with neither, script is left as it was.
+unsigned long MakeScript(const std::string& source, const std::string& code, WYMivoraScript* script);
+// A string's engine bytes, and a string of engine bytes.
+std::string EngineBytes(const WYString& text);
+WYString EngineText(const std::string& bytes);
+
+}  // namespace wy
 
 namespace wy {
 struct ButtonAction;

@@ -24,26 +24,6 @@ WORD get16(const std::string& bytes, std::size_t at) {
     return value;
 }
 
-// A hotspot-begin record of type 3 with its data.
-std::string beginRecord(WORD signature, DWORD flags, const std::string& data) {
-    std::string record(12, '\0');
-    put16(record, 0, signature);
-    put16(record, 2, static_cast<WORD>(12 + data.size()));
-    put16(record, 4, 3);
-    put32(record, 6, flags);
-    put16(record, 10, static_cast<WORD>(data.size()));
-    return record + data;
-}
-
-// A new plain object holding the record.
-WYRTObject newRecord(WORD signature, WYRTTYPE type, const std::string& bytes) {
-    auto* body = new WYRTObjectBody(signature);
-    body->SetType(type);
-    const WYRTObject handle = RTAccess::Handle(body);
-    const unsigned long status = wy::ReplaceRecord(body, bytes);
-    if (status) wy::Throw(status);
-    return handle;
-}
 
 
 // ---- The kinds of action ----------------------------------------------------------------------------------
@@ -51,63 +31,15 @@ WYRTObject newRecord(WORD signature, WYRTTYPE type, const std::string& bytes) {
 constexpr DWORD kScriptFlags = 0x10010108;
 constexpr DWORD kSimpleActionsFlags = 0x10010088;
 constexpr DWORD kFallbackFlags = 0x10010018;
-constexpr WORD kSimpleActionsMark = 0x0010;
 // The formula of the second begin record, run by readers that know no scripts or simple actions.
 constexpr const char* kFallbackFormula =
     "@Prompt([OK];\"New Button\";\"Need a newer version of Pendrel to execute this button.\")";
 
-std::string bytesOf(const WYString& text) {
-    return text.IsNull() ? std::string() : std::string(text.GetBuf(), text.GetBufLength());
-}
-
-WYString textOf(const std::string& bytes) {
-    return bytes.empty() ? WYString("")
-                         : WYString(reinterpret_cast<const int*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-}
-
 // A begin record whose length passes 16 bits: 0xC0000019.
 unsigned long checkedBegin(WORD signature, DWORD flags, const std::string& data, std::string* record) {
     if (12 + data.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
-    *record = beginRecord(signature, flags, data);
+    *record = wy::HotspotBeginRecord(signature, 3, flags, data);
     return 0;
-}
-
-// The action record of a script: its fixed part and the object code after it.
-unsigned long actionRecordOf(const WYMivoraScript& script, std::string* record) {
-    const std::size_t fixed = ODSLength(_CDACTION);
-    const std::size_t code = script.HasObjectCode() ? script.GetObjectCodeLength() : 0;
-    if (fixed + code > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
-    record->assign(fixed, '\0');
-    put16(*record, 0, 0xFFB1);
-    put16(*record, 2, static_cast<WORD>(fixed + code));
-    if (code) record->append(script.GetObjectCode(), code);
-    return 0;
-}
-
-// The data of a simple-action button: the mark word, then the stored list (a null list stands
-// for a list without actions).
-unsigned long simpleActionsData(const WYSimpleActions& actions, std::string* data) {
-    try {
-        WYSimpleActions list(actions);
-        if (list.IsNull()) {
-            list.ParseSimpleActions(std::string{char(0x81), char(ODSLength(_CDACTIONHEADER))}.data(),
-                                    ODSLength(_CDACTIONHEADER));
-        }
-        const unsigned long size = WYButtonBody::StoredSize(list);
-        std::string stored(size + 1, '\0');  // room for the pad byte of an odd start
-        char* start = &stored[0];
-        if (reinterpret_cast<std::uintptr_t>(start) & 1) ++start;
-        char* next = nullptr;
-        const unsigned long status = WYButtonBody::StoreActions(list, start, &next);
-        if (status) return status;
-        if (next != start + size) return wy::Report(WYERR_CORRUPT);
-        data->assign(2, '\0');
-        put16(*data, 0, kSimpleActionsMark);
-        data->append(start, size);
-        return 0;
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
 }
 
 }  // namespace
@@ -137,15 +69,15 @@ unsigned long scriptRecords(const WYMivoraScript& script, ActionRecords* out) {
     out->signature = 0xFFAD;
     out->hasAction = true;
     out->second = true;
-    const unsigned long status = checkedBegin(0xFFAD, kScriptFlags, bytesOf(script.HasSource() ? script.GetSource() : WYString()), &out->begin);
-    return status ? status : actionRecordOf(script, &out->action);
+    const unsigned long status = checkedBegin(0xFFAD, kScriptFlags, wy::EngineBytes(script.HasSource() ? script.GetSource() : WYString()), &out->begin);
+    return status ? status : wy::ScriptActionRecord(script, &out->action);
 }
 
 unsigned long simpleActionsRecords(const WYSimpleActions& actions, ActionRecords* out) {
     out->signature = 0xFFAD;
     out->second = true;
     std::string data;
-    const unsigned long status = simpleActionsData(actions, &data);
+    const unsigned long status = wy::SimpleActionsData(actions, &data);
     return status ? status : checkedBegin(0xFFAD, kSimpleActionsFlags, data, &out->begin);
 }
 
@@ -153,7 +85,7 @@ unsigned long simpleActionsRecords(const WYSimpleActions& actions, ActionRecords
 WYRTObject fallbackRecord() {
     const WYFormula formula(kFallbackFormula);
     const std::string code(formula.GetCode(), formula.GetCodeLength());
-    return newRecord(0xFFA9, WYRTTYPE_BUTTON_HOTSPOT, beginRecord(0xFFA9, kFallbackFlags, code));
+    return wy::NewRecordObject(0xFFA9, WYRTTYPE_BUTTON_HOTSPOT, wy::HotspotBeginRecord(0xFFA9, 3, kFallbackFlags, code));
 }
 
 ActionRecords throwing(unsigned long status, ActionRecords records) {
@@ -201,7 +133,7 @@ WYButtonBody::WYButtonBody(const WYString& label, const wy::ButtonAction& record
     unsigned long status = wy::ReplaceRecord(this, records.begin);
     if (status) wy::Throw(status);
     if (records.hasAction) {
-        const WYRTObject action = newRecord(0xFFB1, WYRTTYPE_ACTION_RECORD, records.action);
+        const WYRTObject action = wy::NewRecordObject(0xFFB1, WYRTTYPE_ACTION_RECORD, records.action);
         HeldObjects.add(RTAccess::Body(action), 0);
     }
     if (records.second) {
@@ -216,11 +148,11 @@ WYButtonBody::WYButtonBody(const WYString& label, const wy::ButtonAction& record
     put16(button, 10, 5);
     put32(button, 12, WYFONTID_DEFAULT);
     button.append(label.GetBuf(), label.GetBufLength());
-    const WYRTObject record = newRecord(0xFFAB, WYRTTYPE_BUTTON_RECORD, button);
+    const WYRTObject record = wy::NewRecordObject(0xFFAB, WYRTTYPE_BUTTON_RECORD, button);
     HeldObjects.add(RTAccess::Body(record), 0);
 
     const std::string endBytes{char(0xAA), char(ODSLength(_CDHOTSPOTEND))};
-    const WYRTObject end = newRecord(0xAA, WYRTTYPE_HOTSPOT_END, endBytes);
+    const WYRTObject end = wy::NewRecordObject(0xAA, WYRTTYPE_HOTSPOT_END, endBytes);
     HeldObjects.add(RTAccess::Body(end), wy::HeldRecords::kAfterChildren);
 }
 
@@ -263,30 +195,8 @@ unsigned long WYButtonBody::GetMivoraScript(WYMivoraScript* script) {
     unsigned long status = ActionData(WYACTIONTYPE_SCRIPT, 0xFFAD, &source);
     if (status) return status;
     std::string code;
-    if (WYRTObjectBody* action = HeldObjects.find(WYRTTYPE_ACTION_RECORD, true)) {
-        const unsigned long size = action->RecordSize();
-        const unsigned long fixed = ODSLength(_CDACTION);
-        std::string record(size, '\0');
-        if (size < fixed) return wy::Report(WYERR_CORRUPT);
-        status = action->Read(size, &record[0], 0);
-        if (status) return status;
-        // The object code ends where the record's length says, inside the record.
-        const WORD length = get16(record, 2);
-        if (length < fixed || length > size) return wy::Report(WYERR_CORRUPT);
-        code = record.substr(fixed, length - fixed);
-    }
-    try {
-        if (source.empty()) {
-            if (!code.empty()) *script = WYMivoraScript(code.data(), static_cast<unsigned long>(code.size()));
-            return 0;
-        }
-        WYMivoraScript made(textOf(source));
-        if (!code.empty()) made.WriteObjectCode(0, code.data(), static_cast<unsigned long>(code.size()));
-        *script = made;
-        return 0;
-    } catch (unsigned long thrown) {
-        return wy::Report(thrown);
-    }
+    status = wy::ReadScriptObjectCode(HeldObjects.find(WYRTTYPE_ACTION_RECORD, true), &code);
+    return status ? status : wy::MakeScript(source, code, script);
 }
 
 unsigned long WYButtonBody::GetSimpleActions(WYSimpleActions* actions) {
@@ -333,7 +243,7 @@ unsigned long WYButtonBody::ChangeAction(const wy::ButtonAction& records) {
     WYRTObject action;
     WYRTObject second;
     try {
-        if (records.hasAction) action = newRecord(0xFFB1, WYRTTYPE_ACTION_RECORD, records.action);
+        if (records.hasAction) action = wy::NewRecordObject(0xFFB1, WYRTTYPE_ACTION_RECORD, records.action);
         if (records.second && !HeldObjects.find(WYRTTYPE_BUTTON_HOTSPOT, true)) second = fallbackRecord();
     } catch (unsigned long status) {
         return wy::Report(status);
@@ -388,7 +298,7 @@ unsigned long WYButtonBody::GetLabel(WYString* label) {
     std::string record;
     const unsigned long status = ReadButtonRecord(&record);
     if (status) return status;
-    *label = textOf(record.substr(kButtonFixed));
+    *label = wy::EngineText(record.substr(kButtonFixed));
     return 0;
 }
 

@@ -31,6 +31,10 @@ class WYRTSubform;
 class WYViewLink;
 class WYFormulaPopup;
 class WYLinkHotspot;
+class WYActionHotspot;
+class WYMivoraScript;
+class WYSimpleAction;
+class WYSimpleActions;
 class WYTable;
 class WYTextPopup;
 class WYURLLink;
@@ -793,6 +797,20 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    // A new action hotspot running the code around the range between two cursors.
+    unsigned long CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    // A new action hotspot without content holding the code (rtcreateaction.cpp).
+    static WYActionHotspot NewActionHotspot(const WYFormula& formula);
+    static WYActionHotspot NewActionHotspot(const WYMivoraScript& script);
+    static WYActionHotspot NewActionHotspot(const WYSimpleAction& action);
+    static WYActionHotspot NewActionHotspot(const WYSimpleActions& actions);
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
     // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
     unsigned long GetFormField(const WYString& name, WYFormField* result);
@@ -1257,6 +1275,15 @@ public:
     unsigned long CreateURLLink(const WYString& url, WYRTCursor* start, WYRTCursor* end, WYURLLink* result);
     unsigned long CreateLinkHotspot(const WYDatabaseLink& link, WYRTCursor* start, WYRTCursor* end,
                                     WYLinkHotspot* result);
+    // A new action hotspot running the code around the range between two cursors.
+    unsigned long CreateActionHotspot(const WYFormula& formula, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYMivoraScript& script, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleAction& action, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
+    unsigned long CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start, WYRTCursor* end,
+                                      WYActionHotspot* result);
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);

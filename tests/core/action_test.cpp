@@ -2,6 +2,7 @@
 // code in pieces, and stored lists parsed and written back byte for byte, with the records a
 // list refuses.
 #include "wyapi20.h"
+#include "storedlist.h"
 #include "wylibtest.h"
 #include "npendrel.h"
 
@@ -17,24 +18,13 @@ namespace {
 
 class ActionTest : public wytest::SessionTest {};
 
-// A list's stored form as the button and action code take it.
-class StoredActions : public WYSimpleActions {
-public:
-    using WYSimpleActions::GetSize;
-    std::string stored() const {
-        std::string out(GetSize() + 2, '\0');
-        char* start = &out[0];
-        if (reinterpret_cast<std::uintptr_t>(start) & 1) ++start;
-        char* next = nullptr;
-        EXPECT_EQ(Update(start, &next), 0UL);
-        return std::string(start, next);
-    }
-};
+using wytest::StoredActions;
 
 const std::string kHeader = "\x81\x02";
 const std::string kPlain88 = std::string("\x88\x06", 2) + std::string(4, '\0');
-// A run-formula record of odd length, its pad byte, then a plain 0x8A record.
-const std::string kOdd = std::string("\x84\xFF\x07\x00xyz\0", 8) + std::string("\x8A\x06", 2) + std::string(4, '\0');
+// A run-agent record of odd length (agent name "A"), its pad byte, then a plain 0x8A record.
+const std::string kOdd = std::string("\x90\xFF\x0D\x00\0\0\0\0\x01\0\0\0A\0", 14) + std::string("\x8A\x06", 2) +
+                         std::string(4, '\0');
 
 }  // namespace
 
@@ -96,7 +86,7 @@ TEST_F(ActionTest, StoredListsWriteBackAndRefuseWhatTheyDoNotKnow) {
     }
     StoredActions odd;
     ASSERT_EQ(odd.ParseSimpleActions((kHeader + kOdd).data(), static_cast<unsigned long>(kHeader.size() + kOdd.size())), 0UL);
-    EXPECT_EQ(odd[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_RUN_FORMULA);
+    EXPECT_EQ(odd[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_RUN_AGENT);
     EXPECT_EQ(odd[1].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_8A);
     EXPECT_EQ(thrown([&] { odd[2]; }), 0xC000001BUL);
 

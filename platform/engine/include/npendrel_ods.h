@@ -45,13 +45,28 @@
 #define _CDHOTSPOTEND 231       /* 2: BYTE sig, BYTE length */
 #define _CDBEGINRECORD_SECTION 308 /* 12: WORD 0xFFAC, WORD length, DWORD flags, DWORD font id */
 #define _CDACTIONHEADER 316     /* 2: BYTE 0x81, BYTE length: the header of a stored simple-action list */
+#define _CDSAMODIFYFIELD 317    /* 12: WORD 0xFF82, WORD length, DWORD flags, WORD name length, WORD value length */
+#define _CDSAREPLY 327          /* 10: WORD 0xFF83, WORD length, DWORD flags, WORD body length */
+#define _CDSAFORMULA 332        /* 10: WORD 0xFF84 (or 0xFF92), WORD length, DWORD flags, WORD code length */
+#define _CDSASENDMAIL 335       /* 18: WORD 0xFF86, WORD length, DWORD flags, 5 WORD part lengths */
+#define _CDSADATABASE 336       /* 12: WORD 0xFF87, WORD length, DWORD flags, WORD server length, WORD path length */
 #define _CDACTIONPLAIN 337      /* 6: BYTE signature 0x88, BYTE length, DWORD */
+#define _CDSAFIELDSINFORM 338   /* 12: WORD 0xFF89, WORD length, DWORD flags, WORD entry count, WORD form name length */
+#define _CDSAFIELDVALUE 339     /* 12: WORD total length, WORD operator, WORD name length, WORD value length, 2 WORDs */
+#define _CDACTIONENTRY 340      /* 22: WORD 0xFFBE, DWORD length, WORD type, WORD icon, DWORD flags, WORD title
+                                   length, WORD formula length, DWORD reserved: one action of an action bar */
 #define _CDACTIONPLAIN2 341     /* 6: BYTE signature 0x8A or 0x8B, BYTE length, DWORD */
 #define _CDEXTFIELD 342         /* 20: the field extension record 0xFFB0 */
 #define _PAGEDFILE_TABLE 348    /* 32: DWORD version 1, page count, page size, reserved, file size
                                    (0: page count x page size), 3 reserved DWORDs */
 #define _CDPABHIDE 358          /* 16: WORD 0xFFBB, WORD length, WORD PAB id, 10 reserved bytes */
 #define _CDPABFORMULAREF 359    /* 6: BYTE 0xBC, BYTE length, WORD first id, WORD definition id */
+#define _CDACTIONBAR 360        /* 28: BYTE 0xBD, BYTE length, WORD background colour, WORD line colour, WORD line
+                                   style, WORD line type, WORD line length, DWORD flags, 3 reserved DWORDs */
+#define _CDSAFOLDER 361         /* 12: WORD 0xFF8C/0xFF8D/0xFF8E, WORD length, DWORD flags, WORD name length, WORD */
+#define _CDSANEWSLETTER 362     /* 26: WORD 0xFF8F, WORD length, DWORD flags, DWORD gather count, WORD view name
+                                   length, WORD, 5 WORD part lengths */
+#define _CDSARUNAGENT 363       /* 12: WORD 0xFF90, WORD length, DWORD flags, WORD name length, WORD */
 #define _CDACTIONPLAIN3 364     /* 6: BYTE signature 0x91, BYTE length, DWORD */
 #define _CDOLEOBJ_INFO 379      /* 48: WORD 0xFFC1, WORD length, WORD lengths of the storage name,
                                    user type, field name and text-index name, BYTE class ID[16],

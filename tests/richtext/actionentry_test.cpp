@@ -1,0 +1,292 @@
+// Actions of action bars: each kind of code written into an item of a note and read back at the
+// same place, the script's object code in its own item, stored actions that lie, and the action
+// handle's defaults, flags and copy on write.
+#include "rtfixture.h"
+#include "wyactbar.h"
+
+using namespace rt;
+
+namespace {
+
+std::string text(const WYString& s) { return wytest::bytesOf(s); }
+
+class ActionEntryTest : public RichTextTest {
+protected:
+    std::string valueOf(WYItemBody* item) {
+        std::string value(item->GetValueSize(), '\0');
+        EXPECT_EQ(item->Read(0, static_cast<unsigned long>(value.size()), &value[0]), 0UL);
+        return value;
+    }
+};
+
+// A free-standing composite value of size bytes, which actions can be written into.
+struct FreeItem {
+    explicit FreeItem(unsigned long size) : body(new WYItemBody(nullptr, TYPE_COMPOSITE, size)) {}
+    ~FreeItem() { delete body; }
+    WYItemBody* body;
+};
+
+struct Holder : WYAction {
+    explicit Holder(WYActionBody* b) : WYAction(b) {}
+};
+
+// A stored script action: record, title, source, each padded to even.
+std::string storedScript(const std::string& title, const std::string& source) {
+    auto pad = [](std::string s) { return s.size() & 1 ? s + std::string(1, '\0') : s; };
+    const std::string rest = pad(title) + pad(source);
+    return le16(0xFFBE) + le32(static_cast<std::uint32_t>(22 + rest.size())) + le16(2) + le16(0) + le32(0x19F) +
+           le16(static_cast<unsigned>(title.size())) + le16(0) + le32(0) + rest;
+}
+
+WYActionBody* body(const WYAction& action) { return static_cast<WYActionBody*>(action.GetBody()); }
+
+}  // namespace
+
+TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
+    const WYFormula formula("1");
+    const WYFormula hide("@True");
+    WYSimpleRunAgentAction agent;
+    ASSERT_EQ(agent.SetAgentName(WYString("Nightly")), 0UL);
+    WYAction actions[] = {
+        WYAction(WYString("Go"), formula),
+        WYAction(WYString("Acts"), agent),
+        WYAction(),
+    };
+    ASSERT_EQ(actions[2].SetTitle(WYString("Fwd")), 0UL);
+    ASSERT_EQ(actions[2].SetCommand(WYACTIONCOMMAND_FORWARD), 0UL);
+    ASSERT_EQ(actions[2].SetHideIfFormula(hide), 0UL);
+    ASSERT_EQ(actions[2].SetIconIndex(0x10007), 0UL);
+    actions[2].SetHideFromWeb(1);
+
+    unsigned long total = 2;
+    for (const WYAction& a : actions) total += a.GetSize();
+    FreeItem item(total);
+    unsigned long at = 2;
+    for (unsigned long i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        unsigned long next = 0;
+        ASSERT_EQ(body(actions[i])->Write(i, item.body, at, &next), 0UL);
+        EXPECT_EQ(next - at, actions[i].GetSize());
+        at = next;
+    }
+    EXPECT_EQ(at, total);
+    const std::string stored = valueOf(item.body);
+
+    at = 2;
+    WYAction read[3];
+    for (unsigned long i = 0; i < 3; ++i) {
+        unsigned long next = 0;
+        read[i] = Holder(WYActionBody::ReadRecord(i, item.body, at, &next));
+        at = next;
+    }
+    EXPECT_EQ(at, total);
+    EXPECT_EQ(read[0].GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_EQ(text(read[0].GetTitle()), "Go");
+    WYFormula back;
+    ASSERT_EQ(read[0].GetFormula(&back), 0UL);
+    // A code of odd length comes back with its zero pad byte.
+    EXPECT_EQ(back.GetCodeLength(), formula.GetCodeLength() + (formula.GetCodeLength() & 1));
+    WYSimpleActions list;
+    ASSERT_EQ(read[1].GetSimpleActions(&list), 0UL);
+    EXPECT_EQ(text(WYSimpleRunAgentAction(list[0]).GetAgentName()), "Nightly");
+    EXPECT_EQ(read[2].GetCommand(), WYACTIONCOMMAND_FORWARD);
+    EXPECT_EQ(read[2].GetIconIndex(), 7UL);
+    EXPECT_EQ(read[2].GetHideFromWeb(), 1);
+    EXPECT_EQ(read[2].GetShowInButtonBar(), 1);
+    WYFormula hideBack;
+    ASSERT_EQ(read[2].GetHideIfFormula(&hideBack), 0UL);
+    EXPECT_EQ(std::string(hideBack.GetCode(), hide.GetCodeLength()), std::string(hide.GetCode(), hide.GetCodeLength()));
+
+    // Written again, the actions read make the same value.
+    at = 2;
+    for (unsigned long i = 0; i < 3; ++i) ASSERT_EQ(body(read[i])->Write(i, item.body, at, &at), 0UL);
+    EXPECT_EQ(valueOf(item.body), stored);
+
+    // A script action needs a note for its object code.
+    const WYAction script(WYString("Run"), WYMivoraScript(WYString("Sub Click"), "\x01\x02\x03", 3));
+    unsigned long next = 0;
+    EXPECT_EQ(body(script)->Write(0, item.body, 2, &next), 0xC000001EUL);
+}
+
+TEST_F(ActionEntryTest, AScriptActionTakesItsObjectCodeFromTheNote) {
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    const std::string first = storedScript("Run", "Sub A");
+    const std::string second = storedScript("Two", "Sub B");
+    const std::string bar = std::string("\xBD\x1C", 2) + le16(15) + zeros(24);
+    WYNote note = noteWith({{"$ACTIONS", composite + bar + first + second}, {"$SCRIPTOBJ_1", le16(20) + "obj"}},
+                           NOTE_CLASS_FORM);
+    WYItem item;
+    ASSERT_EQ(note.GetItem(WYString("$ACTIONS"), &item), 0UL);
+    auto* value = static_cast<WYItemBody*>(item.GetBody());
+    unsigned long next = 0;
+    const WYAction a = Holder(WYActionBody::ReadRecord(0, value, 2 + 28, &next));
+    const WYAction b = Holder(WYActionBody::ReadRecord(1, value, next, &next));
+    EXPECT_EQ(next, 2 + bar.size() + first.size() + second.size());
+    // The note's bar reads the same actions.
+    const WYActions actions(item);
+    ASSERT_EQ(actions.GetCount(), 2UL);
+    EXPECT_EQ(actions.GetActionBarBackgroundColor(), 15);
+    WYMivoraScript script;
+    ASSERT_EQ(a.GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(text(script.GetSource()), "Sub A");
+    EXPECT_EQ(script.HasObjectCode(), 0);
+    ASSERT_EQ(b.GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(text(script.GetSource()), "Sub B");
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "obj");
+}
+
+TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
+    FreeItem free(2 + 22 + 4);
+    WYItemBody* item = free.body;
+    struct Case {
+        const char* name;
+        unsigned long length;
+        unsigned short type;
+        unsigned long status;
+    } cases[] = {
+        {"UnknownType", 26, 9, 0xC000009DUL},
+        {"LengthPastValue", 400, 1, 0xC0000043UL},
+        {"LengthBelowTitle", 10, 1, 0xC000009DUL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYActionRecord r{};
+        r.Signature = 0xFFBE;
+        r.Length = static_cast<std::uint32_t>(c.length);
+        r.Type = c.type;
+        r.TitleLength = 2;
+        r.Flags = 0x80;
+        ASSERT_EQ(item->WriteODS(2, _CDACTIONENTRY, &r), 0UL);
+        EXPECT_EQ(thrown([&] { delete WYActionBody::ReadRecord(0, item, 2, nullptr); }), c.status);
+    }
+    EXPECT_EQ(thrown([] { WYActionBody::ReadRecord(0, nullptr, 2, nullptr); }), 0xC0000019UL);
+
+    // Formula bytes behind an action without hide-when formula are skipped and not counted when
+    // it is written back.
+    FreeItem stored(2 + 22 + 2 + 2 + 2);
+    WYActionRecord r{};
+    r.Signature = 0xFFBE;
+    r.Length = 22 + 2 + 2 + 2;
+    r.Type = 1;
+    r.TitleLength = 2;
+    r.FormulaLength = 2;
+    r.Flags = 0x80;
+    ASSERT_EQ(stored.body->WriteODS(2, _CDACTIONENTRY, &r), 0UL);
+    ASSERT_EQ(stored.body->Write(24, 6, "Go\x01\x02\x03\x04"), 0UL);
+    unsigned long next = 0;
+    const WYAction read = Holder(WYActionBody::ReadRecord(0, stored.body, 2, &next));
+    EXPECT_EQ(next, 30UL);
+    FreeItem again(2 + read.GetSize());
+    ASSERT_EQ(body(read)->Write(0, again.body, 2, &next), 0UL);
+    EXPECT_EQ(next, 2 + read.GetSize());
+    const WYAction reread = Holder(WYActionBody::ReadRecord(0, again.body, 2, &next));
+    EXPECT_EQ(next, 2 + read.GetSize());
+    EXPECT_EQ(reread.GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_EQ(text(reread.GetTitle()), "Go");
+}
+
+TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
+    const WYFormula formula("1");
+    WYAction action(WYString("Go"), formula);
+    const std::uint32_t flags = body(action)->Record.Flags;
+    EXPECT_EQ(flags, 0x19FU);
+    EXPECT_EQ(action.GetShowInButtonBar(), 1);
+    EXPECT_EQ(action.GetHideFromWeb(), 0);
+    WYFormula hide;
+    EXPECT_EQ(action.GetHideIfFormula(&hide), 0xC0000007UL);
+    EXPECT_EQ(thrown([&] { action.GetCommand(); }), 0xC0000007UL);
+    WYMivoraScript script;
+    EXPECT_EQ(action.GetMivoraScript(&script), 0xC0000007UL);
+    EXPECT_EQ(thrown([&] { action.SetCommand(static_cast<WYACTIONCOMMAND>(7)); }), 0xC0000019UL);
+    const std::uint32_t length = body(action)->Record.Length;
+    EXPECT_EQ(length, action.GetSize());
+
+    WYAction empty;
+    EXPECT_EQ(empty.SetIconIndex(3), 0xC000001EUL);
+    EXPECT_EQ(thrown([&] { empty.SetShowInMenu(1); }), 0xC000001EUL);
+    ASSERT_EQ(empty.SetTitle(WYString("New")), 0UL);
+    EXPECT_EQ(empty.GetActionType(), WYACTIONTYPE_NONE);
+
+    // A change through a copy leaves the original as it was.
+    WYAction copy = action;
+    ASSERT_EQ(copy.SetTitle(WYString("Other")), 0UL);
+    copy.SetShowInMenu(0);
+    EXPECT_EQ(text(action.GetTitle()), "Go");
+    EXPECT_EQ(action.GetShowInMenu(), 1);
+    EXPECT_EQ(copy.GetShowInMenu(), 0);
+
+    // A list given to an action is read back as a copy, into a handle with or without a list.
+    WYSimpleActions list;
+    ASSERT_EQ(list.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)), 0UL);
+    ASSERT_EQ(action.SetSimpleActions(list), 0UL);
+    WYSimpleActions other;
+    ASSERT_EQ(other.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_91)), 0UL);
+    ASSERT_EQ(action.GetSimpleActions(&other), 0UL);
+    ASSERT_EQ(other.GetCount(), 1UL);
+    EXPECT_EQ(other[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_88);
+}
+
+namespace {
+
+// A bar's Load and Save are the forms' and views'; tests reach them through a derived handle.
+class Bar : public WYActions {
+public:
+    using WYActions::Load;
+    using WYActions::Save;
+};
+
+std::string valueOfItem(const WYItem& item) {
+    std::string value(item.GetValueSize(), '\0');
+    EXPECT_EQ(item.Read(0, static_cast<unsigned long>(value.size()), &value[0]), 0UL);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(ActionEntryTest, ABarLoadsChangesInACopyAndSaves) {
+    // A form without a bar gets the six built-in actions.
+    WYNote form = noteWith({{"Title", le16(0x500) + "F"}}, NOTE_CLASS_FORM);
+    Bar bar;
+    ASSERT_EQ(bar.Load(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+    ASSERT_EQ(bar.GetCount(), 6UL);
+    EXPECT_EQ(bar[3].GetCommand(), WYACTIONCOMMAND_FORWARD);
+    EXPECT_EQ(bar[0].GetShowInButtonBar(), 0);
+    EXPECT_EQ(bar.GetActionBarLineStyle(), 1UL);
+    EXPECT_EQ(bar.GetActionBarUseSystemColor(), 1);
+    EXPECT_EQ(bar.SetActionBarLineStyle(0), 0xC0000019UL);
+    const WYFormula formula("1");
+    ASSERT_EQ(bar.Insert(0, WYAction(WYString("First"), formula)), 0UL);
+    EXPECT_EQ(bar.Delete(5, 10), 0xD000010CUL);
+    EXPECT_EQ(bar.Delete(6, 1), 0xC000001BUL);
+    ASSERT_EQ(bar.GetCount(), 5UL);
+    ASSERT_EQ(bar.SetActionBarBackgroundColor(3), 0UL);
+    // The value is the type word, the bar record and the actions, nothing more.
+    EXPECT_EQ(bar.GetValueSize(), bar.GetSize() + 2);
+    ASSERT_EQ(bar.Save(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+
+    // The note's bar reads back what was saved; a change goes to a copy, the note's stays.
+    Bar again;
+    ASSERT_EQ(again.Load(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
+    ASSERT_EQ(again.GetCount(), 5UL);
+    EXPECT_EQ(text(again[0].GetTitle()), "First");
+    EXPECT_EQ(again.GetActionBarBackgroundColor(), 3);
+    EXPECT_EQ(valueOfItem(again), valueOfItem(bar));
+    WYItem stored;
+    ASSERT_EQ(form.GetItem(WYString("$ACTIONS"), &stored), 0UL);
+    const std::string before = valueOfItem(stored);
+    ASSERT_EQ(again.Delete(0, 1), 0UL);
+    EXPECT_EQ(again.GetCount(), 4UL);
+    ASSERT_EQ(form.GetItem(WYString("$ACTIONS"), &stored), 0UL);
+    EXPECT_EQ(valueOfItem(stored), before);
+
+    // A null bar: Append makes a new one of the six built-in actions and the appended one.
+    WYActions fresh;
+    EXPECT_EQ(thrown([&] { fresh.GetCount(); }), 0xC000001EUL);
+    EXPECT_EQ(fresh.Delete(0, 1), 0xC000001EUL);
+    ASSERT_EQ(fresh.Append(WYAction(WYString("Last"), formula)), 0UL);
+    EXPECT_EQ(fresh.GetCount(), 7UL);
+    EXPECT_EQ(thrown([&] { WYActions wrong{WYItem()}; }), 0UL);
+    WYItem title;
+    ASSERT_EQ(form.GetItem(WYString("Title"), &title), 0UL);
+    EXPECT_EQ(thrown([&] { WYActions wrong(title); }), 0xC0000042UL);
+}
