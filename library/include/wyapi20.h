@@ -43,6 +43,8 @@
 #include "wyrtlink.h"
 #include "wyrthot.h"
 #include "wyrtbtn.h"
+#include "wygraphic.h"
+#include "wyrtactive.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyrtfield.h"
