@@ -7,6 +7,7 @@
 #include "rtlink.h"
 
 #include <cstring>
+#include <functional>
 
 // ---- Record readers and texts ------------------------------------------------------------------------
 
@@ -200,19 +201,25 @@ unsigned long WYActiveObjectBody::WriteRecord() {
     return 0;
 }
 
-unsigned long WYActiveObjectBody::SetText(std::string* text, WORD* length, const WYString& value) {
+unsigned long WYActiveObjectBody::SetText(std::string* text, const WYString& value) {
     if (ReadStatus) return wy::Report(ReadStatus);
     std::string bytes = wy::BytesOfText(value);
     if (bytes.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
-    std::string old = *text;
-    const WORD oldLength = *length;
+    // The length fields follow the texts when the record is written.
     text->swap(bytes);
-    *length = static_cast<WORD>(text->size());
     const unsigned long status = WriteRecord();
-    if (status) {
-        text->swap(old);
-        *length = oldLength;
-    }
+    if (status) text->swap(bytes);
+    return status;
+}
+
+unsigned long WYActiveObjectBody::ChangeData(const std::function<void(wy::ActiveObjectData*)>& change) {
+    if (ReadStatus) return wy::Report(ReadStatus);
+    const wy::ActiveObjectData old = Data;
+    wy::ActiveObjectData data = Data;
+    change(&data);
+    Data = data;
+    const unsigned long status = WriteRecord();
+    if (status) Data = old;
     return status;
 }
 
@@ -334,16 +341,6 @@ unsigned long withActive(const WYRTObject& handle, Op op) {
     });
 }
 
-// Sets a numeric field and rewrites the record; the old value comes back on failure.
-template <class T>
-unsigned long setField(WYActiveObjectBody* body, T* field, T value) {
-    const T old = *field;
-    *field = value;
-    const unsigned long status = body->WriteRecord();
-    if (status) *field = old;
-    return status;
-}
-
 }  // namespace
 
 WYActiveObject::WYActiveObject(const WYRTObject& other) : WYRTElement() {
@@ -368,14 +365,14 @@ WYACTIVEOBJECTTYPE WYActiveObject::GetActiveObjectType() const {
 WYString WYActiveObject::GetURL() const { return wy::TextOfBytes(readable(*this)->URL); }
 
 unsigned long WYActiveObject::SetURL(const WYString& url) {
-    return withActive(*this, [&](WYActiveObjectBody* body) { return body->SetText(&body->URL, &body->Data.urlLength, url); });
+    return withActive(*this, [&](WYActiveObjectBody* body) { return body->SetText(&body->URL, url); });
 }
 
 WYString WYActiveObject::GetCodeBase() const { return wy::TextOfBytes(readable(*this)->CodeBase); }
 
 unsigned long WYActiveObject::SetCodeBase(const WYString& codeBase) {
     return withActive(*this, [&](WYActiveObjectBody* body) {
-        return body->SetText(&body->CodeBase, &body->Data.codeBaseLength, codeBase);
+        return body->SetText(&body->CodeBase, codeBase);
     });
 }
 
@@ -394,7 +391,7 @@ unsigned long WYActiveObject::GetWidth() const { return readable(*this)->Data.wi
 
 unsigned long WYActiveObject::SetWidth(unsigned long width) {
     return withActive(*this, [&](WYActiveObjectBody* body) {
-        return setField<DWORD>(body, &body->Data.width, static_cast<DWORD>(width));
+        return body->ChangeData([&](wy::ActiveObjectData* d) { d->width = static_cast<DWORD>(width); });
     });
 }
 
@@ -402,7 +399,7 @@ unsigned long WYActiveObject::GetHeight() const { return readable(*this)->Data.h
 
 unsigned long WYActiveObject::SetHeight(unsigned long height) {
     return withActive(*this, [&](WYActiveObjectBody* body) {
-        return setField<DWORD>(body, &body->Data.height, static_cast<DWORD>(height));
+        return body->ChangeData([&](wy::ActiveObjectData* d) { d->height = static_cast<DWORD>(height); });
     });
 }
 
@@ -417,7 +414,8 @@ unsigned long WYActiveObject::SetWidthUnits(WYACTIVEOBJECTUNITTYPE units) {
     return withActive(*this, [&](WYActiveObjectBody* body) -> unsigned long {
         if (units != WYACTIVEOBJECTUNIT_PIXELS && units != WYACTIVEOBJECTUNIT_PERCENT)
             return wy::Report(WYERR_INVALID_PARAMETER);
-        return setField<BYTE>(body, &body->Data.widthUnit, units == WYACTIVEOBJECTUNIT_PERCENT ? 3 : 0);
+        return body->ChangeData(
+            [&](wy::ActiveObjectData* d) { d->widthUnit = units == WYACTIVEOBJECTUNIT_PERCENT ? 3 : 0; });
     });
 }
 

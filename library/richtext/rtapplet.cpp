@@ -97,7 +97,7 @@ unsigned long WYRTJavaApplet::SetBaseClassName(const WYString& name) {
         return wy::Report(status);
     }
     return withApplet(*this, [&](WYRTJavaAppletBody* body) {
-        return body->SetText(&body->ClassName, &body->Data.classNameLength, name);
+        return body->SetText(&body->ClassName, name);
     });
 }
 
@@ -108,7 +108,7 @@ unsigned long WYRTJavaApplet::SetObjectName(const WYString& name) {
         return wy::Report(status);
     }
     return withApplet(*this, [&](WYRTJavaAppletBody* body) {
-        return body->SetText(&body->ObjectName, &body->Data.objectNameLength, name);
+        return body->SetText(&body->ObjectName, name);
     });
 }
 

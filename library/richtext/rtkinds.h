@@ -6,6 +6,8 @@
 // tables, hotspots, graphics, forms and actions of the library.
 #pragma once
 
+#include <functional>
+
 #include "rtactive.h"
 #include "rtlink.h"
 #include "rttables.h"
@@ -433,8 +435,11 @@ public:
     wy::ActiveObjectInternalLinks Links;
 
 protected:
-    // Sets the text and its length field and rewrites the record.
-    unsigned long SetText(std::string* text, WORD* length, const WYString& value);
+    // Sets the text and rewrites the record (its length field follows); the old text comes
+    // back on failure.
+    unsigned long SetText(std::string* text, const WYString& value);
+    // Changes the active-object data and rewrites the record; the old data come back on failure.
+    unsigned long ChangeData(const std::function<void(wy::ActiveObjectData*)>& change);
     friend class WYActiveObject;
     friend class WYRTJavaApplet;
 
