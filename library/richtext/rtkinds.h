@@ -90,6 +90,9 @@ public:
     unsigned long SetShowBorder(int shown);
     // A copy of the content as a new rich text, without this hotspot around it.
     unsigned long GetContent(WYRichText* out);
+    // Replaces the content by a copy of the graphic (a null graphic: 0xC0000017); the old
+    // content comes back when the copy cannot be placed.
+    unsigned long SetGraphicContent(const WYRTObject& graphic);
 };
 
 class WYLinkHotspotBody : public WYHotspotBody {

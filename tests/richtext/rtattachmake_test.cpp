@@ -252,3 +252,50 @@ TEST_F(GraphicTest, HandlesAndCopiesCheckTheKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicTest, HotspotsAroundAGraphicWriteAndReadBack) {
+    const std::string picture = longRecord(0x99, le16(5) + zeros(20)) + bitmapHeader(1, 0, 0) + bitmapSegment("px");
+    WYRichTextBody* source = parsed(reference(1) + picture + run("x"));
+    WYGraphic g;
+    for (const WYRTObject& child : children(top(source)))
+        if (child.IsType(WYRTTYPE_GRAPHIC)) g = child;
+    ASSERT_FALSE(g.IsNull());
+
+    struct Case {
+        const char* what;
+        std::function<WYHotspot()> make;
+        WYRTTYPE type;
+    };
+    const std::vector<Case> cases = {
+        {"text popup", [&] { return WYHotspot(WYTextPopup(WYString("pop"), g)); }, WYRTTYPE_TEXT_POPUP},
+        {"formula popup", [&] { return WYHotspot(WYFormulaPopup(WYFormula("1"), g)); }, WYRTTYPE_FORMULA_POPUP},
+        {"URL link", [&] { return WYHotspot(WYURLLink(WYString("http://x"), g)); }, WYRTTYPE_URL_LINK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WYHotspot hotspot = c.make();
+        const std::string records = writtenInRichText(hotspot);
+        // The begin record, the copied picture byte for byte, the end.
+        const std::size_t at = records.find(picture);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(records.substr(at + picture.size()), hotspotEnd(0xAE));
+        WYRichTextBody* again = parsed(reference(1) + records + run(""));
+        WYRTObject parsedHotspot;
+        for (const WYRTObject& child : children(top(again)))
+            if (child.IsType(c.type)) parsedHotspot = child;
+        ASSERT_FALSE(parsedHotspot.IsNull());
+        EXPECT_EQ(types(children(parsedHotspot)), std::vector<WYRTTYPE>{WYRTTYPE_GRAPHIC});
+    }
+
+    // An existing hotspot's text gives way to the graphic; a null graphic changes nothing.
+    WYTextPopup popup(WYString("pop"), WYString("click"));
+    EXPECT_EQ(popup.SetValue(WYGraphic()), WYERR_NULL_POINTER);
+    EXPECT_EQ(types(children(popup)), std::vector<WYRTTYPE>{WYRTTYPE_STYLIZED_TEXT});
+    ASSERT_EQ(popup.SetValue(g), 0UL);
+    EXPECT_EQ(types(children(popup)), std::vector<WYRTTYPE>{WYRTTYPE_GRAPHIC});
+    EXPECT_TRUE(children(popup)[0] != g);
+}
+
+}  // namespace
