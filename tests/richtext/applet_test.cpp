@@ -114,6 +114,11 @@ TEST_F(AppletTest, StoredObjectReadsItsFieldsAndWritesBackByteForByte) {
     EXPECT_EQ(WYActiveObject(applet).GetWidth(), 640UL);
     EXPECT_EQ(applet.GetSize(), stream.size());
     EXPECT_EQ(writeBack(body), stream);
+    // A copy in another rich text writes the same records and reads the same fields.
+    EXPECT_EQ(writtenInRichText(applet), stream);
+    WYRTObject copy;
+    ASSERT_EQ(copy.Copy(applet), 0UL);
+    EXPECT_EQ(bytesOf(WYRTJavaApplet(copy).GetObjectName()), o.objectName);
 }
 
 TEST_F(AppletTest, SettersKeepLengthsInStepAndTheRecordParsesBack) {
