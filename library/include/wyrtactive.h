@@ -179,7 +179,8 @@ protected:
     void ValidateRTType(const WYRTObject& object) const override;
 
 private:
-    WYRTJavaAppletBody* EnsureBody();
+    // Gives a handle without a body a new applet; status.
+    unsigned long EnsureBody();
 };
 
 #endif

@@ -76,12 +76,14 @@ WYRTJavaAppletBody* WYRTJavaApplet::GetRTJavaAppletBody() const {
     return wy::RequireBody<WYRTJavaAppletBody>(*this);
 }
 
-WYRTJavaAppletBody* WYRTJavaApplet::EnsureBody() {
-    if (IsNull()) {
-        auto* body = new WYRTJavaAppletBody(static_cast<WORD>(0xFFAD));
-        BindBody(body);
+unsigned long WYRTJavaApplet::EnsureBody() {
+    if (!IsNull()) return 0;
+    try {
+        BindBody(new WYRTJavaAppletBody(static_cast<WORD>(0xFFAD)));
+    } catch (unsigned long status) {
+        return wy::Report(status);
     }
-    return GetRTJavaAppletBody();
+    return 0;
 }
 
 unsigned long WYRTJavaApplet::GetSize() const { return readable(*this)->GetSize(); }
@@ -91,25 +93,15 @@ WYString WYRTJavaApplet::GetBaseClassName() const { return wy::TextOfBytes(reada
 WYString WYRTJavaApplet::GetObjectName() const { return wy::TextOfBytes(readable(*this)->ObjectName); }
 
 unsigned long WYRTJavaApplet::SetBaseClassName(const WYString& name) {
-    try {
-        EnsureBody();
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    return withApplet(*this, [&](WYRTJavaAppletBody* body) {
-        return body->SetText(&body->ClassName, name);
-    });
+    const unsigned long status = EnsureBody();
+    if (status) return status;
+    return withApplet(*this, [&](WYRTJavaAppletBody* body) { return body->SetText(&body->ClassName, name); });
 }
 
 unsigned long WYRTJavaApplet::SetObjectName(const WYString& name) {
-    try {
-        EnsureBody();
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
-    return withApplet(*this, [&](WYRTJavaAppletBody* body) {
-        return body->SetText(&body->ObjectName, name);
-    });
+    const unsigned long status = EnsureBody();
+    if (status) return status;
+    return withApplet(*this, [&](WYRTJavaAppletBody* body) { return body->SetText(&body->ObjectName, name); });
 }
 
 WYText WYRTJavaApplet::GetFilenames() const {
@@ -123,11 +115,8 @@ WYText WYRTJavaApplet::GetFilenames() const {
 }
 
 unsigned long WYRTJavaApplet::ImportFile(const WYString& file, const WYString& directory) {
-    try {
-        EnsureBody();
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    const unsigned long made = EnsureBody();
+    if (made) return made;
     return withApplet(*this, [&](WYRTJavaAppletBody* body) -> unsigned long {
         if (empty(file) || empty(directory)) return wy::Report(WYERR_INVALID_PARAMETER);
         if (body->Links.find(file) >= 0) return wy::Report(WYERR_ALREADY_IN_LIST);
@@ -169,22 +158,12 @@ unsigned long WYRTJavaApplet::ImportFiles(const WYText& files, const WYString& d
         const unsigned long status = ImportFile(WYString(files[i]), directory);
         if (status) return status;
     }
-    if (count == 0) {
-        try {
-            EnsureBody();
-        } catch (unsigned long status) {
-            return wy::Report(status);
-        }
-    }
-    return 0;
+    return count ? 0 : EnsureBody();
 }
 
 unsigned long WYRTJavaApplet::ReimportFile(const WYString& file, const WYString& directory) {
-    try {
-        EnsureBody();
-    } catch (unsigned long status) {
-        return wy::Report(status);
-    }
+    const unsigned long made = EnsureBody();
+    if (made) return made;
     return withApplet(*this, [&](WYRTJavaAppletBody* body) -> unsigned long {
         if (empty(file) || empty(directory)) return wy::Report(WYERR_INVALID_PARAMETER);
         if (body->Links.find(file) < 0) return wy::Report(WYERR_JAVA_CODE_MISSING);
@@ -203,13 +182,8 @@ unsigned long WYRTJavaApplet::ReimportFile(const WYString& file, const WYString&
 }
 
 unsigned long WYRTJavaApplet::ReimportAllFiles(const WYString& directory) {
-    if (IsNull()) {
-        try {
-            EnsureBody();
-        } catch (unsigned long status) {
-            return wy::Report(status);
-        }
-    }
+    const unsigned long made = EnsureBody();
+    if (made) return made;
     const WYText names = GetFilenames();
     for (unsigned long i = 0; i < names.GetCount(); ++i) {
         const unsigned long status = ReimportFile(WYString(names[i]), directory);
