@@ -325,20 +325,11 @@ WYRTJavaAppletBody::WYRTJavaAppletBody(WORD signature, MEMHANDLE memory, DWORD o
 
 namespace {
 
-// The body for a value operation: 0xC000001E without one, the reading's status for a record
-// that could not be read (both thrown).
-WYActiveObjectBody* readable(const WYRTObject& handle) {
-    auto* body = wy::RequireBody<WYActiveObjectBody>(handle);
-    if (body->Damage()) wy::Throw(body->Damage());
-    return body;
-}
+WYActiveObjectBody* readable(const WYRTObject& handle) { return wy::ReadableActive<WYActiveObjectBody>(handle); }
 
 template <class Op>
 unsigned long withActive(const WYRTObject& handle, Op op) {
-    return wy::WithBody<WYActiveObjectBody>(handle, [&](WYActiveObjectBody* body) -> unsigned long {
-        if (body->Damage()) return wy::Report(body->Damage());
-        return op(body);
-    });
+    return wy::WithActive<WYActiveObjectBody>(handle, op);
 }
 
 }  // namespace

@@ -29,21 +29,12 @@ unsigned long owningNote(WYActiveObjectBody* body, WYNoteBody** note) {
     return 0;
 }
 
-// Runs an applet operation on the body, reporting thrown statuses; a record that could not be
-// read answers with the reading's status.
 template <class Op>
 unsigned long withApplet(const WYRTObject& handle, Op op) {
-    return wy::WithBody<WYRTJavaAppletBody>(handle, [&](WYRTJavaAppletBody* body) -> unsigned long {
-        if (body->Damage()) return wy::Report(body->Damage());
-        return op(body);
-    });
+    return wy::WithActive<WYRTJavaAppletBody>(handle, op);
 }
 
-WYRTJavaAppletBody* readable(const WYRTObject& handle) {
-    auto* body = wy::RequireBody<WYRTJavaAppletBody>(handle);
-    if (body->Damage()) wy::Throw(body->Damage());
-    return body;
-}
+WYRTJavaAppletBody* readable(const WYRTObject& handle) { return wy::ReadableActive<WYRTJavaAppletBody>(handle); }
 
 // Lists one more link (the count field follows) and rewrites the record; the list comes back
 // as it was on failure.

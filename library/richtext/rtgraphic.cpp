@@ -88,24 +88,27 @@ unsigned long WYGraphic::GetMetafile(WYMetafile* metafile) const {
     return firstPicture(self.GetGraphicBody(), WYRTTYPE_METAFILE, metafile);
 }
 
-unsigned long WYGraphic::GetDestinationWidth(int* flag) const {
-    const WYGraphic self(*this);
-    WYGraphicBody* body = self.GetGraphicBody();
+namespace {
+
+// The destination size word at the offset of the record; flag bit 0x01 goes to the argument.
+unsigned long destination(const WYGraphic& graphic, WYGraphicBody* body, int* flag, unsigned offset) {
     if (!flag) wy::Throw(WYERR_NULL_POINTER);
     unsigned char fields[28];
-    fieldsOf(self, body, &fields);
+    fieldsOf(graphic, body, &fields);
     *flag = (fields[25] & 0x01) ? 1 : 0;
-    return static_cast<unsigned long>(fields[6] | (fields[7] << 8));
+    return static_cast<unsigned long>(fields[offset] | (fields[offset + 1] << 8));
+}
+
+}  // namespace
+
+unsigned long WYGraphic::GetDestinationWidth(int* flag) const {
+    const WYGraphic self(*this);
+    return destination(self, self.GetGraphicBody(), flag, 6);
 }
 
 unsigned long WYGraphic::GetDestinationHeight(int* flag) const {
     const WYGraphic self(*this);
-    WYGraphicBody* body = self.GetGraphicBody();
-    if (!flag) wy::Throw(WYERR_NULL_POINTER);
-    unsigned char fields[28];
-    fieldsOf(self, body, &fields);
-    *flag = (fields[25] & 0x01) ? 1 : 0;
-    return static_cast<unsigned long>(fields[8] | (fields[9] << 8));
+    return destination(self, self.GetGraphicBody(), flag, 8);
 }
 
 WYGRAPHICFORMAT WYGraphic::GetGraphicFormat() const {
