@@ -39,6 +39,13 @@ public:
     WYString GetDisplayText() const;
     // The icon; 0xD00000FA when the object has none, 0xC0000017 for a null out argument.
     unsigned long GetGraphic(WYGraphic* graphic) const;
+    // Replaces the caption by one run of the text (the first run after the icon keeps its
+    // font); an empty text removes every run.
+    unsigned long SetDisplayText(const WYString& text);
+    // Replaces the icon by a copy of the graphic; an empty graphic removes the icon.
+    unsigned long SetGraphic(const WYGraphic& graphic);
+    // Writes the note's attachment that the object shows to the path.
+    unsigned long Detach(const WYString& path);
 
 protected:
     friend class WYRTContainerBody;

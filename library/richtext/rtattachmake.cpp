@@ -460,3 +460,119 @@ unsigned long WYRTContainerBody::CreateAttachment(const WYAttachment& attachment
         return wy::Report(status);
     }
 }
+
+// ---- Caption and icon ---------------------------------------------------------------------------------
+
+namespace {
+
+bool isRun(WYRTObjectBody* body) {
+    return body->IsType(WYRTTYPE_COMPOSITE_DATA) && body->GetCDSignature() == 0xFF85;
+}
+
+bool isGraphic(WYRTObjectBody* body) { return body->IsType(WYRTTYPE_GRAPHIC) != 0; }
+
+// The run's record with another text; its font id stays.
+unsigned long replaceRunText(WYRTObjectBody* run, const std::string& text) {
+    const unsigned long fixed = ODSLength(_CDTEXT);
+    if (run->RecordSize() < fixed) return wy::Report(WYERR_CORRUPT);
+    std::string record(fixed, '\0');
+    const unsigned long status = run->Read(fixed, &record[0], 0);
+    if (status) return status;
+    if (fixed + text.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    put16(&record, 2, static_cast<unsigned>(fixed + text.size()));
+    return wy::ReplaceRecord(run, record + text);
+}
+
+}  // namespace
+
+std::vector<WYRTObject> WYRTAttachmentBody::Children(bool (*which)(WYRTObjectBody*)) const {
+    std::vector<WYRTObject> found;
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next())
+        if (which(child)) found.push_back(wy::RTAccess::Handle(child));
+    return found;
+}
+
+WYRTObject WYRTAttachmentBody::End() const {
+    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next())
+        if (child->IsType(WYRTTYPE_HOTSPOT_END)) return wy::RTAccess::Handle(child);
+    return WYRTObject();
+}
+
+unsigned long WYRTAttachmentBody::SetDisplayText(const WYString& text) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    try {
+        const std::vector<WYRTObject> runs = Children(isRun);
+        const std::vector<WYRTObject> graphics = Children(isGraphic);
+        WYRTObject keep;
+        if (!text.IsNull() && text.GetBufLength()) {
+            // The first run after the icon, else the first run.
+            for (const WYRTObject& run : runs)
+                if (keep.IsNull() && (graphics.empty() || graphics.front().IsLeftOf(run))) keep = run;
+            if (keep.IsNull() && !runs.empty()) keep = runs.front();
+            const std::string bytes = wy::BytesOfText(text);
+            unsigned long status;
+            if (!keep.IsNull()) {
+                status = replaceRunText(wy::RTAccess::Body(keep), bytes);
+            } else {
+                keep = newRun(bytes);
+                WYRTObject place = graphics.empty() ? End() : graphics.front();
+                if (place.IsNull()) return wy::Report(WYERR_CORRUPT);
+                status = graphics.empty() ? place.InsertPreviousSibling(&keep) : place.InsertNextSibling(&keep);
+            }
+            if (status) return status;
+        }
+        for (WYRTObject run : runs) {
+            if (run != keep) {
+                const unsigned long status = run.RemoveThis(FALSE);
+                if (status) return status;
+            }
+        }
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTAttachmentBody::SetGraphic(const WYRTObject& graphic) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    try {
+        const std::vector<WYRTObject> graphics = Children(isGraphic);
+        if (!graphic.IsNull()) {
+            // The copy goes where the first icon was, else before the caption or the end.
+            WYRTObject copy;
+            unsigned long status = copy.Copy(graphic);
+            if (status) return status;
+            WYRTObject place = graphics.empty() ? WYRTObject() : graphics.front();
+            if (place.IsNull()) {
+                const std::vector<WYRTObject> runs = Children(isRun);
+                place = runs.empty() ? End() : runs.front();
+            }
+            if (place.IsNull()) return wy::Report(WYERR_CORRUPT);
+            status = place.InsertPreviousSibling(&copy);
+            if (status) return status;
+        }
+        for (WYRTObject old : graphics) {
+            const unsigned long status = old.RemoveThis(FALSE);
+            if (status) return status;
+        }
+        return 0;
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTAttachment::SetDisplayText(const WYString& text) {
+    return wy::WithBody<WYRTAttachmentBody>(*this, [&](WYRTAttachmentBody* body) { return body->SetDisplayText(text); });
+}
+
+unsigned long WYRTAttachment::SetGraphic(const WYGraphic& graphic) {
+    return wy::WithBody<WYRTAttachmentBody>(*this, [&](WYRTAttachmentBody* body) { return body->SetGraphic(graphic); });
+}
+
+unsigned long WYRTAttachment::Detach(const WYString& path) {
+    return wy::WithBody<WYRTAttachmentBody>(*this, [&](WYRTAttachmentBody* body) -> unsigned long {
+        WYAttachment attachment;
+        const unsigned long status = body->GetAttachment(nullptr, &attachment);
+        return status ? wy::Report(status) : attachment.Detach(path);
+    });
+}

@@ -329,8 +329,13 @@ public:
     // too short for the digits.
     unsigned long MakeUniqueAttachmentName(WYNoteBody* note, WYString* name);
     unsigned long GetDisplayText(WYString* text);
+    unsigned long SetDisplayText(const WYString& text);
+    unsigned long SetGraphic(const WYRTObject& graphic);
 
 private:
+    // The caption runs and the graphics among the children, in order; the end record.
+    std::vector<WYRTObject> Children(bool (*which)(WYRTObjectBody*)) const;
+    WYRTObject End() const;
     WYAttachment Attachment;
 };
 

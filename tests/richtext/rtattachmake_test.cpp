@@ -108,7 +108,7 @@ TEST_F(RTAttachMakeTest, NewObjectHasItsRecordsAndIsBoundToTheNotesFile) {
     const std::string out = directory() + "out.txt";
     WYAttachment file;
     ASSERT_EQ(stored.GetAttachment(&file), 0UL);
-    ASSERT_EQ(file.Detach(WYString(out.c_str())), 0UL);
+    ASSERT_EQ(stored.Detach(WYString(out.c_str())), 0UL);
     std::ifstream in(out, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the report");
 }
@@ -189,6 +189,43 @@ TEST_F(RTAttachMakeTest, ObjectsForANotesAttachmentAndCopiesOfAHotspot) {
     // The container handle forwards the same call.
     WYRTContainer t = top(text_.GetRichTextBody());
     EXPECT_EQ(t.CreateAttachment(WYRTAttachment(), &at, nullptr), WYERR_ATTACHMENT_UNINITIALIZED);
+}
+
+TEST_F(RTAttachMakeTest, CaptionAndIconAreReplaced) {
+    const std::string data = std::string("f.txt") + '\0' + "f.txt" + '\0';
+    WYRichTextBody* body = parsed(reference(1) + hotspotBegin(0xFFA9, 4, 9, data) + graphic() + run("a", 0x0B000002) +
+                                  run("b") + hotspotEnd(0xAA) + run("x"));
+    WYRTAttachment object;
+    ASSERT_EQ(body->GetAttachment(WYString("f.txt"), &object), 0UL);
+    EXPECT_EQ(bytesOf(object.GetDisplayText()), "ab");
+    WYGraphic icon;
+    ASSERT_EQ(object.GetGraphic(&icon), 0UL);
+
+    // One run stays, with the font of the first run after the icon.
+    ASSERT_EQ(object.SetDisplayText(WYString("new caption")), 0UL);
+    EXPECT_EQ(bytesOf(object.GetDisplayText()), "new caption");
+    std::string records = writeBack(body);
+    EXPECT_NE(records.find(written("new caption").substr(0, 4) + le32(0x0B000002) + "new caption"), std::string::npos);
+    EXPECT_EQ(records.find(run("b")), std::string::npos);
+
+    // Without a caption and an icon the object is its hotspot and end; both come back in place.
+    ASSERT_EQ(object.SetDisplayText(WYString("")), 0UL);
+    ASSERT_EQ(object.SetGraphic(WYGraphic()), 0UL);
+    EXPECT_EQ(types(children(object)), std::vector<WYRTTYPE>{WYRTTYPE_HOTSPOT_END});
+    EXPECT_EQ(object.GetGraphic(&icon), WYWARN_NOT_FOUND);
+    WYRichTextBody* other = parsed(reference(1) + graphic() + run("y"));
+    WYGraphic picture;
+    for (const WYRTObject& child : children(top(other)))
+        if (child.IsType(WYRTTYPE_GRAPHIC)) picture = child;
+    ASSERT_EQ(object.SetGraphic(picture), 0UL);
+    ASSERT_EQ(object.SetDisplayText(WYString("c")), 0UL);
+    EXPECT_EQ(types(children(object)),
+              (std::vector<WYRTTYPE>{WYRTTYPE_GRAPHIC, WYRTTYPE_COMPOSITE_DATA, WYRTTYPE_HOTSPOT_END}));
+    records = writeBack(body);
+    WYRTAttachment again;
+    ASSERT_EQ(parsed(records)->GetAttachment(WYString("f.txt"), &again), 0UL);
+    EXPECT_EQ(bytesOf(again.GetDisplayText()), "c");
+    EXPECT_EQ(again.GetGraphic(&icon), 0UL);
 }
 
 // ---- Graphics -----------------------------------------------------------------------------------------
