@@ -170,7 +170,7 @@ public:
     unsigned long RemoveFile(const WYString& file);
     unsigned long RemoveAllFiles();
     unsigned long ReorderFilename(const WYString& file, unsigned long position);
-    unsigned long GetSize() const;
+    unsigned long GetSize() const override;
 
 protected:
     explicit WYRTJavaApplet(WYRTJavaAppletBody* body);

@@ -127,5 +127,9 @@ public:
     unsigned long Read(wy::RecordReader* reader, unsigned long count);
     void Write(std::string* out) const;
 
-    std::vector<WYActiveObjectParameter> Items;
+    // Held by value in a struct: the handle class is not destroyed through a pointer to it.
+    struct Held {
+        WYActiveObjectParameter parameter;
+    };
+    std::vector<Held> Items;
 };

@@ -64,27 +64,24 @@ WYActiveObjectParametersBody::WYActiveObjectParametersBody(const WYActiveObjectP
 
 unsigned long WYActiveObjectParametersBody::StoredSize() const {
     unsigned long total = 0;
-    for (const auto& item : Items) total += item.GetSize();
+    for (const auto& item : Items) total += item.parameter.GetSize();
     return total;
 }
 
 unsigned long WYActiveObjectParametersBody::Read(wy::RecordReader* reader, unsigned long count) {
-    std::vector<WYActiveObjectParameter> items;
-    items.reserve(count);
-    for (unsigned long i = 0; i < count; ++i) {
+    std::vector<Held> items(count);
+    for (auto& item : items) {
         auto* body = new WYActiveObjectParameterBody();
-        WYActiveObjectParameter parameter;
-        parameter.WYSmartPtr::operator=(body);
+        item.parameter.WYSmartPtr::operator=(body);
         const unsigned long status = body->Read(reader);
         if (status) return status;
-        items.push_back(parameter);
     }
     Items.swap(items);
     return 0;
 }
 
 void WYActiveObjectParametersBody::Write(std::string* out) const {
-    for (const auto& item : Items) item.GetActiveObjectParameterBody()->Write(out);
+    for (const auto& item : Items) item.parameter.GetActiveObjectParameterBody()->Write(out);
 }
 
 // ---- WYActiveObjectParameter ------------------------------------------------------------------------
@@ -246,7 +243,7 @@ WYActiveObjectParametersBody* WYActiveObjectParameters::EnsureBody() {
 WYActiveObjectParameter& WYActiveObjectParameters::operator[](unsigned long index) {
     auto* body = GetActiveObjectParametersBody();
     if (index >= body->Items.size()) wy::Throw(WYERR_SUBSCRIPT);
-    return body->Items[index];
+    return body->Items[index].parameter;
 }
 
 unsigned long WYActiveObjectParameters::GetCount() const {
@@ -263,7 +260,7 @@ unsigned long WYActiveObjectParameters::Insert(unsigned long index, const WYActi
     auto* body = EnsureBody();
     if (index > body->Items.size()) return WYCheckStatus(WYERR_SUBSCRIPT);
     // The copy is made (and may throw) before the list changes.
-    const WYActiveObjectParameter copy(parameter);
+    const WYActiveObjectParametersBody::Held copy{WYActiveObjectParameter(parameter)};
     body->Items.insert(body->Items.begin() + static_cast<long>(index), copy);
     return 0;
 }
