@@ -11,6 +11,7 @@
 #include "wystring.h"
 
 class WYAttachment;
+class WYFontStyle;
 class WYGraphic;
 
 // An attachment hotspot of rich text (RT type 22).
@@ -44,6 +45,11 @@ public:
     unsigned long SetDisplayText(const WYString& text);
     // Replaces the icon by a copy of the graphic; an empty graphic removes the icon.
     unsigned long SetGraphic(const WYGraphic& graphic);
+    // The caption's font (of its first run; the defaults without one); 0xC0000024 (thrown) for
+    // an object with a caption in no rich text.
+    WYFontStyle GetDisplayTextFontStyle() const;
+    // Gives every caption run the font, its face entered in the note's font table.
+    unsigned long SetDisplayTextFontStyle(const WYFontStyle& style);
     // Writes the note's attachment that the object shows to the path.
     unsigned long Detach(const WYString& path);
 

@@ -576,3 +576,42 @@ unsigned long WYRTAttachment::Detach(const WYString& path) {
         return status ? wy::Report(status) : attachment.Detach(path);
     });
 }
+
+WYFontStyle WYRTAttachment::GetDisplayTextFontStyle() const {
+    auto* body = wy::RequireBody<WYRTAttachmentBody>(*this);
+    WYRTObjectBody* first = nullptr;
+    for (WYRTObjectBody* child = body->FirstChild(); child && !first; child = child->Next())
+        if (isRun(child)) first = child;
+    WYFontStyle style;
+    if (!first) {
+        const unsigned long status = style.SetDefaults();
+        if (status) wy::Throw(status);
+        return style;
+    }
+    DWORD fontID = 0;
+    unsigned long status = first->Read(sizeof fontID, &fontID, 4);
+    if (status) wy::Throw(status);
+    WYRichText richText;
+    if (body->GetRichText(&richText) != 0) wy::Throw(WYERR_CORRUPT);
+    WYFontTable fonts;
+    status = richText.GetRichTextBody()->GetFontTable(&fonts);
+    if (status && status != WYWARN_NOT_FOUND) wy::Throw(status);
+    return WYFontStyle(fontID, status ? static_cast<const WYFontTable*>(nullptr) : &fonts);
+}
+
+unsigned long WYRTAttachment::SetDisplayTextFontStyle(const WYFontStyle& style) {
+    return wy::WithBody<WYRTAttachmentBody>(*this, [&](WYRTAttachmentBody* body) -> unsigned long {
+        WYRichText richText;
+        if (body->GetRichText(&richText) != 0) return wy::Report(WYERR_CORRUPT);
+        WYFontStyle registered;
+        unsigned long status = richText.GetRichTextBody()->RegisterFontStyle(&style, &registered, 0xFFFFFFFFUL);
+        if (status) return status;
+        const DWORD fontID = static_cast<DWORD>(registered.GetFontID());
+        for (WYRTObjectBody* child = body->FirstChild(); child; child = child->Next()) {
+            if (!isRun(child)) continue;
+            status = child->Write(sizeof fontID, &fontID, 4, 0);
+            if (status) return status;
+        }
+        return 0;
+    });
+}

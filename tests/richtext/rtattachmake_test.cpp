@@ -78,10 +78,22 @@ TEST_F(RTAttachMakeTest, NewObjectHasItsRecordsAndIsBoundToTheNotesFile) {
     WYBitmap bitmap;
     EXPECT_EQ(icon.GetBitmap(&bitmap), 0UL);
     EXPECT_EQ(icon.GetGraphicFormat(), 1);
+    // The caption's font: the default run's, then bold over every run.
+    EXPECT_EQ(made.GetDisplayTextFontStyle().GetFontID() & 0xFF00, 0UL);
+    WYFontStyle bold(0x0A000001UL, static_cast<const WYFontTable*>(nullptr));
+    ASSERT_EQ(bold.SetAttributes(1), 0UL);
+    ASSERT_EQ(made.SetDisplayTextFontStyle(bold), 0UL);
+    EXPECT_EQ((made.GetDisplayTextFontStyle().GetFontID() >> 8) & 0xFF, 1UL);
+    // A free copy lies in no rich text: its caption has no font table to name a face in.
+    WYRTObject free;
+    ASSERT_EQ(free.Copy(made), 0UL);
+    EXPECT_EQ(WYRTAttachment(free).SetDisplayTextFontStyle(bold), WYERR_CORRUPT);
+    EXPECT_EQ(thrown([&] { WYRTAttachment(free).GetDisplayTextFontStyle(); }), WYERR_CORRUPT);
     ASSERT_EQ(note_.Save(0), 0UL);
 
     const std::string records = objectRecords();
     const std::string data = std::string("report.txt") + '\0' + "report.txt" + '\0';
+    const DWORD boldID = static_cast<DWORD>(made.GetDisplayTextFontStyle().GetFontID());
     EXPECT_EQ(records.substr(0, 34), le16(0xFFA9) + le16(34) + le16(4) + le32(9) + le16(22) + data);
     // The icon: graphic (28), bitmap header (38), segment (526), colours (774), patterns (102).
     std::size_t at2 = 34;
@@ -90,7 +102,7 @@ TEST_F(RTAttachMakeTest, NewObjectHasItsRecordsAndIsBoundToTheNotesFile) {
         EXPECT_EQ(records.substr(at2, 6), le16(signature) + le32(length)) << std::hex << signature;
         at2 += length;
     }
-    EXPECT_EQ(records.substr(at2, 8 + 13 + 1), written(" - report.txt"));
+    EXPECT_EQ(records.substr(at2, 8 + 13 + 1), written(" - report.txt").substr(0, 4) + le32(boldID) + " - report.txt" + '\0');
     at2 += 8 + 13 + 1;
     EXPECT_EQ(records.substr(at2, 2), (std::string{char(0xAA), char(2)}));
     EXPECT_EQ(made.GetSize(), at2 + 2);
