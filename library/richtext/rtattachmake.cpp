@@ -483,6 +483,16 @@ unsigned long replaceRunText(WYRTObjectBody* run, const std::string& text) {
     return wy::ReplaceRecord(run, record + text);
 }
 
+// Takes every object of the list but one out of the tree; the first failure ends it.
+unsigned long removeAllBut(const std::vector<WYRTObject>& objects, const WYRTObject& keep) {
+    for (WYRTObject object : objects) {
+        if (object == keep) continue;
+        const unsigned long status = object.RemoveThis(FALSE);
+        if (status) return status;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<WYRTObject> WYRTAttachmentBody::Children(bool (*which)(WYRTObjectBody*)) const {
@@ -521,13 +531,7 @@ unsigned long WYRTAttachmentBody::SetDisplayText(const WYString& text) {
             }
             if (status) return status;
         }
-        for (WYRTObject run : runs) {
-            if (run != keep) {
-                const unsigned long status = run.RemoveThis(FALSE);
-                if (status) return status;
-            }
-        }
-        return 0;
+        return removeAllBut(runs, keep);
     } catch (unsigned long status) {
         return wy::Report(status);
     }
@@ -551,11 +555,7 @@ unsigned long WYRTAttachmentBody::SetGraphic(const WYRTObject& graphic) {
             status = place.InsertPreviousSibling(&copy);
             if (status) return status;
         }
-        for (WYRTObject old : graphics) {
-            const unsigned long status = old.RemoveThis(FALSE);
-            if (status) return status;
-        }
-        return 0;
+        return removeAllBut(graphics, WYRTObject());
     } catch (unsigned long status) {
         return wy::Report(status);
     }
