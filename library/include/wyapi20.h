@@ -45,6 +45,8 @@
 #include "wyrtbtn.h"
 #include "wyrtacthot.h"
 #include "wyactbar.h"
+#include "wygraphic.h"
+#include "wyrtactive.h"
 #include "wyrtattach.h"
 #include "wyrtsubf.h"
 #include "wyrtfield.h"

@@ -50,7 +50,9 @@ class WYFontStyle;
 class WYForm;
 class WYRichTextBody;
 class WYRTAttachment;
+class WYRTJavaApplet;
 class WYRTOLEObject;
+class WYText;
 
 // A rich-text item; copies share the body. The appending, import and export operations (and
 // GetCursor, GetEndCursor, SetValue) give a handle without a body an empty rich text of its
@@ -145,6 +147,20 @@ public:
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
     // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Applets at a cursor: the base class name alone, or with alternate text and one or more
+    // code files imported from the directory once the applet is in place.
+    unsigned long CreateJavaApplet(const WYString& className, WYRTCursor* cursor, WYRTJavaApplet* result);
+    unsigned long CreateJavaApplet(const WYString& className, const WYString& alternateText, const WYString& file,
+                                   const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
+    unsigned long CreateJavaApplet(const WYString& className, const WYString& alternateText, const WYText& files,
+                                   const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
+    // Attachment hotspots at a cursor: for a file attached to the note record now (named as
+    // given, else after the file), for a file the note already holds, or a copy of a hotspot.
+    unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
+                                   WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);

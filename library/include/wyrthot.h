@@ -14,6 +14,7 @@
 #include "wyrtobj.h"
 #include "wystring.h"
 
+class WYGraphic;
 class WYHotspotBody;
 
 // Any hotspot (RT type 23 and below). Its operations never give an empty handle a body:
@@ -36,6 +37,8 @@ public:
     using WYRTContainer::GetRichText;
     // Replaces the content by the text (an empty text: 0xC0000017, nothing changed).
     unsigned long SetValue(const WYString& text, int newParagraphs) override;
+    // Replaces the content by a copy of the graphic (the old content stays when that fails).
+    unsigned long SetValue(const WYGraphic& graphic);
     int GetShowBorder() const;
     void SetShowBorder(int shown);
 
@@ -54,6 +57,8 @@ public:
     WYTextPopup(const WYRTObject& other);
     // A new popup showing the popup text, with a text run of the content text.
     WYTextPopup(const WYString& popupText, const WYString& content);
+    // The same with a copy of the graphic as the content.
+    WYTextPopup(const WYString& popupText, const WYGraphic& content);
     ~WYTextPopup() override;
     WYTextPopup& operator=(const WYRTObject& other);
     WYTextPopup& operator=(const WYTextPopup& other);
@@ -75,6 +80,7 @@ public:
     WYFormulaPopup(const WYFormulaPopup& other);
     WYFormulaPopup(const WYRTObject& other);
     WYFormulaPopup(const WYFormula& formula, const WYString& content);
+    WYFormulaPopup(const WYFormula& formula, const WYGraphic& content);
     ~WYFormulaPopup() override;
     WYFormulaPopup& operator=(const WYRTObject& other);
     WYFormulaPopup& operator=(const WYFormulaPopup& other);
@@ -96,6 +102,7 @@ public:
     WYURLLink(const WYRTObject& other);
     // The content text is written in the link style (font ID 0x0A000001, attributes 5).
     WYURLLink(const WYString& url, const WYString& content);
+    WYURLLink(const WYString& url, const WYGraphic& content);
     ~WYURLLink() override;
     WYURLLink& operator=(const WYRTObject& other);
     WYURLLink& operator=(const WYURLLink& other);
@@ -116,6 +123,7 @@ public:
     WYLinkHotspot(const WYLinkHotspot& other);
     WYLinkHotspot(const WYRTObject& other);
     WYLinkHotspot(const WYDatabaseLink& link, const WYString& content);
+    WYLinkHotspot(const WYDatabaseLink& link, const WYGraphic& content);
     ~WYLinkHotspot() override;
     WYLinkHotspot& operator=(const WYRTObject& other);
     WYLinkHotspot& operator=(const WYLinkHotspot& other);

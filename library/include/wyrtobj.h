@@ -145,6 +145,7 @@ WYAPI int WYRTTypeIsA(WYRTTYPE a, WYRTTYPE b);
 
 class WYAnchorLink;
 class WYAnchorLocation;
+class WYAttachment;
 class WYButton;
 class WYDatabase;
 class WYDatabaseLink;
@@ -159,11 +160,14 @@ class WYMivoraScript;
 class WYSimpleAction;
 class WYSimpleActions;
 class WYPendrelSession;
+class WYRTAttachment;
 class WYRTComputedSubform;
+class WYRTJavaApplet;
 class WYRTSubform;
 class WYSharedField;
 class WYSubform;
 class WYTable;
+class WYText;
 class WYTextPopup;
 class WYURLLink;
 class WYViewLink;
@@ -370,6 +374,20 @@ public:
     unsigned long CreateRTComputedSubform(const WYFormula& formula, WYRTCursor* cursor, WYRTComputedSubform* result);
     // A new field of a field RT type; an empty name gives 0xC0000025.
     unsigned long CreateFormField(const WYString& name, WYRTTYPE type, WYRTCursor* cursor, WYFormField* result);
+    // Applets at a cursor: the base class name alone, or with alternate text and one or more
+    // code files imported from the directory once the applet is in place.
+    unsigned long CreateJavaApplet(const WYString& className, WYRTCursor* cursor, WYRTJavaApplet* result);
+    unsigned long CreateJavaApplet(const WYString& className, const WYString& alternateText, const WYString& file,
+                                   const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
+    unsigned long CreateJavaApplet(const WYString& className, const WYString& alternateText, const WYText& files,
+                                   const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
+    // Attachment hotspots at a cursor: for a file attached to the note record now (named as
+    // given, else after the file), for a file the note already holds, or a copy of a hotspot.
+    unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
+                                   WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
+    unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
     // Form fields and subforms of this container's tree by name (a subform also by an alias);
     // 0xD00000FA when there is none.
     unsigned long GetFormField(const WYString& name, WYFormField* result) const;

@@ -3,6 +3,7 @@
 // popups, URL links and link hotspots around a range through the hotspot wrapper.
 // Constructors report their failures by throwing.
 #include "wyrtint.h"
+#include "wyrtactive.h"
 #include "wyrtbtn.h"
 #include "wyrtfield.h"
 #include "wyrthot.h"
@@ -158,4 +159,52 @@ unsigned long WYRTContainerBody::CreateActionHotspot(const WYSimpleAction& actio
 unsigned long WYRTContainerBody::CreateActionHotspot(const WYSimpleActions& actions, WYRTCursor* start,
                                                      WYRTCursor* end, WYActionHotspot* result) {
     return wrapNew(this, [&] { return NewActionHotspot(actions); }, start, end, result);
+}
+
+// ---- Applets --------------------------------------------------------------------------------------------
+
+namespace {
+
+// A new applet named by its class (and its alternate text when given), placed at the cursor;
+// the import runs on the applet in place, whose files need the note record of the rich text.
+template <typename Import>
+unsigned long placeApplet(WYRTContainerBody* container, const WYString& className, const WYString* alternateText,
+                          WYRTCursor* cursor, WYRTJavaApplet* result, Import import) {
+    try {
+        WYRTJavaApplet applet;
+        unsigned long status = applet.SetBaseClassName(className);
+        if (status) return status;
+        if (alternateText) {
+            status = applet.SetAlternateText(*alternateText);
+            if (status) return status;
+        }
+        WYRTObject placed;
+        status = container->Append(applet, TRUE, FALSE, TRUE, cursor, &placed);
+        if (status) return status;
+        if (result) *result = placed;
+        return import(applet);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+}  // namespace
+
+unsigned long WYRTContainerBody::CreateJavaApplet(const WYString& className, WYRTCursor* cursor,
+                                                  WYRTJavaApplet* result) {
+    return placeApplet(this, className, nullptr, cursor, result, [](WYRTJavaApplet&) { return 0UL; });
+}
+
+unsigned long WYRTContainerBody::CreateJavaApplet(const WYString& className, const WYString& alternateText,
+                                                  const WYString& file, const WYString& directory,
+                                                  WYRTCursor* cursor, WYRTJavaApplet* result) {
+    return placeApplet(this, className, &alternateText, cursor, result,
+                       [&](WYRTJavaApplet& applet) { return applet.ImportFile(file, directory); });
+}
+
+unsigned long WYRTContainerBody::CreateJavaApplet(const WYString& className, const WYString& alternateText,
+                                                  const WYText& files, const WYString& directory,
+                                                  WYRTCursor* cursor, WYRTJavaApplet* result) {
+    return placeApplet(this, className, &alternateText, cursor, result,
+                       [&](WYRTJavaApplet& applet) { return applet.ImportFiles(files, directory); });
 }

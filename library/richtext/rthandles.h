@@ -31,6 +31,22 @@ inline void CheckRTType(const WYRTObjectBody* body, WYRTTYPE type, bool exact) {
     if (body && (exact ? body->GetType() != type : !body->IsType(type))) Throw(WYERR_CONVERSION);
 }
 
+// The active-object body of a handle for a value operation: 0xC000001E without one, the
+// reading's status for a stored record that could not be read (both thrown).
+template <class Body>
+Body* ReadableActive(const WYRTObject& handle) {
+    auto* body = RequireBody<Body>(handle);
+    if (body->Damage()) Throw(body->Damage());
+    return body;
+}
+// Runs a status operation on the active-object body, likewise (statuses reported).
+template <class Body, class Op>
+unsigned long WithActive(const WYRTObject& handle, Op op) {
+    return WithBody<Body>(handle, [&](Body* body) -> unsigned long {
+        if (body->Damage()) return Report(body->Damage());
+        return op(body);
+    });
+}
 }  // namespace wy
 
 // The constructors, assignments, class ID and type checks of a handle class over a body.

@@ -173,15 +173,6 @@ unsigned long WYRTOLEObjectBody::AddParsedText(WYStylizedText* text) {
 
 unsigned long WYRTOLEObjectBody::SetOLEObjectEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
 
-WYActiveObjectBody::WYActiveObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFAD)) {
-    SetType(WYRTTYPE_ACTIVE_OBJECT);
-}
-
-WYActiveObjectBody::WYActiveObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTHoldingElementBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_ACTIVE_OBJECT);
-}
-
 unsigned long WYActiveObjectBody::AddText(WYStylizedText* text) {
     if (!text || text->IsNull()) return wy::Report(WYERR_NULL_POINTER);
     if (Texts >= 2) return wy::Report(WYERR_RT_INVALID);
@@ -195,13 +186,6 @@ unsigned long WYActiveObjectBody::SetActiveObjectRecord(const WYRTObject& record
 }
 
 unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return keepLast(HeldObjects, end); }
-
-WYRTJavaAppletBody::WYRTJavaAppletBody() { SetType(WYRTTYPE_JAVA_APPLET); }
-
-WYRTJavaAppletBody::WYRTJavaAppletBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYActiveObjectBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_JAVA_APPLET);
-}
 
 // ---- Form fields ---------------------------------------------------------------------------------------
 

@@ -6,9 +6,13 @@
 // tables, hotspots, graphics, forms and actions of the library.
 #pragma once
 
+#include <functional>
+
+#include "rtactive.h"
 #include "rtlink.h"
 #include "rttables.h"
 #include "wyaction.h"
+#include "wyattach.h"
 #include "wyrtbtn.h"
 #include "wyrtint.h"
 
@@ -86,6 +90,9 @@ public:
     unsigned long SetShowBorder(int shown);
     // A copy of the content as a new rich text, without this hotspot around it.
     unsigned long GetContent(WYRichText* out);
+    // Replaces the content by a copy of the graphic (a null graphic: 0xC0000017); the old
+    // content comes back when the copy cannot be placed.
+    unsigned long SetGraphicContent(const WYRTObject& graphic);
 };
 
 class WYLinkHotspotBody : public WYHotspotBody {
@@ -313,7 +320,6 @@ private:
         WYCLASSID GetClassID() const override { return ClassID; }                        \
     };
 
-WY_RT_KIND(WYGraphicBody, WYRTElementBody, WYRTTYPE_GRAPHIC, WYCLASSID_WYGRAPHICBODY)
 WY_RT_KIND(WYBitmapSegmentBody, WYRTObjectBody, WYRTTYPE_BITMAP_SEGMENT, WYCLASSID_WYBITMAPSEGMENTBODY)
 WY_RT_KIND(WYBitmapColorTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_COLOR_TABLE, WYCLASSID_WYBITMAPCOLORTABLEBODY)
 WY_RT_KIND(WYBitmapPatternTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_PATTERN_TABLE,
@@ -328,9 +334,72 @@ WY_RT_KIND(WYMacMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_MAC_METAFILE_SEGME
            WYCLASSID_WYMACMETAFILESEGMENTBODY)
 WY_RT_KIND(WYRTOLEObjectEndBody, WYRTObjectBody, WYRTTYPE_OLE_OBJECT_END, WYCLASSID_WYRTOLEOBJECTENDBODY)
 WY_RT_KIND(WYRTEmbeddedObjectBody, WYRTElementBody, WYRTTYPE_EMBEDDED_OBJECT, WYCLASSID_WYRTEMBEDDEDOBJECTBODY)
-WY_RT_KIND(WYRTAttachmentBody, WYRTElementBody, WYRTTYPE_ATTACHMENT, WYCLASSID_WYRTATTACHMENTBODY)
 
 #undef WY_RT_KIND
+
+// A graphic: its record (structure _CDGRAPHIC) and the bitmaps or metafiles of its picture as
+// children, which searches from outside never reach.
+class WYGraphicBody : public WYRTElementBody {
+public:
+    WYGraphicBody() : WYRTElementBody(static_cast<WORD>(0x99)) { SetType(WYRTTYPE_GRAPHIC); }
+    WYGraphicBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+        : WYRTElementBody(signature, memory, offset, length) {
+        SetType(WYRTTYPE_GRAPHIC);
+    }
+    // From the structure in memory form (the record is at least its length field, made even);
+    // throws.
+    explicit WYGraphicBody(const void* structure);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYGRAPHICBODY; }
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    // The record's fields (structure _CDGRAPHIC, 28 bytes); status.
+    unsigned long ReadFields(unsigned char (*fields)[28]);
+};
+
+// A file attachment shown in rich text: its hotspot-begin record names the note's attachment
+// and the file; its children are the icon (a graphic), the caption's text runs and the end.
+class WYRTAttachmentBody : public WYRTElementBody {
+public:
+    WYRTAttachmentBody();
+    WYRTAttachmentBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTATTACHMENTBODY; }
+    unsigned long Close() override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Searches from outside never reach the icon or the caption.
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+
+    // The records of a new object: the hotspot-begin record, the default icon, the caption
+    // " - file" and the end; throws.
+    void Initialize(const WYString& path, const WYString& name);
+    // The names in the hotspot data (0xC0000024 when they are not terminated inside it).
+    unsigned long GetNames(std::string* attachmentName, std::string* fileName);
+    // The note's attachment of this object's name (looked up in the note given, else in the
+    // note of the object's rich text, once, then kept); 0xD00000FA when there is none.
+    unsigned long GetAttachment(WYNoteBody* note, WYAttachment* result);
+    // Binds the object to the attachment and writes its name into the hotspot data.
+    unsigned long SetAttachment(const WYAttachment& attachment);
+    // A name the note holds no attachment of: this object's name with its last characters
+    // replaced by the digits of 1 to 999; 0xD00000FA when all are taken, 0xC0000019 for a name
+    // too short for the digits.
+    unsigned long MakeUniqueAttachmentName(WYNoteBody* note, WYString* name);
+    unsigned long GetDisplayText(WYString* text);
+    unsigned long SetDisplayText(const WYString& text);
+    unsigned long SetGraphic(const WYRTObject& graphic);
+
+private:
+    // The caption runs and the graphics among the children, in order; the end record.
+    std::vector<WYRTObject> Children(bool (*which)(WYRTObjectBody*)) const;
+    WYRTObject End() const;
+    WYAttachment Attachment;
+};
+
+namespace wy {
+// A new hotspot-end record of the signature (0xAA or 0xAE), its RT type set; the caller owns
+// the one reference it comes with.
+WYRTObjectBody* NewHotspotEnd(BYTE signature);
+}  // namespace wy
 
 // A bitmap: its header announces the segments and tables that follow (structure 162).
 class WYBitmapBody : public WYRTBaseContainerBody {
@@ -396,20 +465,60 @@ private:
 class WYActiveObjectBody : public WYRTHoldingElementBody {
 public:
     WYActiveObjectBody();
+    // A new active object for the signature (0xFFAD): its active-object record (0xFFCA, no
+    // alternate text) and its hotspot end; the hotspot-begin record is written by the caller.
+    explicit WYActiveObjectBody(WORD signature);
+    // Over a stored record; a record whose data cannot be read keeps its bytes as they are and
+    // answers every operation with the reading's status.
     WYActiveObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIVEOBJECTBODY; }
+    unsigned long Close() override;
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
     // Two text slots; a third run gives 0xC000009D.
     unsigned long AddText(WYStylizedText* text);
     unsigned long SetActiveObjectRecord(const WYRTObject& record);
     unsigned long SetHotspotEnd(const WYRTObject& end);
 
+    // The hotspot-begin record into the members, and back (0xC000009D when a count field is
+    // out of step with its list; a record past 0xFFFF bytes 0xC0000019, nothing changed).
+    unsigned long ReadRecord();
+    unsigned long WriteRecord();
+    // The status of reading the stored record (0 when it was read).
+    unsigned long Damage() const { return ReadStatus; }
+
+    unsigned long GetAlternateText(WYString* text);
+    unsigned long SetAlternateText(const WYString& text);
+
+    wy::HotspotBegin Begin{};
+    wy::ActiveObjectData Data{};
+    std::string URL;
+    std::string CodeBase;
+    std::string ClassName;
+    std::string ObjectName;
+    WYActiveObjectParameters Parameters;
+    wy::ActiveObjectInternalLinks Links;
+
+protected:
+    // Sets the text and rewrites the record (its length field follows); the old text comes
+    // back on failure.
+    unsigned long SetText(std::string* text, const WYString& value);
+    // Changes the active-object data and rewrites the record; the old data come back on failure.
+    unsigned long ChangeData(const std::function<void(wy::ActiveObjectData*)>& change);
+    friend class WYActiveObject;
+    friend class WYRTJavaApplet;
+
 private:
+    WYRTObjectBody* AlternateTextRecord() const { return HeldObjects.find(WYRTTYPE_OBJECT, true); }
     int Texts = 0;
+    unsigned long ReadStatus = 0;
 };
 
 class WYRTJavaAppletBody : public WYActiveObjectBody {
 public:
     WYRTJavaAppletBody();
+    // A new applet with the defaults (object type 1, 200 by 200, the code base naming the
+    // note's attachment items); throws.
+    explicit WYRTJavaAppletBody(WORD signature);
     WYRTJavaAppletBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYRTJAVAAPPLETBODY; }
 };

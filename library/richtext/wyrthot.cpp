@@ -26,14 +26,20 @@ WYHotspotBody::WYHotspotBody(WORD signature, WORD type, DWORD flags) : WYRTHoldi
     unsigned long status = WriteODS(_CDHOTSPOTBEGIN, &begin, 0, 0);
     if (status) wy::Throw(status);
     // The end record matches the begin record's signature.
-    const BYTE endSignature = signature == 0xFFAD ? 0xAE : 0xAA;
-    auto* end = new WYRTObjectBody(static_cast<WORD>(endSignature));
-    end->SetType(WYRTTYPE_HOTSPOT_END);
-    const WYRTObject handle = RTAccess::Handle(end);
-    const BYTE record[2] = {endSignature, static_cast<BYTE>(ODSLength(_CDHOTSPOTEND))};
-    status = end->WriteODS(_CDHOTSPOTEND, record, 0, 0);
-    if (status) wy::Throw(status);
+    WYRTObjectBody* end = wy::NewHotspotEnd(signature == 0xFFAD ? 0xAE : 0xAA);
     HeldObjects.add(end, wy::HeldRecords::kAfterChildren);
+    wy::ReleaseReference(end, "wyrthot");
+}
+
+WYRTObjectBody* wy::NewHotspotEnd(BYTE signature) {
+    auto* end = new WYRTObjectBody(static_cast<WORD>(signature));
+    const WYRTObject handle = RTAccess::Handle(end);
+    end->SetType(WYRTTYPE_HOTSPOT_END);
+    const BYTE record[2] = {signature, static_cast<BYTE>(ODSLength(_CDHOTSPOTEND))};
+    const unsigned long status = end->WriteODS(_CDHOTSPOTEND, record, 0, 0);
+    if (status) Throw(status);
+    ++end->RefCount;
+    return end;
 }
 
 #define WY_HOTSPOT_NEW(Name, Type)                                                                        \

@@ -75,6 +75,8 @@ WYRTObjectBody* newBodyFor(WYRTObjectBody* source) {
     if (is(WYRTTYPE_BUTTON_HOTSPOT)) return plain(WYRTTYPE_BUTTON_HOTSPOT);
     if (is(WYRTTYPE_JAVA_APPLET)) return new WYRTJavaAppletBody();
     if (is(WYRTTYPE_ACTIVE_OBJECT)) return new WYActiveObjectBody();
+    // A record no class owns, kept as it is (an active object's alternate-text record).
+    if (exact == WYRTTYPE_OBJECT) return plain(WYRTTYPE_OBJECT);
     return nullptr;
 }
 

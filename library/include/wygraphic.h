@@ -1,0 +1,77 @@
+// wygraphic.h - pictures in rich text: a graphic (its record and the bitmaps or metafiles that
+// make its picture), and handles of the bitmap and metafile it holds.
+#ifndef WYGRAPHIC_H
+#define WYGRAPHIC_H
+
+#include "wycommon.h"
+#include "wyrtobj.h"
+
+#define WYERR_ATTACHMENT_UNINITIALIZED 0xC00000AAUL  // "Cannot create new attachment from uninitialized argument"
+
+// The stored format byte of a graphic, passed on unchanged.
+typedef unsigned char WYGRAPHICFORMAT;
+
+class WYGraphicBody;
+
+// A bitmap of a graphic (RT type 16).
+class WYAPI WYBitmap : public WYRTObject {
+public:
+    WYBitmap();
+    WYBitmap(const WYBitmap& other);
+    WYBitmap(const WYRTObject& other);
+    ~WYBitmap() override;
+    WYBitmap& operator=(const WYRTObject& other);
+    WYBitmap& operator=(const WYBitmap& other);
+    WYCLASSID GetClassID() const override;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A metafile of any kind of a graphic (RT type 8 and below).
+class WYAPI WYMetafile : public WYRTObject {
+public:
+    WYMetafile();
+    WYMetafile(const WYMetafile& other);
+    WYMetafile(const WYRTObject& other);
+    ~WYMetafile() override;
+    WYMetafile& operator=(const WYRTObject& other);
+    WYMetafile& operator=(const WYMetafile& other);
+    WYCLASSID GetClassID() const override;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A graphic of rich text (RT type 7). Every accessor throws 0xC000001E without a body.
+class WYAPI WYGraphic : public WYRTElement {
+public:
+    WYGraphic();
+    WYGraphic(const WYGraphic& other);
+    // Before the library is started throws 0xC000000B; another kind of object 0xC0000021.
+    WYGraphic(const WYRTObject& other);
+    ~WYGraphic() override;
+    WYGraphic& operator=(const WYRTObject& other);
+    WYGraphic& operator=(const WYGraphic& other);
+    WYCLASSID GetClassID() const override;
+
+    // The first bitmap (metafile) of the picture; none: 0xD00000FA and a null result; a null
+    // out argument 0xC000001E.
+    unsigned long GetBitmap(WYBitmap* bitmap) const;
+    unsigned long GetMetafile(WYMetafile* metafile) const;
+    // The destination size; flag bit 0x01 of the record goes to the out argument (null: throws
+    // 0xC0000017).
+    unsigned long GetDestinationWidth(int* flag) const;
+    unsigned long GetDestinationHeight(int* flag) const;
+    WYGRAPHICFORMAT GetGraphicFormat() const;
+    int IsResized() const;
+
+protected:
+    WYGraphicBody* GetGraphicBody() const;
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+#endif
