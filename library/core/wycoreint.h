@@ -72,6 +72,22 @@ unsigned long StatusOrThrown(Operation operation) {
     }
 }
 
+// Erases up to `count` elements from `index` on. An index past the last element (or, unless
+// `atEnd` allows it, at the end) is WYERR_SUBSCRIPT, reported; a count running past the end is
+// cut to what is there and gives WYWARN_END_OF_DATA. `count` comes back as the number erased.
+template <class T>
+unsigned long EraseRange(std::vector<T>& items, unsigned long index, unsigned long& count, bool atEnd) {
+    const auto size = static_cast<unsigned long>(items.size());
+    if (index > size || (index == size && !atEnd)) return WYCheckStatus(WYERR_SUBSCRIPT);
+    unsigned long status = 0;
+    if (count > size - index) {
+        count = size - index;
+        status = WYWARN_END_OF_DATA;
+    }
+    items.erase(items.begin() + static_cast<long>(index), items.begin() + static_cast<long>(index + count));
+    return status;
+}
+
 // Drops one counted reference to a body and deletes the body when that was the last one; true
 // when it did. A count already at zero fails the assertion "RefCount > 0" of the module named.
 bool ReleaseReference(WYBody* body, const char* module = "wycommon");

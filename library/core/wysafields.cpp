@@ -309,15 +309,8 @@ unsigned long WYSimpleFieldsInFormAction::Insert(unsigned long index, const WYSi
 unsigned long WYSimpleFieldsInFormAction::Delete(unsigned long index, unsigned long count) {
     auto* body = static_cast<WYSimpleFieldsInFormActionBody*>(GetBody());
     if (!body || body->Fixed.empty()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    const auto size = static_cast<unsigned long>(body->Values.size());
-    if (index >= size) return WYCheckStatus(WYERR_SUBSCRIPT);
-    unsigned long status = 0;
-    if (count > size - index) {
-        count = size - index;
-        status = WYWARN_END_OF_DATA;
-    }
-    body->Values.erase(body->Values.begin() + static_cast<long>(index),
-                       body->Values.begin() + static_cast<long>(index + count));
+    const unsigned long status = wy::EraseRange(body->Values, index, count, false);
+    if (status != 0 && status != WYWARN_END_OF_DATA) return status;
     if (count) body->Recount();
     return status;
 }

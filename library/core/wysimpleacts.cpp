@@ -399,16 +399,7 @@ unsigned long WYSimpleActions::Insert(unsigned long index, const WYSimpleAction&
 
 unsigned long WYSimpleActions::Delete(unsigned long index, unsigned long count) {
     if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    auto& actions = GetSimpleActionsBody()->Actions;
-    const auto size = static_cast<unsigned long>(actions.size());
-    if (index > size) return WYCheckStatus(WYERR_SUBSCRIPT);
-    unsigned long status = 0;
-    if (count > size - index) {
-        count = size - index;
-        status = WYWARN_END_OF_DATA;
-    }
-    actions.erase(actions.begin() + static_cast<long>(index), actions.begin() + static_cast<long>(index + count));
-    return status;
+    return wy::EraseRange(GetSimpleActionsBody()->Actions, index, count, true);
 }
 
 unsigned long WYSimpleActions::GetCount() const {

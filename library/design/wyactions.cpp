@@ -171,14 +171,8 @@ unsigned long WYActionsBody::Insert(unsigned long index, const WYAction& action)
 unsigned long WYActionsBody::Delete(unsigned long index, unsigned long count) {
     unsigned long status = Ready();
     if (status) return status;
-    const auto size = static_cast<unsigned long>(Actions.size());
-    if (index > size) return WYCheckStatus(WYERR_SUBSCRIPT);
-    unsigned long warning = 0;
-    if (count > size - index) {
-        count = size - index;
-        warning = WYWARN_END_OF_DATA;
-    }
-    Actions.erase(Actions.begin() + static_cast<long>(index), Actions.begin() + static_cast<long>(index + count));
+    const unsigned long warning = wy::EraseRange(Actions, index, count, true);
+    if (warning != 0 && warning != WYWARN_END_OF_DATA) return warning;
     status = WriteValue();
     return status ? status : warning;
 }
