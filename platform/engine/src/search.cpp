@@ -40,6 +40,7 @@ struct NoteSearch {
     WORD flags = 0;
     WORD classMask = 0;
     int64_t since = INT64_MIN;
+    WORD rowClasses = 0;  // nonzero: the query left the class to test; notes of none of these pass
     DBSEARCHPROC callback = nullptr;
     void* context = nullptr;
 };
@@ -83,7 +84,12 @@ public:
     STATUS visit(const Stmt& q) {
         SEARCH_MATCH m;
         int64_t modified;
-        if (STATUS st = matchOf(q, &m, &modified)) return st;
+        if (STATUS st = matchOf(q, &m, &modified)) {
+            // A damaged row of a class not searched is passed over, as the query would have.
+            if (s_.rowClasses && !(q.integer(kClassColumn) & s_.rowClasses)) return NOERROR;
+            return st;
+        }
+        if (s_.rowClasses && !(m.NoteClass & s_.rowClasses)) return NOERROR;
         const void* summary = nullptr;
         if (!(m.MatchFlags & SEARCH_MATCH_STUB)) {
             size_t size = 0;
@@ -180,12 +186,12 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
     q.bind(3, (s.flags & SEARCH_STUBS) ? 1 : 0);
     if (classInQuery) q.bind(2, classes);
     if (s.since != INT64_MIN) q.bind(1, s.since);
-    NoteVisits visits(s);
+    NoteSearch search = s;
+    if (!classInQuery) search.rowClasses = classes;
+    NoteVisits visits(search);
     int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-        if (!classInQuery && !(q.integer(kClassColumn) & classes)) continue;
+    while ((rc = q.step()) == SQLITE_ROW)
         if (STATUS st = visits.visit(q)) return st;
-    }
     return sqlStatus(rc);
 }
 
