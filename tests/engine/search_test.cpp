@@ -86,6 +86,7 @@ TEST_F(EngineSearch, TheFormulaRunsOnEveryNoteOfTheClass) {
         {"SELECT Form = \"Memo\"", NOTE_CLASS_DOCUMENT, "2m 3 5m"},
         {nullptr, NOTE_CLASS_DOCUMENT, "2m 3m 5m"},  // no formula: every note of the class matches
         {"SELECT Form = \"Memo\"", NOTE_CLASS_ALL, "1 2m 3 4m 5m"},
+        {"SELECT Form = \"Memo\"", NOTE_CLASS_DOCUMENT | NOTE_CLASS_FORM, "2m 3 4m 5m"},
         {"SELECT @Contains(Subject; \"Lunch\") | @IsAvailable($TITLE)", NOTE_CLASS_FORM, "4m"},
         {"Form = \"Reply\"", NOTE_CLASS_DOCUMENT, "2 3m 5"},  // without SELECT a true result selects
         {"SELECT Subject * 2 = 4", NOTE_CLASS_DOCUMENT, "2f 3f 5f"},  // fails on each note alone

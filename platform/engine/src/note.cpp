@@ -369,20 +369,20 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
 
 }  // namespace
 
-STATUS readNoteRow(const Stmt& q, NoteRow* row) {
-    row->id = static_cast<NOTEID>(q.integer(0));
+STATUS readNoteRow(const Stmt& q, NoteRow* row, int first) {
+    row->id = static_cast<NOTEID>(q.integer(first));
     size_t size = 0;
-    const uint8_t* unid = q.blob(1, &size);
+    const uint8_t* unid = q.blob(first + 1, &size);
     if (!unid || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
     std::memcpy(&row->unid, unid, sizeof row->unid);
-    row->seq = static_cast<DWORD>(q.integer(2));
-    row->seqTime = q.integer(3);
-    row->noteClass = static_cast<WORD>(q.integer(4));
-    row->modified = q.integer(5);
-    row->added = q.integer(6);
-    row->deleted = q.integer(7) != 0;
-    row->privileges = static_cast<WORD>(q.integer(8));
-    row->flags = static_cast<WORD>(q.integer(9));
+    row->seq = static_cast<DWORD>(q.integer(first + 2));
+    row->seqTime = q.integer(first + 3);
+    row->noteClass = static_cast<WORD>(q.integer(first + 4));
+    row->modified = q.integer(first + 5);
+    row->added = q.integer(first + 6);
+    row->deleted = q.integer(first + 7) != 0;
+    row->privileges = static_cast<WORD>(q.integer(first + 8));
+    row->flags = static_cast<WORD>(q.integer(first + 9));
     return NOERROR;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 static_assert(sizeof(SEARCH_MATCH) == 64, "the match record is 64 bytes");
 static_assert(offsetof(SEARCH_MATCH, Modified) == 8, "modified time at byte 8");
@@ -39,14 +40,22 @@ struct NoteSearch {
     WORD flags = 0;
     WORD classMask = 0;
     int64_t since = INT64_MIN;
+    WORD rowClasses = 0;  // nonzero: the query left the class to test; notes of none of these pass
     DBSEARCHPROC callback = nullptr;
     void* context = nullptr;
 };
 
+// The search query's columns: the items first, then the note row. SQLite reads the row's
+// columns faster when the last column of the record, the items, is asked for first.
+#define SEARCH_COLUMNS "items, " NOTE_ROW_COLUMNS
+constexpr int kItemsColumn = 0;
+constexpr int kRowColumn = 1;
+constexpr int kClassColumn = kRowColumn + 4;  // "class" in NOTE_ROW_COLUMNS
+
 // The match record of the note row at the query's row (flags: a deletion stub's).
 STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
     NoteRow row;
-    if (STATUS st = readNoteRow(q, &row)) return st;
+    if (STATUS st = readNoteRow(q, &row, kRowColumn)) return st;
     *m = SEARCH_MATCH{};
     m->NoteID = row.id;
     m->Unid = row.unid;
@@ -75,11 +84,16 @@ public:
     STATUS visit(const Stmt& q) {
         SEARCH_MATCH m;
         int64_t modified;
-        if (STATUS st = matchOf(q, &m, &modified)) return st;
+        if (STATUS st = matchOf(q, &m, &modified)) {
+            // A damaged row of a class not searched is passed over, as the query would have.
+            if (s_.rowClasses && !(q.integer(kClassColumn) & s_.rowClasses)) return NOERROR;
+            return st;
+        }
+        if (s_.rowClasses && !(m.NoteClass & s_.rowClasses)) return NOERROR;
         const void* summary = nullptr;
         if (!(m.MatchFlags & SEARCH_MATCH_STUB)) {
             size_t size = 0;
-            const uint8_t* items = q.blob(kNoteRowColumns, &size);
+            const uint8_t* items = q.blob(kItemsColumn, &size);
             bool matches = false;
             STATUS failure = NOERROR;  // the formula's failure on this note
             if (STATUS st = select(items, size, modified, &m, &matches, &failure)) return st;
@@ -160,14 +174,21 @@ private:
 // statement of the search's own, so that a callback may search or change the same database
 // meanwhile.
 STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
-    const bool all = s.since == INT64_MIN;
-    Stmt q(file,
-           all ? "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE (class & ?2) != 0 AND (deleted = 0 OR ?3)"
-               : "SELECT " NOTE_ROW_COLUMNS ", items FROM notes"
-                 " WHERE modified >= ?1 AND (class & ?2) != 0 AND (deleted = 0 OR ?3) ORDER BY id",
-           Stmt::own);
-    q.bind(1, s.since).bind(2, s.classMask & NOTE_CLASS_ALL).bind(3, (s.flags & SEARCH_STUBS) ? 1 : 0);
-    NoteVisits visits(s);
+    // A term of the query makes SQLite read its column twice, the second time for the result:
+    // when documents are searched, which make up nearly every database, the class is tested on
+    // the row read instead (the few design notes are read for nothing).
+    const WORD classes = s.classMask & NOTE_CLASS_ALL;
+    const bool classInQuery = !(classes & NOTE_CLASS_DOCUMENT);
+    std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE (deleted = 0 OR ?3)";
+    if (classInQuery) sql += " AND (class & ?2) != 0";
+    if (s.since != INT64_MIN) sql += " AND modified >= ?1 ORDER BY id";
+    Stmt q(file, sql.c_str(), Stmt::own);
+    q.bind(3, (s.flags & SEARCH_STUBS) ? 1 : 0);
+    if (classInQuery) q.bind(2, classes);
+    if (s.since != INT64_MIN) q.bind(1, s.since);
+    NoteSearch search = s;
+    if (!classInQuery) search.rowClasses = classes;
+    NoteVisits visits(search);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW)
         if (STATUS st = visits.visit(q)) return st;

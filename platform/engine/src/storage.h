@@ -114,11 +114,12 @@ uint64_t randomBits();
 
 // ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further
-// columns after them, from column kNoteRowColumns on.
+// columns after them, from column kNoteRowColumns on, or before them (readNoteRow's first).
 #define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
 constexpr int kNoteRowColumns = 10;
-// Reads the note row at the query's current row (ERR_CORRUPT for a universal ID that is not one).
-STATUS readNoteRow(const Stmt& q, NoteRow* row);
+// Reads the note row at the query's current row, its columns from column first on (ERR_CORRUPT
+// for a universal ID that is not one).
+STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
 
 struct Item {
     std::string name;
