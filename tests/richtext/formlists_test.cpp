@@ -278,33 +278,51 @@ TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
 }
 
 TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
-    WYSharedField total = opened<WYSharedField>(db_, storeShared(db_));
-    WYForm form = opened<WYForm>(db_, store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order")));
-    WYRichText body = designBody(form);
-    ASSERT_EQ(body.InsertSharedField(total, nullptr, nullptr), 0UL);
-    const std::string before = writeBack(body.GetRichTextBody());
+    const NOTEID sharedID = storeShared(db_);
+    const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    auto copyAll = [](WYRichText& from, WYRichText* out) {
+        WYRTCursor start, end;
+        EXPECT_EQ(from.GetCursor(&start), 0UL);
+        EXPECT_EQ(from.GetEndCursor(&end), 0UL);
+        return from.GetRichText(start, end, out);
+    };
+    {
+        WYSharedField total = opened<WYSharedField>(db_, sharedID);
+        WYForm form = opened<WYForm>(db_, formID);
+        WYRichText body = designBody(form);
+        ASSERT_EQ(body.InsertSharedField(total, nullptr, nullptr), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+        const std::string before = writeBack(body.GetRichTextBody());
+        WYRichText copy;
+        ASSERT_EQ(copyAll(body, &copy), 0UL);
+        // The copy holds the shared definition as a plain field; the form keeps its reference.
+        WYFormField copied;
+        ASSERT_EQ(copy.GetFormField(WYString("Total"), &copied), 0UL);
+        EXPECT_FALSE(copied.IsShared());
+        EXPECT_EQ(copied.GetDataType(), 0x0300);
+        WYFormField original;
+        ASSERT_EQ(body.GetFormField(WYString("Total"), &original), 0UL);
+        EXPECT_TRUE(original.IsShared());
+        EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
 
-    WYRTCursor start, end;
-    ASSERT_EQ(body.GetCursor(&start), 0UL);
-    ASSERT_EQ(body.GetEndCursor(&end), 0UL);
+        // The plain copy goes into another form without needing the shared-field note.
+        WYForm other = opened<WYForm>(other_, store(other_, NOTE_CLASS_FORM, "Invoice", reference(1) + run("x")));
+        WYRichText target = designBody(other);
+        ASSERT_EQ(target.Insert(copy, nullptr), 0UL);
+        WYFormField placed;
+        ASSERT_EQ(target.GetFormField(WYString("Total"), &placed), 0UL);
+        EXPECT_FALSE(placed.IsShared());
+        EXPECT_TRUE(other.HasFormField(WYString("Total")));
+    }
+
+    // A reference whose shared field is gone is copied as it stands.
+    ASSERT_EQ(EngNoteDelete(db_.GetDatabaseBody()->GetDatabaseHandle(), sharedID, 0), 0);
+    WYForm form = opened<WYForm>(db_, formID);
+    WYRichText stored = designBody(form);
     WYRichText copy;
-    ASSERT_EQ(body.GetRichText(start, end, &copy), 0UL);
-    // The copy holds the shared definition as a plain field; the form keeps its reference.
+    ASSERT_EQ(copyAll(stored, &copy), 0UL);
     WYFormField copied;
     ASSERT_EQ(copy.GetFormField(WYString("Total"), &copied), 0UL);
-    EXPECT_FALSE(copied.IsShared());
+    EXPECT_TRUE(copied.IsShared());
     EXPECT_EQ(copied.GetDataType(), 0x0300);
-    WYFormField original;
-    ASSERT_EQ(body.GetFormField(WYString("Total"), &original), 0UL);
-    EXPECT_TRUE(original.IsShared());
-    EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
-
-    // The plain copy goes into another form without needing the shared-field note.
-    WYForm other = opened<WYForm>(other_, store(other_, NOTE_CLASS_FORM, "Invoice", reference(1) + run("x")));
-    WYRichText target = designBody(other);
-    ASSERT_EQ(target.Insert(copy, nullptr), 0UL);
-    WYFormField placed;
-    ASSERT_EQ(target.GetFormField(WYString("Total"), &placed), 0UL);
-    EXPECT_FALSE(placed.IsShared());
-    EXPECT_TRUE(other.HasFormField(WYString("Total")));
 }
