@@ -286,6 +286,13 @@ TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
         EXPECT_EQ(from.GetEndCursor(&end), 0UL);
         return from.GetRichText(start, end, out);
     };
+    // Whether the field "Total" of the rich text is a reference; its data type is kept.
+    auto totalIsShared = [](WYRichText& in) {
+        WYFormField field;
+        EXPECT_EQ(in.GetFormField(WYString("Total"), &field), 0UL);
+        EXPECT_EQ(field.GetDataType(), 0x0300);
+        return field.IsShared();
+    };
     {
         WYSharedField total = opened<WYSharedField>(db_, sharedID);
         WYForm form = opened<WYForm>(db_, formID);
@@ -296,22 +303,15 @@ TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
         WYRichText copy;
         ASSERT_EQ(copyAll(body, &copy), 0UL);
         // The copy holds the shared definition as a plain field; the form keeps its reference.
-        WYFormField copied;
-        ASSERT_EQ(copy.GetFormField(WYString("Total"), &copied), 0UL);
-        EXPECT_FALSE(copied.IsShared());
-        EXPECT_EQ(copied.GetDataType(), 0x0300);
-        WYFormField original;
-        ASSERT_EQ(body.GetFormField(WYString("Total"), &original), 0UL);
-        EXPECT_TRUE(original.IsShared());
+        EXPECT_FALSE(totalIsShared(copy));
+        EXPECT_TRUE(totalIsShared(body));
         EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
 
         // The plain copy goes into another form without needing the shared-field note.
         WYForm other = opened<WYForm>(other_, store(other_, NOTE_CLASS_FORM, "Invoice", reference(1) + run("x")));
         WYRichText target = designBody(other);
         ASSERT_EQ(target.Insert(copy, nullptr), 0UL);
-        WYFormField placed;
-        ASSERT_EQ(target.GetFormField(WYString("Total"), &placed), 0UL);
-        EXPECT_FALSE(placed.IsShared());
+        EXPECT_FALSE(totalIsShared(target));
         EXPECT_TRUE(other.HasFormField(WYString("Total")));
     }
 
@@ -321,8 +321,5 @@ TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
     WYRichText stored = designBody(form);
     WYRichText copy;
     ASSERT_EQ(copyAll(stored, &copy), 0UL);
-    WYFormField copied;
-    ASSERT_EQ(copy.GetFormField(WYString("Total"), &copied), 0UL);
-    EXPECT_TRUE(copied.IsShared());
-    EXPECT_EQ(copied.GetDataType(), 0x0300);
+    EXPECT_TRUE(totalIsShared(copy));
 }
