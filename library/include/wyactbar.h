@@ -247,6 +247,9 @@ public:
     unsigned long SetActionBarUseSystemColor(int use);
 
 protected:
+    // Forms and view designs hand their open design note to these.
+    friend class WYForm;
+    friend class WYViewFolder;
     // The design note's bar (a new bar of the six built-in actions when it has none), and the
     // bar written into the note's "$ACTIONS" item.
     unsigned long Load(WYNoteBody* note);

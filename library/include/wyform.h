@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class WYActions;
 class WYFormField;
 class WYRichText;
 
@@ -80,6 +81,11 @@ public:
     unsigned long GetFormBody(WYRichText* richText) const;
     unsigned long GetFormField(const WYString& name, WYFormField* field) const;
     int HasFormField(const WYString& name) const;
+    // The form's action bar ("$ACTIONS"; six built-in actions when it has none), and the bar
+    // written into the form's note, kept when the form is saved. Both need the open form
+    // (0xC000007B); a null output gives 0xC0000017.
+    unsigned long GetActions(WYActions* actions) const;
+    unsigned long SetActions(const WYActions& actions);
 
 protected:
     void ValidateNoteType(unsigned short noteClass) override;

@@ -10,6 +10,7 @@
 #include "wyvfnav.h"
 #include "wyvfpos.h"
 
+class WYActions;
 class WYFTSearchOptions;
 class WYViewFolderBody;
 
@@ -181,6 +182,11 @@ public:
     }
 
     // ---- Design --------------------------------------------------------------------------
+    // The design's action bar ("$ACTIONS"; six built-in actions when it has none), and the bar
+    // written into the design note, kept when the view is saved; a null output gives
+    // 0xC0000017.
+    unsigned long GetActions(WYActions* actions);
+    unsigned long SetActions(const WYActions& actions);
     WYString GetName();
     // Splits the text at "|" into name and alias.
     unsigned long SetName(const WYString& name);

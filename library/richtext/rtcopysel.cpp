@@ -191,6 +191,8 @@ unsigned long WYRTContainerBody::GetRichText(WYRTSelection* selection, WYRichTex
         WYRichText source;
         status = found(RTAccess::Body(selection->Container)->GetRichText(&source));
         if (!status) status = copy->ConvertLinks(source, *out);
+        // The copy belongs to no note, so its fields carry their shared definitions with them.
+        if (!status) status = found(copy->UnshareFormFields());
         if (!status) status = copy->RemoveAttachmentsAndOLEObjects();
         if (status) return wy::Report(status);
         // A paragraph at either end keeps a text run (a run needs none).

@@ -426,7 +426,14 @@ unsigned long WYRTContainerBody::UnshareFormFields() {
         collectSubforms(this, &subforms);
         for (const WYRTObject& s : subforms) wy::CollectFormFields(RTAccess::Body(s), &fields);
         for (const WYRTObject& f : fields) {
-            const unsigned long status = unshareIfShared(f);
+            // A reference whose shared field is no longer there keeps its own record as it is.
+            auto* body = static_cast<WYFormFieldBody*>(RTAccess::Body(f));
+            WYNote shared;
+            WORD flags = 0;
+            unsigned long status = body->GetFlags(&flags);
+            if (!status && (flags & kSharedFlag)) status = body->FindSharedField(&shared);
+            if (status == WYWARN_NOT_FOUND || (!status && shared.IsNull())) continue;
+            if (!status) status = body->Unshare();
             if (status) return wy::Report(status);
         }
         return 0;

@@ -290,3 +290,35 @@ TEST_F(ActionEntryTest, ABarLoadsChangesInACopyAndSaves) {
     ASSERT_EQ(form.GetItem(WYString("Title"), &title), 0UL);
     EXPECT_EQ(thrown([&] { WYActions wrong(title); }), 0xC0000042UL);
 }
+
+TEST_F(ActionEntryTest, AFormHandsItsNoteToTheBarAndKeepsItOnSave) {
+    const NOTEID id = noteWith({{"$TITLE", le16(TYPE_TEXT) + "Memo"}}, NOTE_CLASS_FORM).GetNoteID();
+    WYForm form;
+    ASSERT_EQ(db_.GetNote(id, &form), 0UL);
+    WYActions bar;
+    // The form must be open; a null output is refused.
+    EXPECT_EQ(form.GetActions(&bar), WYERR_FORM_NOT_OPEN);
+    EXPECT_EQ(form.SetActions(bar), WYERR_FORM_NOT_OPEN);
+    ASSERT_EQ(form.Open(0), 0UL);
+    EXPECT_EQ(form.GetActions(nullptr), WYERR_NULL_POINTER);
+    EXPECT_EQ(form.SetActions(WYActions()), WYERR_OBJECT_NOT_INITIALIZED);
+
+    ASSERT_EQ(form.GetActions(&bar), 0UL);
+    ASSERT_EQ(bar.GetCount(), 6UL);
+    ASSERT_EQ(bar.Append(WYAction(WYString("Approve"), WYFormula("1"))), 0UL);
+    ASSERT_EQ(bar.SetActionBarLineColor(4), 0UL);
+    // A changed bar reaches the note only through SetActions.
+    EXPECT_FALSE(form.HasItem(WYString("$ACTIONS")));
+    ASSERT_EQ(form.SetActions(bar), 0UL);
+    ASSERT_EQ(form.Save(0), 0UL);
+    form.Close();
+
+    WYForm again;
+    ASSERT_EQ(db_.GetNote(id, &again), 0UL);
+    ASSERT_EQ(again.Open(0), 0UL);
+    WYActions stored;
+    ASSERT_EQ(again.GetActions(&stored), 0UL);
+    ASSERT_EQ(stored.GetCount(), 7UL);
+    EXPECT_EQ(text(stored[6].GetTitle()), "Approve");
+    EXPECT_EQ(stored.GetActionBarLineColor(), 4);
+}

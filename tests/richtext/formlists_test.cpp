@@ -276,3 +276,50 @@ TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
     EXPECT_EQ(textList(form, "$Fields"), std::vector<std::string>{});
     EXPECT_TRUE(form.HasFormField(WYString("Total")));
 }
+
+TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
+    const NOTEID sharedID = storeShared(db_);
+    const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    auto copyAll = [](WYRichText& from, WYRichText* out) {
+        WYRTCursor start, end;
+        EXPECT_EQ(from.GetCursor(&start), 0UL);
+        EXPECT_EQ(from.GetEndCursor(&end), 0UL);
+        return from.GetRichText(start, end, out);
+    };
+    // Whether the field "Total" of the rich text is a reference; its data type is kept.
+    auto totalIsShared = [](WYRichText& in) {
+        WYFormField field;
+        EXPECT_EQ(in.GetFormField(WYString("Total"), &field), 0UL);
+        EXPECT_EQ(field.GetDataType(), 0x0300);
+        return field.IsShared();
+    };
+    {
+        WYSharedField total = opened<WYSharedField>(db_, sharedID);
+        WYForm form = opened<WYForm>(db_, formID);
+        WYRichText body = designBody(form);
+        ASSERT_EQ(body.InsertSharedField(total, nullptr, nullptr), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+        const std::string before = writeBack(body.GetRichTextBody());
+        WYRichText copy;
+        ASSERT_EQ(copyAll(body, &copy), 0UL);
+        // The copy holds the shared definition as a plain field; the form keeps its reference.
+        EXPECT_FALSE(totalIsShared(copy));
+        EXPECT_TRUE(totalIsShared(body));
+        EXPECT_EQ(writeBack(body.GetRichTextBody()), before);
+
+        // The plain copy goes into another form without needing the shared-field note.
+        WYForm other = opened<WYForm>(other_, store(other_, NOTE_CLASS_FORM, "Invoice", reference(1) + run("x")));
+        WYRichText target = designBody(other);
+        ASSERT_EQ(target.Insert(copy, nullptr), 0UL);
+        EXPECT_FALSE(totalIsShared(target));
+        EXPECT_TRUE(other.HasFormField(WYString("Total")));
+    }
+
+    // A reference whose shared field is gone is copied as it stands.
+    ASSERT_EQ(EngNoteDelete(db_.GetDatabaseBody()->GetDatabaseHandle(), sharedID, 0), 0);
+    WYForm form = opened<WYForm>(db_, formID);
+    WYRichText stored = designBody(form);
+    WYRichText copy;
+    ASSERT_EQ(copyAll(stored, &copy), 0UL);
+    EXPECT_TRUE(totalIsShared(copy));
+}

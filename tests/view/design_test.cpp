@@ -378,3 +378,32 @@ TEST_F(ViewTest, CalendarAndLinkedSettingsSurviveASave) {
     EXPECT_EQ(linked.GetNoteID(), other);
     again.Close();
 }
+
+TEST_F(ViewTest, ActionBarIsLoadedFromAndSavedIntoTheDesignNote) {
+    const NOTEID id = storeDesign("Inbox");
+    WYViewFolder view = viewOf(id);
+    WYActions bar;
+    EXPECT_NE(view.GetActions(&bar), 0UL);
+    ASSERT_EQ(view.Open(kDesignOnly), 0UL);
+    EXPECT_EQ(view.GetActions(nullptr), WYERR_NULL_POINTER);
+    ASSERT_EQ(view.GetActions(&bar), 0UL);
+    ASSERT_EQ(bar.GetCount(), 6UL);
+    ASSERT_EQ(bar.Delete(0, 2), 0UL);
+    ASSERT_EQ(bar.SetActionBarBackgroundColor(3), 0UL);
+    ASSERT_EQ(view.SetActions(bar), 0UL);
+    EXPECT_EQ(bodyOf(view)->GetState() & WYViewFolderBody::kDesignChanged, WYViewFolderBody::kDesignChanged);
+    ASSERT_EQ(view.Save(0), 0UL);
+    view.Close();
+
+    // The saved design keeps its other items and the bar.
+    EXPECT_TRUE(hasItem(id, "$ACTIONS"));
+    EXPECT_TRUE(hasItem(id, "$TITLE"));
+    WYViewFolder again = viewOf(id);
+    ASSERT_EQ(again.Open(kDesignOnly), 0UL);
+    WYActions stored;
+    ASSERT_EQ(again.GetActions(&stored), 0UL);
+    ASSERT_EQ(stored.GetCount(), 4UL);
+    EXPECT_EQ(stored[0].GetCommand(), WYACTIONCOMMAND_SEND_DOCUMENT);
+    EXPECT_EQ(stored.GetActionBarBackgroundColor(), 3);
+    again.Close();
+}
