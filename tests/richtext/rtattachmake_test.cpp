@@ -321,6 +321,18 @@ TEST_F(GraphicTest, HotspotsAroundAGraphicWriteAndReadBack) {
         {"text popup", [&] { return WYHotspot(WYTextPopup(WYString("pop"), g)); }, WYRTTYPE_TEXT_POPUP},
         {"formula popup", [&] { return WYHotspot(WYFormulaPopup(WYFormula("1"), g)); }, WYRTTYPE_FORMULA_POPUP},
         {"URL link", [&] { return WYHotspot(WYURLLink(WYString("http://x"), g)); }, WYRTTYPE_URL_LINK},
+        {"formula action", [&] { return WYHotspot(WYActionHotspot(WYFormula("1"), g)); }, WYRTTYPE_ACTION_HOTSPOT},
+        {"script action", [&] { return WYHotspot(WYActionHotspot(WYMivoraScript(WYString("Sub Go")), g)); },
+         WYRTTYPE_ACTION_HOTSPOT},
+        {"one action", [&] { return WYHotspot(WYActionHotspot(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88), g)); },
+         WYRTTYPE_ACTION_HOTSPOT},
+        {"action list",
+         [&] {
+             WYSimpleActions list;
+             EXPECT_EQ(list.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)), 0UL);
+             return WYHotspot(WYActionHotspot(list, g));
+         },
+         WYRTTYPE_ACTION_HOTSPOT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,6 +349,14 @@ TEST_F(GraphicTest, HotspotsAroundAGraphicWriteAndReadBack) {
         ASSERT_FALSE(parsedHotspot.IsNull());
         EXPECT_EQ(types(children(parsedHotspot)), std::vector<WYRTTYPE>{WYRTTYPE_GRAPHIC});
     }
+
+    // The code's own checks come first; a null graphic is refused.
+    EXPECT_EQ(thrown([&] { WYActionHotspot(WYFormula(), g); }), 0xC0000019UL);
+    EXPECT_EQ(thrown([&] { WYActionHotspot(WYMivoraScript(), g); }), 0xC0000017UL);
+    EXPECT_EQ(thrown([] { WYActionHotspot(WYFormula("1"), WYGraphic()); }), WYERR_NULL_POINTER);
+    WYActionHotspot action(WYFormula("1"), g);
+    EXPECT_EQ(action.GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_TRUE(children(action)[0] != g);
 
     // An existing hotspot's text gives way to the graphic; a null graphic changes nothing.
     WYTextPopup popup(WYString("pop"), WYString("click"));
