@@ -263,6 +263,9 @@ TEST_F(RTAttachMakeTest, ACopyThatCannotNameAFileLeavesTheTargetsFilesAsTheyWere
     ASSERT_EQ(target.GetAttachments(&after), 0UL);
     EXPECT_EQ(after.GetCount(), before.GetCount());
     EXPECT_FALSE(target.HasAttachment(WYString("a.txt")));
+    // The rich text does not stay behind naming the target's own file "b".
+    WYItem left;
+    EXPECT_NE(target.GetItem(WYString("Body"), &left), 0UL);
     EXPECT_EQ(attachmentCount(), 2UL);
 }
 
