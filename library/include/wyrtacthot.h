@@ -26,6 +26,11 @@ public:
     WYActionHotspot(const WYMivoraScript& script, const WYString& text);
     WYActionHotspot(const WYSimpleAction& action, const WYString& text);
     WYActionHotspot(const WYSimpleActions& actions, const WYString& text);
+    // The same with a copy of the graphic as its content; a null graphic throws 0xC0000017.
+    WYActionHotspot(const WYFormula& formula, const WYGraphic& graphic);
+    WYActionHotspot(const WYMivoraScript& script, const WYGraphic& graphic);
+    WYActionHotspot(const WYSimpleAction& action, const WYGraphic& graphic);
+    WYActionHotspot(const WYSimpleActions& actions, const WYGraphic& graphic);
     ~WYActionHotspot() override;
     WYActionHotspot& operator=(const WYRTObject& other);
     WYActionHotspot& operator=(const WYActionHotspot& other);

@@ -1030,7 +1030,14 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
             source->GetClassID() == WYCLASSID_WYRICHTEXTBODY) {
             // Records that do not parse are copied as they are stored, unmerged.
             status = load(body, from->GetFontTableBody(), from->FindNoteLinkItemBody(), from);
-            if (status && status != WYERR_CORRUPT) return WYCheckStatus(status);
+            if (status && status != WYERR_CORRUPT) {
+                // A copy whose rich text cannot be brought over goes again.
+                WYItem copy;
+                copy.Assign(this, body);
+                if (result) result->Assign(nullptr, nullptr);
+                wy::Unreported(DeleteItem(&copy));
+                return WYCheckStatus(status);
+            }
         }
     } catch (unsigned long thrown) {
         return WYCheckStatus(takeBack(thrown));

@@ -2,7 +2,7 @@
 // font and link tables, whose entries are then merged into this note record (faces
 // registered, links appended and renumbered); the link table of a note record; and the removal
 // of the links of a rich text.
-#include "wyrtint.h"
+#include "rtkinds.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ unsigned long WYRichTextBody::LoadWithForeignTables(WYFontTable* fonts, WYLinks*
     if (attachments) {
         status = build();
         if (status) return status;
-        status = Top->CopyAttachments(Note, 0);
+        status = wy::CopyTreeAttachments(Top.get(), sourceNote);
         if (status) return status;
     }
     // Without a merge the tree is still built with the foreign tables, so that a later save

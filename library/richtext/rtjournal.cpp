@@ -100,7 +100,13 @@ void EditJournal::rollBack() {
     }
     for (auto it = added_.rbegin(); it != added_.rend(); ++it) {
         WYRTObjectBody* body = (*it)->get();
-        if (body && !body->IsClosed() && body->Parent()) body->RemoveAndClose();
+        if (!body || body->IsClosed() || !body->Parent()) continue;
+        // An attachment object taken back leaves the note's file alone: the edit did not make it.
+        if (body->IsType(WYRTTYPE_ATTACHMENT)) {
+            if (body->Unlink(TRUE) == 0) body->Close();
+        } else {
+            body->RemoveAndClose();
+        }
     }
     runs_.clear();
     added_.clear();

@@ -369,6 +369,15 @@ public:
     // Searches from outside never reach the icon or the caption.
     unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
     unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    // The file attachment copied into the note record of this object's rich text, under a free
+    // name when the name is taken there; an object whose file is not found stays as it is.
+    unsigned long CopyAttachments(WYNoteBody* source, int flags) override;
+    // Leaves the rich text and deletes the file attachment it shows from its own note record.
+    unsigned long RemoveAndClose() override;
+    // The attachment bound to the object (empty before a lookup or binding), and the binding
+    // put back as it was with the hotspot data given.
+    const WYAttachment& BoundAttachment() const { return Attachment; }
+    unsigned long RestoreBinding(const std::string& hotspotData, const WYAttachment& attachment);
 
     // The records of a new object: the hotspot-begin record, the default icon, the caption
     // " - file" and the end; throws.
@@ -399,6 +408,9 @@ namespace wy {
 // A new hotspot-end record of the signature (0xAA or 0xAE), its RT type set; the caller owns
 // the one reference it comes with.
 WYRTObjectBody* NewHotspotEnd(BYTE signature);
+// Runs the copy hook over the tree for records that came from the source note record; on a
+// failure the files copied so far are deleted and every object's binding put back.
+unsigned long CopyTreeAttachments(WYRTContainerBody* top, WYNoteBody* source);
 }  // namespace wy
 
 // A bitmap: its header announces the segments and tables that follow (structure 162).

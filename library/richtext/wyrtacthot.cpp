@@ -3,6 +3,7 @@
 // list), the code replaced, and the handle with its constructors.
 #include "rthandles.h"
 #include "rtkinds.h"
+#include "wygraphic.h"
 #include "wyrtacthot.h"
 
 #include <cstring>
@@ -149,6 +150,12 @@ void appendContent(WYActionHotspotBody* body, const WYString& text) {
     if (status) wy::Throw(status);
 }
 
+// A copy of the graphic becomes the new hotspot's only content; a failing copy is thrown.
+void appendContent(WYActionHotspot& hotspot, const WYGraphic& graphic) {
+    const unsigned long status = hotspot.SetValue(graphic);
+    if (status) wy::Throw(status);
+}
+
 template <class Op>
 unsigned long withActionHotspot(const WYRTObject& handle, Op op) {
     return wy::WithBody<WYActionHotspotBody>(handle, op);
@@ -201,6 +208,26 @@ WYActionHotspot::WYActionHotspot(const WYSimpleAction& action, const WYString& t
 WYActionHotspot::WYActionHotspot(const WYSimpleActions& actions, const WYString& text)
     : WYActionHotspot((wy::RequireStarted(), actions)) {
     appendContent(static_cast<WYActionHotspotBody*>(RTAccess::Body(*this)), text);
+}
+
+WYActionHotspot::WYActionHotspot(const WYFormula& formula, const WYGraphic& graphic)
+    : WYActionHotspot((wy::RequireStarted(), formula)) {
+    appendContent(*this, graphic);
+}
+
+WYActionHotspot::WYActionHotspot(const WYMivoraScript& script, const WYGraphic& graphic)
+    : WYActionHotspot((wy::RequireStarted(), script)) {
+    appendContent(*this, graphic);
+}
+
+WYActionHotspot::WYActionHotspot(const WYSimpleAction& action, const WYGraphic& graphic)
+    : WYActionHotspot((wy::RequireStarted(), action)) {
+    appendContent(*this, graphic);
+}
+
+WYActionHotspot::WYActionHotspot(const WYSimpleActions& actions, const WYGraphic& graphic)
+    : WYActionHotspot((wy::RequireStarted(), actions)) {
+    appendContent(*this, graphic);
 }
 
 WYACTIONTYPE WYActionHotspot::GetActionType() const {

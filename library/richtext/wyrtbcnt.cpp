@@ -396,9 +396,9 @@ unsigned long WYRTBaseContainerBody::ConvertLinks(const WYRichText& source, cons
     return 0;
 }
 
-unsigned long WYRTBaseContainerBody::CopyAttachments(WYNoteBody* target, int flags) {
+unsigned long WYRTBaseContainerBody::CopyAttachments(WYNoteBody* source, int flags) {
     for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
-        const unsigned long status = child->CopyAttachments(target, flags);
+        const unsigned long status = child->CopyAttachments(source, flags);
         if (status) return status;
     }
     return 0;

@@ -396,7 +396,9 @@ public:
     static void operator delete(void* p, wy::BodyArena& arena);
 
     virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
-    virtual unsigned long CopyAttachments(WYNoteBody* target, int flags);
+    // Rebinds the file attachments the object shows, copied from the source note record (null:
+    // the note record of the object's own rich text) into the note record of its rich text.
+    virtual unsigned long CopyAttachments(WYNoteBody* source, int flags);
     virtual unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options);
     virtual unsigned long RemoveAndClose();
     virtual unsigned long FindContainer(WYRTTYPE type, WYRTObject* out);
@@ -565,7 +567,7 @@ public:
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
     unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target) override;
-    unsigned long CopyAttachments(WYNoteBody* target, int flags) override;
+    unsigned long CopyAttachments(WYNoteBody* source, int flags) override;
     unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
     std::uint32_t GetEndIndexValue() const override { return EndIndexValue; }
     std::uint32_t GetIndexCount() override;

@@ -1,6 +1,7 @@
 // Attachment hotspots made in place: the records of a new object (hotspot data, default icon,
 // caption, end), free names for a taken one, refusals that leave the note record untouched, the
-// forms for a note's attachment and for a copy of a hotspot, and graphics with their pictures.
+// forms for a note's attachment and for a copy of a hotspot, the files copied with the rich text
+// into another note record, removal with the file, and graphics with their pictures.
 #include "rtfixture.h"
 #include "rtkinds.h"
 
@@ -203,6 +204,91 @@ TEST_F(RTAttachMakeTest, ObjectsForANotesAttachmentAndCopiesOfAHotspot) {
     EXPECT_EQ(t.CreateAttachment(WYRTAttachment(), &at, nullptr), WYERR_ATTACHMENT_UNINITIALIZED);
 }
 
+TEST_F(RTAttachMakeTest, CopiedRichTextBringsItsFilesUnderFreeNames) {
+    WYRTCursor at = cursor();
+    ASSERT_EQ(text_.CreateAttachment(WYString(diskFile("report.txt", "the report").c_str()), &at, nullptr), 0UL);
+    ASSERT_EQ(text_.CreateAttachment(WYString(diskFile("plan.txt", "the plan").c_str()), &at, nullptr), 0UL);
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    WYNote target = noteWith({{"Other", composite + reference(1) + run("o")}});
+    WYAttachment taken;
+    ASSERT_EQ(target.CreateAttachment(WYString(diskFile("report.txt", "someone else's").c_str()), &taken), 0UL);
+
+    WYItem copied;
+    ASSERT_EQ(target.CreateItem(text_, WYITEMOPTION_ADD_ANOTHER, &copied), 0UL);
+    // The taken name gets a digit; the free one is kept; the source keeps its own files.
+    EXPECT_TRUE(target.HasAttachment(WYString("report.tx1")));
+    EXPECT_TRUE(target.HasAttachment(WYString("plan.txt")));
+    EXPECT_EQ(attachmentCount(), 2UL);
+    WYRichText copy;
+    ASSERT_EQ(target.GetItem(WYString("Body"), &copy), 0UL);
+    struct Shown {
+        const char* name;
+        const char* content;
+    } shown[] = {{"report.tx1", "the report"}, {"plan.txt", "the plan"}};
+    for (const Shown& c : shown) {
+        SCOPED_TRACE(c.name);
+        WYRTAttachment object;
+        ASSERT_EQ(copy.GetAttachment(WYString(c.name), &object), 0UL);
+        WYAttachment file;
+        ASSERT_EQ(object.GetAttachment(&file), 0UL);
+        EXPECT_EQ(file.GetNote().GetBody(), target.GetBody());
+        const std::string out = directory() + "out-" + c.name;
+        ASSERT_EQ(object.Detach(WYString(out.c_str())), 0UL);
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content);
+    }
+    // The other file of the name is untouched.
+    const std::string out = directory() + "out-taken";
+    ASSERT_EQ(target.Detach(WYString("report.txt"), WYString(out.c_str())), 0UL);
+    std::ifstream in(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+}
+
+TEST_F(RTAttachMakeTest, ACopyThatCannotNameAFileLeavesTheTargetsFilesAsTheyWere) {
+    WYRTCursor at = cursor();
+    const std::string path = diskFile("a.txt", "a");
+    ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, nullptr), 0UL);
+    // A one-character name with its nine one-digit names taken cannot be renamed.
+    ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, WYString("b"), 1, nullptr), 0UL);
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    WYNote target = noteWith({{"Other", composite + reference(1) + run("o")}});
+    for (const char* name : {"b", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        ASSERT_EQ(target.CreateAttachment(WYString(path.c_str()), WYString(name), 1, nullptr), 0UL);
+    WYAttachmentArray before;
+    ASSERT_EQ(target.GetAttachments(&before), 0UL);
+
+    WYItem copied;
+    EXPECT_EQ(target.CreateItem(text_, WYITEMOPTION_ADD_ANOTHER, &copied), WYERR_INVALID_PARAMETER);
+    WYAttachmentArray after;
+    ASSERT_EQ(target.GetAttachments(&after), 0UL);
+    EXPECT_EQ(after.GetCount(), before.GetCount());
+    EXPECT_FALSE(target.HasAttachment(WYString("a.txt")));
+    // The rich text does not stay behind naming the target's own file "b".
+    WYItem left;
+    EXPECT_NE(target.GetItem(WYString("Body"), &left), 0UL);
+    EXPECT_EQ(attachmentCount(), 2UL);
+}
+
+TEST_F(RTAttachMakeTest, RemovingTheObjectDeletesItsFileButACopyLeavesTheSourceAlone) {
+    WYRTCursor at = cursor();
+    WYRTAttachment made;
+    ASSERT_EQ(text_.CreateAttachment(WYString(diskFile("gone.txt", "g").c_str()), &at, &made), 0UL);
+    // A copy of the range holds no attachment object, and the file stays with the source.
+    std::vector<WYRTObject> runs;
+    for (const WYRTObject& child : children(top(text_.GetRichTextBody())))
+        if (child.IsType(WYRTTYPE_STYLIZED_TEXT)) runs.push_back(child);
+    ASSERT_GE(runs.size(), 2UL);
+    WYRichText part;
+    ASSERT_EQ(text_.GetRichText(cursorAt(runs.front(), 1, FALSE), cursorAt(runs.back(), 1, TRUE), &part), 0UL);
+    WYRTAttachment none;
+    EXPECT_EQ(part.GetAttachment(WYString("gone.txt"), &none), WYWARN_NOT_FOUND);
+    EXPECT_TRUE(note_.HasAttachment(WYString("gone.txt")));
+
+    ASSERT_EQ(wy::RTAccess::Body(made)->RemoveAndClose(), 0UL);
+    EXPECT_FALSE(note_.HasAttachment(WYString("gone.txt")));
+    EXPECT_EQ(objectRecords(), "");
+}
+
 TEST_F(RTAttachMakeTest, CaptionAndIconAreReplaced) {
     const std::string data = std::string("f.txt") + '\0' + "f.txt" + '\0';
     WYRichTextBody* body = parsed(reference(1) + hotspotBegin(0xFFA9, 4, 9, data) + graphic() + run("a", 0x0B000002) +
@@ -321,6 +407,18 @@ TEST_F(GraphicTest, HotspotsAroundAGraphicWriteAndReadBack) {
         {"text popup", [&] { return WYHotspot(WYTextPopup(WYString("pop"), g)); }, WYRTTYPE_TEXT_POPUP},
         {"formula popup", [&] { return WYHotspot(WYFormulaPopup(WYFormula("1"), g)); }, WYRTTYPE_FORMULA_POPUP},
         {"URL link", [&] { return WYHotspot(WYURLLink(WYString("http://x"), g)); }, WYRTTYPE_URL_LINK},
+        {"formula action", [&] { return WYHotspot(WYActionHotspot(WYFormula("1"), g)); }, WYRTTYPE_ACTION_HOTSPOT},
+        {"script action", [&] { return WYHotspot(WYActionHotspot(WYMivoraScript(WYString("Sub Go")), g)); },
+         WYRTTYPE_ACTION_HOTSPOT},
+        {"one action", [&] { return WYHotspot(WYActionHotspot(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88), g)); },
+         WYRTTYPE_ACTION_HOTSPOT},
+        {"action list",
+         [&] {
+             WYSimpleActions list;
+             EXPECT_EQ(list.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)), 0UL);
+             return WYHotspot(WYActionHotspot(list, g));
+         },
+         WYRTTYPE_ACTION_HOTSPOT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,6 +435,14 @@ TEST_F(GraphicTest, HotspotsAroundAGraphicWriteAndReadBack) {
         ASSERT_FALSE(parsedHotspot.IsNull());
         EXPECT_EQ(types(children(parsedHotspot)), std::vector<WYRTTYPE>{WYRTTYPE_GRAPHIC});
     }
+
+    // The code's own checks come first; a null graphic is refused.
+    EXPECT_EQ(thrown([&] { WYActionHotspot(WYFormula(), g); }), 0xC0000019UL);
+    EXPECT_EQ(thrown([&] { WYActionHotspot(WYMivoraScript(), g); }), 0xC0000017UL);
+    EXPECT_EQ(thrown([] { WYActionHotspot(WYFormula("1"), WYGraphic()); }), WYERR_NULL_POINTER);
+    WYActionHotspot action(WYFormula("1"), g);
+    EXPECT_EQ(action.GetActionType(), WYACTIONTYPE_FORMULA);
+    EXPECT_TRUE(children(action)[0] != g);
 
     // An existing hotspot's text gives way to the graphic; a null graphic changes nothing.
     WYTextPopup popup(WYString("pop"), WYString("click"));
