@@ -161,6 +161,10 @@ public:
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
+    // A copy of an OLE object of another rich text at a cursor: the OLE object of its note record
+    // and that object's storage are copied into this one under a new name ("EXT" and five
+    // digits). A failure leaves this note record and rich text as they were.
+    unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);

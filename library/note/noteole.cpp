@@ -5,11 +5,44 @@
 #include "wyoleobj.h"
 #include "wynote.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kModule = "wynoteb";
 constexpr char kInfoItem[] = "$OLEOBJINFO";
 constexpr WORD kInfoItemLength = 11;
+
+// A file in a new folder of the temporary directory, readable by this process alone; both go
+// when the object does.
+class StorageFile {
+public:
+    StorageFile() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/wyole.XXXXXX";
+        if (mkdtemp(&pattern[0])) {
+            folder_ = pattern;
+            path_ = WYString((folder_ + "/storage").c_str());
+        }
+    }
+    ~StorageFile() {
+        if (folder_.empty()) return;
+        std::remove((folder_ + "/storage").c_str());
+        rmdir(folder_.c_str());
+    }
+    StorageFile(const StorageFile&) = delete;
+    StorageFile& operator=(const StorageFile&) = delete;
+    bool Ready() const { return !folder_.empty(); }
+    const WYString& Path() const { return path_; }
+
+private:
+    std::string folder_;
+    WYString path_;
+};
 
 }  // namespace
 
@@ -67,17 +100,41 @@ unsigned long WYNoteBody::CreateOLEObject(const WYString& path, const WYOLEGUID&
     return 0;
 }
 
-unsigned long WYNoteBody::CopyOLEObject(const WYOLEObject&, const WYString&, const WYString& storageName,
-                                        WYOLEObject* result) {
+unsigned long WYNoteBody::CopyOLEObject(const WYOLEObject& source, const WYString& fieldName,
+                                        const WYString& storageName, WYOLEObject* result) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
         if (storageName.GetBufLength() == 0 || FindOLEObjectBody(storageName)) return WYCheckStatus(WYERR_ITEM_EXISTS);
+        if (source.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+        WYOLEObject from(source);
+        WYOLEGUID classID;
+        from.GetOLEClassID(&classID);
+        const WYString userType = from.GetOLEUserType();
+        const unsigned long flags = from.GetOLEObjectBody()->GetOLEFlags();
+        // The storage goes through a file in a folder only this process can read: the source
+        // note record may be another one, in another database, or sealed.
+        StorageFile storage;
+        if (!storage.Ready()) return WYCheckStatus(WYERR_OLE_COPY);
+        unsigned long status = from.Detach(storage.Path());
+        if (status) return status;
+        WYItem made;
+        status = CreateOLEObject(storage.Path(), classID, from.GetOLEClipboardFormat(), fieldName, userType,
+                                 storageName, &made);
+        if (status) return status;
+        WYOLEObject copy(made);
+        for (unsigned long bit = 1; bit && bit <= flags; bit <<= 1) {
+            if (!(flags & bit)) continue;
+            status = copy.GetOLEObjectBody()->SetFlag(1, bit);
+            if (status) {
+                wy::Unreported(DeleteOLEObject(&copy, 0));
+                return status;
+            }
+        }
+        if (result) *result = copy;
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
-    // Item creation makes no OLE-object bodies, so a copy is refused after the name checks.
-    (void)result;
-    return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    return 0;
 }
 
 unsigned long WYNoteBody::GetOLEObject(const WYString& name, WYItem* result) {

@@ -10,21 +10,7 @@
 
 namespace {
 
-// The fixed part of an OLE object record (structure _CDOLEBEGIN); the attachment name, the
-// class name and a third name follow it.
-#pragma pack(push, 1)
-struct OLEBegin {
-    WORD signature;
-    WORD length;
-    WORD version;
-    DWORD flags;
-    WORD format;
-    WORD attachmentNameLength;
-    WORD classNameLength;
-    WORD thirdNameLength;
-};
-#pragma pack(pop)
-static_assert(sizeof(OLEBegin) == 18, "the fixed part of an OLE object record is 18 bytes");
+using wy::OLEBegin;
 
 // The attachment name an attachment hotspot (up to the first zero byte of its data) or an OLE
 // object record carries; a name that runs past its record is corrupt (0xC0000024).

@@ -457,6 +457,26 @@ WY_RT_METAFILE(WYMacMetafileBody, WYRTTYPE_MAC_METAFILE, _CDMACMETAHEADER, 14, W
 
 #undef WY_RT_METAFILE
 
+namespace wy {
+
+// The fixed part of an OLE object record (structure _CDOLEBEGIN); the attachment name, the
+// class name and a third name follow it.
+#pragma pack(push, 1)
+struct OLEBegin {
+    WORD signature;
+    WORD length;
+    WORD version;
+    DWORD flags;
+    WORD format;
+    WORD attachmentNameLength;
+    WORD classNameLength;
+    WORD thirdNameLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(OLEBegin) == 18, "the fixed part of an OLE object record is 18 bytes");
+
+}  // namespace wy
+
 // ---- OLE and active objects --------------------------------------------------------------------------
 
 class WYRTOLEObjectBody : public WYRTHoldingElementBody {

@@ -1,5 +1,5 @@
-// The applet and attachment-hotspot creation calls of the container handle, the rich-text
-// handle and the rich-text item body: each hands its arguments unchanged to the top
+// The applet, attachment-hotspot and OLE-object creation calls of the container handle, the
+// rich-text handle and the rich-text item body: each hands its arguments unchanged to the top
 // container's operation of the same name.
 #include "wyrtint.h"
 
@@ -60,3 +60,12 @@
 WY_OBJECT_CREATORS(WYRTContainer, WY_CONTAINER_CALL)
 WY_OBJECT_CREATORS(WYRichText, WY_RICHTEXT_CALL)
 WY_OBJECT_CREATORS(WYRichTextBody, WY_TOP_CALL)
+
+unsigned long WYRichText::CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result) {
+    WY_RICHTEXT_CALL(CreateOLEObject(source, cursor, result));
+}
+
+unsigned long WYRichTextBody::CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor,
+                                              WYRTOLEObject* result) {
+    WY_TOP_CALL(CreateOLEObject(source, cursor, result));
+}

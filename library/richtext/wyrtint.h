@@ -828,6 +828,9 @@ public:
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
+    // A copy of an OLE object of another rich text at a cursor, with a copy of the note record's
+    // OLE object and storage behind it under a new name "EXT" and five digits.
+    unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
     // Form fields and subforms by name (a subform also by an alias); 0xD00000FA when absent.
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
@@ -1317,6 +1320,7 @@ public:
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
+    unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);
