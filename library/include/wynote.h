@@ -295,6 +295,11 @@ private:
     WYNoteBody(const WYNoteBody&) = delete;
     WYNoteBody& operator=(const WYNoteBody&) = delete;
 
+    // CreateOLEObject with the record's storage format, flags and format version given.
+    unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                  const WYString& fieldName, const WYString& userType, const WYString& storageName,
+                                  WORD storageFormat, DWORD flags, WORD formatVersion, WYItem* result);
+
     // Names the item whose body is being made, for the time the scope lives.
     class KnownNameScope;
     // The item MakeItemBody with a name is making a body for, and that name.

@@ -70,14 +70,21 @@ WYOLEObjectBody* WYNoteBody::FindOLEObjectBody(const WYString& name) const {
 unsigned long WYNoteBody::CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                           const WYString& fieldName, const WYString& userType,
                                           const WYString& storageName, WYItem* result) {
+    return CreateOLEObject(path, classID, format, fieldName, userType, storageName, 1, 0, 0, result);
+}
+
+unsigned long WYNoteBody::CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                          const WYString& fieldName, const WYString& userType,
+                                          const WYString& storageName, WORD storageFormat, DWORD flags,
+                                          WORD formatVersion, WYItem* result) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         if (storageName.GetBufLength() && FindOLEObjectBody(storageName)) return WYCheckStatus(WYERR_ITEM_EXISTS);
         BYTE id[16];
         std::memcpy(id, &classID, sizeof id);
-        STATUS status = EngObjectOleCreate(NoteHandle, path.GetBuf(), storageName.GetBuf(), 1, userType.GetBuf(),
-                                           fieldName.GetBuf(), id, format, 0, 0, 0);
+        STATUS status = EngObjectOleCreate(NoteHandle, path.GetBuf(), storageName.GetBuf(), storageFormat,
+                                           userType.GetBuf(), fieldName.GetBuf(), id, format, flags, formatVersion, 0);
         if (status != NOERROR) return WYCheckStatus(status);
         Modified = 1;
         // The engine appended the storage's attachments as well as the information item:
@@ -109,8 +116,7 @@ unsigned long WYNoteBody::CopyOLEObject(const WYOLEObject& source, const WYStrin
         WYOLEObject from(source);
         WYOLEGUID classID;
         from.GetOLEClassID(&classID);
-        const WYString userType = from.GetOLEUserType();
-        const unsigned long flags = from.GetOLEObjectBody()->GetOLEFlags();
+        const WYOLEObjectInfo& info = from.GetOLEObjectBody()->GetInfo();
         // The storage goes through a file in a folder only this process can read: the source
         // note record may be another one, in another database, or sealed.
         StorageFile storage;
@@ -118,18 +124,10 @@ unsigned long WYNoteBody::CopyOLEObject(const WYOLEObject& source, const WYStrin
         unsigned long status = from.Detach(storage.Path());
         if (status) return status;
         WYItem made;
-        status = CreateOLEObject(storage.Path(), classID, from.GetOLEClipboardFormat(), fieldName, userType,
-                                 storageName, &made);
+        status = CreateOLEObject(storage.Path(), classID, info.ClipboardFormat, fieldName, from.GetOLEUserType(),
+                                 storageName, info.StorageFormat, info.Flags, info.FormatVersion, &made);
         if (status) return status;
-        WYOLEObject copy(made);
-        for (unsigned long bit = 1; bit && bit <= flags; bit <<= 1) {
-            if (!(flags & bit)) continue;
-            status = copy.GetOLEObjectBody()->SetFlag(1, bit);
-            if (status) {
-                wy::Unreported(DeleteOLEObject(&copy, 0));
-                return status;
-            }
-        }
+        const WYOLEObject copy(made);
         if (result) *result = copy;
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);

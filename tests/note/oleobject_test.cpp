@@ -5,6 +5,12 @@
 #include "notefixture.h"
 #include "wyextfile.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string pattern(std::size_t size, unsigned seed) {
@@ -232,4 +238,57 @@ TEST_F(OLEObjects, EncryptedNoteKeepsItsObjectSealed) {
     EXPECT_EQ(storage, nullptr);
     ASSERT_EQ(locked.DeleteOLEObject(WYString("OLE00003"), 0), 0UL);
     EXPECT_FALSE(locked.HasAttachments());
+}
+
+// A copy into another note record carries the storage (also out of a sealed note record), the
+// class, format and user type, takes the given field and storage names, and leaves no
+// file of the storage behind; a source handle without an object is refused.
+TEST_F(OLEObjects, CopyIntoAnotherNoteCarriesTheStorageAndLeavesNoFileBehind) {
+    ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
+    const std::string secret = "CLASSIFIED-" + pattern(20000, 5);
+    TestNote source = create();
+    WYOLEObject made;
+    ASSERT_EQ(source.CreateOLEObject(file("plan.bin", secret), kClass, 3, WYString("Body"), WYString("Plan"),
+                                     WYString("OLE00003"), &made),
+              0UL);
+    ASSERT_EQ(source.Save(0), 0UL);
+    ASSERT_EQ(source.Encrypt(WYString("Sales")), 0UL);
+    ASSERT_EQ(source.Save(0), 0UL);
+    const NOTEID sourceID = source.GetNoteID();
+    source.Close();
+    TestNote locked = open(sourceID);
+    ASSERT_EQ(locked.Decrypt(), 0UL);
+    WYOLEObject plan;
+    ASSERT_EQ(locked.GetOLEObject(WYString("OLE00003"), &plan), 0UL);
+
+    const std::string temp = env_.file("temp");
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string saved = oldTemp ? oldTemp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    TestNote target = create();
+    WYOLEObject copy;
+    EXPECT_EQ(target.GetNoteBody()->CopyOLEObject(WYOLEObject(), WYString("Text"), WYString("EXT00001"), &copy),
+              WYERR_UNINITIALIZED_ARGUMENT);
+    ASSERT_EQ(target.GetNoteBody()->CopyOLEObject(plan, WYString("Text"), WYString("EXT00001"), &copy), 0UL);
+    if (oldTemp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(rmdir(temp.c_str()), 0) << "a file of the storage stayed behind";
+    ASSERT_EQ(target.Save(0), 0UL);
+    const NOTEID targetID = target.GetNoteID();
+    target.Close();
+
+    TestNote again = open(targetID);
+    WYOLEObject stored;
+    ASSERT_EQ(again.GetOLEObject(WYString("EXT00001"), &stored), 0UL);
+    EXPECT_EQ(stored.GetOLEClipboardFormat(), 3);
+    EXPECT_EQ(std::string(stored.GetOLEUserType().GetBuf()), "Plan");
+    EXPECT_EQ(std::string(stored.GetFieldName().GetBuf()), "Text");
+    WYOLEGUID id{};
+    ASSERT_EQ(stored.GetOLEClassID(&id), 0UL);
+    EXPECT_EQ(std::memcmp(&id, &kClass, sizeof id), 0);
+    ASSERT_EQ(stored.Detach(out("copy.out")), 0UL);
+    EXPECT_EQ(read("copy.out"), secret);
 }
