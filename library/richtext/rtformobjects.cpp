@@ -63,6 +63,24 @@ unsigned long subformName(WYRTObjectBody* body, WYString* name) {
     return static_cast<WYRTSubformBody*>(body)->GetName(name);
 }
 
+// The first object of the type whose body `matches` (a status, and whether it matched) in
+// document order; none found is WYWARN_NOT_FOUND, unreported; a failed read is reported.
+template <class Matches>
+unsigned long findFirstOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Matches matches, WYRTObject* match) {
+    const unsigned long status = VisitObjectsOfType(container, type, [&](const WYRTObject& object, bool* stop) {
+        bool hit = false;
+        const unsigned long read = matches(RTAccess::Body(object), &hit);
+        if (read) return read;
+        if (hit) {
+            *match = object;
+            *stop = true;
+        }
+        return 0UL;
+    });
+    if (status == WYWARN_NOT_FOUND) return status;
+    return status ? wy::Report(status) : 0UL;
+}
+
 }  // namespace
 
 unsigned long WYRTContainerBody::GetFormField(const WYString& name, WYFormField* result) {
@@ -70,18 +88,13 @@ unsigned long WYRTContainerBody::GetFormField(const WYString& name, WYFormField*
         if (name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
         if (result) *result = WYFormField();
         WYRTObject match;
-        const unsigned long status = VisitObjectsOfType(this, WYRTTYPE_FORM_FIELD, [&](const WYRTObject& field, bool* stop) {
+        const unsigned long status = findFirstOfType(this, WYRTTYPE_FORM_FIELD, [&](WYRTObjectBody* field, bool* hit) {
             WYString own;
-            const unsigned long read = fieldName(RTAccess::Body(field), &own);
-            if (read) return read;
-            if (WYStringCompare(own, name, 0) == 0) {
-                match = field;
-                *stop = true;
-            }
-            return 0UL;
-        });
-        if (status == WYWARN_NOT_FOUND) return status;
-        if (status) return wy::Report(status);
+            const unsigned long read = fieldName(field, &own);
+            if (!read) *hit = WYStringCompare(own, name, 0) == 0;
+            return read;
+        }, &match);
+        if (status) return status;
         if (result) *result = match;
         return 0;
     } catch (unsigned long status) {
@@ -100,21 +113,15 @@ unsigned long WYRTContainerBody::GetRTSubform(const WYString& name, WYRTSubform*
         const std::string wanted = asked.front();
         const WYString wantedText(wanted.c_str());
         WYRTObject match;
-        const unsigned long status = VisitObjectsOfType(this, WYRTTYPE_SUBFORM, [&](const WYRTObject& subform, bool* stop) {
+        const unsigned long status = findFirstOfType(this, WYRTTYPE_SUBFORM, [&](WYRTObjectBody* subform, bool* hit) {
             WYString own;
-            const unsigned long read = subformName(RTAccess::Body(subform), &own);
+            const unsigned long read = subformName(subform, &own);
             if (read) return read;
-            for (const std::string& alias : pieces(bytesOf(own), "|;", false)) {
-                if (WYStringCompare(WYString(alias.c_str()), wantedText, 0) == 0) {
-                    match = subform;
-                    *stop = true;
-                    break;
-                }
-            }
+            for (const std::string& alias : pieces(bytesOf(own), "|;", false))
+                if (WYStringCompare(WYString(alias.c_str()), wantedText, 0) == 0) *hit = true;
             return 0UL;
-        });
-        if (status == WYWARN_NOT_FOUND) return status;
-        if (status) return wy::Report(status);
+        }, &match);
+        if (status) return status;
         if (result) *result = match;
         return 0;
     } catch (unsigned long status) {
