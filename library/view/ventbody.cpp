@@ -96,6 +96,7 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
 WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }
 
 unsigned long WYVFEntryBody::Close() {
+    ReleaseValues();
     std::vector<unsigned char>().swap(Data);
     DataSize = 0;
     return 0;
@@ -259,6 +260,45 @@ WYItem WYVFEntryBody::MakeItem(const unsigned char* value, WORD length) {
     return item;
 }
 
+WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
+    if (length <= 2 || wy::ReadWord(value) != TYPE_TEXT) return MakeItem(value, length);
+    if (index >= Values.size()) {
+        try {
+            Values.resize(index + 1, nullptr);
+        } catch (const std::bad_alloc&) {
+            wy::Throw(WYERR_NO_MEMORY);
+        }
+    }
+    WYVFColumnTextBody*& kept = Values[index];
+    const auto text = static_cast<WORD>(length - 2);
+    WYItem item;
+    // Refilled only while the entry alone holds it: a handle that kept it keeps its value.
+    if (kept && kept->RefCount == 1 && kept->Refill(value + 2, text)) {
+        item.Assign(nullptr, kept);
+        return item;
+    }
+    if (kept) {
+        WYVFColumnTextBody* old = kept;
+        kept = nullptr;
+        wy::ReleaseReference(old, kModule);
+    }
+    auto* body = new WYVFColumnTextBody(value + 2, text);
+    ++body->RefCount;
+    kept = body;
+    item.Assign(nullptr, body);
+    return item;
+}
+
+void WYVFEntryBody::ReleaseValues() {
+    for (WYVFColumnTextBody*& kept : Values) {
+        if (!kept) continue;
+        WYVFColumnTextBody* old = kept;
+        kept = nullptr;
+        wy::ReleaseReference(old, kModule);
+    }
+    Values.clear();
+}
+
 std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
     const std::string& value = column->GetConstantValue();
     if (value.size() <= 2) return value;
@@ -374,7 +414,7 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
                 k = findSummaryItem(summary.base, summary.length, summary.items, name);
                 matches = k != 0xFFFF && SummaryValue(summary, k, &v, &length);
             }
-            if (matches) return MakeItem(v, length);
+            if (matches) return ColumnValue(index, v, length);
         }
     }
     if (column->HasConstantValue()) {

@@ -6,6 +6,7 @@
 #include "wynoteint.h"
 #include "wydesflags.h"
 #include "wyutil.h"
+#include "wytext.h"
 #include "wyview.h"
 #include "npendrel_view.h"
 
@@ -556,6 +557,24 @@ private:
 
 // ---- Entries --------------------------------------------------------------------------------
 
+// A column's text value as an entry hands it out. The entry keeps one per column and gives it
+// the next entry's value in place while no handle outside the entry holds it, so that a walk
+// over a view makes and frees no body and no value memory per column value. A handle that keeps
+// it keeps its value: the entry then lets it go and makes another.
+class WYVFColumnTextBody final : public WYTextBody {
+public:
+    // A plain text value (the bytes after the type word).
+    WYVFColumnTextBody(const unsigned char* text, WORD length);
+    // Takes another plain text value in its own memory (grown when the text is longer); false
+    // when the body no longer holds its value there (a handle moved it, locked it, made it part
+    // of a note record or changed its type) or memory runs out, and nothing changed.
+    bool Refill(const unsigned char* text, WORD length);
+
+private:
+    unsigned char* Own = nullptr;  // the value memory this body made (the base frees it)
+    std::uint32_t Capacity = 0;    // its size
+};
+
 // One entry read from a collection: its data (header and summary) and what it tells.
 class WYVFEntryBody : public WYBody {
 public:
@@ -611,6 +630,11 @@ private:
     std::string TranslateConstant(const WYVFColumnBody* column);
     // An item over value bytes (type word first): text, numbers or date/times, else empty.
     static WYItem MakeItem(const unsigned char* value, WORD length);
+    // The item of column index's value bytes in the summary: a plain text through the column's
+    // kept body, anything else as MakeItem makes it.
+    WYItem ColumnValue(unsigned long index, const unsigned char* value, WORD length);
+    // Lets go of the kept column values.
+    void ReleaseValues();
 
     DWORD ChildCount = 0;
     DWORD DescendantCount = 0;
@@ -628,6 +652,7 @@ private:
     WORD AnyUnread = 0;
     DHANDLE UnreadTable = NULLHANDLE;
     TIMEDATE Refreshed = {};
+    std::vector<WYVFColumnTextBody*> Values;  // by column; one reference each, or null
 };
 
 // ---- The body of a view or folder -------------------------------------------------------------

@@ -292,3 +292,46 @@ TEST_F(CollectionTest, ColumnValuesAreItemsOfTheirOwn) {
     EXPECT_EQ(bytesOf(listedText[1]), "a1");
     EXPECT_EQ(bytesOf(WYText(single)[0]), "b2");
 }
+
+// A walk hands out each entry's column values as items: whatever the caller keeps, changes or
+// lets go of, every item reads its own entry's value, however the values' lengths vary.
+TEST_F(CollectionTest, ColumnValuesFollowTheWalkWhateverTheCallerKeeps) {
+    viewID_ = makeView("Flat", {{"Subject"}});
+    const std::vector<std::string> subjects = {"a", "b is a much longer subject than a", "c", "d", "e, longer again than b was"};
+    for (const std::string& subject : subjects) document({{"Subject", subject}});
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    WYVFNavigator navigator;
+    ASSERT_EQ(view.GetEntries(&navigator), 0UL);
+    WYVFEntry entry;
+    std::vector<std::pair<WYText, std::string>> kept;
+    size_t i = 0;
+    for (unsigned long st = navigator.GotoFirst(&entry); st == 0; st = navigator.GotoNext(&entry), ++i) {
+        ASSERT_LT(i, subjects.size());
+        WYText value = entry.GetColumnItem(0UL, 0);
+        EXPECT_EQ(bytesOf(value[0]), subjects[i]);
+        EXPECT_EQ(value.GetValueSize(), subjects[i].size() + 2);
+        if (i == 1) kept.emplace_back(value, subjects[i]);  // kept while the walk goes on
+        if (i == 2) {
+            // Changed and let go: the next value is the entry's, not this change.
+            char x[] = "x";
+            ASSERT_EQ(value.Write(2, 1, x), 0UL);
+            EXPECT_EQ(bytesOf(value[0]), "x");
+        }
+        if (i == 3) {
+            ASSERT_EQ(value.Append(WYString("more")), 0UL);  // became a list and let go
+        }
+        // Asked again: the same value, also while the first item is still held.
+        const WYText again = entry.GetColumnItem(0UL, 0);
+        EXPECT_EQ(bytesOf(again[0]), subjects[i]);
+        if (i == 4) kept.emplace_back(again, subjects[i]);
+    }
+    EXPECT_EQ(i, subjects.size());
+    view.Close();
+    navigator = WYVFNavigator();
+    entry = WYVFEntry();
+    for (const auto& [value, text] : kept) {
+        EXPECT_EQ(value.GetCount(), 1UL);
+        EXPECT_EQ(bytesOf(value[0]), text);
+    }
+}

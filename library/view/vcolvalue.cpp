@@ -1,0 +1,33 @@
+// The text value of a view column as an entry hands it out, refilled in place from the next
+// entry while only the entry holds it.
+#include "wyviewint.h"
+
+#include <cstdlib>
+#include <cstring>
+
+WYVFColumnTextBody::WYVFColumnTextBody(const unsigned char* text, WORD length) : WYTextBody(text, TYPE_TEXT, length) {
+    // A plain text is kept in the body's own heap memory from here until a handle asks for an
+    // engine block, which replaces it.
+    Own = LocalValue;
+    Capacity = ValueSize;
+}
+
+bool WYVFColumnTextBody::Refill(const unsigned char* text, WORD length) {
+    if (!Own || LocalValue != Own || LockedValue || Note || ItemType != TYPE_TEXT || !(State & kOpen) ||
+        !(State & kOwnsValue))
+        return false;
+    const std::uint32_t size = 2U + length;
+    if (size > Capacity) {
+        auto* bigger = static_cast<unsigned char*>(std::malloc(size));
+        if (!bigger) return false;
+        std::free(LocalValue);
+        LocalValue = Own = bigger;
+        Capacity = size;
+    }
+    wy::WriteWord(LocalValue, TYPE_TEXT);
+    if (length) std::memcpy(LocalValue + 2, text, length);
+    ValueSize = size;
+    Count = length ? 1 : 0;
+    State = static_cast<std::uint16_t>(State & ~kDirty);
+    return true;
+}
