@@ -130,5 +130,5 @@ void RequireStarted();
 }  // namespace wy
 
 // Assertion with the expression's text and the module name (source file without extension).
-#define WY_ASSERT(cond, module) WYAssert((cond) ? 1 : 0, #cond, module, __LINE__)
+#define WY_ASSERT(cond, module) ((cond) ? (void)0 : WYAssert(0, #cond, module, __LINE__))
 #define WY_ASSERT_TEXT(cond, text, module) ((cond) ? (void)0 : WYAssert(0, text, module, __LINE__))

@@ -24,9 +24,9 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSIT
                              const unsigned char* header, DWORD headerSize, const unsigned char* summary,
                              DWORD summarySize, unsigned long* status)
     : WYBody(navigator ? navigator->GetSession() : nullptr) {
-    WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
-    WYAssert(navigator && position && header && headerSize + summarySize ? 1 : 0,
-             "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
+    WY_ASSERT_TEXT(status, "error", kModule);
+    WY_ASSERT_TEXT(navigator && position && header && headerSize + summarySize,
+        "navigator && position && buffer != NULLHANDLE && bufsize", kModule);
     Navigator = navigator;
     *status = Load(navigator, position, header, headerSize, summary, summarySize);
 }
@@ -34,8 +34,8 @@ WYVFEntryBody::WYVFEntryBody(WYVFNavigatorBody* navigator, const COLLECTIONPOSIT
 unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
                                     const unsigned char* header, DWORD headerSize, const unsigned char* summary,
                                     DWORD summarySize) {
-    WYAssert(navigator == GetNavigatorBody() && position && header && headerSize + summarySize ? 1 : 0,
-             "navigator && position && buffer != NULLHANDLE && bufsize", kModule, __LINE__);
+    WY_ASSERT_TEXT(navigator == GetNavigatorBody() && position && header && headerSize + summarySize,
+        "navigator && position && buffer != NULLHANDLE && bufsize", kModule);
     // Checked before anything changes, so that a refused entry leaves this one as it was.
     if (position && position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
     const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
@@ -70,14 +70,14 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
     const unsigned char* data = Data.data();
     if (navigator->IsFTSearch()) {
         EntryFlags |= kFullText;
-        WYAssert(size >= kFullTextHeaderSize ? 1 : 0, "bufsize >= VFFTENTRYDATA_SIZE", kModule, __LINE__);
+        WY_ASSERT_TEXT(size >= kFullTextHeaderSize, "bufsize >= VFFTENTRYDATA_SIZE", kModule);
         HeaderSize = kFullTextHeaderSize;
         SiblingCount = navigator->GetCount();
         EntryFlags |= kCountsKnown;
         if (navigator->GetFlags() & WYVFNavigatorBody::kScores) Score = wy::ReadWord(data + 8);
         if (UnreadTable && wy::ReadWord(data + 10)) EntryFlags |= kUnread;
     } else {
-        WYAssert(size >= kHeaderSize ? 1 : 0, "bufsize >= VFENTRYDATA_SIZE", kModule, __LINE__);
+        WY_ASSERT_TEXT(size >= kHeaderSize, "bufsize >= VFENTRYDATA_SIZE", kModule);
         HeaderSize = kHeaderSize;
         if (UnreadTable && wy::ReadWord(data + 8)) EntryFlags |= kUnread;
     }
@@ -151,7 +151,7 @@ void WYVFEntryBody::ReadCounts() {
     at.MinLevel = static_cast<BYTE>(mine->Level + 1);
     WORD skip = NAVIGATE_NEXT | NAVIGATE_MINLEVEL;
     if (start->MaxLevel < COLLECTION_MAX_LEVEL) {
-        WYAssert(start->MaxLevel ? 1 : 0, "maxlvl", kModule, __LINE__);
+        WY_ASSERT_TEXT(start->MaxLevel, "maxlvl", kModule);
         at.MaxLevel = start->MaxLevel;
         skip |= NAVIGATE_MAXLEVEL;
     }
@@ -188,7 +188,7 @@ unsigned long WYVFEntryBody::GetDocument(WYDocument* document) {
     if (!document) return wy::Status(WYERR_NULL_POINTER);
     if (Kind != WYVFENTRYTYPE_MAIN_TOPIC && Kind != WYVFENTRYTYPE_RESPONSE) return wy::Status(0xC0000064UL);
     WYVFNavigatorBody* navigator = GetNavigatorBody();
-    WYAssert(navigator ? 1 : 0, "Navigator.GetVFNavigatorBody()", kModule, __LINE__);
+    WY_ASSERT_TEXT(navigator, "Navigator.GetVFNavigatorBody()", kModule);
     document->Assign(navigator->GetEntryDatabaseBody(), NoteID);
     document->SetFTSearchScore(Score);
     return 0;
@@ -271,12 +271,8 @@ WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* valu
     }
     WYVFColumnTextBody*& kept = Values[index];
     const auto text = static_cast<WORD>(length - 2);
-    WYItem item;
     // Refilled only while the entry alone holds it: a handle that kept it keeps its value.
-    if (kept && kept->RefCount == 1 && kept->Refill(value + 2, text)) {
-        item.Assign(nullptr, kept);
-        return item;
-    }
+    if (kept && kept->RefCount == 1 && kept->Refill(value + 2, text)) return WYItem(nullptr, kept);
     if (kept) {
         WYVFColumnTextBody* old = kept;
         kept = nullptr;
@@ -285,8 +281,7 @@ WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* valu
     auto* body = new WYVFColumnTextBody(value + 2, text);
     ++body->RefCount;
     kept = body;
-    item.Assign(nullptr, body);
-    return item;
+    return WYItem(nullptr, body);
 }
 
 void WYVFEntryBody::ReleaseValues() {
@@ -308,7 +303,7 @@ std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
     const COLLECTION_COUNTS counts = {SiblingCount, ChildCount, DescendantCount, AnyUnread};
     WYVFNavigatorBody* navigator = GetNavigatorBody();
     WYViewFolderBody* view = navigator->GetViewBody();
-    WYAssert(view ? 1 : 0, "viewbody", kModule, __LINE__);
+    WY_ASSERT_TEXT(view, "viewbody", kModule);
     DHANDLE fresh = NULLHANDLE;
     const STATUS created = EngIdTableCreate(4, &fresh);
     if (created != NOERROR) wy::Throw(created);
@@ -379,10 +374,10 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
     WY_ASSERT(navigator, kModule);
     if (!navigator->IsOpen()) wy::Throw(navigator->GetClosedStatus());
     WYViewFolderBody* view = navigator->GetViewBody();
-    WYAssert(view ? 1 : 0, "viewbody", kModule, __LINE__);
+    WY_ASSERT_TEXT(view, "viewbody", kModule);
     if (index >= view->GetColumnCount()) wy::Throw(WYERR_OUT_OF_RANGE);
     WYVFColumnBody* column = view->GetColumns()[index];
-    WYAssert(column ? 1 : 0, "col", kModule, __LINE__);
+    WY_ASSERT_TEXT(column, "col", kModule);
     const bool category = Kind == WYVFENTRYTYPE_CATEGORY;
     const bool categorized = column->GetFlags1() & 0x0002;
     const bool responsesOnly = column->GetFlags1() & 0x0010;
@@ -440,7 +435,7 @@ WYItem WYVFEntryBody::GetColumnItemByName(const WYString& title, int includeHidd
     WY_ASSERT(navigator, kModule);
     if (!navigator->IsOpen()) wy::Throw(navigator->GetClosedStatus());
     WYViewFolderBody* view = navigator->GetViewBody();
-    WYAssert(view ? 1 : 0, "viewbody", kModule, __LINE__);
+    WY_ASSERT_TEXT(view, "viewbody", kModule);
     unsigned long index = 0;
     const unsigned long found = view->FindColumnByTitle(title, &index);
     if (found) wy::Throw(found);

@@ -20,7 +20,7 @@ constexpr long kNone = -3;
 WYVFEntryCache::~WYVFEntryCache() { wy::Unreported(Free()); }
 
 void WYVFEntryCache::Initialize(WYVFNavigatorBody* navigator) {
-    WYAssert(navigator ? 1 : 0, "navigator", kModule, __LINE__);
+    WY_ASSERT_TEXT(navigator, "navigator", kModule);
     Navigator = navigator;
     Maximum = 0xFFFFFFFFu;
     char text[256] = {};
@@ -57,13 +57,13 @@ unsigned long WYVFEntryCache::Reset() {
 }
 
 void WYVFEntryCache::Lock() {
-    WYAssert(BufferPtr == nullptr && Buffer ? 1 : 0, "CachePtr == 0 && CacheHandle", kModule, __LINE__);
+    WY_ASSERT_TEXT(BufferPtr == nullptr && Buffer, "CachePtr == 0 && CacheHandle", kModule);
     BufferPtr = static_cast<unsigned char*>(EngMemLock(Buffer));
     if (!BufferPtr) wy::Throw(WYERR_CORRUPT);
 }
 
 unsigned long WYVFEntryCache::Unlock() {
-    WYAssert(BufferPtr && Buffer ? 1 : 0, "CachePtr && CacheHandle", kModule, __LINE__);
+    WY_ASSERT_TEXT(BufferPtr && Buffer, "CachePtr && CacheHandle", kModule);
     BufferPtr = nullptr;
     return EngMemUnlock(Buffer);
 }
@@ -71,7 +71,7 @@ unsigned long WYVFEntryCache::Unlock() {
 // ---- Reading a window ---------------------------------------------------------------------------
 
 unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip, DWORD count, int backwards) {
-    WYAssert(Maximum > 0 && position ? 1 : 0, "MaxCount > 0 && position", kModule, __LINE__);
+    WY_ASSERT_TEXT(Maximum > 0 && position, "MaxCount > 0 && position", kModule);
     COLLECTIONPOSITION at;
     std::memcpy(&at, position, sizeof at);
     const bool fullText = Navigator->IsFTSearch();
@@ -154,7 +154,7 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
                 const DWORD v = first->SiblingNumbers[first->Level];
                 const DWORD b = start->SiblingNumbers[start->Level];
                 const DWORD inRange = backwards ? v - b + 1 : b + Navigator->GetCount() - v;
-                WYAssert(inRange ? 1 : 0, "max_entries", kModule, __LINE__);
+                WY_ASSERT_TEXT(inRange, "max_entries", kModule);
                 if (offsets.size() > inRange) offsets.resize(inRange);
             }
         }
@@ -214,7 +214,7 @@ bool WYVFEntryCache::AtEdge(bool backwards) const {
 }
 
 long WYVFEntryCache::FindPosition(const COLLECTIONPOSITION* position) const {
-    WYAssert(BufferPtr ? 1 : 0, "CachePtr", kModule, __LINE__);
+    WY_ASSERT_TEXT(BufferPtr, "CachePtr", kModule);
     if (Count == 0) return kOutside;
     if (wy::ComparePositions(position, GetEntryPosition(0)) < 0) return kOutside;
     if (wy::ComparePositions(position, GetEntryPosition(Count - 1)) > 0) return kOutside;
@@ -271,9 +271,9 @@ unsigned long WYVFEntryCache::MapMode(unsigned long mode, unsigned long* mapped)
 }
 
 long WYVFEntryCache::LocalGoto(unsigned long mode) {
-    WYAssert(BufferPtr ? 1 : 0, "CachePtr", kModule, __LINE__);
-    const DWORD entries = Navigator->GetEntryCount();
+    WY_ASSERT_TEXT(BufferPtr, "CachePtr", kModule);
     if (mode == 1 || mode == 3) {
+        const DWORD entries = Navigator->GetEntryCount();
         if (WindowStart < 0) {
             if (static_cast<DWORD>(Count) != entries) return kUnknown;
             WindowStart = 0;
@@ -281,7 +281,7 @@ long WYVFEntryCache::LocalGoto(unsigned long mode) {
         if (mode == 1) return WindowStart == 0 ? 0 : kOutside;
         return static_cast<DWORD>(WindowStart + Count) == entries ? Count - 1 : kOutside;
     }
-    WYAssert(Current != kUnknown ? 1 : 0, "CurrentIndex != INDEX_UNKNOWN", kModule, __LINE__);
+    WY_ASSERT_TEXT(Current != kUnknown, "CurrentIndex != INDEX_UNKNOWN", kModule);
     const long c = Current;
     if (mode == 5) {
         if (IsMainTopic(c)) return c;
@@ -351,7 +351,7 @@ long WYVFEntryCache::LocalGoto(unsigned long mode) {
 // ---- Entry points -------------------------------------------------------------------------------
 
 unsigned long WYVFEntryCache::MakeEntry(long index, WYVFEntry* entry) {
-    WYAssert(entry && index >= 0 && index < Count ? 1 : 0, "entry && vfentry", kModule, __LINE__);
+    WY_ASSERT_TEXT(entry && index >= 0 && index < Count, "entry && vfentry", kModule);
     const DWORD header = HeaderSize();
     const COLLECTIONPOSITION* cached = GetEntryPosition(index);
     const DWORD summaryAt = header + COLLECTIONPOSITION_USED(cached->Level);
@@ -360,7 +360,7 @@ unsigned long WYVFEntryCache::MakeEntry(long index, WYVFEntry* entry) {
 }
 
 unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry) {
-    WYAssert(Navigator && position ? 1 : 0, "Navigator && position", kModule, __LINE__);
+    WY_ASSERT_TEXT(Navigator && position, "Navigator && position", kModule);
     if (Maximum == 0) return wy::kCacheOff;
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     unsigned long mapped = mode;
@@ -418,7 +418,7 @@ unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, W
 }
 
 unsigned long WYVFEntryCache::GetEntry(WYVFPosition* position, WYVFEntry* entry) {
-    WYAssert(Navigator && entry ? 1 : 0, "Navigator && entry", kModule, __LINE__);
+    WY_ASSERT_TEXT(Navigator && entry, "Navigator && entry", kModule);
     if (Maximum == 0) return wy::kCacheOff;
     const COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     long found = kOutside;
@@ -439,7 +439,7 @@ unsigned long WYVFEntryCache::GetEntry(WYVFPosition* position, WYVFEntry* entry)
 
 unsigned long WYVFEntryCache::GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
                                               WYVFEntry* entry) {
-    WYAssert(Navigator && position && entry ? 1 : 0, "Navigator && current_position && entry", kModule, __LINE__);
+    WY_ASSERT_TEXT(Navigator && position && entry, "Navigator && current_position && entry", kModule);
     if (Maximum == 0) return wy::kCacheOff;
     if (Count > 0 && WindowStart < 0 && current > 0) {
         long i;

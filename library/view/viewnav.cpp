@@ -190,7 +190,7 @@ unsigned long WYVFNavigator::GetPosition(WYVFPosition* position) {
     WYVFNavigatorBody* body = GetVFNavigatorBody();
     COLLECTIONPOSITION* p = position->GetCollectionPosition();
     if (body->IsFTSearch() && p && p->SiblingNumbers[0] == 0 && body->GetCount() > 0) {
-        WYAssert(p->Level == 0 ? 1 : 0, "cpos->Level == 0", kModule, __LINE__);
+        WY_ASSERT_TEXT(p->Level == 0, "cpos->Level == 0", kModule);
         p->SiblingNumbers[0] = 1;
     }
     return 0;

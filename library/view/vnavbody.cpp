@@ -43,7 +43,7 @@ WYVFNavigatorBody::WYVFNavigatorBody(WYViewFolderBody* view, unsigned long* stat
     : WYBody(view ? view->GetSession() : nullptr), ViewOpenFlags(static_cast<std::uint32_t>(flags)) {
     ResetState();
     Cache.Initialize(this);
-    WYAssert(status ? 1 : 0, "error", kModule, __LINE__);
+    WY_ASSERT_TEXT(status, "error", kModule);
     *status = 0;
     unsigned long result = 0;
     try {
@@ -168,7 +168,7 @@ WYViewFolderBody* WYVFNavigatorBody::GetViewBody() const { return static_cast<WY
 unsigned long WYVFNavigatorBody::ReadEntries(COLLECTIONPOSITION* position, WORD skip, DWORD skipCount,
                                              WORD returnCode, DWORD returnCount, DWORD mask, MEMHANDLE* buffer,
                                              WORD* length, DWORD* skipped, DWORD* returned, WORD* signal) {
-    WYAssert(Collection ? 1 : 0, "Collection", kModule, __LINE__);
+    WY_ASSERT_TEXT(Collection, "Collection", kModule);
     if (buffer) *buffer = NULLHANDLE;
     if (length) *length = 0;
     if (returned) *returned = 0;
@@ -252,12 +252,12 @@ unsigned long WYVFNavigatorBody::MakeEntry(const COLLECTIONPOSITION* position, c
 // ---- Ranges -------------------------------------------------------------------------------------
 
 int WYVFNavigatorBody::IsInRange(const WYVFPosition* position) const {
-    WYAssert(position ? 1 : 0, "position", kModule, __LINE__);
+    WY_ASSERT_TEXT(position, "position", kModule);
     return IsInRange(position->GetCollectionPosition());
 }
 
 int WYVFNavigatorBody::IsInRange(const COLLECTIONPOSITION* p) const {
-    WYAssert(p ? 1 : 0, "position", kModule, __LINE__);
+    WY_ASSERT_TEXT(p, "position", kModule);
     if (p->Level > COLLECTION_MAX_LEVEL) return 0;
     const COLLECTIONPOSITION* s = Start.GetCollectionPosition();
     if (Flags & kFullText) return p->Level == 0 && p->SiblingNumbers[0] >= 1 && p->SiblingNumbers[0] <= Count;
@@ -270,8 +270,7 @@ int WYVFNavigatorBody::IsInRange(const COLLECTIONPOSITION* p) const {
         return at >= first && at - first < Count;
     }
     if (Flags & kPositioned) {
-        WYAssert(s->Level && s->Level == s->MinLevel ? 1 : 0, "start->Level && start->Level == start->MinLevel", kModule,
-                 __LINE__);
+        WY_ASSERT_TEXT(s->Level && s->Level == s->MinLevel, "start->Level && start->Level == start->MinLevel", kModule);
         if (p->Level < s->MinLevel || p->Level > s->MaxLevel) return 0;
         for (unsigned i = 0; i < s->Level; ++i)
             if (p->SiblingNumbers[i] != s->SiblingNumbers[i]) return 0;
@@ -336,7 +335,7 @@ unsigned long WYVFNavigatorBody::PlanGoto(unsigned long mode, COLLECTIONPOSITION
             pos->MinLevel = start->MinLevel;
             modifiers = NAVIGATE_MINLEVEL;
             if (start->MaxLevel < COLLECTION_MAX_LEVEL) {
-                WYAssert(start->MaxLevel ? 1 : 0, "startpos->MaxLevel", kModule, __LINE__);
+                WY_ASSERT_TEXT(start->MaxLevel, "startpos->MaxLevel", kModule);
                 pos->MaxLevel = start->MaxLevel;
                 modifiers |= NAVIGATE_MAXLEVEL;
             }
@@ -487,7 +486,7 @@ unsigned long WYVFNavigatorBody::PlanGoto(unsigned long mode, COLLECTIONPOSITION
 unsigned long WYVFNavigatorBody::Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry) {
     if (!Collection) return ClosedStatus;
     if (IsCountKnown() && Count == 0) return WYWARN_NOT_FOUND;
-    WYAssert(position ? 1 : 0, "position", kModule, __LINE__);
+    WY_ASSERT_TEXT(position, "position", kModule);
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     if (!pos) return WYERR_UNINITIALIZED_ARGUMENT;
     if (mode >= 23 || !IsInRange(pos)) return WYERR_INVALID_PARAMETER;
@@ -527,7 +526,7 @@ unsigned long WYVFNavigatorBody::Goto(unsigned long mode, WYVFPosition* position
 unsigned long WYVFNavigatorBody::GetEntry(WYVFPosition* position, WYVFEntry* entry) {
     if (!Collection) return ClosedStatus;
     if (IsCountKnown() && Count == 0) return WYERR_NO_ENTRIES;
-    WYAssert(position && entry ? 1 : 0, "position && entry", kModule, __LINE__);
+    WY_ASSERT_TEXT(position && entry, "position && entry", kModule);
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     if (!pos) return WYERR_UNINITIALIZED_ARGUMENT;
     if (!IsInRange(pos)) return WYERR_OUT_OF_RANGE;
@@ -550,7 +549,7 @@ unsigned long WYVFNavigatorBody::GetEntryByIndex(unsigned long index, unsigned l
                                                  WYVFEntry* entry) {
     if (!Collection) return ClosedStatus;
     if (IsCountKnown() && Count == 0) return WYERR_NO_ENTRIES;
-    WYAssert(position && entry ? 1 : 0, "current_position && entry", kModule, __LINE__);
+    WY_ASSERT_TEXT(position && entry, "current_position && entry", kModule);
     if (IsSearch() && index >= Count) return WYERR_SUBSCRIPT;
     if (!position->GetCollectionPosition()) return WYERR_UNINITIALIZED_ARGUMENT;
     const unsigned long cached = Cache.GetEntryByIndex(index, current, position, entry);
@@ -601,16 +600,16 @@ unsigned long WYVFNavigatorBody::GetEntryByIndex(unsigned long index, unsigned l
 unsigned long WYVFNavigatorBody::GetEntryCount() {
     if (!Collection) wy::Throw(ClosedStatus);
     if (IsCountKnown()) return Count;
-    WYAssert(!IsSearch() ? 1 : 0, "!IsSearch()", kModule, __LINE__);
+    WY_ASSERT_TEXT(!IsSearch(), "!IsSearch()", kModule);
     COLLECTIONPOSITION at;
     WORD skip = NAVIGATE_NEXT;
     if (IsRestricted()) {
         copyPosition(&at, Start.GetCollectionPosition());
-        WYAssert(at.Level ? 1 : 0, "ppos->Level", kModule, __LINE__);
+        WY_ASSERT_TEXT(at.Level, "ppos->Level", kModule);
         --at.Level;
         skip = NAVIGATE_NEXT | NAVIGATE_MINLEVEL;
         if (at.MaxLevel <= 30) {
-            WYAssert(at.MaxLevel ? 1 : 0, "ppos->MaxLevel", kModule, __LINE__);
+            WY_ASSERT_TEXT(at.MaxLevel, "ppos->MaxLevel", kModule);
             skip |= NAVIGATE_MAXLEVEL;
         }
     } else {
@@ -628,7 +627,7 @@ unsigned long WYVFNavigatorBody::GetEntryCount() {
 unsigned long WYVFNavigatorBody::SetPosition(WYVFPosition* position) {
     if (!Collection) return ClosedStatus;
     if (IsCountKnown() && Count == 0) return WYERR_NO_ENTRIES;
-    WYAssert(position ? 1 : 0, "position", kModule, __LINE__);
+    WY_ASSERT_TEXT(position, "position", kModule);
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     if (!pos) return WYERR_UNINITIALIZED_ARGUMENT;
     if (!IsInRange(pos)) return WYERR_OUT_OF_RANGE;
@@ -702,8 +701,8 @@ unsigned long WYVFNavigatorBody::GetIDTable(DHANDLE* table) {
 
 unsigned long WYVFNavigatorBody::ReadNoteIDs(COLLECTIONPOSITION* position, WORD skip, DWORD skipCount,
                                              WORD returnCode, DWORD returnCount, DHANDLE* table) {
-    WYAssert(Collection && position && returnCount && table ? 1 : 0, "Collection && cpos && retcount && idtable",
-             kModule, __LINE__);
+    WY_ASSERT_TEXT(Collection && position && returnCount && table,
+        "Collection && cpos && retcount && idtable", kModule);
     const STATUS created = EngIdTableCreate(4, table);
     if (created != NOERROR) return created;
     DWORD remaining = returnCount;
@@ -773,7 +772,7 @@ unsigned long WYVFNavigatorBody::DeleteEntries(WYVFEntry* entry, int withDescend
     const bool document = !(body->GetNoteID() & NOTEID_CATEGORY);
     if (!document && !withDescendants) return 0xC0000063UL;
     WYDatabaseBody* db = GetViewBody() ? GetViewBody()->GetEntryDatabaseBody() : nullptr;
-    WYAssert(db ? 1 : 0, "entrydb", kModule, __LINE__);
+    WY_ASSERT_TEXT(db, "entrydb", kModule);
     unsigned long status = 0;
     try {
         if (withDescendants && body->GetChildCount() > 0) {
@@ -810,7 +809,7 @@ unsigned long WYVFNavigatorBody::DeleteEntries(WYVFEntry* entry, int withDescend
 
 unsigned long WYVFNavigatorBody::DeleteEntries(WYVFPosition* position, int withDescendants) {
     if (!Collection) return ClosedStatus;
-    WYAssert(position ? 1 : 0, "position", kModule, __LINE__);
+    WY_ASSERT_TEXT(position, "position", kModule);
     if (!position->GetCollectionPosition()) return WYERR_UNINITIALIZED_ARGUMENT;
     WYVFEntry entry;
     const unsigned long status = GetEntry(position, &entry);
@@ -830,13 +829,13 @@ unsigned long WYVFNavigatorBody::GetViewFolder(WYNote* view) const {
 WYDatabaseBody* WYVFNavigatorBody::GetEntryDatabaseBody() const {
     if (!Collection) wy::Throw(ClosedStatus);
     WYViewFolderBody* view = GetViewBody();
-    WYAssert(view ? 1 : 0, "ViewFolder.GetViewFolderBody()", kModule, __LINE__);
+    WY_ASSERT_TEXT(view, "ViewFolder.GetViewFolderBody()", kModule);
     return view->GetEntryDatabaseBody();
 }
 
 unsigned long WYVFNavigatorBody::GetCollectionHandle(HCOLLECTION* collection) const {
     if (!Collection) return ClosedStatus;
-    WYAssert(collection ? 1 : 0, "handle", kModule, __LINE__);
+    WY_ASSERT_TEXT(collection, "handle", kModule);
     *collection = Collection;
     return 0;
 }
