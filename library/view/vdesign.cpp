@@ -51,10 +51,6 @@ constexpr unsigned long kNotCalendar = 0xC0000070UL;
 
 // ---- Checks -------------------------------------------------------------------------------------
 
-void WYViewFolderBody::RequireDesign() const {
-    if (!(State & kOpened)) wy::Throw(OpenStatus);
-}
-
 void WYViewFolderBody::RequireNotCalendar() const {
     RequireDesign();
     if (IsCalendar()) wy::Throw(kNotCalendar);
@@ -485,11 +481,6 @@ unsigned long WYViewFolderBody::SetAlias(const WYString& alias) {
 }
 
 // ---- Columns ------------------------------------------------------------------------------------
-
-unsigned long WYViewFolderBody::GetColumnCount() {
-    RequireDesign();
-    return Columns.GetCount();
-}
 
 WYString WYViewFolderBody::GetColumnTitle(unsigned long index) {
     RequireDesign();

@@ -41,9 +41,15 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTI
     const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
     const DWORD size = headerSize + summarySize;
     if (size < headerLength + 2UL) return 0xC0000066UL;
-    // The summary length, little-endian, at headerLength of the header and summary side by side.
-    auto byteAt = [&](DWORD i) { return i < headerSize ? header[i] : summary[i - headerSize]; };
-    const DWORD summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
+    // The summary length, little-endian, at headerLength of the header and summary side by side
+    // (mostly the first word of the summary).
+    DWORD summaryLength;
+    if (headerSize == headerLength) {
+        summaryLength = wy::ReadWord(summary);
+    } else {
+        auto byteAt = [&](DWORD i) { return i < headerSize ? header[i] : summary[i - headerSize]; };
+        summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
+    }
     if (size < headerLength + summaryLength) return 0xC0000066UL;
     return Load(navigator, position, header, headerSize, summary, summarySize);
 }

@@ -228,6 +228,7 @@ long WYVFEntryCache::FindPosition(const COLLECTIONPOSITION* position) const {
 unsigned long WYVFEntryCache::MapMode(unsigned long mode, unsigned long* mapped) const {
     *mapped = mode;
     const WORD flags = Navigator->GetFlags();
+    if (!(flags & (WYVFNavigatorBody::kFullText | WYVFNavigatorBody::kFindResult))) return 0;
     if (flags & WYVFNavigatorBody::kFullText) {
         switch (mode) {
             case 1: case 2: *mapped = 1; return 0;

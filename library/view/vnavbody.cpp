@@ -161,8 +161,6 @@ unsigned long WYVFNavigatorBody::Close() {
     return status;
 }
 
-WYViewFolderBody* WYVFNavigatorBody::GetViewBody() const { return static_cast<WYViewFolderBody*>(View.GetBody()); }
-
 // ---- Reading entries ----------------------------------------------------------------------------
 
 unsigned long WYVFNavigatorBody::ReadEntries(COLLECTIONPOSITION* position, WORD skip, DWORD skipCount,
@@ -256,7 +254,7 @@ int WYVFNavigatorBody::IsInRange(const WYVFPosition* position) const {
     return IsInRange(position->GetCollectionPosition());
 }
 
-int WYVFNavigatorBody::IsInRange(const COLLECTIONPOSITION* p) const {
+int WYVFNavigatorBody::RangeHolds(const COLLECTIONPOSITION* p) const {
     WY_ASSERT_TEXT(p, "position", kModule);
     if (p->Level > COLLECTION_MAX_LEVEL) return 0;
     const COLLECTIONPOSITION* s = Start.GetCollectionPosition();

@@ -487,7 +487,11 @@ public:
     unsigned long DeleteEntries(WYVFEntry* entry, int withDescendants);
     unsigned long DeleteEntries(WYVFPosition* position, int withDescendants);
     int IsInRange(const WYVFPosition* position) const;
-    int IsInRange(const COLLECTIONPOSITION* position) const;
+    // A plain navigator covers every position the structure can hold; the others ask RangeHolds.
+    int IsInRange(const COLLECTIONPOSITION* position) const {
+        if (!position || (Flags & (kFullText | kFindResult | kPositioned))) return RangeHolds(position);
+        return position->Level <= COLLECTION_MAX_LEVEL ? 1 : 0;
+    }
     unsigned long GetViewFolder(WYNote* view) const;
     WYDatabaseBody* GetEntryDatabaseBody() const;
     unsigned long GetCollectionHandle(HCOLLECTION* collection) const;
@@ -520,6 +524,8 @@ private:
 
     // The state of a body without collection.
     void ResetState();
+    // Whether a full-text, find-result or restricted navigator's range holds the position.
+    int RangeHolds(const COLLECTIONPOSITION* position) const;
     // The skip and position for a navigation mode of a plain, full-text or find-result navigator
     // (the navigator's Goto and the cache's read share it). When only the position moves, done
     // is set (result 0). cacheRead: the cache's variant (first/last sibling of results read
@@ -750,7 +756,10 @@ public:
     void MarkDesignChanged(bool columns);
     void ForgetResponseColumn() { State &= ~kResponseColumnKnown; }
 
-    unsigned long GetColumnCount();
+    unsigned long GetColumnCount() {
+        RequireDesign();
+        return Columns.GetCount();
+    }
     WYString GetColumnTitle(unsigned long index);
     unsigned long GetColumn(unsigned long index, WYVFColumn* column);
     unsigned long GetColumn(const WYString& title, WYVFColumn* column);
@@ -857,7 +866,9 @@ private:
     // 0 when the design is loaded, else the open status.
     unsigned long CheckDesign() const { return (State & kOpened) ? 0 : OpenStatus; }
     // Throws the open status when the design is not loaded.
-    void RequireDesign() const;
+    void RequireDesign() const {
+        if (!(State & kOpened)) wy::Throw(OpenStatus);
+    }
     // Throws 0xC0000070 on a calendar design / 0xC000006F on any other (after RequireDesign).
     void RequireNotCalendar() const;
     void RequireCalendar() const;
@@ -917,3 +928,7 @@ private:
     std::uint32_t Kind = WYVFTYPE_UNKNOWN;
     std::uint32_t ViewOpenFlags = 0;
 };
+
+inline WYViewFolderBody* WYVFNavigatorBody::GetViewBody() const {
+    return static_cast<WYViewFolderBody*>(View.GetBody());
+}
