@@ -12,22 +12,11 @@ WYVFColumnTextBody::WYVFColumnTextBody(const unsigned char* text, WORD length) :
     Capacity = ValueSize;
 }
 
-bool WYVFColumnTextBody::Refill(const unsigned char* text, WORD length) {
-    if (!Own || LocalValue != Own || LockedValue || Note || ItemType != TYPE_TEXT || !(State & kOpen) ||
-        !(State & kOwnsValue))
-        return false;
-    const std::uint32_t size = 2U + length;
-    if (size > Capacity) {
-        auto* bigger = static_cast<unsigned char*>(std::malloc(size));
-        if (!bigger) return false;
-        std::free(LocalValue);
-        LocalValue = Own = bigger;
-        Capacity = size;
-    }
-    wy::WriteWord(LocalValue, TYPE_TEXT);
-    if (length) std::memcpy(LocalValue + 2, text, length);
-    ValueSize = size;
-    Count = length ? 1 : 0;
-    State = static_cast<std::uint16_t>(State & ~kDirty);
+bool WYVFColumnTextBody::Grow(std::uint32_t size) {
+    auto* bigger = static_cast<unsigned char*>(std::malloc(size));
+    if (!bigger) return false;
+    std::free(LocalValue);
+    LocalValue = Own = bigger;
+    Capacity = size;
     return true;
 }

@@ -64,7 +64,10 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
     } catch (const std::bad_alloc&) {
         wy::Throw(WYERR_NO_MEMORY);
     }
-    Position = position;
+    // The used part of the position is kept; the position object is made when it is asked for.
+    if (position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
+    std::memcpy(&Stored, position, COLLECTIONPOSITION_USED(position->Level));
+    PositionStale = true;
     // What an earlier entry of a reused body knew goes.
     ChildCount = DescendantCount = SiblingCount = 0;
     EntryFlags = Score = AnyUnread = 0;
@@ -99,6 +102,11 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
     return 0;
 }
 
+void WYVFEntryBody::MakePosition() const {
+    Position = &Stored;
+    PositionStale = false;
+}
+
 WYVFEntryBody::~WYVFEntryBody() { wy::Unreported(Close()); }
 
 unsigned long WYVFEntryBody::Close() {
@@ -122,7 +130,7 @@ void WYVFEntryBody::ReadCounts() {
     WY_ASSERT(navigator, kModule);
     if (!navigator->IsOpen()) wy::Throw(navigator->GetClosedStatus());
     COLLECTIONPOSITION at;
-    std::memcpy(&at, Position.GetCollectionPosition(), sizeof at);
+    std::memcpy(&at, GetPosition().GetCollectionPosition(), sizeof at);
     MEMHANDLE block = NULLHANDLE;
     WORD length = 0;
     DWORD returned = 0;
@@ -143,7 +151,7 @@ void WYVFEntryBody::ReadCounts() {
     DescendantCount = counts.Descendants;
     AnyUnread = counts.AnyUnread;
     EntryFlags |= kCountsKnown;
-    const COLLECTIONPOSITION* mine = Position.GetCollectionPosition();
+    const COLLECTIONPOSITION* mine = GetPosition().GetCollectionPosition();
     if (!navigator->IsRestricted()) return;
     const COLLECTIONPOSITION* start = navigator->GetStart().GetCollectionPosition();
     if (start->MaxLevel <= mine->Level) {
@@ -342,7 +350,7 @@ std::string WYVFEntryBody::TranslateConstant(const WYVFColumnBody* column) {
         const std::size_t left = room - at;
         const STATUS s = EngCollectionTranslateSpecial(source, sourceLength, &out[at],
                                                        static_cast<WORD>(left > 0xFFFF ? 0xFFFF : left), NoteID,
-                                                       Position.GetCollectionPosition(), &counts, unread, fresh,
+                                                       GetPosition().GetCollectionPosition(), &counts, unread, fresh,
                                                        title.c_str(), viewTitle.c_str(), written);
         if (s != NOERROR || *written > left) wy::Throw(0xC0000068UL);
     };
@@ -403,13 +411,14 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
         WORD k = column->GetSummaryIndex();
         const WYString& name = column->GetInternalNameRef();
         // The mapping is the view's; an entry whose items lie otherwise is read by name.
-        if (summary.base && name.GetBufLength()) {
+        const unsigned long wanted = name.GetBufLength();
+        if (summary.base && wanted) {
             const unsigned char* v = nullptr;
             WORD length = 0;
             bool matches = false;
             if (k != 0xFFFF && SummaryValue(summary, k, &v, &length)) {
                 const WORD nameLength = wy::ReadWord(summary.base + 4 + 4 * k);
-                matches = nameLength == name.GetBufLength() && std::memcmp(v - nameLength, name.GetBuf(), nameLength) == 0;
+                matches = nameLength == wanted && std::memcmp(v - nameLength, name.GetBuf(), nameLength) == 0;
             }
             if (!matches) {
                 k = findSummaryItem(summary.base, summary.length, summary.items, name);

@@ -574,9 +574,25 @@ public:
     // Takes another plain text value in its own memory (grown when the text is longer); false
     // when the body no longer holds its value there (a handle moved it, locked it, made it part
     // of a note record or changed its type) or memory runs out, and nothing changed.
-    bool Refill(const unsigned char* text, WORD length);
+    bool Refill(const unsigned char* text, WORD length) {
+        if (!Own || LocalValue != Own || LockedValue || Note || ItemType != TYPE_TEXT ||
+            (State & (kOpen | kOwnsValue)) != (kOpen | kOwnsValue))
+            return false;
+        const std::uint32_t size = 2U + length;
+        if (size > Capacity && !Grow(size)) return false;
+        wy::WriteWord(LocalValue, TYPE_TEXT);
+        if (length) std::memcpy(LocalValue + 2, text, length);
+        ValueSize = size;
+        Count = length ? 1 : 0;
+        State = static_cast<std::uint16_t>(State & ~kDirty);
+        return true;
+    }
 
 private:
+    // Room for a value of size bytes in place of the body's own memory; false when memory runs
+    // out (the value stays as it was).
+    bool Grow(std::uint32_t size);
+
     unsigned char* Own = nullptr;  // the value memory this body made (the base frees it)
     std::uint32_t Capacity = 0;    // its size
 };
@@ -610,7 +626,11 @@ public:
     WORD GetScore() const { return Score; }
     WYVFENTRYTYPE GetKind() const { return Kind; }
     DWORD GetDataSize() const { return DataSize; }
-    const WYVFPosition& GetPosition() const { return Position; }
+    // The entry's position, made from the structure the load kept when it is first asked for.
+    const WYVFPosition& GetPosition() const {
+        if (PositionStale) MakePosition();
+        return Position;
+    }
     const WYVFNavigator& GetNavigator() const { return Navigator; }
     WYVFNavigatorBody* GetNavigatorBody() const;
 
@@ -622,6 +642,7 @@ private:
     unsigned long Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position, const unsigned char* header,
                        DWORD headerSize, const unsigned char* summary, DWORD summarySize);
     void ReadCounts();
+    void MakePosition() const;
     // The summary item table of the entry (bounds checked).
     struct Summary {
         const unsigned char* base = nullptr;  // the table
@@ -650,7 +671,9 @@ private:
     WORD IndentLevels = 0;
     WYVFNavigator Navigator;
     NOTEID NoteID = 0;
-    WYVFPosition Position;
+    mutable WYVFPosition Position;
+    mutable bool PositionStale = false;
+    COLLECTIONPOSITION Stored = {};  // the used part of the entry's position, as the load found it
     WORD Score = 0;
     DWORD SiblingCount = 0;
     WORD HeaderSize = 10;
