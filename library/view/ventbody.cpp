@@ -275,35 +275,46 @@ WYItem WYVFEntryBody::MakeItem(const unsigned char* value, WORD length) {
 }
 
 WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
-    if (length <= 2 || wy::ReadWord(value) != TYPE_TEXT) return MakeItem(value, length);
+    if (length <= 2) return WYItem();
+    const WORD type = wy::ReadWord(value);
+    const auto size = static_cast<WORD>(length - 2);
+    if (type == TYPE_TEXT) return KeptValue<WYVFColumnTextBody>(index, type, value + 2, size);
+    if (type == TYPE_NUMBER && size == 8) return KeptValue<WYVFColumnNumberBody>(index, type, value + 2, size);
+    if (type == TYPE_TIME && size == 8) return KeptValue<WYVFColumnTimeBody>(index, type, value + 2, size);
+    return MakeItem(value, length);
+}
+
+template <class Body>
+WYItem WYVFEntryBody::KeptValue(unsigned long index, WORD type, const unsigned char* bytes, WORD length) {
     if (index >= Values.size()) {
         try {
-            Values.resize(index + 1, nullptr);
+            Values.resize(index + 1);
         } catch (const std::bad_alloc&) {
             wy::Throw(WYERR_NO_MEMORY);
         }
     }
-    WYVFColumnTextBody*& kept = Values[index];
-    const auto text = static_cast<WORD>(length - 2);
+    Kept& kept = Values[index];
     // Refilled only while the entry alone holds it: a handle that kept it keeps its value.
-    if (kept && kept->RefCount == 1 && kept->Refill(value + 2, text)) return WYItem(nullptr, kept);
-    if (kept) {
-        WYVFColumnTextBody* old = kept;
-        kept = nullptr;
+    if (kept.body && kept.type == type && kept.body->RefCount == 1 &&
+        static_cast<Body*>(kept.body)->Refill(bytes, length))
+        return WYItem(nullptr, kept.body);
+    if (WYItemBody* old = kept.body) {
+        kept.body = nullptr;
         wy::ReleaseReference(old, kModule);
     }
-    auto* body = new WYVFColumnTextBody(value + 2, text);
+    auto* body = new Body(bytes, length);
     ++body->RefCount;
-    kept = body;
+    kept.body = body;
+    kept.type = type;
     return WYItem(nullptr, body);
 }
 
 void WYVFEntryBody::ReleaseValues() {
-    for (WYVFColumnTextBody*& kept : Values) {
-        if (!kept) continue;
-        WYVFColumnTextBody* old = kept;
-        kept = nullptr;
-        wy::ReleaseReference(old, kModule);
+    for (Kept& kept : Values) {
+        if (WYItemBody* old = kept.body) {
+            kept.body = nullptr;
+            wy::ReleaseReference(old, kModule);
+        }
     }
     Values.clear();
 }

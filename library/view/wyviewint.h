@@ -6,6 +6,8 @@
 #include "wynoteint.h"
 #include "wydesflags.h"
 #include "wyutil.h"
+#include "wydatetimes.h"
+#include "wynumbers.h"
 #include "wytext.h"
 #include "wyview.h"
 #include "npendrel_view.h"
@@ -563,28 +565,31 @@ private:
 
 // ---- Entries --------------------------------------------------------------------------------
 
-// A column's text value as an entry hands it out. The entry keeps one per column and gives it
-// the next entry's value in place while no handle outside the entry holds it, so that a walk
-// over a view makes and frees no body and no value memory per column value. A handle that keeps
-// it keeps its value: the entry then lets it go and makes another.
-class WYVFColumnTextBody final : public WYTextBody {
+// A column's plain value (a text, or one number or date/time) as an entry hands it out. The
+// entry keeps one per column and gives it the next entry's value in place while no handle
+// outside the entry holds it, so that a walk over a view makes and frees no body and no value
+// memory per column value. A handle that keeps it keeps its value: the entry then lets it go
+// and makes another.
+template <class Base, WORD kType>
+class WYVFColumnValueBody final : public Base {
 public:
-    // A plain text value (the bytes after the type word).
-    WYVFColumnTextBody(const unsigned char* text, WORD length);
-    // Takes another plain text value in its own memory (grown when the text is longer); false
-    // when the body no longer holds its value there (a handle moved it, locked it, made it part
-    // of a note record or changed its type) or memory runs out, and nothing changed.
-    bool Refill(const unsigned char* text, WORD length) {
-        if (!Own || LocalValue != Own || LockedValue || Note || ItemType != TYPE_TEXT ||
-            (State & (kOpen | kOwnsValue)) != (kOpen | kOwnsValue))
+    // A plain value (the bytes after the type word).
+    WYVFColumnValueBody(const unsigned char* bytes, WORD length);
+    // Takes another plain value of the type in its own memory (grown when the value is longer);
+    // false when the body no longer holds its value there (a handle moved it, locked it, made
+    // it part of a note record or changed its type) or memory runs out, and nothing changed.
+    // A number or date/time is one element of 8 bytes.
+    bool Refill(const unsigned char* bytes, WORD length) {
+        if (!Own || this->LocalValue != Own || this->LockedValue || this->Note || this->ItemType != kType ||
+            (this->State & (Base::kOpen | Base::kOwnsValue)) != (Base::kOpen | Base::kOwnsValue))
             return false;
         const std::uint32_t size = 2U + length;
         if (size > Capacity && !Grow(size)) return false;
-        wy::WriteWord(LocalValue, TYPE_TEXT);
-        if (length) std::memcpy(LocalValue + 2, text, length);
-        ValueSize = size;
-        Count = length ? 1 : 0;
-        State = static_cast<std::uint16_t>(State & ~kDirty);
+        wy::WriteWord(this->LocalValue, kType);
+        if (length) std::memcpy(this->LocalValue + 2, bytes, length);
+        this->ValueSize = size;
+        this->Count = length ? 1 : 0;
+        this->State = static_cast<std::uint16_t>(this->State & ~Base::kDirty);
         return true;
     }
 
@@ -596,6 +601,9 @@ private:
     unsigned char* Own = nullptr;  // the value memory this body made (the base frees it)
     std::uint32_t Capacity = 0;    // its size
 };
+using WYVFColumnTextBody = WYVFColumnValueBody<WYTextBody, TYPE_TEXT>;
+using WYVFColumnNumberBody = WYVFColumnValueBody<WYNumbersBody, TYPE_NUMBER>;
+using WYVFColumnTimeBody = WYVFColumnValueBody<WYDatetimesBody, TYPE_TIME>;
 
 // One entry read from a collection: its data (header and summary) and what it tells.
 class WYVFEntryBody : public WYBody {
@@ -657,9 +665,11 @@ private:
     std::string TranslateConstant(const WYVFColumnBody* column);
     // An item over value bytes (type word first): text, numbers or date/times, else empty.
     static WYItem MakeItem(const unsigned char* value, WORD length);
-    // The item of column index's value bytes in the summary: a plain text through the column's
-    // kept body, anything else as MakeItem makes it.
+    // The item of column index's value bytes in the summary: a plain text, number or date/time
+    // through the column's kept body, anything else as MakeItem makes it.
     WYItem ColumnValue(unsigned long index, const unsigned char* value, WORD length);
+    template <class Body>
+    WYItem KeptValue(unsigned long index, WORD type, const unsigned char* bytes, WORD length);
     // Lets go of the kept column values.
     void ReleaseValues();
 
@@ -681,7 +691,12 @@ private:
     WORD AnyUnread = 0;
     DHANDLE UnreadTable = NULLHANDLE;
     TIMEDATE Refreshed = {};
-    std::vector<WYVFColumnTextBody*> Values;  // by column; one reference each, or null
+    // The kept value of each column (one reference each, or null) and its type word.
+    struct Kept {
+        WYItemBody* body = nullptr;
+        WORD type = 0;
+    };
+    std::vector<Kept> Values;
 };
 
 // ---- The body of a view or folder -------------------------------------------------------------

@@ -335,3 +335,57 @@ TEST_F(CollectionTest, ColumnValuesFollowTheWalkWhateverTheCallerKeeps) {
         EXPECT_EQ(bytesOf(value[0]), text);
     }
 }
+
+// Numbers and date/times are handed out the same way: each item holds its own entry's value,
+// kept or not, and a value of another form (a list) in the same column reads as it is.
+TEST_F(CollectionTest, NumberAndTimeColumnValuesFollowTheWalk) {
+    viewID_ = makeView("Typed", {{"Subject"}, {"Size", false, WYVFSORTOPTION_NONE}, {"When", false, WYVFSORTOPTION_NONE}});
+    auto eight = [](std::uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+    auto number = [&](double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, 8);
+        return eight(v);
+    };
+    struct Row {
+        std::string subject, size, when;  // value bytes after the type words
+        WORD sizeType;
+    };
+    const std::vector<Row> rows = {
+        {"a", number(1.5), eight(0x0102030405060708ULL), TYPE_NUMBER},
+        {"b", number(-2), eight(0x1112131415161718ULL), TYPE_NUMBER},
+        {"c", word(2) + word(0) + number(3) + number(4), eight(0x2122232425262728ULL), TYPE_NUMBER_RANGE},
+        {"d", number(1e9), eight(0x3132333435363738ULL), TYPE_NUMBER},
+    };
+    for (const Row& row : rows)
+        store(NOTE_CLASS_DOCUMENT, {{"Subject", 4, word(TYPE_TEXT) + row.subject},
+                                    {"Size", 4, word(row.sizeType) + row.size},
+                                    {"When", 4, word(TYPE_TIME) + row.when}});
+    WYViewFolder view = viewOf(viewID_);
+    ASSERT_EQ(view.Open(0), 0UL);
+    WYVFNavigator navigator;
+    ASSERT_EQ(view.GetEntries(&navigator), 0UL);
+    WYVFEntry entry;
+    auto bytesOfItem = [](const WYItem& item) {
+        std::string bytes(item.GetValueSize(), '\0');
+        EXPECT_EQ(item.Read(0, static_cast<unsigned long>(bytes.size()), &bytes[0]), 0UL);
+        return bytes;
+    };
+    std::vector<std::pair<WYItem, std::string>> kept;
+    size_t i = 0;
+    for (unsigned long st = navigator.GotoFirst(&entry); st == 0; st = navigator.GotoNext(&entry), ++i) {
+        ASSERT_LT(i, rows.size());
+        const WYItem size = entry.GetColumnItem(1UL, 0);
+        const WYItem when = entry.GetColumnItem(2UL, 0);
+        EXPECT_EQ(size.GetType(), WYITEMTYPE_NUMBERS) << i;
+        EXPECT_EQ(when.GetType(), WYITEMTYPE_DATETIMES) << i;
+        EXPECT_EQ(bytesOfItem(size), word(rows[i].sizeType) + rows[i].size) << i;
+        EXPECT_EQ(bytesOfItem(when), word(TYPE_TIME) + rows[i].when) << i;
+        if (i == 0) {
+            kept.emplace_back(size, bytesOfItem(size));
+            kept.emplace_back(when, bytesOfItem(when));
+        }
+    }
+    EXPECT_EQ(i, rows.size());
+    view.Close();
+    for (const auto& [item, bytes] : kept) EXPECT_EQ(bytesOfItem(item), bytes);
+}
