@@ -235,16 +235,27 @@ public:
     }
     void put16(uint32_t v) {
         room(2);
+        put16Within(v);
+    }
+    void put32(uint32_t v) {
+        room(4);
+        put32Within(v);
+    }
+    void put(const void* bytes, size_t n) {
+        room(n);
+        putWithin(bytes, n);
+    }
+    // The same within room asked for before.
+    void put16Within(uint32_t v) {
         b_[used_] = static_cast<uint8_t>(v & 0xFF);
         b_[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
         used_ += 2;
     }
-    void put32(uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
+    void put32Within(uint32_t v) {
+        put16Within(v & 0xFFFF);
+        put16Within(v >> 16);
     }
-    void put(const void* bytes, size_t n) {
-        room(n);
+    void putWithin(const void* bytes, size_t n) {
         if (n) std::memcpy(b_.get() + used_, bytes, n);
         used_ += n;
     }
@@ -349,9 +360,14 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             returnAnchor = level == 0 ? 0 : static_cast<uint8_t>(level - 1);
         }
     }
+    // Without level limits the next entry is the neighbour.
+    const bool nextNeighbour =
+        !hitMode && returnCode == NAVIGATE_NEXT && (returnNavigation & (NAVIGATE_MINLEVEL | NAVIGATE_MAXLEVEL)) == 0;
     // The entry the return navigation reaches from one returned, or none.
     auto advance = [&](const Planned& from, Planned* to) {
-        if (hitMode) {
+        if (nextNeighbour) {
+            *to = {from.index + 1 < s.size() ? from.index + 1 : kNone, 0};
+        } else if (hitMode) {
             const uint32_t next = stepHit(c, returnCode, from.hit);
             *to = {next == 0 ? kNone : c.hits[next - 1], next};
         } else {
@@ -372,19 +388,25 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     bool posKnown = false;  // pos names the entry before (a walk in collection order keeps it step by step)
     size_t hint = 0;
     Planned item = first, last = first;
+    // The most an entry's fields before its summary take.
+    constexpr size_t kFieldsMax = 4 + 2 + 3 * 4 + 3 * 2 + COLLECTIONPOSITION_USED(COLLECTION_MAX_LEVEL);
+    const bool anyUnread = !c.unread.empty();
     while (returnCount > 0) {
         const Entry& e = s.at(item.index, &hint);
         const size_t start = out.size();
-        if (readMask & READ_MASK_NOTEID) out.put32(e.id);
-        if (readMask & READ_MASK_NOTECLASS) out.put16(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
+        out.room(kFieldsMax);
+        if (readMask & READ_MASK_NOTEID) out.put32Within(e.id);
+        if (readMask & READ_MASK_NOTECLASS) out.put16Within(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
         COLLECTION_COUNTS k{};
         if (counts) k = countsOf(c, returnWalk, item.index);
-        if (readMask & READ_MASK_INDEXSIBLINGS) out.put32(c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
-        if (readMask & READ_MASK_INDEXCHILDREN) out.put32(c.ftResult ? 0 : k.Children);
-        if (readMask & READ_MASK_INDEXDESCENDANTS) out.put32(c.ftResult ? 0 : k.Descendants);
-        if (readMask & READ_MASK_INDENTLEVELS) out.put16(s.indent(e));
-        if (readMask & READ_MASK_SCORE) out.put16(c.ftResult ? c.scores[item.hit - 1] : 0);
-        if (readMask & READ_MASK_INDEXANYUNREAD) out.put16(counts ? k.AnyUnread : (returnWalk.unread(item.index) ? 1 : 0));
+        if (readMask & READ_MASK_INDEXSIBLINGS)
+            out.put32Within(c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
+        if (readMask & READ_MASK_INDEXCHILDREN) out.put32Within(c.ftResult ? 0 : k.Children);
+        if (readMask & READ_MASK_INDEXDESCENDANTS) out.put32Within(c.ftResult ? 0 : k.Descendants);
+        if (readMask & READ_MASK_INDENTLEVELS) out.put16Within(s.indent(e));
+        if (readMask & READ_MASK_SCORE) out.put16Within(c.ftResult ? c.scores[item.hit - 1] : 0);
+        if (readMask & READ_MASK_INDEXANYUNREAD)
+            out.put16Within(counts ? k.AnyUnread : (anyUnread && returnWalk.unread(item.index) ? 1 : 0));
         if (readMask & READ_MASK_INDEXPOSITION) {
             if (c.ftResult) {
                 hitPosition(item.hit, &pos);
@@ -399,7 +421,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
                 s.position(item.index, &pos);
             }
             posKnown = !c.ftResult;
-            out.put(&pos, COLLECTIONPOSITION_USED(pos.Level));
+            out.putWithin(&pos, COLLECTIONPOSITION_USED(pos.Level));
         }
         if (readMask & READ_MASK_SUMMARY) {
             const uint8_t* summary = nullptr;

@@ -92,12 +92,11 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     *handle = NULLHANDLE;
     auto block = std::make_unique<MemBlock>();
     // Never a null data pointer, so a lock of an empty block still gives an address.
-    block->data = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    // Bytes to copy are not zeroed first.
+    const bool copy = bytes && size;
+    block->data = static_cast<uint8_t*>(copy ? std::malloc(size) : std::calloc(size ? size : 1, 1));
     if (!block->data) return ERR_MEMORY;
-    if (bytes && size)
-        std::memcpy(block->data, bytes, size);
-    else
-        std::memset(block->data, 0, size ? size : 1);
+    if (copy) std::memcpy(block->data, bytes, size);
     block->size = size;
     block->capacity = size ? size : 1;
     block->type = type;

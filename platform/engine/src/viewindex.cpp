@@ -58,7 +58,10 @@ STATUS ensureTables(DbFile& file) {
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
                      "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);"
-                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;");
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;"
+                     "CREATE TABLE IF NOT EXISTS view_pages(id INTEGER PRIMARY KEY, ix INTEGER NOT NULL,"
+                     " first BLOB NOT NULL, body BLOB NOT NULL);"
+                     "CREATE UNIQUE INDEX IF NOT EXISTS view_pages_by_key ON view_pages(ix, first);");
     if (st == NOERROR) v.tables = true;
     return st;
 }
@@ -144,7 +147,7 @@ public:
     STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
                       size_t size) {
         if (!fresh_)
-            if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+            if (STATUS s = deletePagedRows(entryFile_, ix_, id)) return s;
         if (deleted) return NOERROR;
         bool member = !design_.folder;
         if (design_.folder && members_) {
@@ -157,7 +160,12 @@ public:
         if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
         if (!belongs) return NOERROR;
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
-        if (fresh_) rows.push_back(DocRow{row_.note, row_.parent, row_.key});
+        if (fresh_) {
+            rows.push_back(DocRow{row_.note, row_.parent, row_.key});
+        } else if (row_.parent == 0) {
+            // A new index makes its pages at the end, in one pass.
+            if (STATUS s = pagePut(entryFile_, ix_, row_.key, row_.summary)) return s;
+        }
         return NOERROR;
     }
     std::vector<DocRow> rows;  // the rows made, for a new index
@@ -215,6 +223,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
         st = visitNotes(entryFile, 0, true, std::ref(taker));
     }
     if (st) return st;
+    if ((st = buildPages(entryFile, state->id))) return st;
     if ((st = tx.commit())) return st;
     state->design = design->modified;
     state->stamp = stamp;
@@ -388,6 +397,13 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         } else if (st) {
             return st;
         } else {
+            // A file written before the pages were kept gets them now.
+            bool needed = false;
+            if ((st = pagesNeeded(*entryFile, stored.id, &needed))) return st;
+            if (needed) {
+                Transaction tx(*entryFile);
+                if ((st = tx.status()) || (st = buildPages(*entryFile, stored.id)) || (st = tx.commit())) return st;
+            }
             state = stored;
             state.designData = design;
             state.snapshot = std::move(snapshot);
@@ -427,6 +443,7 @@ STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (STATUS st = rows.status()) return st;
     rows.bind(1, stored.id);
     if (STATUS st = rows.run()) return st;
+    if (STATUS st = dropPages(entryFile, stored.id)) return st;
     Stmt index(entryFile, "DELETE FROM view_index WHERE id = ?1");
     if (STATUS st = index.status()) return st;
     index.bind(1, stored.id);
