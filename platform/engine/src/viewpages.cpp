@@ -88,10 +88,17 @@ STATUS insertPage(DbFile& file, int64_t ix, std::string_view first, const std::s
     return q.run();
 }
 
-STATUS writePage(DbFile& file, int64_t id, std::string_view first, const std::string& body) {
+// A page's body, and its first when that changed (left alone, its index entry is not rewritten).
+STATUS writePage(DbFile& file, const Page& page, std::string_view first, const std::string& body) {
+    if (first == page.first) {
+        Stmt q(file, "UPDATE view_pages SET body = ?2 WHERE id = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, page.id).bindStatic(2, body.data(), body.size());
+        return q.run();
+    }
     Stmt q(file, "UPDATE view_pages SET first = ?2, body = ?3 WHERE id = ?1");
     if (STATUS st = q.status()) return st;
-    q.bind(1, id).bindStatic(2, first.data(), first.size()).bindStatic(3, body.data(), body.size());
+    q.bind(1, page.id).bindStatic(2, first.data(), first.size()).bindStatic(3, body.data(), body.size());
     return q.run();
 }
 
@@ -186,12 +193,12 @@ STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector
         entries.insert(it, PageEntry{key, asView(summary)});
     const std::string_view first = std::min<std::string_view>(page.first, key);
     std::string body = bodyOf(entries, 0, entries.size());
-    if (body.size() <= kPageBytes || entries.size() < 2) return writePage(file, page.id, first, body);
+    if (body.size() <= kPageBytes || entries.size() < 2) return writePage(file, page, first, body);
     // Split in two: the second half starts a page of its own.
     const size_t half = entries.size() / 2;
     const std::string next = bodyOf(entries, half, entries.size());
     const std::string nextFirst(entries[half].key);
-    if ((st = writePage(file, page.id, first, bodyOf(entries, 0, half)))) return st;
+    if ((st = writePage(file, page, first, bodyOf(entries, 0, half)))) return st;
     return insertPage(file, ix, nextFirst, next);
 }
 
@@ -207,7 +214,7 @@ STATUS pageErase(DbFile& file, int64_t ix, std::string_view key) {
     if (it == entries.end() || it->key != key) return NOERROR;
     entries.erase(it);
     // The first stays: it is still a lower bound of the page's keys.
-    return entries.empty() ? deletePage(file, page.id) : writePage(file, page.id, page.first, bodyOf(entries, 0, entries.size()));
+    return entries.empty() ? deletePage(file, page.id) : writePage(file, page, page.first, bodyOf(entries, 0, entries.size()));
 }
 
 STATUS deletePagedRows(DbFile& file, int64_t ix, NOTEID note) {
