@@ -40,41 +40,35 @@ struct Page {
     std::vector<PageEntry> entries;
 };
 
+// Steps a query of (id, first, body) to its row, if any, and takes the page.
+STATUS takePage(Stmt& q, Page* page, bool* found) {
+    const int rc = q.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+    *found = rc == SQLITE_ROW;
+    if (!*found) return NOERROR;
+    size_t n = 0;
+    const uint8_t* b = q.blob(1, &n);
+    page->first.assign(reinterpret_cast<const char*>(b), b ? n : 0);
+    b = q.blob(2, &n);
+    page->body.assign(reinterpret_cast<const char*>(b), b ? n : 0);
+    page->id = q.integer(0);
+    return NOERROR;
+}
+
 // The page whose range holds key (the last one whose first is no later), or with orFirst the
 // first page when none is; *found false when there is none. ERR_CORRUPT when it does not parse.
 STATUS findPage(DbFile& file, int64_t ix, std::string_view key, bool orFirst, Page* page, bool* found) {
-    *found = false;
     {
         Stmt q(file, "SELECT id, first, body FROM view_pages WHERE ix = ?1 AND first <= ?2 ORDER BY first DESC LIMIT 1");
         if (STATUS st = q.status()) return st;
         q.bind(1, ix).bindStatic(2, key.data(), key.size());
-        int rc = q.step();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
-        if (rc == SQLITE_ROW) {
-            size_t n = 0;
-            const uint8_t* b = q.blob(1, &n);
-            page->first.assign(reinterpret_cast<const char*>(b), b ? n : 0);
-            b = q.blob(2, &n);
-            page->body.assign(reinterpret_cast<const char*>(b), b ? n : 0);
-            page->id = q.integer(0);
-            *found = true;
-        }
+        if (STATUS st = takePage(q, page, found)) return st;
     }
     if (!*found && orFirst) {
         Stmt q(file, "SELECT id, first, body FROM view_pages WHERE ix = ?1 ORDER BY first LIMIT 1");
         if (STATUS st = q.status()) return st;
         q.bind(1, ix);
-        int rc = q.step();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
-        if (rc == SQLITE_ROW) {
-            size_t n = 0;
-            const uint8_t* b = q.blob(1, &n);
-            page->first.assign(reinterpret_cast<const char*>(b), b ? n : 0);
-            b = q.blob(2, &n);
-            page->body.assign(reinterpret_cast<const char*>(b), b ? n : 0);
-            page->id = q.integer(0);
-            *found = true;
-        }
+        if (STATUS st = takePage(q, page, found)) return st;
     }
     if (*found && !parsePage(reinterpret_cast<const uint8_t*>(page->body.data()), page->body.size(), &page->entries))
         return ERR_CORRUPT;
