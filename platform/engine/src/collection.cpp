@@ -4,7 +4,9 @@
 #include "collection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 namespace eng {
@@ -221,17 +223,34 @@ void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
 
 // Entry bytes as the read mask lays them out, little-endian and packed. The room grows ahead
 // of the writes (uninitialised: every byte handed out is written first), so that each field is
-// a plain store.
+// a plain store. The bytes become the caller's memory block without a copy.
 class Out {
 public:
-    // Room for n more bytes.
+    // Room for n more bytes (throws std::bad_alloc when there is none).
     void room(size_t n) {
         if (capacity_ - used_ >= n) return;
         const size_t capacity = std::max(used_ + n, capacity_ * 2);
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
-        if (used_) std::memcpy(grown.get(), b_.get(), used_);
-        b_ = std::move(grown);
+        // An allocation that a test may make fail, as the engine's operator new.
+        if (allocationFails()) throw std::bad_alloc();
+        void* grown = std::realloc(b_.get(), capacity);
+        if (!grown) throw std::bad_alloc();
+        b_.release();
+        b_.reset(static_cast<uint8_t*>(grown));
         capacity_ = capacity;
+    }
+    // The bytes as a memory block.
+    STATUS toBlock(MEMHANDLE* handle) {
+        if (capacity_ > 2 * used_ + 256) {
+            // Much room left over (the last entries of a view): given back first.
+            if (void* fitted = std::realloc(b_.get(), used_ ? used_ : 1)) {
+                b_.release();
+                b_.reset(static_cast<uint8_t*>(fitted));
+                capacity_ = used_ ? used_ : 1;
+            }
+        }
+        const size_t capacity = capacity_, used = used_;
+        capacity_ = used_ = 0;
+        return adoptMem(0, b_.release(), static_cast<DWORD>(used), capacity, handle);
     }
     void put16(uint32_t v) {
         room(2);
@@ -247,8 +266,8 @@ public:
     }
     // The same within room asked for before.
     void put16Within(uint32_t v) {
-        b_[used_] = static_cast<uint8_t>(v & 0xFF);
-        b_[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        b_.get()[used_] = static_cast<uint8_t>(v & 0xFF);
+        b_.get()[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
         used_ += 2;
     }
     void put32Within(uint32_t v) {
@@ -264,7 +283,10 @@ public:
     const uint8_t* data() const { return b_.get(); }
 
 private:
-    std::unique_ptr<uint8_t[]> b_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> b_;
     size_t capacity_ = 0;
     size_t used_ = 0;
 };
@@ -455,10 +477,11 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
         else
             s.position(last.index, position);
     }
+    const size_t length = out.size();
     if (buffer && returnCount > 0 && returned > 0) {
-        if (STATUS st = newMem(0, out.data(), static_cast<DWORD>(out.size()), buffer)) return st;
+        if (STATUS st = out.toBlock(buffer)) return st;
     }
-    if (bufferLength) *bufferLength = static_cast<WORD>(out.size());
+    if (bufferLength) *bufferLength = static_cast<WORD>(length);
     if (entriesSkipped) *entriesSkipped = skipped;
     if (entriesReturned) *entriesReturned = returned;
     if (signalFlags) *signalFlags = signal;
