@@ -140,14 +140,18 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 // the row of a note that belongs is stored, and kept (without its summary) when asked.
 class RowTaker {
 public:
-    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix, bool fresh)
-        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(fresh), maker_(entryFile, design) {}
+    // oldRows: the index's rows of the notes to visit, read before (a note without one has
+    // none to go); null for a new index.
+    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix,
+             const std::unordered_map<NOTEID, DocRow>* oldRows)
+        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(oldRows == nullptr),
+          rows_(oldRows), maker_(entryFile, design) {}
     // members: a folder's contents (ascending) when known, else the folder is asked per note.
     void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
     STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
                       size_t size) {
         if (!fresh_)
-            if (STATUS s = deletePagedRows(entryFile_, ix_, id)) return s;
+            if (STATUS s = dropOldRow(id)) return s;
         if (deleted) return NOERROR;
         bool member = !design_.folder;
         if (design_.folder && members_) {
@@ -161,9 +165,9 @@ public:
         if (!belongs) return NOERROR;
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
         if (fresh_) {
+            // A new index makes its pages at the end, in one pass.
             rows.push_back(DocRow{row_.note, row_.parent, row_.key});
         } else if (row_.parent == 0) {
-            // A new index makes its pages at the end, in one pass.
             if (STATUS s = pagePut(entryFile_, ix_, row_.key, row_.summary)) return s;
         }
         return NOERROR;
@@ -171,11 +175,20 @@ public:
     std::vector<DocRow> rows;  // the rows made, for a new index
 
 private:
+    // The old row of a note goes, from its page too.
+    STATUS dropOldRow(NOTEID id) {
+        auto it = rows_->find(id);
+        if (it == rows_->end()) return NOERROR;
+        if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+        return it->second.parent == 0 ? pageErase(entryFile_, ix_, it->second.key) : NOERROR;
+    }
+
     DbFile& viewFile_;
     DbFile& entryFile_;
     const Design& design_;
     int64_t ix_;
     bool fresh_;
+    const std::unordered_map<NOTEID, DocRow>* rows_;
     RowMaker maker_;
     const std::vector<NOTEID>* members_ = nullptr;
     Row row_;
@@ -214,7 +227,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
         state->id = sqlite3_last_insert_rowid(entryFile.sql);
         state->gen = 1;
     }
-    RowTaker taker(viewFile, entryFile, *design, state->id, true);
+    RowTaker taker(viewFile, entryFile, *design, state->id, nullptr);
     if (design->folder) {
         // Only the folder's documents are read: the cost follows the folder, not the database.
         taker.knownMembers(&members);
@@ -317,7 +330,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         if ((st = familyOf(id, old, &main, &found))) return st;
         if (found) out.push_back(std::move(main));
     }
-    RowTaker taker(viewFile, entryFile, design, state->id, false);
+    RowTaker taker(viewFile, entryFile, design, state->id, &before);
     if (contents) taker.knownMembers(&members);
     if ((st = visitNoteIds(entryFile, ids, std::ref(taker)))) return st;
     // The families after the change: those of the notes, and those taken out (still there).

@@ -122,8 +122,6 @@ STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed);
 // A main document's key and summary put in (in place of one with the same key) or taken out.
 STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector<uint8_t>& summary);
 STATUS pageErase(DbFile& file, int64_t ix, std::string_view key);
-// deleteRows, with the pages of the rows of main documents.
-STATUS deletePagedRows(DbFile& file, int64_t ix, NOTEID note);
 
 // The view index of a view in its entry database, brought up to date (or built) on request and
 // kept in memory per open database file.

@@ -211,25 +211,5 @@ STATUS pageErase(DbFile& file, int64_t ix, std::string_view key) {
     return entries.empty() ? deletePage(file, page.id) : writePage(file, page, page.first, bodyOf(entries, 0, entries.size()));
 }
 
-STATUS deletePagedRows(DbFile& file, int64_t ix, NOTEID note) {
-    std::vector<std::string> keys;
-    {
-        Stmt q(file, "SELECT key FROM view_rows INDEXED BY view_rows_by_note WHERE ix = ?1 AND note = ?2 AND parent = 0");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, ix).bind(2, static_cast<int64_t>(note));
-        int rc;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            size_t n = 0;
-            const uint8_t* key = q.blob(0, &n);
-            keys.emplace_back(reinterpret_cast<const char*>(key), key ? n : 0);
-        }
-        if (rc != SQLITE_DONE) return sqlStatus(rc);
-    }
-    if (STATUS st = deleteRows(file, ix, note)) return st;
-    for (const std::string& key : keys)
-        if (STATUS st = pageErase(file, ix, key)) return st;
-    return NOERROR;
-}
-
 }  // namespace view
 }  // namespace eng
