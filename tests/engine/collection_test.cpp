@@ -177,6 +177,32 @@ TEST_F(Collections, TheIndexTakesInChangedNotesAndEachCollectionKeepsItsSnapshot
     EngCollectionClose(after);
 }
 
+// Column values come from the stored pages of the index: they follow a view that empties and
+// fills again, with keys before, between and after the ones it held.
+TEST_F(Collections, ValuesFollowAViewThatEmptiesAndFillsAgain) {
+    HCOLLECTION c = openView();
+    auto values = [&] {
+        std::string out;
+        for (const EntryRead& e : readAll(c)) {
+            for (const auto& v : e.values) out += v.second + ",";
+            out += ";";
+        }
+        return out;
+    };
+    ASSERT_EQ(readAll(c).size(), 6u);
+    for (NOTEID id : {a1_, a2_, b1_}) ASSERT_EQ(EngNoteDelete(db_, id, 0), 0);
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    EXPECT_EQ(values(), "");
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "m"}, {"Subject", "middle"}});
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "a"}, {"Subject", "first"}});
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "z"}, {"Subject", "last"}});
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "m"}, {"Subject", "later"}});
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    EXPECT_EQ(values(), "a,;a,first,;m,;m,later,;m,middle,;z,;z,last,;");
+    EngCollectionClose(c);
+}
+
 TEST_F(Collections, AMissingIndexIsBuiltUnlessForbidden) {
     HCOLLECTION c = 0;
     EXPECT_EQ(EngCollectionOpen(db_, db_, view_, COLLECTION_OPEN_NO_CREATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
