@@ -177,6 +177,32 @@ TEST_F(Collections, TheIndexTakesInChangedNotesAndEachCollectionKeepsItsSnapshot
     EngCollectionClose(after);
 }
 
+// Column values come from the stored pages of the index: they follow a view that empties and
+// fills again, with keys before, between and after the ones it held.
+TEST_F(Collections, ValuesFollowAViewThatEmptiesAndFillsAgain) {
+    HCOLLECTION c = openView();
+    auto values = [&] {
+        std::string out;
+        for (const EntryRead& e : readAll(c)) {
+            for (const auto& v : e.values) out += v.second + ",";
+            out += ";";
+        }
+        return out;
+    };
+    ASSERT_EQ(readAll(c).size(), 6u);
+    for (NOTEID id : {a1_, a2_, b1_}) ASSERT_EQ(EngNoteDelete(db_, id, 0), 0);
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    EXPECT_EQ(values(), "");
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "m"}, {"Subject", "middle"}});
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "a"}, {"Subject", "first"}});
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "z"}, {"Subject", "last"}});
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "m"}, {"Subject", "later"}});
+    ASSERT_EQ(EngCollectionUpdate(c), 0);
+    EXPECT_EQ(values(), "a,;a,first,;m,;m,later,;m,middle,;z,;z,last,;");
+    EngCollectionClose(c);
+}
+
 TEST_F(Collections, AMissingIndexIsBuiltUnlessForbidden) {
     HCOLLECTION c = 0;
     EXPECT_EQ(EngCollectionOpen(db_, db_, view_, COLLECTION_OPEN_NO_CREATE, 0, &c, nullptr, nullptr, nullptr, nullptr),
@@ -417,6 +443,55 @@ TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
     kept = openView(0);
     EXPECT_EQ(shape(readAll(kept)), before);
     EngCollectionClose(kept);
+}
+
+// The summaries of main documents are also kept packed into pages, read in key order: pages that
+// a file written before them lacks are made on open, and damaged ones are not trusted (the
+// entries read as the rows say, and the pages are made anew at the next change).
+TEST_F(ChangingView, MissingOrDamagedPagesReadAsTheRows) {
+    HCOLLECTION c = openView();
+    const std::string before = shape(readAll(c));
+    EngCollectionClose(c);
+    auto onFile = [&](const std::string& sql, int64_t* pages = nullptr) {
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.clear();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        if (pages) {
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM view_pages", -1, &q, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            *pages = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(raw);
+        db_ = openDb("test.qsf");
+    };
+    for (const char* damage :
+         {"DROP TABLE view_pages",  // a file from before the pages
+          "UPDATE view_pages SET body = x'0500000041' WHERE id % 3 = 0",  // lengths past the end
+          "UPDATE view_pages SET body = substr(body, 1, length(body) - 3) WHERE id % 2 = 0",
+          "UPDATE view_pages SET body = x'FFFFFFFF'"}) {
+        ASSERT_NO_FATAL_FAILURE(onFile(damage));
+        c = openView();
+        EXPECT_EQ(shape(readAll(c)), before) << damage;
+        EngCollectionClose(c);
+    }
+    int64_t pages = 0;
+    ASSERT_NO_FATAL_FAILURE(onFile("SELECT 1", &pages));
+    EXPECT_GT(pages, 20) << "pages made again for the file without them";
+    // Changes over damaged pages: the index brought up to date reads as one built anew.
+    ASSERT_NO_FATAL_FAILURE(onFile("UPDATE view_pages SET body = x'0100'"));
+    for (int k = 0; k < 40; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+    c = openView();
+    HCOLLECTION fresh = 0;
+    ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh, nullptr,
+                                nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
+    EngCollectionClose(fresh);
+    EngCollectionClose(c);
 }
 
 class FindByKey : public Collections {

@@ -4,7 +4,9 @@
 #include "collection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 namespace eng {
@@ -221,30 +223,58 @@ void hitPosition(uint32_t hit, COLLECTIONPOSITION* pos) {
 
 // Entry bytes as the read mask lays them out, little-endian and packed. The room grows ahead
 // of the writes (uninitialised: every byte handed out is written first), so that each field is
-// a plain store.
+// a plain store. The bytes become the caller's memory block without a copy.
 class Out {
 public:
-    // Room for n more bytes.
+    // Room for n more bytes (throws std::bad_alloc when there is none).
     void room(size_t n) {
         if (capacity_ - used_ >= n) return;
         const size_t capacity = std::max(used_ + n, capacity_ * 2);
-        std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
-        if (used_) std::memcpy(grown.get(), b_.get(), used_);
-        b_ = std::move(grown);
+        // An allocation that a test may make fail, as the engine's operator new.
+        if (allocationFails()) throw std::bad_alloc();
+        void* grown = std::realloc(b_.get(), capacity);
+        if (!grown) throw std::bad_alloc();
+        b_.release();
+        b_.reset(static_cast<uint8_t*>(grown));
         capacity_ = capacity;
+    }
+    // The bytes as a memory block.
+    STATUS toBlock(MEMHANDLE* handle) {
+        if (capacity_ > 2 * used_ + 256) {
+            // Much room left over (the last entries of a view): given back first.
+            if (void* fitted = std::realloc(b_.get(), used_ ? used_ : 1)) {
+                b_.release();
+                b_.reset(static_cast<uint8_t*>(fitted));
+                capacity_ = used_ ? used_ : 1;
+            }
+        }
+        const size_t capacity = capacity_, used = used_;
+        capacity_ = used_ = 0;
+        return adoptMem(0, b_.release(), static_cast<DWORD>(used), capacity, handle);
     }
     void put16(uint32_t v) {
         room(2);
-        b_[used_] = static_cast<uint8_t>(v & 0xFF);
-        b_[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        used_ += 2;
+        put16Within(v);
     }
     void put32(uint32_t v) {
-        put16(v & 0xFFFF);
-        put16(v >> 16);
+        room(4);
+        put32Within(v);
     }
     void put(const void* bytes, size_t n) {
         room(n);
+        putWithin(bytes, n);
+    }
+    // The same within room asked for before.
+    void put16Within(uint32_t v) {
+        b_.get()[used_] = static_cast<uint8_t>(v & 0xFF);
+        b_.get()[used_ + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        used_ += 2;
+    }
+    void put32Within(uint32_t v) {
+        put16Within(v & 0xFFFF);
+        put16Within(v >> 16);
+    }
+    void putWithin(const void* bytes, size_t n) {
         if (n) std::memcpy(b_.get() + used_, bytes, n);
         used_ += n;
     }
@@ -253,7 +283,10 @@ public:
     const uint8_t* data() const { return b_.get(); }
 
 private:
-    std::unique_ptr<uint8_t[]> b_;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> b_;
     size_t capacity_ = 0;
     size_t used_ = 0;
 };
@@ -349,9 +382,14 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             returnAnchor = level == 0 ? 0 : static_cast<uint8_t>(level - 1);
         }
     }
+    // Without level limits the next entry is the neighbour.
+    const bool nextNeighbour =
+        !hitMode && returnCode == NAVIGATE_NEXT && (returnNavigation & (NAVIGATE_MINLEVEL | NAVIGATE_MAXLEVEL)) == 0;
     // The entry the return navigation reaches from one returned, or none.
     auto advance = [&](const Planned& from, Planned* to) {
-        if (hitMode) {
+        if (nextNeighbour) {
+            *to = {from.index + 1 < s.size() ? from.index + 1 : kNone, 0};
+        } else if (hitMode) {
             const uint32_t next = stepHit(c, returnCode, from.hit);
             *to = {next == 0 ? kNone : c.hits[next - 1], next};
         } else {
@@ -372,19 +410,25 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     bool posKnown = false;  // pos names the entry before (a walk in collection order keeps it step by step)
     size_t hint = 0;
     Planned item = first, last = first;
+    // The most an entry's fields before its summary take.
+    constexpr size_t kFieldsMax = 4 + 2 + 3 * 4 + 3 * 2 + COLLECTIONPOSITION_USED(COLLECTION_MAX_LEVEL);
+    const bool anyUnread = !c.unread.empty();
     while (returnCount > 0) {
         const Entry& e = s.at(item.index, &hint);
         const size_t start = out.size();
-        if (readMask & READ_MASK_NOTEID) out.put32(e.id);
-        if (readMask & READ_MASK_NOTECLASS) out.put16(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
+        out.room(kFieldsMax);
+        if (readMask & READ_MASK_NOTEID) out.put32Within(e.id);
+        if (readMask & READ_MASK_NOTECLASS) out.put16Within(isCategory(e) ? 0 : NOTE_CLASS_DOCUMENT);
         COLLECTION_COUNTS k{};
         if (counts) k = countsOf(c, returnWalk, item.index);
-        if (readMask & READ_MASK_INDEXSIBLINGS) out.put32(c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
-        if (readMask & READ_MASK_INDEXCHILDREN) out.put32(c.ftResult ? 0 : k.Children);
-        if (readMask & READ_MASK_INDEXDESCENDANTS) out.put32(c.ftResult ? 0 : k.Descendants);
-        if (readMask & READ_MASK_INDENTLEVELS) out.put16(s.indent(e));
-        if (readMask & READ_MASK_SCORE) out.put16(c.ftResult ? c.scores[item.hit - 1] : 0);
-        if (readMask & READ_MASK_INDEXANYUNREAD) out.put16(counts ? k.AnyUnread : (returnWalk.unread(item.index) ? 1 : 0));
+        if (readMask & READ_MASK_INDEXSIBLINGS)
+            out.put32Within(c.ftResult ? static_cast<uint32_t>(c.hits.size()) : k.Siblings);
+        if (readMask & READ_MASK_INDEXCHILDREN) out.put32Within(c.ftResult ? 0 : k.Children);
+        if (readMask & READ_MASK_INDEXDESCENDANTS) out.put32Within(c.ftResult ? 0 : k.Descendants);
+        if (readMask & READ_MASK_INDENTLEVELS) out.put16Within(s.indent(e));
+        if (readMask & READ_MASK_SCORE) out.put16Within(c.ftResult ? c.scores[item.hit - 1] : 0);
+        if (readMask & READ_MASK_INDEXANYUNREAD)
+            out.put16Within(counts ? k.AnyUnread : (anyUnread && returnWalk.unread(item.index) ? 1 : 0));
         if (readMask & READ_MASK_INDEXPOSITION) {
             if (c.ftResult) {
                 hitPosition(item.hit, &pos);
@@ -399,7 +443,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
                 s.position(item.index, &pos);
             }
             posKnown = !c.ftResult;
-            out.put(&pos, COLLECTIONPOSITION_USED(pos.Level));
+            out.putWithin(&pos, COLLECTIONPOSITION_USED(pos.Level));
         }
         if (readMask & READ_MASK_SUMMARY) {
             const uint8_t* summary = nullptr;
@@ -433,10 +477,11 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
         else
             s.position(last.index, position);
     }
+    const size_t length = out.size();
     if (buffer && returnCount > 0 && returned > 0) {
-        if (STATUS st = newMem(0, out.data(), static_cast<DWORD>(out.size()), buffer)) return st;
+        if (STATUS st = out.toBlock(buffer)) return st;
     }
-    if (bufferLength) *bufferLength = static_cast<WORD>(out.size());
+    if (bufferLength) *bufferLength = static_cast<WORD>(length);
     if (entriesSkipped) *entriesSkipped = skipped;
     if (entriesReturned) *entriesReturned = returned;
     if (signalFlags) *signalFlags = signal;

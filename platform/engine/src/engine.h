@@ -199,6 +199,9 @@ MemBlock* findMem(MEMHANDLE handle);
 MemBlock* findMemContaining(const void* address, size_t* available);
 // Allocates a block holding a copy of the bytes (zero-filled when bytes is null).
 STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
+// Makes a block of bytes allocated with malloc (capacity bytes, size of them in use), which it
+// takes over: they are freed with the block, or at once when it cannot be made.
+STATUS adoptMem(WORD type, uint8_t* data, DWORD size, size_t capacity, MEMHANDLE* handle);
 STATUS reallocMem(MemBlock* block, DWORD size);
 // Locks a block and gives its address (the block can be found from addresses into it from
 // its first lock on).

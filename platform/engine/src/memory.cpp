@@ -90,16 +90,24 @@ MemBlock* findMem(MEMHANDLE handle) { return find<MemBlock>(handle, Kind::Memory
 STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     if (!handle) return ERR_BAD_PARAM;
     *handle = NULLHANDLE;
-    auto block = std::make_unique<MemBlock>();
     // Never a null data pointer, so a lock of an empty block still gives an address.
-    block->data = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-    if (!block->data) return ERR_MEMORY;
-    if (bytes && size)
-        std::memcpy(block->data, bytes, size);
-    else
-        std::memset(block->data, 0, size ? size : 1);
+    // Bytes to copy are not zeroed first.
+    const bool copy = bytes && size;
+    auto* data = static_cast<uint8_t*>(copy ? std::malloc(size) : std::calloc(size ? size : 1, 1));
+    if (!data) return ERR_MEMORY;
+    if (copy) std::memcpy(data, bytes, size);
+    return adoptMem(type, data, size, size ? size : 1, handle);
+}
+
+STATUS adoptMem(WORD type, uint8_t* data, DWORD size, size_t capacity, MEMHANDLE* handle) {
+    std::unique_ptr<uint8_t, void (*)(void*)> taken(data, std::free);
+    if (!handle) return ERR_BAD_PARAM;
+    *handle = NULLHANDLE;
+    if (!data || capacity < size || capacity == 0) return ERR_BAD_PARAM;
+    auto block = std::make_unique<MemBlock>();
+    block->data = taken.release();
     block->size = size;
-    block->capacity = size ? size : 1;
+    block->capacity = capacity;
     block->type = type;
     static uint64_t serials = 0;
     block->serial = ++serials;

@@ -87,7 +87,9 @@ public:
         return k.key(k.entries[i - starts_[c]]);
     }
     // The response depth of an entry (0 for categories and main documents).
-    uint16_t indent(const Entry& e) const;
+    uint16_t indent(const Entry& e) const {
+        return isCategoryEntry(e) || e.level <= categories_ ? 0 : static_cast<uint16_t>(e.level - categories_);
+    }
 
     // The last index before i of an entry no deeper than level, or kNone.
     uint32_t prevAtMost(uint32_t i, uint8_t level) const;

@@ -58,7 +58,10 @@ STATUS ensureTables(DbFile& file) {
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
                      "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);"
-                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;");
+                     "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;"
+                     "CREATE TABLE IF NOT EXISTS view_pages(id INTEGER PRIMARY KEY, ix INTEGER NOT NULL,"
+                     " first BLOB NOT NULL, body BLOB NOT NULL);"
+                     "CREATE UNIQUE INDEX IF NOT EXISTS view_pages_by_key ON view_pages(ix, first);");
     if (st == NOERROR) v.tables = true;
     return st;
 }
@@ -137,14 +140,18 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
 // the row of a note that belongs is stored, and kept (without its summary) when asked.
 class RowTaker {
 public:
-    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix, bool fresh)
-        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(fresh), maker_(entryFile, design) {}
+    // oldRows: the index's rows of the notes to visit, read before (a note without one has
+    // none to go); null for a new index.
+    RowTaker(DbFile& viewFile, DbFile& entryFile, const Design& design, int64_t ix,
+             const std::unordered_map<NOTEID, DocRow>* oldRows)
+        : viewFile_(viewFile), entryFile_(entryFile), design_(design), ix_(ix), fresh_(oldRows == nullptr),
+          rows_(oldRows), maker_(entryFile, design) {}
     // members: a folder's contents (ascending) when known, else the folder is asked per note.
     void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
     STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
                       size_t size) {
         if (!fresh_)
-            if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+            if (STATUS s = dropOldRow(id)) return s;
         if (deleted) return NOERROR;
         bool member = !design_.folder;
         if (design_.folder && members_) {
@@ -157,17 +164,31 @@ public:
         if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
         if (!belongs) return NOERROR;
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
-        if (fresh_) rows.push_back(DocRow{row_.note, row_.parent, row_.key});
+        if (fresh_) {
+            // A new index makes its pages at the end, in one pass.
+            rows.push_back(DocRow{row_.note, row_.parent, row_.key});
+        } else if (row_.parent == 0) {
+            if (STATUS s = pagePut(entryFile_, ix_, row_.key, row_.summary)) return s;
+        }
         return NOERROR;
     }
     std::vector<DocRow> rows;  // the rows made, for a new index
 
 private:
+    // The old row of a note goes, from its page too.
+    STATUS dropOldRow(NOTEID id) {
+        auto it = rows_->find(id);
+        if (it == rows_->end()) return NOERROR;
+        if (STATUS s = deleteRows(entryFile_, ix_, id)) return s;
+        return it->second.parent == 0 ? pageErase(entryFile_, ix_, it->second.key) : NOERROR;
+    }
+
     DbFile& viewFile_;
     DbFile& entryFile_;
     const Design& design_;
     int64_t ix_;
     bool fresh_;
+    const std::unordered_map<NOTEID, DocRow>* rows_;
     RowMaker maker_;
     const std::vector<NOTEID>* members_ = nullptr;
     Row row_;
@@ -206,7 +227,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
         state->id = sqlite3_last_insert_rowid(entryFile.sql);
         state->gen = 1;
     }
-    RowTaker taker(viewFile, entryFile, *design, state->id, true);
+    RowTaker taker(viewFile, entryFile, *design, state->id, nullptr);
     if (design->folder) {
         // Only the folder's documents are read: the cost follows the folder, not the database.
         taker.knownMembers(&members);
@@ -215,6 +236,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
         st = visitNotes(entryFile, 0, true, std::ref(taker));
     }
     if (st) return st;
+    if ((st = buildPages(entryFile, state->id))) return st;
     if ((st = tx.commit())) return st;
     state->design = design->modified;
     state->stamp = stamp;
@@ -308,7 +330,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         if ((st = familyOf(id, old, &main, &found))) return st;
         if (found) out.push_back(std::move(main));
     }
-    RowTaker taker(viewFile, entryFile, design, state->id, false);
+    RowTaker taker(viewFile, entryFile, design, state->id, &before);
     if (contents) taker.knownMembers(&members);
     if ((st = visitNoteIds(entryFile, ids, std::ref(taker)))) return st;
     // The families after the change: those of the notes, and those taken out (still there).
@@ -388,6 +410,13 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         } else if (st) {
             return st;
         } else {
+            // A file written before the pages were kept gets them now.
+            bool needed = false;
+            if ((st = pagesNeeded(*entryFile, stored.id, &needed))) return st;
+            if (needed) {
+                Transaction tx(*entryFile);
+                if ((st = tx.status()) || (st = buildPages(*entryFile, stored.id)) || (st = tx.commit())) return st;
+            }
             state = stored;
             state.designData = design;
             state.snapshot = std::move(snapshot);
@@ -427,6 +456,7 @@ STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (STATUS st = rows.status()) return st;
     rows.bind(1, stored.id);
     if (STATUS st = rows.run()) return st;
+    if (STATUS st = dropPages(entryFile, stored.id)) return st;
     Stmt index(entryFile, "DELETE FROM view_index WHERE id = ?1");
     if (STATUS st = index.status()) return st;
     index.bind(1, stored.id);

@@ -84,6 +84,45 @@ std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRo
 // Whether a stored key is one the design makes for the note: its components, then the note ID.
 bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
 
+// ---- Pages of the view index (viewpages.cpp) ------------------------------------------------
+// The main documents' keys and summaries in key order, packed many to a row of view_pages, kept
+// in step with view_rows in the same transactions.
+
+struct PageEntry {
+    std::string_view key;
+    std::string_view summary;
+};
+// The entry of a page body at *at, which moves past it; false when the bytes do not hold one.
+inline bool nextPageEntry(const uint8_t* bytes, size_t size, size_t* at, PageEntry* entry) {
+    auto length = [bytes](size_t p) {
+        return static_cast<size_t>(bytes[p]) | static_cast<size_t>(bytes[p + 1]) << 8 |
+               static_cast<size_t>(bytes[p + 2]) << 16 | static_cast<size_t>(bytes[p + 3]) << 24;
+    };
+    size_t p = *at;
+    if (size - p < 4) return false;
+    const size_t keyLength = length(p);
+    p += 4;
+    if (size - p < keyLength) return false;
+    entry->key = std::string_view(reinterpret_cast<const char*>(bytes + p), keyLength);
+    p += keyLength;
+    if (size - p < 4) return false;
+    const size_t summaryLength = length(p);
+    p += 4;
+    if (size - p < summaryLength) return false;
+    entry->summary = std::string_view(reinterpret_cast<const char*>(bytes + p), summaryLength);
+    *at = p + summaryLength;
+    return true;
+}
+bool parsePage(const uint8_t* bytes, size_t size, std::vector<PageEntry>* entries);
+// The pages of an index made anew from its rows, or dropped.
+STATUS buildPages(DbFile& file, int64_t ix);
+STATUS dropPages(DbFile& file, int64_t ix);
+// Whether an index has main documents but no pages (a file written before pages were kept).
+STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed);
+// A main document's key and summary put in (in place of one with the same key) or taken out.
+STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector<uint8_t>& summary);
+STATUS pageErase(DbFile& file, int64_t ix, std::string_view key);
+
 // The view index of a view in its entry database, brought up to date (or built) on request and
 // kept in memory per open database file.
 struct IndexState;
@@ -115,12 +154,27 @@ public:
     STATUS byNote(NOTEID note, const uint8_t** bytes, size_t* size);
 
 private:
+    // byKey over the pages; *fallBack when they cannot serve (none, or damaged).
+    STATUS pageByKey(std::string_view key, const uint8_t** bytes, size_t* size, bool* fallBack);
+    STATUS startPages(std::string_view key, bool* fallBack);
+    STATUS nextPage();
+    // byKey over the rows of view_rows, one by one.
+    STATUS rowByKey(std::string_view key, const uint8_t** bytes, size_t* size);
+
     DbFile& file_;
     int64_t index_;
     sqlite3_stmt* scan_ = nullptr;
     bool done_ = false;  // the scan passed the last row
     bool row_ = false;   // the scan stands on a row
     std::vector<uint8_t> kept_;
+    // The page scan: the page it stands on (valid until the next step) and the offset read to.
+    sqlite3_stmt* pages_ = nullptr;
+    bool pagesStarted_ = false;
+    bool pagesDone_ = false;
+    bool useRows_ = false;  // the pages cannot serve: the rows do
+    const uint8_t* page_ = nullptr;
+    size_t pageSize_ = 0;
+    size_t pageAt_ = 0;
 };
 
 // The view index of a view is no longer wanted (the view was deleted): its stored rows and

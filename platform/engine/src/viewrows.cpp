@@ -265,14 +265,101 @@ bool wholeSummary(const uint8_t* bytes, size_t size) { return bytes && size >= 4
 }  // namespace
 
 SummaryReader::~SummaryReader() {
-    // The scan is the file's kept statement: reset for the next reader (only one reads at a
+    // The scans are the file's kept statements: reset for the next reader (only one reads at a
     // time, under the engine's lock).
-    if (!scan_) return;
-    sqlite3_reset(scan_);
-    sqlite3_clear_bindings(scan_);
+    for (sqlite3_stmt* s : {scan_, pages_}) {
+        if (!s) continue;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    }
 }
 
 STATUS SummaryReader::byKey(std::string_view key, const uint8_t** bytes, size_t* size) {
+    if (!useRows_) {
+        bool fallBack = false;
+        if (STATUS st = pageByKey(key, bytes, size, &fallBack)) return st;
+        if (!fallBack) return NOERROR;
+        useRows_ = true;
+    }
+    return rowByKey(key, bytes, size);
+}
+
+STATUS SummaryReader::startPages(std::string_view key, bool* fallBack) {
+    pagesStarted_ = true;
+    // The scan starts at the page whose range holds the key (or at the first page).
+    std::string first;
+    {
+        Stmt q(file_, "SELECT first FROM view_pages WHERE ix = ?1 AND first <= ?2 ORDER BY first DESC LIMIT 1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, index_).bindStatic(2, key.data(), key.size());
+        const int rc = q.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+        if (rc == SQLITE_ROW) {
+            size_t n = 0;
+            const uint8_t* b = q.blob(0, &n);
+            first.assign(reinterpret_cast<const char*>(b), b ? n : 0);
+        }
+    }
+    int rc = SQLITE_OK;
+    pages_ = file_.statement("SELECT body FROM view_pages WHERE ix = ?1 AND first >= ?2 ORDER BY first", &rc);
+    if (!pages_) return sqlStatus(rc);
+    if ((rc = sqlite3_bind_int64(pages_, 1, index_)) != SQLITE_OK ||
+        (rc = first.empty() ? sqlite3_bind_zeroblob(pages_, 2, 0)
+                            : sqlite3_bind_blob(pages_, 2, first.data(), static_cast<int>(first.size()), SQLITE_TRANSIENT)) !=
+            SQLITE_OK)
+        return sqlStatus(rc);
+    if (STATUS st = nextPage()) return st;
+    // No pages at all: the rows serve (they hold nothing either, or the pages are not made yet).
+    *fallBack = pagesDone_;
+    return NOERROR;
+}
+
+STATUS SummaryReader::nextPage() {
+    const int rc = sqlite3_step(pages_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+    pagesDone_ = rc == SQLITE_DONE;
+    page_ = pagesDone_ ? nullptr : static_cast<const uint8_t*>(sqlite3_column_blob(pages_, 0));
+    pageSize_ = page_ ? static_cast<size_t>(sqlite3_column_bytes(pages_, 0)) : 0;
+    pageAt_ = 0;
+    return NOERROR;
+}
+
+STATUS SummaryReader::pageByKey(std::string_view key, const uint8_t** bytes, size_t* size, bool* fallBack) {
+    *bytes = kNoValues;
+    *size = sizeof kNoValues;
+    if (!pagesStarted_) {
+        if (STATUS st = startPages(key, fallBack); st || *fallBack) return st;
+    }
+    // Entries the snapshot does not hold (documents that changed since) are passed over.
+    PageEntry e;
+    while (!pagesDone_) {
+        if (pageAt_ >= pageSize_) {
+            if (STATUS st = nextPage()) return st;
+            continue;
+        }
+        size_t at = pageAt_;
+        if (!nextPageEntry(page_, pageSize_, &at, &e)) {
+            *fallBack = true;  // a damaged page: not trusted
+            return NOERROR;
+        }
+        const int order = e.key.compare(key);
+        if (order < 0) {
+            pageAt_ = at;
+            continue;
+        }
+        if (order > 0) return NOERROR;
+        pageAt_ = at;  // taken: the bytes stay until the next call
+        const auto* s = reinterpret_cast<const uint8_t*>(e.summary.data());
+        if (wholeSummary(s, e.summary.size())) {
+            *bytes = s;
+            *size = e.summary.size();
+        }
+        return NOERROR;
+    }
+    return NOERROR;
+}
+
+STATUS SummaryReader::rowByKey(std::string_view key, const uint8_t** bytes, size_t* size) {
     *bytes = kNoValues;
     *size = sizeof kNoValues;
     int rc = SQLITE_OK;

@@ -87,10 +87,6 @@ void Snapshot::copyLeads() {
     leadBytes_.shrink_to_fit();
 }
 
-uint16_t Snapshot::indent(const Entry& e) const {
-    return isCategoryEntry(e) || e.level <= categories_ ? 0 : static_cast<uint16_t>(e.level - categories_);
-}
-
 uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
     if (i == 0 || i > size()) return kNone;
     if (level + 1 >= levels_) return i - 1;
