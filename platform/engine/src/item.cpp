@@ -214,6 +214,12 @@ STATUS adoptItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value,
     return addItem(note, name, flags, value, block, length, added);
 }
 
+STATUS appendBlock(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
+                   Item** added) {
+    if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
+    return addItem(note, name, flags, value, block, length, added);
+}
+
 AppendedItems::AppendedItems(Note& note)
     : note_(note), count_(note.items.size()), nextSlot_(note.nextSlot), nextOrder_(note.nextOrder) {}
 

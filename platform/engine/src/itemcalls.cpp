@@ -59,7 +59,8 @@ STATUS appendValue(NOTEHANDLE note, WORD flags, const char* name, WORD nameLengt
     if (valueLength) std::memcpy(data + 2, value, valueLength);
     if (STATUS st = checkNewValue(flags, data, length)) return st;
     Item* added = nullptr;
-    if (STATUS st = adoptItem(*n, std::string_view(name, nameLength), flags, h.get(), length, &added)) return st;
+    if (STATUS st = appendBlock(*n, std::string_view(name, nameLength), flags, h.get(), block, length, &added))
+        return st;
     h.release();
     return report(note, *added, item, nullptr, valueBlock, nullptr, data);
 }

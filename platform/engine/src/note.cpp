@@ -241,7 +241,8 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
         q.bind(1, target->id);
     else
         q.bindNull(1);
-    q.bind(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
+    // The universal ID and the items outlive the statement's step: bound without a copy.
+    q.bindStatic(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
     q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
     if (image.hasTitle)
         q.bindText(9, image.title);

@@ -213,6 +213,10 @@ STATUS appendItem(Note& note, std::string_view name, WORD flags, const void* val
 // Appends an item whose value is the memory block given (taken over by the note).
 STATUS adoptItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, DWORD length,
                  Item** added = nullptr);
+// The same for a caller that has checked the name and made the block (newItemBlock) at least
+// `length` long.
+STATUS appendBlock(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
+                   Item** added);
 // Takes an item appended during a call out again when the call fails after it: unless kept,
 // the items appended since the guard was made go, and the note's slot and order counters are
 // as before, so the note is exactly as it was.
