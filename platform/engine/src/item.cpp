@@ -93,30 +93,37 @@ STATUS textValue(const char* text, WORD length, std::string* value) {
     return NOERROR;
 }
 
-// Appends the item; its value block (known to the caller) becomes the note's.
+// Appends the item; its value block (known to the caller) becomes the note's. Room is made
+// first, so that once the note starts to change nothing can fail; the item is then made in
+// place.
 STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
                Item** added) {
-    Item item;
-    item.name.assign(name.data(), name.size());
-    item.flags = flags;
     WORD nextSlot;
-    item.slot = freeSlot(note, &nextSlot);
+    const WORD slot = freeSlot(note, &nextSlot);
+    // A new note usually gets a handful of items: the first room taken holds sixteen.
+    if (slot >= note.slotOrder.size() && note.slotOrder.capacity() <= slot)
+        note.slotOrder.reserve(std::max<size_t>(16, 2u * slot));
+    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
+    std::string itemName(name);
+    const int64_t modified = nowHundredths();
+    if (slot >= note.slotOrder.size()) {
+        if (slot == note.slotOrder.size())
+            note.slotOrder.push_back(0);
+        else
+            note.slotOrder.resize(slot + size_t{1}, 0);
+    }
+    Item& item = note.items.emplace_back();
+    item.name = std::move(itemName);
+    item.flags = flags;
+    item.slot = slot;
     item.value = value;
     item.length = length;
-    item.modified = nowHundredths();
-    // Room first: once the note starts to change, nothing can fail. A new note usually gets a
-    // handful of items: the first room taken holds sixteen.
-    if (item.slot >= note.slotOrder.size()) {
-        if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
-        note.slotOrder.resize(item.slot + size_t{1}, 0);
-    }
-    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
-    note.nextSlot = nextSlot;
+    item.modified = modified;
     item.order = note.nextOrder++;
+    note.nextSlot = nextSlot;
     block->owned = true;
-    note.slotOrder[item.slot] = item.order;
-    note.items.push_back(std::move(item));
-    if (added) *added = &note.items.back();
+    note.slotOrder[slot] = item.order;
+    if (added) *added = &item;
     return NOERROR;
 }
 
