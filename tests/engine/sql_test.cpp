@@ -3,7 +3,6 @@
 // version that tells an open whether the row read for a note's information still holds.
 #include "storage_fixture.h"
 
-#include <filesystem>
 #include <functional>
 
 namespace {
@@ -182,21 +181,4 @@ TEST_F(EngineSql, AnOpenAfterTheInformationReadsAgainOnlyWhenSomethingWasCommitt
     EXPECT_EQ(infoThenOpen([&] { sqlExec(path_, "UPDATE notes SET privileges = 3 WHERE id = 1"); }), ERR_IO)
         << "a commit of another connection";
     EXPECT_EQ(infoThenOpen([&] { rows(path_, "SELECT * FROM notes"); }), 0) << "a read changes nothing";
-}
-
-// Each frame of the log goes to the file as its header and page together: the log holds whole
-// frames, and a copy of the file with its log, without the shared index, is rebuilt from the
-// log alone (SQLite checks every frame's checksum then) with every note saved into it.
-TEST_F(EngineSql, TheLogHoldsWholeFramesThatACopyIsRebuiltFrom) {
-    NOTEID last = 0;
-    for (int i = 0; i < 20; ++i)
-        last = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "note " + std::to_string(i)}, {"Body", std::string(900, 'b')}});
-    const std::string wal = path_ + "-wal";
-    const auto size = std::filesystem::file_size(wal);
-    ASSERT_GT(size, 32u) << "the notes wait in the log";
-    EXPECT_EQ((size - 32) % (24 + 4096), 0u) << size;
-    const std::string copy = env_.file("copy.qsf");
-    std::filesystem::copy_file(path_, copy);
-    std::filesystem::copy_file(wal, copy + "-wal");
-    EXPECT_EQ(rows(copy, "SELECT count(*), max(id) FROM notes WHERE class = 1"), "21," + std::to_string(last) + ",;");
 }

@@ -1,8 +1,7 @@
 // SQLite's file operations pass through a shim over the default VFS: every open, read, write,
 // truncation, sync and deletion first asks the file seam for an injected failure, and a
 // failure (injected or real) is recorded with the database it concerns, so that the engine's
-// message names it. A log's frame header and page go to the file in one write. Everything
-// else goes straight to the default VFS.
+// message names it. Everything else goes straight to the default VFS.
 #include "files.h"
 #include "storage.h"
 
@@ -27,15 +26,6 @@ struct ShimFile {
     char* path;            // the file's path (empty for a temporary file)
     size_t subjectLength;  // the database it belongs to: the path without "-wal" or "-journal"
     const volatile void* walIndex;  // the first region of the log's shared index, while mapped
-    // A log: SQLite writes each frame as its 24-byte header, then the page right behind it.
-    // The header waits here for its page, and the two go to the file in one write (half the
-    // system calls of a commit); any other use of the file writes a waiting header first.
-    bool wal;
-    bool headerWaiting;
-    sqlite3_int64 headerOffset;
-    unsigned char header[24];
-    unsigned char* frame;  // header and page put together (sqlite3_malloc), or null
-    int frameRoom;
 };
 
 constexpr size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
@@ -67,95 +57,47 @@ int noted(ShimFile* s, int rc) {
     return rc;
 }
 
-constexpr int kFrameHeader = 24;
-
-// Writes a frame header that waits for its page (SQLITE_OK when none waits).
-int writeWaitingHeader(ShimFile* s) {
-    if (!s->headerWaiting) return SQLITE_OK;
-    s->headerWaiting = false;
-    return noted(s, real(s)->xWrite(s->real, s->header, kFrameHeader, s->headerOffset));
-}
-
 int shimClose(sqlite3_file* f) {
     ShimFile* s = shim(f);
-    const int written = real(s) ? writeWaitingHeader(s) : SQLITE_OK;
-    sqlite3_free(s->frame);
-    s->frame = nullptr;
-    const int rc = real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
-    return written != SQLITE_OK ? written : rc;
+    return real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
 }
 
 int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     if (int rc = injectedResult(s, FILE_OP_READ, SQLITE_IOERR_READ)) return noted(s, rc);
     return noted(s, real(s)->xRead(s->real, buffer, amount, offset));
 }
 
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     ShimFile* s = shim(f);
-    // Each write is one use of the seam, as it would be without the joining below, so that a
-    // failure a test asks for falls on the same write.
-    if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_WRITE)) {
-        s->headerWaiting = false;  // its frame is not written either
-        return noted(s, rc);
-    }
-    if (s->headerWaiting && offset == s->headerOffset + kFrameHeader && amount > 0) {
-        // The page of the waiting header: both in one write, or one after the other when no
-        // room can be had for the two together.
-        const int total = kFrameHeader + amount;
-        if (s->frameRoom < total) {
-            if (auto* grown = static_cast<unsigned char*>(sqlite3_realloc(s->frame, total))) {
-                s->frame = grown;
-                s->frameRoom = total;
-            }
-        }
-        if (s->frameRoom >= total) {
-            std::memcpy(s->frame, s->header, kFrameHeader);
-            std::memcpy(s->frame + kFrameHeader, buffer, static_cast<size_t>(amount));
-            s->headerWaiting = false;
-            return noted(s, real(s)->xWrite(s->real, s->frame, total, s->headerOffset));
-        }
-    }
-    if (int rc = writeWaitingHeader(s)) return rc;
-    if (s->wal && amount == kFrameHeader) {
-        std::memcpy(s->header, buffer, kFrameHeader);
-        s->headerOffset = offset;
-        s->headerWaiting = true;
-        return SQLITE_OK;
-    }
+    if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_WRITE)) return noted(s, rc);
     return noted(s, real(s)->xWrite(s->real, buffer, amount, offset));
 }
 
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_TRUNCATE)) return noted(s, rc);
     return noted(s, real(s)->xTruncate(s->real, size));
 }
 
 int shimSync(sqlite3_file* f, int flags) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     if (int rc = injectedResult(s, FILE_OP_SYNC, SQLITE_IOERR_FSYNC)) return noted(s, rc);
     return noted(s, real(s)->xSync(s->real, flags));
 }
 
 int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     return real(s)->xFileSize(s->real, size);
 }
 
 int shimLock(sqlite3_file* f, int level) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     return real(s)->xLock(s->real, level);
 }
 
 int shimUnlock(sqlite3_file* f, int level) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     return real(s)->xUnlock(s->real, level);
 }
 
@@ -166,7 +108,6 @@ int shimCheckReservedLock(sqlite3_file* f, int* out) {
 
 int shimFileControl(sqlite3_file* f, int op, void* arg) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     return real(s)->xFileControl(s->real, op, arg);
 }
 
@@ -190,7 +131,6 @@ int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile*
 
 int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     if (real(s)->iVersion < 2) return SQLITE_IOERR_SHMLOCK;
     return real(s)->xShmLock(s->real, offset, n, flags);
 }
@@ -209,7 +149,6 @@ int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
 
 int shimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     ShimFile* s = shim(f);
-    if (int rc = writeWaitingHeader(s)) return rc;
     if (real(s)->iVersion < 3) {
         *out = nullptr;
         return SQLITE_OK;
@@ -261,11 +200,6 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
     ShimFile* s = shim(file);
     s->base.pMethods = nullptr;
     s->walIndex = nullptr;
-    s->wal = (flags & SQLITE_OPEN_WAL) != 0;
-    s->headerWaiting = false;
-    s->headerOffset = 0;
-    s->frame = nullptr;
-    s->frameRoom = 0;
     s->path = reinterpret_cast<char*>(file) + kShimSize;
     s->real = reinterpret_cast<sqlite3_file*>(s->path + pathRoom);
     s->real->pMethods = nullptr;
