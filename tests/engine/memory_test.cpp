@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(EngineMemory, AllocateLockWriteReallocFree) {
     MEMHANDLE h = NULLHANDLE;
@@ -41,6 +42,61 @@ TEST(EngineMemory, LocksNestAndALockedBlockNeverMoves) {
     EXPECT_EQ(EngMemUnlock(h) & ERR_MASK, ERR_BAD_PARAM);  // not locked any more
     EXPECT_EQ(EngMemRealloc(h, 1 << 20), 0);
     EXPECT_EQ(EngMemFree(h), 0);
+}
+
+// Small blocks keep their bytes in the block's own allocation, larger ones apart: on either
+// side of that line (4 KiB) a block is zeroed, keeps its bytes as it grows and moves, and is
+// found from an address into it (as the list calls find it) wherever its bytes are now.
+TEST(EngineMemory, BlocksOfEverySizeGrowKeepTheirBytesAndAreFoundByAddress) {
+    for (DWORD start : {1u, 98u, 4096u, 4097u}) {
+        SCOPED_TRACE(start);
+        MEMHANDLE h = NULLHANDLE;
+        ASSERT_EQ(EngMemAlloc(0, start, &h), 0);
+        auto* p = static_cast<unsigned char*>(EngMemLock(h));
+        ASSERT_NE(p, nullptr);
+        for (DWORD i = 0; i < start; ++i) EXPECT_EQ(p[i], 0) << i;
+        for (DWORD i = 0; i < start; ++i) p[i] = static_cast<unsigned char>(i * 7);
+        EngMemUnlock(h);
+        // A neighbour made meanwhile is not disturbed by the growth.
+        MEMHANDLE other = NULLHANDLE;
+        ASSERT_EQ(EngMemAlloc(0, 16, &other), 0);
+        std::memset(EngMemLock(other), 0x5A, 16);
+        EngMemUnlock(other);
+        for (DWORD size : {start + 1, 2 * start + 4096, 200000u}) {
+            ASSERT_EQ(EngMemRealloc(h, size), 0);
+            p = static_cast<unsigned char*>(EngMemLock(h));
+            for (DWORD i = 0; i < start; ++i) ASSERT_EQ(p[i], static_cast<unsigned char>(i * 7)) << size << " " << i;
+            EXPECT_EQ(p[size - 1], 0);
+            EngMemUnlock(h);
+        }
+        const auto* n = static_cast<const unsigned char*>(EngMemLock(other));
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(n[i], 0x5A);
+        EngMemUnlock(other);
+        EngMemFree(other);
+        EngMemFree(h);
+    }
+    // A list made small, looked up by its address, then grown by inserts until its bytes move
+    // out of their first allocation: read by its new address, every entry is there.
+    MEMHANDLE h = NULLHANDLE;
+    void* list = nullptr;
+    WORD size = 0;
+    ASSERT_EQ(EngListCreate(1, 3, TRUE, &h, &list, &size), 0);
+    ASSERT_EQ(EngListSetEntry(list, TRUE, 0, "abc", 3), 0);
+    EngMemUnlock(h);
+    const std::string text(200, 't');
+    for (WORD i = 1; i <= 40; ++i) ASSERT_EQ(EngListInsertEntry(h, TRUE, &size, i, text.data(), 200), 0) << i;
+    EXPECT_GT(size, 4096);
+    list = EngMemLock(h);
+    EXPECT_EQ(EngListGetCount(list, TRUE), 41);
+    char* entry = nullptr;
+    WORD length = 0;
+    ASSERT_EQ(EngListGetEntry(list, TRUE, 0, &entry, &length), 0);
+    EXPECT_EQ(std::string(entry, length), "abc");
+    ASSERT_EQ(EngListGetEntry(list, TRUE, 40, &entry, &length), 0);
+    EXPECT_EQ(std::string(entry, length), text);
+    EngMemUnlock(h);
+    EngMemFree(h);
+    EXPECT_EQ(EngTestLiveMemHandles(), 0u);
 }
 
 TEST(EngineMemory, BadAndFreedHandlesGiveAStatus) {

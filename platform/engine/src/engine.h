@@ -190,7 +190,20 @@ struct MemBlock : Object {
     // For a block holding several values (a note's value pool): the byte ranges [first, second)
     // of the values, ascending, so that a pointer into one value is bounded by its end.
     std::vector<std::pair<DWORD, DWORD>> extents;
+    // The bytes lie right behind the block, in its own allocation (a small block, as most item
+    // values are: one allocation instead of two); a block that outgrows them moves its bytes
+    // into an allocation of their own.
+    bool inlineData = false;
     ~MemBlock() override;
+
+    // Room for `bytes` behind the block.
+    struct Trailing {
+        size_t bytes;
+    };
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size, Trailing trailing) { return ::operator new(size + trailing.bytes); }
+    static void operator delete(void* p) { ::operator delete(p); }
+    static void operator delete(void* p, Trailing) { ::operator delete(p); }
 };
 
 MemBlock* findMem(MEMHANDLE handle);
@@ -202,6 +215,8 @@ STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle);
 // Makes a block of bytes allocated with malloc (capacity bytes, size of them in use), which it
 // takes over: they are freed with the block, or at once when it cannot be made.
 STATUS adoptMem(WORD type, uint8_t* data, DWORD size, size_t capacity, MEMHANDLE* handle);
+// A new block whose bytes the caller fills (none is set), and the block itself.
+STATUS newMemBlock(WORD type, DWORD size, MEMHANDLE* handle, MemBlock** block);
 STATUS reallocMem(MemBlock* block, DWORD size);
 // Locks a block and gives its address (the block can be found from addresses into it from
 // its first lock on).

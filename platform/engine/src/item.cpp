@@ -93,27 +93,37 @@ STATUS textValue(const char* text, WORD length, std::string* value) {
     return NOERROR;
 }
 
-STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
-    Item item;
-    item.name = name;
-    item.flags = flags;
+// Appends the item; its value block (known to the caller) becomes the note's. Room is made
+// first, so that once the note starts to change nothing can fail; the item is then made in
+// place.
+STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
+               Item** added) {
     WORD nextSlot;
-    item.slot = freeSlot(note, &nextSlot);
+    const WORD slot = freeSlot(note, &nextSlot);
+    // A new note usually gets a handful of items: the first room taken holds sixteen.
+    if (slot >= note.slotOrder.size() && note.slotOrder.capacity() <= slot)
+        note.slotOrder.reserve(std::max<size_t>(16, 2u * slot));
+    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
+    std::string itemName(name);
+    const int64_t modified = nowHundredths();
+    if (slot >= note.slotOrder.size()) {
+        if (slot == note.slotOrder.size())
+            note.slotOrder.push_back(0);
+        else
+            note.slotOrder.resize(slot + size_t{1}, 0);
+    }
+    Item& item = note.items.emplace_back();
+    item.name = std::move(itemName);
+    item.flags = flags;
+    item.slot = slot;
     item.value = value;
     item.length = length;
-    item.modified = nowHundredths();
-    // Room first: once the note starts to change, nothing can fail.
-    if (item.slot >= note.slotOrder.size()) {
-        if (note.slotOrder.capacity() <= item.slot) note.slotOrder.reserve(std::max<size_t>(16, 2u * item.slot));
-        note.slotOrder.resize(item.slot + size_t{1}, 0);
-    }
-    if (note.items.size() == note.items.capacity()) note.items.reserve(std::max<size_t>(8, 2 * note.items.size()));
-    note.nextSlot = nextSlot;
+    item.modified = modified;
     item.order = note.nextOrder++;
-    if (MemBlock* block = findMem(value)) block->owned = true;
-    note.slotOrder[item.slot] = item.order;
-    note.items.push_back(std::move(item));
-    if (added) *added = &note.items.back();
+    note.nextSlot = nextSlot;
+    block->owned = true;
+    note.slotOrder[slot] = item.order;
+    if (added) *added = &item;
     return NOERROR;
 }
 
@@ -194,7 +204,7 @@ const uint8_t* itemValue(const Item& item) {
     return block->data + item.offset;
 }
 
-STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length, Item** added) {
+STATUS appendItem(Note& note, std::string_view name, WORD flags, const void* value, DWORD length, Item** added) {
     if (!value || length < 2) return ERR_BAD_PARAM;
     HandleGuard h;
     if (STATUS st = newMem(kValueMemoryType, value, length, h.out())) return st;
@@ -203,12 +213,18 @@ STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* v
     return NOERROR;
 }
 
-STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
+STATUS adoptItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, DWORD length, Item** added) {
     if (STATUS st = checkName(name.data(), name.size())) return st;
     MemBlock* block = findMem(value);
     if (!block || length < 2 || block->size < length) return ERR_BAD_PARAM;
     if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
-    return addItem(note, name, flags, value, length, added);
+    return addItem(note, name, flags, value, block, length, added);
+}
+
+STATUS appendBlock(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
+                   Item** added) {
+    if (note.items.size() >= 0xFFFE) return ERR_TOO_BIG;
+    return addItem(note, name, flags, value, block, length, added);
 }
 
 AppendedItems::AppendedItems(Note& note)
@@ -249,7 +265,8 @@ void removeItem(Note& note, size_t index) {
 // DWORD value length, 64-bit change stamp, the name, the value (type word first);
 // little-endian. The older form without stamps (DWORD count, then WORD flags, WORD name
 // length, DWORD value length, name, value) is still read.
-STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes) {
+STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes,
+                   const std::vector<const uint8_t*>* values) {
     bytes->clear();
     if (note.items.empty()) return NOERROR;
     size_t total = 8;
@@ -268,7 +285,7 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
     dword(static_cast<DWORD>(note.items.size()));
     for (size_t i = 0; i < note.items.size(); ++i) {
         const Item& item = note.items[i];
-        const uint8_t* value = itemValue(item);
+        const uint8_t* value = values ? (*values)[i] : itemValue(item);
         if (!value) {
             bytes->clear();
             return ERR_CORRUPT;
@@ -367,25 +384,27 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
 }
 
 // A change detector, never stored: eight bytes at a time with a multiply-rotate mix.
-uint64_t itemHash(const Item& item) {
+uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(item), item.length); }
+
+uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
     constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
-    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(item.flags) * kMul1) ^ item.length;
+    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(flags) * kMul1) ^ length;
     auto mix = [&h](uint64_t k) {
         k *= kMul2;
         k = (k << 31) | (k >> 33);
         h ^= k * kMul1;
         h = ((h << 27) | (h >> 37)) * 5 + 0x52DCE729;
     };
-    if (const uint8_t* value = itemValue(item)) {
+    if (value) {
         DWORD i = 0;
-        for (; i + 8 <= item.length; i += 8) {
+        for (; i + 8 <= length; i += 8) {
             uint64_t k;
             std::memcpy(&k, value + i, 8);
             mix(k);
         }
         uint64_t tail = 0;
-        std::memcpy(&tail, value + i, item.length - i);
-        mix(tail ^ (static_cast<uint64_t>(item.length - i) << 56));
+        std::memcpy(&tail, value + i, length - i);
+        mix(tail ^ (static_cast<uint64_t>(length - i) << 56));
     }
     h ^= h >> 33;
     h *= kMul2;
@@ -461,6 +480,10 @@ void freeItems(Note& note) {
 
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {
     return newMem(kValueMemoryType, bytes, length, handle);
+}
+
+STATUS newItemBlock(DWORD length, MEMHANDLE* handle, MemBlock** block) {
+    return newMemBlock(kValueMemoryType, length, handle, block);
 }
 
 STATUS putItemValues(Note& note, std::vector<NamedValue>& values) {

@@ -52,13 +52,15 @@ STATUS appendValue(NOTEHANDLE note, WORD flags, const char* name, WORD nameLengt
     // The value is put together in the block that becomes the item's.
     const DWORD length = valueLength + 2;
     HandleGuard h;
-    if (STATUS st = newItemValue(nullptr, length, h.out())) return st;
-    uint8_t* data = findMem(h.get())->data;
+    MemBlock* block = nullptr;
+    if (STATUS st = newItemBlock(length, h.out(), &block)) return st;
+    uint8_t* data = block->data;
     writeWord(data, type);
     if (valueLength) std::memcpy(data + 2, value, valueLength);
     if (STATUS st = checkNewValue(flags, data, length)) return st;
     Item* added = nullptr;
-    if (STATUS st = adoptItem(*n, std::string(name, nameLength), flags, h.get(), length, &added)) return st;
+    if (STATUS st = appendBlock(*n, std::string_view(name, nameLength), flags, h.get(), block, length, &added))
+        return st;
     h.release();
     return report(note, *added, item, nullptr, valueBlock, nullptr, data);
 }

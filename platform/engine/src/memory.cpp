@@ -2,6 +2,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +11,11 @@
 namespace eng {
 
 namespace {
+
+// Blocks up to this size keep their bytes behind them, in one allocation.
+constexpr DWORD kInlineBytes = 4096;
+// Where such bytes start: aligned as the allocator aligns a block of its own.
+constexpr size_t kInlineOffset = (sizeof(MemBlock) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 
 // Start address of the bytes of every live block that was ever locked (only such a block's
 // address is known outside the engine), so that a block can be found from an address into it
@@ -50,7 +56,7 @@ MemBlock::~MemBlock() {
         pending[pendingSlot]->pendingSlot = pendingSlot;
         pending.pop_back();
     }
-    std::free(data);
+    if (!inlineData) std::free(data);
 }
 
 MemBlock* findMemContaining(const void* address, size_t* available) {
@@ -89,14 +95,50 @@ MemBlock* findMem(MEMHANDLE handle) { return find<MemBlock>(handle, Kind::Memory
 
 STATUS newMem(WORD type, const void* bytes, DWORD size, MEMHANDLE* handle) {
     if (!handle) return ERR_BAD_PARAM;
+    MemBlock* block = nullptr;
+    if (STATUS st = newMemBlock(type, size, handle, &block)) return st;
+    if (bytes && size)
+        std::memcpy(block->data, bytes, size);
+    else
+        std::memset(block->data, 0, size ? size : 1);
+    return NOERROR;
+}
+
+namespace {
+
+// Gives a made block its type, serial and handle.
+STATUS addBlock(std::unique_ptr<MemBlock> block, WORD type, DWORD size, size_t capacity, MEMHANDLE* handle,
+                MemBlock** made) {
+    block->size = size;
+    block->capacity = capacity;
+    block->type = type;
+    static uint64_t serials = 0;
+    block->serial = ++serials;
+    MemBlock* raw = block.get();
+    DHANDLE h = addHandle(Kind::Memory, std::move(block));
+    if (h == NULLHANDLE) return ERR_MEMORY;
+    *handle = h;
+    if (made) *made = raw;
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS newMemBlock(WORD type, DWORD size, MEMHANDLE* handle, MemBlock** made) {
     *handle = NULLHANDLE;
+    *made = nullptr;
     // Never a null data pointer, so a lock of an empty block still gives an address.
-    // Bytes to copy are not zeroed first.
-    const bool copy = bytes && size;
-    auto* data = static_cast<uint8_t*>(copy ? std::malloc(size) : std::calloc(size ? size : 1, 1));
-    if (!data) return ERR_MEMORY;
-    if (copy) std::memcpy(data, bytes, size);
-    return adoptMem(type, data, size, size ? size : 1, handle);
+    std::unique_ptr<MemBlock> block;
+    if (size <= kInlineBytes) {
+        block.reset(new (MemBlock::Trailing{kInlineOffset - sizeof(MemBlock) + (size ? size : 1)}) MemBlock());
+        block->data = reinterpret_cast<uint8_t*>(block.get()) + kInlineOffset;
+        block->inlineData = true;
+    } else {
+        block = std::make_unique<MemBlock>();
+        block->data = static_cast<uint8_t*>(std::malloc(size));
+        if (!block->data) return ERR_MEMORY;
+    }
+    return addBlock(std::move(block), type, size, size ? size : 1, handle, made);
 }
 
 STATUS adoptMem(WORD type, uint8_t* data, DWORD size, size_t capacity, MEMHANDLE* handle) {
@@ -106,15 +148,7 @@ STATUS adoptMem(WORD type, uint8_t* data, DWORD size, size_t capacity, MEMHANDLE
     if (!data || capacity < size || capacity == 0) return ERR_BAD_PARAM;
     auto block = std::make_unique<MemBlock>();
     block->data = taken.release();
-    block->size = size;
-    block->capacity = capacity;
-    block->type = type;
-    static uint64_t serials = 0;
-    block->serial = ++serials;
-    DHANDLE h = addHandle(Kind::Memory, std::move(block));
-    if (h == NULLHANDLE) return ERR_MEMORY;
-    *handle = h;
-    return NOERROR;
+    return addBlock(std::move(block), type, size, capacity, handle, nullptr);
 }
 
 uint8_t* lockMem(MemBlock* block) {
@@ -137,8 +171,16 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
     if (size > block->capacity) {
         size_t want = block->capacity + block->capacity / 2;
         if (want < size) want = size;
-        auto* grown = static_cast<uint8_t*>(std::realloc(block->data, want));
-        if (!grown) return ERR_MEMORY;
+        uint8_t* grown;
+        if (block->inlineData) {
+            // The bytes move out of the block's own allocation.
+            grown = static_cast<uint8_t*>(std::malloc(want));
+            if (!grown) return ERR_MEMORY;
+            std::memcpy(grown, block->data, block->size);
+        } else {
+            grown = static_cast<uint8_t*>(std::realloc(block->data, want));
+            if (!grown) return ERR_MEMORY;
+        }
         if (block->indexed) {
             // The index entry moves to the new address (its node is reused: nothing to allocate).
             auto node = addressIndex().extract(reinterpret_cast<uintptr_t>(block->data));
@@ -146,6 +188,7 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
             addressIndex().insert(std::move(node));
         }
         block->data = grown;
+        block->inlineData = false;
         block->capacity = want;
     }
     std::memset(block->data + block->size, 0, size - block->size);

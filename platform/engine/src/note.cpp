@@ -158,6 +158,7 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
 
 // What an update writes, worked out from the note in memory.
 struct NoteImage {
+    std::vector<const uint8_t*> values;  // each item's value bytes
     std::vector<uint64_t> hashes;  // of each item's flags and value, as stored now
     bool isResponse = false;
     UNIVERSALNOTEID parent{};
@@ -178,12 +179,14 @@ struct Target {
 // Checks every value whose layout the engine knows, and takes what the row needs besides the
 // items: the parent and the title.
 STATUS describeNote(const Note& note, NoteImage* image) {
+    image->values.reserve(note.items.size());
     image->hashes.reserve(note.items.size());
     for (const Item& item : note.items) {
         const uint8_t* value = itemValue(item);
         if (!value) return ERR_CORRUPT;
         if (STATUS st = checkValue(value, item.length)) return st;
-        image->hashes.push_back(itemHash(item));
+        image->values.push_back(value);
+        image->hashes.push_back(valueHash(item.flags, value, item.length));
     }
     image->isResponse = noteParent(note, &image->parent);
     image->hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &image->title);
@@ -199,7 +202,7 @@ STATUS encodeNote(const Note& note, NoteImage* image) {
         const bool changed = item.changed || image->hashes[i] != item.savedHash;
         image->stamps.push_back(changed ? image->stamp : item.modified);
     }
-    return encodeItems(note, image->stamps, &image->items);
+    return encodeItems(note, image->stamps, &image->items, &image->values);
 }
 
 // The row the note goes to. A new note that brings the universal ID of a stored note replaces
@@ -238,7 +241,8 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
         q.bind(1, target->id);
     else
         q.bindNull(1);
-    q.bind(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
+    // The universal ID and the items outlive the statement's step: bound without a copy.
+    q.bindStatic(2, &unid, sizeof unid).bind(3, seq).bind(4, image.stamp).bind(5, note.noteClass);
     q.bind(6, added).bind(7, note.privileges).bind(8, note.flags);
     if (image.hasTitle)
         q.bindText(9, image.title);

@@ -208,11 +208,15 @@ STATUS itemOf(BLOCKID block, Note** note, Item** item);
 const uint8_t* itemValue(const Item& item);
 // Appends an item with a copy of the value bytes (type word included); *added (may be null)
 // receives the new item.
-STATUS appendItem(Note& note, const std::string& name, WORD flags, const void* value, DWORD length,
+STATUS appendItem(Note& note, std::string_view name, WORD flags, const void* value, DWORD length,
                   Item** added = nullptr);
 // Appends an item whose value is the memory block given (taken over by the note).
-STATUS adoptItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value, DWORD length,
+STATUS adoptItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, DWORD length,
                  Item** added = nullptr);
+// The same for a caller that has checked the name and made the block (newItemBlock) at least
+// `length` long.
+STATUS appendBlock(Note& note, std::string_view name, WORD flags, MEMHANDLE value, MemBlock* block, DWORD length,
+                   Item** added);
 // Takes an item appended during a call out again when the call fails after it: unless kept,
 // the items appended since the guard was made go, and the note's slot and order counters are
 // as before, so the note is exactly as it was.
@@ -239,7 +243,9 @@ void releaseValue(Item& item);
 void removeItem(Note& note, size_t index);
 // Serialised items of a note with their change stamps, and back (ERR_CORRUPT for malformed
 // bytes; items stored without stamps take fallbackStamp).
-STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes);
+// The value bytes may be given, one per item, as itemValue finds them.
+STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes,
+                   const std::vector<const uint8_t*>* values = nullptr);
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp);
 // The parent universal ID named by the first "$REF" item of serialised items; false when
 // there is none (or it is malformed).
@@ -248,6 +254,8 @@ bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
 // Hash of an item's flags and value, to tell whether it changed since it was read.
 uint64_t itemHash(const Item& item);
+// The same of flags and value bytes given (null: no value).
+uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length);
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
     std::string_view name;
@@ -270,6 +278,8 @@ bool titleText(const Note& note, std::string* title);
 void freeItems(Note& note);
 // A new value block of the kind items keep their values in.
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle);
+// The same, with bytes the caller fills, and the block itself.
+STATUS newItemBlock(DWORD length, MEMHANDLE* handle, MemBlock** block);
 // A value for the items of a name, in a block of its own (a new item value).
 struct NamedValue {
     std::string name;
