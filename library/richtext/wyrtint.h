@@ -371,6 +371,8 @@ public:
     // with kLengthOdd (a record of odd length and its pad byte).
     static constexpr std::uint8_t kLengthKnown = 0x02;
     static constexpr std::uint8_t kLengthOdd = 0x04;
+    // The body has a private value block (kept beside the body, see GetValueBlock).
+    static constexpr std::uint8_t kHasValueBlock = 0x08;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -425,7 +427,13 @@ public:
 
     // Record access. The current block is the value block when it holds bytes, else the
     // shared block.
-    int UseValueBlock() const { return ValueBlock && ValueBlock->GetSize() != 0; }
+    int UseValueBlock() const {
+        const WYMemoryBlock* block = GetValueBlock();
+        return block && block->GetSize() != 0;
+    }
+    // The private value block (null: none). Few bodies ever have one, so it is kept in a table
+    // beside the bodies rather than in each of them.
+    WYMemoryBlock* GetValueBlock() const { return (Flags & kHasValueBlock) ? FindValueBlock() : nullptr; }
     int IsWritable();
     // The record's signature (0 for an empty record); the length out when given.
     WORD GetCDSignature(unsigned long* length = nullptr);
@@ -441,11 +449,15 @@ public:
     int IsLocked() const;
     unsigned long GetBlockID(BLOCKID* blockid);
     // Size of the current block (no header read).
-    unsigned long CurrentBlockSize() const { return UseValueBlock() ? ValueBlock->GetSize() : SharedSize; }
+    unsigned long CurrentBlockSize() const {
+        if (!(Flags & kHasValueBlock)) return SharedSize;
+        const unsigned long size = FindValueBlock()->GetSize();
+        return size ? size : SharedSize;
+    }
     // The size of this object's own record (GetSize of a container adds its subtree).
     unsigned long RecordSize() {
         // A record read in place whose length is known: its even length, within its block.
-        if (!Closed && !ValueBlock && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
+        if (!Closed && !(Flags & kHasValueBlock) && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
         return MeasureRecord();
     }
 
@@ -531,6 +543,9 @@ protected:
     void DetachShared();
     // Frees the value block when it holds bytes.
     void FreeValueBlock();
+    // Gives the body the block as its value block (null: none), the old one deleted; throws.
+    void SetValueBlock(std::unique_ptr<WYMemoryBlock> block);
+    WYMemoryBlock* FindValueBlock() const;
     unsigned long NewSize(unsigned long end, unsigned long minimum);
     // The step and range of an insertion between two neighbours; see the index algorithms.
     unsigned long PlaceBetween(WYRTObjectBody* object, bool after);
@@ -538,7 +553,7 @@ protected:
     // moved to the run's end.
     unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
-    // (The small fields share one word, so that a body is 80 bytes: a parsed item holds one
+    // (The small fields share one word, so that a body is 64 bytes: a parsed item holds one
     // body for each of its records. The constructors set the type and the closed bit.)
     std::uint32_t IndexValue = wy::kRTUnsetIndex;
     std::uint8_t TypeValue : 7;  // the rich-text type, 0..69
@@ -551,7 +566,6 @@ protected:
     wy::BodyRef<WYRTBaseContainerBody> ParentRef;
     wy::BodyRef<WYRTObjectBody> PreviousRef;
     wy::BodyRef<WYRTObjectBody> NextRef;
-    std::unique_ptr<WYMemoryBlock> ValueBlock;
 };
 
 // The body of every object that holds children: the ordered child list, the end of its index

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -12,7 +15,52 @@ constexpr const char* kModule = "wyrtobjb";
 
 unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
+// The value blocks of the bodies that have one, by body. Only the body itself adds, replaces
+// or drops its entry, so a block found stays valid while the body uses it.
+struct ValueBlocks {
+    std::mutex lock;
+    std::unordered_map<const WYRTObjectBody*, std::unique_ptr<WYMemoryBlock>> blocks;
+};
+
+ValueBlocks& valueBlocks() {
+    static auto* table = new ValueBlocks();  // never destroyed: bodies may go after static teardown
+    return *table;
+}
+
 }  // namespace
+
+WYMemoryBlock* WYRTObjectBody::FindValueBlock() const {
+    ValueBlocks& table = valueBlocks();
+    const std::lock_guard<std::mutex> guard(table.lock);
+    const auto found = table.blocks.find(this);
+    return found == table.blocks.end() ? nullptr : found->second.get();
+}
+
+void WYRTObjectBody::SetValueBlock(std::unique_ptr<WYMemoryBlock> block) {
+    if (!block && !(Flags & kHasValueBlock)) return;
+    std::unique_ptr<WYMemoryBlock> old;  // deleted outside the lock
+    {
+        ValueBlocks& table = valueBlocks();
+        const std::lock_guard<std::mutex> guard(table.lock);
+        if (block) {
+            try {
+                std::unique_ptr<WYMemoryBlock>& entry = table.blocks[this];
+                old = std::move(entry);
+                entry = std::move(block);
+            } catch (const std::bad_alloc&) {
+                wy::Throw(WYERR_NO_MEMORY);
+            }
+            Flags |= kHasValueBlock;
+        } else {
+            const auto found = table.blocks.find(this);
+            if (found != table.blocks.end()) {
+                old = std::move(found->second);
+                table.blocks.erase(found);
+            }
+            Flags &= static_cast<std::uint8_t>(~kHasValueBlock);
+        }
+    }
+}
 
 // ---- Construction and lifetime ---------------------------------------------------------------
 
@@ -31,6 +79,7 @@ WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD lengt
 WYRTObjectBody::~WYRTObjectBody() {
     try {
         if (!Closed) WYRTObjectBody::Close();
+        SetValueBlock(nullptr);
     } catch (...) {
         // A destructor cannot report it; the body goes either way.
     }
@@ -42,7 +91,7 @@ unsigned long WYRTObjectBody::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
     Closed = 1;
     DetachShared();
-    ValueBlock.reset();
+    SetValueBlock(nullptr);
     Flags = 0;
     SetIndexValue(wy::kRTUnsetIndex);
     // Dropping the references may delete neighbours; keep this body alive while it happens.
@@ -62,7 +111,8 @@ void WYRTObjectBody::DetachShared() {
 }
 
 void WYRTObjectBody::FreeValueBlock() {
-    if (ValueBlock && !ValueBlock->IsEmpty()) ValueBlock->Free();
+    WYMemoryBlock* block = GetValueBlock();
+    if (block && !block->IsEmpty()) block->Free();
     RecordChanged();
 }
 
@@ -70,8 +120,9 @@ void WYRTObjectBody::FreeValueBlock() {
 
 WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
     if (body->UseValueBlock()) {
-        size_ = body->ValueBlock->GetSize();
-        data_ = static_cast<const unsigned char*>(body->ValueBlock->Lock(0));
+        WYMemoryBlock* block = body->GetValueBlock();
+        size_ = block->GetSize();
+        data_ = static_cast<const unsigned char*>(block->Lock(0));
     } else if (body->SharedSize) {
         const auto* base = static_cast<const unsigned char*>(EngMemLock(body->SharedHandle));
         if (!base) wy::Throw(WYERR_CORRUPT);
@@ -83,7 +134,7 @@ WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
 WYRTObjectBody::RecordView::~RecordView() {
     if (!data_) return;
     if (body_->UseValueBlock())
-        body_->ValueBlock->Unlock();
+        body_->GetValueBlock()->Unlock();
     else
         wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
 }
@@ -180,8 +231,7 @@ void WYRTObjectBody::ResizeValueBlock(unsigned long size) {
         if (size % 2) to[size] = 0;
         fresh->Unlock();
     }
-    ValueBlock.swap(fresh);
-    fresh.reset();
+    SetValueBlock(std::move(fresh));
     RecordChanged();
     if (Flags & kDirty) {
         Flags |= kCDOutdated;
@@ -203,7 +253,7 @@ unsigned long WYRTObjectBody::Write(unsigned long count, const void* data, unsig
         const unsigned long size = NewSize(offset + count, minimum);
         if (current < size || !UseValueBlock()) ResizeValueBlock(size);
         if (count == 0) return 0;
-        const unsigned long status = ValueBlock->Write(count, data, offset);
+        const unsigned long status = GetValueBlock()->Write(count, data, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -219,7 +269,7 @@ unsigned long WYRTObjectBody::WriteODS(WORD type, const void* source, unsigned l
         const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
         const unsigned long size = NewSize(offset + ODSLength(type), minimum);
         if (current < size || !UseValueBlock()) ResizeValueBlock(size);
-        const unsigned long status = ValueBlock->WriteODS(type, source, offset);
+        const unsigned long status = GetValueBlock()->WriteODS(type, source, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -235,7 +285,7 @@ unsigned long WYRTObjectBody::MoveBytes(unsigned long offset, unsigned long coun
         const long end = static_cast<long>(offset + count) + distance;
         const unsigned long size = even(std::max(end < 0 ? 0ul : static_cast<unsigned long>(end), current));
         if (size != current || !UseValueBlock()) ResizeValueBlock(size);
-        const unsigned long status = ValueBlock->Move(count, distance, offset);
+        const unsigned long status = GetValueBlock()->Move(count, distance, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -245,7 +295,7 @@ unsigned long WYRTObjectBody::MoveBytes(unsigned long offset, unsigned long coun
 
 void* WYRTObjectBody::Lock(unsigned long offset) {
     CheckOpen();
-    if (UseValueBlock()) return ValueBlock->Lock(offset);
+    if (UseValueBlock()) return GetValueBlock()->Lock(offset);
     if (!SharedSize) return nullptr;
     auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
     if (!base) wy::Throw(WYERR_CORRUPT);
@@ -255,7 +305,7 @@ void* WYRTObjectBody::Lock(unsigned long offset) {
 void WYRTObjectBody::Unlock() {
     CheckOpen();
     if (UseValueBlock())
-        ValueBlock->Unlock();
+        GetValueBlock()->Unlock();
     else if (SharedSize) {
         const STATUS unlocked = EngMemUnlock(SharedHandle);
         if (unlocked != NOERROR) wy::Throw(unlocked);
@@ -264,13 +314,13 @@ void WYRTObjectBody::Unlock() {
 
 int WYRTObjectBody::IsLocked() const {
     CheckOpen();
-    return UseValueBlock() ? ValueBlock->IsLocked() : FALSE;
+    return UseValueBlock() ? GetValueBlock()->IsLocked() : FALSE;
 }
 
 unsigned long WYRTObjectBody::GetBlockID(BLOCKID* blockid) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     WY_ASSERT_TEXT(blockid != nullptr, "blockid", kModule);
-    if (UseValueBlock()) return ValueBlock->GetBlockID(blockid);
+    if (UseValueBlock()) return GetValueBlock()->GetBlockID(blockid);
     if (SharedOffset >= 0x10000) return wy::Report(WYERR_OUT_OF_RANGE);
     blockid->pool = SharedHandle;
     blockid->block = static_cast<WORD>(SharedOffset);
@@ -285,7 +335,7 @@ unsigned long WYRTObjectBody::FlushValueBlock() {
     if (size > SharedSize) return wy::Report(WYERR_CORRUPT);
     auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
     if (!base) return wy::Report(WYERR_CORRUPT);
-    const unsigned long status = wy::FirstFailure(ValueBlock->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
+    const unsigned long status = wy::FirstFailure(GetValueBlock()->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
     if (status) return wy::Report(status);
     FreeValueBlock();
     Flags &= static_cast<std::uint8_t>(~kCDOutdated);
@@ -343,7 +393,7 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         if (!target) return wy::Report(WYERR_CORRUPT);
         target += block->GetOffset() + at;
         if (Flags & kCDOutdated) {
-            const unsigned long status = ValueBlock->Read(size, target, 0);
+            const unsigned long status = GetValueBlock()->Read(size, target, 0);
             if (status) return status;
         } else {
             const unsigned char* source = richText->WriteAddress(SharedHandle);
@@ -352,7 +402,7 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         }
     }
     if (Flags & kCDOutdated) {
-        ValueBlock.reset();
+        SetValueBlock(nullptr);
         Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     }
     if (size)
@@ -374,7 +424,7 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
     Closed = 0;
     DetachShared();
     FreeValueBlock();
-    ValueBlock.reset();
+    SetValueBlock(nullptr);
     Flags = 0;
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         ++RefCount;
@@ -388,9 +438,10 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
         if (size == 0) return 0;
         ResizeValueBlock(size);
         const RecordView from(source);
-        void* to = ValueBlock->Lock(0);
+        WYMemoryBlock* block = GetValueBlock();
+        void* to = block->Lock(0);
         std::memcpy(to, from.data(), size);
-        ValueBlock->Unlock();
+        block->Unlock();
         RecordChanged();
     } catch (unsigned long status) {
         return wy::Report(status);
