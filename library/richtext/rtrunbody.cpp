@@ -39,6 +39,7 @@ WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD o
 WYStylizedTextBody::~WYStylizedTextBody() {
     try {
         if (!Closed) WYStylizedTextBody::Close();
+        if (Flags & kHasCharHandles) wy::RunCharHandles().Put(this, nullptr);
     } catch (...) {
         // A destructor cannot report it.
     }
@@ -183,14 +184,21 @@ unsigned long WYStylizedTextBody::KeepCharacters(unsigned long first, unsigned l
 // ---- Character handles -------------------------------------------------------------------------------
 
 void WYStylizedTextBody::RegisterRTChar(WYRTObject* handle) {
-    if (!Chars) Chars = std::make_unique<std::vector<WYRTObject*>>();
-    Chars->push_back(handle);
+    std::vector<WYRTObject*>* chars = CharHandles();
+    if (!chars) {
+        auto made = std::make_unique<std::vector<WYRTObject*>>();
+        chars = made.get();
+        wy::RunCharHandles().Put(this, std::move(made));
+        Flags |= kHasCharHandles;
+    }
+    chars->push_back(handle);
 }
 
 void WYStylizedTextBody::UnregisterRTChar(WYRTObject* handle) {
-    if (!Chars) return;
-    auto it = std::find(Chars->rbegin(), Chars->rend(), handle);
-    if (it != Chars->rend()) Chars->erase(std::next(it).base());
+    std::vector<WYRTObject*>* chars = CharHandles();
+    if (!chars) return;
+    auto it = std::find(chars->rbegin(), chars->rend(), handle);
+    if (it != chars->rend()) chars->erase(std::next(it).base());
 }
 
 // ---- Tree operations ---------------------------------------------------------------------------------

@@ -16,7 +16,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class WYAnchorLink;
@@ -73,6 +76,14 @@ public:
     ~BodyRef() { reset(); }
     BodyRef(const BodyRef&) = delete;
     BodyRef& operator=(const BodyRef&) = delete;
+    BodyRef(BodyRef&& other) noexcept : p_(other.release()) {}
+    BodyRef& operator=(BodyRef&& other) {
+        if (&other != this) {
+            reset();
+            p_ = other.release();
+        }
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -95,6 +106,55 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// Values that few bodies have, kept by body in a table beside them rather than as a member of
+// each: a parsed item holds a body for each of its records. Only a body itself changes its
+// entry, so a value found stays in place while the body uses it. An empty value is no entry.
+template <class Value>
+class SideTable {
+public:
+    // The body's value (null: none).
+    Value* Find(const void* body) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = values_.find(body);
+        return found == values_.end() ? nullptr : &found->second;
+    }
+    // Gives the body the value (an empty one takes the entry away); the old value is destroyed
+    // outside the table's lock, as destroying it may reach the table again. Throws 0xC0000028
+    // when there is no memory for the entry.
+    void Put(const void* body, Value value) {
+        Value old;  // declared before the lock, so destroyed after it is let go
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = values_.find(body);
+        if (found != values_.end()) {
+            old = std::move(found->second);
+            if (value)
+                found->second = std::move(value);
+            else
+                values_.erase(found);
+        } else if (value) {
+            try {
+                values_.emplace(body, std::move(value));
+            } catch (const std::bad_alloc&) {
+                Throw(WYERR_NO_MEMORY);
+            }
+        }
+    }
+    // Entries held.
+    std::size_t Size() {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return values_.size();
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<const void*, Value> values_;
+};
+// The tables: private value blocks of records that changed, the rich-text item body of a top
+// container, the character handles registered in a text run.
+SideTable<std::unique_ptr<WYMemoryBlock>>& ValueBlocks();
+SideTable<BodyRef<WYRichTextBody>>& TopRichTexts();
+SideTable<std::unique_ptr<std::vector<WYRTObject*>>>& RunCharHandles();
 
 // Storage for the bodies one record parse makes (see rtarena.cpp): while an ArenaScope holds it,
 // rich-text bodies made on the thread come from its chunks. A chunk lives until the arena is
@@ -373,6 +433,14 @@ public:
     static constexpr std::uint8_t kLengthOdd = 0x04;
     // The body has a private value block (kept beside the body, see GetValueBlock).
     static constexpr std::uint8_t kHasValueBlock = 0x08;
+    // A container that is the top of a rich text (its item body kept beside it); the bit stays
+    // through closing the record and copying in place, as the reference does.
+    static constexpr std::uint8_t kHasRichText = 0x20;
+    // A text run with character handles registered (the list kept beside it); the bit stays
+    // through closing the record and copying, as the handles do.
+    static constexpr std::uint8_t kHasCharHandles = 0x40;
+    // The bits of what is kept beside the body for its life, not for its record.
+    static constexpr std::uint8_t kLifeBits = kHasRichText | kHasCharHandles;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -616,7 +684,11 @@ public:
     unsigned long RenumberChildren();
     void SetEndIndexValue(std::uint32_t value) { EndIndexValue = value; }
     // The rich-text item body this container is the top of (null for others).
-    WYRichTextBody* GetRichTextBody() const { return RichTextRef.get(); }
+    WYRichTextBody* GetRichTextBody() const {
+        if (!(Flags & kHasRichText)) return nullptr;
+        wy::BodyRef<WYRichTextBody>* held = wy::TopRichTexts().Find(this);
+        return held ? held->get() : nullptr;
+    }
     void SetRichTextBody(WYRichTextBody* body);
     // Links a free object as the last child without giving it an index value: the parser
     // numbers the whole tree once it is complete (RenumberChildren of the top container).
@@ -634,7 +706,6 @@ protected:
     wy::BodyRef<WYRTObjectBody> LastRef;
     std::uint32_t ChildCount = 0;
     std::uint32_t EndIndexValue = wy::kRTUnsetIndex;
-    wy::BodyRef<WYRichTextBody> RichTextRef;
 };
 
 namespace wy {
@@ -1050,7 +1121,10 @@ public:
     void RegisterRTChar(WYRTObject* handle);
     void UnregisterRTChar(WYRTObject* handle);
     // The character handles registered in the run (none: empty).
-    std::vector<WYRTObject*> RegisteredChars() const { return Chars ? *Chars : std::vector<WYRTObject*>(); }
+    std::vector<WYRTObject*> RegisteredChars() const {
+        const std::vector<WYRTObject*>* chars = CharHandles();
+        return chars ? *chars : std::vector<WYRTObject*>();
+    }
     // Gives this run the font of another: its font id, font table and effect record.
     unsigned long TakeFontOf(WYStylizedTextBody* other);
     // The whole record (header and text) and its restoration.
@@ -1058,8 +1132,15 @@ public:
     unsigned long RestoreRecord(const std::string& record);
 
 private:
+    // The registered character handles (null: none was ever registered). The list stays until
+    // the run goes, so that it may be walked while handles leave it.
+    std::vector<WYRTObject*>* CharHandles() const {
+        if (!(Flags & kHasCharHandles)) return nullptr;
+        std::unique_ptr<std::vector<WYRTObject*>>* held = wy::RunCharHandles().Find(this);
+        return held ? held->get() : nullptr;
+    }
+
     wy::BodyRef<WYFontTableBody> Fonts;
-    std::unique_ptr<std::vector<WYRTObject*>> Chars;
 };
 
 // ---- Cursor body ------------------------------------------------------------------------------

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <new>
-#include <unordered_map>
 
 namespace {
 
@@ -15,51 +12,21 @@ constexpr const char* kModule = "wyrtobjb";
 
 unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
-// The value blocks of the bodies that have one, by body. Only the body itself adds, replaces
-// or drops its entry, so a block found stays valid while the body uses it.
-struct ValueBlocks {
-    std::mutex lock;
-    std::unordered_map<const WYRTObjectBody*, std::unique_ptr<WYMemoryBlock>> blocks;
-};
-
-ValueBlocks& valueBlocks() {
-    static auto* table = new ValueBlocks();  // never destroyed: bodies may go after static teardown
-    return *table;
-}
-
 }  // namespace
 
 WYMemoryBlock* WYRTObjectBody::FindValueBlock() const {
-    ValueBlocks& table = valueBlocks();
-    const std::lock_guard<std::mutex> guard(table.lock);
-    const auto found = table.blocks.find(this);
-    return found == table.blocks.end() ? nullptr : found->second.get();
+    std::unique_ptr<WYMemoryBlock>* block = wy::ValueBlocks().Find(this);
+    return block ? block->get() : nullptr;
 }
 
 void WYRTObjectBody::SetValueBlock(std::unique_ptr<WYMemoryBlock> block) {
     if (!block && !(Flags & kHasValueBlock)) return;
-    std::unique_ptr<WYMemoryBlock> old;  // deleted outside the lock
-    {
-        ValueBlocks& table = valueBlocks();
-        const std::lock_guard<std::mutex> guard(table.lock);
-        if (block) {
-            try {
-                std::unique_ptr<WYMemoryBlock>& entry = table.blocks[this];
-                old = std::move(entry);
-                entry = std::move(block);
-            } catch (const std::bad_alloc&) {
-                wy::Throw(WYERR_NO_MEMORY);
-            }
-            Flags |= kHasValueBlock;
-        } else {
-            const auto found = table.blocks.find(this);
-            if (found != table.blocks.end()) {
-                old = std::move(found->second);
-                table.blocks.erase(found);
-            }
-            Flags &= static_cast<std::uint8_t>(~kHasValueBlock);
-        }
-    }
+    const bool has = block != nullptr;
+    wy::ValueBlocks().Put(this, std::move(block));
+    if (has)
+        Flags |= kHasValueBlock;
+    else
+        Flags &= static_cast<std::uint8_t>(~kHasValueBlock);
 }
 
 // ---- Construction and lifetime ---------------------------------------------------------------
@@ -92,7 +59,7 @@ unsigned long WYRTObjectBody::Close() {
     Closed = 1;
     DetachShared();
     SetValueBlock(nullptr);
-    Flags = 0;
+    Flags &= kLifeBits;
     SetIndexValue(wy::kRTUnsetIndex);
     // Dropping the references may delete neighbours; keep this body alive while it happens.
     ++RefCount;
@@ -425,7 +392,7 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
     DetachShared();
     FreeValueBlock();
     SetValueBlock(nullptr);
-    Flags = 0;
+    Flags &= kLifeBits;
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         ++RefCount;
         ParentRef.reset();
