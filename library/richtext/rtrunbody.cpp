@@ -33,13 +33,20 @@ WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD o
     SetType(WYRTTYPE_STYLIZED_TEXT);
     // The record must hold the whole header (signature, length, font id).
     if (CurrentBlockSize() < kRunHeader) wy::Throw(WYERR_RT_INVALID);
-    if (fonts) Fonts.reset(wy::RTAccess::FontTableBody(*fonts));
+    if (fonts) SetFonts(wy::RTAccess::FontTableBody(*fonts));
 }
 
 WYStylizedTextBody::~WYStylizedTextBody() {
     try {
         if (!Closed) WYStylizedTextBody::Close();
-        if (Flags & kHasCharHandles) wy::RunCharHandles().Put(this, nullptr);
+    } catch (...) {
+        // A destructor cannot report it.
+    }
+    try {
+        if (FontsAndChars & kHasExtras)
+            delete ExtrasOf();
+        else
+            SetFonts(nullptr);
     } catch (...) {
         // A destructor cannot report it.
     }
@@ -49,7 +56,7 @@ WYCLASSID WYStylizedTextBody::GetClassID() const { return WYCLASSID_WYSTYLIZEDTE
 
 unsigned long WYStylizedTextBody::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
-    Fonts.reset();
+    SetFonts(nullptr);
     return WYRTContainerBody::Close();
 }
 
@@ -130,7 +137,7 @@ unsigned long WYStylizedTextBody::GetFontStyle(WYFontStyle* style) {
     if (!style) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
         WYFontTable table;
-        if (Fonts) wy::RTAccess::SetFontTable(table, Fonts.get());
+        if (WYFontTableBody* fonts = Fonts()) wy::RTAccess::SetFontTable(table, fonts);
         WYRTObject prefix;
         for (WYRTObjectBody* child = FirstChild(); child; child = child->Next())
             if (child->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) wy::RTAccess::Bind(prefix, child);
@@ -184,14 +191,25 @@ unsigned long WYStylizedTextBody::KeepCharacters(unsigned long first, unsigned l
 // ---- Character handles -------------------------------------------------------------------------------
 
 void WYStylizedTextBody::RegisterRTChar(WYRTObject* handle) {
-    std::vector<WYRTObject*>* chars = CharHandles();
-    if (!chars) {
-        auto made = std::make_unique<std::vector<WYRTObject*>>();
-        chars = made.get();
-        wy::RunCharHandles().Put(this, std::move(made));
-        Flags |= kHasCharHandles;
+    if (!(FontsAndChars & kHasExtras)) {
+        auto* extras = new Extras;
+        // The block takes over the run's counted reference to its font table.
+        extras->fonts.adopt(reinterpret_cast<WYFontTableBody*>(FontsAndChars));
+        FontsAndChars = reinterpret_cast<std::uintptr_t>(extras) | kHasExtras;
     }
-    chars->push_back(handle);
+    ExtrasOf()->chars.push_back(handle);
+}
+
+void WYStylizedTextBody::SetFonts(WYFontTableBody* table) {
+    if (FontsAndChars & kHasExtras) {
+        ExtrasOf()->fonts.reset(table);
+        return;
+    }
+    // The new reference is taken before the old one is dropped (they may be the same table).
+    if (table) ++table->RefCount;
+    auto* old = reinterpret_cast<WYFontTableBody*>(FontsAndChars);
+    FontsAndChars = reinterpret_cast<std::uintptr_t>(table);
+    if (old) wy::ReleaseReference(old, "wyrtobjb");
 }
 
 void WYStylizedTextBody::UnregisterRTChar(WYRTObject* handle) {
@@ -274,7 +292,7 @@ unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIO
     if (status) return status;
     if (source->IsType(WYRTTYPE_STYLIZED_TEXT)) {
         auto* run = static_cast<WYStylizedTextBody*>(source);
-        Fonts.reset(run->Fonts.get());
+        SetFonts(run->Fonts());
     }
     return 0;
 }
@@ -299,7 +317,7 @@ unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) {
         if (!note) return 0;
         WYFontTable table;
         status = note->GetFontTable(&table);
-        if (status == 0 && !table.IsNull()) Fonts.reset(wy::RTAccess::FontTableBody(table));
+        if (status == 0 && !table.IsNull()) SetFonts(wy::RTAccess::FontTableBody(table));
         return status == WYWARN_NOT_FOUND ? 0 : status;
     } catch (unsigned long status) {
         return wy::Report(status);

@@ -179,7 +179,7 @@ unsigned long WYStylizedTextBody::SplitText(unsigned long position) {
         status = writeRun(run, header, bytes.substr(h));
         if (status) return status;
         run->RecordChanged();
-        run->Fonts.reset(Fonts.get());
+        run->SetFonts(Fonts());
 
         // This run keeps the first part; both changes are made before the tree is touched.
         status = writeRun(this, header, bytes.substr(0, h));
@@ -265,7 +265,7 @@ unsigned long WYStylizedTextBody::TakeFontOf(WYStylizedTextBody* other) {
         status = WriteODS(_CDTEXT, &header, 0, 0);
         if (status) return status;
         RecordChanged();
-        Fonts.reset(other->Fonts.get());
+        SetFonts(other->Fonts());
         for (WYRTObjectBody* child = other->FirstChild(); child; child = child->Next()) {
             if (child->GetType() != WYRTTYPE_TEXT_RUN_PREFIX) continue;
             WYRTObject copy;

@@ -14,9 +14,4 @@ SideTable<BodyRef<WYRichTextBody>>& TopRichTexts() {
     return *table;
 }
 
-SideTable<std::unique_ptr<std::vector<WYRTObject*>>>& RunCharHandles() {
-    static auto* table = new SideTable<std::unique_ptr<std::vector<WYRTObject*>>>();
-    return *table;
-}
-
 }  // namespace wy

@@ -13,6 +13,7 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -113,11 +114,18 @@ private:
 template <class Value>
 class SideTable {
 public:
-    // The body's value (null: none).
+    // The body's value (null: none). The last hit on the thread is remembered, so that a body
+    // that asks again (a run whose character handles come and go) skips the lock and the hash;
+    // the remembered hit is good while no entry was replaced or taken away since.
     Value* Find(const void* body) {
+        Hit& last = lastHit();
+        if (last.table == this && last.body == body && last.generation == generation_.load(std::memory_order_acquire))
+            return last.value;
         const std::lock_guard<std::mutex> guard(lock_);
         const auto found = values_.find(body);
-        return found == values_.end() ? nullptr : &found->second;
+        if (found == values_.end()) return nullptr;
+        last = Hit{this, body, &found->second, generation_.load(std::memory_order_relaxed)};
+        return &found->second;
     }
     // Gives the body the value (an empty one takes the entry away); the old value is destroyed
     // outside the table's lock, as destroying it may reach the table again. Throws 0xC0000028
@@ -127,6 +135,7 @@ public:
         const std::lock_guard<std::mutex> guard(lock_);
         const auto found = values_.find(body);
         if (found != values_.end()) {
+            generation_.fetch_add(1, std::memory_order_acq_rel);
             old = std::move(found->second);
             if (value)
                 found->second = std::move(value);
@@ -147,14 +156,25 @@ public:
     }
 
 private:
+    struct Hit {
+        const SideTable* table;
+        const void* body;
+        Value* value;
+        std::uint64_t generation;
+    };
+    static Hit& lastHit() {
+        static thread_local Hit hit{nullptr, nullptr, nullptr, 0};
+        return hit;
+    }
     std::mutex lock_;
+    std::atomic<std::uint64_t> generation_{0};
     std::unordered_map<const void*, Value> values_;
 };
+
 // The tables: private value blocks of records that changed, the rich-text item body of a top
-// container, the character handles registered in a text run.
+// container.
 SideTable<std::unique_ptr<WYMemoryBlock>>& ValueBlocks();
 SideTable<BodyRef<WYRichTextBody>>& TopRichTexts();
-SideTable<std::unique_ptr<std::vector<WYRTObject*>>>& RunCharHandles();
 
 // Storage for the bodies one record parse makes (see rtarena.cpp): while an ArenaScope holds it,
 // rich-text bodies made on the thread come from its chunks. A chunk lives until the arena is
@@ -436,11 +456,6 @@ public:
     // A container that is the top of a rich text (its item body kept beside it); the bit stays
     // through closing the record and copying in place, as the reference does.
     static constexpr std::uint8_t kHasRichText = 0x20;
-    // A text run with character handles registered (the list kept beside it); the bit stays
-    // through closing the record and copying, as the handles do.
-    static constexpr std::uint8_t kHasCharHandles = 0x40;
-    // The bits of what is kept beside the body for its life, not for its record.
-    static constexpr std::uint8_t kLifeBits = kHasRichText | kHasCharHandles;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -1132,15 +1147,31 @@ public:
     unsigned long RestoreRecord(const std::string& record);
 
 private:
+    // What a run refers to besides its record: its font table and the character handles
+    // registered in it.
+    struct Extras {
+        wy::BodyRef<WYFontTableBody> fonts;
+        std::vector<WYRTObject*> chars;
+    };
+    static constexpr std::uintptr_t kHasExtras = 1;
+    // The font table (null: none).
+    WYFontTableBody* Fonts() const {
+        return (FontsAndChars & kHasExtras) ? ExtrasOf()->fonts.get()
+                                            : reinterpret_cast<WYFontTableBody*>(FontsAndChars);
+    }
+    // Refers to the font table (null: none), the old one let go.
+    void SetFonts(WYFontTableBody* table);
     // The registered character handles (null: none was ever registered). The list stays until
     // the run goes, so that it may be walked while handles leave it.
     std::vector<WYRTObject*>* CharHandles() const {
-        if (!(Flags & kHasCharHandles)) return nullptr;
-        std::unique_ptr<std::vector<WYRTObject*>>* held = wy::RunCharHandles().Find(this);
-        return held ? held->get() : nullptr;
+        return (FontsAndChars & kHasExtras) ? &ExtrasOf()->chars : nullptr;
     }
+    Extras* ExtrasOf() const { return reinterpret_cast<Extras*>(FontsAndChars & ~kHasExtras); }
 
-    wy::BodyRef<WYFontTableBody> Fonts;
+    // One word: the font table itself (counted) while no character handle was ever registered,
+    // else (low bit set) the run's Extras. A parsed run, one of tens of thousands, holds a font
+    // table alone; the block is made by the first character handle.
+    std::uintptr_t FontsAndChars = 0;
 };
 
 // ---- Cursor body ------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ unsigned long WYRTObjectBody::Close() {
     Closed = 1;
     DetachShared();
     SetValueBlock(nullptr);
-    Flags &= kLifeBits;
+    Flags &= kHasRichText;
     SetIndexValue(wy::kRTUnsetIndex);
     // Dropping the references may delete neighbours; keep this body alive while it happens.
     ++RefCount;
@@ -392,7 +392,7 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
     DetachShared();
     FreeValueBlock();
     SetValueBlock(nullptr);
-    Flags &= kLifeBits;
+    Flags &= kHasRichText;
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         ++RefCount;
         ParentRef.reset();
