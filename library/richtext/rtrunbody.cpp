@@ -63,8 +63,9 @@ unsigned long WYStylizedTextBody::Close() {
 // ---- Text ---------------------------------------------------------------------------------------------
 
 unsigned long WYStylizedTextBody::GetByteCount() {
-    if (CurrentBlockSize() == 0) return 0;
-    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
+    const unsigned long block = CurrentBlockSize();
+    if (block == 0) return 0;
+    const unsigned long length = std::min(HeaderLengthIn(block), block);
     return length > kHeader ? length - kHeader : 0;
 }
 

@@ -114,17 +114,17 @@ private:
 template <class Value>
 class SideTable {
 public:
-    // The body's value (null: none). The last hit on the thread is remembered, so that a body
-    // that asks again (a run whose character handles come and go) skips the lock and the hash;
-    // the remembered hit is good while no entry was replaced or taken away since.
+    // The body's value (null: none). Recent hits on the thread are remembered (a few dozen,
+    // by body), so that the bodies being edited skip the lock and the hash; a remembered hit
+    // is good while no entry was taken away since (a replaced value stays in its entry).
     Value* Find(const void* body) {
-        Hit& last = lastHit();
-        if (last.table == this && last.body == body && last.generation == generation_.load(std::memory_order_acquire))
-            return last.value;
+        Hit& hit = recentHits()[(reinterpret_cast<std::uintptr_t>(body) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (hit.table == this && hit.body == body && hit.generation == generation_.load(std::memory_order_acquire))
+            return hit.value;
         const std::lock_guard<std::mutex> guard(lock_);
         const auto found = values_.find(body);
         if (found == values_.end()) return nullptr;
-        last = Hit{this, body, &found->second, generation_.load(std::memory_order_relaxed)};
+        hit = Hit{this, body, &found->second, generation_.load(std::memory_order_relaxed)};
         return &found->second;
     }
     // Gives the body the value (an empty one takes the entry away); the old value is destroyed
@@ -135,12 +135,13 @@ public:
         const std::lock_guard<std::mutex> guard(lock_);
         const auto found = values_.find(body);
         if (found != values_.end()) {
-            generation_.fetch_add(1, std::memory_order_acq_rel);
             old = std::move(found->second);
-            if (value)
+            if (value) {
                 found->second = std::move(value);
-            else
+            } else {
+                generation_.fetch_add(1, std::memory_order_acq_rel);
                 values_.erase(found);
+            }
         } else if (value) {
             try {
                 values_.emplace(body, std::move(value));
@@ -162,9 +163,9 @@ private:
         Value* value;
         std::uint64_t generation;
     };
-    static Hit& lastHit() {
-        static thread_local Hit hit{nullptr, nullptr, nullptr, 0};
-        return hit;
+    static Hit* recentHits() {
+        static thread_local Hit hits[64] = {};
+        return hits;
     }
     std::mutex lock_;
     std::atomic<std::uint64_t> generation_{0};
@@ -585,6 +586,7 @@ protected:
 
     private:
         WYRTObjectBody* body_;
+        WYMemoryBlock* block_ = nullptr;  // the value block locked (null: the shared block)
         const unsigned char* data_ = nullptr;
         unsigned long size_ = 0;
     };
@@ -597,15 +599,17 @@ protected:
     // The header's length of the current record, read once and kept until the record changes
     // (kept only when it is the current block's size or one less, which is how a record
     // normally lies in its block; any other is read each time).
-    unsigned long HeaderLength() {
-        return (Flags & kLengthKnown) ? CurrentBlockSize() - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
+    unsigned long HeaderLength() { return HeaderLengthIn(CurrentBlockSize()); }
+    // The same, the current block's size given.
+    unsigned long HeaderLengthIn(unsigned long block) {
+        return (Flags & kLengthKnown) ? block - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
     }
     unsigned long ReadHeaderLength();
     void RecordChanged() { Flags &= static_cast<std::uint8_t>(~(kLengthKnown | kLengthOdd)); }
     // Keeps the header's length of the current record when the block's size allows.
-    void KeepLength(unsigned long length) {
+    void KeepLength(unsigned long length) { KeepLengthIn(length, CurrentBlockSize()); }
+    void KeepLengthIn(unsigned long length, unsigned long block) {
         RecordChanged();
-        const unsigned long block = CurrentBlockSize();
         if (length == block)
             Flags |= kLengthKnown;
         else if (length + 1 == block)

@@ -86,10 +86,11 @@ void WYRTObjectBody::FreeValueBlock() {
 // ---- Record access -----------------------------------------------------------------------------
 
 WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
-    if (body->UseValueBlock()) {
-        WYMemoryBlock* block = body->GetValueBlock();
+    WYMemoryBlock* block = body->GetValueBlock();
+    if (block && block->GetSize() != 0) {
         size_ = block->GetSize();
         data_ = static_cast<const unsigned char*>(block->Lock(0));
+        block_ = block;
     } else if (body->SharedSize) {
         const auto* base = static_cast<const unsigned char*>(EngMemLock(body->SharedHandle));
         if (!base) wy::Throw(WYERR_CORRUPT);
@@ -100,16 +101,17 @@ WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
 
 WYRTObjectBody::RecordView::~RecordView() {
     if (!data_) return;
-    if (body_->UseValueBlock())
-        body_->GetValueBlock()->Unlock();
+    if (block_)
+        block_->Unlock();
     else
         wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
 }
 
 unsigned long WYRTObjectBody::ReadHeaderLength() {
-    const unsigned long block = CurrentBlockSize();
-    if (block == 0) return 0;
+    // The view covers the current block.
     const RecordView view(this);
+    const unsigned long block = view.size();
+    if (block == 0) return 0;
     unsigned long length = 0;
     // The header itself must lie in the block.
     const unsigned long header = wy::RecordHeaderSize(view.data());
@@ -118,7 +120,7 @@ unsigned long WYRTObjectBody::ReadHeaderLength() {
     } else {
         wy::DecodeRecordHeader(view.data(), header, &length);
     }
-    KeepLength(length);
+    KeepLengthIn(length, block);
     return length;
 }
 
@@ -129,7 +131,7 @@ unsigned long WYRTObjectBody::MeasureRecord() {
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return 0;
     WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
-    return std::min(even(HeaderLength()), block);
+    return std::min(even(HeaderLengthIn(block)), block);
 }
 
 int WYRTObjectBody::FitsInBlock() {
@@ -137,7 +139,7 @@ int WYRTObjectBody::FitsInBlock() {
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return TRUE;
     WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
-    return even(HeaderLength()) <= block ? TRUE : FALSE;
+    return even(HeaderLengthIn(block)) <= block ? TRUE : FALSE;
 }
 
 int WYRTObjectBody::IsWritable() { return !Closed && FitsInBlock(); }
