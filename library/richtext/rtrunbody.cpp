@@ -43,10 +43,13 @@ WYStylizedTextBody::~WYStylizedTextBody() {
         // A destructor cannot report it.
     }
     try {
-        if (FontsAndChars & kHasExtras)
-            delete ExtrasOf();
-        else
+        if (FontsAndChars & kHasExtras) {
+            Extras* extras = ExtrasOf();
+            FontsAndChars = 0;
+            delete extras;
+        } else {
             SetFonts(nullptr);
+        }
     } catch (...) {
         // A destructor cannot report it.
     }
