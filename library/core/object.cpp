@@ -6,25 +6,30 @@
 WYPendrelClass::WYPendrelClass() = default;
 
 WYPendrelClass::WYPendrelClass(const WYPendrelSession* session)
-    : Session(const_cast<WYPendrelSession*>(session)) {}
+    : Link(reinterpret_cast<std::uintptr_t>(session)) {}
 
-WYPendrelClass::WYPendrelClass(const WYPendrelClass& other) : Session(other.Session) {}
+// A copy shares the session, never the list membership.
+WYPendrelClass::WYPendrelClass(const WYPendrelClass& other)
+    : Link(reinterpret_cast<std::uintptr_t>(other.WYPendrelClass::GetSession())) {}
 
 WYPendrelClass& WYPendrelClass::operator=(const WYPendrelClass& other) {
-    Session = other.Session;
+    SetSession(other.WYPendrelClass::GetSession());
     return *this;
 }
 
 WYPendrelClass::~WYPendrelClass() {
     // Still in a list: leave the node there without an object; the list drops such nodes.
-    if (ElementLink) ElementLink->Object = nullptr;
+    if (WYElement* node = ListNode()) node->Object = nullptr;
 }
 
 unsigned long WYPendrelClass::Close() { return 0; }
 
 const char* WYPendrelClass::GetClassName() const { return WYGetClassName(GetClassID(), 0); }
 
-WYPendrelSession* WYPendrelClass::GetSession() const { return Session; }
+WYPendrelSession* WYPendrelClass::GetSession() const {
+    if (const WYElement* node = ListNode()) return node->ObjectSession;
+    return reinterpret_cast<WYPendrelSession*>(Link);
+}
 
 int WYPendrelClass::IsBody() const { return 0; }
 
@@ -36,7 +41,10 @@ int WYPendrelClass::IsOnHeap() const {
 }
 
 void WYPendrelClass::SetSession(const WYPendrelSession* session) {
-    Session = const_cast<WYPendrelSession*>(session);
+    if (WYElement* node = ListNode())
+        node->ObjectSession = const_cast<WYPendrelSession*>(session);
+    else
+        Link = reinterpret_cast<std::uintptr_t>(session);
 }
 
 void* WYPendrelClass::operator new(std::size_t size) {

@@ -20,13 +20,16 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
 
 // ---- WYElement ------------------------------------------------------------------------------
 
+// The node takes over the object's session while the object is listed, and gives it back.
 WYElement::WYElement(WYPendrelClass* object, unsigned long key)
     : Object(object), Key(static_cast<std::uint32_t>(key)) {
-    if (object) object->ElementLink = this;
+    if (!object) return;
+    ObjectSession = object->WYPendrelClass::GetSession();
+    object->Link = reinterpret_cast<std::uintptr_t>(this) | WYPendrelClass::kInList;
 }
 
 WYElement::~WYElement() {
-    if (Object) Object->ElementLink = nullptr;
+    if (Object) Object->Link = reinterpret_cast<std::uintptr_t>(ObjectSession);
 }
 
 // ---- WYObjectList ---------------------------------------------------------------------------
@@ -50,14 +53,14 @@ void WYObjectList::CheckInvariant() const {
 
 unsigned long WYObjectList::CheckObject(const WYPendrelClass* object) const {
     if (!object) return WYERR_NULL_POINTER;
-    if (object->ElementLink) return WYERR_ALREADY_IN_LIST;
+    if (object->ListNode()) return WYERR_ALREADY_IN_LIST;
     if (!object->IsOnHeap()) return WYERR_NOT_ON_HEAP;
     return 0;
 }
 
 unsigned long WYObjectList::GetElement(const WYPendrelClass* object, WYElement** element) const {
     if (!object || !element) return WYERR_NULL_POINTER;
-    WYElement* node = object->ElementLink;
+    WYElement* node = object->ListNode();
     if (!node || node->ObjectList != this) return WYERR_NOT_IN_LIST;
     *element = node;
     return 0;

@@ -165,8 +165,14 @@ protected:
 private:
     friend class WYElement;
     friend class WYObjectList;
-    WYElement* ElementLink = nullptr;
-    WYPendrelSession* Session = nullptr;
+    // One word: the object's session, or, while the object is in a list (low bit set), its
+    // list node, which then keeps the session. Objects that are in no list and belong to no
+    // session (rich-text bodies, by the ten thousand) pay no more than this word.
+    std::uintptr_t Link = 0;
+    static constexpr std::uintptr_t kInList = 1;
+    WYElement* ListNode() const {
+        return (Link & kInList) ? reinterpret_cast<WYElement*>(Link & ~kInList) : nullptr;
+    }
 };
 
 // The base of every body: a library object shared by the handles that refer to it.
@@ -215,6 +221,8 @@ public:
     WYElement* Previous = nullptr;
     WYPendrelClass* Object = nullptr;
     WYObjectList* ObjectList = nullptr;
+    // The object's session while the object is in the list (its own word then points here).
+    WYPendrelSession* ObjectSession = nullptr;
     std::uint32_t Key = 0;
 
 private:

@@ -33,12 +33,23 @@ WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD o
     SetType(WYRTTYPE_STYLIZED_TEXT);
     // The record must hold the whole header (signature, length, font id).
     if (CurrentBlockSize() < kRunHeader) wy::Throw(WYERR_RT_INVALID);
-    if (fonts) Fonts.reset(wy::RTAccess::FontTableBody(*fonts));
+    if (fonts) SetFonts(wy::RTAccess::FontTableBody(*fonts));
 }
 
 WYStylizedTextBody::~WYStylizedTextBody() {
     try {
         if (!Closed) WYStylizedTextBody::Close();
+    } catch (...) {
+        // A destructor cannot report it.
+    }
+    try {
+        if (FontsAndChars & kHasExtras) {
+            Extras* extras = ExtrasOf();
+            FontsAndChars = 0;
+            delete extras;
+        } else {
+            SetFonts(nullptr);
+        }
     } catch (...) {
         // A destructor cannot report it.
     }
@@ -48,15 +59,16 @@ WYCLASSID WYStylizedTextBody::GetClassID() const { return WYCLASSID_WYSTYLIZEDTE
 
 unsigned long WYStylizedTextBody::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
-    Fonts.reset();
+    SetFonts(nullptr);
     return WYRTContainerBody::Close();
 }
 
 // ---- Text ---------------------------------------------------------------------------------------------
 
 unsigned long WYStylizedTextBody::GetByteCount() {
-    if (CurrentBlockSize() == 0) return 0;
-    const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
+    const unsigned long block = CurrentBlockSize();
+    if (block == 0) return 0;
+    const unsigned long length = std::min(HeaderLengthIn(block), block);
     return length > kHeader ? length - kHeader : 0;
 }
 
@@ -129,7 +141,7 @@ unsigned long WYStylizedTextBody::GetFontStyle(WYFontStyle* style) {
     if (!style) return wy::Report(WYERR_INVALID_PARAMETER);
     try {
         WYFontTable table;
-        if (Fonts) wy::RTAccess::SetFontTable(table, Fonts.get());
+        if (WYFontTableBody* fonts = Fonts()) wy::RTAccess::SetFontTable(table, fonts);
         WYRTObject prefix;
         for (WYRTObjectBody* child = FirstChild(); child; child = child->Next())
             if (child->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) wy::RTAccess::Bind(prefix, child);
@@ -183,14 +195,32 @@ unsigned long WYStylizedTextBody::KeepCharacters(unsigned long first, unsigned l
 // ---- Character handles -------------------------------------------------------------------------------
 
 void WYStylizedTextBody::RegisterRTChar(WYRTObject* handle) {
-    if (!Chars) Chars = std::make_unique<std::vector<WYRTObject*>>();
-    Chars->push_back(handle);
+    if (!(FontsAndChars & kHasExtras)) {
+        auto* extras = new Extras;
+        // The block takes over the run's counted reference to its font table.
+        extras->fonts.adopt(reinterpret_cast<WYFontTableBody*>(FontsAndChars));
+        FontsAndChars = reinterpret_cast<std::uintptr_t>(extras) | kHasExtras;
+    }
+    ExtrasOf()->chars.push_back(handle);
+}
+
+void WYStylizedTextBody::SetFonts(WYFontTableBody* table) {
+    if (FontsAndChars & kHasExtras) {
+        ExtrasOf()->fonts.reset(table);
+        return;
+    }
+    // The new reference is taken before the old one is dropped (they may be the same table).
+    if (table) ++table->RefCount;
+    auto* old = reinterpret_cast<WYFontTableBody*>(FontsAndChars);
+    FontsAndChars = reinterpret_cast<std::uintptr_t>(table);
+    if (old) wy::ReleaseReference(old, "wyrtobjb");
 }
 
 void WYStylizedTextBody::UnregisterRTChar(WYRTObject* handle) {
-    if (!Chars) return;
-    auto it = std::find(Chars->rbegin(), Chars->rend(), handle);
-    if (it != Chars->rend()) Chars->erase(std::next(it).base());
+    std::vector<WYRTObject*>* chars = CharHandles();
+    if (!chars) return;
+    auto it = std::find(chars->rbegin(), chars->rend(), handle);
+    if (it != chars->rend()) chars->erase(std::next(it).base());
 }
 
 // ---- Tree operations ---------------------------------------------------------------------------------
@@ -266,7 +296,7 @@ unsigned long WYStylizedTextBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIO
     if (status) return status;
     if (source->IsType(WYRTTYPE_STYLIZED_TEXT)) {
         auto* run = static_cast<WYStylizedTextBody*>(source);
-        Fonts.reset(run->Fonts.get());
+        SetFonts(run->Fonts());
     }
     return 0;
 }
@@ -291,7 +321,7 @@ unsigned long WYStylizedTextBody::RegisterFonts(const WYItem& item) {
         if (!note) return 0;
         WYFontTable table;
         status = note->GetFontTable(&table);
-        if (status == 0 && !table.IsNull()) Fonts.reset(wy::RTAccess::FontTableBody(table));
+        if (status == 0 && !table.IsNull()) SetFonts(wy::RTAccess::FontTableBody(table));
         return status == WYWARN_NOT_FOUND ? 0 : status;
     } catch (unsigned long status) {
         return wy::Report(status);

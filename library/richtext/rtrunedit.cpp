@@ -75,8 +75,9 @@ unsigned long WYStylizedTextBody::InsertText(unsigned long before, const WYStrin
         }
         RecordChanged();
         WY_ASSERT_TEXT(RecordSize() % 2 == 0, "WYRTObjectBody::GetSize()%2 == 0", "wyrtchar");
-        if (b && c && Chars) {
-            for (WYRTObject* handle : *Chars)
+        std::vector<WYRTObject*>* chars = CharHandles();
+        if (b && c && chars) {
+            for (WYRTObject* handle : *chars)
                 if (handle->GetOffset() > before) handle->SetOffset(handle->GetOffset() + c);
         }
         SetDirty(TRUE);
@@ -137,10 +138,10 @@ unsigned long WYStylizedTextBody::SetValue(const WYString& text, int newParagrap
         RecordChanged();
         // Handles past the new text no longer point at a character.
         const unsigned long count = wy::CharCount(bytes.data(), static_cast<unsigned long>(bytes.size()));
-        if (Chars) {
-            for (std::size_t i = Chars->size(); i-- > 0;) {
-                if (i >= Chars->size()) continue;
-                WYRTObject* handle = (*Chars)[i];
+        if (std::vector<WYRTObject*>* chars = CharHandles()) {
+            for (std::size_t i = chars->size(); i-- > 0;) {
+                if (i >= chars->size()) continue;
+                WYRTObject* handle = (*chars)[i];
                 if (handle->GetOffset() > count) handle->SetRTChar(nullptr, 0);
             }
         }
@@ -178,7 +179,7 @@ unsigned long WYStylizedTextBody::SplitText(unsigned long position) {
         status = writeRun(run, header, bytes.substr(h));
         if (status) return status;
         run->RecordChanged();
-        run->Fonts.reset(Fonts.get());
+        run->SetFonts(Fonts());
 
         // This run keeps the first part; both changes are made before the tree is touched.
         status = writeRun(this, header, bytes.substr(0, h));
@@ -191,9 +192,9 @@ unsigned long WYStylizedTextBody::SplitText(unsigned long position) {
         }
         RecordChanged();
         // Handles on the second part move to the new run, renumbered from 1.
-        if (Chars) {
+        if (std::vector<WYRTObject*>* chars = CharHandles()) {
             std::vector<WYRTObject*> moving;
-            for (WYRTObject* handle : *Chars)
+            for (WYRTObject* handle : *chars)
                 if (handle->GetOffset() >= position) moving.push_back(handle);
             for (WYRTObject* handle : moving) handle->SetRTChar(run, handle->GetOffset() - position + 1);
         }
@@ -264,7 +265,7 @@ unsigned long WYStylizedTextBody::TakeFontOf(WYStylizedTextBody* other) {
         status = WriteODS(_CDTEXT, &header, 0, 0);
         if (status) return status;
         RecordChanged();
-        Fonts.reset(other->Fonts.get());
+        SetFonts(other->Fonts());
         for (WYRTObjectBody* child = other->FirstChild(); child; child = child->Next()) {
             if (child->GetType() != WYRTTYPE_TEXT_RUN_PREFIX) continue;
             WYRTObject copy;

@@ -137,6 +137,7 @@ WYRTBaseContainerBody::WYRTBaseContainerBody(WORD signature, MEMHANDLE memory, D
 WYRTBaseContainerBody::~WYRTBaseContainerBody() {
     try {
         if (!Closed) WYRTBaseContainerBody::Close();
+        SetRichTextBody(nullptr);
     } catch (...) {
         // A destructor cannot report it; the body goes either way.
     }
@@ -150,7 +151,7 @@ unsigned long WYRTBaseContainerBody::Close() {
     Closed = 1;
     DeleteChildren();
     if (wy::HeldRecords* held = Held()) held->close();
-    RichTextRef.reset();
+    SetRichTextBody(nullptr);
     EndIndexValue = wy::kRTUnsetIndex;
     Closed = 0;
     const unsigned long status = WYRTObjectBody::Close();
@@ -158,7 +159,14 @@ unsigned long WYRTBaseContainerBody::Close() {
     return status;
 }
 
-void WYRTBaseContainerBody::SetRichTextBody(WYRichTextBody* body) { RichTextRef.reset(body); }
+void WYRTBaseContainerBody::SetRichTextBody(WYRichTextBody* body) {
+    if (!body && !(Flags & kHasRichText)) return;
+    wy::TopRichTexts().Put(this, wy::BodyRef<WYRichTextBody>(body));
+    if (body)
+        Flags |= kHasRichText;
+    else
+        Flags &= static_cast<std::uint8_t>(~kHasRichText);
+}
 
 int WYRTBaseContainerBody::IsUnreferenced() const {
     return !Closed && RefCount <= ChildCount + 1 ? TRUE : FALSE;
@@ -407,11 +415,12 @@ unsigned long WYRTBaseContainerBody::CopyAttachments(WYNoteBody* source, int fla
 unsigned long WYRTBaseContainerBody::GetRichText(WYRichText* out) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     if (Parent()) return Parent()->GetRichText(out);
-    if (!RichTextRef) {
+    WYRichTextBody* richText = GetRichTextBody();
+    if (!richText) {
         *out = WYRichText();
         return WYWARN_NOT_FOUND;
     }
-    *out = WYRichText(RichTextRef.get());
+    *out = WYRichText(richText);
     return 0;
 }
 
@@ -445,7 +454,7 @@ unsigned long WYRTBaseContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOP
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         const unsigned long status = DeleteChildren();
         if (WYIsError(status)) return status;
-        RichTextRef.reset();
+        SetRichTextBody(nullptr);
     }
     unsigned long status = WYRTObjectBody::CopyFrom(source, options);
     if (status) return status;

@@ -13,10 +13,14 @@
 #include "wyrtobj.h"
 #include "wyrtstyl.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class WYAnchorLink;
@@ -73,6 +77,14 @@ public:
     ~BodyRef() { reset(); }
     BodyRef(const BodyRef&) = delete;
     BodyRef& operator=(const BodyRef&) = delete;
+    BodyRef(BodyRef&& other) noexcept : p_(other.release()) {}
+    BodyRef& operator=(BodyRef&& other) {
+        if (&other != this) {
+            reset();
+            p_ = other.release();
+        }
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
@@ -95,6 +107,75 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// Values that few bodies have, kept by body in a table beside them rather than as a member of
+// each: a parsed item holds a body for each of its records. Only a body itself changes its
+// entry, so a value found stays in place while the body uses it. An empty value is no entry.
+template <class Value>
+class SideTable {
+public:
+    // The body's value (null: none). Recent hits on the thread are remembered (a few dozen,
+    // by body), so that the bodies being edited skip the lock and the hash; a remembered hit
+    // is good while no entry was taken away since (a replaced value stays in its entry).
+    Value* Find(const void* body) {
+        Hit& hit = recentHits()[(reinterpret_cast<std::uintptr_t>(body) * 0x9E3779B97F4A7C15ull) >> 58];
+        if (hit.table == this && hit.body == body && hit.generation == generation_.load(std::memory_order_acquire))
+            return hit.value;
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = values_.find(body);
+        if (found == values_.end()) return nullptr;
+        hit = Hit{this, body, &found->second, generation_.load(std::memory_order_relaxed)};
+        return &found->second;
+    }
+    // Gives the body the value (an empty one takes the entry away); the old value is destroyed
+    // outside the table's lock, as destroying it may reach the table again. Throws 0xC0000028
+    // when there is no memory for the entry.
+    void Put(const void* body, Value value) {
+        Value old;  // declared before the lock, so destroyed after it is let go
+        const std::lock_guard<std::mutex> guard(lock_);
+        const auto found = values_.find(body);
+        if (found != values_.end()) {
+            old = std::move(found->second);
+            if (value) {
+                found->second = std::move(value);
+            } else {
+                generation_.fetch_add(1, std::memory_order_acq_rel);
+                values_.erase(found);
+            }
+        } else if (value) {
+            try {
+                values_.emplace(body, std::move(value));
+            } catch (const std::bad_alloc&) {
+                Throw(WYERR_NO_MEMORY);
+            }
+        }
+    }
+    // Entries held.
+    std::size_t Size() {
+        const std::lock_guard<std::mutex> guard(lock_);
+        return values_.size();
+    }
+
+private:
+    struct Hit {
+        const SideTable* table;
+        const void* body;
+        Value* value;
+        std::uint64_t generation;
+    };
+    static Hit* recentHits() {
+        static thread_local Hit hits[64] = {};
+        return hits;
+    }
+    std::mutex lock_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::unordered_map<const void*, Value> values_;
+};
+
+// The tables: private value blocks of records that changed, the rich-text item body of a top
+// container.
+SideTable<std::unique_ptr<WYMemoryBlock>>& ValueBlocks();
+SideTable<BodyRef<WYRichTextBody>>& TopRichTexts();
 
 // Storage for the bodies one record parse makes (see rtarena.cpp): while an ArenaScope holds it,
 // rich-text bodies made on the thread come from its chunks. A chunk lives until the arena is
@@ -371,6 +452,11 @@ public:
     // with kLengthOdd (a record of odd length and its pad byte).
     static constexpr std::uint8_t kLengthKnown = 0x02;
     static constexpr std::uint8_t kLengthOdd = 0x04;
+    // The body has a private value block (kept beside the body, see GetValueBlock).
+    static constexpr std::uint8_t kHasValueBlock = 0x08;
+    // A container that is the top of a rich text (its item body kept beside it); the bit stays
+    // through closing the record and copying in place, as the reference does.
+    static constexpr std::uint8_t kHasRichText = 0x20;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -425,7 +511,13 @@ public:
 
     // Record access. The current block is the value block when it holds bytes, else the
     // shared block.
-    int UseValueBlock() const { return ValueBlock && ValueBlock->GetSize() != 0; }
+    int UseValueBlock() const {
+        const WYMemoryBlock* block = GetValueBlock();
+        return block && block->GetSize() != 0;
+    }
+    // The private value block (null: none). Few bodies ever have one, so it is kept in a table
+    // beside the bodies rather than in each of them.
+    WYMemoryBlock* GetValueBlock() const { return (Flags & kHasValueBlock) ? FindValueBlock() : nullptr; }
     int IsWritable();
     // The record's signature (0 for an empty record); the length out when given.
     WORD GetCDSignature(unsigned long* length = nullptr);
@@ -441,11 +533,15 @@ public:
     int IsLocked() const;
     unsigned long GetBlockID(BLOCKID* blockid);
     // Size of the current block (no header read).
-    unsigned long CurrentBlockSize() const { return UseValueBlock() ? ValueBlock->GetSize() : SharedSize; }
+    unsigned long CurrentBlockSize() const {
+        if (!(Flags & kHasValueBlock)) return SharedSize;
+        const unsigned long size = FindValueBlock()->GetSize();
+        return size ? size : SharedSize;
+    }
     // The size of this object's own record (GetSize of a container adds its subtree).
     unsigned long RecordSize() {
         // A record read in place whose length is known: its even length, within its block.
-        if (!Closed && !ValueBlock && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
+        if (!Closed && !(Flags & kHasValueBlock) && !(SharedSize & 1) && (Flags & kLengthKnown)) return SharedSize;
         return MeasureRecord();
     }
 
@@ -490,6 +586,7 @@ protected:
 
     private:
         WYRTObjectBody* body_;
+        WYMemoryBlock* block_ = nullptr;  // the value block locked (null: the shared block)
         const unsigned char* data_ = nullptr;
         unsigned long size_ = 0;
     };
@@ -502,15 +599,17 @@ protected:
     // The header's length of the current record, read once and kept until the record changes
     // (kept only when it is the current block's size or one less, which is how a record
     // normally lies in its block; any other is read each time).
-    unsigned long HeaderLength() {
-        return (Flags & kLengthKnown) ? CurrentBlockSize() - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
+    unsigned long HeaderLength() { return HeaderLengthIn(CurrentBlockSize()); }
+    // The same, the current block's size given.
+    unsigned long HeaderLengthIn(unsigned long block) {
+        return (Flags & kLengthKnown) ? block - ((Flags & kLengthOdd) ? 1 : 0) : ReadHeaderLength();
     }
     unsigned long ReadHeaderLength();
     void RecordChanged() { Flags &= static_cast<std::uint8_t>(~(kLengthKnown | kLengthOdd)); }
     // Keeps the header's length of the current record when the block's size allows.
-    void KeepLength(unsigned long length) {
+    void KeepLength(unsigned long length) { KeepLengthIn(length, CurrentBlockSize()); }
+    void KeepLengthIn(unsigned long length, unsigned long block) {
         RecordChanged();
-        const unsigned long block = CurrentBlockSize();
         if (length == block)
             Flags |= kLengthKnown;
         else if (length + 1 == block)
@@ -531,6 +630,9 @@ protected:
     void DetachShared();
     // Frees the value block when it holds bytes.
     void FreeValueBlock();
+    // Gives the body the block as its value block (null: none), the old one deleted; throws.
+    void SetValueBlock(std::unique_ptr<WYMemoryBlock> block);
+    WYMemoryBlock* FindValueBlock() const;
     unsigned long NewSize(unsigned long end, unsigned long minimum);
     // The step and range of an insertion between two neighbours; see the index algorithms.
     unsigned long PlaceBetween(WYRTObjectBody* object, bool after);
@@ -538,7 +640,7 @@ protected:
     // moved to the run's end.
     unsigned long InsertEmptyRun(bool after, WYRTCursor* cursor);
 
-    // (The small fields share one word, so that a body is 80 bytes: a parsed item holds one
+    // (The small fields share one word, so that a body is 64 bytes: a parsed item holds one
     // body for each of its records. The constructors set the type and the closed bit.)
     std::uint32_t IndexValue = wy::kRTUnsetIndex;
     std::uint8_t TypeValue : 7;  // the rich-text type, 0..69
@@ -551,7 +653,6 @@ protected:
     wy::BodyRef<WYRTBaseContainerBody> ParentRef;
     wy::BodyRef<WYRTObjectBody> PreviousRef;
     wy::BodyRef<WYRTObjectBody> NextRef;
-    std::unique_ptr<WYMemoryBlock> ValueBlock;
 };
 
 // The body of every object that holds children: the ordered child list, the end of its index
@@ -602,7 +703,11 @@ public:
     unsigned long RenumberChildren();
     void SetEndIndexValue(std::uint32_t value) { EndIndexValue = value; }
     // The rich-text item body this container is the top of (null for others).
-    WYRichTextBody* GetRichTextBody() const { return RichTextRef.get(); }
+    WYRichTextBody* GetRichTextBody() const {
+        if (!(Flags & kHasRichText)) return nullptr;
+        wy::BodyRef<WYRichTextBody>* held = wy::TopRichTexts().Find(this);
+        return held ? held->get() : nullptr;
+    }
     void SetRichTextBody(WYRichTextBody* body);
     // Links a free object as the last child without giving it an index value: the parser
     // numbers the whole tree once it is complete (RenumberChildren of the top container).
@@ -620,7 +725,6 @@ protected:
     wy::BodyRef<WYRTObjectBody> LastRef;
     std::uint32_t ChildCount = 0;
     std::uint32_t EndIndexValue = wy::kRTUnsetIndex;
-    wy::BodyRef<WYRichTextBody> RichTextRef;
 };
 
 namespace wy {
@@ -1036,7 +1140,10 @@ public:
     void RegisterRTChar(WYRTObject* handle);
     void UnregisterRTChar(WYRTObject* handle);
     // The character handles registered in the run (none: empty).
-    std::vector<WYRTObject*> RegisteredChars() const { return Chars ? *Chars : std::vector<WYRTObject*>(); }
+    std::vector<WYRTObject*> RegisteredChars() const {
+        const std::vector<WYRTObject*>* chars = CharHandles();
+        return chars ? *chars : std::vector<WYRTObject*>();
+    }
     // Gives this run the font of another: its font id, font table and effect record.
     unsigned long TakeFontOf(WYStylizedTextBody* other);
     // The whole record (header and text) and its restoration.
@@ -1044,8 +1151,31 @@ public:
     unsigned long RestoreRecord(const std::string& record);
 
 private:
-    wy::BodyRef<WYFontTableBody> Fonts;
-    std::unique_ptr<std::vector<WYRTObject*>> Chars;
+    // What a run refers to besides its record: its font table and the character handles
+    // registered in it.
+    struct Extras {
+        wy::BodyRef<WYFontTableBody> fonts;
+        std::vector<WYRTObject*> chars;
+    };
+    static constexpr std::uintptr_t kHasExtras = 1;
+    // The font table (null: none).
+    WYFontTableBody* Fonts() const {
+        return (FontsAndChars & kHasExtras) ? ExtrasOf()->fonts.get()
+                                            : reinterpret_cast<WYFontTableBody*>(FontsAndChars);
+    }
+    // Refers to the font table (null: none), the old one let go.
+    void SetFonts(WYFontTableBody* table);
+    // The registered character handles (null: none was ever registered). The list stays until
+    // the run goes, so that it may be walked while handles leave it.
+    std::vector<WYRTObject*>* CharHandles() const {
+        return (FontsAndChars & kHasExtras) ? &ExtrasOf()->chars : nullptr;
+    }
+    Extras* ExtrasOf() const { return reinterpret_cast<Extras*>(FontsAndChars & ~kHasExtras); }
+
+    // One word: the font table itself (counted) while no character handle was ever registered,
+    // else (low bit set) the run's Extras. A parsed run, one of tens of thousands, holds a font
+    // table alone; the block is made by the first character handle.
+    std::uintptr_t FontsAndChars = 0;
 };
 
 // ---- Cursor body ------------------------------------------------------------------------------

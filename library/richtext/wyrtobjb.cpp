@@ -14,6 +14,21 @@ unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
 }  // namespace
 
+WYMemoryBlock* WYRTObjectBody::FindValueBlock() const {
+    std::unique_ptr<WYMemoryBlock>* block = wy::ValueBlocks().Find(this);
+    return block ? block->get() : nullptr;
+}
+
+void WYRTObjectBody::SetValueBlock(std::unique_ptr<WYMemoryBlock> block) {
+    if (!block && !(Flags & kHasValueBlock)) return;
+    const bool has = block != nullptr;
+    wy::ValueBlocks().Put(this, std::move(block));
+    if (has)
+        Flags |= kHasValueBlock;
+    else
+        Flags &= static_cast<std::uint8_t>(~kHasValueBlock);
+}
+
 // ---- Construction and lifetime ---------------------------------------------------------------
 
 // Bodies are made only once the library is started (0xC000000B before).
@@ -31,6 +46,7 @@ WYRTObjectBody::WYRTObjectBody(WORD, MEMHANDLE memory, DWORD offset, DWORD lengt
 WYRTObjectBody::~WYRTObjectBody() {
     try {
         if (!Closed) WYRTObjectBody::Close();
+        SetValueBlock(nullptr);
     } catch (...) {
         // A destructor cannot report it; the body goes either way.
     }
@@ -42,8 +58,8 @@ unsigned long WYRTObjectBody::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
     Closed = 1;
     DetachShared();
-    ValueBlock.reset();
-    Flags = 0;
+    SetValueBlock(nullptr);
+    Flags &= kHasRichText;
     SetIndexValue(wy::kRTUnsetIndex);
     // Dropping the references may delete neighbours; keep this body alive while it happens.
     ++RefCount;
@@ -62,16 +78,19 @@ void WYRTObjectBody::DetachShared() {
 }
 
 void WYRTObjectBody::FreeValueBlock() {
-    if (ValueBlock && !ValueBlock->IsEmpty()) ValueBlock->Free();
+    WYMemoryBlock* block = GetValueBlock();
+    if (block && !block->IsEmpty()) block->Free();
     RecordChanged();
 }
 
 // ---- Record access -----------------------------------------------------------------------------
 
 WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
-    if (body->UseValueBlock()) {
-        size_ = body->ValueBlock->GetSize();
-        data_ = static_cast<const unsigned char*>(body->ValueBlock->Lock(0));
+    WYMemoryBlock* block = body->GetValueBlock();
+    if (block && block->GetSize() != 0) {
+        size_ = block->GetSize();
+        data_ = static_cast<const unsigned char*>(block->Lock(0));
+        block_ = block;
     } else if (body->SharedSize) {
         const auto* base = static_cast<const unsigned char*>(EngMemLock(body->SharedHandle));
         if (!base) wy::Throw(WYERR_CORRUPT);
@@ -82,16 +101,17 @@ WYRTObjectBody::RecordView::RecordView(WYRTObjectBody* body) : body_(body) {
 
 WYRTObjectBody::RecordView::~RecordView() {
     if (!data_) return;
-    if (body_->UseValueBlock())
-        body_->ValueBlock->Unlock();
+    if (block_)
+        block_->Unlock();
     else
         wy::Unreported(EngMemUnlock(body_->SharedHandle));  // a destructor cannot report it
 }
 
 unsigned long WYRTObjectBody::ReadHeaderLength() {
-    const unsigned long block = CurrentBlockSize();
-    if (block == 0) return 0;
+    // The view covers the current block.
     const RecordView view(this);
+    const unsigned long block = view.size();
+    if (block == 0) return 0;
     unsigned long length = 0;
     // The header itself must lie in the block.
     const unsigned long header = wy::RecordHeaderSize(view.data());
@@ -100,7 +120,7 @@ unsigned long WYRTObjectBody::ReadHeaderLength() {
     } else {
         wy::DecodeRecordHeader(view.data(), header, &length);
     }
-    KeepLength(length);
+    KeepLengthIn(length, block);
     return length;
 }
 
@@ -111,7 +131,7 @@ unsigned long WYRTObjectBody::MeasureRecord() {
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return 0;
     WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
-    return std::min(even(HeaderLength()), block);
+    return std::min(even(HeaderLengthIn(block)), block);
 }
 
 int WYRTObjectBody::FitsInBlock() {
@@ -119,7 +139,7 @@ int WYRTObjectBody::FitsInBlock() {
     const unsigned long block = CurrentBlockSize();
     if (block == 0) return TRUE;
     WY_ASSERT_TEXT(block % 2 == 0, "memoryBlockSize%2 == 0", kModule);
-    return even(HeaderLength()) <= block ? TRUE : FALSE;
+    return even(HeaderLengthIn(block)) <= block ? TRUE : FALSE;
 }
 
 int WYRTObjectBody::IsWritable() { return !Closed && FitsInBlock(); }
@@ -180,8 +200,7 @@ void WYRTObjectBody::ResizeValueBlock(unsigned long size) {
         if (size % 2) to[size] = 0;
         fresh->Unlock();
     }
-    ValueBlock.swap(fresh);
-    fresh.reset();
+    SetValueBlock(std::move(fresh));
     RecordChanged();
     if (Flags & kDirty) {
         Flags |= kCDOutdated;
@@ -203,7 +222,7 @@ unsigned long WYRTObjectBody::Write(unsigned long count, const void* data, unsig
         const unsigned long size = NewSize(offset + count, minimum);
         if (current < size || !UseValueBlock()) ResizeValueBlock(size);
         if (count == 0) return 0;
-        const unsigned long status = ValueBlock->Write(count, data, offset);
+        const unsigned long status = GetValueBlock()->Write(count, data, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -219,7 +238,7 @@ unsigned long WYRTObjectBody::WriteODS(WORD type, const void* source, unsigned l
         const unsigned long current = CurrentBlockSize() ? RecordSize() : 0;
         const unsigned long size = NewSize(offset + ODSLength(type), minimum);
         if (current < size || !UseValueBlock()) ResizeValueBlock(size);
-        const unsigned long status = ValueBlock->WriteODS(type, source, offset);
+        const unsigned long status = GetValueBlock()->WriteODS(type, source, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -235,7 +254,7 @@ unsigned long WYRTObjectBody::MoveBytes(unsigned long offset, unsigned long coun
         const long end = static_cast<long>(offset + count) + distance;
         const unsigned long size = even(std::max(end < 0 ? 0ul : static_cast<unsigned long>(end), current));
         if (size != current || !UseValueBlock()) ResizeValueBlock(size);
-        const unsigned long status = ValueBlock->Move(count, distance, offset);
+        const unsigned long status = GetValueBlock()->Move(count, distance, offset);
         RecordChanged();
         return status;
     } catch (unsigned long status) {
@@ -245,7 +264,7 @@ unsigned long WYRTObjectBody::MoveBytes(unsigned long offset, unsigned long coun
 
 void* WYRTObjectBody::Lock(unsigned long offset) {
     CheckOpen();
-    if (UseValueBlock()) return ValueBlock->Lock(offset);
+    if (UseValueBlock()) return GetValueBlock()->Lock(offset);
     if (!SharedSize) return nullptr;
     auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
     if (!base) wy::Throw(WYERR_CORRUPT);
@@ -255,7 +274,7 @@ void* WYRTObjectBody::Lock(unsigned long offset) {
 void WYRTObjectBody::Unlock() {
     CheckOpen();
     if (UseValueBlock())
-        ValueBlock->Unlock();
+        GetValueBlock()->Unlock();
     else if (SharedSize) {
         const STATUS unlocked = EngMemUnlock(SharedHandle);
         if (unlocked != NOERROR) wy::Throw(unlocked);
@@ -264,13 +283,13 @@ void WYRTObjectBody::Unlock() {
 
 int WYRTObjectBody::IsLocked() const {
     CheckOpen();
-    return UseValueBlock() ? ValueBlock->IsLocked() : FALSE;
+    return UseValueBlock() ? GetValueBlock()->IsLocked() : FALSE;
 }
 
 unsigned long WYRTObjectBody::GetBlockID(BLOCKID* blockid) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     WY_ASSERT_TEXT(blockid != nullptr, "blockid", kModule);
-    if (UseValueBlock()) return ValueBlock->GetBlockID(blockid);
+    if (UseValueBlock()) return GetValueBlock()->GetBlockID(blockid);
     if (SharedOffset >= 0x10000) return wy::Report(WYERR_OUT_OF_RANGE);
     blockid->pool = SharedHandle;
     blockid->block = static_cast<WORD>(SharedOffset);
@@ -285,7 +304,7 @@ unsigned long WYRTObjectBody::FlushValueBlock() {
     if (size > SharedSize) return wy::Report(WYERR_CORRUPT);
     auto* base = static_cast<unsigned char*>(EngMemLock(SharedHandle));
     if (!base) return wy::Report(WYERR_CORRUPT);
-    const unsigned long status = wy::FirstFailure(ValueBlock->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
+    const unsigned long status = wy::FirstFailure(GetValueBlock()->Read(size, base + SharedOffset, 0), EngMemUnlock(SharedHandle));
     if (status) return wy::Report(status);
     FreeValueBlock();
     Flags &= static_cast<std::uint8_t>(~kCDOutdated);
@@ -343,7 +362,7 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         if (!target) return wy::Report(WYERR_CORRUPT);
         target += block->GetOffset() + at;
         if (Flags & kCDOutdated) {
-            const unsigned long status = ValueBlock->Read(size, target, 0);
+            const unsigned long status = GetValueBlock()->Read(size, target, 0);
             if (status) return status;
         } else {
             const unsigned char* source = richText->WriteAddress(SharedHandle);
@@ -352,7 +371,7 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
         }
     }
     if (Flags & kCDOutdated) {
-        ValueBlock.reset();
+        SetValueBlock(nullptr);
         Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     }
     if (size)
@@ -374,8 +393,8 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
     Closed = 0;
     DetachShared();
     FreeValueBlock();
-    ValueBlock.reset();
-    Flags = 0;
+    SetValueBlock(nullptr);
+    Flags &= kHasRichText;
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         ++RefCount;
         ParentRef.reset();
@@ -388,9 +407,10 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
         if (size == 0) return 0;
         ResizeValueBlock(size);
         const RecordView from(source);
-        void* to = ValueBlock->Lock(0);
+        WYMemoryBlock* block = GetValueBlock();
+        void* to = block->Lock(0);
         std::memcpy(to, from.data(), size);
-        ValueBlock->Unlock();
+        block->Unlock();
         RecordChanged();
     } catch (unsigned long status) {
         return wy::Report(status);

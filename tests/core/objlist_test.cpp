@@ -168,3 +168,45 @@ TEST(SortedObjectList, KeysWiderThan32BitsAreRefusedNotCut) {
     EXPECT_EQ(list.FindObject(5), five);
     EXPECT_EQ(list.GetCount(), 1u);
 }
+
+// A library object of a session; the session is never used, only compared.
+class SessionPlain : public WYPendrelClass {
+public:
+    explicit SessionPlain(const WYPendrelSession* session) : WYPendrelClass(session) {}
+    SessionPlain(const SessionPlain& other) = default;
+    SessionPlain& operator=(const SessionPlain& other) = default;
+    using WYPendrelClass::SetSession;
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYPENDRELCLASS; }
+};
+
+TEST(ObjectList, AnObjectKeepsItsSessionWhileListedAndAfter) {
+    alignas(8) static char sessions[2][8];
+    auto* first = reinterpret_cast<WYPendrelSession*>(sessions[0]);
+    auto* second = reinterpret_cast<WYPendrelSession*>(sessions[1]);
+    WYSortedObjectList list;
+    auto* p = new SessionPlain(first);
+    ASSERT_EQ(list.InsertObject(p, 7), 0u);
+    EXPECT_EQ(p->GetSession(), first);
+    p->SetSession(second);  // changed while listed
+    EXPECT_EQ(p->GetSession(), second);
+    unsigned long key = 0;
+    EXPECT_EQ(list.GetKey(p, &key), 0u);
+    EXPECT_EQ(key, 7u);
+
+    // A copy, and an assignment from a listed object, take the session and no list.
+    SessionPlain copy(*p);
+    EXPECT_EQ(copy.GetSession(), second);
+    auto* other = new SessionPlain(nullptr);
+    ASSERT_EQ(list.InsertObject(other, 9), 0u);
+    *other = copy;
+    EXPECT_EQ(other->GetSession(), second);
+    EXPECT_EQ(list.FindObject(9), other);  // still listed
+
+    EXPECT_EQ(list.RemoveObject(p), 0u);
+    EXPECT_EQ(p->GetSession(), second);
+    p->SetSession(nullptr);
+    EXPECT_EQ(p->GetSession(), nullptr);
+    EXPECT_EQ(list.InsertObject(p, 1), 0u);
+    EXPECT_EQ(p->GetSession(), nullptr);
+    list.DeleteAllObjects();
+}
