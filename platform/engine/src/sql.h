@@ -154,6 +154,8 @@ public:
     Stmt& bindStatic(int index, const void* bytes, size_t size);
     Stmt& bindText(int index, const std::string& text);
     Stmt& bindNull(int index);
+    // A pointer that only an SQL function of the engine reads back (by the same type name).
+    Stmt& bindPointer(int index, void* pointer, const char* type);
     // SQLITE_ROW, SQLITE_DONE or the failure (of the preparation, a bind or the step).
     int step();
     STATUS run();  // steps once, expecting no row

@@ -120,6 +120,17 @@ constexpr int kNoteRowColumns = 10;
 // Reads the note row at the query's current row, its columns from column first on (ERR_CORRUPT
 // for a universal ID that is not one).
 STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
+// Where some of the note row's columns stand among them, for a reader that needs only those.
+constexpr int kNoteRowUnid = 1;
+constexpr int kNoteRowClass = 4;
+constexpr int kNoteRowModified = 5;
+constexpr int kNoteRowDeleted = 7;
+// The universal ID in the query's column (ERR_CORRUPT when it is not one).
+STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
+
+// Gives a connection the SQL function with which the note search tests each row inside its
+// query (search.cpp).
+STATUS addSearchFunction(sqlite3* db);
 
 struct Item {
     std::string name;
