@@ -206,11 +206,19 @@ TEST_F(EngineSearch, ADamagedNoteFailsAloneAndTheSearchGoesOn) {
     EngDbClose(db_);
     dbs_.clear();
     sqlExec(env_.file("test.qsf"), "UPDATE notes SET items = x'0100000004000700' WHERE id = 3");
+    // Sound up to a stray byte at the end: the formula finds Form before the damage.
+    sqlExec(env_.file("test.qsf"), "UPDATE notes SET items = items || x'00' WHERE id = 5");
     db_ = openDb("test.qsf");
-    Visits v;
-    ASSERT_EQ(search(v, "SELECT Form = \"Memo\""), 0);
-    EXPECT_EQ(v.seen, "2m 3f 5m");
-    EXPECT_EQ(v.failures, std::vector<STATUS>{ERR_CORRUPT});
+    const TIMEDATE always{{0, 0}};
+    for (const TIMEDATE* since : {static_cast<const TIMEDATE*>(nullptr), &always}) {
+        SCOPED_TRACE(since ? "since a time" : "every note");
+        Visits v, matching;
+        ASSERT_EQ(search(v, "SELECT Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, since), 0);
+        EXPECT_EQ(v.seen, "2m 3f 5f");
+        EXPECT_EQ(v.failures, (std::vector<STATUS>{ERR_CORRUPT, ERR_CORRUPT}));
+        ASSERT_EQ(search(matching, "SELECT Form = \"Memo\"", SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, since), 0);
+        EXPECT_EQ(matching.seen, "2m");
+    }
 }
 
 TEST_F(EngineSearch, MatchesCarryTheirSummary) {

@@ -251,18 +251,6 @@ bool isPlainName(std::string_view name) {
 
 // ---- Operators and @functions ---------------------------------------------------------------
 
-int opLevel(Op op) {
-    switch (op) {
-    case Op::Or: return 1;
-    case Op::And: return 2;
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: return 3;
-    case Op::Add: case Op::Sub: return 4;
-    case Op::Mul: case Op::Div: return 5;
-    case Op::List: return 6;
-    default: return 0;
-    }
-}
-
 bool isUnaryOp(Op op) { return op == Op::Neg || op == Op::Plus || op == Op::Not; }
 
 namespace {

@@ -94,6 +94,8 @@ constexpr const char* kVisitsPointer = "eng-note-visits";
 // that the rows the callback is not to see never leave SQLite; the outcome is kept for the row
 // the query hands over next. Otherwise (and for a row the test did not see) visit runs it on
 // the row handed over. Either way, the rest of the row is read only for a note handed over.
+// When only matching notes are asked for, the test reads just the items the formula names, and
+// the items of a note that matches are checked whole before it is handed over.
 class NoteVisits {
 public:
     explicit NoteVisits(const NoteSearch& s) : s_(s) {}
@@ -117,7 +119,10 @@ public:
         const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[4]));
         const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[4]));
         if (!items && size) return ERR_MEMORY;
-        if (STATUS st = select(items, size, unid, sqlite3_value_int64(argv[6]), &outcome_)) return st;
+        // A note that does not match is not handed over, nor is one that fails: with
+        // SEARCH_MATCHING the items are checked only for a note that matches (visit).
+        const bool checked = !(s_.flags & SEARCH_MATCHING);
+        if (STATUS st = select(items, size, checked, unid, sqlite3_value_int64(argv[6]), &outcome_)) return st;
         tested_ = true;
         testedId_ = static_cast<NOTEID>(sqlite3_value_int64(argv[1]));
         *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
@@ -138,12 +143,19 @@ public:
         if (!stub) {
             if (tested_ && testedId_ == static_cast<NOTEID>(q.integer(kRowColumn))) {
                 outcome = outcome_;
+                if (s_.flags & SEARCH_MATCHING) {
+                    // Matched on items read unchecked: a note whose items do not hold up fails.
+                    size_t size = 0;
+                    const uint8_t* items = q.blob(kItemsColumn, &size);
+                    if (parseItems(items, size, &items_) != NOERROR) return NOERROR;
+                    parsed = true;
+                }
             } else {
                 UNIVERSALNOTEID unid;
                 if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
                 size_t size = 0;
                 const uint8_t* items = q.blob(kItemsColumn, &size);
-                if (STATUS st = select(items, size, unid, q.integer(kRowColumn + kNoteRowModified), &outcome))
+                if (STATUS st = select(items, size, true, unid, q.integer(kRowColumn + kNoteRowModified), &outcome))
                     return st;
                 parsed = true;
             }
@@ -176,13 +188,18 @@ public:
     }
 
 private:
-    // Runs the formula on the note's items. A failure that concerns this note only (its values,
-    // damaged items) goes to the outcome; one that ends the search is returned.
-    STATUS select(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+    // Runs the formula on the note's items: checked first (parseItems), or unchecked, looked up
+    // as the formula reads them. A failure that concerns this note only (its values, damaged
+    // items) goes to the outcome; one that ends the search is returned.
+    STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid, int64_t modified,
                   Outcome* outcome) {
         *outcome = Outcome();
-        if ((outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
-        context_.reset(&items_, unid, modified);
+        if (checked) {
+            if ((outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
+            context_.reset(&items_, unid, modified);
+        } else {
+            context_.resetStored(bytes, size, unid, modified);
+        }
         if (!s_.code) {
             outcome->flags = SEARCH_MATCH_MATCHES;
             return NOERROR;

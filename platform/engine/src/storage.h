@@ -269,6 +269,10 @@ struct ItemRef {
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
+// The first item of the name in a serialised blob, found without checking the items behind it:
+// false when there is none before the bytes stop adding up. For a reader that checks the whole
+// blob (parseItems) before it relies on what it found.
+bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
