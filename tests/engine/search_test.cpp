@@ -286,6 +286,7 @@ TEST_F(EngineSearch, OnlyTheMatchingNotesWhenAskedWithTheSameRecords) {
         {"SELECT @TextToNumber(Subject) * 2 = 14", SEARCH_STUBS, NOTE_CLASS_DOCUMENT, "~3 6m"},  // failures left out
         {"FIELD Form := \"x\"; SELECT Form = \"x\"", SEARCH_SUMMARY, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
         {"@DeleteDocument; SELECT Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
+        {"SELECT @Modified >= @Created & Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
         {nullptr, SEARCH_SUMMARY, NOTE_CLASS_FORM, "4m"},
         {"SELECT Form = \"None\"", SEARCH_STUBS, NOTE_CLASS_DOCUMENT, "~3"},
     };

@@ -199,6 +199,7 @@ struct Statement {
 struct Program {
     std::vector<Statement> statements;
     bool selects() const;
+    bool calls(Fn fn) const;  // the function appears anywhere in the program
 };
 
 // ---- Compiled code --------------------------------------------------------------------------

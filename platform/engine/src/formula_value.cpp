@@ -327,6 +327,20 @@ bool Program::selects() const {
     return false;
 }
 
+bool Program::calls(Fn fn) const {
+    std::vector<const Node*> pending;  // a list, not recursion: programs may nest deep
+    for (const Statement& s : statements)
+        if (s.expr) pending.push_back(s.expr.get());
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (n->kind == NodeKind::Call && n->fn == fn) return true;
+        for (const auto& kid : n->kids)
+            if (kid) pending.push_back(kid.get());
+    }
+    return false;
+}
+
 // ---- Contexts -------------------------------------------------------------------------------
 
 std::string FormulaContext::userName() {

@@ -76,15 +76,23 @@ STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
     return NOERROR;
 }
 
+// Whether the row at the query's row has this universal ID (which no other note has).
+bool sameUnid(const Stmt& q, const UNIVERSALNOTEID& unid) {
+    UNIVERSALNOTEID row;
+    return readUnid(q, kRowColumn + kNoteRowUnid, &row) == NOERROR && std::memcmp(&row, &unid, sizeof row) == 0;
+}
+
 // What the formula made of a note: its match flags and its failure on that note.
 struct Outcome {
     BYTE flags = 0;
     STATUS failure = NOERROR;
 };
 
-// The arguments of the SQL function that tests a row inside the query (rowTest below).
-#define ROW_TEST_ARGUMENTS "?1, id, class, deleted, items, unid, modified"
-constexpr int kRowTestArguments = 7;
+// The arguments of the SQL function that tests a row inside the query (rowTest below); the
+// change stamp only for a formula that reads it (@Modified).
+#define ROW_TEST_ARGUMENTS "?1, class, deleted, items, unid"
+#define ROW_TEST_MODIFIED ", modified"
+constexpr int kRowTestArguments = 5;
 constexpr const char* kVisitsPointer = "eng-note-visits";
 
 // The visits of a search's notes, one after the other: the formula on the note's stored items
@@ -102,29 +110,28 @@ public:
 
     // Whether the row of these values is to reach the callback: *keep. A failure that ends
     // the search is returned.
-    STATUS test(sqlite3_value** argv, bool* keep) {
+    STATUS test(int argc, sqlite3_value** argv, bool* keep) {
         tested_ = false;
         *keep = false;
-        if (s_.rowClasses && !(sqlite3_value_int64(argv[2]) & s_.rowClasses)) return NOERROR;
-        if (sqlite3_value_int64(argv[3]) != 0) {
+        if (s_.rowClasses && !(sqlite3_value_int64(argv[1]) & s_.rowClasses)) return NOERROR;
+        if (sqlite3_value_int64(argv[2]) != 0) {
             *keep = (s_.flags & SEARCH_STUBS) != 0;
             return NOERROR;
         }
         *keep = true;
-        UNIVERSALNOTEID unid;
-        if (sqlite3_value_bytes(argv[5]) != sizeof unid) return NOERROR;  // visit reports the damage
-        const void* unidBytes = sqlite3_value_blob(argv[5]);
+        if (sqlite3_value_bytes(argv[4]) != sizeof testedUnid_) return NOERROR;  // visit reports the damage
+        const void* unidBytes = sqlite3_value_blob(argv[4]);
         if (!unidBytes) return ERR_MEMORY;
-        std::memcpy(&unid, unidBytes, sizeof unid);
-        const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[4]));
-        const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[4]));
+        std::memcpy(&testedUnid_, unidBytes, sizeof testedUnid_);
+        const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[3]));
+        const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[3]));
         if (!items && size) return ERR_MEMORY;
         // A note that does not match is not handed over, nor is one that fails: with
         // SEARCH_MATCHING the items are checked only for a note that matches (visit).
         const bool checked = !(s_.flags & SEARCH_MATCHING);
-        if (STATUS st = select(items, size, checked, unid, sqlite3_value_int64(argv[6]), &outcome_)) return st;
+        const int64_t modified = argc > kRowTestArguments ? sqlite3_value_int64(argv[kRowTestArguments]) : 0;
+        if (STATUS st = select(items, size, checked, testedUnid_, modified, &outcome_)) return st;
         tested_ = true;
-        testedId_ = static_cast<NOTEID>(sqlite3_value_int64(argv[1]));
         *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
         return NOERROR;
     }
@@ -141,7 +148,7 @@ public:
         Outcome outcome;
         bool parsed = false;  // items_ holds this row's items
         if (!stub) {
-            if (tested_ && testedId_ == static_cast<NOTEID>(q.integer(kRowColumn))) {
+            if (tested_ && sameUnid(q, testedUnid_)) {
                 outcome = outcome_;
                 if (s_.flags & SEARCH_MATCHING) {
                     // Matched on items read unchecked: a note whose items do not hold up fails.
@@ -242,8 +249,8 @@ private:
 
     const NoteSearch& s_;
     STATUS stopped_ = NOERROR;
-    bool tested_ = false;  // the test saw the note testedId_ last, its outcome in outcome_
-    NOTEID testedId_ = 0;
+    bool tested_ = false;  // the test saw the note of testedUnid_ last, its outcome in outcome_
+    UNIVERSALNOTEID testedUnid_{};
     Outcome outcome_;
     ItemsContext context_;
     std::vector<ItemRef> items_;
@@ -259,7 +266,7 @@ private:
 // stops the query.
 void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
     auto* visits =
-        argc == kRowTestArguments ? static_cast<NoteVisits*>(sqlite3_value_pointer(argv[0], kVisitsPointer)) : nullptr;
+        argc >= kRowTestArguments ? static_cast<NoteVisits*>(sqlite3_value_pointer(argv[0], kVisitsPointer)) : nullptr;
     if (!visits) {
         sqlite3_result_error(ctx, "not a note search", -1);
         return;
@@ -267,7 +274,7 @@ void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
     bool keep = false;
     STATUS st;
     try {
-        st = visits->test(argv, &keep);
+        st = visits->test(argc, argv, &keep);
     } catch (const std::bad_alloc&) {
         st = ERR_MEMORY;
     } catch (...) {
@@ -293,7 +300,9 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
     if (s.since == INT64_MIN) {
         // Every row, in the order of the table (the note IDs): the formula runs in the query.
         search.rowClasses = classes;
-        sql += "eng_search_row(" ROW_TEST_ARGUMENTS ")";
+        const bool readsModified = s.program && s.program->calls(formula::Fn::Modified);
+        sql += readsModified ? "eng_search_row(" ROW_TEST_ARGUMENTS ROW_TEST_MODIFIED ")"
+                             : "eng_search_row(" ROW_TEST_ARGUMENTS ")";
     } else {
         // The changed notes, found through their index and sorted: the test would run on each
         // before the first is handed over, so the formula runs on each row handed over. A term of
@@ -381,7 +390,7 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 STATUS addSearchFunction(sqlite3* db) {
     // Not deterministic (its result depends on the search), and for the engine's own queries
     // only: a trigger or view in a file cannot call it.
-    return sqlStatus(sqlite3_create_function_v2(db, "eng_search_row", kRowTestArguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+    return sqlStatus(sqlite3_create_function_v2(db, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                                 nullptr, rowTest, nullptr, nullptr, nullptr));
 }
 
