@@ -90,10 +90,14 @@ struct Outcome {
 
 // The arguments of the SQL function that tests a row inside the query (rowTest below); the
 // change stamp only for a formula that reads it (@Modified).
-#define ROW_TEST_ARGUMENTS "?1, class, deleted, items, unid"
+#define ROW_TEST_ARGUMENTS "class, deleted, items, unid"
 #define ROW_TEST_MODIFIED ", modified"
-constexpr int kRowTestArguments = 5;
-constexpr const char* kVisitsPointer = "eng-note-visits";
+constexpr int kArgClass = 0;
+constexpr int kArgDeleted = 1;
+constexpr int kArgItems = 2;
+constexpr int kArgUnid = 3;
+constexpr int kArgModified = 4;
+constexpr int kRowTestArguments = 4;  // without the change stamp
 
 // The visits of a search's notes, one after the other: the formula on the note's stored items
 // read in place, the summary, the callback. The buffers serve note after note.
@@ -113,23 +117,23 @@ public:
     STATUS test(int argc, sqlite3_value** argv, bool* keep) {
         tested_ = false;
         *keep = false;
-        if (s_.rowClasses && !(sqlite3_value_int64(argv[1]) & s_.rowClasses)) return NOERROR;
-        if (sqlite3_value_int64(argv[2]) != 0) {
+        if (s_.rowClasses && !(sqlite3_value_int64(argv[kArgClass]) & s_.rowClasses)) return NOERROR;
+        if (sqlite3_value_int64(argv[kArgDeleted]) != 0) {
             *keep = (s_.flags & SEARCH_STUBS) != 0;
             return NOERROR;
         }
         *keep = true;
-        if (sqlite3_value_bytes(argv[4]) != sizeof testedUnid_) return NOERROR;  // visit reports the damage
-        const void* unidBytes = sqlite3_value_blob(argv[4]);
+        if (sqlite3_value_bytes(argv[kArgUnid]) != sizeof testedUnid_) return NOERROR;  // visit reports the damage
+        const void* unidBytes = sqlite3_value_blob(argv[kArgUnid]);
         if (!unidBytes) return ERR_MEMORY;
         std::memcpy(&testedUnid_, unidBytes, sizeof testedUnid_);
-        const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[3]));
-        const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[3]));
+        const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[kArgItems]));
+        const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[kArgItems]));
         if (!items && size) return ERR_MEMORY;
         // A note that does not match is not handed over, nor is one that fails: with
         // SEARCH_MATCHING the items are checked only for a note that matches (visit).
         const bool checked = !(s_.flags & SEARCH_MATCHING);
-        const int64_t modified = argc > kRowTestArguments ? sqlite3_value_int64(argv[kRowTestArguments]) : 0;
+        const int64_t modified = argc > kArgModified ? sqlite3_value_int64(argv[kArgModified]) : 0;
         if (STATUS st = select(items, size, checked, testedUnid_, modified, &outcome_)) return st;
         tested_ = true;
         *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
@@ -262,12 +266,11 @@ private:
 };
 
 // The SQL function of the search's query: 1 for a row the callback is to see, else 0. The
-// search's visits come as a pointer parameter; a failure that ends the search is kept there and
-// stops the query.
+// search's visits are those of the search whose query the file's connection is stepping; a
+// failure that ends the search is kept there and stops the query.
 void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
-    auto* visits =
-        argc >= kRowTestArguments ? static_cast<NoteVisits*>(sqlite3_value_pointer(argv[0], kVisitsPointer)) : nullptr;
-    if (!visits) {
+    auto* visits = static_cast<NoteVisits*>(static_cast<DbFile*>(sqlite3_user_data(ctx))->noteSearch);
+    if (!visits || argc < kRowTestArguments) {
         sqlite3_result_error(ctx, "not a note search", -1);
         return;
     }
@@ -315,15 +318,21 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
         sql += "modified >= ?3 ORDER BY id";
     }
     Stmt q(file, sql.c_str(), Stmt::own);
-    if (s.since == INT64_MIN) {
-        q.bindPointer(1, &visits, kVisitsPointer);
-    } else {
+    if (s.since != INT64_MIN) {
         if (!search.rowClasses) q.bind(2, classes);
         q.bind(3, s.since);
     }
     int rc;
-    while ((rc = q.step()) == SQLITE_ROW)
+    for (;;) {
+        // A callback's own search steps its query meanwhile: the file names the search whose
+        // query steps now.
+        void* const outer = file.noteSearch;
+        file.noteSearch = &visits;
+        rc = q.step();
+        file.noteSearch = outer;
+        if (rc != SQLITE_ROW) break;
         if (STATUS st = visits.visit(q)) return st;
+    }
     if (STATUS st = visits.stopped()) return st;
     return sqlStatus(rc);
 }
@@ -387,11 +396,11 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 
 }  // namespace
 
-STATUS addSearchFunction(sqlite3* db) {
+STATUS addSearchFunction(DbFile& file) {
     // Not deterministic (its result depends on the search), and for the engine's own queries
     // only: a trigger or view in a file cannot call it.
-    return sqlStatus(sqlite3_create_function_v2(db, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                nullptr, rowTest, nullptr, nullptr, nullptr));
+    return sqlStatus(sqlite3_create_function_v2(file.sql, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                &file, rowTest, nullptr, nullptr, nullptr));
 }
 
 }  // namespace eng

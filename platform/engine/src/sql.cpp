@@ -235,11 +235,6 @@ Stmt& Stmt::bindNull(int index) {
     return *this;
 }
 
-Stmt& Stmt::bindPointer(int index, void* pointer, const char* type) {
-    if (st_) bound(sqlite3_bind_pointer(st_, index, pointer, type, nullptr));
-    return *this;
-}
-
 int Stmt::step() {
     if (!st_) return rc_ == SQLITE_OK ? SQLITE_MISUSE : rc_;
     if (rc_ != SQLITE_OK) return rc_;  // a bind failed: the statement does not run

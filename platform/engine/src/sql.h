@@ -82,6 +82,7 @@ public:
     RecentRow recent;
     uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
     std::shared_ptr<view::FileViews> views;
+    void* noteSearch = nullptr;  // the note search whose query is stepping (search.cpp)
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with
     // *rc set when it cannot be prepared.
@@ -154,8 +155,6 @@ public:
     Stmt& bindStatic(int index, const void* bytes, size_t size);
     Stmt& bindText(int index, const std::string& text);
     Stmt& bindNull(int index);
-    // A pointer that only an SQL function of the engine reads back (by the same type name).
-    Stmt& bindPointer(int index, void* pointer, const char* type);
     // SQLITE_ROW, SQLITE_DONE or the failure (of the preparation, a bind or the step).
     int step();
     STATUS run();  // steps once, expecting no row

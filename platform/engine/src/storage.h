@@ -128,9 +128,9 @@ constexpr int kNoteRowDeleted = 7;
 // The universal ID in the query's column (ERR_CORRUPT when it is not one).
 STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
 
-// Gives a connection the SQL function with which the note search tests each row inside its
-// query (search.cpp).
-STATUS addSearchFunction(sqlite3* db);
+// Gives the file's connection the SQL function with which the note search tests each row
+// inside its query (search.cpp).
+STATUS addSearchFunction(DbFile& file);
 
 struct Item {
     std::string name;
