@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     double search = fastest(rounds, [&] {
         count = Count();
         TIMEDATE until;
-        check("EngDbSearch", EngDbSearch(db, code, nullptr, SEARCH_SUMMARY, NOTE_CLASS_DOCUMENT, nullptr, countMatches,
-                                         &count, &until));
+        // The matching notes with their summaries, as the SQL hands over the matching rows.
+        check("EngDbSearch", EngDbSearch(db, code, nullptr, SEARCH_SUMMARY | SEARCH_MATCHING, NOTE_CLASS_DOCUMENT,
+                                         nullptr, countMatches, &count, &until));
     });
     EngMemFree(code);
     if (count.matches != expectedMatches(documents)) {

@@ -121,9 +121,10 @@ unsigned long WYDatabaseBody::Search(const WYFormula& formula, WYNoteArray* arra
     STATUS engine = EngIdTableCreate(4, &table);
     if (engine != NOERROR) return WYCheckStatus(engine);
     SearchContext context{table, inForce.BeginDate, inForce.EndDate, inForce.MaxPendrel, 0};
-    // The begin date is applied by the callback, not by the engine: no starting time.
+    // The begin date is applied by the callback, not by the engine: no starting time. Only the
+    // matching notes are asked for, without summaries: the callback reads their IDs and times.
     TIMEDATE completed = kWildcard;
-    engine = EngDbSearch(DatabaseHandle, formula.GetCodeHandle(), nullptr, SEARCH_SUMMARY, inForce.NoteType, nullptr,
+    engine = EngDbSearch(DatabaseHandle, formula.GetCodeHandle(), nullptr, SEARCH_MATCHING, inForce.NoteType, nullptr,
                          WYSearchMatchCallback, &context, &completed);
     if (options) options->SetCompletedDate(&completed);
     if (engine != NOERROR || context.Count == 0) {

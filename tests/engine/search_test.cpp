@@ -4,6 +4,7 @@
 #include "storage_fixture.h"
 
 #include <climits>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -205,11 +206,19 @@ TEST_F(EngineSearch, ADamagedNoteFailsAloneAndTheSearchGoesOn) {
     EngDbClose(db_);
     dbs_.clear();
     sqlExec(env_.file("test.qsf"), "UPDATE notes SET items = x'0100000004000700' WHERE id = 3");
+    // Sound up to a stray byte at the end: the formula finds Form before the damage.
+    sqlExec(env_.file("test.qsf"), "UPDATE notes SET items = items || x'00' WHERE id = 5");
     db_ = openDb("test.qsf");
-    Visits v;
-    ASSERT_EQ(search(v, "SELECT Form = \"Memo\""), 0);
-    EXPECT_EQ(v.seen, "2m 3f 5m");
-    EXPECT_EQ(v.failures, std::vector<STATUS>{ERR_CORRUPT});
+    const TIMEDATE always{{0, 0}};
+    for (const TIMEDATE* since : {static_cast<const TIMEDATE*>(nullptr), &always}) {
+        SCOPED_TRACE(since ? "since a time" : "every note");
+        Visits v, matching;
+        ASSERT_EQ(search(v, "SELECT Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, since), 0);
+        EXPECT_EQ(v.seen, "2m 3f 5f");
+        EXPECT_EQ(v.failures, (std::vector<STATUS>{ERR_CORRUPT, ERR_CORRUPT}));
+        ASSERT_EQ(search(matching, "SELECT Form = \"Memo\"", SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, since), 0);
+        EXPECT_EQ(matching.seen, "2m");
+    }
 }
 
 TEST_F(EngineSearch, MatchesCarryTheirSummary) {
@@ -236,6 +245,111 @@ TEST_F(EngineSearch, MatchesCarryTheirSummary) {
     EXPECT_EQ(summaryText(columns.summaries[1], "Form"), "Memo");
     EXPECT_EQ(summaryText(columns.summaries[1], "Subject"), "(missing)");
     EXPECT_EQ(summaryText(columns.summaries[1], "Missing"), "(missing)");
+}
+
+namespace {
+
+// Every visit of a search as the callback saw it: the record and the summary's bytes.
+struct Records {
+    std::vector<SEARCH_MATCH> matches;
+    std::vector<std::vector<uint8_t>> summaries;  // one a record, empty when none
+};
+
+STATUS record(void* context, const SEARCH_MATCH* m, const void* summary) {
+    auto* r = static_cast<Records*>(context);
+    r->matches.push_back(*m);
+    const auto* p = static_cast<const uint8_t*>(summary);
+    r->summaries.emplace_back(p, p ? p + m->SummaryLength : p);
+    return NOERROR;
+}
+
+bool sameRecord(const SEARCH_MATCH& a, const SEARCH_MATCH& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// A search of every note runs the formula inside its query, one since a time on each row read:
+// both give the same records, and SEARCH_MATCHING leaves out exactly the notes that do not match.
+TEST_F(EngineSearch, OnlyTheMatchingNotesWhenAskedWithTheSameRecords) {
+    ASSERT_EQ(EngNoteDelete(db_, 3, 0), 0);
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Form", "Memo"}, {"Subject", "7"}});  // 6
+    const TIMEDATE always{{0, 0}};
+    struct Case {
+        const char* formula;
+        WORD flags;
+        WORD classMask;
+        const char* matching;  // what a search with SEARCH_MATCHING sees
+    };
+    const Case cases[] = {
+        {"SELECT Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
+        {"SELECT Form = \"Memo\"", SEARCH_STUBS | SEARCH_SUMMARY, NOTE_CLASS_DOCUMENT, "2m ~3 5m 6m"},
+        {"SELECT Form = \"Memo\"", SEARCH_SUMMARY, NOTE_CLASS_ALL, "2m 4m 5m 6m"},
+        {"SELECT @TextToNumber(Subject) * 2 = 14", SEARCH_STUBS, NOTE_CLASS_DOCUMENT, "~3 6m"},  // failures left out
+        {"FIELD Form := \"x\"; SELECT Form = \"x\"", SEARCH_SUMMARY, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
+        {"@DeleteDocument; SELECT Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
+        {"SELECT @Modified >= @Created & Form = \"Memo\"", 0, NOTE_CLASS_DOCUMENT, "2m 5m 6m"},
+        {nullptr, SEARCH_SUMMARY, NOTE_CLASS_FORM, "4m"},
+        {"SELECT Form = \"None\"", SEARCH_STUBS, NOTE_CLASS_DOCUMENT, "~3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula ? c.formula : "(none)");
+        SCOPED_TRACE(c.flags);
+        std::unique_ptr<ftest::Compiled> code;
+        if (c.formula) code = std::make_unique<ftest::Compiled>(c.formula);
+        const MEMHANDLE h = code ? code->code : NULLHANDLE;
+        Records all, allSince, matching, matchingSince;
+        ASSERT_EQ(EngDbSearch(db_, h, nullptr, c.flags, c.classMask, nullptr, record, &all, nullptr), 0);
+        ASSERT_EQ(EngDbSearch(db_, h, nullptr, c.flags, c.classMask, &always, record, &allSince, nullptr), 0);
+        const WORD only = c.flags | SEARCH_MATCHING;
+        ASSERT_EQ(EngDbSearch(db_, h, nullptr, only, c.classMask, nullptr, record, &matching, nullptr), 0);
+        ASSERT_EQ(EngDbSearch(db_, h, nullptr, only, c.classMask, &always, record, &matchingSince, nullptr), 0);
+
+        ASSERT_EQ(all.matches.size(), allSince.matches.size());
+        for (size_t i = 0; i < all.matches.size(); ++i) {
+            EXPECT_TRUE(sameRecord(all.matches[i], allSince.matches[i])) << i;
+            EXPECT_EQ(all.summaries[i], allSince.summaries[i]) << i;
+        }
+        Records expected;  // the visits of the whole search that match, and the stubs
+        for (size_t i = 0; i < all.matches.size(); ++i) {
+            if (!(all.matches[i].MatchFlags & (SEARCH_MATCH_MATCHES | SEARCH_MATCH_STUB))) continue;
+            expected.matches.push_back(all.matches[i]);
+            expected.summaries.push_back(all.summaries[i]);
+        }
+        std::string seen;
+        for (const Records* r : {&matching, &matchingSince}) {
+            ASSERT_EQ(r->matches.size(), expected.matches.size());
+            for (size_t i = 0; i < expected.matches.size(); ++i) {
+                EXPECT_TRUE(sameRecord(r->matches[i], expected.matches[i])) << i;
+                EXPECT_EQ(r->summaries[i], expected.summaries[i]) << i;
+            }
+        }
+        for (const SEARCH_MATCH& m : matching.matches) {
+            if (!seen.empty()) seen += ' ';
+            if (m.MatchFlags & SEARCH_MATCH_STUB) seen += '~';
+            seen += std::to_string(m.NoteID & ~NOTEID_DELETED_MASK);
+            if (m.MatchFlags & SEARCH_MATCH_MATCHES) seen += 'm';
+        }
+        EXPECT_EQ(seen, c.matching);
+    }
+}
+
+// A row whose universal ID is damaged ends a search of its class, read either way; a search of
+// other classes passes over it.
+TEST_F(EngineSearch, ADamagedRowEndsOnlyASearchOfItsClass) {
+    EngDbClose(db_);
+    dbs_.clear();
+    sqlExec(env_.file("test.qsf"), "UPDATE notes SET unid = x'01' WHERE id = 4");
+    db_ = openDb("test.qsf");
+    const TIMEDATE always{{0, 0}};
+    for (const TIMEDATE* since : {static_cast<const TIMEDATE*>(nullptr), &always}) {
+        for (WORD flags : {0, SEARCH_MATCHING}) {
+            SCOPED_TRACE(since ? "since a time" : "every note");
+            SCOPED_TRACE(flags);
+            Visits documents, everything;
+            EXPECT_EQ(search(documents, "SELECT Form = \"Memo\"", flags, NOTE_CLASS_DOCUMENT, since), 0);
+            EXPECT_EQ(documents.seen, flags ? "2m 5m" : "2m 3 5m");
+            EXPECT_EQ(search(everything, "SELECT Form = \"Memo\"", flags, NOTE_CLASS_ALL, since), ERR_CORRUPT);
+        }
+    }
 }
 
 TEST(EngineSummary, DamagedBuffersFindNothing) {

@@ -169,7 +169,8 @@ NPAPI DWORD IDEntries(DHANDLE table);
  *
  * Note search: the notes whose class has a bit of classMask, changed at or after since (null:
  * all), in note ID order; the formula's code (a memory handle holding compiled code, or 0 for
- * "every note matches") is evaluated on each; the record says whether it matched. The notes
+ * "every note matches") is evaluated on each; the record says whether it matched (with
+ * SEARCH_MATCHING, the notes that do not match are passed over unseen by the callback). The notes
  * are not changed: FIELD assignments and @DeleteDocument are only reported.
  * Directory search: db is a directory handle, classMask a file-type word (SEARCH_FILE_...);
  * the summary of each database holds the text items "$Path" (its path relative to the data or
@@ -177,6 +178,7 @@ NPAPI DWORD IDEntries(DHANDLE table);
 #define SEARCH_SUMMARY 0x0001  /* note search: a summary buffer for each matching note */
 #define SEARCH_STUBS 0x0002    /* note search: deletion stubs too (never matching) */
 #define SEARCH_FILETYPE 0x0004 /* directory search */
+#define SEARCH_MATCHING 0x0008 /* note search: only the notes that match (and stubs with SEARCH_STUBS) */
 
 #define SEARCH_FILE_ALL 2           /* databases and templates */
 #define SEARCH_FILE_DATABASES 4     /* databases (any name but ".qtf") */

@@ -150,6 +150,7 @@ STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, vfsName());
     if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);  // the file closes it
     if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
+    if (STATUS st = addSearchFunction(file)) return st;
     if (STATUS st = setJournal(file, journal)) return st;
     return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
 }

@@ -60,7 +60,7 @@ inline char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 inline bool sameItemName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+        if (a[i] != b[i] && foldAscii(a[i]) != foldAscii(b[i])) return false;
     return true;
 }
 

@@ -141,7 +141,17 @@ enum class Op : uint8_t {
 };
 
 // Binding level of a binary operator (1 = loosest), 0 for anything else.
-int opLevel(Op op);
+inline int opLevel(Op op) {
+    switch (op) {
+    case Op::Or: return 1;
+    case Op::And: return 2;
+    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: return 3;
+    case Op::Add: case Op::Sub: return 4;
+    case Op::Mul: case Op::Div: return 5;
+    case Op::List: return 6;
+    default: return 0;
+    }
+}
 bool isUnaryOp(Op op);
 
 enum class Fn : uint8_t {
@@ -189,6 +199,7 @@ struct Statement {
 struct Program {
     std::vector<Statement> statements;
     bool selects() const;
+    bool calls(Fn fn) const;  // the function appears anywhere in the program
 };
 
 // ---- Compiled code --------------------------------------------------------------------------

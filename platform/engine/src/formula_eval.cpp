@@ -235,21 +235,31 @@ private:
     bool test(const Node& n) {
         if (n.kind != NodeKind::Chain || n.kids.size() != 2 || opLevel(n.ops[0]) != 3) return truth(eval(n));
         charge(1);
-        const Node& k0 = *n.kids[0];
-        const Node& k1 = *n.kids[1];
         Operand a, b;
-        // Values are made only for operands that are not read in place.
+        const bool leftInPlace = inPlace(*n.kids[0], &a);
+        if (!leftInPlace || !inPlace(*n.kids[1], &b)) return testWithValues(n, leftInPlace, a);
+        const bool hit = compares(n.ops[0], a, b);
+        charge(2);  // the flag's checks in chain and eval: one element each
+        return hit;
+    }
+
+    bool inPlace(const Node& n, Operand* out) { return literalOperand(n, out) || itemOperand(n, out); }
+
+    // test for a comparison with an operand that is not read in place: values are made for
+    // those. The left operand is read already when leftInPlace; the right one was tried then.
+    [[gnu::noinline]] bool testWithValues(const Node& n, bool leftInPlace, Operand a) {
         std::optional<Value> left, right;
-        if (!literalOperand(k0, &a) && !itemOperand(k0, &a)) {
-            left = evalFlat(k0);
+        if (!leftInPlace) {
+            left = evalFlat(*n.kids[0]);
             a = Operand::of(*left);
         }
-        if (!literalOperand(k1, &b) && !itemOperand(k1, &b)) {
-            right = evalFlat(k1);
+        Operand b;
+        if (leftInPlace || !inPlace(*n.kids[1], &b)) {
+            right = evalFlat(*n.kids[1]);
             b = Operand::of(*right);
         }
         const bool hit = compares(n.ops[0], a, b);
-        charge(2);  // the flag's checks in chain and eval: one element each
+        charge(2);
         return hit;
     }
 

@@ -41,9 +41,17 @@ private:
 
 void ItemsContext::reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified) {
     items_ = items;
+    stored_ = nullptr;
+    storedSize_ = 0;
     unid_ = unid;
     modified_ = modified;
     written_.clear();
+}
+
+void ItemsContext::resetStored(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified) {
+    reset(nullptr, unid, modified);
+    stored_ = bytes;
+    storedSize_ = size;
 }
 
 STATUS ItemsContext::writeInto(Note& note, const std::vector<Written>& written) {
@@ -67,7 +75,7 @@ const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) co
 }
 
 const ItemRef* ItemsContext::findItem(std::string_view name) const {
-    if (!items_) return nullptr;
+    if (!items_) return stored_ && findStoredItem(stored_, storedSize_, name, &found_) ? &found_ : nullptr;
     for (const ItemRef& item : *items_)
         if (sameItemName(item.name, name)) return &item;
     return nullptr;

@@ -13,6 +13,9 @@ public:
     // Points the context at a note's items and identity; assignments of the previous note go.
     // The items must stay in place while the context reads them.
     void reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified);
+    // Points the context at a note's serialised items, looked up in the bytes as the formula asks
+    // for them and not checked beyond what it reads (findStoredItem).
+    void resetStored(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified);
 
     // Items of a type the language does not handle (rich text and others) read as the empty text.
     STATUS getItem(const std::string& name, Value* value) override;
@@ -37,6 +40,9 @@ protected:
     const ItemRef* findItem(std::string_view name) const;
 
     const std::vector<ItemRef>* items_ = nullptr;
+    const uint8_t* stored_ = nullptr;  // without items_: the serialised items
+    size_t storedSize_ = 0;
+    mutable ItemRef found_;  // the item findItem found in stored_
     UNIVERSALNOTEID unid_{};
     int64_t modified_ = 0;  // stamp, hundredths since 1970
     std::vector<Written> written_;  // in the order first assigned

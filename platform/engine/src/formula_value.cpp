@@ -251,18 +251,6 @@ bool isPlainName(std::string_view name) {
 
 // ---- Operators and @functions ---------------------------------------------------------------
 
-int opLevel(Op op) {
-    switch (op) {
-    case Op::Or: return 1;
-    case Op::And: return 2;
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: return 3;
-    case Op::Add: case Op::Sub: return 4;
-    case Op::Mul: case Op::Div: return 5;
-    case Op::List: return 6;
-    default: return 0;
-    }
-}
-
 bool isUnaryOp(Op op) { return op == Op::Neg || op == Op::Plus || op == Op::Not; }
 
 namespace {
@@ -336,6 +324,20 @@ bool knownBuiltin(uint32_t number) {
 bool Program::selects() const {
     for (const Statement& s : statements)
         if (s.kind == StatementKind::Select) return true;
+    return false;
+}
+
+bool Program::calls(Fn fn) const {
+    std::vector<const Node*> pending;  // a list, not recursion: programs may nest deep
+    for (const Statement& s : statements)
+        if (s.expr) pending.push_back(s.expr.get());
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (n->kind == NodeKind::Call && n->fn == fn) return true;
+        for (const auto& kid : n->kids)
+            if (kid) pending.push_back(kid.get());
+    }
     return false;
 }
 

@@ -128,9 +128,10 @@ STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, M
 }
 
 // Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
-// each (stamp -1 when the form has none); false when the bytes do not add up.
+// each (stamp -1 when the form has none); false when the bytes do not add up. Without
+// checkNames, a name is not checked for zero bytes (a reader that only compares it).
 template <class Visit>
-bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
+bool walkStored(const uint8_t* bytes, size_t size, Visit visit, bool checkNames = true) {
     if (size == 0) return true;  // no items at all
     if (!bytes || size < 4) return false;
     size_t at = 4;
@@ -151,7 +152,7 @@ bool walkStored(const uint8_t* bytes, size_t size, Visit visit) {
         if (stamped) stamp = static_cast<int64_t>(readQword(bytes + at + 8));
         at += fixed;
         if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
-            size - at - nameLength < valueLength || std::memchr(bytes + at, 0, nameLength))
+            size - at - nameLength < valueLength || (checkNames && std::memchr(bytes + at, 0, nameLength)))
             return false;  // (a zero byte would cut the name where callers read it as text)
         const char* name = reinterpret_cast<const char*>(bytes + at);
         at += nameLength;
@@ -425,6 +426,23 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
                              return true;
                          });
     return ok ? NOERROR : ERR_CORRUPT;
+}
+
+bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item) {
+    bool found = false;
+    walkStored(
+        bytes, size,
+        [&](const char* itemName, WORD nameLength, WORD flags, const uint8_t* value, DWORD length, int64_t) {
+            if (!sameItemName(std::string_view(itemName, nameLength), name)) return true;
+            item->name = std::string_view(itemName, nameLength);
+            item->flags = flags;
+            item->value = value;
+            item->length = length;
+            found = true;
+            return false;
+        },
+        false);
+    return found;
 }
 
 STATUS checkValue(const uint8_t* value, DWORD length) {

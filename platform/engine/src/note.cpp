@@ -373,12 +373,17 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
 
 }  // namespace
 
+STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid) {
+    size_t size = 0;
+    const uint8_t* bytes = q.blob(column, &size);
+    if (!bytes || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
+    std::memcpy(unid, bytes, sizeof *unid);
+    return NOERROR;
+}
+
 STATUS readNoteRow(const Stmt& q, NoteRow* row, int first) {
     row->id = static_cast<NOTEID>(q.integer(first));
-    size_t size = 0;
-    const uint8_t* unid = q.blob(first + 1, &size);
-    if (!unid || size != sizeof(UNIVERSALNOTEID)) return ERR_CORRUPT;
-    std::memcpy(&row->unid, unid, sizeof row->unid);
+    if (STATUS st = readUnid(q, first + kNoteRowUnid, &row->unid)) return st;
     row->seq = static_cast<DWORD>(q.integer(first + 2));
     row->seqTime = q.integer(first + 3);
     row->noteClass = static_cast<WORD>(q.integer(first + 4));

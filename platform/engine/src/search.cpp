@@ -50,9 +50,11 @@ struct NoteSearch {
 #define SEARCH_COLUMNS "items, " NOTE_ROW_COLUMNS
 constexpr int kItemsColumn = 0;
 constexpr int kRowColumn = 1;
-constexpr int kClassColumn = kRowColumn + 4;  // "class" in NOTE_ROW_COLUMNS
+constexpr int kClassColumn = kRowColumn + kNoteRowClass;
+constexpr int kDeletedColumn = kRowColumn + kNoteRowDeleted;
 
-// The match record of the note row at the query's row (flags: a deletion stub's).
+// The match record of the note row at the query's row (flags: a deletion stub's) and the
+// row's change stamp.
 STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
     NoteRow row;
     if (STATUS st = readNoteRow(q, &row, kRowColumn)) return st;
@@ -74,71 +76,160 @@ STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
     return NOERROR;
 }
 
+// Whether the row at the query's row has this universal ID (which no other note has).
+bool sameUnid(const Stmt& q, const UNIVERSALNOTEID& unid) {
+    UNIVERSALNOTEID row;
+    return readUnid(q, kRowColumn + kNoteRowUnid, &row) == NOERROR && std::memcmp(&row, &unid, sizeof row) == 0;
+}
+
+// What the formula made of a note: its match flags and its failure on that note.
+struct Outcome {
+    BYTE flags = 0;
+    STATUS failure = NOERROR;
+};
+
+// The arguments of the SQL function that tests a row inside the query (rowTest below); the
+// change stamp only for a formula that reads it (@Modified).
+#define ROW_TEST_ARGUMENTS "class, deleted, items, unid"
+#define ROW_TEST_MODIFIED ", modified"
+constexpr int kArgClass = 0;
+constexpr int kArgDeleted = 1;
+constexpr int kArgItems = 2;
+constexpr int kArgUnid = 3;
+constexpr int kArgModified = 4;
+constexpr int kRowTestArguments = 4;  // without the change stamp
+
 // The visits of a search's notes, one after the other: the formula on the note's stored items
 // read in place, the summary, the callback. The buffers serve note after note.
+//
+// A search of every note runs the formula inside its query (test, through an SQL function), so
+// that the rows the callback is not to see never leave SQLite; the outcome is kept for the row
+// the query hands over next. Otherwise (and for a row the test did not see) visit runs it on
+// the row handed over. Either way, the rest of the row is read only for a note handed over.
+// When only matching notes are asked for, the test reads just the items the formula names, and
+// the items of a note that matches are checked whole before it is handed over.
 class NoteVisits {
 public:
     explicit NoteVisits(const NoteSearch& s) : s_(s) {}
 
+    // Whether the row of these values is to reach the callback: *keep. A failure that ends
+    // the search is returned.
+    STATUS test(int argc, sqlite3_value** argv, bool* keep) {
+        tested_ = false;
+        *keep = false;
+        if (s_.rowClasses && !(sqlite3_value_int64(argv[kArgClass]) & s_.rowClasses)) return NOERROR;
+        if (sqlite3_value_int64(argv[kArgDeleted]) != 0) {
+            *keep = (s_.flags & SEARCH_STUBS) != 0;
+            return NOERROR;
+        }
+        *keep = true;
+        if (sqlite3_value_bytes(argv[kArgUnid]) != sizeof testedUnid_) return NOERROR;  // visit reports the damage
+        const void* unidBytes = sqlite3_value_blob(argv[kArgUnid]);
+        if (!unidBytes) return ERR_MEMORY;
+        std::memcpy(&testedUnid_, unidBytes, sizeof testedUnid_);
+        const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[kArgItems]));
+        const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[kArgItems]));
+        if (!items && size) return ERR_MEMORY;
+        // A note that does not match is not handed over, nor is one that fails: with
+        // SEARCH_MATCHING the items are checked only for a note that matches (visit).
+        const bool checked = !(s_.flags & SEARCH_MATCHING);
+        const int64_t modified = argc > kArgModified ? sqlite3_value_int64(argv[kArgModified]) : 0;
+        if (STATUS st = select(items, size, checked, testedUnid_, modified, &outcome_)) return st;
+        tested_ = true;
+        *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
+        return NOERROR;
+    }
+
+    // Ends the search with a failure of the test; stopped() gives it back.
+    void stop(STATUS st) { stopped_ = st; }
+    STATUS stopped() const { return stopped_; }
+
     // Visits the note at the query's row; a failure ends the search.
     STATUS visit(const Stmt& q) {
+        if (s_.rowClasses && !(q.integer(kClassColumn) & s_.rowClasses)) return NOERROR;
+        const bool stub = q.integer(kDeletedColumn) != 0;
+        if (stub && !(s_.flags & SEARCH_STUBS)) return NOERROR;
+        Outcome outcome;
+        bool parsed = false;  // items_ holds this row's items
+        if (!stub) {
+            if (tested_ && sameUnid(q, testedUnid_)) {
+                outcome = outcome_;
+                if (s_.flags & SEARCH_MATCHING) {
+                    // Matched on items read unchecked: a note whose items do not hold up fails.
+                    size_t size = 0;
+                    const uint8_t* items = q.blob(kItemsColumn, &size);
+                    if (parseItems(items, size, &items_) != NOERROR) return NOERROR;
+                    parsed = true;
+                }
+            } else {
+                UNIVERSALNOTEID unid;
+                if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
+                size_t size = 0;
+                const uint8_t* items = q.blob(kItemsColumn, &size);
+                if (STATUS st = select(items, size, true, unid, q.integer(kRowColumn + kNoteRowModified), &outcome))
+                    return st;
+                parsed = true;
+            }
+            tested_ = false;
+            if (!(outcome.flags & SEARCH_MATCH_MATCHES) && (s_.flags & SEARCH_MATCHING)) return NOERROR;
+        }
         SEARCH_MATCH m;
         int64_t modified;
-        if (STATUS st = matchOf(q, &m, &modified)) {
-            // A damaged row of a class not searched is passed over, as the query would have.
-            if (s_.rowClasses && !(q.integer(kClassColumn) & s_.rowClasses)) return NOERROR;
-            return st;
-        }
-        if (s_.rowClasses && !(m.NoteClass & s_.rowClasses)) return NOERROR;
+        if (STATUS st = matchOf(q, &m, &modified)) return st;
         const void* summary = nullptr;
-        if (!(m.MatchFlags & SEARCH_MATCH_STUB)) {
+        if ((outcome.flags & SEARCH_MATCH_MATCHES) && (s_.flags & SEARCH_SUMMARY)) {
             size_t size = 0;
-            const uint8_t* items = q.blob(kItemsColumn, &size);
-            bool matches = false;
-            STATUS failure = NOERROR;  // the formula's failure on this note
-            if (STATUS st = select(items, size, modified, &m, &matches, &failure)) return st;
-            if (matches && (s_.flags & SEARCH_SUMMARY)) {
-                if (STATUS st = summarize(m, modified, &failure)) return st;
-                if (failure == NOERROR) {
+            const uint8_t* items = parsed ? nullptr : q.blob(kItemsColumn, &size);
+            if (!parsed && (outcome.failure = parseItems(items, size, &items_)) != NOERROR) {
+                outcome.flags &= static_cast<BYTE>(~SEARCH_MATCH_MATCHES);  // the bytes changed since the test
+            } else {
+                if (STATUS st = summarize(m.Unid, modified, &outcome.failure)) return st;
+                if (outcome.failure == NOERROR) {
                     summary = summaryBytes_.data();
                     m.SummaryLength = static_cast<DWORD>(summaryBytes_.size());
                 }
             }
-            if (matches) m.MatchFlags |= SEARCH_MATCH_MATCHES;
-            if (failure != NOERROR) {
-                m.MatchFlags |= SEARCH_MATCH_FAILED;
-                m.Status = failure;
-            }
+        }
+        m.MatchFlags |= outcome.flags;
+        if (outcome.failure != NOERROR) {
+            m.MatchFlags |= SEARCH_MATCH_FAILED;
+            m.Status = outcome.failure;
         }
         return s_.callback(s_.context, &m, summary);
     }
 
 private:
-    // Runs the formula on the note's items. A failure that concerns this note only (its values,
-    // damaged items) goes to *failure; one that ends the search is returned.
-    STATUS select(const uint8_t* bytes, size_t size, int64_t modified, SEARCH_MATCH* m, bool* matches,
-                  STATUS* failure) {
-        if ((*failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
-        context_.reset(&items_, m->Unid, modified);
+    // Runs the formula on the note's items: checked first (parseItems), or unchecked, looked up
+    // as the formula reads them. A failure that concerns this note only (its values, damaged
+    // items) goes to the outcome; one that ends the search is returned.
+    STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid, int64_t modified,
+                  Outcome* outcome) {
+        *outcome = Outcome();
+        if (checked) {
+            if ((outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
+            context_.reset(&items_, unid, modified);
+        } else {
+            context_.resetStored(bytes, size, unid, modified);
+        }
         if (!s_.code) {
-            *matches = true;
+            outcome->flags = SEARCH_MATCH_MATCHES;
             return NOERROR;
         }
         EvalResult& r = result_;
-        *failure = formula::evaluate(*s_.program, context_, &r);
-        if (endsSearch(*failure)) return *failure;
-        *matches = *failure == NOERROR && r.matches;
-        if (r.shouldDelete) m->MatchFlags |= SEARCH_MATCH_DELETE;
-        if (r.modified) m->MatchFlags |= SEARCH_MATCH_MODIFIED;
+        outcome->failure = formula::evaluate(*s_.program, context_, &r);
+        if (endsSearch(outcome->failure)) return outcome->failure;
+        if (outcome->failure == NOERROR && r.matches) outcome->flags |= SEARCH_MATCH_MATCHES;
+        if (r.shouldDelete) outcome->flags |= SEARCH_MATCH_DELETE;
+        if (r.modified) outcome->flags |= SEARCH_MATCH_MODIFIED;
         return NOERROR;
     }
 
     // Builds the summary buffer of a matching note: the code's result names (merged columns
     // computed on the note as stored, other names its items), else its summary items.
-    STATUS summarize(const SEARCH_MATCH& m, int64_t modified, STATUS* failure) {
+    STATUS summarize(const UNIVERSALNOTEID& unid, int64_t modified, STATUS* failure) {
         summary_.clear();
         if (s_.code && !s_.code->summaryNames.empty()) {
-            context_.reset(&items_, m.Unid, modified);
+            context_.reset(&items_, unid, modified);
             *failure = formula::evaluateSummary(*s_.code, context_, &columns_);
             if (endsSearch(*failure)) return *failure;
             encoded_.resize(columns_.size());
@@ -161,6 +252,10 @@ private:
     }
 
     const NoteSearch& s_;
+    STATUS stopped_ = NOERROR;
+    bool tested_ = false;  // the test saw the note of testedUnid_ last, its outcome in outcome_
+    UNIVERSALNOTEID testedUnid_{};
+    Outcome outcome_;
     ItemsContext context_;
     std::vector<ItemRef> items_;
     EvalResult result_;  // the formula's result, its room kept from note to note
@@ -170,28 +265,75 @@ private:
     std::vector<std::pair<std::string, Value>> columns_;
 };
 
+// The SQL function of the search's query: 1 for a row the callback is to see, else 0. The
+// search's visits are those of the search whose query the file's connection is stepping; a
+// failure that ends the search is kept there and stops the query.
+void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
+    auto* visits = static_cast<NoteVisits*>(static_cast<DbFile*>(sqlite3_user_data(ctx))->noteSearch);
+    if (!visits || argc < kRowTestArguments) {
+        sqlite3_result_error(ctx, "not a note search", -1);
+        return;
+    }
+    bool keep = false;
+    STATUS st;
+    try {
+        st = visits->test(argc, argv, &keep);
+    } catch (const std::bad_alloc&) {
+        st = ERR_MEMORY;
+    } catch (...) {
+        st = ERR_INTERNAL;
+    }
+    if (st != NOERROR) {
+        visits->stop(st);
+        sqlite3_result_error_code(ctx, SQLITE_ABORT);
+        return;
+    }
+    sqlite3_result_int(ctx, keep ? 1 : 0);
+}
+
 // Visits the notes of the class changed since the search's start, in note ID order, through a
 // statement of the search's own, so that a callback may search or change the same database
 // meanwhile.
 STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
-    // A term of the query makes SQLite read its column twice, the second time for the result:
-    // when documents are searched, which make up nearly every database, the class is tested on
-    // the row read instead (the few design notes are read for nothing).
     const WORD classes = s.classMask & NOTE_CLASS_ALL;
-    const bool classInQuery = !(classes & NOTE_CLASS_DOCUMENT);
-    std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE (deleted = 0 OR ?3)";
-    if (classInQuery) sql += " AND (class & ?2) != 0";
-    if (s.since != INT64_MIN) sql += " AND modified >= ?1 ORDER BY id";
-    Stmt q(file, sql.c_str(), Stmt::own);
-    q.bind(3, (s.flags & SEARCH_STUBS) ? 1 : 0);
-    if (classInQuery) q.bind(2, classes);
-    if (s.since != INT64_MIN) q.bind(1, s.since);
+    if (classes == 0) return NOERROR;
     NoteSearch search = s;
-    if (!classInQuery) search.rowClasses = classes;
     NoteVisits visits(search);
+    std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE ";
+    if (s.since == INT64_MIN) {
+        // Every row, in the order of the table (the note IDs): the formula runs in the query.
+        search.rowClasses = classes;
+        const bool readsModified = s.program && s.program->calls(formula::Fn::Modified);
+        sql += readsModified ? "eng_search_row(" ROW_TEST_ARGUMENTS ROW_TEST_MODIFIED ")"
+                             : "eng_search_row(" ROW_TEST_ARGUMENTS ")";
+    } else {
+        // The changed notes, found through their index and sorted: the test would run on each
+        // before the first is handed over, so the formula runs on each row handed over. A term of
+        // the query makes SQLite read its column twice, the second time for the result: when
+        // documents are searched, which make up nearly every database, the class is tested on
+        // the row read instead (the few design notes are read for nothing).
+        const bool classInQuery = !(classes & NOTE_CLASS_DOCUMENT);
+        if (classInQuery) sql += "(class & ?2) != 0 AND ";
+        else search.rowClasses = classes;
+        sql += "modified >= ?3 ORDER BY id";
+    }
+    Stmt q(file, sql.c_str(), Stmt::own);
+    if (s.since != INT64_MIN) {
+        if (!search.rowClasses) q.bind(2, classes);
+        q.bind(3, s.since);
+    }
     int rc;
-    while ((rc = q.step()) == SQLITE_ROW)
+    for (;;) {
+        // A callback's own search steps its query meanwhile: the file names the search whose
+        // query steps now.
+        void* const outer = file.noteSearch;
+        file.noteSearch = &visits;
+        rc = q.step();
+        file.noteSearch = outer;
+        if (rc != SQLITE_ROW) break;
         if (STATUS st = visits.visit(q)) return st;
+    }
+    if (STATUS st = visits.stopped()) return st;
     return sqlStatus(rc);
 }
 
@@ -253,6 +395,14 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 }
 
 }  // namespace
+
+STATUS addSearchFunction(DbFile& file) {
+    // Not deterministic (its result depends on the search), and for the engine's own queries
+    // only: a trigger or view in a file cannot call it.
+    return sqlStatus(sqlite3_create_function_v2(file.sql, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                &file, rowTest, nullptr, nullptr, nullptr));
+}
+
 }  // namespace eng
 
 extern "C" {

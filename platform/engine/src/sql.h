@@ -82,6 +82,7 @@ public:
     RecentRow recent;
     uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
     std::shared_ptr<view::FileViews> views;
+    void* noteSearch = nullptr;  // the note search whose query is stepping (search.cpp)
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with
     // *rc set when it cannot be prepared.

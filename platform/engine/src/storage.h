@@ -120,6 +120,17 @@ constexpr int kNoteRowColumns = 10;
 // Reads the note row at the query's current row, its columns from column first on (ERR_CORRUPT
 // for a universal ID that is not one).
 STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
+// Where some of the note row's columns stand among them, for a reader that needs only those.
+constexpr int kNoteRowUnid = 1;
+constexpr int kNoteRowClass = 4;
+constexpr int kNoteRowModified = 5;
+constexpr int kNoteRowDeleted = 7;
+// The universal ID in the query's column (ERR_CORRUPT when it is not one).
+STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
+
+// Gives the file's connection the SQL function with which the note search tests each row
+// inside its query (search.cpp).
+STATUS addSearchFunction(DbFile& file);
 
 struct Item {
     std::string name;
@@ -266,6 +277,10 @@ struct ItemRef {
 // The items of a serialised blob, checked as decodeItems checks them (ERR_CORRUPT). The refs
 // point into the bytes.
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items);
+// The first item of the name in a serialised blob, found without checking the items behind it:
+// false when there is none before the bytes stop adding up. For a reader that checks the whole
+// blob (parseItems) before it relies on what it found.
+bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
