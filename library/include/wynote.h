@@ -306,6 +306,22 @@ private:
     BLOCKID KnownItem = {0, 0};
     const char* KnownItemName = nullptr;
     WORD KnownItemNameLength = 0;
+
+    // The listed bodies in the stored order of their items (further segments of a composite
+    // item left out), made when the bodies were last loaded or re-synchronised, and the
+    // engine's item-list version then. GetItem finds names there while the engine reports
+    // the same version; any change to the list of bodies drops it.
+    std::vector<WYItemBody*> ItemIndex;
+    DWORD ItemIndexVersion[2] = {0, 0};
+    bool ItemIndexValid = false;
+    void DropItemIndex() {
+        ItemIndexValid = false;
+        ItemIndex.clear();
+    }
+    void KeepItemIndex(std::vector<WYItemBody*>&& bodies, const DWORD version[2]);
+    // The body of the first item of the name from the index; *known is false when the index
+    // cannot tell (the engine is asked then).
+    WYItemBody* FindIndexedItem(const char* name, WORD length, bool* known);
 };
 
 class WYItemArray;

@@ -40,6 +40,23 @@ bool nameIs(const char* name, WORD length, const char* literal) {
     return length == n && std::memcmp(name, literal, n) == 0;
 }
 
+// Item names compare as the engine compares them: byte for byte, ASCII letters without regard
+// to case.
+bool sameItemName(const char* a, WORD aLength, const char* b, WORD bLength) {
+    if (aLength != bLength) return false;
+    for (WORD i = 0; i < aLength; ++i) {
+        char x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The engine's item-list version now, or false when it cannot be read.
+bool itemListVersion(NOTEHANDLE note, DWORD version[2]) { return EngItemGetListVersion(note, version) == NOERROR; }
+
 // The body class a typed handle class binds to; 0 for a plain WYItem (any body).
 WYCLASSID bodyClassOf(WYCLASSID handleClass) {
     switch (handleClass) {
@@ -344,6 +361,7 @@ void WYNoteBody::GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigne
 // ---- The list of item bodies ------------------------------------------------------------------
 
 unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
+    DropItemIndex();
     unsigned long status;
     try {
         status = ItemBodies.AddObject(body);
@@ -362,6 +380,7 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
 
 unsigned long WYNoteBody::RemoveItemBody(WYItemBody* body) {
     WY_ASSERT_TEXT(body != nullptr, "item", kModule);
+    DropItemIndex();
     if (body == FontTable) FontTable = nullptr;
     body->Close();
     WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
@@ -380,6 +399,7 @@ unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
 }
 
 void WYNoteBody::ReleaseItemBodies() {
+    DropItemIndex();
     ++RefCount;
     try {
         ArrayBodies.DeleteAllObjects();
@@ -555,11 +575,15 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
 
 // The headers come in batches, each item with its name, so that no body asks the engine again.
 unsigned long WYNoteBody::LoadItemBodies() {
+    // Read before the walk: a change made meanwhile leaves the index unused.
+    DWORD version[2];
+    const bool versioned = itemListVersion(NoteHandle, version);
+    std::vector<WYItemBody*> ordered;
     // Composite names that have a body: a further item of such a name is a segment of it.
     std::unordered_set<std::string> composites;
-    return forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
+    const unsigned long status = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
         if (h.Type != TYPE_COMPOSITE) {
-            MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength);
+            ordered.push_back(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength));
             return 0;
         }
         if (!nameIs(h.Name, h.NameLength, "$OLEOBJINFO") && !composites.emplace(h.Name, h.NameLength).second)
@@ -569,8 +593,35 @@ unsigned long WYNoteBody::LoadItemBodies() {
             const KnownNameScope known(this, h.Item, h.Name, h.NameLength);
             body = MakeCompositeItemBody(h.Item, h.Flags, h.Value, h.ValueLength);
         }
-        return AddItemBody(body);
+        const unsigned long added = AddItemBody(body);
+        if (added == 0) ordered.push_back(body);
+        return added;
     });
+    if (status == 0 && versioned) KeepItemIndex(std::move(ordered), version);
+    return status;
+}
+
+void WYNoteBody::KeepItemIndex(std::vector<WYItemBody*>&& bodies, const DWORD version[2]) {
+    ItemIndex = std::move(bodies);
+    ItemIndexVersion[0] = version[0];
+    ItemIndexVersion[1] = version[1];
+    ItemIndexValid = true;
+}
+
+WYItemBody* WYNoteBody::FindIndexedItem(const char* name, WORD length, bool* known) {
+    *known = false;
+    // An empty name stands for any item in the engine's lookup: the engine answers it.
+    if (!ItemIndexValid || length == 0) return nullptr;
+    DWORD version[2];
+    if (!itemListVersion(NoteHandle, version) || version[0] != ItemIndexVersion[0] ||
+        version[1] != ItemIndexVersion[1]) {
+        DropItemIndex();
+        return nullptr;
+    }
+    *known = true;
+    for (WYItemBody* body : ItemIndex)
+        if (sameItemName(body->GetNameBytes(), body->GetNameLength(), name, length)) return body;
+    return nullptr;
 }
 
 // Bodies are paired with the items first by item block, then by name, so that several items
@@ -579,6 +630,9 @@ unsigned long WYNoteBody::LoadItemBodies() {
 unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
+        DWORD version[2];
+        const bool versioned = itemListVersion(NoteHandle, version);
+        std::vector<WYItemBody*> ordered;
         ItemPairing pairing(ItemBodies);
         std::vector<WYItemBody*> regather;
         WYItemBody* oldFontTable = FontTable;
@@ -591,8 +645,11 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             if (!body) {
                 // A further segment of a composite item already matched, or a new item.
                 if (!(matchedByName && h.Type == TYPE_COMPOSITE && matchedByName->GetTypeWord() == TYPE_COMPOSITE &&
-                      !nameIs(name, length, "$OLEOBJINFO")))
-                    pairing.Settle(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length));
+                      !nameIs(name, length, "$OLEOBJINFO"))) {
+                    WYItemBody* made = MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length);
+                    pairing.Settle(made);
+                    ordered.push_back(made);
+                }
                 return 0;
             }
             // A further segment of a composite item whose first segment already has its body
@@ -633,6 +690,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                 }
             }
             pairing.Settle(body);
+            ordered.push_back(body);
             if (h.Type == TYPE_COMPOSITE && nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
             return 0;
         });
@@ -648,6 +706,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             if (removed) return WYCheckStatus(removed);
         }
         if (!FontTable && oldFontTable) FontTable = FindTypedItemBody("$Fonts", 6, TYPE_COMPOSITE);
+        if (versioned) KeepItemIndex(std::move(ordered), version);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -756,6 +815,17 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
     if (!item) return WYCheckStatus(WYERR_NULL_POINTER);
     try {
+        const char* wanted = name.GetBuf();
+        const auto wantedLength = static_cast<WORD>(name.GetBufLength());
+        bool known = false;
+        if (WYItemBody* indexed = FindIndexedItem(wanted, wantedLength, &known)) {
+            if (!WYIsItemOfHandleClass(item->GetClassID(), indexed->GetTypeWord(), indexed->GetValueBlockID(),
+                                       indexed->ValueSize, indexed->GetNameBytes(), indexed->GetNameLength()))
+                return WYCheckStatus(WYERR_ITEM_TYPE);
+            const unsigned long bound = BindBody(indexed, item);
+            return bound ? WYCheckStatus(bound) : 0;
+        }
+        if (known) return WYCheckStatus(ERR_ITEM_NOT_FOUND);
         BLOCKID block = {0, 0};
         WORD type = 0;
         BLOCKID value = {0, 0};

@@ -191,6 +191,48 @@ TEST_F(NoteItems, AnItemWithoutABodyIsNotDeletedOrRenamedByName) {
     EXPECT_EQ(note.GetItemCount(), 0UL);
 }
 
+// Finding an item by name answers as the engine's lookup does (first item of the name, ASCII
+// case ignored, a missing one "not found"), also after items
+// changed at the engine behind the note record's back and after a re-sync.
+TEST_F(NoteItems, FindingAnItemAnswersAsTheEngineDoes) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, word(TYPE_TEXT) + "s"},
+                                                  {"Tag", 0, word(TYPE_TEXT) + "t1"},
+                                                  {"tag", 0, word(TYPE_TEXT) + "t2"},
+                                                  {"\xC4hre", 0, word(TYPE_TEXT) + "umlaut"}});
+    TestNote note = open(id);
+    const NOTEHANDLE n = note.GetNoteBody()->GetNoteHandle();
+    // name, the text found ("" for not found)
+    const auto expectFound = [&](const std::vector<std::pair<std::string, std::string>>& cases) {
+        for (const auto& c : cases) {
+            WYText found;
+            const unsigned long status = note.GetItem(text(c.first), &found);
+            if (c.second.empty()) {
+                EXPECT_EQ(status, WYCheckStatus(ERR_ITEM_NOT_FOUND)) << c.first;
+            } else {
+                ASSERT_EQ(status, 0UL) << c.first;
+                EXPECT_EQ(bytesOf(found[0]), c.second) << c.first;
+            }
+        }
+    };
+    expectFound({{"TAG", "t1"}, {"tag", "t1"}, {"subject", "s"}, {"Missing", ""}, {"Ta", ""},
+                 {"\xC4HRE", "umlaut"}, {"\xE4hre", ""}});
+    // The engine deletes the first "Tag" and adds "Late": the lookup follows.
+    BLOCKID first{};
+    ASSERT_EQ(EngItemFind(n, "Tag", 3, &first, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(EngItemDeleteByBlock(n, first), 0);
+    ASSERT_EQ(EngItemAppend(n, 0, "Late", 4, TYPE_TEXT, "l", 1), 0);
+    expectFound({{"Tag", "t2"}, {"late", "l"}, {"Subject", "s"}});
+    ASSERT_EQ(note.GetNoteBody()->ResyncItemBodies(), 0UL);
+    expectFound({{"TAG", "t2"}, {"Late", "l"}, {"Missing", ""}});
+    // An item made through the library is found at once, and an earlier one of its name first.
+    WYText made;
+    ASSERT_EQ(note.CreateItem(text("Subject"), &made, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    made << text("second");
+    ASSERT_EQ(note.CreateItem(text("Fresh"), &made, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    made << text("f");
+    expectFound({{"subject", "s"}, {"Fresh", "f"}});
+}
+
 // An item array is a snapshot: renaming and deleting during a walk over it leave its entries
 // in place, deleted ones marked.
 TEST_F(NoteItems, AnItemArrayIsASnapshot) {

@@ -113,6 +113,7 @@ STATUS addItem(Note& note, const std::string& name, WORD flags, MEMHANDLE value,
     if (MemBlock* block = findMem(value)) block->owned = true;
     note.slotOrder[item.slot] = item.order;
     note.items.push_back(std::move(item));
+    itemListChanged();
     if (added) *added = &note.items.back();
     return NOERROR;
 }
@@ -224,7 +225,15 @@ AppendedItems::~AppendedItems() {
     note_.nextOrder = nextOrder_;
 }
 
+namespace {
+uint64_t g_itemListVersion = 1;  // changed under the engine lock only
+}  // namespace
+
+uint64_t itemListVersion() { return g_itemListVersion; }
+void itemListChanged() { ++g_itemListVersion; }
+
 void releaseValue(Item& item) {
+    itemListChanged();
     if (!item.pooled) removeHandle(item.value);
     item.value = NULLHANDLE;
     item.offset = 0;
@@ -289,6 +298,7 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
 
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
+    itemListChanged();
     // The values are packed into pools one after the other; a value that would start past the
     // 16-bit offset of a block ID opens the next pool. A first walk sizes the pools.
     std::vector<DWORD> fullPools;  // sizes of the pools before the last (usually none)

@@ -139,6 +139,17 @@ STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWO
     return NOERROR;
 } ENG_CATCH
 
+STATUS EngItemGetListVersion(NOTEHANDLE note, DWORD* version) try {
+    ENG_ENTRY("EngItemGetListVersion");
+    if (version) version[0] = version[1] = 0;
+    if (!eng::findNote(note)) return ERR_BAD_HANDLE;
+    if (!version) return ERR_BAD_PARAM;
+    const uint64_t now = eng::itemListVersion();
+    version[0] = static_cast<DWORD>(now);
+    version[1] = static_cast<DWORD>(now >> 32);
+    return NOERROR;
+} ENG_CATCH
+
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) try {
     ENG_ENTRY("EngItemGetModifiedTime");
     (void)flags;  // reserved
@@ -266,6 +277,7 @@ STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) try {
     it->length = size;
     it->changed = true;
     it->modified = eng::nowHundredths();
+    eng::itemListChanged();
     if (value) *value = BLOCKID{it->value, static_cast<WORD>(it->offset)};
     return NOERROR;
 } ENG_CATCH

@@ -231,6 +231,10 @@ private:
     uint64_t nextOrder_;
     bool kept_ = false;
 };
+// A number that changes whenever an item of an open note is added or dropped or its value
+// moves to another block or changes its length, in any note (EngItemGetListVersion).
+uint64_t itemListVersion();
+void itemListChanged();
 // Gives an item a new value block (taken over), freeing the old one.
 void replaceValue(Item& item, MEMHANDLE value, DWORD length);
 // Frees an item's value block unless the value lies in one of the note's pools.
