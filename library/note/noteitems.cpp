@@ -54,8 +54,6 @@ bool sameItemName(const char* a, WORD aLength, const char* b, WORD bLength) {
     return true;
 }
 
-// The engine's item-list version now, or false when it cannot be read.
-bool itemListVersion(NOTEHANDLE note, DWORD version[2]) { return EngItemGetListVersion(note, version) == NOERROR; }
 
 // The body class a typed handle class binds to; 0 for a plain WYItem (any body).
 WYCLASSID bodyClassOf(WYCLASSID handleClass) {
@@ -577,8 +575,9 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
 unsigned long WYNoteBody::LoadItemBodies() {
     // Read before the walk: a change made meanwhile leaves the index unused.
     DWORD version[2];
-    const bool versioned = itemListVersion(NoteHandle, version);
+    EngItemGetListVersion(version);
     std::vector<WYItemBody*> ordered;
+    ordered.reserve(16);
     // Composite names that have a body: a further item of such a name is a segment of it.
     std::unordered_set<std::string> composites;
     const unsigned long status = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
@@ -597,7 +596,7 @@ unsigned long WYNoteBody::LoadItemBodies() {
         if (added == 0) ordered.push_back(body);
         return added;
     });
-    if (status == 0 && versioned) KeepItemIndex(std::move(ordered), version);
+    if (status == 0) KeepItemIndex(std::move(ordered), version);
     return status;
 }
 
@@ -613,8 +612,8 @@ WYItemBody* WYNoteBody::FindIndexedItem(const char* name, WORD length, bool* kno
     // An empty name stands for any item in the engine's lookup: the engine answers it.
     if (!ItemIndexValid || length == 0) return nullptr;
     DWORD version[2];
-    if (!itemListVersion(NoteHandle, version) || version[0] != ItemIndexVersion[0] ||
-        version[1] != ItemIndexVersion[1]) {
+    EngItemGetListVersion(version);
+    if (version[0] != ItemIndexVersion[0] || version[1] != ItemIndexVersion[1]) {
         DropItemIndex();
         return nullptr;
     }
@@ -631,8 +630,9 @@ unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
         DWORD version[2];
-        const bool versioned = itemListVersion(NoteHandle, version);
+        EngItemGetListVersion(version);
         std::vector<WYItemBody*> ordered;
+        ordered.reserve(ItemBodies.GetCount());
         ItemPairing pairing(ItemBodies);
         std::vector<WYItemBody*> regather;
         WYItemBody* oldFontTable = FontTable;
@@ -706,7 +706,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             if (removed) return WYCheckStatus(removed);
         }
         if (!FontTable && oldFontTable) FontTable = FindTypedItemBody("$Fonts", 6, TYPE_COMPOSITE);
-        if (versioned) KeepItemIndex(std::move(ordered), version);
+        KeepItemIndex(std::move(ordered), version);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }

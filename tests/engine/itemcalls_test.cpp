@@ -541,7 +541,7 @@ TEST_F(EngineItemCalls, TheItemListVersionMovesWithEveryChangeOfTheItems) {
     NOTEHANDLE n = noteWith({{"Subject", "s"}, {"Body", "b"}});
     const auto version = [&] {
         DWORD v[2] = {7, 7};
-        EXPECT_EQ(EngItemGetListVersion(n, v), 0);
+        EngItemGetListVersion(v);
         return (uint64_t{v[1]} << 32) | v[0];
     };
     uint64_t before = version();
@@ -574,10 +574,7 @@ TEST_F(EngineItemCalls, TheItemListVersionMovesWithEveryChangeOfTheItems) {
     }
     // A reopened note holds other items than before.
     NOTEHANDLE stored = saveAndReopen(n);
-    DWORD v[2];
-    ASSERT_EQ(EngItemGetListVersion(stored, v), 0);
-    EXPECT_NE((uint64_t{v[1]} << 32) | v[0], before);
-
-    EXPECT_EQ(EngItemGetListVersion(0, v), ERR_BAD_HANDLE);
-    EXPECT_EQ(EngItemGetListVersion(stored, nullptr), ERR_BAD_PARAM);
+    ASSERT_NE(stored, 0u);
+    EXPECT_NE(version(), before);
+    EngItemGetListVersion(nullptr);  // nothing to fill: nothing happens
 }

@@ -4,6 +4,8 @@
 // text calls.
 #include "storage.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -226,11 +228,12 @@ AppendedItems::~AppendedItems() {
 }
 
 namespace {
-uint64_t g_itemListVersion = 1;  // changed under the engine lock only
+// Changed under the engine lock, read without it (EngItemGetListVersion).
+std::atomic<uint64_t> g_itemListVersion{1};
 }  // namespace
 
-uint64_t itemListVersion() { return g_itemListVersion; }
-void itemListChanged() { ++g_itemListVersion; }
+uint64_t itemListVersion() { return g_itemListVersion.load(std::memory_order_acquire); }
+void itemListChanged() { g_itemListVersion.fetch_add(1, std::memory_order_release); }
 
 void releaseValue(Item& item) {
     itemListChanged();

@@ -139,16 +139,14 @@ STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWO
     return NOERROR;
 } ENG_CATCH
 
-STATUS EngItemGetListVersion(NOTEHANDLE note, DWORD* version) try {
-    ENG_ENTRY("EngItemGetListVersion");
-    if (version) version[0] = version[1] = 0;
-    if (!eng::findNote(note)) return ERR_BAD_HANDLE;
-    if (!version) return ERR_BAD_PARAM;
+// Without the engine lock: the number is atomic, and callers check it before each use of what
+// they keep of a note's items, so that the check must cost next to nothing.
+void EngItemGetListVersion(DWORD version[2]) try {
+    if (!version) return;
     const uint64_t now = eng::itemListVersion();
     version[0] = static_cast<DWORD>(now);
     version[1] = static_cast<DWORD>(now >> 32);
-    return NOERROR;
-} ENG_CATCH
+} ENG_CATCH_VOID
 
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) try {
     ENG_ENTRY("EngItemGetModifiedTime");
