@@ -208,6 +208,9 @@ public:
     // The name of the item a body is being made for by MakeItemBody with a name; null for
     // any other item.
     const char* GetKnownItemName(BLOCKID item, WORD* length) const;
+    // The address of an engine memory block of the note's values, kept from one lock while
+    // the engine moves and frees no memory; null when the block cannot be locked.
+    const unsigned char* PeekEngineMemory(MEMHANDLE block);
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
     // Appends an empty item of the engine type; the new item's block, its value block and the
     // value's size (each may be null).
@@ -314,6 +317,11 @@ private:
     std::vector<WYItemBody*> ItemIndex;
     DWORD ItemIndexVersion[2] = {0, 0};
     bool ItemIndexValid = false;
+    // The block PeekEngineMemory gave last, its address and the engine's memory-move version
+    // then.
+    MEMHANDLE PeekedBlock = NULLHANDLE;
+    const unsigned char* PeekedAddress = nullptr;
+    DWORD PeekedVersion[2] = {0, 0};
     void DropItemIndex() {
         ItemIndexValid = false;
         ItemIndex.clear();

@@ -600,6 +600,24 @@ unsigned long WYNoteBody::LoadItemBodies() {
     return status;
 }
 
+// One lock and unlock tell the address; it holds while the engine moves and frees no memory
+// (the version is read first, so that a change meanwhile is seen at the next call).
+const unsigned char* WYNoteBody::PeekEngineMemory(MEMHANDLE block) {
+    DWORD version[2];
+    EngMemGetMoveVersion(version);
+    if (block == PeekedBlock && version[0] == PeekedVersion[0] && version[1] == PeekedVersion[1])
+        return PeekedAddress;
+    PeekedBlock = NULLHANDLE;
+    void* address = EngMemLock(block);
+    if (!address) return nullptr;
+    if (EngMemUnlock(block) != NOERROR) return nullptr;
+    PeekedBlock = block;
+    PeekedAddress = static_cast<const unsigned char*>(address);
+    PeekedVersion[0] = version[0];
+    PeekedVersion[1] = version[1];
+    return PeekedAddress;
+}
+
 void WYNoteBody::KeepItemIndex(std::vector<WYItemBody*>&& bodies, const DWORD version[2]) {
     ItemIndex = std::move(bodies);
     ItemIndexVersion[0] = version[0];

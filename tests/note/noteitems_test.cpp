@@ -233,6 +233,39 @@ TEST_F(NoteItems, FindingAnItemAnswersAsTheEngineDoes) {
     expectFound({{"subject", "s"}, {"Fresh", "f"}});
 }
 
+// A text read after its value moved, or after another item's value was freed, reads the bytes
+// there are now: the value's address is kept only while the engine moves no memory.
+TEST_F(NoteItems, ReadsFollowValuesThatMoved) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", 0, word(TYPE_TEXT) + "a"}, {"B", 0, word(TYPE_TEXT) + "b"}});
+    TestNote note = open(id);
+    WYText a, b;
+    ASSERT_EQ(note.GetItem(text("A"), &a), 0UL);
+    ASSERT_EQ(note.GetItem(text("B"), &b), 0UL);
+    EXPECT_EQ(bytesOf(a[0]), "a");
+    EXPECT_EQ(bytesOf(b[0]), "b");
+    for (const std::string& grown : {std::string(300, 'x'), std::string(5000, 'y'), std::string(60000, 'z')}) {
+        ASSERT_EQ(a.SetValue(text(grown)), 0UL);
+        EXPECT_EQ(bytesOf(a[0]), grown);
+        EXPECT_EQ(bytesOf(b[0]), "b");
+    }
+    // A value of its own that grows keeps its memory handle while its bytes move.
+    auto* body = static_cast<WYItemBody*>(a.GetBody());
+    for (const std::string& grown : {std::string(400, 'p'), std::string(9000, 'q'), std::string(50000, 'r')}) {
+        ASSERT_EQ(body->SetValueSize(grown.size() + 2), 0UL);
+        ASSERT_EQ(body->Write(2, grown.size(), grown.data()), 0UL);
+        EXPECT_EQ(bytesOf(a[0]), grown);
+    }
+    ASSERT_EQ(b.SetValue(text("bb")), 0UL);
+    EXPECT_EQ(bytesOf(b[0]), "bb");
+    // The same body opened again reads the note record's new memory.
+    ASSERT_EQ(note.Save(0), 0UL);
+    ASSERT_EQ(note.Close(), 0UL);
+    ASSERT_EQ(note.Open(0), 0UL);
+    WYText again;
+    ASSERT_EQ(note.GetItem(text("B"), &again), 0UL);
+    EXPECT_EQ(bytesOf(again[0]), "bb");
+}
+
 // An item array is a snapshot: renaming and deleting during a walk over it leave its entries
 // in place, deleted ones marked.
 TEST_F(NoteItems, AnItemArrayIsASnapshot) {
