@@ -243,17 +243,18 @@ TEST_F(NoteItems, ReadsFollowValuesThatMoved) {
     ASSERT_EQ(note.GetItem(text("B"), &b), 0UL);
     EXPECT_EQ(bytesOf(a[0]), "a");
     EXPECT_EQ(bytesOf(b[0]), "b");
+    // A value of its own that grows keeps its memory handle while its bytes move.
+    auto* body = static_cast<WYItemBody*>(b.GetBody());
+    for (const std::string& grown : {std::string(400, 'p'), std::string(9000, 'q'), std::string(50000, 'r')}) {
+        ASSERT_EQ(body->SetValueSize(grown.size() + 2), 0UL);
+        std::memcpy(static_cast<char*>(body->LockValue()) + 2, grown.data(), grown.size());
+        body->UnlockValue(0);
+        EXPECT_EQ(bytesOf(b[0]), grown);
+    }
     for (const std::string& grown : {std::string(300, 'x'), std::string(5000, 'y'), std::string(60000, 'z')}) {
         ASSERT_EQ(a.SetValue(text(grown)), 0UL);
         EXPECT_EQ(bytesOf(a[0]), grown);
-        EXPECT_EQ(bytesOf(b[0]), "b");
-    }
-    // A value of its own that grows keeps its memory handle while its bytes move.
-    auto* body = static_cast<WYItemBody*>(a.GetBody());
-    for (const std::string& grown : {std::string(400, 'p'), std::string(9000, 'q'), std::string(50000, 'r')}) {
-        ASSERT_EQ(body->SetValueSize(grown.size() + 2), 0UL);
-        ASSERT_EQ(body->Write(2, grown.size(), grown.data()), 0UL);
-        EXPECT_EQ(bytesOf(a[0]), grown);
+        EXPECT_EQ(bytesOf(b[0]), std::string(50000, 'r'));
     }
     ASSERT_EQ(b.SetValue(text("bb")), 0UL);
     EXPECT_EQ(bytesOf(b[0]), "bb");
