@@ -336,12 +336,15 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                        pool->extents.reserve(count - note.items.size());
                        used = 0;
                    }
-                   std::memcpy(pool->data + used, value, length);
+                   uint8_t* copy = pool->data + used;
+                   std::memcpy(copy, value, length);
                    pool->extents.emplace_back(used, used + length);
-                   Item item;
+                   // Made in place (room was reserved), hashed from the bytes just copied.
+                   const WORD slot = freeSlot(note, &note.nextSlot);
+                   Item& item = note.items.emplace_back();
                    item.name.assign(name, nameLength);
                    item.flags = flags;
-                   item.slot = freeSlot(note, &note.nextSlot);
+                   item.slot = slot;
                    item.order = note.nextOrder++;
                    item.value = note.pools.back();
                    item.offset = used;
@@ -351,9 +354,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                    item.changed = false;
                    if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
                    note.slotOrder[item.slot] = item.order;
-                   note.items.push_back(std::move(item));
-                   Item& added = note.items.back();
-                   added.savedHash = itemHash(added);
+                   item.savedHash = valueHash(flags, copy, length);
                    used += length;
                    return true;
                });
@@ -379,32 +380,35 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     return false;
 }
 
-// A change detector, never stored: eight bytes at a time with a multiply-rotate mix.
-uint64_t itemHash(const Item& item) {
+// A change detector, never stored: eight bytes at a time with a multiply-rotate mix. value
+// null: the flags and length alone (a value the engine no longer finds).
+uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
     constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
-    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(item.flags) * kMul1) ^ item.length;
+    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(flags) * kMul1) ^ length;
     auto mix = [&h](uint64_t k) {
         k *= kMul2;
         k = (k << 31) | (k >> 33);
         h ^= k * kMul1;
         h = ((h << 27) | (h >> 37)) * 5 + 0x52DCE729;
     };
-    if (const uint8_t* value = itemValue(item)) {
+    if (value) {
         DWORD i = 0;
-        for (; i + 8 <= item.length; i += 8) {
+        for (; i + 8 <= length; i += 8) {
             uint64_t k;
             std::memcpy(&k, value + i, 8);
             mix(k);
         }
         uint64_t tail = 0;
-        std::memcpy(&tail, value + i, item.length - i);
-        mix(tail ^ (static_cast<uint64_t>(item.length - i) << 56));
+        std::memcpy(&tail, value + i, length - i);
+        mix(tail ^ (static_cast<uint64_t>(length - i) << 56));
     }
     h ^= h >> 33;
     h *= kMul2;
     h ^= h >> 29;
     return h;
 }
+
+uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(item), item.length); }
 
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();

@@ -250,8 +250,10 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
 // The parent universal ID named by the note's first "$REF" item.
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
-// Hash of an item's flags and value, to tell whether it changed since it was read.
+// Hash of an item's flags and value, to tell whether it changed since it was read; the same
+// of flags and value bytes given.
 uint64_t itemHash(const Item& item);
+uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length);
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
     std::string_view name;
