@@ -109,6 +109,10 @@ public:
     virtual int IsUnreferenced() const { return 0; }
     // Address of the value; locks nest. 0xC0000040 is thrown when the body has no value.
     virtual void* LockValue();
+    // The value's address for a read that makes no engine call meanwhile, without a lock (the
+    // note record keeps its value memory's address while the engine moves no memory); null
+    // when only a lock can tell (then LockValue and UnlockValue serve).
+    const unsigned char* PeekValue();
     virtual unsigned long Read(unsigned long offset, unsigned long count, void* buffer);
     virtual unsigned long ReadODS(unsigned long offset, unsigned short code, void* structure);
     // Resizes the value (the type word included); status.

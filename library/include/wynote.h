@@ -208,6 +208,9 @@ public:
     // The name of the item a body is being made for by MakeItemBody with a name; null for
     // any other item.
     const char* GetKnownItemName(BLOCKID item, WORD* length) const;
+    // The address of an engine memory block of the note's values, kept from one lock while
+    // the engine moves and frees no memory; null when the block cannot be locked.
+    const unsigned char* PeekEngineMemory(MEMHANDLE block);
     WYItemBody* MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID value, DWORD size);
     // Appends an empty item of the engine type; the new item's block, its value block and the
     // value's size (each may be null).
@@ -306,6 +309,27 @@ private:
     BLOCKID KnownItem = {0, 0};
     const char* KnownItemName = nullptr;
     WORD KnownItemNameLength = 0;
+
+    // The listed bodies in the stored order of their items (further segments of a composite
+    // item left out), made when the bodies were last loaded or re-synchronised, and the
+    // engine's item-list version then. GetItem finds names there while the engine reports
+    // the same version; any change to the list of bodies drops it.
+    std::vector<WYItemBody*> ItemIndex;
+    DWORD ItemIndexVersion[2] = {0, 0};
+    bool ItemIndexValid = false;
+    // The block PeekEngineMemory gave last, its address and the engine's memory-move version
+    // then.
+    MEMHANDLE PeekedBlock = NULLHANDLE;
+    const unsigned char* PeekedAddress = nullptr;
+    DWORD PeekedVersion[2] = {0, 0};
+    void DropItemIndex() {
+        ItemIndexValid = false;
+        ItemIndex.clear();
+    }
+    void KeepItemIndex(std::vector<WYItemBody*>&& bodies, const DWORD version[2]);
+    // The body of the first item of the name from the index; *known is false when the index
+    // cannot tell (the engine is asked then).
+    WYItemBody* FindIndexedItem(const char* name, WORD length, bool* known);
 };
 
 class WYItemArray;

@@ -40,6 +40,21 @@ bool nameIs(const char* name, WORD length, const char* literal) {
     return length == n && std::memcmp(name, literal, n) == 0;
 }
 
+// Item names compare as the engine compares them: byte for byte, ASCII letters without regard
+// to case.
+bool sameItemName(const char* a, WORD aLength, const char* b, WORD bLength) {
+    if (aLength != bLength) return false;
+    for (WORD i = 0; i < aLength; ++i) {
+        char x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+
 // The body class a typed handle class binds to; 0 for a plain WYItem (any body).
 WYCLASSID bodyClassOf(WYCLASSID handleClass) {
     switch (handleClass) {
@@ -344,6 +359,7 @@ void WYNoteBody::GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigne
 // ---- The list of item bodies ------------------------------------------------------------------
 
 unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
+    DropItemIndex();
     unsigned long status;
     try {
         status = ItemBodies.AddObject(body);
@@ -362,6 +378,7 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
 
 unsigned long WYNoteBody::RemoveItemBody(WYItemBody* body) {
     WY_ASSERT_TEXT(body != nullptr, "item", kModule);
+    DropItemIndex();
     if (body == FontTable) FontTable = nullptr;
     body->Close();
     WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
@@ -380,6 +397,7 @@ unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
 }
 
 void WYNoteBody::ReleaseItemBodies() {
+    DropItemIndex();
     ++RefCount;
     try {
         ArrayBodies.DeleteAllObjects();
@@ -555,11 +573,16 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
 
 // The headers come in batches, each item with its name, so that no body asks the engine again.
 unsigned long WYNoteBody::LoadItemBodies() {
+    // Read before the walk: a change made meanwhile leaves the index unused.
+    DWORD version[2];
+    EngItemGetListVersion(version);
+    std::vector<WYItemBody*> ordered;
+    ordered.reserve(16);
     // Composite names that have a body: a further item of such a name is a segment of it.
     std::unordered_set<std::string> composites;
-    return forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
+    const unsigned long status = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
         if (h.Type != TYPE_COMPOSITE) {
-            MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength);
+            ordered.push_back(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength));
             return 0;
         }
         if (!nameIs(h.Name, h.NameLength, "$OLEOBJINFO") && !composites.emplace(h.Name, h.NameLength).second)
@@ -569,8 +592,53 @@ unsigned long WYNoteBody::LoadItemBodies() {
             const KnownNameScope known(this, h.Item, h.Name, h.NameLength);
             body = MakeCompositeItemBody(h.Item, h.Flags, h.Value, h.ValueLength);
         }
-        return AddItemBody(body);
+        const unsigned long added = AddItemBody(body);
+        if (added == 0) ordered.push_back(body);
+        return added;
     });
+    if (status == 0) KeepItemIndex(std::move(ordered), version);
+    return status;
+}
+
+// One lock and unlock tell the address; it holds while the engine moves and frees no memory
+// (the version is read first, so that a change meanwhile is seen at the next call).
+const unsigned char* WYNoteBody::PeekEngineMemory(MEMHANDLE block) {
+    DWORD version[2];
+    EngMemGetMoveVersion(version);
+    if (block == PeekedBlock && version[0] == PeekedVersion[0] && version[1] == PeekedVersion[1])
+        return PeekedAddress;
+    PeekedBlock = NULLHANDLE;
+    void* address = EngMemLock(block);
+    if (!address) return nullptr;
+    if (EngMemUnlock(block) != NOERROR) return nullptr;
+    PeekedBlock = block;
+    PeekedAddress = static_cast<const unsigned char*>(address);
+    PeekedVersion[0] = version[0];
+    PeekedVersion[1] = version[1];
+    return PeekedAddress;
+}
+
+void WYNoteBody::KeepItemIndex(std::vector<WYItemBody*>&& bodies, const DWORD version[2]) {
+    ItemIndex = std::move(bodies);
+    ItemIndexVersion[0] = version[0];
+    ItemIndexVersion[1] = version[1];
+    ItemIndexValid = true;
+}
+
+WYItemBody* WYNoteBody::FindIndexedItem(const char* name, WORD length, bool* known) {
+    *known = false;
+    // An empty name stands for any item in the engine's lookup: the engine answers it.
+    if (!ItemIndexValid || length == 0) return nullptr;
+    DWORD version[2];
+    EngItemGetListVersion(version);
+    if (version[0] != ItemIndexVersion[0] || version[1] != ItemIndexVersion[1]) {
+        DropItemIndex();
+        return nullptr;
+    }
+    *known = true;
+    for (WYItemBody* body : ItemIndex)
+        if (sameItemName(body->GetNameBytes(), body->GetNameLength(), name, length)) return body;
+    return nullptr;
 }
 
 // Bodies are paired with the items first by item block, then by name, so that several items
@@ -579,6 +647,10 @@ unsigned long WYNoteBody::LoadItemBodies() {
 unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     try {
+        DWORD version[2];
+        EngItemGetListVersion(version);
+        std::vector<WYItemBody*> ordered;
+        ordered.reserve(ItemBodies.GetCount());
         ItemPairing pairing(ItemBodies);
         std::vector<WYItemBody*> regather;
         WYItemBody* oldFontTable = FontTable;
@@ -591,8 +663,11 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             if (!body) {
                 // A further segment of a composite item already matched, or a new item.
                 if (!(matchedByName && h.Type == TYPE_COMPOSITE && matchedByName->GetTypeWord() == TYPE_COMPOSITE &&
-                      !nameIs(name, length, "$OLEOBJINFO")))
-                    pairing.Settle(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length));
+                      !nameIs(name, length, "$OLEOBJINFO"))) {
+                    WYItemBody* made = MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, name, length);
+                    pairing.Settle(made);
+                    ordered.push_back(made);
+                }
                 return 0;
             }
             // A further segment of a composite item whose first segment already has its body
@@ -633,6 +708,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
                 }
             }
             pairing.Settle(body);
+            ordered.push_back(body);
             if (h.Type == TYPE_COMPOSITE && nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
             return 0;
         });
@@ -648,6 +724,7 @@ unsigned long WYNoteBody::ResyncItemBodies() {
             if (removed) return WYCheckStatus(removed);
         }
         if (!FontTable && oldFontTable) FontTable = FindTypedItemBody("$Fonts", 6, TYPE_COMPOSITE);
+        KeepItemIndex(std::move(ordered), version);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -756,6 +833,17 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
     if (!item) return WYCheckStatus(WYERR_NULL_POINTER);
     try {
+        const char* wanted = name.GetBuf();
+        const auto wantedLength = static_cast<WORD>(name.GetBufLength());
+        bool known = false;
+        if (WYItemBody* indexed = FindIndexedItem(wanted, wantedLength, &known)) {
+            if (!WYIsItemOfHandleClass(item->GetClassID(), indexed->GetTypeWord(), indexed->GetValueBlockID(),
+                                       indexed->ValueSize, indexed->GetNameBytes(), indexed->GetNameLength()))
+                return WYCheckStatus(WYERR_ITEM_TYPE);
+            const unsigned long bound = BindBody(indexed, item);
+            return bound ? WYCheckStatus(bound) : 0;
+        }
+        if (known) return WYCheckStatus(ERR_ITEM_NOT_FOUND);
         BLOCKID block = {0, 0};
         WORD type = 0;
         BLOCKID value = {0, 0};

@@ -417,6 +417,13 @@ void* WYItemBody::LockValue() {
     return LockedValue;
 }
 
+const unsigned char* WYItemBody::PeekValue() {
+    if (LockedValue) return static_cast<const unsigned char*>(LockedValue);
+    if (LocalValue || !Note || !Value.pool) return nullptr;
+    const unsigned char* base = Note->PeekEngineMemory(Value.pool);
+    return base ? base + Value.block : nullptr;
+}
+
 void WYItemBody::UnlockValue(int force) {
     if (!LockedValue) return;
     if (force)

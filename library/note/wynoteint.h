@@ -46,6 +46,28 @@ private:
     unsigned char* value_;
 };
 
+// Read-only access to a body's value for a read that makes no engine call that could move or
+// free memory meanwhile: the address the note record keeps, else a lock for the span.
+class ValueView {
+public:
+    explicit ValueView(WYItemBody* body) : value_(body->PeekValue()) {
+        if (!value_) {
+            locked_ = body;
+            value_ = static_cast<const unsigned char*>(body->LockValue());
+        }
+    }
+    ~ValueView() {
+        if (locked_) locked_->UnlockValue(0);
+    }
+    ValueView(const ValueView&) = delete;
+    ValueView& operator=(const ValueView&) = delete;
+    const unsigned char* get() const { return value_; }
+
+private:
+    WYItemBody* locked_ = nullptr;
+    const unsigned char* value_;
+};
+
 // WYAppendItem that gives the new item's block ID and its value's block ID (either may be
 // null); the engine's status.
 STATUS AppendItem(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength, WORD type, const void* value,

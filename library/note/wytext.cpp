@@ -69,15 +69,15 @@ unsigned long WYTextBody::GetCount() {
 
 // NUL bytes read back as newlines (the string turns them).
 WYString WYTextBody::GetEntry(unsigned long index) {
-    const wy::ValueLock lock(this);
-    const unsigned char* v = lock.get();
+    const wy::ValueView view(this);
+    const unsigned char* v = view.get();
     if (ItemType == TYPE_TEXT) return wy::EngineString(reinterpret_cast<const char*>(v) + 2, ValueSize - 2);
     WY_ASSERT_TEXT(ItemType == TYPE_TEXT_LIST, "qsftype==TYPE_TEXT_LIST", kModule);
     // An element kept while its list shrank refers past the end.
     if (index >= GetCount()) wy::Throw(WYERR_SUBSCRIPT);
     char* text = nullptr;
     WORD length = 0;
-    const STATUS status = EngListGetEntry(lock.get(), TRUE, static_cast<WORD>(index), &text, &length);
+    const STATUS status = EngListGetEntry(const_cast<unsigned char*>(view.get()), TRUE, static_cast<WORD>(index), &text, &length);
     if (status != NOERROR) wy::Throw(status);
     return wy::EngineString(text, length);
 }

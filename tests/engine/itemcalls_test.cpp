@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -531,4 +532,49 @@ TEST_F(EngineItemCalls, HeadersComeInBatchesAndAppendsGiveTheirBlocks) {
     EXPECT_EQ(item.pool, 0u);
     EXPECT_EQ(value.pool, 0u);
     EXPECT_EQ(EngItemAppendEx(0, 0, "X", 1, TYPE_TEXT, "x", 1, &item, &value), ERR_BAD_HANDLE);
+}
+
+// The item-list version moves with every change a caller's knowledge of the items depends on
+// (appends, deletions, values that move or change length) and stays put while items are only
+// read or written in place.
+TEST_F(EngineItemCalls, TheItemListVersionMovesWithEveryChangeOfTheItems) {
+    NOTEHANDLE n = noteWith({{"Subject", "s"}, {"Body", "b"}});
+    const auto version = [&] {
+        DWORD v[2] = {7, 7};
+        EngItemGetListVersion(v);
+        return (uint64_t{v[1]} << 32) | v[0];
+    };
+    uint64_t before = version();
+    // Reads and writes in place leave it.
+    BLOCKID value{};
+    DWORD length = 0;
+    find(n, "Subject", &value, &length);
+    auto* bytes = static_cast<char*>(EngMemLock(value.pool));
+    ASSERT_NE(bytes, nullptr);
+    bytes[value.block + 2] = 'S';
+    EngMemUnlock(value.pool);
+    ITEM_HEADER headers[2];
+    DWORD count = 0;
+    ASSERT_EQ(EngItemGetHeaders(n, 0, headers, 2, &count, nullptr), 0);
+    EXPECT_EQ(version(), before);
+
+    const std::vector<std::pair<const char*, std::function<STATUS()>>> changes = {
+        {"append", [&] { return append(n, "Late", 0, textValue("l")); }},
+        {"grow", [&] { return EngItemReallocValue(find(n, "Body"), nullptr, 40); }},
+        {"shrink", [&] { return EngItemReallocValue(find(n, "Body"), nullptr, 3); }},
+        {"delete by block", [&] { return EngItemDeleteByBlock(n, find(n, "Late")); }},
+        {"delete by name", [&] { return EngItemDeleteByName(n, "Body", 4); }},
+        {"set text", [&] { return EngItemSetText(n, "Subject", "new", 3); }},
+    };
+    for (const auto& change : changes) {
+        ASSERT_EQ(change.second(), 0) << change.first;
+        const uint64_t after = version();
+        EXPECT_NE(after, before) << change.first;
+        before = after;
+    }
+    // A reopened note holds other items than before.
+    NOTEHANDLE stored = saveAndReopen(n);
+    ASSERT_NE(stored, 0u);
+    EXPECT_NE(version(), before);
+    EngItemGetListVersion(nullptr);  // nothing to fill: nothing happens
 }

@@ -99,6 +99,30 @@ TEST(EngineMemory, BlocksOfEverySizeGrowKeepTheirBytesAndAreFoundByAddress) {
     EXPECT_EQ(EngTestLiveMemHandles(), 0u);
 }
 
+// The move version stays while addresses hold (locks, shrinking, growing in place) and changes
+// when a block moves or is freed.
+TEST(EngineMemory, TheMoveVersionChangesWhenABlockMovesOrIsFreed) {
+    const auto version = [] {
+        DWORD v[2] = {0, 0};
+        EngMemGetMoveVersion(v);
+        return (uint64_t{v[1]} << 32) | v[0];
+    };
+    MEMHANDLE h;
+    ASSERT_EQ(EngMemAlloc(0, 64, &h), 0);
+    const uint64_t before = version();
+    EngMemLock(h);
+    EngMemUnlock(h);
+    EXPECT_EQ(EngMemRealloc(h, 16), 0);
+    EXPECT_EQ(EngMemRealloc(h, 64), 0);  // back within what the block has
+    EXPECT_EQ(version(), before);
+    EXPECT_EQ(EngMemRealloc(h, 1 << 20), 0);
+    const uint64_t moved = version();
+    EXPECT_NE(moved, before);
+    EXPECT_EQ(EngMemFree(h), 0);
+    EXPECT_NE(version(), moved);
+    EngMemGetMoveVersion(nullptr);  // nothing to fill: nothing happens
+}
+
 TEST(EngineMemory, BadAndFreedHandlesGiveAStatus) {
     MEMHANDLE h;
     ASSERT_EQ(EngMemAlloc(0, 8, &h), 0);

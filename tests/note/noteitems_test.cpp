@@ -191,6 +191,82 @@ TEST_F(NoteItems, AnItemWithoutABodyIsNotDeletedOrRenamedByName) {
     EXPECT_EQ(note.GetItemCount(), 0UL);
 }
 
+// Finding an item by name answers as the engine's lookup does (first item of the name, ASCII
+// case ignored, a missing one "not found"), also after items
+// changed at the engine behind the note record's back and after a re-sync.
+TEST_F(NoteItems, FindingAnItemAnswersAsTheEngineDoes) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, word(TYPE_TEXT) + "s"},
+                                                  {"Tag", 0, word(TYPE_TEXT) + "t1"},
+                                                  {"tag", 0, word(TYPE_TEXT) + "t2"},
+                                                  {"\xC4hre", 0, word(TYPE_TEXT) + "umlaut"}});
+    TestNote note = open(id);
+    const NOTEHANDLE n = note.GetNoteBody()->GetNoteHandle();
+    // name, the text found ("" for not found)
+    const auto expectFound = [&](const std::vector<std::pair<std::string, std::string>>& cases) {
+        for (const auto& c : cases) {
+            WYText found;
+            const unsigned long status = note.GetItem(text(c.first), &found);
+            if (c.second.empty()) {
+                EXPECT_EQ(status, WYCheckStatus(ERR_ITEM_NOT_FOUND)) << c.first;
+            } else {
+                ASSERT_EQ(status, 0UL) << c.first;
+                EXPECT_EQ(bytesOf(found[0]), c.second) << c.first;
+            }
+        }
+    };
+    expectFound({{"TAG", "t1"}, {"tag", "t1"}, {"subject", "s"}, {"Missing", ""}, {"Ta", ""},
+                 {"\xC4HRE", "umlaut"}, {"\xE4hre", ""}});
+    // The engine deletes the first "Tag" and adds "Late": the lookup follows.
+    BLOCKID first{};
+    ASSERT_EQ(EngItemFind(n, "Tag", 3, &first, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(EngItemDeleteByBlock(n, first), 0);
+    ASSERT_EQ(EngItemAppend(n, 0, "Late", 4, TYPE_TEXT, "l", 1), 0);
+    expectFound({{"Tag", "t2"}, {"late", "l"}, {"Subject", "s"}});
+    ASSERT_EQ(note.GetNoteBody()->ResyncItemBodies(), 0UL);
+    expectFound({{"TAG", "t2"}, {"Late", "l"}, {"Missing", ""}});
+    // An item made through the library is found at once, and an earlier one of its name first.
+    WYText made;
+    ASSERT_EQ(note.CreateItem(text("Subject"), &made, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    made << text("second");
+    ASSERT_EQ(note.CreateItem(text("Fresh"), &made, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    made << text("f");
+    expectFound({{"subject", "s"}, {"Fresh", "f"}});
+}
+
+// A text read after its value moved, or after another item's value was freed, reads the bytes
+// there are now: the value's address is kept only while the engine moves no memory.
+TEST_F(NoteItems, ReadsFollowValuesThatMoved) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", 0, word(TYPE_TEXT) + "a"}, {"B", 0, word(TYPE_TEXT) + "b"}});
+    TestNote note = open(id);
+    WYText a, b;
+    ASSERT_EQ(note.GetItem(text("A"), &a), 0UL);
+    ASSERT_EQ(note.GetItem(text("B"), &b), 0UL);
+    EXPECT_EQ(bytesOf(a[0]), "a");
+    EXPECT_EQ(bytesOf(b[0]), "b");
+    // A value of its own that grows keeps its memory handle while its bytes move.
+    auto* body = static_cast<WYItemBody*>(b.GetBody());
+    for (const std::string& grown : {std::string(400, 'p'), std::string(9000, 'q'), std::string(50000, 'r')}) {
+        ASSERT_EQ(body->SetValueSize(grown.size() + 2), 0UL);
+        std::memcpy(static_cast<char*>(body->LockValue()) + 2, grown.data(), grown.size());
+        body->UnlockValue(0);
+        EXPECT_EQ(bytesOf(b[0]), grown);
+    }
+    for (const std::string& grown : {std::string(300, 'x'), std::string(5000, 'y'), std::string(60000, 'z')}) {
+        ASSERT_EQ(a.SetValue(text(grown)), 0UL);
+        EXPECT_EQ(bytesOf(a[0]), grown);
+        EXPECT_EQ(bytesOf(b[0]), std::string(50000, 'r'));
+    }
+    ASSERT_EQ(b.SetValue(text("bb")), 0UL);
+    EXPECT_EQ(bytesOf(b[0]), "bb");
+    // The same body opened again reads the note record's new memory.
+    ASSERT_EQ(note.Save(0), 0UL);
+    ASSERT_EQ(note.Close(), 0UL);
+    ASSERT_EQ(note.Open(0), 0UL);
+    WYText again;
+    ASSERT_EQ(note.GetItem(text("B"), &again), 0UL);
+    EXPECT_EQ(bytesOf(again[0]), "bb");
+}
+
 // An item array is a snapshot: renaming and deleting during a walk over it leave its entries
 // in place, deleted ones marked.
 TEST_F(NoteItems, AnItemArrayIsASnapshot) {

@@ -28,6 +28,12 @@ NPAPI STATUS EngMemFree(MEMHANDLE handle);
 /* Keeps the first min(old, new) bytes; a locked block may shrink but not grow (ERR_LOCKED). */
 NPAPI STATUS EngMemRealloc(MEMHANDLE handle, DWORD size);
 NPAPI STATUS EngMemGetSize(MEMHANDLE handle, DWORD* size);
+/* A number (version[0] low, version[1] high double word) that changes whenever a block moves
+ * or is freed. While it reads the same, an address a lock gave stays the block's address after
+ * the unlock, so that a caller may read there again without a lock. Read without the engine's
+ * lock, so that checking it costs next to nothing: the call is neither counted nor made to fail
+ * by the test controls. */
+NPAPI void EngMemGetMoveVersion(DWORD version[2]);
 
 /* ---- Stored (canonical) structures --------------------------------------------------
  * Stored form is little-endian and packed. EngOdsRead converts count structures from the

@@ -85,6 +85,13 @@ typedef struct {
 } ITEM_HEADER;
 NPAPI STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWORD capacity, DWORD* count,
                                DWORD* total);
+/* A number (version[0] low, version[1] high double word) that changes whenever the engine adds
+ * or deletes an item of an open note, moves an item's value to another block or changes its
+ * length, in any note. While it reads the same, what a caller learnt of a note's items (names,
+ * order, blocks, lengths) still holds; bytes written in place through a lock do not change it.
+ * Read without the engine's lock, so that checking it costs next to nothing: the call is
+ * neither counted nor made to fail by the test controls. */
+NPAPI void EngItemGetListVersion(DWORD version[2]);
 /* Time of the item's last change: the stamp of the update that stored it last changed, the
  * current time for an item changed since the note was opened or updated. flags: 0. */
 NPAPI STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified);

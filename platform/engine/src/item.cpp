@@ -4,6 +4,8 @@
 // text calls.
 #include "storage.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -123,6 +125,7 @@ STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, M
     note.nextSlot = nextSlot;
     block->owned = true;
     note.slotOrder[slot] = item.order;
+    itemListChanged();
     if (added) *added = &item;
     return NOERROR;
 }
@@ -241,7 +244,16 @@ AppendedItems::~AppendedItems() {
     note_.nextOrder = nextOrder_;
 }
 
+namespace {
+// Changed under the engine lock, read without it (EngItemGetListVersion).
+std::atomic<uint64_t> g_itemListVersion{1};
+}  // namespace
+
+uint64_t itemListVersion() { return g_itemListVersion.load(std::memory_order_acquire); }
+void itemListChanged() { g_itemListVersion.fetch_add(1, std::memory_order_release); }
+
 void releaseValue(Item& item) {
+    itemListChanged();
     if (!item.pooled) removeHandle(item.value);
     item.value = NULLHANDLE;
     item.offset = 0;
@@ -307,6 +319,7 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
 
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
+    itemListChanged();
     // The values are packed into pools one after the other; a value that would start past the
     // 16-bit offset of a block ID opens the next pool. A first walk sizes the pools.
     std::vector<DWORD> fullPools;  // sizes of the pools before the last (usually none)
@@ -341,12 +354,15 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                        pool->extents.reserve(count - note.items.size());
                        used = 0;
                    }
-                   std::memcpy(pool->data + used, value, length);
+                   uint8_t* copy = pool->data + used;
+                   std::memcpy(copy, value, length);
                    pool->extents.emplace_back(used, used + length);
-                   Item item;
+                   // Made in place (room was reserved), hashed from the bytes just copied.
+                   const WORD slot = freeSlot(note, &note.nextSlot);
+                   Item& item = note.items.emplace_back();
                    item.name.assign(name, nameLength);
                    item.flags = flags;
-                   item.slot = freeSlot(note, &note.nextSlot);
+                   item.slot = slot;
                    item.order = note.nextOrder++;
                    item.value = note.pools.back();
                    item.offset = used;
@@ -356,9 +372,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                    item.changed = false;
                    if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
                    note.slotOrder[item.slot] = item.order;
-                   note.items.push_back(std::move(item));
-                   Item& added = note.items.back();
-                   added.savedHash = itemHash(added);
+                   item.savedHash = valueHash(flags, copy, length);
                    used += length;
                    return true;
                });
@@ -384,9 +398,8 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     return false;
 }
 
-// A change detector, never stored: eight bytes at a time with a multiply-rotate mix.
-uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(item), item.length); }
-
+// A change detector, never stored: eight bytes at a time with a multiply-rotate mix. value
+// null: the flags and length alone (a value the engine no longer finds).
 uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
     constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
     uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(flags) * kMul1) ^ length;
@@ -412,6 +425,8 @@ uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
     h ^= h >> 29;
     return h;
 }
+
+uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(item), item.length); }
 
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();

@@ -141,6 +141,15 @@ STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWO
     return NOERROR;
 } ENG_CATCH
 
+// Without the engine lock: the number is atomic, and callers check it before each use of what
+// they keep of a note's items, so that the check must cost next to nothing.
+void EngItemGetListVersion(DWORD version[2]) try {
+    if (!version) return;
+    const uint64_t now = eng::itemListVersion();
+    version[0] = static_cast<DWORD>(now);
+    version[1] = static_cast<DWORD>(now >> 32);
+} ENG_CATCH_VOID
+
 STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDATE* modified) try {
     ENG_ENTRY("EngItemGetModifiedTime");
     (void)flags;  // reserved
@@ -268,6 +277,7 @@ STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size) try {
     it->length = size;
     it->changed = true;
     it->modified = eng::nowHundredths();
+    eng::itemListChanged();
     if (value) *value = BLOCKID{it->value, static_cast<WORD>(it->offset)};
     return NOERROR;
 } ENG_CATCH

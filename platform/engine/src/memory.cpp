@@ -2,6 +2,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +46,16 @@ void indexPending() {
     }
 }
 
+// Changed under the engine lock whenever a block moves or is freed, read without it
+// (EngMemGetMoveVersion).
+std::atomic<uint64_t> g_moves{1};
+
+void blockMoved() { g_moves.fetch_add(1, std::memory_order_release); }
+
 }  // namespace
 
 MemBlock::~MemBlock() {
+    blockMoved();
     if (indexed) {
         addressIndex().erase(reinterpret_cast<uintptr_t>(data));
     } else if (pendingSlot != UINT32_MAX) {
@@ -190,6 +198,7 @@ STATUS reallocMem(MemBlock* block, DWORD size) {
         block->data = grown;
         block->inlineData = false;
         block->capacity = want;
+        blockMoved();
     }
     std::memset(block->data + block->size, 0, size - block->size);
     block->size = size;
@@ -238,6 +247,14 @@ STATUS EngMemRealloc(MEMHANDLE handle, DWORD size) try {
     ++block->handedOut;
     return eng::reallocMem(block, size);
 } ENG_CATCH
+
+// Without the engine lock: see g_moves.
+void EngMemGetMoveVersion(DWORD version[2]) try {
+    if (!version) return;
+    const uint64_t now = eng::g_moves.load(std::memory_order_acquire);
+    version[0] = static_cast<DWORD>(now);
+    version[1] = static_cast<DWORD>(now >> 32);
+} ENG_CATCH_VOID
 
 STATUS EngMemGetSize(MEMHANDLE handle, DWORD* size) try {
     ENG_ENTRY("EngMemGetSize");

@@ -246,6 +246,10 @@ private:
     uint64_t nextOrder_;
     bool kept_ = false;
 };
+// A number that changes whenever an item of an open note is added or dropped or its value
+// moves to another block or changes its length, in any note (EngItemGetListVersion).
+uint64_t itemListVersion();
+void itemListChanged();
 // Gives an item a new value block (taken over), freeing the old one.
 void replaceValue(Item& item, MEMHANDLE value, DWORD length);
 // Frees an item's value block unless the value lies in one of the note's pools.
@@ -263,9 +267,9 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
 // The parent universal ID named by the note's first "$REF" item.
 bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
-// Hash of an item's flags and value, to tell whether it changed since it was read.
+// Hash of an item's flags and value, to tell whether it changed since it was read; the same
+// of flags and value bytes given.
 uint64_t itemHash(const Item& item);
-// The same of flags and value bytes given (null: no value).
 uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length);
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
