@@ -182,10 +182,18 @@ TEST_F(FormulaOnOpenNote, ComparisonsOfItemsInPlaceAgreeWithValues) {
         {"Form = \"Memo\"", "1"},
         {"\"Memo\" != Form", "0"},
         {"Form < Subject", "0"},
+        {"Form = \"Mem\"", "0"},      // texts of other lengths: unequal, ordered by their bytes
+        {"Form != \"Memos\"", "1"},
+        {"Form < \"Memos\"", "1"},
+        {"Form >= \"Mem\"", "1"},
+        {"Form > \"N\"", "0"},
+        {"Form != Form", "0"},
         {"Amount >= 750", "1"},
         {"750 < Amount", "0"},
         {"NaN != 1", "1"},
         {"NaN = NaN", "0"},
+        {"NaN < 1", "0"},
+        {"NaN >= NaN", "0"},
         {"High > \"z\"", "1"},  // bytes compare unsigned
         {"NoNumber = 0", "0"},  // no elements: nothing pairs
         {"Missing = \"\"", "1"},

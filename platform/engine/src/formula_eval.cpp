@@ -440,6 +440,7 @@ private:
     // satisfies the comparison.
     static bool compares(Op op, const Operand& a, const Operand& b) {
         if (a.type != b.type) fail(ERR_FORMULA_TYPE);
+        if (a.size == 1 && b.size == 1 && a.type != ValueType::Time) return comparesOne(op, a, b);
         size_t na = a.size, nb = b.size, n = pairCount(na, nb);
         for (size_t i = 0; i < n; ++i) {
             int c;
@@ -455,19 +456,38 @@ private:
             } else {
                 c = ftime::compare(a.times[at(i, na)], b.times[at(i, nb)]);
             }
-            bool hit = false;
-            switch (op) {
-            case Op::Eq: hit = c == 0; break;
-            case Op::Ne: hit = c != 0; break;
-            case Op::Lt: hit = c < 0; break;
-            case Op::Gt: hit = c > 0; break;
-            case Op::Le: hit = c <= 0; break;
-            case Op::Ge: hit = c >= 0; break;
-            default: break;
-            }
-            if (hit) return true;
+            if (hits(op, c)) return true;
         }
         return false;
+    }
+
+    // compares for one text or one number on each side, the usual case of a selection:
+    // texts of different lengths are unequal without reading them.
+    static bool comparesOne(Op op, const Operand& a, const Operand& b) {
+        int c;
+        if (a.type == ValueType::Text) {
+            const std::string_view x = a.textAt(0), y = b.textAt(0);
+            if ((op == Op::Eq || op == Op::Ne) && x.size() != y.size()) return op == Op::Ne;
+            c = x.compare(y);
+        } else {
+            const double x = a.numberAt(0), y = b.numberAt(0);
+            if (std::isnan(x) || std::isnan(y)) return op == Op::Ne;
+            c = x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return hits(op, c);
+    }
+
+    // Whether a comparison's outcome c (negative, zero, positive) satisfies op.
+    static bool hits(Op op, int c) {
+        switch (op) {
+        case Op::Eq: return c == 0;
+        case Op::Ne: return c != 0;
+        case Op::Lt: return c < 0;
+        case Op::Gt: return c > 0;
+        case Op::Le: return c <= 0;
+        case Op::Ge: return c >= 0;
+        default: return false;
+        }
     }
 
     Value append(Value a, Value b) {

@@ -39,21 +39,6 @@ private:
 
 }  // namespace
 
-void ItemsContext::reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified) {
-    items_ = items;
-    stored_ = nullptr;
-    storedSize_ = 0;
-    unid_ = unid;
-    modified_ = modified;
-    written_.clear();
-}
-
-void ItemsContext::resetStored(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified) {
-    reset(nullptr, unid, modified);
-    stored_ = bytes;
-    storedSize_ = size;
-}
-
 STATUS ItemsContext::writeInto(Note& note, const std::vector<Written>& written) {
     std::vector<NamedValue> values(written.size());
     for (size_t i = 0; i < written.size(); ++i) {
@@ -74,15 +59,8 @@ const ItemsContext::Written* ItemsContext::findWritten(std::string_view name) co
     return nullptr;
 }
 
-const ItemRef* ItemsContext::findItem(std::string_view name) const {
-    if (!items_) return stored_ && findStoredItem(stored_, storedSize_, name, &found_) ? &found_ : nullptr;
-    for (const ItemRef& item : *items_)
-        if (sameItemName(item.name, name)) return &item;
-    return nullptr;
-}
-
 STATUS ItemsContext::getItem(const std::string& name, Value* value) {
-    if (const Written* w = findWritten(name)) {
+    if (const Written* w = written_.empty() ? nullptr : findWritten(name)) {
         *value = w->value;
         return NOERROR;
     }
@@ -98,7 +76,7 @@ STATUS ItemsContext::getItem(const std::string& name, Value* value) {
 }
 
 bool ItemsContext::itemInPlace(const std::string& name, const uint8_t** value, size_t* length) {
-    if (findWritten(name)) return false;
+    if (!written_.empty() && findWritten(name)) return false;
     const ItemRef* item = findItem(name);
     if (!item || !item->value || item->length < 2) return false;
     *value = item->value;

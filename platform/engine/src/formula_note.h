@@ -12,10 +12,22 @@ class ItemsContext : public FormulaContext {
 public:
     // Points the context at a note's items and identity; assignments of the previous note go.
     // The items must stay in place while the context reads them.
-    void reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified);
+    // (Inline: a search resets the context once for every note it tests.)
+    void reset(const std::vector<ItemRef>* items, const UNIVERSALNOTEID& unid, int64_t modified) {
+        items_ = items;
+        stored_ = nullptr;
+        storedSize_ = 0;
+        unid_ = unid;
+        modified_ = modified;
+        if (!written_.empty()) written_.clear();
+    }
     // Points the context at a note's serialised items, looked up in the bytes as the formula asks
     // for them and not checked beyond what it reads (findStoredItem).
-    void resetStored(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified);
+    void resetStored(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified) {
+        reset(nullptr, unid, modified);
+        stored_ = bytes;
+        storedSize_ = size;
+    }
 
     // Items of a type the language does not handle (rich text and others) read as the empty text.
     STATUS getItem(const std::string& name, Value* value) override;
@@ -37,7 +49,12 @@ public:
 
 protected:
     const Written* findWritten(std::string_view name) const;
-    const ItemRef* findItem(std::string_view name) const;
+    const ItemRef* findItem(std::string_view name) const {
+        if (!items_) return stored_ && findStoredItem(stored_, storedSize_, name, &found_) ? &found_ : nullptr;
+        for (const ItemRef& item : *items_)
+            if (sameItemName(item.name, name)) return &item;
+        return nullptr;
+    }
 
     const std::vector<ItemRef>* items_ = nullptr;
     const uint8_t* stored_ = nullptr;  // without items_: the serialised items
