@@ -71,7 +71,13 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
     ChildCount = DescendantCount = SiblingCount = 0;
     EntryFlags = Score = AnyUnread = 0;
     UnreadTable = navigator->GetUnreadList();
-    std::memcpy(Data.data(), header, headerSize);
+    // The header of an entry as read is of a fixed size: copied as such, without a call.
+    if (headerSize == kHeaderSize)
+        std::memcpy(Data.data(), header, kHeaderSize);
+    else if (headerSize == kFullTextHeaderSize)
+        std::memcpy(Data.data(), header, kFullTextHeaderSize);
+    else
+        std::memcpy(Data.data(), header, headerSize);
     if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);
     DataSize = size;
     HeaderSize = static_cast<WORD>(headerLength);
@@ -114,10 +120,6 @@ unsigned long WYVFEntryBody::Close() {
 }
 
 WYCLASSID WYVFEntryBody::GetClassID() const { return WYCLASSID_WYVFENTRYBODY; }
-
-WYVFNavigatorBody* WYVFEntryBody::GetNavigatorBody() const {
-    return static_cast<WYVFNavigatorBody*>(Navigator.GetBody());
-}
 
 // ---- Counts, unread mark and document ---------------------------------------------------------------
 

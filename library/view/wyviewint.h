@@ -640,7 +640,7 @@ public:
         return Position;
     }
     const WYVFNavigator& GetNavigator() const { return Navigator; }
-    WYVFNavigatorBody* GetNavigatorBody() const;
+    WYVFNavigatorBody* GetNavigatorBody() const { return static_cast<WYVFNavigatorBody*>(Navigator.GetBody()); }
 
 private:
     static constexpr WORD kFullText = 0x0001;
