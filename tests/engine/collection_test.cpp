@@ -249,39 +249,25 @@ TEST_F(TwoCategoryLevels, CategoriesAndTheirFirstDocumentReadAlikeWholeOrOneAtAT
     saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "y"}, {"Subject", "s2"}});
     saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "x"}, {"Subject", "s1"}});
     saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "x"}, {"Subject", "s0"}});
-    HCOLLECTION c = 0;
-    ASSERT_EQ(EngCollectionOpen(db, db, nested, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr,
-                                nullptr),
-              0);
-    const std::vector<EntryRead> whole = readAll(c);
-    std::vector<EntryRead> single;
-    COLLECTIONPOSITION pos = at({0});
-    for (;;) {
-        MEMHANDLE buffer = NULLHANDLE;
-        WORD length = 0, signal = 0;
-        DWORD returned = 0;
-        const STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 1, 0xC485, &buffer, &length, nullptr,
-                                         &returned, &signal);
-        if (st == ERR_NOT_FOUND) break;
-        ASSERT_EQ(st, 0);
-        const std::vector<EntryRead> part = decode(buffer, length, returned);
-        single.insert(single.end(), part.begin(), part.end());
-        EngMemFree(buffer);
-    }
-    EngCollectionClose(c);
     // Each entry as its position, then its values' texts.
     const std::vector<std::string> expected = {
         "1 alpha",  "1.1 x", "1.1.1 alpha x s0", "1.1.2 alpha x s1", "1.2 y", "1.2.1 alpha y s2",
         "2 beta",   "2.1 x", "2.1.1 beta x s3",
     };
-    for (const std::vector<EntryRead>* read : {&whole, static_cast<const std::vector<EntryRead>*>(&single)}) {
+    // A collection of its own for each way of reading, so that neither finds the categories made.
+    for (DWORD perRead : {DWORD{0xFFFFFFFF}, DWORD{1}}) {
+        HCOLLECTION c = 0;
+        ASSERT_EQ(EngCollectionOpen(db, db, nested, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr,
+                                    nullptr),
+                  0);
         std::vector<std::string> got;
-        for (const EntryRead& e : *read) {
+        for (const EntryRead& e : readAll(c, perRead)) {
             std::string line = e.position;
             for (const auto& v : e.values) line += " " + v.second;
             got.push_back(line);
         }
-        EXPECT_EQ(got, expected);
+        EngCollectionClose(c);
+        EXPECT_EQ(got, expected) << perRead << " a read";
     }
 }
 
