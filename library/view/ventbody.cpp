@@ -36,9 +36,17 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTI
                                     DWORD summarySize) {
     WY_ASSERT_TEXT(navigator == GetNavigatorBody() && position && header && headerSize + summarySize,
         "navigator && position && buffer != NULLHANDLE && bufsize", kModule);
-    // Checked before anything changes, so that a refused entry leaves this one as it was.
-    if (position && position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
-    const DWORD headerLength = navigator->IsFTSearch() ? kFullTextHeaderSize : kHeaderSize;
+    return Load(navigator, position, header, headerSize, summary, summarySize);
+}
+
+unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
+                                  const unsigned char* header, DWORD headerSize, const unsigned char* summary,
+                                  DWORD summarySize) {
+    // Everything is checked before anything changes, so that a refused entry leaves a reused
+    // body as it was.
+    if (position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
+    const bool fullText = navigator->IsFTSearch();
+    const DWORD headerLength = fullText ? kFullTextHeaderSize : kHeaderSize;
     const DWORD size = headerSize + summarySize;
     if (size < headerLength + 2UL) return 0xC0000066UL;
     // The summary length, little-endian, at headerLength of the header and summary side by side
@@ -51,54 +59,48 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTI
         summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
     }
     if (size < headerLength + summaryLength) return 0xC0000066UL;
-    return Load(navigator, position, header, headerSize, summary, summarySize);
-}
-
-unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
-                                  const unsigned char* header, DWORD headerSize, const unsigned char* summary,
-                                  DWORD summarySize) {
-    const DWORD size = headerSize + summarySize;
-    // The room first, so that a failure leaves a reused body as it was.
     try {
         Data.resize(size);
     } catch (const std::bad_alloc&) {
         wy::Throw(WYERR_NO_MEMORY);
     }
     // The used part of the position is kept; the position object is made when it is asked for.
-    if (position->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
     std::memcpy(&Stored, position, COLLECTIONPOSITION_USED(position->Level));
     PositionStale = true;
     // What an earlier entry of a reused body knew goes.
     ChildCount = DescendantCount = SiblingCount = 0;
     EntryFlags = Score = AnyUnread = 0;
     UnreadTable = navigator->GetUnreadList();
-    std::memcpy(Data.data(), header, headerSize);
+    // The header of an entry as read is of a fixed size: copied as such, without a call.
+    if (headerSize == kHeaderSize)
+        std::memcpy(Data.data(), header, kHeaderSize);
+    else if (headerSize == kFullTextHeaderSize)
+        std::memcpy(Data.data(), header, kFullTextHeaderSize);
+    else
+        std::memcpy(Data.data(), header, headerSize);
     if (summarySize) std::memcpy(Data.data() + headerSize, summary, summarySize);
     DataSize = size;
+    HeaderSize = static_cast<WORD>(headerLength);
     Refreshed = navigator->GetRefreshed();
     const unsigned char* data = Data.data();
-    if (navigator->IsFTSearch()) {
+    if (fullText) {
         EntryFlags |= kFullText;
-        WY_ASSERT_TEXT(size >= kFullTextHeaderSize, "bufsize >= VFFTENTRYDATA_SIZE", kModule);
-        HeaderSize = kFullTextHeaderSize;
         SiblingCount = navigator->GetCount();
         EntryFlags |= kCountsKnown;
         if (navigator->GetFlags() & WYVFNavigatorBody::kScores) Score = wy::ReadWord(data + 8);
         if (UnreadTable && wy::ReadWord(data + 10)) EntryFlags |= kUnread;
     } else {
-        WY_ASSERT_TEXT(size >= kHeaderSize, "bufsize >= VFENTRYDATA_SIZE", kModule);
-        HeaderSize = kHeaderSize;
         if (UnreadTable && wy::ReadWord(data + 8)) EntryFlags |= kUnread;
     }
     std::memcpy(&NoteID, data, sizeof NoteID);
     IndentLevels = wy::ReadWord(data + 6);
-    if (size < HeaderSize + 2UL || size < HeaderSize + wy::ReadWord(data + HeaderSize)) return 0xC0000066UL;
     if ((NoteID & NOTEID_CATEGORY_TOTAL) == NOTEID_CATEGORY_TOTAL)
         Kind = WYVFENTRYTYPE_TOTAL;
     else if (NoteID & NOTEID_CATEGORY)
         Kind = WYVFENTRYTYPE_CATEGORY;
     else
         Kind = IndentLevels ? WYVFENTRYTYPE_RESPONSE : WYVFENTRYTYPE_MAIN_TOPIC;
+    Located = LocateSummary(data);
     return 0;
 }
 
@@ -113,14 +115,11 @@ unsigned long WYVFEntryBody::Close() {
     ReleaseValues();
     std::vector<unsigned char>().swap(Data);
     DataSize = 0;
+    Located = Summary();
     return 0;
 }
 
 WYCLASSID WYVFEntryBody::GetClassID() const { return WYCLASSID_WYVFENTRYBODY; }
-
-WYVFNavigatorBody* WYVFEntryBody::GetNavigatorBody() const {
-    return static_cast<WYVFNavigatorBody*>(Navigator.GetBody());
-}
 
 // ---- Counts, unread mark and document ---------------------------------------------------------------
 
@@ -416,7 +415,7 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
 
     if (DataSize == 0) wy::Throw(0xC0000066UL);
     {
-        const Summary summary = LocateSummary(Data.data());
+        const Summary& summary = Located;
         if (!(view->GetState() & WYViewFolderBody::kColumnsMapped) && summary.base)
             view->MapSummaryColumns(summary.base, category ? 0 : 1);
         WORD k = column->GetSummaryIndex();

@@ -640,7 +640,7 @@ public:
         return Position;
     }
     const WYVFNavigator& GetNavigator() const { return Navigator; }
-    WYVFNavigatorBody* GetNavigatorBody() const;
+    WYVFNavigatorBody* GetNavigatorBody() const { return static_cast<WYVFNavigatorBody*>(Navigator.GetBody()); }
 
 private:
     static constexpr WORD kFullText = 0x0001;
@@ -677,6 +677,7 @@ private:
     DWORD DescendantCount = 0;
     std::vector<unsigned char> Data;  // header, then summary
     DWORD DataSize = 0;
+    Summary Located;  // the summary item table in Data, found when the entry was loaded
     WORD EntryFlags = 0;
     WORD IndentLevels = 0;
     WYVFNavigator Navigator;

@@ -237,6 +237,40 @@ TEST_F(Collections, ADamagedDesignIsAStatus) {
               ERR_VIEW_DESIGN);
 }
 
+// Categories take their value from the first document under them, which a read in key order
+// reaches next: with two category levels, both categories and the documents show the right
+// values, whether the entries come in one read or one a read (each starting after the last).
+class TwoCategoryLevels : public EngineViews {};
+
+TEST_F(TwoCategoryLevels, CategoriesAndTheirFirstDocumentReadAlikeWholeOrOneAtATime) {
+    const DBHANDLE db = makeDb();
+    const NOTEID nested = saveView(db, "Two levels", {{"Cat", true, true}, {"Kind", true, true}, {"Subject", true}});
+    saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "beta"}, {"Kind", "x"}, {"Subject", "s3"}});
+    saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "y"}, {"Subject", "s2"}});
+    saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "x"}, {"Subject", "s1"}});
+    saveNote(db, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Kind", "x"}, {"Subject", "s0"}});
+    // Each entry as its position, then its values' texts.
+    const std::vector<std::string> expected = {
+        "1 alpha",  "1.1 x", "1.1.1 alpha x s0", "1.1.2 alpha x s1", "1.2 y", "1.2.1 alpha y s2",
+        "2 beta",   "2.1 x", "2.1.1 beta x s3",
+    };
+    // A collection of its own for each way of reading, so that neither finds the categories made.
+    for (DWORD perRead : {DWORD{0xFFFFFFFF}, DWORD{1}}) {
+        HCOLLECTION c = 0;
+        ASSERT_EQ(EngCollectionOpen(db, db, nested, COLLECTION_OPEN_UPDATE, NULLHANDLE, &c, nullptr, nullptr, nullptr,
+                                    nullptr),
+                  0);
+        std::vector<std::string> got;
+        for (const EntryRead& e : readAll(c, perRead)) {
+            std::string line = e.position;
+            for (const auto& v : e.values) line += " " + v.second;
+            got.push_back(line);
+        }
+        EngCollectionClose(c);
+        EXPECT_EQ(got, expected) << perRead << " a read";
+    }
+}
+
 TEST_F(Collections, TheBufferStopsBelow64KWithTheMoreSignal) {
     std::string big(3000, 'x');
     for (int i = 0; i < 30; ++i) saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "gamma"}, {"Subject", big + std::to_string(i)}});

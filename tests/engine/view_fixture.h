@@ -95,23 +95,25 @@ protected:
         return out;
     }
 
-    // Every entry of a collection from the start, 64 KB at a time (none for an empty collection).
-    std::vector<EntryRead> readAll(HCOLLECTION c) {
+    // Every entry of a collection from the start, 64 KB at a time, or `perRead` entries a read
+    // until none is left (none for an empty collection).
+    std::vector<EntryRead> readAll(HCOLLECTION c, DWORD perRead = 0xFFFFFFFF) {
         std::vector<EntryRead> out;
         COLLECTIONPOSITION pos = at({0});
         for (;;) {
             MEMHANDLE buffer = NULLHANDLE;
             WORD length = 0, signal = 0;
             DWORD returned = 0;
-            STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length,
+            STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, perRead, 0xC485, &buffer, &length,
                                        nullptr, &returned, &signal);
-            if (st == ERR_NOT_FOUND && out.empty()) return out;  // an empty collection has no first entry
+            // An empty collection has no first entry; reads of a few entries go on to the end.
+            if (st == ERR_NOT_FOUND && (out.empty() || perRead != 0xFFFFFFFF)) return out;
             EXPECT_EQ(st, 0);
             if (st) return out;
             std::vector<EntryRead> part = decode(buffer, length, returned);
             out.insert(out.end(), part.begin(), part.end());
             EngMemFree(buffer);
-            if (!(signal & SIGNAL_MORE_TO_DO)) return out;
+            if (!(signal & SIGNAL_MORE_TO_DO) && perRead == 0xFFFFFFFF) return out;
         }
     }
 };

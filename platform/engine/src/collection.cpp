@@ -413,6 +413,11 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     // The most an entry's fields before its summary take.
     constexpr size_t kFieldsMax = 4 + 2 + 3 * 4 + 3 * 2 + COLLECTIONPOSITION_USED(COLLECTION_MAX_LEVEL);
     const bool anyUnread = !c.unread.empty();
+    // A document's summary read ahead of it, for the category above it.
+    struct {
+        uint32_t index = kNone;
+        std::vector<uint8_t> summary;
+    } ahead;
     while (returnCount > 0) {
         const Entry& e = s.at(item.index, &hint);
         const size_t start = out.size();
@@ -450,10 +455,29 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             size_t size = 0;
             if (isCategory(e)) {
                 std::vector<uint8_t>& kept = c.categorySummaries[item.index];
-                if (kept.empty())
-                    if (STATUS st = categorySummary(reader, *c.index.design, s, item.index, &kept)) return st;
+                if (kept.empty()) {
+                    // In key order the first document under the category is read next anyway: its
+                    // summary is read here, in key order, and kept for it, in place of a lookup by
+                    // note ID.
+                    const uint32_t doc = keyOrder ? firstDocumentUnder(s, item.index) : kNone;
+                    const bool readAhead = keyOrder && doc < s.size() && isMain(s.at(doc));
+                    if (readAhead && doc != ahead.index) {
+                        const uint8_t* bytes = nullptr;
+                        size_t length = 0;
+                        if (STATUS st = reader.byKey(s.key(doc), &bytes, &length)) return st;
+                        ahead.index = doc;
+                        ahead.summary.assign(bytes, bytes + length);
+                    }
+                    const bool read = readAhead && doc == ahead.index;
+                    if (STATUS st = categorySummary(reader, *c.index.design, s, item.index, &kept,
+                                                    read ? ahead.summary.data() : nullptr, read ? ahead.summary.size() : 0))
+                        return st;
+                }
                 summary = kept.data();
                 size = kept.size();
+            } else if (keyOrder && isMain(e) && item.index == ahead.index) {
+                summary = ahead.summary.data();
+                size = ahead.summary.size();
             } else if (keyOrder && isMain(e)) {
                 if (STATUS st = reader.byKey(s.key(item.index, &hint), &summary, &size)) return st;
             } else if (STATUS st = reader.byNote(e.id, &summary, &size)) {

@@ -189,10 +189,14 @@ STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, 
 STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
 STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
 
+// The first document under a category entry: the first entry below it that is no category, or
+// the snapshot's size when it has none.
+uint32_t firstDocumentUnder(const Snapshot& snapshot, uint32_t category);
 // The summary of a category entry: one item, the category's value (the first of a list), taken
-// from the first document under it.
+// from the first document under it; from `docSummary` when the caller has read that document's
+// summary already, else read by its note ID.
 STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
-                       std::vector<uint8_t>* summary);
+                       std::vector<uint8_t>* summary, const uint8_t* docSummary = nullptr, size_t docSize = 0);
 
 }  // namespace view
 }  // namespace eng

@@ -419,20 +419,26 @@ STATUS SummaryReader::byNote(NOTEID note, const uint8_t** bytes, size_t* size) {
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
-STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
-                       std::vector<uint8_t>* summary) {
+uint32_t firstDocumentUnder(const Snapshot& snapshot, uint32_t category) {
     const uint8_t level = snapshot.at(category).level;
-    // The first document under it: the first entry below it that is no category.
     uint32_t doc = category + 1;
     while (doc < snapshot.size() && isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) ++doc;
+    if (doc < snapshot.size() && !isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) return doc;
+    return static_cast<uint32_t>(snapshot.size());
+}
+
+STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
+                       std::vector<uint8_t>* summary, const uint8_t* docSummary, size_t docSize) {
+    const uint8_t level = snapshot.at(category).level;
+    const uint32_t doc = firstDocumentUnder(snapshot, category);
     Summary s;
     std::vector<uint8_t> encoded;
-    if (doc < snapshot.size() && !isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level &&
-        level < design.keys.size()) {
+    if (doc < snapshot.size() && level < design.keys.size()) {
         const SortKey& key = design.keys[level];
-        const uint8_t* bytes = nullptr;
-        size_t size = 0;
-        if (STATUS st = reader.byNote(snapshot.at(doc).id, &bytes, &size)) return st;
+        const uint8_t* bytes = docSummary;
+        size_t size = docSize;
+        if (!bytes)
+            if (STATUS st = reader.byNote(snapshot.at(doc).id, &bytes, &size)) return st;
         const void* value = nullptr;
         WORD length = 0, type = 0;
         if (EngItemGetSummaryValue(bytes, key.name.c_str(), &value, &length, &type)) {
