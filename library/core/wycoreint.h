@@ -6,6 +6,7 @@
 #include "wylibrary.h"
 #include "npendrel_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,20 @@ inline void Unreported(unsigned long) {}
 
 // The first of two results that is not 0.
 inline unsigned long FirstFailure(unsigned long first, unsigned long second) { return first ? first : second; }
+
+// Item names compare as the engine compares them: byte for byte, ASCII letters without regard
+// to case.
+inline bool SameItemName(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+    if (aLength != bLength) return false;
+    for (std::size_t i = 0; i < aLength; ++i) {
+        char x = a[i], y = b[i];
+        if (x == y) continue;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
+        if (x != y) return false;
+    }
+    return true;
+}
 
 // Throws the status as the library's exception type.
 [[noreturn]] inline void Throw(unsigned long status) { throw static_cast<unsigned long>(status); }

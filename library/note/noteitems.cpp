@@ -40,21 +40,6 @@ bool nameIs(const char* name, WORD length, const char* literal) {
     return length == n && std::memcmp(name, literal, n) == 0;
 }
 
-// Item names compare as the engine compares them: byte for byte, ASCII letters without regard
-// to case.
-bool sameItemName(const char* a, WORD aLength, const char* b, WORD bLength) {
-    if (aLength != bLength) return false;
-    for (WORD i = 0; i < aLength; ++i) {
-        char x = a[i], y = b[i];
-        if (x == y) continue;
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + ('a' - 'A'));
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + ('a' - 'A'));
-        if (x != y) return false;
-    }
-    return true;
-}
-
-
 // The body class a typed handle class binds to; 0 for a plain WYItem (any body).
 WYCLASSID bodyClassOf(WYCLASSID handleClass) {
     switch (handleClass) {
@@ -637,7 +622,7 @@ WYItemBody* WYNoteBody::FindIndexedItem(const char* name, WORD length, bool* kno
     }
     *known = true;
     for (WYItemBody* body : ItemIndex)
-        if (sameItemName(body->GetNameBytes(), body->GetNameLength(), name, length)) return body;
+        if (wy::SameItemName(body->GetNameBytes(), body->GetNameLength(), name, length)) return body;
     return nullptr;
 }
 

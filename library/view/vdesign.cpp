@@ -4,7 +4,6 @@
 #include "wyviewint.h"
 #include "wyformula.h"
 
-#include <strings.h>
 
 #include <cstring>
 
@@ -142,8 +141,8 @@ WYItemBody* WYViewFolderBody::FindTextItem(const char* name) {
     for (WYPendrelClass* p = GetItemBodies().GetFirst(); p; p = GetItemBodies().GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         const WORD type = body->GetTypeWord();
-        if ((type == TYPE_TEXT || type == TYPE_TEXT_LIST) && body->GetNameLength() == length &&
-            strncasecmp(body->GetNameBytes(), name, length) == 0)
+        if ((type == TYPE_TEXT || type == TYPE_TEXT_LIST) &&
+            wy::SameItemName(body->GetNameBytes(), body->GetNameLength(), name, length))
             return body;
     }
     return nullptr;
@@ -164,8 +163,7 @@ WYItemBody* findTyped(const WYObjectList& items, const char* name, WORD type) {
     const std::size_t length = std::strlen(name);
     for (WYPendrelClass* p = items.GetFirst(); p; p = items.GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
-        if (body->GetTypeWord() == type && body->GetNameLength() == length &&
-            strncasecmp(body->GetNameBytes(), name, length) == 0)
+        if (body->GetTypeWord() == type && wy::SameItemName(body->GetNameBytes(), body->GetNameLength(), name, length))
             return body;
     }
     return nullptr;
@@ -191,7 +189,7 @@ unsigned long WYViewFolderBody::ReadViewFormat() {
     WYItemBody* body = nullptr;
     for (WYPendrelClass* p = GetItemBodies().GetFirst(); p && !body; p = GetItemBodies().GetNext(p)) {
         auto* b = static_cast<WYItemBody*>(p);
-        if (b->GetNameLength() == 11 && strncasecmp(b->GetNameBytes(), "$ViewFormat", 11) == 0) body = b;
+        if (wy::SameItemName(b->GetNameBytes(), b->GetNameLength(), "$ViewFormat", 11)) body = b;
     }
     if (!body) {
         if (State & kNew) return 0;
