@@ -22,10 +22,7 @@ void WYNoteBody::Setup(WYDatabaseBody* db) {
 
 STATUS wy::ReadNoteIdentity(NOTEHANDLE note, NoteIdentity* identity) {
     NoteIdentity read;
-    STATUS status = EngNoteReadHeader(note, NOTE_MEMBER_ID, &read.id);
-    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_OID, &read.oid);
-    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_MODIFIED, &read.modified);
-    if (status == NOERROR) status = EngNoteReadHeader(note, NOTE_MEMBER_CLASS, &read.noteClass);
+    const STATUS status = EngNoteReadIdentity(note, &read.id, &read.oid, &read.modified, &read.noteClass);
     if (status == NOERROR) *identity = read;
     return status;
 }

@@ -81,8 +81,8 @@ struct NoteIdentity {
     WORD noteClass = 0;
 };
 
-// Reads every member of the identity; the first failure, or 0. On a failure the identity
-// keeps the values it had.
+// Reads every member of the identity in one engine call; its failure, or 0. On a failure the
+// identity keeps the values it had.
 STATUS ReadNoteIdentity(NOTEHANDLE note, NoteIdentity* identity);
 
 // The elements of a number or date/time value: the single entries (8 bytes each) and the

@@ -107,6 +107,56 @@ TEST_F(EngineNotes, AnUpdateIsStampedAfterEveryChangeMadeSinceTheLastOne) {
     }
 }
 
+// The identity read in one call is the members read one at a time: for a note never stored,
+// one stored and opened, one whose class and originator ID were written in memory, and after
+// an update; outputs left null are passed over.
+TEST_F(EngineNotes, IdentityInOneCallAgreesWithTheMembers) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE fresh;
+    ASSERT_EQ(EngNoteCreate(db, &fresh), 0);
+    notes_.push_back(fresh);
+    NOTEHANDLE stored = open(db, saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo"}}));
+    NOTEHANDLE written = open(db, saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "x"}}));
+    const WORD view = NOTE_CLASS_VIEW;
+    ASSERT_EQ(EngNoteWriteHeader(written, NOTE_MEMBER_CLASS, &view), 0);
+    ORIGINATORID other{};
+    ASSERT_EQ(EngDbNewOriginatorId(db, &other), 0);
+    ASSERT_EQ(EngNoteWriteHeader(written, NOTE_MEMBER_OID, &other), 0);
+    const auto check = [](NOTEHANDLE n, const char* what) {
+        SCOPED_TRACE(what);
+        NOTEID id = 1;
+        ORIGINATORID oid{};
+        TIMEDATE modified{{1, 1}};
+        WORD cls = 0;
+        ASSERT_EQ(EngNoteReadIdentity(n, &id, &oid, &modified, &cls), 0);
+        NOTEID memberId = 2;
+        ORIGINATORID memberOid{};
+        TIMEDATE memberModified{{2, 2}};
+        WORD memberClass = 1;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &memberId);
+        EngNoteReadHeader(n, NOTE_MEMBER_OID, &memberOid);
+        EngNoteReadHeader(n, NOTE_MEMBER_MODIFIED, &memberModified);
+        EngNoteReadHeader(n, NOTE_MEMBER_CLASS, &memberClass);
+        EXPECT_EQ(id, memberId);
+        EXPECT_EQ(std::memcmp(&oid, &memberOid, sizeof oid), 0);
+        EXPECT_EQ(modified, memberModified);
+        EXPECT_EQ(cls, memberClass);
+        WORD alone = 0;
+        EXPECT_EQ(EngNoteReadIdentity(n, nullptr, nullptr, nullptr, &alone), 0);
+        EXPECT_EQ(alone, memberClass);
+    };
+    check(fresh, "never stored");
+    check(stored, "stored and opened");
+    check(written, "class and originator ID written");
+    EngTestAdvanceClock(100);
+    ASSERT_EQ(EngNoteWriteHeader(stored, NOTE_MEMBER_CLASS, &view), 0);
+    ASSERT_EQ(EngNoteUpdate(stored, 0), 0);
+    check(stored, "updated");
+    NOTEID id = 0;
+    EXPECT_EQ(EngNoteReadIdentity(0x7777, &id, nullptr, nullptr, nullptr), ERR_BAD_HANDLE);
+    EXPECT_EQ(EngNoteReadIdentity(db, &id, nullptr, nullptr, nullptr), ERR_BAD_HANDLE);  // not a note
+}
+
 TEST_F(EngineNotes, HeaderMembersAndCopies) {
     DBHANDLE db = makeDb("a.qsf");
     DBHANDLE other = makeDb("b.qsf");

@@ -85,9 +85,9 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
 
     const std::vector<wytest::FailureSite> sites = {
         {"EngNoteReadHeader", 1, "opening a note: its class", openAfresh, leftClosed},
-        {"EngNoteReadHeader", 3, "opening a note: the body's identity", openAfresh, leftClosed},
+        {"EngNoteReadIdentity", 1, "opening a note: the body's identity", openAfresh, leftClosed},
         {"EngItemGetHeaders", 1, "opening a note: its items", openAfresh, leftClosed},
-        {"EngNoteReadHeader", 1, "reopening a note body: its identity", reopenBody, bodyLeftClosed},
+        {"EngNoteReadIdentity", 1, "reopening a note body: its identity", reopenBody, bodyLeftClosed},
         {"EngItemGetHeaders", 1, "reopening a note body: its items", reopenBody, bodyLeftClosed},
         {"EngNoteDelete", 1, "closing a note record marked for deletion",
          [&] {
@@ -101,13 +101,13 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
              EXPECT_EQ(body->GetDeleteAtClose(), 0);
              EXPECT_EQ(EngNoteGetInfoById(dbHandle(), id, nullptr, nullptr, nullptr), NOERROR);  // still there
          }},
-        {"EngNoteReadHeader", 1, "saving: the identity read back",
+        {"EngNoteReadIdentity", 1, "saving: the identity read back",
          [&] {
              note = create();
              return [&]() -> unsigned long { return note.Save(0); };
          },
          [&] { EXPECT_TRUE(note.IsOpen()); }},
-        {"EngNoteReadHeader", 1, "closing a handle: the identity it keeps",
+        {"EngNoteReadIdentity", 1, "closing a handle: the identity it keeps",
          [&] {
              note = open(id = storeDocument());
              return [&]() -> unsigned long { return note.Close(); };

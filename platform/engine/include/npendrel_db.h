@@ -115,6 +115,10 @@ NPAPI STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags);
 NPAPI STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy);
 NPAPI STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value);
 NPAPI STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value);
+/* The identity members of an open note in one call: its ID, originator ID, last change and
+ * class, as EngNoteReadHeader gives them one at a time. Outputs may be null. */
+NPAPI STATUS EngNoteReadIdentity(NOTEHANDLE note, NOTEID* id, ORIGINATORID* oid, TIMEDATE* modified,
+                                 WORD* noteClass);
 /* Outputs may be null. A deletion stub gives ERR_NOTE_DELETED with the outputs filled. */
 NPAPI STATUS EngNoteGetInfoById(DBHANDLE db, NOTEID id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass);
 NPAPI STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id, ORIGINATORID* oid,

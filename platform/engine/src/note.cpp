@@ -590,6 +590,17 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) try {
     }
 } ENG_CATCH
 
+STATUS EngNoteReadIdentity(NOTEHANDLE note, NOTEID* id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) try {
+    ENG_ENTRY("EngNoteReadIdentity");
+    const Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    if (id) *id = n->id;
+    if (oid) *oid = n->oid;
+    if (modified) *modified = eng::timedateFromHundredths(n->modified);
+    if (noteClass) *noteClass = n->noteClass;
+    return NOERROR;
+} ENG_CATCH
+
 STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
     ENG_ENTRY("EngNoteWriteHeader");
     Note* n = eng::findNote(note);
