@@ -187,6 +187,27 @@ TEST_F(EngineItems, ValuesPastTheOffsetABlockIdCanHoldStartAnotherPool) {
     EXPECT_NE(pools[1], pools[2]);
 }
 
+// A note holds at most 0xFFFE items (one slot number fewer than there are): stored bytes that
+// name more are refused whole rather than opened.
+TEST_F(EngineItems, MoreItemsThanANoteCanHoldAreRefused) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    for (const size_t count : {size_t{0xFFFE}, size_t{0xFFFF}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::pair<std::string, std::string>> items(count, {"n", textValue("")});
+        items.back().first = "Last";
+        storeItems(id, storedItems(items));
+        NOTEHANDLE n = NULLHANDLE;
+        if (count == 0xFFFE) {
+            ASSERT_EQ(EngNoteOpen(db_, id, 0, &n), 0);
+            EXPECT_EQ(EngItemFind(n, "Last", 4, nullptr, nullptr, nullptr, nullptr), 0);
+            EXPECT_EQ(EngNoteClose(n), 0);
+        } else {
+            EXPECT_EQ(EngNoteOpen(db_, id, 0, &n), ERR_CORRUPT);
+            EXPECT_EQ(n, NULLHANDLE);
+        }
+    }
+}
+
 TEST_F(EngineItems, AListReadThroughAPointerEndsWithItsOwnValue) {
     // "Lie" claims an entry longer than its value; in the pool the bytes of "Next" follow it
     // and must not be taken for its text.

@@ -403,7 +403,7 @@ TEST_F(EngineItemCalls, ItemsKeepTheTimeOfTheirLastChange) {
     ASSERT_EQ(EngItemSetText(n, "Changed", "c2", TEXT_NUL_TERMINATED), 0);
     BLOCKID value{};
     find(n, "Written", &value);
-    static_cast<char*>(EngMemLock(value.pool))[2] = 'W';
+    static_cast<char*>(EngMemLock(value.pool))[value.block + 2] = 'W';
     EngMemUnlock(value.pool);
     const TIMEDATE now = engineTime(kClock + 3600);
     for (const char* name : {"Changed", "Written"}) {
@@ -421,6 +421,38 @@ TEST_F(EngineItemCalls, ItemsKeepTheTimeOfTheirLastChange) {
     }
     EXPECT_EQ(EngItemGetModifiedTime(stored, BLOCKID{stored, 999}, 0, &t), ERR_BAD_PARAM);
     EXPECT_EQ(EngItemGetModifiedTime(stored, find(stored, "Kept"), 0, nullptr), ERR_BAD_PARAM);
+}
+
+// A byte written in place anywhere in a value read from the database dates the item now;
+// written back as it was, the item has its stored time again. Values of lengths on either side
+// of the eight- and sixteen-byte steps in which values are compared.
+TEST_F(EngineItemCalls, AByteWrittenInPlaceAnywhereIsAChange) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (size_t length : {0, 1, 5, 6, 7, 13, 14, 15, 22, 30, 31, 40, 100})
+        items.push_back({"T" + std::to_string(length), std::string(length, 't')});
+    NOTEHANDLE n = noteWith(items);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    TIMEDATE saved{}, t{};
+    ASSERT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_MODIFIED, &saved), 0);
+    NOTEHANDLE stored = saveAndReopen(n);
+    EngTestAdvanceClock(360000);
+    const TIMEDATE now = engineTime(kClock + 3600);
+    for (const auto& item : items) {
+        BLOCKID value{};
+        DWORD length = 0;
+        const BLOCKID block = find(stored, item.first.c_str(), &value, &length);
+        for (DWORD at = 0; at < length; ++at) {
+            SCOPED_TRACE(item.first + " byte " + std::to_string(at));
+            char* bytes = static_cast<char*>(EngMemLock(value.pool)) + value.block;
+            bytes[at] ^= 0x20;
+            ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
+            EXPECT_EQ(t, now);
+            bytes[at] ^= 0x20;
+            EngMemUnlock(value.pool);
+            ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
+            EXPECT_EQ(t, saved);
+        }
+    }
 }
 
 TEST_F(EngineItemCalls, ValuesWhoseCountsDoNotFitAreRefused) {
@@ -450,7 +482,7 @@ TEST_F(EngineItemCalls, ValuesWhoseCountsDoNotFitAreRefused) {
     NOTEHANDLE stored = saveAndReopen(n);
     BLOCKID value{};
     find(stored, "Links", &value);
-    static_cast<char*>(EngMemLock(value.pool))[2] = 1;  // one link, none there
+    static_cast<char*>(EngMemLock(value.pool))[value.block + 2] = 1;  // one link, none there
     EngMemUnlock(value.pool);
     EXPECT_EQ(EngNoteUpdate(stored, 0), ERR_CORRUPT);
     EXPECT_EQ(EngItemCopy(n, find(stored, "Links")), ERR_CORRUPT);

@@ -320,63 +320,78 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
 STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
     freeItems(note);
     itemListChanged();
-    // The values are packed into pools one after the other; a value that would start past the
-    // 16-bit offset of a block ID opens the next pool. A first walk sizes the pools.
-    std::vector<DWORD> fullPools;  // sizes of the pools before the last (usually none)
-    DWORD lastPool = 0;
-    size_t count = 0;
-    bool ok = walkStored(bytes, size, [&](const char*, WORD, WORD, const uint8_t*, DWORD length, int64_t) {
-        if (lastPool > 0xFFFF) {
-            fullPools.push_back(lastPool);
-            lastPool = 0;
+    // The stored bytes are copied into the note's pools whole, a run of items at a time, and
+    // each value is left where it lies in its run: one copy for a note's values instead of one
+    // per value. A value that would start past the 16-bit offset of a block ID begins a new
+    // run (usually there is one). A first walk makes the items, each with the place of its
+    // value in the stored bytes, and marks where the runs start.
+    struct Run {
+        size_t start;      // of the run's first name in the stored bytes
+        size_t end;        // past its last value
+        size_t firstItem;  // index of its first item
+    };
+    std::vector<Run> runs;
+    const uint8_t* const base = bytes;
+    bool tooMany = false;
+    const bool ok = walkStored(bytes, size,
+                               [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
+                                   int64_t stamp) {
+                                   // A note holds fewer items than slot numbers: more are not a note's.
+                                   if (note.items.size() >= 0xFFFE) return !(tooMany = true);
+                                   const auto at = static_cast<size_t>(value - base);
+                                   if (runs.empty() || at - runs.back().start > 0xFFFF)
+                                       runs.push_back({static_cast<size_t>(reinterpret_cast<const uint8_t*>(name) -
+                                                                           base),
+                                                       0, note.items.size()});
+                                   runs.back().end = at + length;
+                                   if (note.items.size() == note.items.capacity())
+                                       note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
+                                   Item& item = note.items.emplace_back();
+                                   item.name.assign(name, nameLength);
+                                   item.flags = flags;
+                                   item.offset = static_cast<DWORD>(at - runs.back().start);
+                                   item.length = length;
+                                   item.pooled = true;  // (no block of its own to free, whatever comes)
+                                   item.modified = stamp < 0 ? fallbackStamp : stamp;
+                                   item.changed = false;
+                                   return true;
+                               });
+    if (!ok || tooMany) {
+        freeItems(note);
+        return ERR_CORRUPT;
+    }
+    // Slots follow on from the note's next slot (no item is live to be passed over; fewer than
+    // 0xFFFF items, so none is given twice), order keys from its next order key.
+    const size_t count = note.items.size();
+    if (note.nextSlot == 0) note.nextSlot = 1;
+    if (size_t{note.nextSlot} + count <= 0x10000) note.slotOrder.assign(note.nextSlot + count, 0);
+    note.pools.reserve(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        const size_t last = r + 1 < runs.size() ? runs[r + 1].firstItem : count;
+        MEMHANDLE h;
+        MemBlock* pool = nullptr;
+        if (STATUS st = newMemBlock(kValueMemoryType, static_cast<DWORD>(run.end - run.start), &h, &pool)) {
+            freeItems(note);
+            return st;
         }
-        lastPool += length;
-        ++count;
-        return true;
-    });
-    if (!ok) return ERR_CORRUPT;
-    note.items.reserve(count);
-    note.slotOrder.reserve(note.nextSlot + count + 1);
-    note.pools.reserve(fullPools.size() + 1);
-    MemBlock* pool = nullptr;
-    DWORD used = 0;
-    STATUS st = NOERROR;
-    walkStored(bytes, size,
-               [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length, int64_t stamp) {
-                   if (!pool || used > 0xFFFF) {
-                       MEMHANDLE h;
-                       const size_t index = note.pools.size();
-                       const DWORD poolSize = index < fullPools.size() ? fullPools[index] : lastPool;
-                       if ((st = newMem(kValueMemoryType, nullptr, poolSize, &h))) return false;
-                       note.pools.push_back(h);
-                       pool = findMem(h);
-                       pool->owned = true;
-                       pool->extents.reserve(count - note.items.size());
-                       used = 0;
-                   }
-                   uint8_t* copy = pool->data + used;
-                   std::memcpy(copy, value, length);
-                   pool->extents.emplace_back(used, used + length);
-                   // Made in place (room was reserved), hashed from the bytes just copied.
-                   const WORD slot = freeSlot(note, &note.nextSlot);
-                   Item& item = note.items.emplace_back();
-                   item.name.assign(name, nameLength);
-                   item.flags = flags;
-                   item.slot = slot;
-                   item.order = note.nextOrder++;
-                   item.value = note.pools.back();
-                   item.offset = used;
-                   item.length = length;
-                   item.pooled = true;
-                   item.modified = stamp < 0 ? fallbackStamp : stamp;
-                   item.changed = false;
-                   if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
-                   note.slotOrder[item.slot] = item.order;
-                   item.savedHash = valueHash(flags, copy, length);
-                   used += length;
-                   return true;
-               });
-    return st;
+        note.pools.push_back(h);
+        pool->owned = true;
+        std::memcpy(pool->data, base + run.start, run.end - run.start);
+        pool->extents.reserve(last - run.firstItem);
+        for (size_t i = run.firstItem; i < last; ++i) {
+            Item& item = note.items[i];
+            item.value = h;
+            pool->extents.emplace_back(item.offset, item.offset + item.length);
+            item.slot = note.nextSlot++;
+            if (note.nextSlot == 0) note.nextSlot = 1;
+            item.order = note.nextOrder++;
+            if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
+            note.slotOrder[item.slot] = item.order;
+            item.savedHash = valueHash(item.flags, pool->data + item.offset, item.length);
+        }
+    }
+    return NOERROR;
 }
 
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent) {
@@ -398,31 +413,32 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent) {
     return false;
 }
 
-// A change detector, never stored: eight bytes at a time with a multiply-rotate mix. value
-// null: the flags and length alone (a value the engine no longer finds).
+// A change detector, never stored: eight bytes at a time, each folded into the state through
+// one 64 x 64 -> 128-bit multiply by an odd constant (the two halves of the product xored).
+// value null: the flags and length alone (a value the engine no longer finds).
 uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
-    constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
-    uint64_t h = 0xcbf29ce484222325ull ^ (static_cast<uint64_t>(flags) * kMul1) ^ length;
-    auto mix = [&h](uint64_t k) {
-        k *= kMul2;
-        k = (k << 31) | (k >> 33);
-        h ^= k * kMul1;
-        h = ((h << 27) | (h >> 37)) * 5 + 0x52DCE729;
+    constexpr uint64_t kMul1 = 0xA0761D6478BD642Full, kMul2 = 0xE7037ED1A0B428DBull;
+    auto fold = [](uint64_t x, uint64_t k) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(x) * k;
+        return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
     };
+    uint64_t h = fold((static_cast<uint64_t>(flags) << 32 | length) ^ 0xCBF29CE484222325ull, kMul1);
     if (value) {
         DWORD i = 0;
-        for (; i + 8 <= length; i += 8) {
-            uint64_t k;
-            std::memcpy(&k, value + i, 8);
-            mix(k);
+        for (; i + 16 <= length; i += 16) {
+            uint64_t a, b;
+            std::memcpy(&a, value + i, 8);
+            std::memcpy(&b, value + i + 8, 8);
+            h = fold(h ^ a, kMul1);
+            h = fold(h ^ b, kMul2);
         }
-        uint64_t tail = 0;
-        std::memcpy(&tail, value + i, length - i);
-        mix(tail ^ (static_cast<uint64_t>(length - i) << 56));
+        uint64_t a = 0, b = 0;
+        const DWORD rest = length - i;
+        std::memcpy(&a, value + i, rest < 8 ? rest : 8);
+        if (rest > 8) std::memcpy(&b, value + i + 8, rest - 8);
+        h = fold(h ^ a, kMul1);
+        h = fold(h ^ b ^ (static_cast<uint64_t>(rest) << 56), kMul2);
     }
-    h ^= h >> 33;
-    h *= kMul2;
-    h ^= h >> 29;
     return h;
 }
 
@@ -504,7 +520,9 @@ bool titleText(const Note& note, std::string* title) {
 }
 
 void freeItems(Note& note) {
-    for (Item& item : note.items) releaseValue(item);
+    if (!note.items.empty()) itemListChanged();
+    for (Item& item : note.items)
+        if (!item.pooled) removeHandle(item.value);
     note.items.clear();
     note.slotOrder.clear();
     for (MEMHANDLE pool : note.pools) removeHandle(pool);
