@@ -201,12 +201,7 @@ STATUS itemOf(BLOCKID block, Note** note, Item** item) {
     return *item ? NOERROR : ERR_ITEM_NOT_FOUND;
 }
 
-const uint8_t* itemValue(const Item& item) {
-    MemBlock* block = findMem(item.value);
-    if (!block || item.length < 2 || block->size < item.offset || block->size - item.offset < item.length)
-        return nullptr;
-    return block->data + item.offset;
-}
+const uint8_t* itemValue(const Item& item) { return itemValueIn(findMem(item.value), item); }
 
 STATUS appendItem(Note& note, std::string_view name, WORD flags, const void* value, DWORD length, Item** added) {
     if (!value || length < 2) return ERR_BAD_PARAM;
@@ -332,6 +327,12 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
     };
     std::vector<Run> runs;
     const uint8_t* const base = bytes;
+    // Room for the items the stored count announces (as many as the bytes can hold at most).
+    if (size >= 8) {
+        const DWORD first = readDword(bytes);
+        const DWORD announced = first == kStampedForm ? readDword(bytes + 4) : first;
+        note.items.reserve(std::min<size_t>({announced, size / 11, 0xFFFE}));
+    }
     bool tooMany = false;
     const bool ok = walkStored(bytes, size,
                                [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
@@ -432,12 +433,29 @@ uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
             h = fold(h ^ a, kMul1);
             h = fold(h ^ b, kMul2);
         }
+        // The bytes left (fewer than sixteen) are read as the last sixteen, eight or four bytes
+        // of the value, overlapping what came before, or byte by byte: reads of a fixed size.
         uint64_t a = 0, b = 0;
-        const DWORD rest = length - i;
-        std::memcpy(&a, value + i, rest < 8 ? rest : 8);
-        if (rest > 8) std::memcpy(&b, value + i + 8, rest - 8);
+        if (i < length) {
+            if (length >= 16) {
+                std::memcpy(&a, value + length - 16, 8);
+                std::memcpy(&b, value + length - 8, 8);
+            } else if (length >= 8) {
+                std::memcpy(&a, value, 8);
+                std::memcpy(&b, value + length - 8, 8);
+            } else if (length >= 4) {
+                uint32_t x, y;
+                std::memcpy(&x, value, 4);
+                std::memcpy(&y, value + length - 4, 4);
+                a = x;
+                b = y;
+            } else {
+                a = value[0] | static_cast<uint64_t>(value[length / 2]) << 8 |
+                    static_cast<uint64_t>(value[length - 1]) << 16;
+            }
+        }
         h = fold(h ^ a, kMul1);
-        h = fold(h ^ b ^ (static_cast<uint64_t>(rest) << 56), kMul2);
+        h = fold(h ^ b, kMul2);
     }
     return h;
 }

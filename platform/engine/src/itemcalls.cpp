@@ -127,10 +127,19 @@ STATUS EngItemGetHeaders(NOTEHANDLE note, DWORD start, ITEM_HEADER* headers, DWO
     if (!count || (capacity && !headers)) return ERR_BAD_PARAM;
     const size_t items = n->items.size();
     DWORD filled = 0;
+    // Values read from the database share a few blocks: each is looked up once in a row.
+    MEMHANDLE lastBlock = NULLHANDLE;
+    const eng::MemBlock* block = nullptr;
     for (size_t i = start; i < items && filled < capacity; ++i, ++filled) {
         const Item& it = n->items[i];
         ITEM_HEADER& h = headers[filled];
-        if (STATUS st = eng::report(note, it, &h.Item, &h.Type, &h.Value, &h.ValueLength)) return st;
+        if (it.value != lastBlock || !block) {
+            lastBlock = it.value;
+            block = eng::findMem(it.value);
+        }
+        const uint8_t* bytes = eng::itemValueIn(block, it);
+        if (!bytes) return ERR_CORRUPT;
+        if (STATUS st = eng::report(note, it, &h.Item, &h.Type, &h.Value, &h.ValueLength, bytes)) return st;
         h.Flags = it.flags;
         h.NameLength = static_cast<WORD>(it.name.size());
         std::memcpy(h.Name, it.name.data(), it.name.size());

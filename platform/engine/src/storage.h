@@ -217,6 +217,12 @@ STATUS itemOf(BLOCKID block, Note** note, Item** item);
 
 // The value bytes of an item (null when its memory is gone or shorter than the length).
 const uint8_t* itemValue(const Item& item);
+// The same in the item's value block, found by the caller (null: none).
+inline const uint8_t* itemValueIn(const MemBlock* block, const Item& item) {
+    if (!block || item.length < 2 || block->size < item.offset || block->size - item.offset < item.length)
+        return nullptr;
+    return block->data + item.offset;
+}
 // Appends an item with a copy of the value bytes (type word included); *added (may be null)
 // receives the new item.
 STATUS appendItem(Note& note, std::string_view name, WORD flags, const void* value, DWORD length,
