@@ -22,9 +22,10 @@ STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
     return readNoteRow(q, row);
 }
 
-// Items up to this size come along when a row is read for its information, for an open that
-// follows; larger ones are left on disk (the query reads their length only).
-constexpr int64_t kRecentItemsMax = 16384;
+// Items up to this size (16 KiB) come along when a row is read for its information, for an
+// open that follows; larger ones are left on disk (the query reads their length only). Written
+// into the query's text, so that no call binds it.
+#define RECENT_ITEMS_MAX "16384"
 
 // The row of a note ID for its information (EngNoteGetInfoById): kept with its small items in
 // the file's recent row, with the data version it was read in.
@@ -36,8 +37,9 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     // own read transaction tells it (another statement under way keeps an older state).
     WalHeader before;
     const bool ownRead = file.idle() && file.walHeader(&before);
-    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", CASE WHEN length(items) <= ?2 THEN items END FROM notes WHERE id = ?1");
-    q.bind(1, id).bind(2, kRecentItemsMax);
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", CASE WHEN length(items) <= " RECENT_ITEMS_MAX
+                 " THEN items END FROM notes WHERE id = ?1");
+    q.bind(1, id);
     if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
     if (STATUS st = readNoteRow(q, row)) return st;
     // The version is read while the query holds its read transaction: it is the version of what
