@@ -4,6 +4,22 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_OBJLIST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_OBJLIST_ASAN 1
+#endif
+#endif
+#ifdef WY_OBJLIST_ASAN
+#include <sanitizer/asan_interface.h>
+#define WY_POISON_NODE(node) ASAN_POISON_MEMORY_REGION((node), sizeof(WYElement))
+#define WY_UNPOISON_NODE(node) ASAN_UNPOISON_MEMORY_REGION((node), sizeof(WYElement))
+#else
+#define WY_POISON_NODE(node) ((void)0)
+#define WY_UNPOISON_NODE(node) ((void)0)
+#endif
+
 namespace {
 constexpr const char* kModule = "objlist";
 
@@ -16,7 +32,65 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
     if (object->IsBody() && static_cast<WYBody*>(object)->RefCount != 0) return;
     delete object;
 }
+
+// Nodes come and go with every body a note lists: each thread keeps a few freed nodes for its
+// next ones, so that listing and unlisting a body makes no heap call. A node freed on another
+// thread joins that thread's nodes. Under AddressSanitizer a kept node is poisoned, so that a
+// use of a node after its object left the list is still caught.
+constexpr unsigned kKeptNodes = 256;
+thread_local void* t_freeNodes = nullptr;  // linked through each node's first word
+thread_local unsigned t_freeNodeCount = 0;
+thread_local bool t_nodesDrained = false;  // the thread is ending: nodes go back to the heap
+
+// Gives the kept nodes back to the heap when the thread ends.
+struct NodeDrain {
+    bool Armed = false;
+    ~NodeDrain() {
+        t_nodesDrained = true;
+        while (void* node = t_freeNodes) {
+            WY_UNPOISON_NODE(node);
+            t_freeNodes = *static_cast<void**>(node);
+            ::operator delete(node);
+        }
+        t_freeNodeCount = 0;
+    }
+};
+thread_local NodeDrain t_nodeDrain;
+
+void* TakeNode() noexcept {
+    if (void* node = t_freeNodes) {
+        WY_UNPOISON_NODE(node);
+        t_freeNodes = *static_cast<void**>(node);
+        --t_freeNodeCount;
+        return node;
+    }
+    return ::operator new(sizeof(WYElement), std::nothrow);
 }
+
+void GiveNode(void* node) noexcept {
+    if (t_freeNodeCount < kKeptNodes && !t_nodesDrained) {
+        t_nodeDrain.Armed = true;  // makes sure the drain runs when the thread ends
+        *static_cast<void**>(node) = t_freeNodes;
+        WY_POISON_NODE(node);
+        t_freeNodes = node;
+        ++t_freeNodeCount;
+        return;
+    }
+    ::operator delete(node);
+}
+
+// A node for the object, or null when memory is short.
+WYElement* NewElement(WYPendrelClass* object, unsigned long key) {
+    void* node = TakeNode();
+    if (!node) return nullptr;
+    try {
+        return ::new (node) WYElement(object, key);
+    } catch (...) {
+        GiveNode(node);
+        throw;
+    }
+}
+}  // namespace
 
 // ---- WYElement ------------------------------------------------------------------------------
 
@@ -110,7 +184,8 @@ void WYObjectList::DeleteElement(WYElement* element) {
     else
         First = element->Next;
     --Count;
-    delete element;
+    element->~WYElement();
+    GiveNode(element);
     CheckInvariant();
 }
 
@@ -136,7 +211,7 @@ void WYObjectList::DisposeObject(WYPendrelClass* object) {
 unsigned long WYObjectList::AddObject(WYPendrelClass* object) {
     unsigned long status = CheckObject(object);
     if (status) return WYCheckStatus(status);
-    auto* element = new (std::nothrow) WYElement(object);
+    auto* element = NewElement(object, 0);
     if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
     AddElement(element);
     return 0;
@@ -201,7 +276,7 @@ unsigned long WYSortedObjectList::InsertObject(WYPendrelClass* object, unsigned 
     unsigned long status = CheckObject(object);
     if (status) return WYCheckStatus(status);
     if (!IsKey(key)) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    auto* element = new (std::nothrow) WYElement(object, key);
+    auto* element = NewElement(object, key);
     if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
     const std::uint32_t k = element->Key;
     if (!Last || k >= Last->Key) {
