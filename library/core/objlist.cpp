@@ -38,42 +38,43 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
 // thread joins that thread's nodes. Under AddressSanitizer a kept node is poisoned, so that a
 // use of a node after its object left the list is still caught.
 constexpr unsigned kKeptNodes = 256;
-thread_local void* t_freeNodes = nullptr;  // linked through each node's first word
-thread_local unsigned t_freeNodeCount = 0;
-thread_local bool t_nodesDrained = false;  // the thread is ending: nodes go back to the heap
 
-// Gives the kept nodes back to the heap when the thread ends.
-struct NodeDrain {
-    bool Armed = false;
-    ~NodeDrain() {
-        t_nodesDrained = true;
-        while (void* node = t_freeNodes) {
+// The freed nodes a thread keeps (linked through each node's first word); given back to the
+// heap when the thread ends, after which the thread's nodes go straight back to the heap.
+struct NodeCache {
+    void* First = nullptr;
+    unsigned Count = 0;
+    bool Drained = false;
+    ~NodeCache() {
+        Drained = true;
+        while (void* node = First) {
             WY_UNPOISON_NODE(node);
-            t_freeNodes = *static_cast<void**>(node);
+            First = *static_cast<void**>(node);
             ::operator delete(node);
         }
-        t_freeNodeCount = 0;
+        Count = 0;
     }
 };
-thread_local NodeDrain t_nodeDrain;
+thread_local NodeCache t_nodes;
 
 void* TakeNode() noexcept {
-    if (void* node = t_freeNodes) {
+    NodeCache& cache = t_nodes;
+    if (void* node = cache.First) {
         WY_UNPOISON_NODE(node);
-        t_freeNodes = *static_cast<void**>(node);
-        --t_freeNodeCount;
+        cache.First = *static_cast<void**>(node);
+        --cache.Count;
         return node;
     }
     return ::operator new(sizeof(WYElement), std::nothrow);
 }
 
 void GiveNode(void* node) noexcept {
-    if (t_freeNodeCount < kKeptNodes && !t_nodesDrained) {
-        t_nodeDrain.Armed = true;  // makes sure the drain runs when the thread ends
-        *static_cast<void**>(node) = t_freeNodes;
+    NodeCache& cache = t_nodes;
+    if (cache.Count < kKeptNodes && !cache.Drained) {
+        *static_cast<void**>(node) = cache.First;
         WY_POISON_NODE(node);
-        t_freeNodes = node;
-        ++t_freeNodeCount;
+        cache.First = node;
+        ++cache.Count;
         return;
     }
     ::operator delete(node);
