@@ -247,7 +247,8 @@ struct ThreadArena {
         if (arena) arena->owned.store(false, std::memory_order_release);
     }
 };
-thread_local ThreadArena t_arena;
+thread_local ThreadArena t_arena;    // gives the arena up when the thread ends
+thread_local Arena* t_myArena = nullptr;  // the same arena, read with one thread-local lookup
 
 Arena* adoptArena() {
     std::lock_guard<std::mutex> guard(g_arenaLock);
@@ -273,11 +274,12 @@ Arena* adoptArena() {
 }
 
 Arena& myArena() {
-    Arena* a = t_arena.arena;
+    Arena* a = t_myArena;
     if (!a) {
         a = adoptArena();
         if (!a) wy::Throw(WYERR_NO_MEMORY);
         t_arena.arena = a;
+        t_myArena = a;
     }
     return *a;
 }

@@ -4,6 +4,22 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_OBJLIST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_OBJLIST_ASAN 1
+#endif
+#endif
+#ifdef WY_OBJLIST_ASAN
+#include <sanitizer/asan_interface.h>
+#define WY_POISON_NODE(node) ASAN_POISON_MEMORY_REGION((node), sizeof(WYElement))
+#define WY_UNPOISON_NODE(node) ASAN_UNPOISON_MEMORY_REGION((node), sizeof(WYElement))
+#else
+#define WY_POISON_NODE(node) ((void)0)
+#define WY_UNPOISON_NODE(node) ((void)0)
+#endif
+
 namespace {
 constexpr const char* kModule = "objlist";
 
@@ -16,7 +32,66 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
     if (object->IsBody() && static_cast<WYBody*>(object)->RefCount != 0) return;
     delete object;
 }
+
+// Nodes come and go with every body a note lists: each thread keeps a few freed nodes for its
+// next ones, so that listing and unlisting a body makes no heap call. A node freed on another
+// thread joins that thread's nodes. Under AddressSanitizer a kept node is poisoned, so that a
+// use of a node after its object left the list is still caught.
+constexpr unsigned kKeptNodes = 256;
+
+// The freed nodes a thread keeps (linked through each node's first word); given back to the
+// heap when the thread ends, after which the thread's nodes go straight back to the heap.
+struct NodeCache {
+    void* First = nullptr;
+    unsigned Count = 0;
+    bool Drained = false;
+    ~NodeCache() {
+        Drained = true;
+        while (void* node = First) {
+            WY_UNPOISON_NODE(node);
+            First = *static_cast<void**>(node);
+            ::operator delete(node);
+        }
+        Count = 0;
+    }
+};
+thread_local NodeCache t_nodes;
+
+void* TakeNode() noexcept {
+    NodeCache& cache = t_nodes;
+    if (void* node = cache.First) {
+        WY_UNPOISON_NODE(node);
+        cache.First = *static_cast<void**>(node);
+        --cache.Count;
+        return node;
+    }
+    return ::operator new(sizeof(WYElement), std::nothrow);
 }
+
+void GiveNode(void* node) noexcept {
+    NodeCache& cache = t_nodes;
+    if (cache.Count < kKeptNodes && !cache.Drained) {
+        *static_cast<void**>(node) = cache.First;
+        WY_POISON_NODE(node);
+        cache.First = node;
+        ++cache.Count;
+        return;
+    }
+    ::operator delete(node);
+}
+
+// A node for the object, or null when memory is short.
+WYElement* NewElement(WYPendrelClass* object, unsigned long key) {
+    void* node = TakeNode();
+    if (!node) return nullptr;
+    try {
+        return ::new (node) WYElement(object, key);
+    } catch (...) {
+        GiveNode(node);
+        throw;
+    }
+}
+}  // namespace
 
 // ---- WYElement ------------------------------------------------------------------------------
 
@@ -110,7 +185,8 @@ void WYObjectList::DeleteElement(WYElement* element) {
     else
         First = element->Next;
     --Count;
-    delete element;
+    element->~WYElement();
+    GiveNode(element);
     CheckInvariant();
 }
 
@@ -136,7 +212,7 @@ void WYObjectList::DisposeObject(WYPendrelClass* object) {
 unsigned long WYObjectList::AddObject(WYPendrelClass* object) {
     unsigned long status = CheckObject(object);
     if (status) return WYCheckStatus(status);
-    auto* element = new (std::nothrow) WYElement(object);
+    auto* element = NewElement(object, 0);
     if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
     AddElement(element);
     return 0;
@@ -201,7 +277,7 @@ unsigned long WYSortedObjectList::InsertObject(WYPendrelClass* object, unsigned 
     unsigned long status = CheckObject(object);
     if (status) return WYCheckStatus(status);
     if (!IsKey(key)) return WYCheckStatus(WYERR_OUT_OF_RANGE);
-    auto* element = new (std::nothrow) WYElement(object, key);
+    auto* element = NewElement(object, key);
     if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
     const std::uint32_t k = element->Key;
     if (!Last || k >= Last->Key) {

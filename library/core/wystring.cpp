@@ -1,5 +1,6 @@
-// Strings: a handle over a shared body of engine text, copied on write. Text buffers come from
-// the C heap; the body itself from the library allocator.
+// Strings: a handle over a shared body of engine text, copied on write. The body comes from the
+// library allocator; text made with a new body shares the body's block, text changed later comes
+// from the C heap.
 #include "wycoreint.h"
 #include "wylibrary.h"
 #include "wystring.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -77,14 +79,32 @@ WYStringBody::WYStringBody() = default;
 
 WYStringBody::~WYStringBody() {
     std::free(PlatformText);
-    std::free(Text);
+    FreeText();
+}
+
+void WYStringBody::FreeText() {
+    if (Text != reinterpret_cast<char*>(this + 1)) std::free(Text);
+}
+
+WYStringBody* WYStringBody::MakeWithText(const char* text, unsigned long byteCount) {
+    if (!text || byteCount == 0) return new WYStringBody();
+    if (byteCount > kMaxBytes) wy::Throw(WYERR_STRING_TOO_LONG);
+    void* block = WYPendrelClass::operator new(sizeof(WYStringBody) + byteCount + 1);
+    auto* body = ::new (block) WYStringBody();
+    char* buffer = reinterpret_cast<char*>(body + 1);
+    std::memcpy(buffer, text, byteCount);
+    zerosToLineFeeds(buffer, byteCount);
+    buffer[byteCount] = 0;
+    body->Text = buffer;
+    body->ByteLength = static_cast<std::uint32_t>(byteCount);
+    return body;
 }
 
 WYCLASSID WYStringBody::GetClassID() const { return WYCLASSID_WYSTRINGBODY; }
 
 void WYStringBody::Clear() {
     std::free(PlatformText);
-    std::free(Text);
+    FreeText();
     PlatformText = nullptr;
     Text = nullptr;
     NoText[0] = 0;
@@ -230,7 +250,7 @@ unsigned long WYStringBody::Splice(std::uint32_t start, std::uint32_t end, const
         text = own.data();
     }
     if (newLength == 0) {
-        std::free(Text);
+        FreeText();
         Text = nullptr;
     } else if (byteCount <= run) {
         // Fits in place: write the new bytes and move the rest down.
@@ -244,7 +264,7 @@ unsigned long WYStringBody::Splice(std::uint32_t start, std::uint32_t end, const
         zerosToLineFeeds(buffer + start, byteCount);
         if (ByteLength > end) std::memcpy(buffer + start + byteCount, Text + end, ByteLength - end);
         buffer[newLength] = 0;
-        std::free(Text);
+        FreeText();
         Text = buffer;
     }
     TextChanged();
@@ -289,12 +309,11 @@ void WYString::Setup(const char* text, unsigned long byteCount) {
 
 void WYString::Setup(const int* text) {
     const char* bytes = reinterpret_cast<const char*>(text);
-    WYSmartPtr::operator=(makeBody([&](WYStringBody* b) { b->SetText(bytes, bytes ? std::strlen(bytes) : 0); }));
+    WYSmartPtr::operator=(WYStringBody::MakeWithText(bytes, bytes ? std::strlen(bytes) : 0));
 }
 
 void WYString::Setup(const int* text, unsigned long byteCount) {
-    const char* bytes = reinterpret_cast<const char*>(text);
-    WYSmartPtr::operator=(makeBody([&](WYStringBody* b) { b->SetText(bytes, byteCount); }));
+    WYSmartPtr::operator=(WYStringBody::MakeWithText(reinterpret_cast<const char*>(text), byteCount));
 }
 
 WYString& WYString::operator=(const WYString& other) {
@@ -475,7 +494,7 @@ void WYString::Translate(unsigned short mode) {
     zerosToLineFeeds(text, out);
     text[out] = 0;
     std::free(work);
-    std::free(body->Text);
+    body->FreeText();
     body->Text = text;
     body->TextChanged();
 }

@@ -218,7 +218,9 @@ protected:
     std::uint32_t LockCount = 0;
     std::uint32_t ValueSize = 0;
     std::uint16_t NameLength = 0;
-    char Name[ITEM_NAME_SIZE + 1] = {};
+    // Terminated after NameLength bytes (every constructor starts it empty); the bytes past
+    // the terminator are not cleared, which saves clearing the whole buffer per item.
+    char Name[ITEM_NAME_SIZE + 1];
 
 private:
     friend class WYNoteBody;

@@ -52,6 +52,11 @@ public:
 private:
     friend class WYString;
     WYStringBody* Copy() const;
+    // A new body holding a copy of byteCount bytes of engine text (zero bytes become line
+    // feeds) in the same library block, right behind its fields: one allocation per string.
+    static WYStringBody* MakeWithText(const char* text, unsigned long byteCount);
+    // Frees the engine text unless it lives in the body's own block; Text is left dangling.
+    void FreeText();
     // Replaces the bytes [start, end) by byteCount bytes of engine text; status.
     unsigned long Splice(std::uint32_t start, std::uint32_t end, const char* text, std::uint32_t byteCount);
 

@@ -224,9 +224,13 @@ unsigned long newEngineValue(unsigned short type, const void* whole, const void*
 
 // ---- WYItemBody: construction and state -------------------------------------------------------
 
-WYItemBody::WYItemBody() { wy::RequireStarted(); }
+WYItemBody::WYItemBody() {
+    Name[0] = 0;
+    wy::RequireStarted();
+}
 
 WYItemBody::WYItemBody(BLOCKID value, unsigned short type, unsigned long size) {
+    Name[0] = 0;
     wy::RequireStarted();
     if (size < 2) wy::Throw(WYERR_INVALID_PARAMETER);
     Value = value;
@@ -235,6 +239,7 @@ WYItemBody::WYItemBody(BLOCKID value, unsigned short type, unsigned long size) {
 }
 
 WYItemBody::WYItemBody(const void* bytes, unsigned short type, unsigned long size) {
+    Name[0] = 0;
     wy::RequireStarted();
     if (size < 2 || size > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
     MEMHANDLE handle = NULLHANDLE;
@@ -248,6 +253,7 @@ WYItemBody::WYItemBody(const void* bytes, unsigned short type, unsigned long siz
 
 WYItemBody::WYItemBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size)
     : WYBody(note ? note->GetSession() : nullptr) {
+    Name[0] = 0;
     wy::RequireStarted();
     if (size < 2 || size > ITEM_MAX_VALUE) wy::Throw(WYERR_INVALID_PARAMETER);
     WY_ASSERT(note, kModule);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 TEST(ObjectList, RefusesNullStackAndDuplicateObjects) {
     WYObjectList list;
     Plain local;
@@ -209,4 +212,33 @@ TEST(ObjectList, AnObjectKeepsItsSessionWhileListedAndAfter) {
     EXPECT_EQ(list.InsertObject(p, 1), 0u);
     EXPECT_EQ(p->GetSession(), nullptr);
     list.DeleteAllObjects();
+}
+
+// Nodes freed on one thread serve lists on that thread, beyond the number a thread keeps, and
+// are given back when the thread ends (the sanitizer build poisons kept nodes and checks leaks).
+TEST(ObjectList, NodesFreedOnAnotherThreadServeItsLists) {
+    constexpr int kObjects = 300;
+    WYObjectList shared;
+    std::vector<int> order;
+    std::thread maker([&] {
+        for (int i = 0; i < kObjects; ++i) ASSERT_EQ(shared.AddObject(new Plain(i, &order)), 0u);
+    });
+    maker.join();
+    std::thread taker([&] {
+        shared.DeleteAllObjects();
+        ASSERT_EQ(order.size(), static_cast<size_t>(kObjects));
+        EXPECT_EQ(order.front(), kObjects - 1);  // newest first
+        WYObjectList again;
+        for (int i = 0; i < kObjects; ++i) ASSERT_EQ(again.AddObject(new Plain(i)), 0u);
+        int expected = 0;
+        for (WYPendrelClass* p = again.GetFirst(); p; p = again.GetNext(p))
+            EXPECT_EQ(static_cast<Plain*>(p)->id(), expected++);
+        EXPECT_EQ(expected, kObjects);
+        EXPECT_EQ(again.DeleteObject(again.GetNext(again.GetFirst())), 0u);
+        EXPECT_EQ(static_cast<Plain*>(again.GetNext(again.GetFirst()))->id(), 2);
+        EXPECT_EQ(again.GetCount(), static_cast<unsigned long>(kObjects - 1));
+    });
+    taker.join();
+    EXPECT_EQ(shared.GetCount(), 0u);
+    EXPECT_EQ(shared.GetFirst(), nullptr);
 }

@@ -363,3 +363,43 @@ TEST(StringsBeforeStart, NeedTheLibraryForPlatformTextAndCharacters) {
     EXPECT_EQ(s.Find(WYString(E("b")), 0, &pos), 0xC000000BUL);
     EXPECT_EQ(WYString().GetByteLength(), 0UL);
 }
+
+// A string made from engine bytes keeps its text in the body's own block: every change, in
+// place or into a new buffer, and every copy, leaves that block and the copies sound.
+TEST_F(Strings, ChangesOfTextMadeFromEngineBytes) {
+    struct Case {
+        const char* name;
+        std::function<void(WYString&)> change;
+        const char* expected;
+    } cases[] = {
+        {"append", [](WYString& s) { EXPECT_EQ(s.Append(WYString("xyz")), 0UL); }, "ab\ncdxyz"},
+        {"insert", [](WYString& s) { EXPECT_EQ(s.Insert(1, WYString("xyz")), 0UL); }, "axyzb\ncd"},
+        {"delete in place", [](WYString& s) { EXPECT_EQ(s.Delete(1, 2), 0UL); }, "acd"},
+        {"delete all", [](WYString& s) { EXPECT_EQ(s.Delete(0, 5), 0UL); }, ""},
+        {"replace shorter", [](WYString& s) { EXPECT_EQ(s.Replace(0, 3, WYString("q")), 0UL); }, "qcd"},
+        {"replace longer", [](WYString& s) { EXPECT_EQ(s.Replace(4, 1, WYString("long")), 0UL); }, "ab\nclong"},
+        {"upper case", [](WYString& s) { s.ToUpper(); }, "AB\nCD"},
+        {"engine bytes", [](WYString& s) { s = E("other"); }, "other"},
+        {"platform text", [](WYString& s) { s = "plain"; }, "plain"},
+        {"number", [](WYString& s) { s = 42UL; }, "42"},
+        {"empty", [](WYString& s) { s = ""; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYString s(E("ab\0cd"), 5);
+        const WYString shared = s;  // the change must give s a body of its own
+        c.change(s);
+        EXPECT_EQ(bytesOf(s), c.expected);
+        EXPECT_EQ(bytesOf(shared), "ab\ncd");
+        WYString copy = shared;
+        EXPECT_EQ(copy.Append(WYString("!")), 0UL);
+        EXPECT_EQ(bytesOf(copy), "ab\ncd!");
+        EXPECT_EQ(bytesOf(shared), "ab\ncd");
+    }
+    // Texts past the allocator's small blocks are kept the same way.
+    WYString large(E(std::string(5000, 'l')), 5000);
+    EXPECT_EQ(large.Delete(0, 4999), 0UL);
+    EXPECT_EQ(bytesOf(large), "l");
+    EXPECT_EQ(large.Append(WYString(E(std::string(700, 'm')), 700)), 0UL);
+    EXPECT_EQ(large.GetBufLength(), 701UL);
+}
