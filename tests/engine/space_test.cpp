@@ -70,6 +70,26 @@ TEST_F(EngineSpace, AMassDeletionGivesTheSpaceBack) {
     EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM notes WHERE deleted = 1"), 400);
 }
 
+// Large notes made small by updates free their overflow pages: those go back to the file
+// system at the updates' commits, while new notes saved in between (which free nothing) leave
+// the free pages alone.
+TEST_F(EngineSpace, LargeNotesMadeSmallGiveTheSpaceBack) {
+    DBHANDLE db = makeDb("shrink.qsf");
+    const std::string path = env_.file("shrink.qsf");
+    std::vector<NOTEID> ids;
+    for (int i = 0; i < 150; ++i) ids.push_back(saveDocument(db, 20000));
+    const int64_t full = databaseBytes(path);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        NOTEHANDLE n = open(db, ids[i]);
+        ASSERT_EQ(EngItemSetText(n, "Body", "b", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        if (i % 10 == 0) saveDocument(db, 10);
+    }
+    EXPECT_LT(databaseBytes(path), full / 3);
+    EXPECT_LT(sqlInt(path, "PRAGMA freelist_count"), 256);
+    EXPECT_EQ(text(open(db, ids[17]), "Body"), "b");
+}
+
 // A file of the earlier schema, whose stubs each sit alone on a page and which cannot give
 // free pages back, is packed when it is opened, in its one upgrade; what it holds stays.
 TEST_F(EngineSpace, AnEarlierFileIsPackedWhenItIsUpgraded) {
