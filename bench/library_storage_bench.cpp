@@ -165,8 +165,9 @@ Times runLibrary(WYPendrelSession& session, int notes) {
             paused += secondsSince(pause);
         }
     }
-    times.write = secondsSince(start) - paused;
+    // The close counts, as the raw side's does: it folds the log back into the file.
     check("Close", db.Close());
+    times.write = secondsSince(start) - paused;
     times.cpuWrite = cpuSeconds() - cpuStart;
 
     const auto readStart = Clock::now();
