@@ -20,6 +20,11 @@ protected:
     NOTEID saveDocument(DBHANDLE db, size_t bodySize) {
         return saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "document"}, {"Body", std::string(bodySize, 'b')}});
     }
+    std::vector<NOTEID> saveDocuments(DBHANDLE db, int count, size_t bodySize) {
+        std::vector<NOTEID> ids;
+        for (int i = 0; i < count; ++i) ids.push_back(saveDocument(db, bodySize));
+        return ids;
+    }
     void closeAll() {
         for (DBHANDLE d : dbs_) EXPECT_EQ(EngDbClose(d), 0);
         dbs_.clear();
@@ -54,8 +59,7 @@ TEST_F(EngineSpace, ASteadyCreateDeleteWorkloadKeepsTheFileBounded) {
 TEST_F(EngineSpace, AMassDeletionGivesTheSpaceBack) {
     DBHANDLE db = makeDb("mass.qsf");
     const std::string path = env_.file("mass.qsf");
-    std::vector<NOTEID> ids;
-    for (int i = 0; i < 400; ++i) ids.push_back(saveDocument(db, 3000));
+    const std::vector<NOTEID> ids = saveDocuments(db, 400, 3000);
     const int64_t full = databaseBytes(path);
     DHANDLE table = NULLHANDLE;
     ASSERT_EQ(EngIdTableCreate(sizeof(NOTEID), &table), 0);
@@ -76,8 +80,7 @@ TEST_F(EngineSpace, AMassDeletionGivesTheSpaceBack) {
 TEST_F(EngineSpace, LargeNotesMadeSmallGiveTheSpaceBack) {
     DBHANDLE db = makeDb("shrink.qsf");
     const std::string path = env_.file("shrink.qsf");
-    std::vector<NOTEID> ids;
-    for (int i = 0; i < 150; ++i) ids.push_back(saveDocument(db, 20000));
+    const std::vector<NOTEID> ids = saveDocuments(db, 150, 20000);
     const int64_t full = databaseBytes(path);
     for (size_t i = 0; i < ids.size(); ++i) {
         NOTEHANDLE n = open(db, ids[i]);
