@@ -6,7 +6,9 @@
 // engine stores notes), and each side's write time ends when its database is closed. The targets: write and read each at most 2.0 times raw SQLite on that
 // plain table (the first baseline), and write at most 1.3 times raw SQLite keeping the indexes
 // the engine's notes table needs on the same bytes, a unique universal ID and the modified time
-// (the second baseline). Prints the times, one verdict line per target, the memory in use while
+// (the second baseline). Without a target, the same raw table also kept with SQLite's incremental
+// auto-vacuum, as the engine's files are: what the engine's file layout alone costs against the
+// plain table. Prints the times, one verdict line per target, the memory in use while
 // the library writes (measured before the raw side builds its data), and the cost of a
 // modified-since query at two database sizes.
 //
@@ -202,10 +204,14 @@ Times runLibrary(WYPendrelSession& session, int notes) {
 
 // indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
 // the engine makes them) and a modified time, with an index on each, as the engine's notes.
-Times runSqlite(const std::string& path, int notes, bool indexed = false) {
+// autoVacuum: the file also keeps SQLite's incremental auto-vacuum, as the engine's files do
+// so that freed pages can go back to the file system.
+Times runSqlite(const std::string& path, int notes, bool indexed = false, bool autoVacuum = false) {
     Times times;
     sqlite3* db = nullptr;
     sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    if (autoVacuum)
+        sqliteCheck(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr), db, "auto_vacuum");
     sqliteCheck(sqlite3_exec(db,
                              indexed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                                        "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
@@ -354,26 +360,39 @@ int main(int argc, char** argv) {
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
     // The library goes first, so that its memory figures hold nothing of the raw side's data.
-    Times library, raw, indexed;
+    Times library, raw, indexed, engineSchema;
     if (withLibrary) library = runLibrary(session, notes);
     if (withSqlite) {
         raw = runSqlite(dir + "/raw.sqlite", notes);
         indexed = runSqlite(dir + "/indexed.sqlite", notes, true);
+        engineSchema = runSqlite(dir + "/vacuumed.sqlite", notes, true, true);
     }
 
     const char* const kPlain = "raw SQLite, plain table (baseline 1)";
     const char* const kIndexed = "raw SQLite with the engine's indexes (baseline 2)";
+    const char* const kEngineSchema = "the same with auto-vacuum (no target)";
     std::printf("\ntimes:\n");
     if (withLibrary) printTimes("library", library);
     if (withSqlite) {
         printTimes(kPlain, raw);
         printTimes(kIndexed, indexed);
+        printTimes(kEngineSchema, engineSchema);
     }
     if (withLibrary && withSqlite) {
         std::printf("targets (wall-clock time):\n");
         verdict("write", library.write, raw.write, library.cpuWrite, raw.cpuWrite, 2.0, kPlain);
         verdict("read", library.read, raw.read, library.cpuRead, raw.cpuRead, 2.0, kPlain);
         verdict("write", library.write, indexed.write, library.cpuWrite, indexed.cpuWrite, 1.3, kIndexed);
+    }
+    if (withSqlite) {
+        // What the engine's file layout costs raw SQLite before any engine or library work: the
+        // floor under the first write target.
+        std::printf("no target: raw SQLite with the engine's indexes and auto-vacuum writes in %.2f x the plain "
+                    "table's time (cpu %.2f x)",
+                    engineSchema.write / raw.write, engineSchema.cpuWrite / raw.cpuWrite);
+        if (withLibrary)
+            std::printf("; the library writes in %.2f x that time", library.write / engineSchema.write);
+        std::printf("\n");
     }
 
     if (withLibrary) {
