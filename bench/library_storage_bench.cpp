@@ -3,14 +3,14 @@
 // reading every item of every document; then the same bytes with plain SQLite calls, one row
 // per note holding the items as a blob, read back row by row with each item found by name and
 // its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
-// engine stores notes), and each side's write time ends when its database is closed. The targets: write and read each at most 2.0 times raw SQLite on that
-// plain table (the first baseline), and write at most 1.3 times raw SQLite keeping the indexes
-// the engine's notes table needs on the same bytes, a unique universal ID and the modified time
-// (the second baseline). Without a target, the same raw table also kept with SQLite's incremental
-// auto-vacuum, as the engine's files are: what the engine's file layout alone costs against the
-// plain table. Prints the times, one verdict line per target, the memory in use while
-// the library writes (measured before the raw side builds its data), and the cost of a
-// modified-since query at two database sizes.
+// engine stores notes), and each side's write time ends when its database is closed. The targets:
+// write and read each at most 2.0 times raw SQLite on that plain table (the first baseline), and
+// write at most 1.3 times raw SQLite keeping the indexes the engine's notes table needs on the same
+// bytes, a unique universal ID and the modified time (the second baseline). Without a target, the
+// same raw table also kept with SQLite's incremental auto-vacuum, as the engine's files are: what
+// the engine's file layout alone costs against the plain table. Prints the times, one verdict line
+// per target, the memory in use while the library writes (measured before the raw side builds its
+// data), and the cost of a modified-since query at two database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
 // side alone is for profiling and prints no ratios)
