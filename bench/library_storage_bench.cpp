@@ -9,8 +9,8 @@
 // bytes, a unique universal ID and the modified time (the second baseline). Without a target, the
 // same raw table also kept with SQLite's incremental auto-vacuum, as the engine's files are: what
 // the engine's file layout alone costs against the plain table. Prints the times, one verdict line
-// per target, the memory in use while the library writes (measured before the raw side builds its
-// data), and the cost of a modified-since query at two database sizes.
+// per target, the memory in use while the library writes (measured before the raw side runs),
+// and the cost of a modified-since query at two database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
 // side alone is for profiling and prints no ratios)
@@ -75,9 +75,11 @@ const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "To
                                     "Status",  "Owner", "Region", "Comment", "Summary"};
 
 // The bytes the raw side stores for a note: per item a WORD name length, a WORD value length,
-// the name, the WORD type and the value, as the items sit in a note.
-std::string rawNote(int n) {
-    std::string blob;
+// the name, the WORD type and the value, as the items sit in a note. Made into a buffer used
+// again from note to note, inside the timed loop, as the library side makes its values.
+void makeRawNote(int n, std::string* out) {
+    std::string& blob = *out;
+    blob.clear();
     char value[kValueBytes + 1];
     for (int i = 0; i < kItems; ++i) {
         const auto nameLength = static_cast<uint16_t>(std::strlen(kNames[i]));
@@ -90,6 +92,11 @@ std::string rawNote(int n) {
         fillValue(n, i, value);
         blob.append(value, kValueBytes);
     }
+}
+
+std::string rawNote(int n) {
+    std::string blob;
+    makeRawNote(n, &blob);
     return blob;
 }
 
@@ -221,10 +228,7 @@ Times runSqlite(const std::string& path, int notes, bool indexed = false, bool a
                                        "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
                              nullptr, nullptr, nullptr),
                 db, "schema");
-    std::vector<std::string> blobs;
-    blobs.reserve(static_cast<size_t>(notes));
-    for (int n = 1; n <= notes; ++n) blobs.push_back(rawNote(n));
-
+    std::string blob;
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     sqlite3_stmt* insert = nullptr;
@@ -234,7 +238,7 @@ Times runSqlite(const std::string& path, int notes, bool indexed = false, bool a
                                    -1, &insert, nullptr),
                 db, "prepare");
     for (int n = 1; n <= notes; ++n) {
-        const std::string& blob = blobs[static_cast<size_t>(n - 1)];
+        makeRawNote(n, &blob);
         sqlite3_bind_int64(insert, 1, n);
         sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
         if (indexed) {
