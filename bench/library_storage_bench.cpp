@@ -78,19 +78,28 @@ const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "To
 // the name, the WORD type and the value, as the items sit in a note. Made into a buffer used
 // again from note to note, inside the timed loop, as the library side makes its values.
 void makeRawNote(int n, std::string* out) {
-    std::string& blob = *out;
-    blob.clear();
-    char value[kValueBytes + 1];
+    // Sized once; each note then writes its fields in place, as cheaply as the library side
+    // fills its values.
+    static const size_t size = [] {
+        size_t total = 0;
+        for (const char* name : kNames) total += 6 + std::strlen(name) + kValueBytes;
+        return total;
+    }();
+    out->resize(size);
+    char* at = &(*out)[0];
     for (int i = 0; i < kItems; ++i) {
         const auto nameLength = static_cast<uint16_t>(std::strlen(kNames[i]));
         const uint16_t valueLength = kValueBytes;
-        blob.append(reinterpret_cast<const char*>(&nameLength), 2);
-        blob.append(reinterpret_cast<const char*>(&valueLength), 2);
-        blob.append(kNames[i], nameLength);
         const uint16_t type = TYPE_TEXT;
-        blob.append(reinterpret_cast<const char*>(&type), 2);
+        std::memcpy(at, &nameLength, 2);
+        std::memcpy(at + 2, &valueLength, 2);
+        std::memcpy(at + 4, kNames[i], nameLength);
+        std::memcpy(at + 4 + nameLength, &type, 2);
+        at += 6 + nameLength;
+        char value[kValueBytes + 1];
         fillValue(n, i, value);
-        blob.append(value, kValueBytes);
+        std::memcpy(at, value, kValueBytes);
+        at += kValueBytes;
     }
 }
 
