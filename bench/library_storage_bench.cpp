@@ -3,12 +3,14 @@
 // reading every item of every document; then the same bytes with plain SQLite calls, one row
 // per note holding the items as a blob, read back row by row with each item found by name and
 // its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
-// engine stores notes). The targets: write and read each at most 2.0 times raw SQLite on that
-// plain table (the first baseline), and write at most 1.3 times raw SQLite keeping the indexes
-// the engine's notes table needs on the same bytes, a unique universal ID and the modified time
-// (the second baseline). Prints the times, one verdict line per target, the memory in use while
-// the library writes (measured before the raw side builds its data), and the cost of a
-// modified-since query at two database sizes.
+// engine stores notes), and each side's write time ends when its database is closed. The targets:
+// write and read each at most 2.0 times raw SQLite on that plain table (the first baseline), and
+// write at most 1.3 times raw SQLite keeping the indexes the engine's notes table needs on the same
+// bytes, a unique universal ID and the modified time (the second baseline). Without a target, the
+// same raw table also kept with SQLite's incremental auto-vacuum, as the engine's files are: what
+// the engine's file layout alone costs against the plain table. Prints the times, one verdict line
+// per target, the memory in use while the library writes (measured before the raw side runs),
+// and the cost of a modified-since query at two database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
 // side alone is for profiling and prints no ratios)
@@ -73,21 +75,37 @@ const char* const kNames[kItems] = {"Subject", "From",  "SendTo", "CopyTo",  "To
                                     "Status",  "Owner", "Region", "Comment", "Summary"};
 
 // The bytes the raw side stores for a note: per item a WORD name length, a WORD value length,
-// the name, the WORD type and the value, as the items sit in a note.
-std::string rawNote(int n) {
-    std::string blob;
-    char value[kValueBytes + 1];
+// the name, the WORD type and the value, as the items sit in a note. Made into a buffer used
+// again from note to note, inside the timed loop, as the library side makes its values.
+void makeRawNote(int n, std::string* out) {
+    // Sized once; each note then writes its fields in place, as cheaply as the library side
+    // fills its values.
+    static const size_t size = [] {
+        size_t total = 0;
+        for (const char* name : kNames) total += 6 + std::strlen(name) + kValueBytes;
+        return total;
+    }();
+    out->resize(size);
+    char* at = &(*out)[0];
     for (int i = 0; i < kItems; ++i) {
         const auto nameLength = static_cast<uint16_t>(std::strlen(kNames[i]));
         const uint16_t valueLength = kValueBytes;
-        blob.append(reinterpret_cast<const char*>(&nameLength), 2);
-        blob.append(reinterpret_cast<const char*>(&valueLength), 2);
-        blob.append(kNames[i], nameLength);
         const uint16_t type = TYPE_TEXT;
-        blob.append(reinterpret_cast<const char*>(&type), 2);
+        std::memcpy(at, &nameLength, 2);
+        std::memcpy(at + 2, &valueLength, 2);
+        std::memcpy(at + 4, kNames[i], nameLength);
+        std::memcpy(at + 4 + nameLength, &type, 2);
+        at += 6 + nameLength;
+        char value[kValueBytes + 1];
         fillValue(n, i, value);
-        blob.append(value, kValueBytes);
+        std::memcpy(at, value, kValueBytes);
+        at += kValueBytes;
     }
+}
+
+std::string rawNote(int n) {
+    std::string blob;
+    makeRawNote(n, &blob);
     return blob;
 }
 
@@ -165,8 +183,9 @@ Times runLibrary(WYPendrelSession& session, int notes) {
             paused += secondsSince(pause);
         }
     }
-    times.write = secondsSince(start) - paused;
+    // The close counts, as the raw side's does: it folds the log back into the file.
     check("Close", db.Close());
+    times.write = secondsSince(start) - paused;
     times.cpuWrite = cpuSeconds() - cpuStart;
 
     const auto readStart = Clock::now();
@@ -201,10 +220,14 @@ Times runLibrary(WYPendrelSession& session, int notes) {
 
 // indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
 // the engine makes them) and a modified time, with an index on each, as the engine's notes.
-Times runSqlite(const std::string& path, int notes, bool indexed = false) {
+// autoVacuum: the file also keeps SQLite's incremental auto-vacuum, as the engine's files do
+// so that freed pages can go back to the file system.
+Times runSqlite(const std::string& path, int notes, bool indexed = false, bool autoVacuum = false) {
     Times times;
     sqlite3* db = nullptr;
     sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
+    if (autoVacuum)
+        sqliteCheck(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr), db, "auto_vacuum");
     sqliteCheck(sqlite3_exec(db,
                              indexed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                                        "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
@@ -214,10 +237,7 @@ Times runSqlite(const std::string& path, int notes, bool indexed = false) {
                                        "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
                              nullptr, nullptr, nullptr),
                 db, "schema");
-    std::vector<std::string> blobs;
-    blobs.reserve(static_cast<size_t>(notes));
-    for (int n = 1; n <= notes; ++n) blobs.push_back(rawNote(n));
-
+    std::string blob;
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
     sqlite3_stmt* insert = nullptr;
@@ -227,7 +247,7 @@ Times runSqlite(const std::string& path, int notes, bool indexed = false) {
                                    -1, &insert, nullptr),
                 db, "prepare");
     for (int n = 1; n <= notes; ++n) {
-        const std::string& blob = blobs[static_cast<size_t>(n - 1)];
+        makeRawNote(n, &blob);
         sqlite3_bind_int64(insert, 1, n);
         sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
         if (indexed) {
@@ -353,26 +373,39 @@ int main(int argc, char** argv) {
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
     // The library goes first, so that its memory figures hold nothing of the raw side's data.
-    Times library, raw, indexed;
+    Times library, raw, indexed, engineSchema;
     if (withLibrary) library = runLibrary(session, notes);
     if (withSqlite) {
         raw = runSqlite(dir + "/raw.sqlite", notes);
         indexed = runSqlite(dir + "/indexed.sqlite", notes, true);
+        engineSchema = runSqlite(dir + "/vacuumed.sqlite", notes, true, true);
     }
 
     const char* const kPlain = "raw SQLite, plain table (baseline 1)";
     const char* const kIndexed = "raw SQLite with the engine's indexes (baseline 2)";
+    const char* const kEngineSchema = "the same with auto-vacuum (no target)";
     std::printf("\ntimes:\n");
     if (withLibrary) printTimes("library", library);
     if (withSqlite) {
         printTimes(kPlain, raw);
         printTimes(kIndexed, indexed);
+        printTimes(kEngineSchema, engineSchema);
     }
     if (withLibrary && withSqlite) {
         std::printf("targets (wall-clock time):\n");
         verdict("write", library.write, raw.write, library.cpuWrite, raw.cpuWrite, 2.0, kPlain);
         verdict("read", library.read, raw.read, library.cpuRead, raw.cpuRead, 2.0, kPlain);
         verdict("write", library.write, indexed.write, library.cpuWrite, indexed.cpuWrite, 1.3, kIndexed);
+    }
+    if (withSqlite) {
+        // What the engine's file layout costs raw SQLite before any engine or library work: the
+        // floor under the first write target.
+        std::printf("no target: raw SQLite with the engine's indexes and auto-vacuum writes in %.2f x the plain "
+                    "table's time (cpu %.2f x)",
+                    engineSchema.write / raw.write, engineSchema.cpuWrite / raw.cpuWrite);
+        if (withLibrary)
+            std::printf("; the library writes in %.2f x that time", library.write / engineSchema.write);
+        std::printf("\n");
     }
 
     if (withLibrary) {

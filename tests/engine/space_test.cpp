@@ -20,6 +20,11 @@ protected:
     NOTEID saveDocument(DBHANDLE db, size_t bodySize) {
         return saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "document"}, {"Body", std::string(bodySize, 'b')}});
     }
+    std::vector<NOTEID> saveDocuments(DBHANDLE db, int count, size_t bodySize) {
+        std::vector<NOTEID> ids;
+        for (int i = 0; i < count; ++i) ids.push_back(saveDocument(db, bodySize));
+        return ids;
+    }
     void closeAll() {
         for (DBHANDLE d : dbs_) EXPECT_EQ(EngDbClose(d), 0);
         dbs_.clear();
@@ -54,8 +59,7 @@ TEST_F(EngineSpace, ASteadyCreateDeleteWorkloadKeepsTheFileBounded) {
 TEST_F(EngineSpace, AMassDeletionGivesTheSpaceBack) {
     DBHANDLE db = makeDb("mass.qsf");
     const std::string path = env_.file("mass.qsf");
-    std::vector<NOTEID> ids;
-    for (int i = 0; i < 400; ++i) ids.push_back(saveDocument(db, 3000));
+    const std::vector<NOTEID> ids = saveDocuments(db, 400, 3000);
     const int64_t full = databaseBytes(path);
     DHANDLE table = NULLHANDLE;
     ASSERT_EQ(EngIdTableCreate(sizeof(NOTEID), &table), 0);
@@ -68,6 +72,25 @@ TEST_F(EngineSpace, AMassDeletionGivesTheSpaceBack) {
     // The stubs stay.
     EXPECT_EQ(EngNoteGetInfoById(db, ids[17], nullptr, nullptr, nullptr), ERR_NOTE_DELETED);
     EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM notes WHERE deleted = 1"), 400);
+}
+
+// Large notes made small by updates free their overflow pages: those go back to the file
+// system at the updates' commits, while new notes saved in between (which free nothing) leave
+// the free pages alone.
+TEST_F(EngineSpace, LargeNotesMadeSmallGiveTheSpaceBack) {
+    DBHANDLE db = makeDb("shrink.qsf");
+    const std::string path = env_.file("shrink.qsf");
+    const std::vector<NOTEID> ids = saveDocuments(db, 150, 20000);
+    const int64_t full = databaseBytes(path);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        NOTEHANDLE n = open(db, ids[i]);
+        ASSERT_EQ(EngItemSetText(n, "Body", "b", TEXT_NUL_TERMINATED), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+        if (i % 10 == 0) saveDocument(db, 10);
+    }
+    EXPECT_LT(databaseBytes(path), full / 3);
+    EXPECT_LT(sqlInt(path, "PRAGMA freelist_count"), 256);
+    EXPECT_EQ(text(open(db, ids[17]), "Body"), "b");
 }
 
 // A file of the earlier schema, whose stubs each sit alone on a page and which cannot give

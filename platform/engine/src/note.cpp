@@ -315,6 +315,8 @@ STATUS storeNote(Note& note) {
         }
         if ((st = listObjects(file, unid, names, note.sealedObjectsWhole))) return st;
     }
+    // A new note only adds rows (listing sealed objects may replace rows: not counted as adding).
+    if (!target.exists && !note.sealedObjectsSeen) tx.addsOnly();
     if ((st = tx.commit())) return st;
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);

@@ -312,7 +312,7 @@ Transaction::~Transaction() {
 STATUS Transaction::commit() {
     if (!open_) return status_ ? status_ : ERR_INTERNAL;
     // Looked at inside the transaction, where the count costs no further locking.
-    const bool reclaim = file_.spaceToReclaim();
+    const bool reclaim = !addsOnly_ && file_.spaceToReclaim();
     // Object bytes are on the disk before any row that names them is.
     if (file_.objects_)
         if (STATUS st = file_.objects_->beforeCommit()) return st;

@@ -191,12 +191,17 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     STATUS status() const { return status_; }
+    // Tells the commit that the transaction only added rows: adding frees no pages (at most a
+    // rare few, which the next added page reuses), so the commit does not look for free pages
+    // to give back. A later commit that deletes or changes rows looks again.
+    void addsOnly() { addsOnly_ = true; }
     STATUS commit();
 
 private:
     DbFile& file_;
     STATUS status_ = NOERROR;
     bool open_ = false;
+    bool addsOnly_ = false;
     sqlite3_stmt* rollback_ = nullptr;  // prepared before the transaction begins
 };
 
