@@ -130,37 +130,65 @@ STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, M
     return NOERROR;
 }
 
-// Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
-// each (stamp -1 when the form has none); false when the bytes do not add up. Without
+// The start of serialised items: the item count and where the first item begins; false when
+// the bytes are too short to hold them.
+bool readStoredStart(const uint8_t* bytes, size_t size, DWORD* count, size_t* at, bool* stamped) {
+    if (!bytes || size < 4) return false;
+    *at = 4;
+    *count = readDword(bytes);
+    *stamped = *count == kStampedForm;
+    if (*stamped) {
+        if (size < 8) return false;
+        *count = readDword(bytes + 4);
+        *at = 8;
+    }
+    return true;
+}
+
+// One serialised item as its header gives it.
+struct StoredEntry {
+    const char* name;
+    WORD nameLength;
+    WORD flags;
+    const uint8_t* value;
+    DWORD valueLength;
+    int64_t stamp;  // -1 when the form has none
+};
+
+// Reads the item at *at and moves past it; false when the bytes do not add up. Without
 // checkNames, a name is not checked for zero bytes (a reader that only compares it).
+[[gnu::always_inline]] inline bool readStoredEntry(const uint8_t* bytes, size_t size, size_t* at, bool stamped, bool checkNames,
+                            StoredEntry* e) {
+    const size_t fixed = stamped ? 16 : 8;
+    size_t pos = *at;
+    if (size - pos < fixed) return false;
+    e->flags = readWord(bytes + pos);
+    e->nameLength = readWord(bytes + pos + 2);
+    e->valueLength = readDword(bytes + pos + 4);
+    e->stamp = stamped ? static_cast<int64_t>(readQword(bytes + pos + 8)) : -1;
+    pos += fixed;
+    if (e->nameLength == 0 || e->nameLength > kMaxName || e->valueLength < 2 || size - pos < e->nameLength ||
+        size - pos - e->nameLength < e->valueLength || (checkNames && std::memchr(bytes + pos, 0, e->nameLength)))
+        return false;  // (a zero byte would cut the name where callers read it as text)
+    e->name = reinterpret_cast<const char*>(bytes + pos);
+    e->value = bytes + pos + e->nameLength;
+    *at = pos + e->nameLength + e->valueLength;
+    return true;
+}
+
+// Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
+// each (stamp -1 when the form has none); false when the bytes do not add up or visit says stop.
 template <class Visit>
 bool walkStored(const uint8_t* bytes, size_t size, Visit visit, bool checkNames = true) {
     if (size == 0) return true;  // no items at all
-    if (!bytes || size < 4) return false;
-    size_t at = 4;
-    DWORD count = readDword(bytes);
-    bool stamped = count == kStampedForm;
-    if (stamped) {
-        if (size < 8) return false;
-        count = readDword(bytes + 4);
-        at = 8;
-    }
-    size_t fixed = stamped ? 16 : 8;
+    DWORD count = 0;
+    size_t at = 0;
+    bool stamped = false;
+    if (!readStoredStart(bytes, size, &count, &at, &stamped)) return false;
+    StoredEntry e;
     for (DWORD i = 0; i < count; ++i) {
-        if (size - at < fixed) return false;
-        WORD flags = readWord(bytes + at);
-        WORD nameLength = readWord(bytes + at + 2);
-        DWORD valueLength = readDword(bytes + at + 4);
-        int64_t stamp = -1;
-        if (stamped) stamp = static_cast<int64_t>(readQword(bytes + at + 8));
-        at += fixed;
-        if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
-            size - at - nameLength < valueLength || (checkNames && std::memchr(bytes + at, 0, nameLength)))
-            return false;  // (a zero byte would cut the name where callers read it as text)
-        const char* name = reinterpret_cast<const char*>(bytes + at);
-        at += nameLength;
-        if (!visit(name, nameLength, flags, bytes + at, valueLength, stamp)) return false;
-        at += valueLength;
+        if (!readStoredEntry(bytes, size, &at, stamped, checkNames, &e)) return false;
+        if (!visit(e.name, e.nameLength, e.flags, e.value, e.valueLength, e.stamp)) return false;
     }
     return at == size;
 }
@@ -458,6 +486,57 @@ bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, It
         },
         false);
     return found;
+}
+
+void StoredItemLookup::setNames(const std::string_view* names, size_t count) {
+    names_ = names;
+    count_ = count < kMaxNames ? count : kMaxNames;
+    for (uint32_t& bits : byLength_) bits = 0;
+    for (size_t i = 0; i < count_; ++i)
+        if (names[i].size() < 256) byLength_[names[i].size()] |= 1u << i;
+    reset(nullptr, 0);
+}
+
+const ItemRef* StoredItemLookup::walkTo(size_t index) {
+    if (!started_) {
+        started_ = true;
+        if (size_ == 0 || !readStoredStart(bytes_, size_, &left_, &at_, &stamped_)) left_ = 0;
+    }
+    // The walk's state in locals: the stores into items_ would make the compiler reload it.
+    const uint8_t* const bytes = bytes_;
+    const size_t size = size_;
+    const bool stamped = stamped_;
+    const std::string_view* const names = names_;
+    const uint32_t all = count_ == 32 ? ~0u : (1u << count_) - 1;
+    const uint32_t wanted = 1u << index;
+    size_t at = at_;
+    DWORD left = left_;
+    uint32_t found = found_;
+    const ItemRef* result = nullptr;
+    StoredEntry e;
+    while (left > 0) {
+        --left;
+        if (!readStoredEntry(bytes, size, &at, stamped, false, &e)) {
+            left = 0;
+            break;
+        }
+        const std::string_view name(e.name, e.nameLength);
+        for (uint32_t missing = byLength_[e.nameLength] & ~found; missing; missing &= missing - 1) {
+            const int i = __builtin_ctz(missing);
+            if (!sameItemName(name, names[i])) continue;
+            items_[i] = ItemRef{name, e.flags, e.value, e.valueLength};
+            found |= 1u << i;
+        }
+        if (found & wanted) {
+            result = &items_[index];
+            break;
+        }
+    }
+    if ((found & all) == all) left = 0;
+    at_ = at;
+    left_ = left;
+    found_ = found;
+    return result;
 }
 
 STATUS checkValue(const uint8_t* value, DWORD length) {

@@ -121,6 +121,7 @@ constexpr int kNoteRowColumns = 10;
 // for a universal ID that is not one).
 STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
 // Where some of the note row's columns stand among them, for a reader that needs only those.
+constexpr int kNoteRowId = 0;
 constexpr int kNoteRowUnid = 1;
 constexpr int kNoteRowClass = 4;
 constexpr int kNoteRowModified = 5;
@@ -285,6 +286,43 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 // false when there is none before the bytes stop adding up. For a reader that checks the whole
 // blob (parseItems) before it relies on what it found.
 bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
+// The first items of a few names in a serialised blob, found as a reader asks for them: the
+// bytes are walked at most once for all the names, each name's first item kept as the walk
+// passes it, and nothing is checked beyond what is read (as findStoredItem finds each).
+class StoredItemLookup {
+public:
+    static constexpr size_t kMaxNames = 32;
+    // The names (at most kMaxNames; they must stay while the lookup is used).
+    void setNames(const std::string_view* names, size_t count);
+    // Starts on another blob; nothing is read until a name is asked for.
+    void reset(const uint8_t* bytes, size_t size) {
+        bytes_ = bytes;
+        size_ = size;
+        found_ = 0;
+        started_ = false;
+        left_ = 0;
+    }
+    // The first item of names[index], or null when there is none before the bytes stop adding up.
+    const ItemRef* find(size_t index) {
+        if (found_ & (1u << index)) return &items_[index];
+        return started_ && left_ == 0 ? nullptr : walkTo(index);
+    }
+
+private:
+    const ItemRef* walkTo(size_t index);
+
+    const std::string_view* names_ = nullptr;
+    size_t count_ = 0;
+    const uint8_t* bytes_ = nullptr;
+    size_t size_ = 0;
+    size_t at_ = 0;
+    DWORD left_ = 0;  // items not read yet
+    bool stamped_ = false;
+    bool started_ = false;
+    uint32_t found_ = 0;  // bit i: items_[i] holds names_[i]'s first item
+    uint32_t byLength_[256] = {};  // bit i at names_[i]'s length: an item name is compared only with those
+    ItemRef items_[kMaxNames];
+};
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
