@@ -91,6 +91,7 @@ TEST_F(EngineSearch, TheFormulaRunsOnEveryNoteOfTheClass) {
         {"SELECT @Contains(Subject; \"Lunch\") | @IsAvailable($TITLE)", NOTE_CLASS_FORM, "4m"},
         {"Form = \"Reply\"", NOTE_CLASS_DOCUMENT, "2 3m 5"},  // without SELECT a true result selects
         {"SELECT Subject * 2 = 4", NOTE_CLASS_DOCUMENT, "2f 3f 5f"},  // fails on each note alone
+        {"SELECT Form = \"Memo\" & Subject < 5", NOTE_CLASS_DOCUMENT, "2f 3 5f"},  // only where it compares
         {"SELECT Form = \"Memo\"", 0, ""},
     };
     for (const Case& c : cases) {
