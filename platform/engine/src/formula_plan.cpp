@@ -11,8 +11,8 @@ namespace formula {
 
 bool SelectionPlan::make(const Program& program) {
     names_.clear();
-    nameViews_.clear();
     nodes_.clear();
+    for (uint16_t& bits : byLength_) bits = 0;
     size_t root = 0;
     if (program.statements.size() != 1 || program.statements[0].kind != StatementKind::Select ||
         !program.statements[0].expr || !add(*program.statements[0].expr, &root)) {
@@ -20,8 +20,8 @@ bool SelectionPlan::make(const Program& program) {
         nodes_.clear();
         return false;
     }
-    nameViews_.assign(names_.begin(), names_.end());
-    items_.setNames(nameViews_.data(), nameViews_.size());
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i].size() <= kMaxItemName) byLength_[names_[i].size()] |= static_cast<uint16_t>(1u << i);
     return true;
 }
 
@@ -35,7 +35,7 @@ bool SelectionPlan::add(const formula::Node& n, size_t* index) {
     if (level == 3) {
         if (n.kids.size() != 2) return false;  // a = b = c compares a flag: the evaluator's
         Node node;
-        node.comparison = true;
+        node.kind = Kind::Compare;
         node.op = n.ops[0];
         if (!operand(*n.kids[0], &node.a) || !operand(*n.kids[1], &node.b)) return false;
         nodes_[*index] = std::move(node);
@@ -43,11 +43,11 @@ bool SelectionPlan::add(const formula::Node& n, size_t* index) {
     }
     if (level != 1 && level != 2) return false;
     Node node;
-    node.any = level == 1;  // the evaluator takes the first operator's level for the chain
+    node.kind = level == 1 ? Kind::Any : Kind::All;  // the evaluator takes the first operator's level
     for (const auto& kid : n.kids) {
         size_t k = 0;
         if (!add(*kid, &k)) return false;
-        node.kids.push_back(k);
+        node.kids.push_back(static_cast<uint16_t>(k));
     }
     nodes_[*index] = std::move(node);
     return true;
@@ -79,57 +79,120 @@ bool SelectionPlan::operand(const formula::Node& n, Operand* out) {
     }
 }
 
-SelectionPlan::Answer SelectionPlan::run(const uint8_t* bytes, size_t size) {
-    items_.reset(bytes, size);
-    return answer(0);
+struct SelectionPlan::Walk {
+    const uint8_t* bytes;
+    size_t size;
+    size_t at = 0;
+    DWORD left = 0;  // items not read yet
+    bool stamped = false;
+    bool started = false;
+    uint32_t found = 0;  // bit i: values[i] and lengths[i] hold names_[i]'s first item
+    const uint8_t* values[kMaxNames];
+    DWORD lengths[kMaxNames];
+};
+
+SelectionPlan::Answer SelectionPlan::run(const uint8_t* bytes, size_t size) const {
+    Walk walk;
+    walk.bytes = bytes;
+    walk.size = size;
+    const Node& root = nodes_[0];
+    return root.kind == Kind::Compare ? compare(root, walk) : logic(root, walk);
 }
 
-SelectionPlan::Answer SelectionPlan::answer(size_t index) {
-    const Node& node = nodes_[index];
-    if (!node.comparison) {
-        Answer acc = Answer::NoMatch;
-        for (size_t i = 0; i < node.kids.size(); ++i) {
-            if (i > 0 && (node.any ? acc == Answer::Match : acc == Answer::NoMatch)) break;
-            acc = answer(node.kids[i]);
-            if (acc == Answer::Unknown) return acc;
-        }
-        return acc;
+inline bool SelectionPlan::find(int item, Walk& walk, const uint8_t** value, DWORD* length) const {
+    if (!(walk.found & (1u << item)) && !walkTo(item, walk)) return false;
+    *value = walk.values[item];
+    *length = walk.lengths[item];
+    return true;
+}
+
+// Reads on until the item's name comes; every name of the plan met on the way is kept.
+bool SelectionPlan::walkTo(int item, Walk& walk) const {
+    if (!walk.started) {
+        walk.started = true;
+        if (walk.size == 0 || !readStoredStart(walk.bytes, walk.size, &walk.left, &walk.at, &walk.stamped))
+            walk.left = 0;
     }
+    const uint8_t* const bytes = walk.bytes;
+    const size_t size = walk.size;
+    size_t at = walk.at;
+    DWORD left = walk.left;
+    uint32_t found = walk.found;
+    StoredEntry e;
+    while (left > 0) {
+        --left;
+        if (!readStoredEntry(bytes, size, &at, walk.stamped, false, &e)) {
+            left = 0;
+            break;
+        }
+        for (uint32_t names = byLength_[e.nameLength] & ~found; names; names &= names - 1) {
+            const int i = __builtin_ctz(names);
+            const std::string& name = names_[static_cast<size_t>(i)];
+            if (!sameItemName(std::string_view(e.name, e.nameLength), name)) continue;
+            walk.values[i] = e.value;
+            walk.lengths[i] = e.valueLength;
+            found |= 1u << i;
+        }
+        if (found & (1u << item)) break;
+    }
+    walk.at = at;
+    walk.left = left;
+    walk.found = found;
+    return (found & (1u << item)) != 0;
+}
+
+SelectionPlan::Answer SelectionPlan::answer(size_t index, Walk& walk) const {
+    const Node& node = nodes_[index];
+    return node.kind == Kind::Compare ? compare(node, walk) : logic(node, walk);
+}
+
+// & and |, left to right, stopping once the answer is known (the evaluator's logic).
+SelectionPlan::Answer SelectionPlan::logic(const Node& node, Walk& walk) const {
+    const Answer settles = node.kind == Kind::Any ? Answer::Match : Answer::NoMatch;
+    Answer acc = Answer::NoMatch;
+    for (uint16_t kid : node.kids) {
+        const Node& k = nodes_[kid];
+        acc = k.kind == Kind::Compare ? compare(k, walk) : answer(kid, walk);
+        if (acc == settles || acc == Answer::Unknown) break;
+    }
+    return acc;
+}
+
+[[gnu::always_inline]] inline SelectionPlan::Answer SelectionPlan::compare(const Node& node, Walk& walk) const {
     // Each operand as the evaluator reads it: a literal, a stored text or number, or the empty
     // text for an item the note does not have.
-    struct Read {
-        ValueType type;
-        std::string_view text;
-        double number;
-    };
-    Read side[2];
+    ValueType type[2];
+    std::string_view text[2];
+    double number[2] = {0, 0};
     const Operand* operands[2] = {&node.a, &node.b};
     for (int s = 0; s < 2; ++s) {
         const Operand& o = *operands[s];
-        Read& r = side[s];
         if (o.item < 0) {
-            r = Read{o.type, o.text, o.number};
+            type[s] = o.type;
+            text[s] = o.text;
+            number[s] = o.number;
             continue;
         }
-        const ItemRef* found = items_.find(static_cast<size_t>(o.item));
-        if (!found) {
-            r = Read{ValueType::Text, std::string_view(), 0};
+        const uint8_t* value = nullptr;
+        DWORD length = 0;
+        if (!find(o.item, walk, &value, &length)) {
+            type[s] = ValueType::Text;
             continue;
         }
-        const ItemRef& item = *found;
-        const WORD type = readWord(item.value);
-        if (type == TYPE_TEXT && item.length - 2 <= kMaxTextLength) {
-            r = Read{ValueType::Text, std::string_view(reinterpret_cast<const char*>(item.value) + 2, item.length - 2), 0};
-        } else if (type == TYPE_NUMBER && item.length == 10) {
-            r = Read{ValueType::Number, std::string_view(), 0};
-            std::memcpy(&r.number, item.value + 2, 8);
+        const WORD stored = readWord(value);
+        if (stored == TYPE_TEXT && length - 2 <= kMaxTextLength) {
+            type[s] = ValueType::Text;
+            text[s] = std::string_view(reinterpret_cast<const char*>(value) + 2, length - 2);
+        } else if (stored == TYPE_NUMBER && length == 10) {
+            type[s] = ValueType::Number;
+            std::memcpy(&number[s], value + 2, 8);
         } else {
             return Answer::Unknown;
         }
     }
-    if (side[0].type != side[1].type) return Answer::Unknown;  // the evaluator fails on it
-    const bool holds = side[0].type == ValueType::Text ? textComparisonHolds(node.op, side[0].text, side[1].text)
-                                                       : numberComparisonHolds(node.op, side[0].number, side[1].number);
+    if (type[0] != type[1]) return Answer::Unknown;  // the evaluator fails on it
+    const bool holds = type[0] == ValueType::Text ? textComparisonHolds(node.op, text[0], text[1])
+                                                  : numberComparisonHolds(node.op, number[0], number[1]);
     return holds ? Answer::Match : Answer::NoMatch;
 }
 

@@ -17,10 +17,6 @@ class SelectionPlan {
 public:
     enum class Answer : uint8_t { NoMatch, Match, Unknown };
 
-    SelectionPlan() = default;
-    SelectionPlan(const SelectionPlan&) = delete;  // nameViews_ point into names_
-    SelectionPlan& operator=(const SelectionPlan&) = delete;
-
     // Makes the plan of a program: false (and no plan) when the program is not a single SELECT
     // of comparisons between item names, text literals and number literals joined by & and |.
     bool make(const Program& program);
@@ -28,8 +24,9 @@ public:
 
     // Whether the note of these serialised items matches, as evaluate() would decide it; Unknown
     // when the evaluator must decide (items of other types or forms, texts past the limit,
-    // operands of different types).
-    Answer run(const uint8_t* bytes, size_t size);
+    // operands of different types). The items are read in place as findStoredItem reads them:
+    // each name's first item before the bytes stop adding up, or none.
+    Answer run(const uint8_t* bytes, size_t size) const;
 
     // At most this many distinct item names and nodes: the evaluator's work budget can never run
     // out on a plan.
@@ -37,6 +34,7 @@ public:
     static constexpr size_t kMaxNodes = 64;
 
 private:
+    enum class Kind : uint8_t { All, Any, Compare };  // &, |, a comparison
     struct Operand {
         int item = -1;  // index into names_, or -1 for a literal
         ValueType type = ValueType::Text;
@@ -44,21 +42,24 @@ private:
         double number = 0;
     };
     struct Node {
-        bool comparison = false;
-        Op op = Op::Eq;         // comparison: its operator
-        Operand a, b;           // comparison: its operands
-        bool any = false;       // logic: | (one true operand is enough), else &
-        std::vector<size_t> kids;  // logic: its operands' nodes
+        Kind kind = Kind::Compare;
+        Op op = Op::Eq;               // a comparison's operator
+        Operand a, b;                 // and its operands
+        std::vector<uint16_t> kids;   // & and |: their operands' nodes
     };
+    struct Walk;  // the items of the note being answered, found as they are asked for
 
     bool add(const formula::Node& n, size_t* index);
     bool operand(const formula::Node& n, Operand* out);
-    Answer answer(size_t node);
+    Answer answer(size_t index, Walk& walk) const;
+    Answer logic(const Node& node, Walk& walk) const;
+    Answer compare(const Node& node, Walk& walk) const;
+    bool find(int item, Walk& walk, const uint8_t** value, DWORD* length) const;
+    bool walkTo(int item, Walk& walk) const;
 
     std::vector<std::string> names_;
-    std::vector<std::string_view> nameViews_;
     std::vector<Node> nodes_;  // nodes_[0] is the root
-    StoredItemLookup items_;   // the items of the note the plan runs on
+    uint16_t byLength_[kMaxItemName + 1] = {};  // bit i at the length of names_[i]
 };
 
 }  // namespace formula

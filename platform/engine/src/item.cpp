@@ -13,11 +13,9 @@ namespace eng {
 namespace {
 
 constexpr WORD kValueMemoryType = 0x4000;
-constexpr size_t kMaxName = 255;
+constexpr size_t kMaxName = kMaxItemName;
 constexpr DWORD kMaxTextValue = 0xFFFF;
-// First DWORD of the stored form that carries change stamps (the older form starts with the
-// item count, which can never be this large).
-constexpr DWORD kStampedForm = 0xFFFFFFFEu;
+constexpr DWORD kStampedForm = kStoredStampedForm;
 
 }  // namespace
 
@@ -128,52 +126,6 @@ STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, M
     itemListChanged();
     if (added) *added = &item;
     return NOERROR;
-}
-
-// The start of serialised items: the item count and where the first item begins; false when
-// the bytes are too short to hold them.
-bool readStoredStart(const uint8_t* bytes, size_t size, DWORD* count, size_t* at, bool* stamped) {
-    if (!bytes || size < 4) return false;
-    *at = 4;
-    *count = readDword(bytes);
-    *stamped = *count == kStampedForm;
-    if (*stamped) {
-        if (size < 8) return false;
-        *count = readDword(bytes + 4);
-        *at = 8;
-    }
-    return true;
-}
-
-// One serialised item as its header gives it.
-struct StoredEntry {
-    const char* name;
-    WORD nameLength;
-    WORD flags;
-    const uint8_t* value;
-    DWORD valueLength;
-    int64_t stamp;  // -1 when the form has none
-};
-
-// Reads the item at *at and moves past it; false when the bytes do not add up. Without
-// checkNames, a name is not checked for zero bytes (a reader that only compares it).
-[[gnu::always_inline]] inline bool readStoredEntry(const uint8_t* bytes, size_t size, size_t* at, bool stamped, bool checkNames,
-                            StoredEntry* e) {
-    const size_t fixed = stamped ? 16 : 8;
-    size_t pos = *at;
-    if (size - pos < fixed) return false;
-    e->flags = readWord(bytes + pos);
-    e->nameLength = readWord(bytes + pos + 2);
-    e->valueLength = readDword(bytes + pos + 4);
-    e->stamp = stamped ? static_cast<int64_t>(readQword(bytes + pos + 8)) : -1;
-    pos += fixed;
-    if (e->nameLength == 0 || e->nameLength > kMaxName || e->valueLength < 2 || size - pos < e->nameLength ||
-        size - pos - e->nameLength < e->valueLength || (checkNames && std::memchr(bytes + pos, 0, e->nameLength)))
-        return false;  // (a zero byte would cut the name where callers read it as text)
-    e->name = reinterpret_cast<const char*>(bytes + pos);
-    e->value = bytes + pos + e->nameLength;
-    *at = pos + e->nameLength + e->valueLength;
-    return true;
 }
 
 // Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
@@ -486,57 +438,6 @@ bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, It
         },
         false);
     return found;
-}
-
-void StoredItemLookup::setNames(const std::string_view* names, size_t count) {
-    names_ = names;
-    count_ = count < kMaxNames ? count : kMaxNames;
-    for (uint32_t& bits : byLength_) bits = 0;
-    for (size_t i = 0; i < count_; ++i)
-        if (names[i].size() < 256) byLength_[names[i].size()] |= 1u << i;
-    reset(nullptr, 0);
-}
-
-const ItemRef* StoredItemLookup::walkTo(size_t index) {
-    if (!started_) {
-        started_ = true;
-        if (size_ == 0 || !readStoredStart(bytes_, size_, &left_, &at_, &stamped_)) left_ = 0;
-    }
-    // The walk's state in locals: the stores into items_ would make the compiler reload it.
-    const uint8_t* const bytes = bytes_;
-    const size_t size = size_;
-    const bool stamped = stamped_;
-    const std::string_view* const names = names_;
-    const uint32_t all = count_ == 32 ? ~0u : (1u << count_) - 1;
-    const uint32_t wanted = 1u << index;
-    size_t at = at_;
-    DWORD left = left_;
-    uint32_t found = found_;
-    const ItemRef* result = nullptr;
-    StoredEntry e;
-    while (left > 0) {
-        --left;
-        if (!readStoredEntry(bytes, size, &at, stamped, false, &e)) {
-            left = 0;
-            break;
-        }
-        const std::string_view name(e.name, e.nameLength);
-        for (uint32_t missing = byLength_[e.nameLength] & ~found; missing; missing &= missing - 1) {
-            const int i = __builtin_ctz(missing);
-            if (!sameItemName(name, names[i])) continue;
-            items_[i] = ItemRef{name, e.flags, e.value, e.valueLength};
-            found |= 1u << i;
-        }
-        if (found & wanted) {
-            result = &items_[index];
-            break;
-        }
-    }
-    if ((found & all) == all) left = 0;
-    at_ = at;
-    left_ = left;
-    found_ = found;
-    return result;
 }
 
 STATUS checkValue(const uint8_t* value, DWORD length) {

@@ -38,7 +38,7 @@ bool endsSearch(STATUS st) {
 struct NoteSearch {
     const Code* code = nullptr;  // null: every note matches
     const Program* program = nullptr;
-    formula::SelectionPlan* plan = nullptr;  // the program as a plan, where it makes one
+    const formula::SelectionPlan* plan = nullptr;  // the program as a plan, where it makes one
     WORD flags = 0;
     WORD classMask = 0;
     int64_t since = INT64_MIN;

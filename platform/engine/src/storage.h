@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "sql.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -286,43 +287,60 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 // false when there is none before the bytes stop adding up. For a reader that checks the whole
 // blob (parseItems) before it relies on what it found.
 bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
-// The first items of a few names in a serialised blob, found as a reader asks for them: the
-// bytes are walked at most once for all the names, each name's first item kept as the walk
-// passes it, and nothing is checked beyond what is read (as findStoredItem finds each).
-class StoredItemLookup {
-public:
-    static constexpr size_t kMaxNames = 32;
-    // The names (at most kMaxNames; they must stay while the lookup is used).
-    void setNames(const std::string_view* names, size_t count);
-    // Starts on another blob; nothing is read until a name is asked for.
-    void reset(const uint8_t* bytes, size_t size) {
-        bytes_ = bytes;
-        size_ = size;
-        found_ = 0;
-        started_ = false;
-        left_ = 0;
-    }
-    // The first item of names[index], or null when there is none before the bytes stop adding up.
-    const ItemRef* find(size_t index) {
-        if (found_ & (1u << index)) return &items_[index];
-        return started_ && left_ == 0 ? nullptr : walkTo(index);
-    }
+// Reading serialised items one at a time, for the walks over them: the layout is a DWORD
+// count (or kStoredStampedForm and then the count), then per item {WORD flags, WORD name
+// length, DWORD value length, [QWORD change stamp in the stamped form,] name, value}.
+constexpr size_t kMaxItemName = 255;
+// First DWORD of the stored form that carries change stamps (the older form starts with the
+// item count, which can never be this large).
+constexpr DWORD kStoredStampedForm = 0xFFFFFFFEu;
 
-private:
-    const ItemRef* walkTo(size_t index);
+// The item count of serialised items and where the first item begins; false when the bytes are
+// too short to hold them.
+inline bool readStoredStart(const uint8_t* bytes, size_t size, DWORD* count, size_t* at, bool* stamped) {
+    if (!bytes || size < 4) return false;
+    *at = 4;
+    *count = readDword(bytes);
+    *stamped = *count == kStoredStampedForm;
+    if (*stamped) {
+        if (size < 8) return false;
+        *count = readDword(bytes + 4);
+        *at = 8;
+    }
+    return true;
+}
 
-    const std::string_view* names_ = nullptr;
-    size_t count_ = 0;
-    const uint8_t* bytes_ = nullptr;
-    size_t size_ = 0;
-    size_t at_ = 0;
-    DWORD left_ = 0;  // items not read yet
-    bool stamped_ = false;
-    bool started_ = false;
-    uint32_t found_ = 0;  // bit i: items_[i] holds names_[i]'s first item
-    uint32_t byLength_[256] = {};  // bit i at names_[i]'s length: an item name is compared only with those
-    ItemRef items_[kMaxNames];
+// One serialised item as its header gives it.
+struct StoredEntry {
+    const char* name;
+    WORD nameLength;
+    WORD flags;
+    const uint8_t* value;
+    DWORD valueLength;
+    int64_t stamp;  // -1 when the form has none
 };
+
+// Reads the item at *at and moves past it; false when the bytes do not add up. Without
+// checkNames, a name is not checked for zero bytes (a reader that only compares it).
+[[gnu::always_inline]] inline bool readStoredEntry(const uint8_t* bytes, size_t size, size_t* at, bool stamped,
+                                                   bool checkNames, StoredEntry* e) {
+    const size_t fixed = stamped ? 16 : 8;
+    size_t pos = *at;
+    if (size - pos < fixed) return false;
+    e->flags = readWord(bytes + pos);
+    e->nameLength = readWord(bytes + pos + 2);
+    e->valueLength = readDword(bytes + pos + 4);
+    e->stamp = stamped ? static_cast<int64_t>(readQword(bytes + pos + 8)) : -1;
+    pos += fixed;
+    if (e->nameLength == 0 || e->nameLength > kMaxItemName || e->valueLength < 2 || size - pos < e->nameLength ||
+        size - pos - e->nameLength < e->valueLength || (checkNames && std::memchr(bytes + pos, 0, e->nameLength)))
+        return false;  // (a zero byte would cut the name where callers read it as text)
+    e->name = reinterpret_cast<const char*>(bytes + pos);
+    e->value = bytes + pos + e->nameLength;
+    *at = pos + e->nameLength + e->valueLength;
+    return true;
+}
+
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
