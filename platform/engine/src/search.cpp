@@ -43,6 +43,8 @@ struct NoteSearch {
     WORD classMask = 0;
     int64_t since = INT64_MIN;
     WORD rowClasses = 0;  // nonzero: the query left the class to test; notes of none of these pass
+    bool readsUnid = false;  // the formula reads the universal ID (@DocumentUniqueID, @Created)
+    int argDeleted = -1;   // the test's argument with the stub mark, if it is given one
     int argUnid = -1;      // the test's argument with the universal ID, if it is given one
     int argModified = -1;  // the test's argument with the change stamp, if it is given one
     DBSEARCHPROC callback = nullptr;
@@ -87,14 +89,14 @@ struct Outcome {
 };
 
 // The arguments of the SQL function that tests a row inside the query (rowTest below): the
-// row's class, stub mark, items and note ID; then the universal ID only for a formula that reads
+// row's class, items and note ID; then its stub mark only when stubs are asked for (otherwise
+// visit passes over stubs, which carry no items), the universal ID only for a formula that reads
 // it (@DocumentUniqueID, @Created) and the change stamp only for one that reads it (@Modified).
-#define ROW_TEST_ARGUMENTS "class, deleted, items, id"
+#define ROW_TEST_ARGUMENTS "class, items, id"
 constexpr int kArgClass = 0;
-constexpr int kArgDeleted = 1;
-constexpr int kArgItems = 2;
-constexpr int kArgId = 3;
-constexpr int kRowTestArguments = 4;  // without the optional ones
+constexpr int kArgItems = 1;
+constexpr int kArgId = 2;
+constexpr int kRowTestArguments = 3;  // without the optional ones
 constexpr int kIdColumn = kRowColumn + kNoteRowId;
 
 // The visits of a search's notes, one after the other: the formula on the note's stored items
@@ -116,11 +118,9 @@ public:
         tested_ = false;
         *keep = false;
         if (s_.rowClasses && !(sqlite3_value_int64(argv[kArgClass]) & s_.rowClasses)) return NOERROR;
-        if (sqlite3_value_int64(argv[kArgDeleted]) != 0) {
-            *keep = (s_.flags & SEARCH_STUBS) != 0;
-            return NOERROR;
-        }
         *keep = true;
+        const bool knowsStubs = s_.argDeleted >= 0 && s_.argDeleted < argc;
+        if (knowsStubs && sqlite3_value_int64(argv[s_.argDeleted]) != 0) return NOERROR;  // a stub, asked for
         UNIVERSALNOTEID unid{};
         if (s_.argUnid >= 0 && s_.argUnid < argc) {
             if (sqlite3_value_bytes(argv[s_.argUnid]) != sizeof unid) return NOERROR;  // visit reports the damage
@@ -132,12 +132,18 @@ public:
         const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[kArgItems]));
         const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[kArgItems]));
         if (!items && size) return ERR_MEMORY;
+        if (!knowsStubs && size == 0) return NOERROR;  // a stub, or a note without items: visit decides
         // A note that does not match is not handed over, nor is one that fails: with
         // SEARCH_MATCHING the items are checked only for a note that matches (visit).
         const bool checked = !(s_.flags & SEARCH_MATCHING);
         const int64_t modified =
             s_.argModified >= 0 && s_.argModified < argc ? sqlite3_value_int64(argv[s_.argModified]) : 0;
-        if (STATUS st = select(items, size, checked, unid, modified, &outcome_)) return st;
+        if (STATUS st = select(items, size, checked, unid, modified, &outcome_)) {
+            // What the formula made of the items ends the search only for a note, not for a
+            // stub: visit knows which this row is and runs it again.
+            if (!knowsStubs && st != ERR_MEMORY) return NOERROR;
+            return st;
+        }
         tested_ = true;
         *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
         return NOERROR;
@@ -165,8 +171,12 @@ public:
                     parsed = true;
                 }
             } else {
-                UNIVERSALNOTEID unid;
-                if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
+                // The universal ID only for a formula that reads it: a note handed over has its
+                // ID read with the rest of its row (matchOf).
+                UNIVERSALNOTEID unid{};
+                if (s_.readsUnid) {
+                    if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
+                }
                 size_t size = 0;
                 const uint8_t* items = q.blob(kItemsColumn, &size);
                 if (STATUS st = select(items, size, true, unid, q.integer(kRowColumn + kNoteRowModified), &outcome))
@@ -305,6 +315,8 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
     const WORD classes = s.classMask & NOTE_CLASS_ALL;
     if (classes == 0) return NOERROR;
     NoteSearch search = s;
+    search.readsUnid =
+        s.program && (s.program->calls(formula::Fn::DocumentUniqueID) || s.program->calls(formula::Fn::Created));
     NoteVisits visits(search);
     std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE ";
     if (s.since == INT64_MIN) {
@@ -312,7 +324,11 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
         search.rowClasses = classes;
         int next = kRowTestArguments;
         sql += "eng_search_row(" ROW_TEST_ARGUMENTS;
-        if (s.program && (s.program->calls(formula::Fn::DocumentUniqueID) || s.program->calls(formula::Fn::Created))) {
+        if (s.flags & SEARCH_STUBS) {
+            search.argDeleted = next++;
+            sql += ", deleted";
+        }
+        if (search.readsUnid) {
             search.argUnid = next++;
             sql += ", unid";
         }
