@@ -84,6 +84,10 @@ TEST(SelectionPlan, AnswersAsTheEvaluatorDoesOrLeavesItToIt) {
         {"SELECT Status = \"\" | Amount < 500", "NMM?MM"},
         {"SELECT \"Memo\" = Form & Amount != Amount", "NNM?NN"},
         {"SELECT (Form = \"Reply\" | form = \"Memo\") & Status < \"P\"", "MNM?MN"},
+        // Constants on the left: the same answers.
+        {"SELECT \"\" = Status | 500 > Amount", "NMM?MM"},
+        {"SELECT (\"Reply\" = Form | \"Memo\" = form) & \"P\" > Status", "MNM?MN"},
+        {"SELECT 750 <= Amount & \"Open\" >= Status", "MNN???"},  // no Amount: a text against 750
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);

@@ -38,6 +38,13 @@ bool SelectionPlan::add(const formula::Node& n, size_t* index) {
         node.kind = Kind::Compare;
         node.op = n.ops[0];
         if (!operand(*n.kids[0], &node.a) || !operand(*n.kids[1], &node.b)) return false;
+        if (node.a.item < 0 && node.b.item >= 0) {
+            // A constant on the left: the item goes left and the operator turns round, so that
+            // each comparison of an item with a constant is read one way.
+            std::swap(node.a, node.b);
+            node.op = node.op == Op::Lt ? Op::Gt : node.op == Op::Gt ? Op::Lt : node.op == Op::Le ? Op::Ge
+                    : node.op == Op::Ge ? Op::Le : node.op;
+        }
         nodes_[*index] = std::move(node);
         return true;
     }
@@ -78,6 +85,25 @@ bool SelectionPlan::operand(const formula::Node& n, Operand* out) {
     default: return false;
     }
 }
+
+namespace {
+
+uint32_t load4(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// sameItemName for a stored name of the same length as the plan's: names are mostly stored
+// as the formula spells them, so the same bytes (compared four at a time) settle it first.
+inline bool sameName(const char* stored, size_t length, const std::string& name) {
+    if (length >= 4 && length <= 8 && load4(stored) == load4(name.data()) &&
+        load4(stored + length - 4) == load4(name.data() + length - 4))
+        return true;
+    return sameItemName(std::string_view(stored, length), name);
+}
+
+}  // namespace
 
 struct SelectionPlan::Walk {
     const uint8_t* bytes;
@@ -127,8 +153,7 @@ bool SelectionPlan::walkTo(int item, Walk& walk) const {
         }
         for (uint32_t names = byLength_[e.nameLength] & ~found; names; names &= names - 1) {
             const int i = __builtin_ctz(names);
-            const std::string& name = names_[static_cast<size_t>(i)];
-            if (!sameItemName(std::string_view(e.name, e.nameLength), name)) continue;
+            if (!sameName(e.name, e.nameLength, names_[static_cast<size_t>(i)])) continue;
             walk.values[i] = e.value;
             walk.lengths[i] = e.valueLength;
             found |= 1u << i;
@@ -158,41 +183,50 @@ SelectionPlan::Answer SelectionPlan::logic(const Node& node, Walk& walk) const {
     return acc;
 }
 
-[[gnu::always_inline]] inline SelectionPlan::Answer SelectionPlan::compare(const Node& node, Walk& walk) const {
-    // Each operand as the evaluator reads it: a literal, a stored text or number, or the empty
-    // text for an item the note does not have.
-    ValueType type[2];
-    std::string_view text[2];
-    double number[2] = {0, 0};
-    const Operand* operands[2] = {&node.a, &node.b};
-    for (int s = 0; s < 2; ++s) {
-        const Operand& o = *operands[s];
-        if (o.item < 0) {
-            type[s] = o.type;
-            text[s] = o.text;
-            number[s] = o.number;
-            continue;
-        }
-        const uint8_t* value = nullptr;
-        DWORD length = 0;
-        if (!find(o.item, walk, &value, &length)) {
-            type[s] = ValueType::Text;
-            continue;
-        }
-        const WORD stored = readWord(value);
-        if (stored == TYPE_TEXT && length - 2 <= kMaxTextLength) {
-            type[s] = ValueType::Text;
-            text[s] = std::string_view(reinterpret_cast<const char*>(value) + 2, length - 2);
-        } else if (stored == TYPE_NUMBER && length == 10) {
-            type[s] = ValueType::Number;
-            std::memcpy(&number[s], value + 2, 8);
-        } else {
-            return Answer::Unknown;
-        }
+// One side of a comparison as the evaluator reads it: a literal, a stored text or number, or
+// the empty text for an item the note does not have. False for an item the plan cannot read.
+[[gnu::always_inline]] inline bool SelectionPlan::read(const Operand& o, Walk& walk, Side* side) const {
+    if (o.item < 0) {
+        side->type = o.type;
+        side->text = o.text;
+        side->number = o.number;
+        return true;
     }
-    if (type[0] != type[1]) return Answer::Unknown;  // the evaluator fails on it
-    const bool holds = type[0] == ValueType::Text ? textComparisonHolds(node.op, text[0], text[1])
-                                                  : numberComparisonHolds(node.op, number[0], number[1]);
+    const uint8_t* value = nullptr;
+    DWORD length = 0;
+    if (!find(o.item, walk, &value, &length)) {
+        side->type = ValueType::Text;
+        side->text = std::string_view();
+        return true;
+    }
+    const WORD stored = readWord(value);
+    if (stored == TYPE_TEXT && length - 2 <= kMaxTextLength) {
+        side->type = ValueType::Text;
+        side->text = std::string_view(reinterpret_cast<const char*>(value) + 2, length - 2);
+        return true;
+    }
+    if (stored == TYPE_NUMBER && length == 10) {
+        side->type = ValueType::Number;
+        std::memcpy(&side->number, value + 2, 8);
+        return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline SelectionPlan::Answer SelectionPlan::compare(const Node& node, Walk& walk) const {
+    Side a, b;
+    if (!read(node.a, walk, &a)) return Answer::Unknown;
+    if (node.b.item < 0) {
+        // An item against a constant: the constant as it stands.
+        if (a.type != node.b.type) return Answer::Unknown;  // the evaluator fails on it
+        const bool holds = a.type == ValueType::Text ? textComparisonHolds(node.op, a.text, node.b.text)
+                                                     : numberComparisonHolds(node.op, a.number, node.b.number);
+        return holds ? Answer::Match : Answer::NoMatch;
+    }
+    if (!read(node.b, walk, &b)) return Answer::Unknown;
+    if (a.type != b.type) return Answer::Unknown;
+    const bool holds = a.type == ValueType::Text ? textComparisonHolds(node.op, a.text, b.text)
+                                                 : numberComparisonHolds(node.op, a.number, b.number);
     return holds ? Answer::Match : Answer::NoMatch;
 }
 

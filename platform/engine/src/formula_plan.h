@@ -48,12 +48,18 @@ private:
         std::vector<uint16_t> kids;   // & and |: their operands' nodes
     };
     struct Walk;  // the items of the note being answered, found as they are asked for
+    struct Side {
+        ValueType type;
+        std::string_view text;
+        double number;
+    };
 
     bool add(const formula::Node& n, size_t* index);
     bool operand(const formula::Node& n, Operand* out);
     Answer answer(size_t index, Walk& walk) const;
     Answer logic(const Node& node, Walk& walk) const;
     Answer compare(const Node& node, Walk& walk) const;
+    bool read(const Operand& o, Walk& walk, Side* side) const;
     bool find(int item, Walk& walk, const uint8_t** value, DWORD* length) const;
     bool walkTo(int item, Walk& walk) const;
 
