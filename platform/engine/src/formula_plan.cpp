@@ -111,7 +111,6 @@ struct SelectionPlan::Walk {
     size_t at = 0;
     DWORD left = 0;  // items not read yet
     bool stamped = false;
-    bool started = false;
     uint32_t found = 0;  // bit i: values[i] and lengths[i] hold names_[i]'s first item
     const uint8_t* values[kMaxNames];
     DWORD lengths[kMaxNames];
@@ -121,6 +120,7 @@ SelectionPlan::Answer SelectionPlan::run(const uint8_t* bytes, size_t size) cons
     Walk walk;
     walk.bytes = bytes;
     walk.size = size;
+    if (size == 0 || !readStoredStart(bytes, size, &walk.left, &walk.at, &walk.stamped)) walk.left = 0;
     const Node& root = nodes_[0];
     return root.kind == Kind::Compare ? compare(root, walk) : logic(root, walk);
 }
@@ -134,11 +134,6 @@ inline bool SelectionPlan::find(int item, Walk& walk, const uint8_t** value, DWO
 
 // Reads on until the item's name comes; every name of the plan met on the way is kept.
 bool SelectionPlan::walkTo(int item, Walk& walk) const {
-    if (!walk.started) {
-        walk.started = true;
-        if (walk.size == 0 || !readStoredStart(walk.bytes, walk.size, &walk.left, &walk.at, &walk.stamped))
-            walk.left = 0;
-    }
     const uint8_t* const bytes = walk.bytes;
     const size_t size = walk.size;
     size_t at = walk.at;

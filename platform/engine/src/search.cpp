@@ -212,11 +212,11 @@ public:
     }
 
 private:
-    // Runs the formula on the note's items: checked first (parseItems), or unchecked, looked up
-    // as the formula reads them. A failure that concerns this note only (its values, damaged
+    // Runs the formula on the note's items (as its plan, where the plan answers): checked first
+    // (parseItems), or unchecked, looked up as the formula reads them. A failure that concerns this note only (its values, damaged
     // items) goes to the outcome; one that ends the search is returned.
-    STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid, int64_t modified,
-                  Outcome* outcome) {
+    [[gnu::always_inline]] STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
+                                         int64_t modified, Outcome* outcome) {
         *outcome = Outcome();
         if (checked && (outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
         if (!s_.code) {
@@ -230,6 +230,12 @@ private:
                 return NOERROR;
             }
         }
+        return evaluate(bytes, size, checked, unid, modified, outcome);
+    }
+
+    // select's evaluator part: the formula run on the note's items.
+    [[gnu::noinline]] STATUS evaluate(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
+                                      int64_t modified, Outcome* outcome) {
         if (checked) context_.reset(&items_, unid, modified);
         else context_.resetStored(bytes, size, unid, modified);
         EvalResult& r = result_;
