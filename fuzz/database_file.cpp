@@ -121,16 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int matches = 0;
         EngDbSearch(db, NULLHANDLE, nullptr, SEARCH_SUMMARY | SEARCH_STUBS, NOTE_CLASS_ALL, nullptr, searched, &matches,
                     nullptr);
-        // A formula that reads items, for only the matching notes: the items it names are found
-        // in the stored bytes as it reads them.
-        static const char kSelection[] = "SELECT Form = \"Memo\" | @IsAvailable(Subject)";
-        MEMHANDLE code = NULLHANDLE;
-        DWORD codeLength = 0;
-        if (EngFormulaCompile(nullptr, 0, kSelection, sizeof kSelection - 1, &code, &codeLength, nullptr, nullptr,
-                              nullptr, nullptr, nullptr) == NOERROR) {
-            EngDbSearch(db, code, nullptr, SEARCH_SUMMARY | SEARCH_MATCHING, NOTE_CLASS_ALL, nullptr, searched,
-                        &matches, nullptr);
-            EngMemFree(code);
+        // Formulas that read items, for only the matching notes: the items they name are found
+        // in the stored bytes as they are read, by the evaluator and by a selection plan.
+        for (const char* selection : {"SELECT Form = \"Memo\" | @IsAvailable(Subject)",
+                                      "SELECT (Form = \"Memo\" | 2 > Amount) & Subject != \"x\""}) {
+            MEMHANDLE code = NULLHANDLE;
+            DWORD codeLength = 0;
+            if (EngFormulaCompile(nullptr, 0, selection, static_cast<WORD>(std::strlen(selection)), &code, &codeLength,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr) == NOERROR) {
+                EngDbSearch(db, code, nullptr, SEARCH_SUMMARY | SEARCH_MATCHING, NOTE_CLASS_ALL, nullptr, searched,
+                            &matches, nullptr);
+                EngMemFree(code);
+            }
         }
         DHANDLE unread = NULLHANDLE;
         if (EngDbGetUnreadTable(db, "CN=Ann/O=Acme", 13, TRUE, &unread) == NOERROR && unread) EngIdTableDestroy(unread);

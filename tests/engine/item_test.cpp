@@ -1,6 +1,7 @@
 // Items of a note: lookup, block IDs and value memory, text and text lists, stored layouts
 // that lie.
 #include "storage_fixture.h"
+#include "stored_items.h"
 
 #include <sqlite3.h>
 
@@ -12,25 +13,6 @@ std::string valueBytes(BLOCKID value, DWORD length) {
     EngMemUnlock(value.pool);
     return bytes;
 }
-
-// Stored items in the engine's layout: DWORD count, then {WORD flags, WORD name length,
-// DWORD value length, name, value} per item.
-std::string storedItems(const std::vector<std::pair<std::string, std::string>>& items) {
-    std::string s;
-    auto word = [&](unsigned v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
-    word(static_cast<unsigned>(items.size()));
-    word(0);
-    for (const auto& it : items) {
-        word(ITEM_SUMMARY);
-        word(static_cast<unsigned>(it.first.size()));
-        word(static_cast<unsigned>(it.second.size()));
-        word(0);
-        s += it.first + it.second;
-    }
-    return s;
-}
-
-std::string textValue(const std::string& t) { return std::string("\x00\x05", 2) + t; }
 
 }  // namespace
 

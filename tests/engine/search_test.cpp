@@ -91,6 +91,7 @@ TEST_F(EngineSearch, TheFormulaRunsOnEveryNoteOfTheClass) {
         {"SELECT @Contains(Subject; \"Lunch\") | @IsAvailable($TITLE)", NOTE_CLASS_FORM, "4m"},
         {"Form = \"Reply\"", NOTE_CLASS_DOCUMENT, "2 3m 5"},  // without SELECT a true result selects
         {"SELECT Subject * 2 = 4", NOTE_CLASS_DOCUMENT, "2f 3f 5f"},  // fails on each note alone
+        {"SELECT Form = \"Memo\" & Subject < 5", NOTE_CLASS_DOCUMENT, "2f 3 5f"},  // only where it compares
         {"SELECT Form = \"Memo\"", 0, ""},
     };
     for (const Case& c : cases) {
@@ -332,8 +333,8 @@ TEST_F(EngineSearch, OnlyTheMatchingNotesWhenAskedWithTheSameRecords) {
     }
 }
 
-// A row whose universal ID is damaged ends a search of its class, read either way; a search of
-// other classes passes over it.
+// A row whose universal ID is damaged ends a search of its class that hands it over or reads
+// the ID, read either way; a search of other classes passes over it.
 TEST_F(EngineSearch, ADamagedRowEndsOnlyASearchOfItsClass) {
     EngDbClose(db_);
     dbs_.clear();
@@ -348,6 +349,16 @@ TEST_F(EngineSearch, ADamagedRowEndsOnlyASearchOfItsClass) {
             EXPECT_EQ(search(documents, "SELECT Form = \"Memo\"", flags, NOTE_CLASS_DOCUMENT, since), 0);
             EXPECT_EQ(documents.seen, flags ? "2m 5m" : "2m 3 5m");
             EXPECT_EQ(search(everything, "SELECT Form = \"Memo\"", flags, NOTE_CLASS_ALL, since), ERR_CORRUPT);
+            // Only matching notes asked for: one that does not match is passed over, as one whose
+            // items are damaged is, unless the formula reads its universal ID.
+            Visits others, byId;
+            EXPECT_EQ(search(others, "SELECT Form = \"Reply\"", flags, NOTE_CLASS_ALL, since),
+                      flags ? NOERROR : ERR_CORRUPT);
+            if (flags) {
+                EXPECT_EQ(others.seen, "3m");
+            }
+            EXPECT_EQ(search(byId, "SELECT Form = \"Reply\" & @DocumentUniqueID != \"\"", flags, NOTE_CLASS_ALL, since),
+                      ERR_CORRUPT);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "encoding.h"
 #include "engine.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -153,6 +154,32 @@ inline int opLevel(Op op) {
     }
 }
 bool isUnaryOp(Op op);
+
+// Whether a comparison's outcome c (negative, zero, positive) satisfies the comparison operator.
+inline bool comparisonHolds(Op op, int c) {
+    switch (op) {
+    case Op::Eq: return c == 0;
+    case Op::Ne: return c != 0;
+    case Op::Lt: return c < 0;
+    case Op::Gt: return c > 0;
+    case Op::Le: return c <= 0;
+    case Op::Ge: return c >= 0;
+    default: return false;
+    }
+}
+
+// A comparison of one text with one text: texts of different lengths are unequal without
+// reading them.
+inline bool textComparisonHolds(Op op, std::string_view x, std::string_view y) {
+    if ((op == Op::Eq || op == Op::Ne) && x.size() != y.size()) return op == Op::Ne;
+    return comparisonHolds(op, x.compare(y));
+}
+
+// A comparison of one number with one number: only != holds when either is not a number.
+inline bool numberComparisonHolds(Op op, double x, double y) {
+    if (std::isnan(x) || std::isnan(y)) return op == Op::Ne;
+    return comparisonHolds(op, x < y ? -1 : (x > y ? 1 : 0));
+}
 
 enum class Fn : uint8_t {
     All = 1, True, False, If, IsAvailable, Contains, Begins, Ends, UpperCase, LowerCase, Trim,

@@ -456,38 +456,15 @@ private:
             } else {
                 c = ftime::compare(a.times[at(i, na)], b.times[at(i, nb)]);
             }
-            if (hits(op, c)) return true;
+            if (comparisonHolds(op, c)) return true;
         }
         return false;
     }
 
-    // compares for one text or one number on each side, the usual case of a selection:
-    // texts of different lengths are unequal without reading them.
+    // compares for one text or one number on each side, the usual case of a selection.
     static bool comparesOne(Op op, const Operand& a, const Operand& b) {
-        int c;
-        if (a.type == ValueType::Text) {
-            const std::string_view x = a.textAt(0), y = b.textAt(0);
-            if ((op == Op::Eq || op == Op::Ne) && x.size() != y.size()) return op == Op::Ne;
-            c = x.compare(y);
-        } else {
-            const double x = a.numberAt(0), y = b.numberAt(0);
-            if (std::isnan(x) || std::isnan(y)) return op == Op::Ne;
-            c = x < y ? -1 : (x > y ? 1 : 0);
-        }
-        return hits(op, c);
-    }
-
-    // Whether a comparison's outcome c (negative, zero, positive) satisfies op.
-    static bool hits(Op op, int c) {
-        switch (op) {
-        case Op::Eq: return c == 0;
-        case Op::Ne: return c != 0;
-        case Op::Lt: return c < 0;
-        case Op::Gt: return c > 0;
-        case Op::Le: return c <= 0;
-        case Op::Ge: return c >= 0;
-        default: return false;
-        }
+        if (a.type == ValueType::Text) return textComparisonHolds(op, a.textAt(0), b.textAt(0));
+        return numberComparisonHolds(op, a.numberAt(0), b.numberAt(0));
     }
 
     Value append(Value a, Value b) {

@@ -212,8 +212,11 @@ STATUS rebuild(MemBlock* b, const std::vector<DWORD>& ids) {
 
 STATUS insertId(MemBlock* b, DWORD id, bool* inserted) {
     *inserted = false;
-    if (contains(b, id)) return NOERROR;
     IDTABLE_HEADER h = header(b);
+    // An ID past the last run's (IDs added in ascending order, as a search adds its matches) is
+    // new and its run is the last: no lookup.
+    const bool pastLast = h.Count > 1 && h.AllRuns > 0 && uint64_t(id) > runAt(b, h.AllRuns - 1).last(h.Step);
+    if (!pastLast && contains(b, id)) return NOERROR;
     if (h.Count <= 1) {
         // The second ID decides the step of a table built one ID at a time.
         std::vector<DWORD> ids = decode(b);
@@ -224,7 +227,7 @@ STATUS insertId(MemBlock* b, DWORD id, bool* inserted) {
         return st;
     }
     const DWORD step = h.Step;
-    ptrdiff_t r = runBefore(b, h.AllRuns, id);
+    ptrdiff_t r = pastLast ? static_cast<ptrdiff_t>(h.AllRuns) - 1 : runBefore(b, h.AllRuns, id);
     STATUS st = NOERROR;
     if (r >= 0 && id < runAt(b, static_cast<size_t>(r)).last(step)) {
         // Inside a run but off its step: split it around the new ID.

@@ -13,11 +13,9 @@ namespace eng {
 namespace {
 
 constexpr WORD kValueMemoryType = 0x4000;
-constexpr size_t kMaxName = 255;
+constexpr size_t kMaxName = kMaxItemName;
 constexpr DWORD kMaxTextValue = 0xFFFF;
-// First DWORD of the stored form that carries change stamps (the older form starts with the
-// item count, which can never be this large).
-constexpr DWORD kStampedForm = 0xFFFFFFFEu;
+constexpr DWORD kStampedForm = kStoredStampedForm;
 
 }  // namespace
 
@@ -131,36 +129,18 @@ STATUS addItem(Note& note, std::string_view name, WORD flags, MEMHANDLE value, M
 }
 
 // Walks serialised items: calls visit(name, nameLength, flags, value, valueLength, stamp) for
-// each (stamp -1 when the form has none); false when the bytes do not add up. Without
-// checkNames, a name is not checked for zero bytes (a reader that only compares it).
+// each (stamp -1 when the form has none); false when the bytes do not add up or visit says stop.
 template <class Visit>
 bool walkStored(const uint8_t* bytes, size_t size, Visit visit, bool checkNames = true) {
     if (size == 0) return true;  // no items at all
-    if (!bytes || size < 4) return false;
-    size_t at = 4;
-    DWORD count = readDword(bytes);
-    bool stamped = count == kStampedForm;
-    if (stamped) {
-        if (size < 8) return false;
-        count = readDword(bytes + 4);
-        at = 8;
-    }
-    size_t fixed = stamped ? 16 : 8;
+    DWORD count = 0;
+    size_t at = 0;
+    bool stamped = false;
+    if (!readStoredStart(bytes, size, &count, &at, &stamped)) return false;
+    StoredEntry e;
     for (DWORD i = 0; i < count; ++i) {
-        if (size - at < fixed) return false;
-        WORD flags = readWord(bytes + at);
-        WORD nameLength = readWord(bytes + at + 2);
-        DWORD valueLength = readDword(bytes + at + 4);
-        int64_t stamp = -1;
-        if (stamped) stamp = static_cast<int64_t>(readQword(bytes + at + 8));
-        at += fixed;
-        if (nameLength == 0 || nameLength > kMaxName || valueLength < 2 || size - at < nameLength ||
-            size - at - nameLength < valueLength || (checkNames && std::memchr(bytes + at, 0, nameLength)))
-            return false;  // (a zero byte would cut the name where callers read it as text)
-        const char* name = reinterpret_cast<const char*>(bytes + at);
-        at += nameLength;
-        if (!visit(name, nameLength, flags, bytes + at, valueLength, stamp)) return false;
-        at += valueLength;
+        if (!readStoredEntry(bytes, size, &at, stamped, checkNames, &e)) return false;
+        if (!visit(e.name, e.nameLength, e.flags, e.value, e.valueLength, e.stamp)) return false;
     }
     return at == size;
 }

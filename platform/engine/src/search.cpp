@@ -4,6 +4,7 @@
 #include "acl.h"
 #include "files.h"
 #include "formula_note.h"
+#include "formula_plan.h"
 #include "storage.h"
 #include "summary.h"
 
@@ -37,10 +38,15 @@ bool endsSearch(STATUS st) {
 struct NoteSearch {
     const Code* code = nullptr;  // null: every note matches
     const Program* program = nullptr;
+    const formula::SelectionPlan* plan = nullptr;  // the program as a plan, where it makes one
     WORD flags = 0;
     WORD classMask = 0;
     int64_t since = INT64_MIN;
     WORD rowClasses = 0;  // nonzero: the query left the class to test; notes of none of these pass
+    bool readsUnid = false;  // the formula reads the universal ID (@DocumentUniqueID, @Created)
+    int argDeleted = -1;   // the test's argument with the stub mark, if it is given one
+    int argUnid = -1;      // the test's argument with the universal ID, if it is given one
+    int argModified = -1;  // the test's argument with the change stamp, if it is given one
     DBSEARCHPROC callback = nullptr;
     void* context = nullptr;
 };
@@ -76,28 +82,22 @@ STATUS matchOf(const Stmt& q, SEARCH_MATCH* m, int64_t* modified) {
     return NOERROR;
 }
 
-// Whether the row at the query's row has this universal ID (which no other note has).
-bool sameUnid(const Stmt& q, const UNIVERSALNOTEID& unid) {
-    UNIVERSALNOTEID row;
-    return readUnid(q, kRowColumn + kNoteRowUnid, &row) == NOERROR && std::memcmp(&row, &unid, sizeof row) == 0;
-}
-
 // What the formula made of a note: its match flags and its failure on that note.
 struct Outcome {
     BYTE flags = 0;
     STATUS failure = NOERROR;
 };
 
-// The arguments of the SQL function that tests a row inside the query (rowTest below); the
-// change stamp only for a formula that reads it (@Modified).
-#define ROW_TEST_ARGUMENTS "class, deleted, items, unid"
-#define ROW_TEST_MODIFIED ", modified"
+// The arguments of the SQL function that tests a row inside the query (rowTest below): the
+// row's class, items and note ID; then its stub mark only when stubs are asked for (otherwise
+// visit passes over stubs, which carry no items), the universal ID only for a formula that reads
+// it (@DocumentUniqueID, @Created) and the change stamp only for one that reads it (@Modified).
+#define ROW_TEST_ARGUMENTS "class, items, id"
 constexpr int kArgClass = 0;
-constexpr int kArgDeleted = 1;
-constexpr int kArgItems = 2;
-constexpr int kArgUnid = 3;
-constexpr int kArgModified = 4;
-constexpr int kRowTestArguments = 4;  // without the change stamp
+constexpr int kArgItems = 1;
+constexpr int kArgId = 2;
+constexpr int kRowTestArguments = 3;  // without the optional ones
+constexpr int kIdColumn = kRowColumn + kNoteRowId;
 
 // The visits of a search's notes, one after the other: the formula on the note's stored items
 // read in place, the summary, the callback. The buffers serve note after note.
@@ -118,23 +118,32 @@ public:
         tested_ = false;
         *keep = false;
         if (s_.rowClasses && !(sqlite3_value_int64(argv[kArgClass]) & s_.rowClasses)) return NOERROR;
-        if (sqlite3_value_int64(argv[kArgDeleted]) != 0) {
-            *keep = (s_.flags & SEARCH_STUBS) != 0;
-            return NOERROR;
-        }
         *keep = true;
-        if (sqlite3_value_bytes(argv[kArgUnid]) != sizeof testedUnid_) return NOERROR;  // visit reports the damage
-        const void* unidBytes = sqlite3_value_blob(argv[kArgUnid]);
-        if (!unidBytes) return ERR_MEMORY;
-        std::memcpy(&testedUnid_, unidBytes, sizeof testedUnid_);
+        const bool knowsStubs = s_.argDeleted >= 0 && s_.argDeleted < argc;
+        if (knowsStubs && sqlite3_value_int64(argv[s_.argDeleted]) != 0) return NOERROR;  // a stub, asked for
+        UNIVERSALNOTEID unid{};
+        if (s_.argUnid >= 0 && s_.argUnid < argc) {
+            if (sqlite3_value_bytes(argv[s_.argUnid]) != sizeof unid) return NOERROR;  // visit reports the damage
+            const void* unidBytes = sqlite3_value_blob(argv[s_.argUnid]);
+            if (!unidBytes) return ERR_MEMORY;
+            std::memcpy(&unid, unidBytes, sizeof unid);
+        }
+        testedId_ = sqlite3_value_int64(argv[kArgId]);
         const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[kArgItems]));
         const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[kArgItems]));
         if (!items && size) return ERR_MEMORY;
+        if (!knowsStubs && size == 0) return NOERROR;  // a stub, or a note without items: visit decides
         // A note that does not match is not handed over, nor is one that fails: with
         // SEARCH_MATCHING the items are checked only for a note that matches (visit).
         const bool checked = !(s_.flags & SEARCH_MATCHING);
-        const int64_t modified = argc > kArgModified ? sqlite3_value_int64(argv[kArgModified]) : 0;
-        if (STATUS st = select(items, size, checked, testedUnid_, modified, &outcome_)) return st;
+        const int64_t modified =
+            s_.argModified >= 0 && s_.argModified < argc ? sqlite3_value_int64(argv[s_.argModified]) : 0;
+        if (STATUS st = select(items, size, checked, unid, modified, &outcome_)) {
+            // What the formula made of the items ends the search only for a note, not for a
+            // stub: visit knows which this row is and runs it again.
+            if (!knowsStubs && st != ERR_MEMORY) return NOERROR;
+            return st;
+        }
         tested_ = true;
         *keep = (outcome_.flags & SEARCH_MATCH_MATCHES) || !(s_.flags & SEARCH_MATCHING);
         return NOERROR;
@@ -152,7 +161,7 @@ public:
         Outcome outcome;
         bool parsed = false;  // items_ holds this row's items
         if (!stub) {
-            if (tested_ && sameUnid(q, testedUnid_)) {
+            if (tested_ && q.integer(kIdColumn) == testedId_) {
                 outcome = outcome_;
                 if (s_.flags & SEARCH_MATCHING) {
                     // Matched on items read unchecked: a note whose items do not hold up fails.
@@ -162,8 +171,12 @@ public:
                     parsed = true;
                 }
             } else {
-                UNIVERSALNOTEID unid;
-                if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
+                // The universal ID only for a formula that reads it: a note handed over has its
+                // ID read with the rest of its row (matchOf).
+                UNIVERSALNOTEID unid{};
+                if (s_.readsUnid) {
+                    if (STATUS st = readUnid(q, kRowColumn + kNoteRowUnid, &unid)) return st;
+                }
                 size_t size = 0;
                 const uint8_t* items = q.blob(kItemsColumn, &size);
                 if (STATUS st = select(items, size, true, unid, q.integer(kRowColumn + kNoteRowModified), &outcome))
@@ -199,22 +212,32 @@ public:
     }
 
 private:
-    // Runs the formula on the note's items: checked first (parseItems), or unchecked, looked up
-    // as the formula reads them. A failure that concerns this note only (its values, damaged
+    // Runs the formula on the note's items (as its plan, where the plan answers): checked first
+    // (parseItems), or unchecked, looked up as the formula reads them. A failure that concerns this note only (its values, damaged
     // items) goes to the outcome; one that ends the search is returned.
-    STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid, int64_t modified,
-                  Outcome* outcome) {
+    [[gnu::always_inline]] STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
+                                         int64_t modified, Outcome* outcome) {
         *outcome = Outcome();
-        if (checked) {
-            if ((outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
-            context_.reset(&items_, unid, modified);
-        } else {
-            context_.resetStored(bytes, size, unid, modified);
-        }
+        if (checked && (outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
         if (!s_.code) {
             outcome->flags = SEARCH_MATCH_MATCHES;
             return NOERROR;
         }
+        if (s_.plan) {
+            const auto answer = s_.plan->run(bytes, size);
+            if (answer != formula::SelectionPlan::Answer::Unknown) {
+                if (answer == formula::SelectionPlan::Answer::Match) outcome->flags = SEARCH_MATCH_MATCHES;
+                return NOERROR;
+            }
+        }
+        return evaluate(bytes, size, checked, unid, modified, outcome);
+    }
+
+    // select's evaluator part: the formula run on the note's items.
+    [[gnu::noinline]] STATUS evaluate(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
+                                      int64_t modified, Outcome* outcome) {
+        if (checked) context_.reset(&items_, unid, modified);
+        else context_.resetStored(bytes, size, unid, modified);
         EvalResult& r = result_;
         outcome->failure = formula::evaluate(*s_.program, context_, &r);
         if (endsSearch(outcome->failure)) return outcome->failure;
@@ -253,8 +276,8 @@ private:
 
     const NoteSearch& s_;
     STATUS stopped_ = NOERROR;
-    bool tested_ = false;  // the test saw the note of testedUnid_ last, its outcome in outcome_
-    UNIVERSALNOTEID testedUnid_{};
+    bool tested_ = false;  // the test saw the note of testedId_ last, its outcome in outcome_
+    int64_t testedId_ = 0;
     Outcome outcome_;
     ItemsContext context_;
     std::vector<ItemRef> items_;
@@ -298,14 +321,28 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
     const WORD classes = s.classMask & NOTE_CLASS_ALL;
     if (classes == 0) return NOERROR;
     NoteSearch search = s;
+    search.readsUnid =
+        s.program && (s.program->calls(formula::Fn::DocumentUniqueID) || s.program->calls(formula::Fn::Created));
     NoteVisits visits(search);
     std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE ";
     if (s.since == INT64_MIN) {
         // Every row, in the order of the table (the note IDs): the formula runs in the query.
         search.rowClasses = classes;
-        const bool readsModified = s.program && s.program->calls(formula::Fn::Modified);
-        sql += readsModified ? "eng_search_row(" ROW_TEST_ARGUMENTS ROW_TEST_MODIFIED ")"
-                             : "eng_search_row(" ROW_TEST_ARGUMENTS ")";
+        int next = kRowTestArguments;
+        sql += "eng_search_row(" ROW_TEST_ARGUMENTS;
+        if (s.flags & SEARCH_STUBS) {
+            search.argDeleted = next++;
+            sql += ", deleted";
+        }
+        if (search.readsUnid) {
+            search.argUnid = next++;
+            sql += ", unid";
+        }
+        if (s.program && s.program->calls(formula::Fn::Modified)) {
+            search.argModified = next++;
+            sql += ", modified";
+        }
+        sql += ")";
     } else {
         // The changed notes, found through their index and sorted: the test would run on each
         // before the first is handed over, so the formula runs on each row handed over. A term of
@@ -429,6 +466,7 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
     if (d->directory) return ERR_DIRECTORY;
     eng::formula::Code code;
     eng::formula::Program program;
+    eng::formula::SelectionPlan plan;
     eng::NoteSearch s;
     if (formula != NULLHANDLE) {
         eng::MemBlock* block = eng::findMem(formula);
@@ -436,6 +474,7 @@ STATUS EngDbSearch(DBHANDLE db, MEMHANDLE formula, const char* viewTitle, WORD s
         if ((st = eng::formula::parseCode(block->data, block->size, &code, &program))) return st;
         s.code = &code;
         s.program = &program;
+        if (plan.make(program)) s.plan = &plan;
     }
     s.flags = searchFlags;
     if ((st = eng::readableClasses(*d, &classMask))) return st;

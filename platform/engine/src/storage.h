@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "sql.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,6 +122,7 @@ constexpr int kNoteRowColumns = 10;
 // for a universal ID that is not one).
 STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
 // Where some of the note row's columns stand among them, for a reader that needs only those.
+constexpr int kNoteRowId = 0;
 constexpr int kNoteRowUnid = 1;
 constexpr int kNoteRowClass = 4;
 constexpr int kNoteRowModified = 5;
@@ -291,6 +293,60 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 // false when there is none before the bytes stop adding up. For a reader that checks the whole
 // blob (parseItems) before it relies on what it found.
 bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
+// Reading serialised items one at a time, for the walks over them: the layout is a DWORD
+// count (or kStoredStampedForm and then the count), then per item {WORD flags, WORD name
+// length, DWORD value length, [QWORD change stamp in the stamped form,] name, value}.
+constexpr size_t kMaxItemName = 255;
+// First DWORD of the stored form that carries change stamps (the older form starts with the
+// item count, which can never be this large).
+constexpr DWORD kStoredStampedForm = 0xFFFFFFFEu;
+
+// The item count of serialised items and where the first item begins; false when the bytes are
+// too short to hold them.
+inline bool readStoredStart(const uint8_t* bytes, size_t size, DWORD* count, size_t* at, bool* stamped) {
+    if (!bytes || size < 4) return false;
+    *at = 4;
+    *count = readDword(bytes);
+    *stamped = *count == kStoredStampedForm;
+    if (*stamped) {
+        if (size < 8) return false;
+        *count = readDword(bytes + 4);
+        *at = 8;
+    }
+    return true;
+}
+
+// One serialised item as its header gives it.
+struct StoredEntry {
+    const char* name;
+    WORD nameLength;
+    WORD flags;
+    const uint8_t* value;
+    DWORD valueLength;
+    int64_t stamp;  // -1 when the form has none
+};
+
+// Reads the item at *at and moves past it; false when the bytes do not add up. Without
+// checkNames, a name is not checked for zero bytes (a reader that only compares it).
+[[gnu::always_inline]] inline bool readStoredEntry(const uint8_t* bytes, size_t size, size_t* at, bool stamped,
+                                                   bool checkNames, StoredEntry* e) {
+    const size_t fixed = stamped ? 16 : 8;
+    size_t pos = *at;
+    if (size - pos < fixed) return false;
+    e->flags = readWord(bytes + pos);
+    e->nameLength = readWord(bytes + pos + 2);
+    e->valueLength = readDword(bytes + pos + 4);
+    e->stamp = stamped ? static_cast<int64_t>(readQword(bytes + pos + 8)) : -1;
+    pos += fixed;
+    if (e->nameLength == 0 || e->nameLength > kMaxItemName || e->valueLength < 2 || size - pos < e->nameLength ||
+        size - pos - e->nameLength < e->valueLength || (checkNames && std::memchr(bytes + pos, 0, e->nameLength)))
+        return false;  // (a zero byte would cut the name where callers read it as text)
+    e->name = reinterpret_cast<const char*>(bytes + pos);
+    e->value = bytes + pos + e->nameLength;
+    *at = pos + e->nameLength + e->valueLength;
+    return true;
+}
+
 // Checks the layout of a value whose type the engine knows (numbers, times, text lists, note
 // references, note links): ERR_CORRUPT when a count or length does not fit.
 STATUS checkValue(const uint8_t* value, DWORD length);
