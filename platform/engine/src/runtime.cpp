@@ -220,22 +220,30 @@ Kind handleKind(DHANDLE handle) {
     return s ? s->kind : Kind::None;
 }
 
-std::unique_ptr<Object> releaseHandle(DHANDLE handle, Kind kind) {
-    Slot* s = slotOf(handle);
-    if (!s || s->kind != kind) return nullptr;
-    std::unique_ptr<Object> object = std::move(s->object);
-    s->kind = Kind::None;
-    s->generation = static_cast<uint8_t>(s->generation + 1 == 0 ? 1 : s->generation + 1);
+namespace {
+// Empties a live slot: its handle is dead from here on; the object goes to the caller.
+std::unique_ptr<Object> emptySlot(Slot& s, DHANDLE handle) {
+    std::unique_ptr<Object> object = std::move(s.object);
+    s.kind = Kind::None;
+    s.generation = static_cast<uint8_t>(s.generation + 1 == 0 ? 1 : s.generation + 1);
     Table& t = table();
     t.free.push_back(handle & kIndexMask);
     --t.live;
     return object;
 }
+}  // namespace
+
+std::unique_ptr<Object> releaseHandle(DHANDLE handle, Kind kind) {
+    Slot* s = slotOf(handle);
+    if (!s || s->kind != kind) return nullptr;
+    return emptySlot(*s, handle);
+}
 
 bool removeHandle(DHANDLE handle) {
     Slot* s = slotOf(handle);
     if (!s) return false;
-    std::unique_ptr<Object> object = releaseHandle(handle, s->kind);
+    // The object is destroyed after its slot is emptied: its destructor may free handles.
+    std::unique_ptr<Object> object = emptySlot(*s, handle);
     object.reset();
     return true;
 }
