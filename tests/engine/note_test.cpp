@@ -618,3 +618,46 @@ TEST_F(EngineNotes, AnOpenAfterTheInformationSeesEveryCommitInBetween) {
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+// The information of a note reads its items along only when they are small enough to keep for
+// an open; larger ones stay on disk. Either way the information is right, and the open that
+// follows gives every item whole.
+TEST_F(EngineNotes, TheInformationLeavesLargeItemsOnDisk) {
+    DBHANDLE db = makeDb("large.qsf");
+    struct Case {
+        const char* what;
+        int items;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"small", 1, 100},
+        {"just under the kept size", 1, 15000},
+        {"just over the kept size", 2, 9000},
+        {"four megabytes", 64, 64000},
+    };
+    std::vector<char> buffer(0x10000);
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::string>> texts;
+        for (int i = 0; i < c.items; ++i)
+            texts.emplace_back("Part" + std::to_string(i), std::string(c.length, static_cast<char>('a' + i % 26)));
+        const NOTEID id = saveNote(db, NOTE_CLASS_FORM, texts);
+
+        const sqlite3_int64 before = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        WORD cls = 0;
+        TIMEDATE modified{};
+        EXPECT_EQ(EngNoteGetInfoById(db, id, nullptr, &modified, &cls), 0) << c.what;
+        EXPECT_EQ(cls, NOTE_CLASS_FORM) << c.what;
+        EXPECT_NE(modified.Innards[0] | modified.Innards[1], 0u) << c.what;
+        if (c.items * c.length > (1u << 20)) {
+            EXPECT_LT(sqlite3_memory_highwater(0) - before, 1 << 20) << c.what << ": the items were read";
+        }
+
+        NOTEHANDLE n = open(db, id);
+        for (int i = 0; i < c.items; ++i) {
+            const std::string name = "Part" + std::to_string(i);
+            const WORD length = EngItemGetText(n, name.c_str(), buffer.data(), static_cast<WORD>(buffer.size() - 1));
+            EXPECT_EQ(std::string(buffer.data(), length), texts[static_cast<size_t>(i)].second) << c.what << " " << name;
+        }
+    }
+}

@@ -23,12 +23,27 @@ STATUS rowById(DbFile& file, NOTEID id, NoteRow* row) {
 }
 
 // Items up to this size (16 KiB) come along when a row is read for its information, for an
-// open that follows; larger ones are left on disk (the query reads their length only). Written
-// into the query's text, so that no call binds it.
-#define RECENT_ITEMS_MAX "16384"
+// open that follows; larger ones are left on disk.
+constexpr int kRecentItemsMax = 16384;
+
+// Lowers the connection's length limit while a query steps: a value over it fails the step with
+// SQLITE_TOOBIG from its stored length, before SQLite reads it (overflow pages included) or
+// copies it. A test of length() in the query would copy every small value once more.
+class LengthLimit {
+public:
+    LengthLimit(sqlite3* sql, int limit) : sql_(sql), saved_(sqlite3_limit(sql, SQLITE_LIMIT_LENGTH, limit)) {}
+    ~LengthLimit() { sqlite3_limit(sql_, SQLITE_LIMIT_LENGTH, saved_); }
+    LengthLimit(const LengthLimit&) = delete;
+    LengthLimit& operator=(const LengthLimit&) = delete;
+
+private:
+    sqlite3* sql_;
+    int saved_;
+};
 
 // The row of a note ID for its information (EngNoteGetInfoById): kept with its small items in
-// the file's recent row, with the data version it was read in.
+// the file's recent row, with the data version it was read in. A row whose items are over the
+// limit is read again without them.
 STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     RecentRow& recent = file.recent;
     recent.valid = false;
@@ -37,10 +52,16 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     // own read transaction tells it (another statement under way keeps an older state).
     WalHeader before;
     const bool ownRead = file.idle() && file.walHeader(&before);
-    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", CASE WHEN length(items) <= " RECENT_ITEMS_MAX
-                 " THEN items END FROM notes WHERE id = ?1");
+    Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE id = ?1");
     q.bind(1, id);
-    if (STATUS st = q.row(ERR_NOTE_NOT_FOUND)) return st;
+    int rc;
+    {
+        LengthLimit limit(file.sql, kRecentItemsMax);
+        rc = q.step();
+    }
+    if (rc == SQLITE_TOOBIG) return rowById(file, id, row);
+    if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
     if (STATUS st = readNoteRow(q, row)) return st;
     // The version is read while the query holds its read transaction: it is the version of what
     // the query read. Inside a transaction of the engine's own connection the version does not
