@@ -2,6 +2,7 @@
 // modified-note queries, and what a crash leaves behind.
 #include "storage_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
@@ -410,6 +411,45 @@ TEST_F(EngineNotes, ModifiedNotesSinceATime) {
     EngIdTableDestroy(table);
     EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_FORM, until, nullptr, &table), ERR_NO_MODIFIED_NOTES);
     EXPECT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_FORM, next, nullptr, &table), ERR_NO_MODIFIED_NOTES);
+
+    // The minimum time and starts just before, at and just after each note's last change list
+    // exactly the notes changed since (a start before 1970 takes every note in one read).
+    // Every note changed today (the clock is pinned), found through the index of modified times.
+    const WORD everything = NOTE_CLASS_ALL | NOTE_CLASS_WITH_STUBS;
+    const TIMEDATE today{{0, engineTime(kClock).Innards[1]}};
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, everything, today, nullptr, &table), 0);
+    const std::vector<DWORD> all = ids(table);
+    EngIdTableDestroy(table);
+    auto order = [](const TIMEDATE& t) { return (uint64_t{t.Innards[1] & 0xFFFFFFu} << 32) | t.Innards[0]; };
+    std::vector<TIMEDATE> changed;
+    for (DWORD id : all) {
+        TIMEDATE m{};
+        EngNoteGetInfoById(db, id, nullptr, &m, nullptr);
+        changed.push_back(m);
+    }
+    std::vector<TIMEDATE> starts{kMin};
+    for (const TIMEDATE& change : changed) {
+        for (int offset : {-1, 0, 1}) {
+            starts.push_back(change);
+            starts.back().Innards[0] += static_cast<DWORD>(offset);
+        }
+    }
+    for (const TIMEDATE& since : starts) {
+        std::vector<DWORD> expected;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (order(changed[i]) >= order(since)) expected.push_back(all[i]);
+        std::sort(expected.begin(), expected.end());
+        const STATUS st = EngDbGetModifiedNoteIds(db, everything, since, nullptr, &table);
+        if (expected.empty()) {
+            EXPECT_EQ(st, ERR_NO_MODIFIED_NOTES);
+            continue;
+        }
+        ASSERT_EQ(st, 0);
+        std::vector<DWORD> got = ids(table);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << since.Innards[0];
+        EngIdTableDestroy(table);
+    }
 
     // A date-only or wildcard start counts from that day's start or lists everything.
     TIMEDATE dateOnly{{0xFFFFFFFFu, engineTime(kClock).Innards[1]}}, wildcard{{0xFFFFFFFFu, 0xFFFFFFFFu}};

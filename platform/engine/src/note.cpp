@@ -736,9 +736,19 @@ STATUS EngDbGetModifiedNoteIds(DBHANDLE db, WORD classMask, TIMEDATE since, TIME
     if ((st = tx.status())) return st;
     std::vector<DWORD> ids;
     {
-        eng::Stmt q(file, "SELECT id, class, deleted FROM notes WHERE modified >= ?1");
+        // A start at or before the first change of any note takes every note: the table is read
+        // in order then, rather than each note looked up from the index of modified times. Only
+        // a start before 1970 (the minimum time, a wildcard) asks for the first change.
+        const int64_t bound = eng::sinceBound(since);
+        int64_t first = INT64_MIN;
+        if (bound <= 0 &&
+            (st = eng::Stmt(file, "SELECT min(modified) FROM notes").integerRow(INT64_MAX, &first)))
+            return st;
+        const bool all = bound <= first;
+        eng::Stmt q(file, all ? "SELECT id, class, deleted FROM notes"
+                              : "SELECT id, class, deleted FROM notes WHERE modified >= ?1");
         if ((st = q.status())) return st;
-        q.bind(1, eng::sinceBound(since));
+        if (!all) q.bind(1, bound);
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
             auto noteClass = static_cast<WORD>(q.integer(1));
