@@ -73,8 +73,13 @@ constexpr std::size_t kSlabHead = 64;  // the slab's own fields, then its blocks
 struct Slab {
     std::uint32_t SizeClass;
     std::uint32_t BlockBytes;
+    // 2^64 / BlockBytes rounded up: an offset below 2^32 is a multiple of BlockBytes exactly when
+    // offset * BlockInverse (mod 2^64) is below BlockInverse. A multiplication in place of a
+    // division on every free and every heap check.
+    std::uint64_t BlockInverse;
 };
 static_assert(sizeof(Slab) <= kSlabHead, "slab head fits");
+static_assert(kSlabBytes <= (std::size_t{1} << 32), "offsets in a slab fit 32 bits");
 
 // One bit per 64 KiB of a 48-bit address space, in leaves of 2^16 bits made on first use; read
 // without a lock (a slab's bit is set before any of its blocks is handed out, and never cleared).
@@ -101,7 +106,9 @@ BlockHeader* slabBlockOf(const void* p) {
     if (!isSlab(base)) return nullptr;
     const auto* slab = reinterpret_cast<const Slab*>(base);
     const std::uintptr_t first = base + kSlabHead + sizeof(BlockHeader);
-    if (address < first || (address - first) % slab->BlockBytes != 0) return nullptr;
+    if (address < first) return nullptr;
+    const auto offset = static_cast<std::uint64_t>(address - first);  // below kSlabBytes
+    if (offset * slab->BlockInverse >= slab->BlockInverse) return nullptr;
     return reinterpret_cast<BlockHeader*>(address - sizeof(BlockHeader));
 }
 
@@ -118,6 +125,7 @@ Slab* makeSlab(std::uint32_t sizeClass) {
     auto* slab = static_cast<Slab*>(memory);
     slab->SizeClass = sizeClass;
     slab->BlockBytes = static_cast<std::uint32_t>(classBytes(sizeClass));
+    slab->BlockInverse = ~std::uint64_t{0} / slab->BlockBytes + 1;
     std::lock_guard<std::mutex> guard(g_slabLock);
     std::atomic<std::atomic<std::uint64_t>*>& root = g_slabMap[index >> kLeafBits];
     std::atomic<std::uint64_t>* leaf = root.load(std::memory_order_acquire);

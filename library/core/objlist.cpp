@@ -218,6 +218,15 @@ unsigned long WYObjectList::AddObject(WYPendrelClass* object) {
     return 0;
 }
 
+unsigned long WYObjectList::AddNewObject(WYPendrelClass* object) {
+    if (!object) return WYCheckStatus(WYERR_NULL_POINTER);
+    if (object->ListNode()) return WYCheckStatus(WYERR_ALREADY_IN_LIST);
+    auto* element = NewElement(object, 0);
+    if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
+    AddElement(element);
+    return 0;
+}
+
 void WYObjectList::DeleteAllObjects() {
     while (Last) {
         WYElement* element = Last;

@@ -238,6 +238,8 @@ public:
     WYCLASSID GetClassID() const override;
 
     virtual unsigned long AddObject(WYPendrelClass* object);
+    // AddObject for an object its caller has just made with new: the heap check is left out.
+    unsigned long AddNewObject(WYPendrelClass* object);
     void DeleteAllObjects();
     unsigned long DeleteObject(WYPendrelClass* object);
     unsigned long RemoveObject(WYPendrelClass* object);

@@ -347,7 +347,7 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
     DropItemIndex();
     unsigned long status;
     try {
-        status = ItemBodies.AddObject(body);
+        status = ItemBodies.AddNewObject(body);  // every item body is made with new
     } catch (unsigned long thrown) {
         status = thrown;
     }

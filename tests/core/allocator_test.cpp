@@ -176,3 +176,22 @@ TEST(Allocator, APointerIntoABlockIsForeign) {
         WYDelete(block);
     }
 }
+
+TEST(Allocator, OnlyTheStartOfEverySmallBlockIsABlock) {
+    // Every small size class: each 16-byte step inside a block and its header up to the next
+    // block's object is foreign; the starts of the blocks side by side are blocks.
+    std::vector<unsigned int> sizes;
+    for (unsigned int size = 1; size < 512; size += 15) sizes.push_back(size);
+    sizes.push_back(512);
+    for (const unsigned int size : sizes) {
+        const unsigned int step = (size + 15) / 16 * 16 + 32;  // object and header of the next block
+        std::vector<char*> blocks;
+        for (int i = 0; i < 40; ++i) blocks.push_back(static_cast<char*>(WYNew(size)));
+        for (char* block : blocks) {
+            ASSERT_TRUE(wy::IsLibraryBlock(block)) << size;
+            for (unsigned int offset = 16; offset < step; offset += 16)
+                ASSERT_FALSE(wy::IsLibraryBlock(block + offset)) << size << " + " << offset;
+        }
+        for (char* block : blocks) WYDelete(block);
+    }
+}
