@@ -210,12 +210,9 @@ void WYObjectList::DisposeObject(WYPendrelClass* object) {
 }
 
 unsigned long WYObjectList::AddObject(WYPendrelClass* object) {
-    unsigned long status = CheckObject(object);
-    if (status) return WYCheckStatus(status);
-    auto* element = NewElement(object, 0);
-    if (!element) return WYCheckStatus(WYERR_NO_MEMORY);
-    AddElement(element);
-    return 0;
+    // A null or listed object is refused by AddNewObject; any other must be a heap block.
+    if (object && !object->ListNode() && !object->IsOnHeap()) return WYCheckStatus(WYERR_NOT_ON_HEAP);
+    return AddNewObject(object);
 }
 
 unsigned long WYObjectList::AddNewObject(WYPendrelClass* object) {
