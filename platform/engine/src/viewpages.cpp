@@ -152,19 +152,14 @@ STATUS buildPages(DbFile& file, int64_t ix) {
 }
 
 STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed) {
-    *needed = false;
-    Stmt pages(file, "SELECT 1 FROM view_pages WHERE ix = ?1 LIMIT 1");
-    if (STATUS st = pages.status()) return st;
-    pages.bind(1, ix);
-    int rc = pages.step();
-    if (rc == SQLITE_ROW) return NOERROR;
-    if (rc != SQLITE_DONE) return sqlStatus(rc);
-    Stmt rows(file, "SELECT 1 FROM view_rows WHERE ix = ?1 AND parent = 0 LIMIT 1");
-    if (STATUS st = rows.status()) return st;
-    rows.bind(1, ix);
-    rc = rows.step();
-    *needed = rc == SQLITE_ROW;
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+    int64_t value = 0;
+    Stmt q(file,
+           "SELECT NOT EXISTS (SELECT 1 FROM view_pages WHERE ix = ?1)"
+           " AND EXISTS (SELECT 1 FROM view_rows WHERE ix = ?1 AND parent = 0)");
+    q.bind(1, ix);
+    STATUS st = q.integerRow(0, &value);
+    *needed = !st && value != 0;
+    return st;
 }
 
 STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector<uint8_t>& summary) {
