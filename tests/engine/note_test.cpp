@@ -378,6 +378,59 @@ TEST_F(EngineNotes, DesignLookupByNameAndAliases) {
     EXPECT_EQ(EngDesignFindShared(db, "Memo", NOTE_CLASS_FORM, &id), ERR_NOT_FOUND);
 }
 
+// Notes of different shapes saved one after another, a large one among them, each store
+// their own items and title and nothing of the note saved before.
+TEST_F(EngineNotes, NotesSavedOneAfterAnotherStoreOnlyTheirOwnItems) {
+    DBHANDLE db = makeDb();
+    const std::string big(40000, 'b');
+    const NOTEID titled = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Alpha"}, {"One", big}, {"Two", big}, {"Three", "3"}});
+    const NOTEID untitled = saveNote(db, NOTE_CLASS_FORM, {{"Solo", "s"}});
+    const NOTEID doc = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "Hi"}, {"One", "small"}});
+    const NOTEID empty = saveNote(db, NOTE_CLASS_DOCUMENT);
+
+    struct Case {
+        NOTEID id;
+        std::vector<std::pair<std::string, std::string>> items;
+    };
+    const Case cases[] = {
+        {titled, {{"$TITLE", "Alpha"}, {"One", big}, {"Two", big}, {"Three", "3"}}},
+        {untitled, {{"Solo", "s"}}},
+        {doc, {{"Subject", "Hi"}, {"One", "small"}}},
+        {empty, {}},
+    };
+    for (const Case& c : cases) {
+        NOTEHANDLE n = open(db, c.id);
+        DWORD count = 0, total = 0;
+        ITEM_HEADER headers[8];
+        ASSERT_EQ(EngItemGetHeaders(n, 0, headers, 8, &count, &total), 0) << c.id;
+        EXPECT_EQ(total, c.items.size()) << c.id;
+        for (const auto& item : c.items) {
+            BLOCKID value;
+            DWORD length = 0;
+            ASSERT_EQ(EngItemFind(n, item.first.c_str(), static_cast<WORD>(item.first.size()), nullptr, nullptr,
+                                  &value, &length),
+                      0)
+                << c.id << " " << item.first;
+            const char* bytes = static_cast<const char*>(EngMemLock(value.pool)) + value.block;
+            EXPECT_EQ(std::string(bytes + 2, length - 2), item.second) << c.id << " " << item.first;
+            EngMemUnlock(value.pool);
+        }
+    }
+    // Only the first form has a title.
+    NOTEID found = 0;
+    EXPECT_EQ(EngDesignFindShared(db, "Alpha", NOTE_CLASS_FORM, &found), 0);
+    EXPECT_EQ(found, titled);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT id FROM notes WHERE title IS NOT NULL", -1, &q, nullptr), SQLITE_OK);
+    std::vector<NOTEID> withTitle;
+    while (sqlite3_step(q) == SQLITE_ROW) withTitle.push_back(static_cast<NOTEID>(sqlite3_column_int64(q, 0)));
+    sqlite3_finalize(q);
+    sqlite3_close(raw);
+    EXPECT_EQ(withTitle, std::vector<NOTEID>{titled});
+}
+
 TEST_F(EngineNotes, ModifiedNotesSinceATime) {
     DBHANDLE db = makeDb();
     NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT);

@@ -190,6 +190,49 @@ struct NoteImage {
     int64_t stamp = 0;             // the update's stamp
     std::vector<int64_t> stamps;   // each item's change stamp
     std::string items;             // the serialised items
+
+    // Empties the image and keeps its buffers.
+    void clear() {
+        values.clear();
+        hashes.clear();
+        isResponse = false;
+        parent = UNIVERSALNOTEID{};
+        hasTitle = false;
+        title.clear();
+        stamp = 0;
+        stamps.clear();
+        items.clear();
+    }
+};
+
+// Buffers up to these sizes are kept from one update to the next; a larger note lets its own go.
+constexpr size_t kKeptImageBytes = 64 * 1024;
+constexpr size_t kKeptImageItems = 1024;
+
+std::unique_ptr<NoteImage>& keptImage() {
+    static auto* kept = new std::unique_ptr<NoteImage>();  // never destroyed, as the handle table
+    return *kept;
+}
+
+// The image of one update. Its buffers come from the update before (updates run one at a time,
+// under the engine lock), so that a save allocates nothing for them once they have grown to a
+// note's size; an update made while another is under way gets buffers of its own.
+class ImageLease {
+public:
+    ImageLease() : image_(std::move(keptImage())) {
+        if (!image_) image_ = std::make_unique<NoteImage>();
+    }
+    ~ImageLease() {
+        if (image_->items.capacity() > kKeptImageBytes || image_->values.capacity() > kKeptImageItems) return;
+        image_->clear();
+        keptImage() = std::move(image_);
+    }
+    ImageLease(const ImageLease&) = delete;
+    ImageLease& operator=(const ImageLease&) = delete;
+    NoteImage& image() { return *image_; }
+
+private:
+    std::unique_ptr<NoteImage> image_;
 };
 
 // Where an update goes: a new row, or the stored row of the note's ID or universal ID.
@@ -303,7 +346,8 @@ STATUS storeNote(Note& note) {
     STATUS st;
     Database* db = findDatabase(note.db, &st);
     if (!db) return st;
-    NoteImage image;
+    ImageLease lease;
+    NoteImage& image = lease.image();
     if ((st = describeNote(note, &image))) return st;
     DbFile& file = *db->file;
     Transaction tx(file);
