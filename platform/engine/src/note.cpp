@@ -243,17 +243,21 @@ struct Target {
 };
 
 // Checks every value whose layout the engine knows, and takes what the row needs besides the
-// items: the parent and the title.
+// items: the parent and the title. Sealed values in a note without its "$Seal" item could never
+// be opened again: such a note is refused.
 STATUS describeNote(const Note& note, NoteImage* image) {
     image->values.reserve(note.items.size());
     image->hashes.reserve(note.items.size());
+    bool anySealed = false;
     for (const Item& item : note.items) {
         const uint8_t* value = itemValue(item);
         if (!value) return ERR_CORRUPT;
         if (STATUS st = checkValue(value, item.length)) return st;
+        anySealed = anySealed || readWord(value) == TYPE_SEALED;
         image->values.push_back(value);
         image->hashes.push_back(valueHash(item.flags, value, item.length));
     }
+    if (anySealed && !firstItemNamed(note, "$Seal")) return ERR_SEC_TAMPERED;
     image->isResponse = noteParent(note, &image->parent);
     image->hasTitle = (note.noteClass & 0x7FFE) != 0 && titleText(note, &image->title);
     return NOERROR;

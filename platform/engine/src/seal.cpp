@@ -314,20 +314,16 @@ bool hasItem(const Note& note, const char* name) { return firstItemNamed(note, n
 
 STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     using namespace sec;
-    // Items to seal: flagged ITEM_SEAL and holding a clear value.
-    bool anySealed = false, anyToSeal = false;
-    for (const Item& item : note.items) {
-        WORD type = typeOf(item);
-        if (type == TYPE_SEALED) anySealed = true;
-        if ((item.flags & ITEM_SEAL) && type != TYPE_SEALED && !isSecurityItem(item.name)) anyToSeal = true;
-    }
     SealInfo info;
     bool present;
     STATUS st = parseSeal(note, &info, &present);
-    if (!present) {
-        // Sealed values without their seal could never be opened again: refuse to store them.
-        return anySealed ? ERR_SEC_TAMPERED : store(note);
-    }
+    // A note without a seal is stored as it is: the store refuses sealed values without their
+    // seal, which could never be opened again.
+    if (!present) return store(note);
+    // Items to seal: flagged ITEM_SEAL and holding a clear value.
+    bool anyToSeal = false;
+    for (const Item& item : note.items)
+        if ((item.flags & ITEM_SEAL) && typeOf(item) != TYPE_SEALED && !isSecurityItem(item.name)) anyToSeal = true;
     if (!anyToSeal) return store(note);
     if (st) return st;
     crypto::Secret key;
