@@ -472,7 +472,7 @@ inline void enterLocked(Arena& arena, BlockHeader* header, std::uint32_t sizeCla
     endIfLastLocked();
 }
 
-// Every case of WYDelete but a small block of a running allocator freed in good order.
+// Every case of WYDelete but a small block freed in good order.
 [[gnu::noinline]] void deleteBlock(void* p, BlockHeader* header) {
     const bool small = header != nullptr;
     if (!small) header = isHeapBlock(p) ? reinterpret_cast<BlockHeader*>(static_cast<char*>(p) - sizeof(BlockHeader)) : nullptr;
@@ -524,11 +524,11 @@ void* WYNew(unsigned int size) {
     return newBlock(size);
 }
 
-// The common case inline: a small block of a running allocator, in its arena's list.
+// The common case inline: a small block in its arena's list.
 void WYDelete(void* p) {
     if (!p) return;
     BlockHeader* header = slabBlockOf(p);
-    if (header && header->Magic == kMagic && !g_stopped.load(std::memory_order_acquire)) {
+    if (header && header->Magic == kMagic) {
         Arena& arena = arenaAt(header->Arena);
         arena.lock.lock();
         if (unlinkLocked(arena, header)) {
@@ -538,6 +538,8 @@ void WYDelete(void* p) {
             arena.freeBlocks[header->SizeClass] = header;
             arena.idleBytes += classBytes(header->SizeClass);
             arena.lock.unlock();
+            // Read after the free, so that a stop meanwhile is not missed.
+            if (g_stopped.load(std::memory_order_acquire)) endIfStopped();
             return;
         }
         arena.lock.unlock();
