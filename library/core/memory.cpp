@@ -218,13 +218,19 @@ bool isHeapBlock(const void* p) {
 class SpinLock {
 public:
     void lock() {
-        while (held_.exchange(true, std::memory_order_acquire)) {
-            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
-        }
+        if (!held_.exchange(true, std::memory_order_acquire)) return;
+        wait();
     }
     void unlock() { held_.store(false, std::memory_order_release); }
 
 private:
+    // Out of line, so that taking a free lock costs its callers no registers.
+    [[gnu::noinline]] void wait() {
+        do {
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        } while (held_.exchange(true, std::memory_order_acquire));
+    }
+
     std::atomic<bool> held_{false};
 };
 
@@ -413,7 +419,23 @@ unsigned long WYMemoryTerm() {
     return 0;
 }
 
-void* WYNew(unsigned int size) {
+namespace {
+
+// Enters a block taken for the arena in its list of live blocks; the caller holds the lock.
+inline void enterLocked(Arena& arena, BlockHeader* header, std::uint32_t sizeClass) {
+    header->SizeClass = sizeClass;
+    header->Arena = arena.index;
+    header->Reserved = 0;
+    header->Magic = kMagic;
+    header->Next = nullptr;
+    header->Previous = arena.head;
+    if (arena.head) arena.head->Next = header;
+    arena.head = header;
+    ++arena.count;
+}
+
+// Every case of WYNew: the first block of a thread, a new slab, a heap block and the failures.
+[[gnu::noinline]] void* newBlock(unsigned int size) {
     if (g_sweeping.load()) wy::Throw(WYERR_SWEEP_RUNNING);
     if (size > std::numeric_limits<unsigned int>::max() - sizeof(BlockHeader)) wy::Throw(WYERR_NO_MEMORY);
     if (!g_lockExists.load(std::memory_order_acquire)) start();
@@ -439,22 +461,19 @@ void* WYNew(unsigned int size) {
         }
         arena.lock.lock();
     }
-    header->SizeClass = sizeClass;
-    header->Arena = arena.index;
-    header->Reserved = 0;
-    header->Magic = kMagic;
-    header->Next = nullptr;
-    header->Previous = arena.head;
-    if (arena.head) arena.head->Next = header;
-    arena.head = header;
-    ++arena.count;
+    enterLocked(arena, header, sizeClass);
     arena.lock.unlock();
     return header + 1;
 }
 
-void WYDelete(void* p) {
-    if (!p) return;
-    BlockHeader* header = slabBlockOf(p);
+// The allocator was stopped: it ends with its last block.
+[[gnu::noinline]] void endIfStopped() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    endIfLastLocked();
+}
+
+// Every case of WYDelete but a small block freed in good order.
+[[gnu::noinline]] void deleteBlock(void* p, BlockHeader* header) {
     const bool small = header != nullptr;
     if (!small) header = isHeapBlock(p) ? reinterpret_cast<BlockHeader*>(static_cast<char*>(p) - sizeof(BlockHeader)) : nullptr;
     if (!header || header->Magic != kMagic) wy::Throw(WYERR_FOREIGN_BLOCK);
@@ -479,10 +498,54 @@ void WYDelete(void* p) {
         }
         std::free(header);
     }
-    if (g_stopped.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> guard(g_lock);
-        endIfLastLocked();
+    if (g_stopped.load(std::memory_order_acquire)) endIfStopped();
+}
+
+}  // namespace
+
+// The common case inline: a small block of a size freed before, from the free blocks of the
+// calling thread's arena; everything else is newBlock's.
+void* WYNew(unsigned int size) {
+    if (kSlabs && size - 1u < kSmallMax) {
+        Arena* arena = t_myArena;
+        if (arena && g_lockExists.load(std::memory_order_acquire) && !g_sweeping.load()) {
+            const std::uint32_t sizeClass = sizeClassOf(size);
+            arena->lock.lock();
+            if (BlockHeader* header = arena->freeBlocks[sizeClass]) {
+                arena->freeBlocks[sizeClass] = header->Next;
+                arena->idleBytes -= classBytes(sizeClass);
+                enterLocked(*arena, header, sizeClass);
+                arena->lock.unlock();
+                return header + 1;
+            }
+            arena->lock.unlock();
+        }
     }
+    return newBlock(size);
+}
+
+// The common case inline: a small block in its arena's list.
+void WYDelete(void* p) {
+    if (!p) return;
+    BlockHeader* header = slabBlockOf(p);
+    if (header && header->Magic == kMagic) {
+        Arena& arena = arenaAt(header->Arena);
+        arena.lock.lock();
+        if (unlinkLocked(arena, header)) {
+            --arena.count;
+            header->Magic = 0;
+            header->Next = arena.freeBlocks[header->SizeClass];
+            arena.freeBlocks[header->SizeClass] = header;
+            arena.idleBytes += classBytes(header->SizeClass);
+            arena.lock.unlock();
+            // Read after the free, so that a stop meanwhile is not missed.
+            if (g_stopped.load(std::memory_order_acquire)) endIfStopped();
+            return;
+        }
+        arena.lock.unlock();
+        assertUnlinked(false);
+    }
+    deleteBlock(p, header);
 }
 
 int WYDeleteAllObjects() {

@@ -39,23 +39,37 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
 // use of a node after its object left the list is still caught.
 constexpr unsigned kKeptNodes = 256;
 
-// The freed nodes a thread keeps (linked through each node's first word); given back to the
-// heap when the thread ends, after which the thread's nodes go straight back to the heap.
+// The freed nodes a thread keeps (linked through each node's first word). Plain data, so that
+// reaching it takes one thread-local lookup and no check of a guard; NodeCacheOwner gives the
+// nodes back to the heap when the thread ends, after which its nodes go straight to the heap.
 struct NodeCache {
-    void* First = nullptr;
-    unsigned Count = 0;
-    bool Drained = false;
-    ~NodeCache() {
-        Drained = true;
-        while (void* node = First) {
-            WY_UNPOISON_NODE(node);
-            First = *static_cast<void**>(node);
-            ::operator delete(node);
-        }
-        Count = 0;
-    }
+    void* First;
+    unsigned Count;
+    bool Owned;    // the thread's owner is set up to drain the nodes
+    bool Drained;  // the thread is ending
 };
 thread_local NodeCache t_nodes;
+
+struct NodeCacheOwner {
+    bool Armed = false;
+    ~NodeCacheOwner() {
+        NodeCache& cache = t_nodes;
+        cache.Drained = true;
+        while (void* node = cache.First) {
+            WY_UNPOISON_NODE(node);
+            cache.First = *static_cast<void**>(node);
+            ::operator delete(node);
+        }
+        cache.Count = 0;
+    }
+};
+thread_local NodeCacheOwner t_nodeOwner;
+
+// The thread's first kept node: its owner is made, to drain the nodes when the thread ends.
+[[gnu::noinline]] void ArmNodeOwner() noexcept {
+    t_nodeOwner.Armed = true;
+    t_nodes.Owned = true;
+}
 
 void* TakeNode() noexcept {
     NodeCache& cache = t_nodes;
@@ -75,6 +89,7 @@ void GiveNode(void* node) noexcept {
         WY_POISON_NODE(node);
         cache.First = node;
         ++cache.Count;
+        if (!cache.Owned) ArmNodeOwner();
         return;
     }
     ::operator delete(node);
@@ -225,10 +240,19 @@ unsigned long WYObjectList::AddNewObject(WYPendrelClass* object) {
 }
 
 void WYObjectList::DeleteAllObjects() {
-    while (Last) {
-        WYElement* element = Last;
+    CheckInvariant();
+    // The node taken is always the last one, so it is unlinked without the checks of a removal
+    // from anywhere. A disposed object may still change the list: the loop reads it afresh.
+    while (WYElement* element = Last) {
         WYPendrelClass* object = element->Object;
-        DeleteElement(element);
+        Last = element->Previous;
+        if (Last)
+            Last->Next = nullptr;
+        else
+            First = nullptr;
+        --Count;
+        element->~WYElement();
+        GiveNode(element);
         if (object) DisposeObject(object);
     }
     WY_ASSERT_TEXT(Count == 0 && First == nullptr, "Count == 0 && First == 0", kModule);

@@ -78,7 +78,7 @@ void RequireStarted() {
 WYStringBody::WYStringBody() = default;
 
 WYStringBody::~WYStringBody() {
-    std::free(PlatformText);
+    if (PlatformText) std::free(PlatformText);
     FreeText();
 }
 

@@ -356,8 +356,9 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
         return status;
     }
     ++body->RefCount;
-    if (body->GetClassID() == WYCLASSID_WYATTACHMENTBODY) ++AttachmentCount;
-    if (body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY) ++OLEObjectCount;
+    const WYCLASSID cls = body->GetClassID();
+    if (cls == WYCLASSID_WYATTACHMENTBODY) ++AttachmentCount;
+    if (cls == WYCLASSID_WYOLEOBJECTBODY) ++OLEObjectCount;
     return 0;
 }
 

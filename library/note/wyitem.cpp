@@ -309,8 +309,10 @@ void WYItemBody::Reset() {
     ItemType = 0;
     Value = BLOCKID{0, 0};
     LockedValue = nullptr;
-    std::free(LocalValue);
-    LocalValue = nullptr;
+    if (LocalValue) {
+        std::free(LocalValue);
+        LocalValue = nullptr;
+    }
     LockCount = 0;
     ValueSize = 0;
     NameLength = 0;
@@ -326,7 +328,7 @@ unsigned long WYItemBody::Close() {
     const std::uint16_t deleted = State & kDeleted;
     Reset();
     State = deleted;
-    return WYCheckStatus(freed);
+    return freed == NOERROR ? 0 : WYCheckStatus(freed);
 }
 
 NOTEHANDLE WYItemBody::GetNoteHandle() const { return Note && Note->IsOpen() ? Note->GetNoteHandle() : NULLHANDLE; }

@@ -42,13 +42,8 @@ WYTextBody::WYTextBody(const void* value, unsigned short type, unsigned short le
 WYTextBody::WYTextBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size)
     : WYItemBody(note, item, type, flags, value, size) {}
 
-WYTextBody::~WYTextBody() {
-    try {
-        WYItemBody::Close();
-    } catch (...) {
-        // A destructor cannot report a failed check.
-    }
-}
+// The item body's destructor closes the body.
+WYTextBody::~WYTextBody() = default;
 
 WYCLASSID WYTextBody::GetClassID() const { return WYCLASSID_WYTEXTBODY; }
 

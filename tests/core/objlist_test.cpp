@@ -72,6 +72,42 @@ TEST(ObjectList, DeleteAllClosesHeldBodiesAndDeletesTheRestNewestFirst) {
     EXPECT_EQ(deaths, 1);
 }
 
+namespace {
+
+// An object that, as it goes, deletes another object of its list and lists a new one.
+class Meddler : public Plain {
+public:
+    Meddler(int id, std::vector<int>* order, WYObjectList* list, WYPendrelClass* victim)
+        : Plain(id, order), list_(list), victim_(victim), order_(order) {}
+    ~Meddler() override {
+        EXPECT_EQ(list_->DeleteObject(victim_), 0u);
+        EXPECT_EQ(list_->AddObject(new Plain(99, order_)), 0u);
+    }
+
+private:
+    WYObjectList* list_;
+    WYPendrelClass* victim_;
+    std::vector<int>* order_;
+};
+
+}  // namespace
+
+// Deleting everything reads the list afresh after each object, so an object that changes the
+// list as it goes neither leaves a node behind nor has one freed twice.
+TEST(ObjectList, DeleteAllCopesWithObjectsThatChangeTheListAsTheyGo) {
+    std::vector<int> order;
+    WYObjectList list;
+    auto* first = new Plain(1, &order);
+    list.AddObject(first);
+    list.AddObject(new Plain(2, &order));
+    list.AddObject(new Meddler(3, &order, &list, first));
+    list.DeleteAllObjects();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 99, 2}));
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetFirst(), nullptr);
+    EXPECT_EQ(list.GetLast(), nullptr);
+}
+
 TEST(ObjectList, AnObjectDestroyedWhileListedLeavesAnEmptyNode) {
     WYObjectList list;
     auto* p = new Plain(1);
