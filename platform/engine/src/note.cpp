@@ -63,27 +63,31 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
     if (rc != SQLITE_ROW) return sqlStatus(rc);
     if (STATUS st = readNoteRow(q, row)) return st;
-    // The version is read while the query holds its read transaction: it is the version of what
-    // the query read. Inside a transaction of the engine's own connection the version does not
-    // tell its uncommitted changes yet: nothing is kept then.
-    uint32_t version;
-    if (q.isNull(kNoteRowColumns) || sqlite3_get_autocommit(file.sql) == 0 || !file.dataVersion(&version))
-        return NOERROR;
+    // Inside a transaction of the engine's own connection neither the log index header nor the
+    // data version tells its uncommitted changes yet: nothing is kept then.
+    if (q.isNull(kNoteRowColumns) || sqlite3_get_autocommit(file.sql) == 0) return NOERROR;
+    // The state the query read is told by the log index header when it read the same before
+    // the query and while it holds its read transaction; else by the data version, read while
+    // the query holds that transaction.
+    recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
+    if (!recent.walKnown && !file.dataVersion(&recent.version)) return NOERROR;
     size_t size = 0;
     const uint8_t* items = q.blob(kNoteRowColumns, &size);
     recent.items.assign(items, items + size);
     recent.row = *row;
-    recent.version = version;
-    recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
     recent.valid = true;
     return NOERROR;
 }
 
 // Nothing was committed to the file since the recent row was read: its log index header reads
 // the same (no transaction needed), else the data version, read in a transaction of its own.
+// A row known by its header whose header reads otherwise now is read again: every commit
+// changes the header.
 bool recentIsCurrent(DbFile& file, const RecentRow& recent) {
-    WalHeader now;
-    if (recent.walKnown && file.idle() && file.walHeader(&now) && now == recent.wal) return true;
+    if (recent.walKnown) {
+        WalHeader now;
+        return file.idle() && file.walHeader(&now) && now == recent.wal;
+    }
     uint32_t version;
     return file.currentDataVersion(&version) && version == recent.version;
 }
