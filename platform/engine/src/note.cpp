@@ -146,7 +146,9 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
     if (noteClass) *noteClass = row.noteClass;
 }
 
-STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_t size, std::unique_ptr<Note>* out) {
+// keep: the vector holding the items' bytes, for the note to take over (decodeItems).
+STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_t size, std::unique_ptr<Note>* out,
+                std::vector<uint8_t>* keep = nullptr) {
     if (row.deleted) return ERR_NOTE_NOT_OPENABLE;
     auto note = std::make_unique<Note>();
     note->db = handle;
@@ -157,7 +159,7 @@ STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_
     note->flags = row.flags;
     note->modified = row.modified;
     note->added = row.added;
-    if (STATUS st = decodeItems(*note, items, size, row.modified)) return st;
+    if (STATUS st = decodeItems(*note, items, size, row.modified, keep)) return st;
     *out = std::move(note);
     return NOERROR;
 }
@@ -166,10 +168,11 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     DbFile& file = *db.file;
     RecentRow& recent = file.recent;
     if (recent.valid && recent.row.id == id) {
-        // The row read for the note's information, when nothing was committed since.
-        if (sqlite3_get_autocommit(file.sql) != 0 && recentIsCurrent(file, recent))
-            return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
+        // The row read for the note's information, when nothing was committed since. The note
+        // takes its items' bytes over: the row is kept no longer.
         recent.valid = false;
+        if (sqlite3_get_autocommit(file.sql) != 0 && recentIsCurrent(file, recent))
+            return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out, &recent.items);
     }
     Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE id = ?1");
     q.bind(1, id);
@@ -226,7 +229,7 @@ STATUS encodeNote(const Note& note, NoteImage* image) {
     image->stamps.reserve(note.items.size());
     for (size_t i = 0; i < note.items.size(); ++i) {
         const Item& item = note.items[i];
-        const bool changed = item.changed || image->hashes[i] != item.savedHash;
+        const bool changed = item.changed || image->hashes[i] != savedHash(note, item);
         image->stamps.push_back(changed ? image->stamp : item.modified);
     }
     return encodeItems(note, image->stamps, &image->items, &image->values);
@@ -290,9 +293,10 @@ void markStored(Note& note, const NoteImage& image, NOTEID id, DWORD seq, int64_
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
         item.modified = image.stamps[i];
-        item.savedHash = image.hashes[i];
+        setSavedHash(item, image.hashes[i]);
         item.changed = false;
     }
+    note.storedItems = {};  // every saved hash is known now
     forgetResponses(note);
     note.freshUnid = false;
     note.id = id;
@@ -456,6 +460,22 @@ Note::~Note() {
 
 Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
 
+namespace {
+
+// A closing note's stored items (taken over from its file's recent row) go back to that row
+// as room for the next row it keeps, when it keeps none now: reading note after note then
+// allocates no buffer for each.
+void returnStoredItems(Note& note) {
+    if (note.storedItems.capacity() == 0) return;
+    STATUS st;
+    Database* db = findDatabase(note.db, &st);
+    if (!db) return;
+    RecentRow& recent = db->file->recent;
+    if (!recent.valid && recent.items.capacity() < note.storedItems.capacity()) recent.items.swap(note.storedItems);
+}
+
+}  // namespace
+
 }  // namespace eng
 
 using eng::Database;
@@ -505,7 +525,9 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
 
 STATUS EngNoteClose(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteClose");
-    if (!eng::findNote(note)) return ERR_BAD_HANDLE;
+    Note* n = eng::findNote(note);
+    if (!n) return ERR_BAD_HANDLE;
+    eng::returnStoredItems(*n);
     eng::removeHandle(note);
     return NOERROR;
 } ENG_CATCH
@@ -547,7 +569,7 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         STATUS st = eng::appendItem(*c, item.name, item.flags, value, item.length, &added);
         if (st) return st;
         added->modified = item.modified;
-        added->savedHash = item.savedHash;
+        eng::setSavedHash(*added, eng::savedHash(*n, item));
         added->changed = item.changed;
     }
     // Each note owns its attachments' objects: the duplicate gets copies.
