@@ -322,7 +322,7 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                                    if (note.items.size() == note.items.capacity())
                                        note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
                                    Item& item = note.items.emplace_back();
-                                   item.name.assign(name, nameLength);  // (empty: a new item)
+                                   item.name.append(name, nameLength);  // (empty: a new item)
                                    item.flags = flags;
                                    item.offset = static_cast<DWORD>(value - base);  // in the stored bytes, for now
                                    item.length = length;
