@@ -454,8 +454,13 @@ std::unique_ptr<Note> copyNoteHeader(const Note& n) {
 }
 
 Note::~Note() {
-    freeItems(*this);
-    forgetResponses(*this);
+    // One pass over the items frees the values in blocks of their own; the pools and the
+    // response table go after them, the note's lists with it.
+    if (!items.empty()) itemListChanged();
+    for (Item& item : items)
+        if (!item.pooled) removeHandle(item.value);
+    for (MEMHANDLE pool : pools) removeHandle(pool);
+    if (responses) removeHandle(responses);
 }
 
 Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
@@ -525,10 +530,10 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
 
 STATUS EngNoteClose(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteClose");
-    Note* n = eng::findNote(note);
+    // The handle is looked up once: taken out of the table, the note goes when `n` does.
+    std::unique_ptr<eng::Object> n = eng::releaseHandle(note, eng::Kind::Note);
     if (!n) return ERR_BAD_HANDLE;
-    eng::returnStoredItems(*n);
-    eng::removeHandle(note);
+    eng::returnStoredItems(static_cast<Note&>(*n));
     return NOERROR;
 } ENG_CATCH
 
