@@ -169,6 +169,26 @@ TEST_F(EngineItems, ValuesPastTheOffsetABlockIdCanHoldStartAnotherPool) {
     EXPECT_NE(pools[1], pools[2]);
 }
 
+// Items stored in the older form (without change stamps), read right after the note's
+// information: a value written in place is a change, the others are not.
+TEST_F(EngineItems, ItemsOfTheOlderFormReadAfterTheInformationTellTheirChanges) {
+    NOTEID id = saveNote(db_, NOTE_CLASS_DOCUMENT);
+    storeItems(id, storedItems({{"A", textValue("alpha")}, {"B", textValue("beta")}}));
+    TIMEDATE modified{}, t{};
+    ASSERT_EQ(EngNoteGetInfoById(db_, id, nullptr, &modified, nullptr), 0);
+    NOTEHANDLE n = open(db_, id);
+    EngTestAdvanceClock(360000);
+    BLOCKID a{}, b{}, value{};
+    ASSERT_EQ(EngItemFind(n, "A", 1, &a, nullptr, &value, nullptr), 0);
+    ASSERT_EQ(EngItemFind(n, "B", 1, &b, nullptr, nullptr, nullptr), 0);
+    static_cast<char*>(EngMemLock(value.pool))[value.block + 2] = 'A';
+    EngMemUnlock(value.pool);
+    ASSERT_EQ(EngItemGetModifiedTime(n, a, 0, &t), 0);
+    EXPECT_EQ(t, engineTime(kClock + 3600));
+    ASSERT_EQ(EngItemGetModifiedTime(n, b, 0, &t), 0);
+    EXPECT_EQ(t, modified);
+}
+
 // A note holds at most 0xFFFE items (one slot number fewer than there are): stored bytes that
 // name more are refused whole rather than opened.
 TEST_F(EngineItems, MoreItemsThanANoteCanHoldAreRefused) {

@@ -425,7 +425,8 @@ TEST_F(EngineItemCalls, ItemsKeepTheTimeOfTheirLastChange) {
 
 // A byte written in place anywhere in a value read from the database dates the item now;
 // written back as it was, the item has its stored time again. Values of lengths on either side
-// of the eight- and sixteen-byte steps in which values are compared.
+// of the eight- and sixteen-byte steps in which values are compared; the note opened straight
+// away, and right after its information was read (the open then takes over the row that read).
 TEST_F(EngineItemCalls, AByteWrittenInPlaceAnywhereIsAChange) {
     std::vector<std::pair<std::string, std::string>> items;
     for (size_t length : {0, 1, 5, 6, 7, 13, 14, 15, 22, 30, 31, 40, 100})
@@ -434,25 +435,79 @@ TEST_F(EngineItemCalls, AByteWrittenInPlaceAnywhereIsAChange) {
     ASSERT_EQ(EngNoteUpdate(n, 0), 0);
     TIMEDATE saved{}, t{};
     ASSERT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_MODIFIED, &saved), 0);
-    NOTEHANDLE stored = saveAndReopen(n);
+    NOTEID id = 0;
+    ASSERT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_ID, &id), 0);
     EngTestAdvanceClock(360000);
     const TIMEDATE now = engineTime(kClock + 3600);
-    for (const auto& item : items) {
-        BLOCKID value{};
-        DWORD length = 0;
-        const BLOCKID block = find(stored, item.first.c_str(), &value, &length);
-        for (DWORD at = 0; at < length; ++at) {
-            SCOPED_TRACE(item.first + " byte " + std::to_string(at));
-            char* bytes = static_cast<char*>(EngMemLock(value.pool)) + value.block;
-            bytes[at] ^= 0x20;
-            ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
-            EXPECT_EQ(t, now);
-            bytes[at] ^= 0x20;
-            EngMemUnlock(value.pool);
-            ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
-            EXPECT_EQ(t, saved);
+    for (const bool infoFirst : {false, true}) {
+        if (infoFirst) {
+            ASSERT_EQ(EngNoteGetInfoById(db_, id, nullptr, nullptr, nullptr), 0);
+        }
+        NOTEHANDLE stored = open(db_, id);
+        for (const auto& item : items) {
+            BLOCKID value{};
+            DWORD length = 0;
+            const BLOCKID block = find(stored, item.first.c_str(), &value, &length);
+            for (DWORD at = 0; at < length; ++at) {
+                SCOPED_TRACE(item.first + " byte " + std::to_string(at) + (infoFirst ? " after the information" : ""));
+                char* bytes = static_cast<char*>(EngMemLock(value.pool)) + value.block;
+                bytes[at] ^= 0x20;
+                ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
+                EXPECT_EQ(t, now);
+                bytes[at] ^= 0x20;
+                EngMemUnlock(value.pool);
+                ASSERT_EQ(EngItemGetModifiedTime(stored, block, 0, &t), 0);
+                EXPECT_EQ(t, saved);
+            }
         }
     }
+}
+
+// What a note read after its information compares against: the items as read, for every way
+// the comparison is asked for (the time of a change, a duplicate, the next save), and after that
+// save, the items as saved.
+TEST_F(EngineItemCalls, ItemsReadAfterTheInformationCompareWithTheirStoredValues) {
+    NOTEHANDLE n = noteWith({{"Kept", "kept"}, {"Written", "written"}, {"Grown", "grown"}});
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    TIMEDATE saved{}, t{};
+    ASSERT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_MODIFIED, &saved), 0);
+    NOTEID id = 0;
+    ASSERT_EQ(EngNoteReadHeader(n, NOTE_MEMBER_ID, &id), 0);
+    ASSERT_EQ(EngNoteGetInfoById(db_, id, nullptr, nullptr, nullptr), 0);
+    NOTEHANDLE stored = open(db_, id);
+    EngTestAdvanceClock(360000);
+    const TIMEDATE now = engineTime(kClock + 3600);
+    BLOCKID value{};
+    find(stored, "Written", &value);
+    static_cast<char*>(EngMemLock(value.pool))[value.block + 2] = 'W';
+    EngMemUnlock(value.pool);
+    BLOCKID grown{};
+    ASSERT_EQ(EngItemReallocValue(find(stored, "Grown"), &grown, 12), 0);  // moves out of the note's pool
+    const auto times = [&](NOTEHANDLE note, const TIMEDATE& kept, const TIMEDATE& changed) {
+        for (const char* name : {"Kept", "Written", "Grown"}) {
+            ASSERT_EQ(EngItemGetModifiedTime(note, find(note, name), 0, &t), 0);
+            EXPECT_EQ(t, std::string(name) == "Kept" ? kept : changed) << name;
+        }
+    };
+    times(stored, saved, now);
+    NOTEHANDLE copy = 0;
+    ASSERT_EQ(EngNoteDuplicate(stored, &copy), 0);
+    notes_.push_back(copy);
+    times(copy, saved, now);
+
+    EngTestAdvanceClock(100);
+    ASSERT_EQ(EngNoteUpdate(stored, 0), 0);
+    TIMEDATE second{};
+    ASSERT_EQ(EngNoteReadHeader(stored, NOTE_MEMBER_MODIFIED, &second), 0);
+    times(stored, saved, second);
+    // Written in place after the save: compared with the value as saved.
+    find(stored, "Kept", &value);
+    static_cast<char*>(EngMemLock(value.pool))[value.block + 2] = 'K';
+    EngMemUnlock(value.pool);
+    ASSERT_EQ(EngItemGetModifiedTime(stored, find(stored, "Kept"), 0, &t), 0);
+    EXPECT_EQ(t, engineTime(kClock + 3601));
+    NOTEHANDLE again = open(db_, id);
+    times(again, saved, second);
 }
 
 TEST_F(EngineItemCalls, ValuesWhoseCountsDoNotFitAreRefused) {

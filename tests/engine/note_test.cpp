@@ -754,3 +754,32 @@ TEST_F(EngineNotes, TheInformationLeavesLargeItemsOnDisk) {
         }
     }
 }
+
+// An open after the information takes over the row that read: a second open reads it again,
+// and a note closed while another note's row is kept leaves that row alone. Notes read one
+// after the other, their items' room handed on from note to note, each give their own items.
+TEST_F(EngineNotes, NotesOpenedAfterTheirInformationEachGiveTheirOwnItems) {
+    DBHANDLE db = makeDb("sequence.qsf");
+    const NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "note a"}, {"Body", std::string(300, 'a')}});
+    const NOTEID b = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "note b"}});
+    const auto info = [&](NOTEID id) { EXPECT_EQ(EngNoteGetInfoById(db, id, nullptr, nullptr, nullptr), 0) << id; };
+    const auto subject = [&](NOTEID id) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(db, id, 0, &n), 0) << id;
+        const std::string s = text(n, "Subject");
+        EXPECT_EQ(EngNoteClose(n), 0);
+        return s;
+    };
+
+    info(a);
+    NOTEHANDLE first = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(db, a, 0, &first), 0);
+    EXPECT_EQ(subject(a), "note a");  // read again
+    info(b);
+    ASSERT_EQ(EngNoteClose(first), 0);  // while the row of b is kept
+    EXPECT_EQ(subject(b), "note b");
+    for (const NOTEID id : {a, b, a, b, b}) {
+        info(id);
+        EXPECT_EQ(subject(id), id == a ? "note a" : "note b");
+    }
+}

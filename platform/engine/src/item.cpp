@@ -292,21 +292,21 @@ STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::st
     return NOERROR;
 }
 
-STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp) {
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp, std::vector<uint8_t>* keep) {
     freeItems(note);
     itemListChanged();
+    // Offsets into the stored bytes are kept in DWORDs (SQLite's values are smaller still).
+    if (size > UINT32_MAX) return ERR_TOO_BIG;
     // The stored bytes are copied into the note's pools whole, a run of items at a time, and
     // each value is left where it lies in its run: one copy for a note's values instead of one
     // per value. A value that would start past the 16-bit offset of a block ID begins a new
     // run (usually there is one). A first walk makes the items, each with the place of its
-    // value in the stored bytes, and marks where the runs start.
-    struct Run {
-        size_t start;      // of the run's first name in the stored bytes
-        size_t end;        // past its last value
-        size_t firstItem;  // index of its first item
-    };
-    std::vector<Run> runs;
+    // value in the stored bytes; a second cuts them into runs and gives each run its pool.
     const uint8_t* const base = bytes;
+    // Bytes the note takes over stay as read: the items' saved hashes are worked out from
+    // them when a comparison first needs one, rather than for every item of every open.
+    const bool kept = keep && keep->data() == bytes && keep->size() == size;
+    const size_t fixed = size >= 4 && readDword(bytes) == kStampedForm ? 16 : 8;  // an entry's header
     // Room for the items the stored count announces (as many as the bytes can hold at most).
     if (size >= 8) {
         const DWORD first = readDword(bytes);
@@ -319,22 +319,19 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
                                    int64_t stamp) {
                                    // A note holds fewer items than slot numbers: more are not a note's.
                                    if (note.items.size() >= 0xFFFE) return !(tooMany = true);
-                                   const auto at = static_cast<size_t>(value - base);
-                                   if (runs.empty() || at - runs.back().start > 0xFFFF)
-                                       runs.push_back({static_cast<size_t>(reinterpret_cast<const uint8_t*>(name) -
-                                                                           base),
-                                                       0, note.items.size()});
-                                   runs.back().end = at + length;
                                    if (note.items.size() == note.items.capacity())
                                        note.items.reserve(std::max<size_t>(16, 2 * note.items.size()));
                                    Item& item = note.items.emplace_back();
                                    item.name.append(name, nameLength);  // (empty: a new item)
                                    item.flags = flags;
-                                   item.offset = static_cast<DWORD>(at - runs.back().start);
+                                   item.offset = static_cast<DWORD>(value - base);  // in the stored bytes, for now
                                    item.length = length;
                                    item.pooled = true;  // (no block of its own to free, whatever comes)
                                    item.modified = stamp < 0 ? fallbackStamp : stamp;
                                    item.changed = false;
+                                   if (kept)
+                                       item.storedAt = static_cast<DWORD>(
+                                           reinterpret_cast<const uint8_t*>(name) - base - fixed);
                                    return true;
                                });
     if (!ok || tooMany) {
@@ -346,32 +343,38 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
     const size_t count = note.items.size();
     if (note.nextSlot == 0) note.nextSlot = 1;
     if (size_t{note.nextSlot} + count <= 0x10000) note.slotOrder.assign(note.nextSlot + count, 0);
-    note.pools.reserve(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
-        const size_t last = r + 1 < runs.size() ? runs[r + 1].firstItem : count;
-        MEMHANDLE h;
+    for (size_t first = 0; first < count;) {
+        // The run: from its first item's name to the last value that starts within 64 KiB of it.
+        const size_t start = note.items[first].offset - note.items[first].name.size();
+        size_t last = first + 1;
+        while (last < count && note.items[last].offset - start <= 0xFFFF) ++last;
+        const size_t end = size_t{note.items[last - 1].offset} + note.items[last - 1].length;
+        HandleGuard h;
         MemBlock* pool = nullptr;
-        if (STATUS st = newMemBlock(kValueMemoryType, static_cast<DWORD>(run.end - run.start), &h, &pool)) {
+        if (STATUS st = newMemBlock(kValueMemoryType, static_cast<DWORD>(end - start), h.out(), &pool)) {
             freeItems(note);
             return st;
         }
-        note.pools.push_back(h);
+        note.pools.push_back(h.get());
+        const MEMHANDLE handle = h.release();
         pool->owned = true;
-        std::memcpy(pool->data, base + run.start, run.end - run.start);
-        pool->extents.reserve(last - run.firstItem);
-        for (size_t i = run.firstItem; i < last; ++i) {
+        std::memcpy(pool->data, base + start, end - start);
+        pool->extents.reserve(last - first);
+        for (size_t i = first; i < last; ++i) {
             Item& item = note.items[i];
-            item.value = h;
+            item.value = handle;
+            item.offset -= static_cast<DWORD>(start);
             pool->extents.emplace_back(item.offset, item.offset + item.length);
             item.slot = note.nextSlot++;
             if (note.nextSlot == 0) note.nextSlot = 1;
             item.order = note.nextOrder++;
             if (item.slot >= note.slotOrder.size()) note.slotOrder.resize(item.slot + size_t{1}, 0);
             note.slotOrder[item.slot] = item.order;
-            item.savedHash = valueHash(item.flags, pool->data + item.offset, item.length);
+            if (!kept) item.savedHash = valueHash(item.flags, pool->data + item.offset, item.length);
         }
+        first = last;
     }
+    if (kept) note.storedItems.swap(*keep);
     return NOERROR;
 }
 
@@ -441,6 +444,16 @@ uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length) {
 }
 
 uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(item), item.length); }
+
+uint64_t savedHash(const Note& note, const Item& item) {
+    if (item.storedAt == 0) return item.savedHash;
+    // The item's entry as read (checked then): {WORD flags, WORD name length, DWORD value
+    // length, [QWORD stamp,] name, value}.
+    const uint8_t* const bytes = note.storedItems.data();
+    const uint8_t* const entry = bytes + item.storedAt;
+    const size_t fixed = readDword(bytes) == kStampedForm ? 16 : 8;
+    return valueHash(readWord(entry), entry + fixed + readWord(entry + 2), readDword(entry + 4));
+}
 
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
     items->clear();
@@ -525,6 +538,7 @@ void freeItems(Note& note) {
     note.slotOrder.clear();
     for (MEMHANDLE pool : note.pools) removeHandle(pool);
     note.pools.clear();
+    note.storedItems.clear();
 }
 
 STATUS newItemValue(const void* bytes, DWORD length, MEMHANDLE* handle) {

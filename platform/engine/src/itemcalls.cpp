@@ -167,7 +167,7 @@ STATUS EngItemGetModifiedTime(NOTEHANDLE note, BLOCKID item, WORD flags, TIMEDAT
     if (STATUS st = eng::itemIn(note, item, &n, &it)) return st;
     if (!modified) return ERR_BAD_PARAM;
     // A change not stored yet (a new value, or bytes written in place) is dated now.
-    bool unsaved = it->changed || eng::itemHash(*it) != it->savedHash;
+    bool unsaved = it->changed || eng::itemHash(*it) != eng::savedHash(*n, *it);
     *modified = unsaved ? eng::nowTimedate() : eng::timedateFromHundredths(it->modified);
     return NOERROR;
 } ENG_CATCH

@@ -63,27 +63,31 @@ STATUS infoById(DbFile& file, NOTEID id, NoteRow* row) {
     if (rc == SQLITE_DONE) return ERR_NOTE_NOT_FOUND;
     if (rc != SQLITE_ROW) return sqlStatus(rc);
     if (STATUS st = readNoteRow(q, row)) return st;
-    // The version is read while the query holds its read transaction: it is the version of what
-    // the query read. Inside a transaction of the engine's own connection the version does not
-    // tell its uncommitted changes yet: nothing is kept then.
-    uint32_t version;
-    if (q.isNull(kNoteRowColumns) || sqlite3_get_autocommit(file.sql) == 0 || !file.dataVersion(&version))
-        return NOERROR;
+    // Inside a transaction of the engine's own connection neither the log index header nor the
+    // data version tells its uncommitted changes yet: nothing is kept then.
+    if (q.isNull(kNoteRowColumns) || sqlite3_get_autocommit(file.sql) == 0) return NOERROR;
+    // The state the query read is told by the log index header when it read the same before
+    // the query and while it holds its read transaction; else by the data version, read while
+    // the query holds that transaction.
+    recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
+    if (!recent.walKnown && !file.dataVersion(&recent.version)) return NOERROR;
     size_t size = 0;
     const uint8_t* items = q.blob(kNoteRowColumns, &size);
     recent.items.assign(items, items + size);
     recent.row = *row;
-    recent.version = version;
-    recent.walKnown = ownRead && file.walHeader(&recent.wal) && recent.wal == before;
     recent.valid = true;
     return NOERROR;
 }
 
 // Nothing was committed to the file since the recent row was read: its log index header reads
 // the same (no transaction needed), else the data version, read in a transaction of its own.
+// A row known by its header whose header reads otherwise now is read again: every commit
+// changes the header.
 bool recentIsCurrent(DbFile& file, const RecentRow& recent) {
-    WalHeader now;
-    if (recent.walKnown && file.idle() && file.walHeader(&now) && now == recent.wal) return true;
+    if (recent.walKnown) {
+        WalHeader now;
+        return file.idle() && file.walHeader(&now) && now == recent.wal;
+    }
     uint32_t version;
     return file.currentDataVersion(&version) && version == recent.version;
 }
@@ -142,7 +146,9 @@ void fillInfo(const NoteRow& row, ORIGINATORID* oid, TIMEDATE* modified, WORD* n
     if (noteClass) *noteClass = row.noteClass;
 }
 
-STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_t size, std::unique_ptr<Note>* out) {
+// keep: the vector holding the items' bytes, for the note to take over (decodeItems).
+STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_t size, std::unique_ptr<Note>* out,
+                std::vector<uint8_t>* keep = nullptr) {
     if (row.deleted) return ERR_NOTE_NOT_OPENABLE;
     auto note = std::make_unique<Note>();
     note->db = handle;
@@ -153,7 +159,7 @@ STATUS makeNote(DBHANDLE handle, const NoteRow& row, const uint8_t* items, size_
     note->flags = row.flags;
     note->modified = row.modified;
     note->added = row.added;
-    if (STATUS st = decodeItems(*note, items, size, row.modified)) return st;
+    if (STATUS st = decodeItems(*note, items, size, row.modified, keep)) return st;
     *out = std::move(note);
     return NOERROR;
 }
@@ -162,10 +168,11 @@ STATUS loadNote(Database& db, DBHANDLE handle, NOTEID id, std::unique_ptr<Note>*
     DbFile& file = *db.file;
     RecentRow& recent = file.recent;
     if (recent.valid && recent.row.id == id) {
-        // The row read for the note's information, when nothing was committed since.
-        if (sqlite3_get_autocommit(file.sql) != 0 && recentIsCurrent(file, recent))
-            return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out);
+        // The row read for the note's information, when nothing was committed since. The note
+        // takes its items' bytes over: the row is kept no longer.
         recent.valid = false;
+        if (sqlite3_get_autocommit(file.sql) != 0 && recentIsCurrent(file, recent))
+            return makeNote(handle, recent.row, recent.items.data(), recent.items.size(), out, &recent.items);
     }
     Stmt q(file, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE id = ?1");
     q.bind(1, id);
@@ -269,7 +276,7 @@ STATUS encodeNote(const Note& note, NoteImage* image) {
     image->stamps.reserve(note.items.size());
     for (size_t i = 0; i < note.items.size(); ++i) {
         const Item& item = note.items[i];
-        const bool changed = item.changed || image->hashes[i] != item.savedHash;
+        const bool changed = item.changed || image->hashes[i] != savedHash(note, item);
         image->stamps.push_back(changed ? image->stamp : item.modified);
     }
     return encodeItems(note, image->stamps, &image->items, &image->values);
@@ -333,9 +340,10 @@ void markStored(Note& note, const NoteImage& image, NOTEID id, DWORD seq, int64_
     for (size_t i = 0; i < note.items.size(); ++i) {
         Item& item = note.items[i];
         item.modified = image.stamps[i];
-        item.savedHash = image.hashes[i];
+        setSavedHash(item, image.hashes[i]);
         item.changed = false;
     }
+    note.storedItems = {};  // every saved hash is known now
     forgetResponses(note);
     note.freshUnid = false;
     note.id = id;
@@ -494,11 +502,32 @@ std::unique_ptr<Note> copyNoteHeader(const Note& n) {
 }
 
 Note::~Note() {
-    freeItems(*this);
-    forgetResponses(*this);
+    // One pass over the items frees the values in blocks of their own; the pools and the
+    // response table go after them, the note's lists with it.
+    if (!items.empty()) itemListChanged();
+    for (Item& item : items)
+        if (!item.pooled) removeHandle(item.value);
+    for (MEMHANDLE pool : pools) removeHandle(pool);
+    if (responses) removeHandle(responses);
 }
 
 Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
+
+namespace {
+
+// A closing note's stored items (taken over from its file's recent row) go back to that row
+// as room for the next row it keeps, when it keeps none now: reading note after note then
+// allocates no buffer for each.
+void returnStoredItems(Note& note) {
+    if (note.storedItems.capacity() == 0) return;
+    STATUS st;
+    Database* db = findDatabase(note.db, &st);
+    if (!db) return;
+    RecentRow& recent = db->file->recent;
+    if (!recent.valid && recent.items.capacity() < note.storedItems.capacity()) recent.items.swap(note.storedItems);
+}
+
+}  // namespace
 
 }  // namespace eng
 
@@ -549,8 +578,10 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
 
 STATUS EngNoteClose(NOTEHANDLE note) try {
     ENG_ENTRY("EngNoteClose");
-    if (!eng::findNote(note)) return ERR_BAD_HANDLE;
-    eng::removeHandle(note);
+    // The handle is looked up once: taken out of the table, the note goes when `n` does.
+    std::unique_ptr<eng::Object> n = eng::releaseHandle(note, eng::Kind::Note);
+    if (!n) return ERR_BAD_HANDLE;
+    eng::returnStoredItems(static_cast<Note&>(*n));
     return NOERROR;
 } ENG_CATCH
 
@@ -591,7 +622,7 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         STATUS st = eng::appendItem(*c, item.name, item.flags, value, item.length, &added);
         if (st) return st;
         added->modified = item.modified;
-        added->savedHash = item.savedHash;
+        eng::setSavedHash(*added, eng::savedHash(*n, item));
         added->changed = item.changed;
     }
     // Each note owns its attachments' objects: the duplicate gets copies.

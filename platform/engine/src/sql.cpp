@@ -126,7 +126,8 @@ STATUS DbFile::exec(const char* sqlText) { return sqlStatus(sqlite3_exec(sql, sq
 
 bool DbFile::dataVersion(uint32_t* version) {
     unsigned int v = 0;
-    if (sqlite3_file_control(sql, "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return false;
+    // (A null name is the main database, without looking the name up.)
+    if (sqlite3_file_control(sql, nullptr, SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return false;
     *version = v;
     return true;
 }

@@ -53,7 +53,7 @@ bool walIndexHeader(sqlite3_file* file, WalHeader* header);
 // again as long as nothing was committed to the file since.
 struct RecentRow {
     bool valid = false;
-    uint32_t version = 0;  // the file's data version the row was read in
+    uint32_t version = 0;  // the file's data version the row was read in, when walKnown is not set
     // The log index header of the state the row was read in, when known: while the header
     // still reads the same, nothing was committed since, and the open needs no transaction to
     // tell it.
@@ -101,7 +101,9 @@ public:
     bool walHeader(WalHeader* header);
     // No transaction of the connection is under way, not even a read by a statement: the next
     // read sees the latest commit.
-    bool idle() const { return sqlite3_txn_state(sql, "main") == SQLITE_TXN_NONE; }
+    // (Asked of every schema of the connection rather than of "main" by name, which would be
+    // looked up on each call: the temporary schema only ever holds a table during an upgrade.)
+    bool idle() const { return sqlite3_txn_state(sql, nullptr) == SQLITE_TXN_NONE; }
     // Ends a write transaction that a failed rollback left open on the connection, so that the
     // next call neither reads uncommitted changes nor keeps other writers out. NOERROR when
     // there is none.

@@ -147,7 +147,10 @@ struct Item {
     bool pooled = false;     // the value lies in one of the note's pools (the note frees them)
     uint64_t order = 0;      // place in stored order: ascending along the note's items
     int64_t modified = 0;    // stamp of the update that last stored a change of the item
-    uint64_t savedHash = 0;  // hash of flags and value as last read or stored
+    uint64_t savedHash = 0;  // hash of flags and value as last read or stored (see storedAt)
+    // While nonzero, savedHash is not worked out yet: the item's entry as read starts here in
+    // the note's storedItems (savedHash() gives the hash either way).
+    DWORD storedAt = 0;
     bool changed = true;     // added or given a new value since then
 };
 
@@ -177,6 +180,9 @@ struct Note : Object {
     // other, so that opening a note makes one block (or one per 64 KB of values), not one per
     // item. A value stays there until it is replaced or grows; the note frees the pools.
     std::vector<MEMHANDLE> pools;
+    // The stored items the note was read from, when it took them over (decodeItems): the items
+    // read from them hash their values as read only when a comparison first needs it.
+    std::vector<uint8_t> storedItems;
     // Response information (header members 10 to 12), read from the database on demand.
     bool responsesRead = false;
     NOTEID parent = 0;
@@ -269,7 +275,10 @@ void removeItem(Note& note, size_t index);
 // The value bytes may be given, one per item, as itemValue finds them.
 STATUS encodeItems(const Note& note, const std::vector<int64_t>& stamps, std::string* bytes,
                    const std::vector<const uint8_t*>* values = nullptr);
-STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp);
+// With `keep`, the vector holding exactly the bytes: the note takes it over as its
+// storedItems, and the items' saved hashes are worked out from it when first asked for.
+STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallbackStamp,
+                   std::vector<uint8_t>* keep = nullptr);
 // The parent universal ID named by the first "$REF" item of serialised items; false when
 // there is none (or it is malformed).
 bool storedParent(const uint8_t* bytes, size_t size, UNIVERSALNOTEID* parent);
@@ -279,6 +288,13 @@ bool noteParent(const Note& note, UNIVERSALNOTEID* parent);
 // of flags and value bytes given.
 uint64_t itemHash(const Item& item);
 uint64_t valueHash(WORD flags, const uint8_t* value, DWORD length);
+// The hash of the item's flags and value as last read or stored.
+uint64_t savedHash(const Note& note, const Item& item);
+// Records the hash of the item as just stored.
+inline void setSavedHash(Item& item, uint64_t hash) {
+    item.savedHash = hash;
+    item.storedAt = 0;
+}
 // An item seen in place, in a note's serialised items or an open note: nothing is copied.
 struct ItemRef {
     std::string_view name;
