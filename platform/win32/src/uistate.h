@@ -7,6 +7,7 @@
 #include "win32ui.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,10 @@ struct Caret {
 
 struct State {
     std::vector<std::unique_ptr<WyWindowHandle>> windows;
+    // Windows destroyed lately, kept so that a new window never takes the address, and with it
+    // the handle, of one that just went: a stale handle then stays invalid instead of naming
+    // another window.
+    std::deque<std::unique_ptr<WyWindowHandle>> retired;
     std::vector<Timer> timers;
     std::uint64_t now = 0;
     bool failNextTimer = false;
@@ -96,6 +101,8 @@ void DropTimers(HWND window);
 const WindowClass* FindClass(const std::string& name);
 // What a window answers a message that its procedures leave (DefWindowProc).
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Takes the window out of the live ones and keeps its record among the recently destroyed.
+void RetireWindow(HWND window);
 // Forgets focus and caret of a window that goes.
 void ForgetWindow(HWND window);
 // The stand-in font's handle, given to the controls of a dialog.

@@ -35,6 +35,21 @@ bool Valid(HWND window) {
     return false;
 }
 
+// How many destroyed windows keep their address from reuse; the oldest goes when one more comes.
+constexpr size_t kRetiredWindows = 64;
+
+void RetireWindow(HWND window) {
+    auto& state = GetState();
+    auto& all = state.windows;
+    const auto it = std::find_if(all.begin(), all.end(), [window](const auto& w) { return w.get() == window; });
+    if (it == all.end())
+        return;
+    state.retired.push_back(std::move(*it));
+    all.erase(it);
+    if (state.retired.size() > kRetiredWindows)
+        state.retired.pop_front();
+}
+
 }  // namespace ui
 }  // namespace wy
 
@@ -72,9 +87,7 @@ void destroy(HWND window) {
         auto& siblings = window->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), window), siblings.end());
     }
-    auto& all = state.windows;
-    all.erase(std::remove_if(all.begin(), all.end(), [window](const auto& w) { return w.get() == window; }),
-              all.end());
+    wy::ui::RetireWindow(window);
 }
 
 // The buttons of a message box type, in order.
@@ -432,7 +445,8 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, UINT_PTR data) try {
 void WyUiReset(void) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     auto& state = GetState();
-    state.windows.clear();
+    while (!state.windows.empty())
+        wy::ui::RetireWindow(state.windows.back().get());
     state.timers.clear();
     state.script.clear();
     state.used.clear();
