@@ -502,13 +502,8 @@ std::unique_ptr<Note> copyNoteHeader(const Note& n) {
 }
 
 Note::~Note() {
-    // One pass over the items frees the values in blocks of their own; the pools and the
-    // response table go after them, the note's lists with it.
-    if (!items.empty()) itemListChanged();
-    for (Item& item : items)
-        if (!item.pooled) removeHandle(item.value);
-    for (MEMHANDLE pool : pools) removeHandle(pool);
-    if (responses) removeHandle(responses);
+    freeItems(*this);
+    forgetResponses(*this);
 }
 
 Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
