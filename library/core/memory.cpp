@@ -319,15 +319,30 @@ bool unlinkLocked(Arena& arena, BlockHeader* header) {
 
 void assertUnlinked(bool ok) { WY_ASSERT_TEXT(ok, "header->Previous == 0", "memory"); }
 
+// A block of the class freed before, from the arena's free blocks (null: none); the caller
+// holds the arena's lock.
+inline BlockHeader* takeFreeLocked(Arena& arena, std::uint32_t sizeClass) {
+    BlockHeader* header = arena.freeBlocks[sizeClass];
+    if (header) {
+        arena.freeBlocks[sizeClass] = header->Next;
+        arena.idleBytes -= classBytes(sizeClass);
+    }
+    return header;
+}
+
+// A small block given back (already out of the list of live blocks) joins its class's free
+// blocks; the caller holds the arena's lock.
+inline void giveSmallLocked(Arena& arena, BlockHeader* header) {
+    header->Next = arena.freeBlocks[header->SizeClass];
+    arena.freeBlocks[header->SizeClass] = header;
+    arena.idleBytes += classBytes(header->SizeClass);
+}
+
 // A small block of a class from the arena's free blocks or its newest slab; the caller holds
 // the arena's lock. Null when memory is short.
 BlockHeader* takeSmallLocked(Arena& arena, std::uint32_t sizeClass) {
+    if (BlockHeader* header = takeFreeLocked(arena, sizeClass)) return header;
     const std::size_t bytes = classBytes(sizeClass);
-    if (BlockHeader* header = arena.freeBlocks[sizeClass]) {
-        arena.freeBlocks[sizeClass] = header->Next;
-        arena.idleBytes -= bytes;
-        return header;
-    }
     if (static_cast<std::size_t>(arena.carveEnd[sizeClass] - arena.carve[sizeClass]) < bytes) {
         Slab* slab = makeSlab(sizeClass);
         if (!slab) return nullptr;
@@ -485,11 +500,7 @@ inline void enterLocked(Arena& arena, BlockHeader* header, std::uint32_t sizeCla
     }
     --arena.count;
     header->Magic = 0;
-    if (small) {
-        header->Next = arena.freeBlocks[header->SizeClass];
-        arena.freeBlocks[header->SizeClass] = header;
-        arena.idleBytes += classBytes(header->SizeClass);
-    }
+    if (small) giveSmallLocked(arena, header);
     arena.lock.unlock();
     if (!small) {
         {
@@ -511,9 +522,7 @@ void* WYNew(unsigned int size) {
         if (arena && g_lockExists.load(std::memory_order_acquire) && !g_sweeping.load()) {
             const std::uint32_t sizeClass = sizeClassOf(size);
             arena->lock.lock();
-            if (BlockHeader* header = arena->freeBlocks[sizeClass]) {
-                arena->freeBlocks[sizeClass] = header->Next;
-                arena->idleBytes -= classBytes(sizeClass);
+            if (BlockHeader* header = takeFreeLocked(*arena, sizeClass)) {
                 enterLocked(*arena, header, sizeClass);
                 arena->lock.unlock();
                 return header + 1;
@@ -534,9 +543,7 @@ void WYDelete(void* p) {
         if (unlinkLocked(arena, header)) {
             --arena.count;
             header->Magic = 0;
-            header->Next = arena.freeBlocks[header->SizeClass];
-            arena.freeBlocks[header->SizeClass] = header;
-            arena.idleBytes += classBytes(header->SizeClass);
+            giveSmallLocked(arena, header);
             arena.lock.unlock();
             // Read after the free, so that a stop meanwhile is not missed.
             if (g_stopped.load(std::memory_order_acquire)) endIfStopped();
