@@ -306,13 +306,13 @@ STATUS decodeItems(Note& note, const uint8_t* bytes, size_t size, int64_t fallba
     // Bytes the note takes over stay as read: the items' saved hashes are worked out from
     // them when a comparison first needs one, rather than for every item of every open.
     const bool kept = keep && keep->data() == bytes && keep->size() == size;
-    const size_t fixed = size >= 4 && readDword(bytes) == kStampedForm ? 16 : 8;  // an entry's header
     // Room for the items the stored count announces (as many as the bytes can hold at most).
-    if (size >= 8) {
-        const DWORD first = readDword(bytes);
-        const DWORD announced = first == kStampedForm ? readDword(bytes + 4) : first;
+    DWORD announced = 0;
+    size_t firstEntry = 0;
+    bool stamped = false;
+    if (readStoredStart(bytes, size, &announced, &firstEntry, &stamped))
         note.items.reserve(std::min<size_t>({announced, size / 11, 0xFFFE}));
-    }
+    const size_t fixed = stamped ? 16 : 8;  // an entry's header
     bool tooMany = false;
     const bool ok = walkStored(bytes, size,
                                [&](const char* name, WORD nameLength, WORD flags, const uint8_t* value, DWORD length,
@@ -447,12 +447,18 @@ uint64_t itemHash(const Item& item) { return valueHash(item.flags, itemValue(ite
 
 uint64_t savedHash(const Note& note, const Item& item) {
     if (item.storedAt == 0) return item.savedHash;
-    // The item's entry as read (checked then): {WORD flags, WORD name length, DWORD value
-    // length, [QWORD stamp,] name, value}.
+    // The item's entry as read (its bytes were checked then and have not changed since).
     const uint8_t* const bytes = note.storedItems.data();
-    const uint8_t* const entry = bytes + item.storedAt;
-    const size_t fixed = readDword(bytes) == kStampedForm ? 16 : 8;
-    return valueHash(readWord(entry), entry + fixed + readWord(entry + 2), readDword(entry + 4));
+    const size_t size = note.storedItems.size();
+    DWORD count;
+    size_t at;
+    bool stamped;
+    StoredEntry e;
+    if (!readStoredStart(bytes, size, &count, &at, &stamped)) return 0;
+    at = item.storedAt;
+    // (0 for bytes that no longer read as an entry, which cannot happen: the item counts as changed.)
+    if (!readStoredEntry(bytes, size, &at, stamped, false, &e)) return 0;
+    return valueHash(e.flags, e.value, e.valueLength);
 }
 
 STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items) {
