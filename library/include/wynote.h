@@ -269,8 +269,11 @@ protected:
     // flags; the new item's block, its value block and the value's size; the engine's status.
     unsigned long CopyAttachmentItem(WYItemBody* source, const char* name, WORD length, WORD flags, BLOCKID* item,
                                      BLOCKID* value, DWORD* size);
-    // The existing-name rules shared by the creation forms; status.
+    // The existing-name rules shared by the creation forms; status. Replaced items stay until
+    // the new one is made (DropReplacedItems).
     unsigned long ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType);
+    // Deletes the items of the name that stand before the new item's body; status.
+    unsigned long DropReplacedItems(const WYString& name, WYItemBody* made);
     // Binds a note handle to the note record of that ID in the database (not opened; the
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);

@@ -21,6 +21,16 @@ WYString keyOf(const WYString& name, const WYString& path) {
     return WYGetFileNameFromPath(name.GetBufLength() ? name : path);
 }
 
+// A key that names no file of a folder: empty, or only dots ("." and ".." among them), which an
+// extraction would resolve to the folder itself or its parent.
+bool unusableKey(const WYString& key) {
+    const unsigned long length = key.GetBufLength();
+    const char* bytes = key.GetBuf();
+    for (unsigned long i = 0; i < length; ++i)
+        if (bytes[i] != '.') return false;
+    return true;
+}
+
 }  // namespace
 
 WYAttachmentBody* WYNoteBody::FindAttachmentBody(const WYString& name) const {
@@ -45,7 +55,7 @@ unsigned long WYNoteBody::AttachFile(const WYString& path, const WYString& name,
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = keyOf(name, path);
-        if (key.GetBufLength() == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         if (FindAttachmentBody(key)) return WYCheckStatus(WYERR_ITEM_EXISTS);
         STATUS status = EngNoteAttachFile(NoteHandle, kFileItem, kFileItemLength, path.GetBuf(), key.GetBuf(), encoding);
         if (status != NOERROR) return WYCheckStatus(status);
@@ -86,7 +96,7 @@ unsigned long WYNoteBody::CreateAttachment(const WYAttachment& source, const WYS
         WYString key;
         if (newName) {
             key = WYGetFileNameFromPath(*newName);
-            if (key.GetBufLength() == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+            if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         } else {
             key = from->GetAttachmentName();
         }
@@ -143,7 +153,7 @@ unsigned long WYNoteBody::AllocateAttachment(const WYString& path, unsigned long
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = keyOf(name, path);
-        if (key.GetBufLength() == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         const DBHANDLE db = GetDatabaseBody()->GetDatabaseHandle();
         DWORD objectID = 0;
         const STATUS allocated = EngObjectAlloc(db, static_cast<DWORD>(size), objectClass, privileges, &objectID);
@@ -171,7 +181,7 @@ unsigned long WYNoteBody::CreateAttachment(const WYString& name, const WYStorage
     if (name.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = WYGetFileNameFromPath(name);
-        if (key.GetBufLength() == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         WYStorageElement object(element);
         return AttachObject(key, object.GetObjectID(), object.GetSize(), hostType, inRichText, readOnly, isPrivate,
                             result);

@@ -469,6 +469,16 @@ void wy::RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments,
     g_oleObjectRemover = oleObjects;
 }
 
+namespace {
+wy::LinkTableDeleter g_linkTableDeleter = nullptr;
+}  // namespace
+
+void wy::RegisterLinkTableDeleter(LinkTableDeleter deleter) { g_linkTableDeleter = deleter; }
+
+unsigned long wy::DeleteAsLinkTable(WYNoteBody* note, const WYString& name) {
+    return g_linkTableDeleter && !name.IsNull() ? g_linkTableDeleter(note, name) : WYWARN_NOT_FOUND;
+}
+
 unsigned long wy::RemoveRichTextReferences(const WYNoteBody& note, const WYString& name, bool oleObjects) {
     const RichTextReferenceRemover remover = oleObjects ? g_oleObjectRemover : g_attachmentRemover;
     if (!remover) return 0;
@@ -912,13 +922,33 @@ unsigned long WYNoteBody::CreateEmptyItem(const WYString& name, WORD type, WORD 
 }
 
 // Another item of the name may be added whatever the note record holds, except a rich text:
-// the note record is asked only when the option or the type depends on it.
+// the note record is asked only when the option or the type depends on it. Items to replace
+// are deleted only once the new one stands (DropReplacedItems), so that a failed append keeps
+// them.
 unsigned long WYNoteBody::ApplyOption(const WYString& name, WYITEMOPTION option, unsigned long libraryType) {
     if (option == WYITEMOPTION_ADD_ANOTHER && libraryType != WYITEMTYPE_COMPOSITE) return 0;
+    if (option == WYITEMOPTION_REPLACE_EXISTING) return 0;
     if (!HasItem(name)) return 0;
     if (option == WYITEMOPTION_FAIL_IF_PRESENT) return WYERR_ITEM_EXISTS;
-    if (option == WYITEMOPTION_REPLACE_EXISTING) return DeleteItem(name, 0);
     return WYERR_ITEM_EXISTS;  // another rich text of the name
+}
+
+// The new item is the last of its name: every item of the name found before it goes.
+unsigned long WYNoteBody::DropReplacedItems(const WYString& name, WYItemBody* made) {
+    for (;;) {
+        BLOCKID block = {0, 0};
+        const STATUS found =
+            EngItemFind(NoteHandle, name.GetBuf(), static_cast<WORD>(name.GetBufLength()), &block, nullptr, nullptr, nullptr);
+        if ((found & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+        if (found != NOERROR) return WYCheckStatus(found);
+        if (made->IsSameItem(block.pool, block.block)) return 0;
+        WYItem held;
+        unsigned long status = BindItem(block, &held);
+        if (status) return WYCheckStatus(status);
+        if (held.GetBody() == made) return 0;
+        status = DeleteItem(&held);
+        if (status) return status;
+    }
 }
 
 // The appends give the new item's block, so that it is not looked for by its name.
@@ -938,8 +968,16 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, WYItem* item, unsigne
         DWORD size = 0;
         status = CreateEmptyItem(name, type, flags, &block, &value, &size);
         if (status) return status;
-        const KnownNameScope known(this, block, name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
-        item->Assign(this, MakeNewItemBody(kind, block, type, flags, value, size));
+        WYItemBody* made = nullptr;
+        {
+            const KnownNameScope known(this, block, name.GetBuf(), static_cast<WORD>(name.GetBufLength()));
+            made = MakeNewItemBody(kind, block, type, flags, value, size);
+            item->Assign(this, made);
+        }
+        if (option == WYITEMOPTION_REPLACE_EXISTING) {
+            status = DropReplacedItems(name, made);
+            if (status) return status;
+        }
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -978,6 +1016,10 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, unsigned long type, c
                                         static_cast<DWORD>(length) + 2, name.GetBuf(),
                                         static_cast<WORD>(name.GetBufLength()));
         if (result) result->Assign(this, body);
+        if (option == WYITEMOPTION_REPLACE_EXISTING) {
+            const unsigned long dropped = DropReplacedItems(name, body);
+            if (dropped) return dropped;
+        }
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
     }
@@ -999,8 +1041,7 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     if (name.IsNull()) return WYCheckStatus(WYERR_NULL_STRING);
     WYItemBody* source = static_cast<WYItemBody*>(item.GetBody());
     if (!source) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    if (!validOption(option) || !source->IsOpen() || source->IsDeleted() || !source->HasValue())
-        return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (!validOption(option) || !source->IsOpen() || source->IsDeleted()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     // The source is held while the items of the name may be deleted.
     const WYItem hold(item);
     const char* bytes = name.GetBuf();
@@ -1016,10 +1057,12 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
     };
     try {
         unsigned long status;
+        // Flushed first: a rich text never written has its value only then.
         if (source->IsDirty()) {
             status = source->Flush(nullptr);
             if (status) return WYCheckStatus(status);
         }
+        if (!source->HasValue()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         if (result) {
             const WYCLASSID cls = result->GetClassID();
             if (cls != WYCLASSID_WYITEM) {
@@ -1037,8 +1080,7 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
                 if (source->GetNoteBody() == this &&
                     WYStringCompare(wy::EngineString(source->GetNameBytes(), source->GetNameLength()), name, 0) == 0)
                     return WYCheckStatus(WYERR_INVALID_PARAMETER);
-                status = DeleteItem(name, 0);
-                if (status) return status;
+                // The items replaced go once the copy stands.
             } else if (libraryType == WYITEMTYPE_COMPOSITE) {
                 return WYCheckStatus(WYERR_ITEM_EXISTS);
             }
@@ -1078,7 +1120,14 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
         BLOCKID value = {0, 0};
         DWORD size = source->GetValueSize();
         if (libraryType == WYITEMTYPE_COMPOSITE) {
-            const STATUS found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
+            // The first item of the copy (items it replaces still stand before it).
+            STATUS found;
+            if (copiedSegments.empty()) {
+                found = EngItemFind(NoteHandle, bytes, length, &block, &stored, &value, &size);
+            } else {
+                block = copiedSegments.front();
+                found = EngItemQuery(NoteHandle, block, nullptr, 0, nullptr, nullptr, &stored, &value, &size);
+            }
             if (found != NOERROR) return WYCheckStatus(takeBack(found));
         } else if (source->GetClassID() == WYCLASSID_WYATTACHMENTBODY) {
             // The copy of an attachment gets a copy of its object.
@@ -1112,6 +1161,10 @@ unsigned long WYNoteBody::CreateItem(const WYString& name, const WYItem& item, u
                 wy::Unreported(DeleteItem(&copy));
                 return WYCheckStatus(status);
             }
+        }
+        if (option == WYITEMOPTION_REPLACE_EXISTING) {
+            status = DropReplacedItems(name, body);
+            if (status) return status;
         }
     } catch (unsigned long thrown) {
         return WYCheckStatus(takeBack(thrown));
@@ -1246,10 +1299,18 @@ unsigned long WYNoteBody::DeleteAllItems() {
 // ---- Renaming ----------------------------------------------------------------------------------------
 
 // The item is appended under the new name before the old one goes, so that a failure never
-// loses the value.
+// loses the value. Composite bodies (rich text, font tables) write themselves under the new name
+// when flushed with it: their items are not copied a second time.
 unsigned long WYNoteBody::RenameItemBody(WYItemBody* body, const WYString& newName) {
     unsigned long status = body->Flush(&newName);
     if (status) return status;
+    const WYCLASSID kind = body->GetClassID();
+    if (kind == WYCLASSID_WYCOMPOSITEITEMBODY || kind == WYCLASSID_WYRICHTEXTBODY || kind == WYCLASSID_WYFONTTABLEBODY) {
+        body->SetName(newName);
+        if (body == FontTable) FontTable = nullptr;  // the note record has no "$Fonts" now
+        Modified = 1;
+        return 0;
+    }
     const char* bytes = newName.GetBuf();
     const WORD length = static_cast<WORD>(newName.GetBufLength());
     std::vector<BLOCKID> segments;

@@ -45,7 +45,7 @@ void WYAttachmentBody::ReadRecord() {
                    "(FileObject.Header.ObjectType & OBJECT_TYPE_MASK) == OBJECT_FILE", kModule);
     FileObject = record;
     AttachmentName =
-        record.FileNameLength ? WYString(static_cast<const char*>(cursor), record.FileNameLength) : WYString();
+        record.FileNameLength ? wy::EngineString(static_cast<const char*>(cursor), record.FileNameLength) : WYString();
 }
 
 void WYAttachmentBody::Reattach(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {

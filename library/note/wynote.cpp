@@ -307,6 +307,9 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
             if (!flagsHaveLetter(noteHandle, "G"))
                 body = wy::MakeDesignBody(wy::DesignBody::ViewFolder, db, noteHandle, &status,
                                           useViewFlags ? viewFlags : 0);
+            else if (GetClassID() == WYCLASSID_WYVIEWFOLDER)
+                // A navigator ("$Flags" with G) has no view body: a view handle refuses it.
+                wy::Throw(WYERR_NOTE_TYPE);
             else
                 body = new WYNoteBody(noteHandle, db, &status);
         } else if (noteClass & NOTE_CLASS_AGENT) {
@@ -439,9 +442,29 @@ unsigned long WYNote::CreateItem(const WYString& name, const WYItem& item, unsig
 
 unsigned long WYNote::DeleteAllItems() { WY_FORWARD_STATUS(DeleteAllItems()); }
 
-unsigned long WYNote::DeleteItem(const WYString& name) { WY_FORWARD_STATUS(DeleteItem(name)); }
+// The note record's link table goes with the links in its rich text that name its entries.
+unsigned long WYNote::DeleteItem(const WYString& name) {
+    const unsigned long checked = CheckBody();
+    if (checked) return WYCheckStatus(checked);
+    const unsigned long status = wy::DeleteAsLinkTable(GetNoteBody(), name);
+    return status == WYWARN_NOT_FOUND ? GetNoteBody()->DeleteItem(name) : WYCheckStatus(status);
+}
 
-unsigned long WYNote::DeleteItem(WYItem* item) { WY_FORWARD_STATUS(DeleteItem(item)); }
+unsigned long WYNote::DeleteItem(WYItem* item) {
+    const unsigned long checked = CheckBody();
+    if (checked) return WYCheckStatus(checked);
+    auto* body = item ? static_cast<WYItemBody*>(item->GetBody()) : nullptr;
+    if (body && body->GetNoteBody() == GetNoteBody() && body->IsOpen() && !body->IsDeleted() &&
+        body->GetTypeWord() == TYPE_LINK_LIST) {
+        const unsigned long status =
+            wy::DeleteAsLinkTable(GetNoteBody(), wy::EngineString(body->GetNameBytes(), body->GetNameLength()));
+        if (status != WYWARN_NOT_FOUND) {
+            if (status == 0) *item = WYItem();
+            return WYCheckStatus(status);
+        }
+    }
+    return GetNoteBody()->DeleteItem(item);
+}
 
 unsigned long WYNote::RenameItem(const WYString& oldName, const WYString& newName) {
     WY_FORWARD_STATUS(RenameItem(oldName, newName));

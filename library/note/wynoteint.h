@@ -203,6 +203,15 @@ struct RichTextReferenceRemoval {
     }
 };
 
+// A caller's deletion of the note record's link table (registered by richtext/): the links of
+// every rich-text item that name its entries go first, then the table. The deleter answers
+// WYWARN_NOT_FOUND, having changed nothing, when the name is not that of the note record's
+// link table; otherwise the status of the whole deletion.
+using LinkTableDeleter = unsigned long (*)(WYNoteBody* note, const WYString& name);
+void RegisterLinkTableDeleter(LinkTableDeleter deleter);
+// The deleter's answer; WYWARN_NOT_FOUND without one.
+unsigned long DeleteAsLinkTable(WYNoteBody* note, const WYString& name);
+
 // Runs the remover of attachment hotspots (or of OLE objects) over every rich-text item body
 // of the note record, in list order; the first failure ends it. Without a registered remover
 // there is nothing to remove.

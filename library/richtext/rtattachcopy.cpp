@@ -108,33 +108,59 @@ unsigned long WYRTAttachmentBody::RestoreBinding(const std::string& hotspotData,
 }
 
 unsigned long wy::CopyTreeAttachments(WYRTContainerBody* top, WYNoteBody* source) {
+    return CopyAttachmentsOf({top}, source, nullptr);
+}
+
+unsigned long wy::CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, WYNoteBody* source,
+                                    std::vector<WYAttachment>* made) {
     struct Before {
         WYRTObject object;
         std::string data;
         WYAttachment attachment;
     };
     std::vector<Before> before;
-    unsigned long status = VisitObjectsOfType(top, WYRTTYPE_ATTACHMENT, [&](const WYRTObject& object, bool*) {
+    auto keep = [&](const WYRTObject& object, bool*) {
         auto* body = static_cast<WYRTAttachmentBody*>(RTAccess::Body(object));
         HotspotBegin begin{};
         std::string data;
         const unsigned long read = ReadHotspotData(body, &begin, &data);
         if (!read) before.push_back({object, data, body->BoundAttachment()});
         return read;
-    });
-    if (status && status != WYWARN_NOT_FOUND) return status;
-    status = top->CopyAttachments(source, 0);
-    if (!status || before.empty()) return status;
-    // Only files this copy made in the tree's own note record go; an object that merely looked
-    // up its source file gets its old binding back.
+    };
+    unsigned long status = 0;
+    for (WYRTObjectBody* root : roots) {
+        bool stop = false;
+        if (root->IsType(WYRTTYPE_ATTACHMENT))
+            status = keep(RTAccess::Handle(root), &stop);
+        else if (root->IsType(WYRTTYPE_BASE_CONTAINER))
+            status = VisitObjectsOfType(static_cast<WYRTBaseContainerBody*>(root), WYRTTYPE_ATTACHMENT, keep);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+    }
+    status = 0;
+    for (WYRTObjectBody* root : roots) {
+        status = root->CopyAttachments(source, 0);
+        if (status) break;
+    }
+    if (before.empty()) return status;
     WYNoteBody* target = nullptr;
     WYRichText richText;
-    if (ownNote(top, &target, &richText) || !target) return status;
+    if (ownNote(roots.front(), &target, &richText) || !target) return status;
+    if (!status) {
+        if (made)
+            for (const Before& object : before) {
+                const WYAttachment& bound = static_cast<WYRTAttachmentBody*>(RTAccess::Body(object.object))->BoundAttachment();
+                if (bound.GetBody() != object.attachment.GetBody() && !bound.IsNull() && noteOf(bound) == target)
+                    made->push_back(bound);
+            }
+        return status;
+    }
+    // Only files this copy made in the tree's own note record go; an object that merely looked
+    // up its source file gets its old binding back.
     for (auto it = before.rbegin(); it != before.rend(); ++it) {
         auto* body = static_cast<WYRTAttachmentBody*>(RTAccess::Body(it->object));
-        WYAttachment made = body->BoundAttachment();
-        if (made.GetBody() == it->attachment.GetBody()) continue;
-        if (!made.IsNull() && noteOf(made) == target) Unreported(target->DeleteAttachment(&made, 0));
+        WYAttachment copied = body->BoundAttachment();
+        if (copied.GetBody() == it->attachment.GetBody()) continue;
+        if (!copied.IsNull() && noteOf(copied) == target) Unreported(target->DeleteAttachment(&copied, 0));
         Unreported(body->RestoreBinding(it->data, it->attachment));
     }
     return status;

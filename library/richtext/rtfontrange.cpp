@@ -46,6 +46,19 @@ unsigned long restyle(WYStylizedTextBody* run, const WYFontStyle& style, unsigne
         status = owner.GetRichTextBody()->RegisterFontStyle(&current, &current, mask);
         if (status) return status;
     }
+    // A face of the note record's table is read through that table from now on (the run may
+    // have been read before the note record had one).
+    WYFontTable table;
+    if ((current.GetFontID() & 0xFF) >= 5 && owner.GetRichTextBody() &&
+        owner.GetRichTextBody()->GetFontTable(&table) == 0 && !table.IsNull() &&
+        RTAccess::FontTableBody(table) != run->GetFontTableBody()) {
+        WYFontTable before;
+        if (run->GetFontTableBody()) RTAccess::SetFontTable(before, run->GetFontTableBody());
+        run->SetFontTableBody(RTAccess::FontTableBody(table));
+        journal.onRollBack([run, before] {
+            run->SetFontTableBody(before.IsNull() ? nullptr : RTAccess::FontTableBody(before));
+        });
+    }
     const DWORD fontID = static_cast<DWORD>(current.GetFontID());
     if (fontID == run->GetFontID()) return 0;
     journal.keepRun(run);

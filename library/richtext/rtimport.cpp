@@ -144,7 +144,9 @@ unsigned long WYRichTextBody::Import(const WYString& file, const WYString& libra
         if (status) return WYCheckStatus(status == WYERR_FILE_READ ? WYERR_FILE_READ : WYERR_FILE_GET_OFFSET);
         if (in.Delete()) return WYCheckStatus(WYERR_FILE_REMOVE);
     }
-    if (records.size() < 2 || records.size() % 2) return WYCheckStatus(WYERR_CORRUPT);
+    if (records.size() < 2) return WYCheckStatus(WYERR_CORRUPT);
+    // A last record of odd length may come without its pad byte.
+    if (records.size() % 2) records += '\0';
     try {
         // The file's type word, a default paragraph definition, a reference to it and a
         // paragraph mark, then the file's records.

@@ -99,12 +99,13 @@ unsigned long WYRichTextBody::GetLinkTable(WYLinks* links) {
 }
 
 // Every record must lie inside its segment; a header that lies about its length is corrupt
-// data (0xC0000024), never a read past the value.
+// data (0xC0000024), never a read past the value. The last record of a segment of odd length
+// has no pad byte.
 unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts,
                                            WYLinks* links) {
     unsigned long status = parser.SetSource(value.pool, value.block);
     if (status) return status;
-    if (length < 2 || length % 2) return WYERR_CORRUPT;
+    if (length < 2) return WYERR_CORRUPT;
     const wy::MemLock lock(value.pool);
     if (!lock.get()) return WYERR_CORRUPT;
     const BYTE* base = lock.get() + value.block;
@@ -114,11 +115,11 @@ unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DW
         if (header > remaining) return WYERR_CORRUPT;
         unsigned long recordLength = 0;
         const WORD signature = wy::DecodeRecordHeader(base + offset, header, &recordLength);
-        if (recordLength < header || recordLength > wy::kMaxRecordLength || even(recordLength) > remaining)
+        if (recordLength < header || recordLength > wy::kMaxRecordLength || recordLength > remaining)
             return WYERR_CORRUPT;
         status = parser.ParseRecord(base, offset, signature, static_cast<DWORD>(recordLength), fonts, links);
         if (status) return status;
-        offset += static_cast<DWORD>(even(recordLength));
+        offset += static_cast<DWORD>(std::min<unsigned long>(even(recordLength), remaining));
     }
     return 0;
 }
@@ -208,6 +209,9 @@ unsigned long WYRichTextBody::WriteContent() {
     if (WYIsError(loaded)) return loaded;
     // A tree that did not load completely would lose the records after the failure.
     if (LoadStatus) return WYCheckStatus(LoadStatus);
+    // Writing marks the records clean: unsaved edits keep the item dirty until a save stores
+    // them (a read or an export writes too).
+    if (IsDirty()) SetDirty(TRUE);
     try {
         TotalSize = static_cast<std::uint32_t>(Top->GetSize());
         WYRTWriter writer(this);

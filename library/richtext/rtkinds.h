@@ -411,6 +411,11 @@ WYRTObjectBody* NewHotspotEnd(BYTE signature);
 // Runs the copy hook over the tree for records that came from the source note record; on a
 // failure the files copied so far are deleted and every object's binding put back.
 unsigned long CopyTreeAttachments(WYRTContainerBody* top, WYNoteBody* source);
+// The same over objects placed in a tree (containers, attachments or others); *made (may be
+// null) receives the files copied into the tree's note record, for the caller to drop should
+// its own edit be undone.
+unsigned long CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, WYNoteBody* source,
+                                std::vector<WYAttachment>* made);
 }  // namespace wy
 
 // A bitmap: its header announces the segments and tables that follow (structure 162).

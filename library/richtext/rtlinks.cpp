@@ -251,3 +251,44 @@ unsigned long WYRTContainerBody::DeleteLinkTableEntries(unsigned long count, con
         return wy::Report(status);
     }
 }
+
+namespace {
+
+// A caller deleting the note record's link table: every rich-text item of the note drops its
+// links first, and the table goes once they all have (a failure leaves both as they were).
+unsigned long deleteLinkTable(WYNoteBody* note, const WYString& name) {
+    try {
+        const char* table = WYRichTextBody::LinkTableName(note);
+        const WORD length = static_cast<WORD>(std::strlen(table));
+        if (!note || !note->IsOpen() || name.GetBufLength() != length || std::memcmp(name.GetBuf(), table, length) != 0)
+            return WYWARN_NOT_FOUND;
+        WYItemBody* found = note->FindItemBody(table, length);
+        if (!found || found->GetTypeWord() != TYPE_LINK_LIST) return WYWARN_NOT_FOUND;
+        WYItemArray items;
+        unsigned long status = note->GetItems(&items, WYITEMTYPE_COMPOSITE);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        std::vector<WYRichTextBody*> texts;
+        for (WYPendrelClass* p = note->GetItemBodies().GetFirst(); p; p = note->GetItemBodies().GetNext(p)) {
+            auto* body = static_cast<WYItemBody*>(p);
+            if (body->GetClassID() == WYCLASSID_WYRICHTEXTBODY) texts.push_back(static_cast<WYRichTextBody*>(body));
+        }
+        return wy::Journaled(nullptr, [&](wy::EditJournal& j) -> unsigned long {
+            for (WYRichTextBody* text : texts) {
+                unsigned long done = text->EnsureLoaded();
+                if (!done) done = text->GetTopContainerBody()->DeleteLinks(&j);
+                if (done) return done;
+            }
+            const WYString owned(table);
+            j.atCommit([note, owned] { return note->DeleteItem(owned, FALSE); });
+            return 0;
+        });
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+struct LinkTableDeletion {
+    LinkTableDeletion() { wy::RegisterLinkTableDeleter(&deleteLinkTable); }
+} g_linkTableDeletion;
+
+}  // namespace

@@ -91,7 +91,10 @@ unsigned long WYRichTextBody::Flush(const WYString* name) {
     BLOCKID first = {0, 0};
     std::vector<Segment> written;
     status = WriteSegments(&first, &written, name);
-    if (status) return WYCheckStatus(status);
+    if (status) {
+        TakeBackSegments(first, written);
+        return WYCheckStatus(status);
+    }
     status = DeleteOldSegments();
     if (status) return WYCheckStatus(status);
     if (Note) Item = first;
@@ -149,6 +152,19 @@ unsigned long WYRichTextBody::WriteSegments(BLOCKID* first, std::vector<Segment>
         written->push_back(segment);
     }
     return 0;
+}
+
+// A save the engine refused: the items appended so far go again, so that the note record holds
+// the old value only; the body stays dirty for the next save. Their values are the blocks
+// the tree's records lie in, so the tree is written into fresh blocks first; when that fails
+// the items stay (the records need their memory) and the next save replaces them too.
+void WYRichTextBody::TakeBackSegments(BLOCKID first, const std::vector<Segment>& written) {
+    if (!Note || (isZero(first) && written.empty())) return;
+    if (WriteContent()) return;
+    const NOTEHANDLE note = GetNoteHandle();
+    if (!isZero(first)) wy::Unreported(EngItemDeleteByBlock(note, first));
+    for (const Segment& segment : written)
+        if (!isZero(segment.item)) wy::Unreported(EngItemDeleteByBlock(note, segment.item));
 }
 
 unsigned long WYRichTextBody::DeleteOldSegments() {

@@ -2,9 +2,10 @@
 // text at a cursor and appending them at the end. It checks that the object may go there,
 // splits a run at the cursor, fits the object to its new home (paragraph ids renumbered above
 // the target's, fonts registered in the target's note, links converted), places the object or
-// the children of a container, keeps paragraphs well formed around it and leaves the cursor
-// after the new content. A failure leaves the tree as it was.
-#include "wyrtint.h"
+// the children of a container, keeps paragraphs well formed around it, copies the files that
+// attachments from another note record show into this one and leaves the cursor after the new
+// content. A failure leaves the tree and the note record's files as they were.
+#include "rtkinds.h"
 
 namespace {
 
@@ -151,7 +152,9 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         status = body->ConvertLinks(source, richText);
         if (status) return failed(status);
 
+        std::vector<WYRTObjectBody*> placed;
         if (whole) {
+            placed.push_back(body);
             if (previous) {
                 status = previous->InsertNextSibling(body);
             } else if (next) {
@@ -186,6 +189,7 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
             std::vector<WYRTObjectBody*> moving;
             for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) moving.push_back(child);
             WYRTBaseContainerBody* appendTo = previous ? previous->Parent() : this;
+            placed = moving;
             for (WYRTObjectBody* child : moving) {
                 const WYRTObject handle = RTAccess::Handle(child);
                 status = journal.take(child, false);
@@ -199,6 +203,18 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
                     status = moving.back()->EnsureParagraphText(FALSE, TRUE, nullptr);
                 if (status) return failed(status);
             }
+        }
+
+        // Attachments shown from another note record bring their files into this one (placed
+        // objects find the note record through their tree).
+        if (note && !placed.empty()) {
+            std::vector<WYAttachment> made;
+            status = wy::CopyAttachmentsOf(placed, nullptr, &made);
+            if (status) return failed(status);
+            if (!made.empty())
+                journal.onRollBack([note, made]() mutable {
+                    for (WYAttachment& file : made) wy::Unreported(note->DeleteAttachment(&file, 0));
+                });
         }
 
         // The cursor goes just after the new content.

@@ -1146,6 +1146,9 @@ public:
     }
     // Gives this run the font of another: its font id, font table and effect record.
     unsigned long TakeFontOf(WYStylizedTextBody* other);
+    // The font table the run reads its faces from (null: none), and a change of it.
+    WYFontTableBody* GetFontTableBody() const { return Fonts(); }
+    void SetFontTableBody(WYFontTableBody* table) { SetFonts(table); }
     // The whole record (header and text) and its restoration.
     std::string RecordBytes();
     unsigned long RestoreRecord(const std::string& record);
@@ -1510,6 +1513,7 @@ private:
     // The steps of a save.
     unsigned long WriteSegments(BLOCKID* first, std::vector<Segment>* written, const WYString* name);
     unsigned long DeleteOldSegments();
+    void TakeBackSegments(BLOCKID first, const std::vector<Segment>& written);
     void ResetBlocks();
     unsigned long ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts, WYLinks* links);
     unsigned long FitBlocks();

@@ -45,11 +45,14 @@ TEST_F(Attachments, AttachListWriteBackAndDeleteByTheFileNamePart) {
         const char* name;
         unsigned long status;
     } refused[] = {{"other/report.txt", 0xC0000041UL}, {"C:report.txt", 0xC0000041UL}, {"dir/", 0xC0000019UL},
-                   {"x:..", 0xC0000019UL},             {"a\\.", 0xC0000019UL}};
+                   {"x:..", 0xC0000019UL},             {"a\\.", 0xC0000019UL},
+                   {".", 0xC0000019UL},                {"..", 0xC0000019UL},          {"...", 0xC0000019UL}};
     for (const auto& r : refused)
         EXPECT_EQ(note.CreateAttachment(file("c", "c"), WYString(r.name), 0, nullptr), r.status) << r.name;
     EXPECT_EQ(EngTestCallCount("EngNoteAttachFile"), 0u);
     EXPECT_EQ(note.CreateAttachment(WYString(""), nullptr), 0xC0000025UL);
+    const WYString dots("..");
+    EXPECT_EQ(note.CreateAttachment(a, dots, nullptr), 0xC0000019UL);
 
     EXPECT_EQ(names(note), (std::vector<std::string>{"report.txt", "b.bin"}));
     EXPECT_TRUE(note.HasAttachment(WYString("C:\\anywhere\\b.bin")));
@@ -81,6 +84,24 @@ TEST_F(Attachments, AttachListWriteBackAndDeleteByTheFileNamePart) {
     EXPECT_EQ(none.GetCount(), 0UL);
     ASSERT_EQ(again.Save(0), 0UL);
     EXPECT_TRUE(storedValue(id, "$FILE").empty());
+}
+
+// Names are read back as the engine text they were stored as, whatever the platform's text is.
+TEST_F(Attachments, NamesReadBackAsStored) {
+    ::setenv("PENDREL_PLATFORM_CHARSET", "latin1", 1);
+    TestNote note = create();
+    const WYString name("caf\xE9.txt");  // café in Latin-1
+    ASSERT_EQ(note.CreateAttachment(file("cafe.txt", "coffee"), name, 1, nullptr), 0UL);
+    EXPECT_EQ(note.CreateAttachment(file("cafe.txt", "coffee"), name, 1, nullptr), 0xC0000041UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    const NOTEID id = note.GetNoteID();
+    note.Close();
+    TestNote again = open(id);
+    EXPECT_EQ(names(again), std::vector<std::string>{"caf\xC3\xA9.txt"});
+    WYAttachment found;
+    EXPECT_EQ(again.GetAttachment(name, &found), 0UL);
+    EXPECT_EQ(again.CreateAttachment(file("cafe.txt", "coffee"), name, 1, nullptr), 0xC0000041UL);
+    ::unsetenv("PENDREL_PLATFORM_CHARSET");
 }
 
 TEST_F(Attachments, SeveralAttachmentsOfOneName) {

@@ -3,6 +3,8 @@
 // re-synchronising after the engine rewrote the note record.
 #include "notefixture.h"
 
+#include <functional>
+
 namespace {
 
 using NoteItems = NoteTest;
@@ -67,6 +69,45 @@ TEST_F(NoteItems, TheSummaryFlagIsLeftOffWhenTheEngineRefusesIt) {
     const NOTEHANDLE n = note.GetNoteBody()->GetNoteHandle();
     EXPECT_EQ(storedFlags(n, "Big"), 0);
     EXPECT_EQ(storedFlags(n, "Small"), ITEM_SUMMARY);
+}
+
+// A replacing item that the engine refuses leaves the old items as they were: the new one is
+// appended before they go.
+TEST_F(NoteItems, AReplacementTheEngineRefusesKeepsTheOldItems) {
+    const std::string big(40000, 'x');
+    WYText bigList;
+    bigList << WYString(big.c_str());
+    struct Case {
+        const char* how;
+        std::function<unsigned long(TestNote&)> replace;
+    } cases[] = {
+        {"bytes",
+         [&](TestNote& note) {
+             return note.CreateItem(text("Subject"), TYPE_TEXT, const_cast<char*>(big.data()), big.size(),
+                                    WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+         }},
+        {"copy", [&](TestNote& note) {
+             return note.CreateItem(text("Subject"), bigList, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", ITEM_SUMMARY, word(TYPE_TEXT) + "old"},
+                                                      {"Subject", 0, word(TYPE_TEXT) + "older"}});
+        TestNote note = open(id);
+        EXPECT_NE(c.replace(note), 0UL);
+        WYText kept;
+        ASSERT_EQ(note.GetItem(text("Subject"), &kept), 0UL);
+        EXPECT_EQ(valueOf(kept), word(TYPE_TEXT) + "old");
+        ASSERT_EQ(note.Save(0), 0UL);
+        EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Subject", "Subject"}));
+        // The same replacement that fits takes the place of both.
+        ASSERT_EQ(note.CreateItem(text("Subject"), TYPE_TEXT, const_cast<char*>("new"), 3, WYITEMFLAG_SUMMARY,
+                                  WYITEMOPTION_REPLACE_EXISTING, nullptr),
+                  0UL);
+        ASSERT_EQ(note.Save(0), 0UL);
+        EXPECT_EQ(storedItems(id), (std::vector<std::pair<std::string, std::string>>{{"Subject", word(TYPE_TEXT) + "new"}}));
+    }
 }
 
 TEST_F(NoteItems, HandlesOfOneItemShareItsBody) {

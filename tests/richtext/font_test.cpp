@@ -170,6 +170,38 @@ TEST_F(FontTest, RegisteringAFaceCreatesTheNotesFontTable) {
     EXPECT_EQ(style.GetFontID() & 0xFF, 5UL);
 }
 
+// In a note record without a font table, a run given a face of its own reads it back at once,
+// and a later change of the size alone keeps it, also after a save.
+TEST_F(FontTest, AFaceGivenInANoteWithoutFontsStays) {
+    const std::string composite = le16(TYPE_COMPOSITE);
+    WYNote note = noteWith({{"Body", composite + reference(1) + run("abc")}});
+    WYRichText text = bodyItem(note);
+    auto firstRun = [](const WYRichText& t) {
+        for (const WYRTObject& child : children(top(t.GetRichTextBody())))
+            if (child.IsType(WYRTTYPE_STYLIZED_TEXT)) return child;
+        return WYRTObject();
+    };
+    auto faceOf = [](const WYRTObject& run) {
+        WYFontStyle style;
+        EXPECT_EQ(static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(run))->GetFontStyle(&style), 0UL);
+        return std::make_pair(wytest::bytesOf(style.GetFaceName()), style.GetPointSize());
+    };
+    const WYRTObject run = firstRun(text);
+    const WYFontStyle garamond(0, 0x20, WYString("Garamond"), FALSE, FALSE);
+    ASSERT_EQ(text.SetFontStyle(cursorAt(run, 1, FALSE), cursorAt(run, 3, TRUE), garamond, WYFONTMASK_ALL), 0UL);
+    EXPECT_EQ(faceOf(firstRun(text)).first, "Garamond");
+    WYFontStyle bigger;
+    ASSERT_EQ(bigger.SetPointSize(18), 0UL);
+    ASSERT_EQ(text.SetFontStyle(cursorAt(run, 1, FALSE), cursorAt(run, 3, TRUE), bigger, WYFONTMASK_SIZE), 0UL);
+    EXPECT_EQ(faceOf(firstRun(text)), std::make_pair(std::string("Garamond"), 18UL));
+    ASSERT_EQ(note.Save(0), 0UL);
+    const NOTEID id = note.GetNoteID();
+    text = WYRichText();
+    note = WYNote();
+    WYNote again = reopened(id);
+    EXPECT_EQ(faceOf(firstRun(bodyItem(again))), std::make_pair(std::string("Garamond"), 18UL));
+}
+
 // ---- Font styles --------------------------------------------------------------------------------------------
 
 struct AttributeCase {

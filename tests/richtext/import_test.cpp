@@ -183,6 +183,11 @@ TEST_F(ImportTest, AFailingFilterOrADamagedExchangeFileChangesNothing) {
               WYERR_CORRUPT);
     EXPECT_EQ(textOf(text), "keep");
     EXPECT_FALSE(exists("DEFAULT.CD"));
+    // A last record of odd length without its pad byte is whole.
+    ASSERT_EQ(text.Import(WYString("in.txt"), WYString("wytest_brokenfilter.so"), nullptr, WYString("odd")), 0UL);
+    const std::string imported = textOf(text);
+    EXPECT_EQ(imported.substr(imported.size() - 3), "abc");
+    EXPECT_FALSE(exists("DEFAULT.CD"));
 }
 
 TEST_F(ImportTest, ExportedFacesAboveTheStandardOnesBecomeFaceOne) {

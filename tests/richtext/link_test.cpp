@@ -343,3 +343,41 @@ TEST_F(LinkTest, LinksMadeFromViewsDocumentsAndAnchorLocations) {
     WYViewFolder missingView;
     EXPECT_EQ(toGoneView.GetLinkedView(&missingView), static_cast<unsigned long>(ERR_NOTE_DELETED));
 }
+
+// Deleting the link table, by name or by handle, takes the links that name its entries out of
+// every rich-text item of the note, also one not yet opened; the saved note holds neither.
+TEST_F(LinkTest, DeletingTheLinkTableTakesItsLinksAlong) {
+    const std::string table = le16(7) + le16(1) + std::string(sizeof(NOTELINK), '\1');
+    const std::string stream = le16(1) + reference(1) + run("x") + indexedLink(0);
+    for (bool byHandle : {false, true}) {
+        SCOPED_TRACE(byHandle ? "by handle" : "by name");
+        WYNote note = noteWith({{"Body", stream}, {"Other", stream}, {"$Links", table}});
+        WYRichText body = bodyItem(note);
+        ASSERT_EQ(ofType(body.GetRichTextBody(), WYRTTYPE_LINK).size(), 1UL);
+        if (byHandle) {
+            WYItem links;
+            ASSERT_EQ(note.GetItem(WYString("$Links"), &links), 0UL);
+            ASSERT_EQ(note.DeleteItem(&links), 0UL);
+        } else {
+            ASSERT_EQ(note.DeleteItem(WYString("$Links")), 0UL);
+        }
+        EXPECT_FALSE(note.HasItem(WYString("$Links")));
+        EXPECT_TRUE(ofType(body.GetRichTextBody(), WYRTTYPE_LINK).empty());
+        ASSERT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        body = WYRichText();
+        note = WYNote();
+        WYNote again = reopened(id);
+        EXPECT_FALSE(again.HasItem(WYString("$Links")));
+        for (const char* name : {"Body", "Other"}) {
+            SCOPED_TRACE(name);
+            WYRichText read;
+            ASSERT_EQ(again.GetItem(WYString(name), &read), 0UL);
+            ASSERT_EQ(read.GetRichTextBody()->EnsureLoaded(), 0UL);
+            EXPECT_TRUE(ofType(read.GetRichTextBody(), WYRTTYPE_LINK).empty());
+            WYString plain;
+            ASSERT_EQ(read.GetText(&plain), 0UL);
+            EXPECT_EQ(text(plain), "x");
+        }
+    }
+}

@@ -269,6 +269,68 @@ TEST_F(RTAttachMakeTest, ACopyThatCannotNameAFileLeavesTheTargetsFilesAsTheyWere
     EXPECT_EQ(attachmentCount(), 2UL);
 }
 
+// Appending or inserting rich text (or one attachment object) of another note record brings the
+// file along: the copy shows a file of its own note record that survives a save and a reopen.
+TEST_F(RTAttachMakeTest, RichTextMovedIntoAnotherNoteBringsItsFiles) {
+    WYRTCursor at = cursor();
+    WYRTAttachment made;
+    ASSERT_EQ(text_.CreateAttachment(WYString(diskFile("report.txt", "the report").c_str()), &at, &made), 0UL);
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    struct Case {
+        const char* how;
+        std::function<unsigned long(WYRichText&)> move;
+    } cases[] = {
+        {"append rich text", [&](WYRichText& target) { return target.Append(text_); }},
+        {"insert rich text",
+         [&](WYRichText& target) {
+             WYRTCursor there;
+             for (const WYRTObject& child : children(top(target.GetRichTextBody())))
+                 if (child.IsType(WYRTTYPE_STYLIZED_TEXT)) there = cursorAt(child, 1, FALSE);
+             return target.Insert(text_, &there);
+         }},
+        {"append the object", [&](WYRichText& target) { return top(target.GetRichTextBody()).Append(made, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WYNote target = noteWith({{"Body", composite + reference(1) + run("o")}});
+        WYRichText other = bodyItem(target);
+        ASSERT_EQ(c.move(other), 0UL);
+        EXPECT_TRUE(target.HasAttachment(WYString("report.txt")));
+        ASSERT_EQ(target.Save(0), 0UL);
+        const NOTEID id = target.GetNoteID();
+        target.Close();
+        WYNote again = reopened(id);
+        WYRichText shown = bodyItem(again);
+        WYRTAttachment object;
+        ASSERT_EQ(shown.GetAttachment(WYString("report.txt"), &object), 0UL);
+        const std::string out = directory() + "out-moved";
+        ASSERT_EQ(again.Detach(WYString("report.txt"), WYString(out.c_str())), 0UL);
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the report");
+    }
+    // The source keeps its one file.
+    EXPECT_EQ(attachmentCount(), 1UL);
+}
+
+// A move whose file cannot be named in the target leaves the target's files and text alone.
+TEST_F(RTAttachMakeTest, AMoveThatCannotNameAFileLeavesTheTargetAsItWas) {
+    WYRTCursor at = cursor();
+    const std::string path = diskFile("b", "b");
+    ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, WYString("b"), 1, nullptr), 0UL);
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    WYNote target = noteWith({{"Body", composite + reference(1) + run("o")}});
+    for (const char* name : {"b", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        ASSERT_EQ(target.CreateAttachment(WYString(path.c_str()), WYString(name), 1, nullptr), 0UL);
+    WYRichText other = bodyItem(target);
+    ASSERT_EQ(other.GetRichTextBody()->EnsureLoaded(), 0UL);
+    const std::string before = writeBack(other.GetRichTextBody());
+    EXPECT_EQ(other.Append(text_), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(writeBack(other.GetRichTextBody()), before);
+    WYAttachmentArray after;
+    ASSERT_EQ(target.GetAttachments(&after), 0UL);
+    EXPECT_EQ(after.GetCount(), 10UL);
+}
+
 TEST_F(RTAttachMakeTest, RemovingTheObjectDeletesItsFileButACopyLeavesTheSourceAlone) {
     WYRTCursor at = cursor();
     WYRTAttachment made;

@@ -4,6 +4,8 @@
 // records with their font and link tables kept in step.
 #include "rtfixture.h"
 
+#include <functional>
+
 using namespace rt;
 
 namespace {
@@ -396,4 +398,132 @@ TEST_F(RichTextItemTest, DamagedItemsReportAStatusAndKeepTheirStoredBytes) {
     // A link whose index lies past the link table loads without a target.
     WYNote links = noteWithBody(reference(1) + indexedLink(5) + run("x"), {{"$Links", linkTable(1)}});
     EXPECT_EQ(textOf(bodyOf(links)), "x");
+}
+
+// Renaming rich text of several segments, or the font table, by name or by handle, keeps the
+// value under the new name only, and the note record still saves and reads back.
+TEST_F(RichTextItemTest, RenamedRichTextAndFontTableKeepTheirValue) {
+    const std::string fonts = fontsValue({face(5, 0x22, "Arial")});
+    struct Case {
+        const char* name;
+        bool byHandle;
+    } cases[] = {{"Body", false}, {"Body", true}, {"$Fonts", false}, {"$Fonts", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.byHandle ? " by handle" : " by name"));
+        WYNote note = noteWithBody(runsOf(50000), {{"$Fonts", fonts}});
+        const std::string text = textOf(bodyOf(note));
+        const WYString renamed("Renamed");
+        if (c.byHandle) {
+            WYItem item;
+            ASSERT_EQ(note.GetItem(WYString(c.name), &item), 0UL);
+            ASSERT_EQ(note.RenameItem(item, renamed), 0UL);
+        } else {
+            ASSERT_EQ(note.RenameItem(WYString(c.name), renamed), 0UL);
+        }
+        EXPECT_TRUE(storedValues(note, c.name).empty());
+        ASSERT_EQ(note.Save(0), 0UL);
+        ASSERT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        note = WYNote();
+        WYNote again = reopened(id);
+        EXPECT_TRUE(storedValues(again, c.name).empty());
+        if (std::string(c.name) == "Body") {
+            EXPECT_EQ(textOf(bodyOf(again, "Renamed")), text);
+        } else {
+            EXPECT_EQ(storedValues(again, "Renamed"), std::vector<std::string>{fonts});
+            EXPECT_EQ(textOf(bodyOf(again)), text);
+        }
+    }
+}
+
+// A save the engine refuses at the first or at a later segment stores nothing of the new value
+// and keeps the edit for the next save, which stores it once.
+TEST_F(RichTextItemTest, ARefusedSaveKeepsTheEditAndLeavesNothingBehind) {
+    for (uint32_t failing : {1u, 2u}) {
+        SCOPED_TRACE(failing);
+        WYNote note = noteWithBody(runsOf(50000));
+        const std::vector<std::string> stored = storedValues(note, "Body");
+        ASSERT_EQ(stored.size(), 2u);
+        WYRichText text = bodyOf(note);
+        ASSERT_EQ(text.Append(WYString("the edit")), 0UL);
+        const std::string edited = textOf(text);
+        EngTestFailCall("EngItemAppendByBlock", failing, ERR_MEMORY);
+        EXPECT_NE(note.Save(0), 0UL);
+        EngTestClearFailures();
+        EXPECT_EQ(storedValues(note, "Body"), stored);
+        EXPECT_TRUE(text.IsDirty());
+        ASSERT_EQ(note.Save(0), 0UL);
+        EXPECT_EQ(storedValues(note, "Body").size(), 2u);
+        const NOTEID id = note.GetNoteID();
+        text = WYRichText();
+        note = WYNote();
+        WYNote again = reopened(id);
+        EXPECT_EQ(textOf(bodyOf(again)), edited);
+    }
+}
+
+// Reading the value of an edited rich text (which writes its records) keeps the edit unsaved.
+TEST_F(RichTextItemTest, ReadingAnEditedValueKeepsItDirty) {
+    struct Case {
+        const char* how;
+        std::function<unsigned long(const WYItem&)> read;
+    } cases[] = {
+        {"Read",
+         [](const WYItem& item) {
+             char bytes[4] = {};
+             return item.Read(0, sizeof bytes, bytes);
+         }},
+        {"ReadODS",
+         [](const WYItem& item) {
+             WORD type = 0;
+             return item.ReadODS(0, _WORD, &type);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        WYNote note = noteWithBody(reference(1) + run("old"));
+        WYRichText text = bodyOf(note);
+        ASSERT_EQ(text.SetValue(WYString("new")), 0UL);
+        ASSERT_EQ(c.read(text), 0UL);
+        EXPECT_TRUE(text.IsDirty());
+        ASSERT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        text = WYRichText();
+        note = WYNote();
+        WYNote again = reopened(id);
+        EXPECT_EQ(textOf(bodyOf(again)), "new");
+    }
+}
+
+// A new rich text of no note record, never written, is copied into a note record.
+TEST_F(RichTextItemTest, AFreeStandingRichTextIsCopiedIntoANote) {
+    WYRichText fresh;
+    ASSERT_EQ(fresh.Append(WYString("fresh text")), 0UL);
+    WYNote note = noteWith({{"Subject", le16(TYPE_TEXT) + "s"}});
+    WYRichText copy;
+    ASSERT_EQ(note.CreateItem(WYString("Body"), fresh, 0, WYITEMOPTION_ADD_ANOTHER, &copy), 0UL);
+    EXPECT_EQ(textOf(copy), "fresh text");
+    ASSERT_EQ(note.Save(0), 0UL);
+    const NOTEID id = note.GetNoteID();
+    copy = WYRichText();
+    note = WYNote();
+    WYNote again = reopened(id);
+    EXPECT_EQ(textOf(bodyOf(again)), "fresh text");
+}
+
+// A segment whose last record has an odd length may end without the pad byte.
+TEST_F(RichTextItemTest, ASegmentOfOddLengthLoads) {
+    std::string odd = run("abc");
+    ASSERT_EQ(odd.back(), '\0');  // the builder's pad byte
+    odd.pop_back();
+    WYNote note = noteWith({{"Body", le16(1) + reference(1) + odd}, {"Body", le16(1) + run("de")}});
+    WYRichText text = bodyOf(note);
+    EXPECT_EQ(textOf(text), "abcde");
+    ASSERT_EQ(text.Append(WYString("f")), 0UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    const NOTEID id = note.GetNoteID();
+    text = WYRichText();
+    note = WYNote();
+    WYNote again = reopened(id);
+    EXPECT_EQ(textOf(bodyOf(again)), "abcdef");
 }

@@ -53,6 +53,14 @@ protected:
         return out;
     }
 
+    // Every entry of the text list (none when the item is missing).
+    static std::vector<std::string> texts(WYNote& note, const char* name) {
+        std::vector<std::string> out;
+        WYText value;
+        if (note.GetItem(WYString(name), &value) != 0) return out;
+        for (unsigned long i = 0; i < value.GetCount(); ++i) out.push_back(bytesOf(WYString(value[i])));
+        return out;
+    }
     static std::string text(WYNote& note, const char* name) {
         WYText value;
         if (note.GetItem(WYString(name), &value) != 0) return "<none>";
@@ -123,8 +131,8 @@ TEST_F(CalendarTest, NewEntryItemsAndRefusedRanges) {
     EXPECT_EQ(text(entry, "Chair"), kUser);
     EXPECT_EQ(text(entry, "AlmTable"), "CO");
     EXPECT_EQ(text(entry, "$BusyPriority"), "1");
-    EXPECT_EQ(text(entry, "AlmConfidential"), "");
-    EXPECT_EQ(text(entry, "$PublicAccess"), "1");
+    EXPECT_EQ(texts(entry, "AlmConfidential"), Names{""});
+    EXPECT_EQ(texts(entry, "$PublicAccess"), Names{"1"});
     EXPECT_EQ(text(entry, "$BusyName"), kUser);
     EXPECT_EQ(number(entry, "_ViewIcon"), 160);
     EXPECT_FALSE(entry.HasItem(WYString("SequenceNum")));
@@ -274,7 +282,8 @@ TEST_F(CalendarTest, EntrySettersKeepTheirRules) {
     EXPECT_EQ(text(entry, "BookFreeTime"), "1");
     entry.SetIsPrivate(1);
     EXPECT_EQ(entry.GetIsPrivate(), 1);
-    EXPECT_EQ(text(entry, "$PublicAccess"), "");
+    EXPECT_EQ(texts(entry, "AlmConfidential"), Names{"1"});
+    EXPECT_EQ(texts(entry, "$PublicAccess"), Names{""});
     // Attendees only for meetings.
     WYText attendees;
     attendees << WYString("Bob Stone/Acme");

@@ -60,6 +60,14 @@ TEST_F(CollectionTest, OpeningRules) {
     WYNote note;
     ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(form), &note), 0UL);
     EXPECT_EQ(thrown([&] { WYViewFolder wrong(note); }), WYERR_NOTE_TYPE);
+
+    // A navigator is of the view class but no view: its handle opens nothing.
+    const NOTEID navigator = storeDesign("Map", "G");
+    WYViewFolder map;
+    ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(navigator), static_cast<WYNote*>(&map)), 0UL);
+    EXPECT_EQ(map.Open(0), WYERR_NOTE_TYPE);
+    EXPECT_EQ(map.GetBody(), nullptr);
+    EXPECT_EQ(thrown([&] { map.GetType(); }), WYERR_NOTE_TYPE);
 }
 
 TEST_F(CollectionTest, FolderContents) {
