@@ -46,7 +46,7 @@ struct BlockHeader {
     std::uint32_t Reserved;
     std::uint32_t Magic;
 };
-static_assert(sizeof(BlockHeader) == 32, "block header is 32 bytes");
+static_assert(sizeof(BlockHeader) == WYBLOCK_HEADER_SIZE, "the public header size is the block header's");
 
 // Size classes of 16 bytes up to 512 bytes of object.
 constexpr std::uint32_t kClassBytes = 16;
@@ -553,6 +553,18 @@ void WYDelete(void* p) {
         assertUnlinked(false);
     }
     deleteBlock(p, header);
+}
+
+void WYUnlinkBlock(void* header) {
+    auto* block = static_cast<BlockHeader*>(header);
+    // Only a block of this allocator is touched: its address is looked up before its header is
+    // read.
+    if (!block || !wy::IsLibraryBlock(block + 1) || block->Magic != kMagic) wy::Throw(WYERR_FOREIGN_BLOCK);
+    Arena& arena = arenaAt(block->Arena);
+    arena.lock.lock();
+    const bool ok = unlinkLocked(arena, block);
+    arena.lock.unlock();
+    assertUnlinked(ok);
 }
 
 int WYDeleteAllObjects() {

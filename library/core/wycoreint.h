@@ -36,6 +36,13 @@ bool ThrowingErrors();
 // destructor. It is dropped here, on purpose and visibly.
 inline void Unreported(unsigned long) {}
 
+// An engine handle passed as a pointer (its value carried in the pointer, as the public forms
+// that take a void* handle do): 0 for null or for a value wider than 32 bits.
+inline std::uint32_t HandleFromPointer(const void* pointer) {
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(pointer);
+    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
+}
+
 // The first of two results that is not 0.
 inline unsigned long FirstFailure(unsigned long first, unsigned long second) { return first ? first : second; }
 

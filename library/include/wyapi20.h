@@ -1,4 +1,6 @@
-// wyapi20.h - the whole public interface of the library.
+// wyapi20.h - the whole public interface of the library, but for wyextfile.h (the paged file
+// and its COM byte array), which brings the COM storage types along: a program that works with
+// them includes it itself.
 #ifndef WYAPI20_H
 #define WYAPI20_H
 

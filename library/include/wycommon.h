@@ -129,6 +129,12 @@ WYAPI void WYUnexpectedHandler();
 WYAPI void* WYNew(unsigned int size);
 WYAPI void WYDelete(void* p);
 WYAPI int WYDeleteAllObjects();
+// The size of the header in front of every block of WYNew.
+#define WYBLOCK_HEADER_SIZE 32
+// Takes one block out of the allocator's list (WYDelete and the final sweep do): header is the
+// block's address less WYBLOCK_HEADER_SIZE. The block stays valid and WYDelete still frees it;
+// the sweep no longer finds it. Memory that is not a block of WYNew throws 0xC000002C.
+WYAPI void WYUnlinkBlock(void* header);
 WYAPI unsigned long WYMemoryInit();
 WYAPI unsigned long WYMemoryTerm();
 
@@ -154,12 +160,13 @@ public:
 
     static void* operator new(std::size_t size);
     static void operator delete(void* p);
+    // Copies the session only; the target keeps its own list membership.
+    WYPendrelClass& operator=(const WYPendrelClass& other);
 
 protected:
     WYPendrelClass();
     explicit WYPendrelClass(const WYPendrelSession* session);
     WYPendrelClass(const WYPendrelClass& other);
-    WYPendrelClass& operator=(const WYPendrelClass& other);
     void SetSession(const WYPendrelSession* session);
 
 private:

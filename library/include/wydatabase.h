@@ -474,6 +474,11 @@ public:
     // every kind of note handle, named apart from the note-ID forms since both are 32-bit.
     // A null engine note is 0xC0000019.
     unsigned long GetNoteByHandle(NOTEHANDLE handle, WYNote* note);
+    // The same with the engine note handle's value carried in a pointer
+    // (reinterpret_cast<void*>(std::uintptr_t(handle))); null, or a value wider than 32 bits,
+    // is 0xC0000019. GetDocument and GetViewFolder with a handle are this one function.
+    unsigned long GetNote(void* noteHandle, WYNote* note);
+    unsigned long GetDocument(void* noteHandle, WYDocument* document);
     // ---- end of note records and documents ----------------------------------------------
 
     // ---- Information and replica settings (forwarded to the body; see WYDatabaseBody) ----
@@ -550,6 +555,8 @@ public:
     unsigned long GetViewFolder(const char* name, WYViewFolder* view);
     unsigned long GetViewFolder(unsigned long noteID, WYViewFolder* view);
     unsigned long GetViewFolder(const UNIVERSALNOTEID* unid, WYViewFolder* view);
+    // Over an engine note the caller opened: GetNote (noteHandle, view).
+    unsigned long GetViewFolder(void* noteHandle, WYViewFolder* view);
     unsigned long GetViews(WYViewFolderArray* array);
     unsigned long GetFolders(WYViewFolderArray* array);
     unsigned long GetViewFolders(WYViewFolderArray* array);

@@ -173,6 +173,12 @@ public:
     // a null handle.
     unsigned long GetFTSearchScore() const;
 
+    // The note classes a document handle holds (documents, mail messages, calendar entries
+    // and plain notes with a document body); anything else throws 0xC000003D.
+    void ValidateNoteType(unsigned short noteClass) override;
+    void ValidateNoteType(const WYNoteBody* body) override;
+    void ValidateNoteType(const WYNote& note) override;
+
 protected:
     friend class WYDatabase;
     friend class WYDatabaseBody;  // new documents and their "Form" (database's document creation)
@@ -183,9 +189,6 @@ protected:
     WYDocument(WYDatabaseBody* db, unsigned long noteID, unsigned long score);
     // Null empties the handle; a body of another class throws 0xC000003D.
     WYDocument& operator=(WYDocumentBody* body);
-    void ValidateNoteType(unsigned short noteClass) override;
-    void ValidateNoteType(const WYNoteBody* body) override;
-    void ValidateNoteType(const WYNote& note) override;
     void SetFTSearchScore(unsigned long score) { FTScore = static_cast<std::uint32_t>(score); }
     WYDocumentBody* GetDocumentBody() const { return static_cast<WYDocumentBody*>(GetNoteBody()); }
     // The handle check, then the body's open check: 0, 0xC000001E or 0xC000003B.

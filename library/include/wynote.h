@@ -503,7 +503,12 @@ public:
     WYPendrelSession* GetSession() const override;
 
     // The ID-table forms take an engine ID table (DHANDLE); they are named apart from
-    // Add(noteID) so that a 32-bit note ID never meets the table overload.
+    // Add(noteID) so that a 32-bit note ID never meets the table overload. The forms with a
+    // void* take the table handle's value carried in a pointer
+    // (reinterpret_cast<void*>(std::uintptr_t(idtable))) and call them; a value wider than
+    // 32 bits counts as null (0xC0000019).
+    unsigned long Add(void* idtable);
+    unsigned long Remove(void* idtable);
     virtual unsigned long AddIDTable(DHANDLE idtable);
     virtual unsigned long Add(const WYNoteArray& other);
     virtual unsigned long Add(unsigned long noteID);

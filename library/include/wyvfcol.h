@@ -9,7 +9,12 @@
 #include "wynumber.h"
 #include "wystring.h"
 
+class WYFontStyle;
 class WYViewFolder;
+
+// The name of a view's collation item: "$Collation" followed by the decimal number (the
+// heading-sort items of the columns are numbered from 1).
+WYAPI WYString WYMakeCollationItemName(unsigned long number);
 class WYVFColumnBody;
 
 // Alignment of a column's values or title.
@@ -120,6 +125,12 @@ public:
     unsigned long SetTitle(const WYString& title);
     WYVFJUSTIFICATION GetTitleJustification() const;
     unsigned long SetTitleJustification(WYVFJUSTIFICATION justification);
+    // The fonts of the column's values and of its title; a setter enters the style's face
+    // into the view note's font table; a null style is 0xC000001F.
+    WYFontStyle GetFontStyle() const;
+    unsigned long SetFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTitleFontStyle() const;
+    unsigned long SetTitleFontStyle(const WYFontStyle& style);
     WYVFTOTALSOPTION GetTotalsOption() const;
     unsigned long SetTotalsOption(WYVFTOTALSOPTION option);
     int GetUseAccentSensitiveSort() const;

@@ -8,6 +8,9 @@
 #include "wyitem.h"
 #include "wyvfpos.h"
 
+#include <cstdint>
+#include <vector>
+
 class WYDocument;
 class WYVFEntry;
 class WYVFEntryBody;
@@ -196,6 +199,78 @@ private:
     std::uint32_t Index = 0;
     WYVFPosition Position;
     std::uint32_t NullBodyError = 0xC000001EUL;
+};
+
+// A read-ahead window of consecutive entries of a navigator's collection, read in one engine
+// call with their positions; navigation inside the window needs no engine call. Every navigator
+// body holds one. Switched off ("$WYOBJKIT_MAX_CACHE_ENTRIES" 0) its entry points answer
+// 0xD0000112 and the navigator reads the engine itself. The operations on a cached entry take
+// its index in the window.
+class WYAPI WYVFEntryCache {
+public:
+    WYVFEntryCache() = default;
+    ~WYVFEntryCache();
+    WYVFEntryCache(const WYVFEntryCache&) = delete;
+    WYVFEntryCache& operator=(const WYVFEntryCache&) = delete;
+
+    // Keeps the navigator and reads the largest window from the environment.
+    void Initialize(WYVFNavigatorBody* navigator);
+    // Drops the window; the status of releasing its buffer.
+    unsigned long Free();
+    // Free, then forgets the navigator and switches the cache off.
+    unsigned long Reset();
+    // Navigator modes answered from the window, or from a new window read at the answer.
+    unsigned long Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry);
+    unsigned long GetEntry(WYVFPosition* position, WYVFEntry* entry);
+    unsigned long GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
+                                  WYVFEntry* entry);
+    std::uint32_t GetMaximum() const { return Maximum; }
+
+    // Locks the window's buffer (it must not be locked) / unlocks it (it must be).
+    void Lock();
+    unsigned long Unlock();
+    // Reads a new window from the position (skip code and count as the engine takes them),
+    // backwards or forwards; it replaces the old one.
+    unsigned long Fill(const COLLECTIONPOSITION* position, WORD skip, DWORD count, int backwards);
+    // Window index of the entry at position; -2 outside the window, -3 inside but no entry
+    // (the window must be locked).
+    long FindPosition(const COLLECTIONPOSITION* position) const;
+    // Window index of the mode's answer; -1 unknown, -2 outside the window, -3 no such entry
+    // (the window must be locked).
+    long LocalGoto(unsigned long mode);
+    // An entry handle over a copy of the cached entry's header and summary.
+    unsigned long MakeEntry(long index, WYVFEntry* entry);
+    const COLLECTIONPOSITION* GetEntryPosition(long index) const;
+    DWORD GetEntrySize(long index) const;
+    bool IsCategory(long index) const;
+    bool IsMainTopic(long index) const;
+    bool IsUnread(long index) const;
+
+private:
+    // Keeps the window locked for a scope.
+    class WindowLock;
+    // The entry's bytes (the buffer must be locked).
+    const unsigned char* Entry(long index) const { return BufferPtr + Index[static_cast<std::size_t>(index)]; }
+    DWORD HeaderSize() const { return FullText ? 12 : 10; }
+    // The mode as the navigator's kind reads it (full-text and find results navigate flat);
+    // 0xD00000FA when the navigator refuses the mode; a mapped mode of 5 means the current entry.
+    unsigned long MapMode(unsigned long mode, unsigned long* mapped) const;
+    NOTEID GetNoteID(long index) const;
+    WORD GetLevel(long index) const;
+    // The window reaches the collection's edge in that direction.
+    bool AtEdge(bool backwards) const;
+
+    MEMHANDLE Buffer = NULLHANDLE;
+    unsigned char* BufferPtr = nullptr;
+    DWORD BufferLength = 0;
+    long Count = 0;
+    long Current = -1;
+    std::vector<DWORD> Index;  // offsets of the entries in the buffer, entry 0 first in collection order
+    std::uint32_t Maximum = 0;
+    WYVFNavigatorBody* Navigator = nullptr;
+    long WindowStart = -1;
+    WORD Signal = 0;
+    bool FullText = false;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "wyvfpos.h"
 
 class WYActions;
+class WYFontStyle;
 class WYFTSearchOptions;
 class WYViewFolderBody;
 
@@ -210,6 +211,21 @@ public:
     unsigned long SetDaySeparatorColor(unsigned short color);
     unsigned short GetTodayColor();
     unsigned long SetTodayColor(unsigned short color);
+    // Fonts of the design: the border, unread entries and totals (totals not on a calendar),
+    // and a calendar's dates, time slots and header (calendar only). A setter enters the
+    // style's face into the design note's font table; a null style is 0xC000001F.
+    WYFontStyle GetBorderFontStyle();
+    unsigned long SetBorderFontStyle(const WYFontStyle& style);
+    WYFontStyle GetCalendarHeaderFontStyle();
+    unsigned long SetCalendarHeaderFontStyle(const WYFontStyle& style);
+    WYFontStyle GetDateFontStyle();
+    unsigned long SetDateFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTimeSlotFontStyle();
+    unsigned long SetTimeSlotFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTotalsFontStyle();
+    unsigned long SetTotalsFontStyle(const WYFontStyle& style);
+    WYFontStyle GetUnreadFontStyle();
+    unsigned long SetUnreadFontStyle(const WYFontStyle& style);
     WYText GetAuthors();
     unsigned long SetAuthors(const WYText& authors);
     WYText GetReaders();
@@ -298,7 +314,8 @@ public:
     int IsCategorized();
     int IsPrivate();
 
-protected:
+    // A view handle holds note records of the view class with a view body; anything else
+    // throws 0xC000003D, whatever the throw-all switch says.
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;

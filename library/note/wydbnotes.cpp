@@ -564,3 +564,9 @@ unsigned long WYDatabase::GetNoteByHandle(NOTEHANDLE handle, WYNote* note) {
     note->AssignNoteHandle(GetDatabaseBody(), handle);
     return 0;
 }
+
+unsigned long WYDatabase::GetNote(void* noteHandle, WYNote* note) {
+    return GetNoteByHandle(wy::HandleFromPointer(noteHandle), note);
+}
+
+unsigned long WYDatabase::GetDocument(void* noteHandle, WYDocument* document) { return GetNote(noteHandle, document); }

@@ -1,6 +1,7 @@
 // The paged file in note attachments: pages loaded into engine memory on first use, written in
 // place there, and stored by a flush as new attachments under fresh names followed by a new page
 // table, so that a failed flush leaves the stored file as it was.
+#include "wynoteint.h"
 #include "wyextfile.h"
 #include "npendrel_ole.h"
 

@@ -1,6 +1,7 @@
 // The paged file as a COM byte array: each ILockBytes call becomes one operation of the file,
 // and the library's status words become HRESULTs. Also the conversions between date/times and
 // FILETIMEs.
+#include "wynoteint.h"
 #include "wyextfile.h"
 
 namespace {

@@ -201,6 +201,10 @@ unsigned long WYNoteArray::AddIDTable(DHANDLE idtable) {
     return changeByTable(Body != nullptr, IsFTResult(), idtable, [&] { return GetTable()->InsertTable(idtable); });
 }
 
+unsigned long WYNoteArray::Add(void* idtable) { return AddIDTable(wy::HandleFromPointer(idtable)); }
+
+unsigned long WYNoteArray::Remove(void* idtable) { return RemoveIDTable(wy::HandleFromPointer(idtable)); }
+
 unsigned long WYNoteArray::Add(unsigned long noteID) {
     return changeByID(Body != nullptr, IsFTResult(), noteID, [&] { return GetTable()->Insert(noteID); });
 }

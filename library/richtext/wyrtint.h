@@ -284,6 +284,8 @@ struct RTAccess {
     static void SetFontTable(WYFontTable& t, WYFontTableBody* body) { t = body; }
     static WYFontStyleBody* FontStyleBody(const WYFontStyle& s) { return s.GetFontStyleBody(); }
     static void SetFontStyle(WYFontStyle& s, WYFontStyleBody* body) { s = body; }
+    // A style of the font ID whose face the note's font table names.
+    static WYFontStyle NoteFontStyle(unsigned long fontID, WYNoteBody* note) { return WYFontStyle(fontID, note); }
     static unsigned long AddFace(WYFontTable& t, unsigned char family, const char* name, unsigned char* id) {
         return t.AddFace(family, name, id);
     }

@@ -1,7 +1,10 @@
 // Lists of databases: the user's address books and the databases of a directory, as the engine
-// finds them, with a database body made for an element on first use.
+// finds them, with a database body made for an element on first use; and the replication file
+// list made from such a list.
 #include "wysessionint.h"
 #include "wydbarray.h"
+#include "wyreplication.h"
+#include "wytext.h"
 #include "npendrel.h"
 
 #include <cstdlib>
@@ -299,4 +302,19 @@ unsigned long WYPendrelSession::GetDatabases(WYDatabaseArray* array, const WYStr
     unsigned long status = 0;
     auto* body = new WYDatabaseArrayBody(this, server, directory, flags, &status);
     return HandOutDatabaseArray(body, status, array);
+}
+
+// ---- Replication options over a database list ----
+
+// The file names (last path components) of the array's databases, in order; the list stays as
+// it was when an insert fails.
+unsigned long WYReplicationOptions::SetFileList(WYDatabaseArray& databases) {
+    WYText files;
+    const unsigned long count = databases.GetCount();
+    for (unsigned long i = 0; i < count; ++i) {
+        const unsigned long status = files.Insert(files.GetCount(), databases[i].GetFilename());
+        if (status) return WYCheckStatus(status);
+    }
+    FileList = files;
+    return 0;
 }

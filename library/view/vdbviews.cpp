@@ -339,6 +339,7 @@ unsigned long WYDatabase::GetViewFolder(const char* name, WYViewFolder* view) {
 }
 unsigned long WYDatabase::GetViewFolder(unsigned long noteID, WYViewFolder* view) { return GetNote(noteID, view); }
 unsigned long WYDatabase::GetViewFolder(const UNIVERSALNOTEID* unid, WYViewFolder* view) { return GetNote(unid, view); }
+unsigned long WYDatabase::GetViewFolder(void* noteHandle, WYViewFolder* view) { return GetNote(noteHandle, view); }
 unsigned long WYDatabase::GetViews(WYViewFolderArray* array) { WY_DB_VIEWS(GetViewFolders(array, 0)); }
 unsigned long WYDatabase::GetFolders(WYViewFolderArray* array) { WY_DB_VIEWS(GetViewFolders(array, 1)); }
 unsigned long WYDatabase::GetViewFolders(WYViewFolderArray* array) { WY_DB_VIEWS(GetViewFolders(array, 2)); }

@@ -17,6 +17,23 @@ constexpr long kNone = -3;
 
 }  // namespace
 
+// Keeps the window locked for a scope: a window that Fill left locked stays so; the lock is
+// taken only where it is missing.
+class WYVFEntryCache::WindowLock {
+public:
+    explicit WindowLock(WYVFEntryCache* cache) : cache_(cache->BufferPtr ? nullptr : cache) {
+        if (cache_) cache_->Lock();
+    }
+    ~WindowLock() {
+        if (cache_) wy::Unreported(cache_->Unlock());
+    }
+    WindowLock(const WindowLock&) = delete;
+    WindowLock& operator=(const WindowLock&) = delete;
+
+private:
+    WYVFEntryCache* cache_;
+};
+
 WYVFEntryCache::~WYVFEntryCache() { wy::Unreported(Free()); }
 
 void WYVFEntryCache::Initialize(WYVFNavigatorBody* navigator) {

@@ -294,6 +294,11 @@ public:
     unsigned long SetTitle(const WYString& title);
     unsigned long GetTitleJustification() const;
     unsigned long SetTitleJustification(unsigned long justification);
+    // The fonts of the values and of the title.
+    WYFontStyle GetFontStyle() const;
+    unsigned long SetFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTitleFontStyle() const;
+    unsigned long SetTitleFontStyle(const WYFontStyle& style);
     unsigned long GetTotalsOption() const;
     unsigned long SetTotalsOption(unsigned long option);
     int GetUseAccentSensitiveSort() const { return Flag1(0x8000) ? 0 : 1; }
@@ -371,87 +376,11 @@ private:
     WYString Title;
 };
 
-// "$Collation" followed by the decimal number.
-WYString WYMakeCollationItemName(unsigned long number);
 
 // ---- Navigators ---------------------------------------------------------------------------
 
 class WYVFNavigatorBody;
 
-// A read-ahead window of consecutive entries of a navigator's collection, read in one engine
-// call with their positions; navigation inside the window needs no engine call. Switched off
-// ("$WYOBJKIT_MAX_CACHE_ENTRIES" 0) its entry points answer 0xD0000112.
-class WYVFEntryCache {
-public:
-    WYVFEntryCache() = default;
-    ~WYVFEntryCache();
-
-    void Initialize(WYVFNavigatorBody* navigator);
-    // Drops the window; the status of releasing its buffer.
-    unsigned long Free();
-    unsigned long Reset();
-    unsigned long Goto(unsigned long mode, WYVFPosition* position, WYVFEntry* entry);
-    unsigned long GetEntry(WYVFPosition* position, WYVFEntry* entry);
-    unsigned long GetEntryByIndex(unsigned long index, unsigned long current, WYVFPosition* position,
-                                  WYVFEntry* entry);
-    std::uint32_t GetMaximum() const { return Maximum; }
-
-private:
-    WYVFEntryCache(const WYVFEntryCache&) = delete;
-    WYVFEntryCache& operator=(const WYVFEntryCache&) = delete;
-
-    void Lock();
-    unsigned long Unlock();
-    // Keeps the window locked for a scope.
-    class WindowLock {
-    public:
-        // A window that Fill left locked stays so; the lock is taken only where it is missing.
-        explicit WindowLock(WYVFEntryCache* cache) : cache_(cache->BufferPtr ? nullptr : cache) {
-            if (cache_) cache_->Lock();
-        }
-        ~WindowLock() {
-            if (cache_) wy::Unreported(cache_->Unlock());
-        }
-        WindowLock(const WindowLock&) = delete;
-        WindowLock& operator=(const WindowLock&) = delete;
-
-    private:
-        WYVFEntryCache* cache_;
-    };
-    unsigned long Fill(const COLLECTIONPOSITION* position, WORD skip, DWORD count, int backwards);
-    // Window index of the entry at position; -2 outside the window, -3 inside but no entry.
-    long FindPosition(const COLLECTIONPOSITION* position) const;
-    // Window index of the answer; -1 unknown, -2 outside the window, -3 no such entry.
-    long LocalGoto(unsigned long mode);
-    // The entry's bytes (the buffer must be locked).
-    const unsigned char* Entry(long index) const { return BufferPtr + Index[static_cast<std::size_t>(index)]; }
-    DWORD HeaderSize() const { return FullText ? 12 : 10; }
-    // The mode as the navigator's kind reads it (full-text and find results navigate flat);
-    // 0xD00000FA when the navigator refuses the mode; a mapped mode of 5 means the current entry.
-    unsigned long MapMode(unsigned long mode, unsigned long* mapped) const;
-    unsigned long MakeEntry(long index, WYVFEntry* entry);
-    const COLLECTIONPOSITION* GetEntryPosition(long index) const;
-    DWORD GetEntrySize(long index) const;
-    NOTEID GetNoteID(long index) const;
-    WORD GetLevel(long index) const;
-    bool IsCategory(long index) const;
-    bool IsMainTopic(long index) const;
-    bool IsUnread(long index) const;
-    // The window reaches the collection's edge in that direction.
-    bool AtEdge(bool backwards) const;
-
-    MEMHANDLE Buffer = NULLHANDLE;
-    unsigned char* BufferPtr = nullptr;
-    DWORD BufferLength = 0;
-    long Count = 0;
-    long Current = -1;
-    std::vector<DWORD> Index;  // offsets of the entries in the buffer, entry 0 first in collection order
-    std::uint32_t Maximum = 0;
-    WYVFNavigatorBody* Navigator = nullptr;
-    long WindowStart = -1;
-    WORD Signal = 0;
-    bool FullText = false;
-};
 
 // A navigator body: one open collection of the engine with the range it covers (the whole
 // view, the descendants of an entry, a full-text result or a find result), an optional unread
@@ -827,6 +756,19 @@ public:
     unsigned long SetDaySeparatorColor(unsigned short color);
     unsigned short GetTodayColor();
     unsigned long SetTodayColor(unsigned short color);
+    // Font styles of the design (the handle forwards; see wyview.h).
+    WYFontStyle GetBorderFontStyle();
+    unsigned long SetBorderFontStyle(const WYFontStyle& style);
+    WYFontStyle GetCalendarHeaderFontStyle();
+    unsigned long SetCalendarHeaderFontStyle(const WYFontStyle& style);
+    WYFontStyle GetDateFontStyle();
+    unsigned long SetDateFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTimeSlotFontStyle();
+    unsigned long SetTimeSlotFontStyle(const WYFontStyle& style);
+    WYFontStyle GetTotalsFontStyle();
+    unsigned long SetTotalsFontStyle(const WYFontStyle& style);
+    WYFontStyle GetUnreadFontStyle();
+    unsigned long SetUnreadFontStyle(const WYFontStyle& style);
     WYText GetAuthors();
     unsigned long SetAuthors(const WYText& authors);
     WYText GetReaders();
@@ -914,6 +856,13 @@ private:
     // Status forms of the same checks (0 when they pass).
     unsigned long CheckNotCalendar() const;
     unsigned long CheckCalendar() const;
+    // A style of the font ID, its face named by this note's font table.
+    WYFontStyle MakeFontStyle(DWORD fontID);
+    // Enters the style's face into this note's font table and gives the style's font ID
+    // (*fontID unchanged on failure); a null style is 0xC000001F. Status, not thrown.
+    unsigned long RegisterFontID(const WYFontStyle& style, DWORD* fontID);
+    // Stores a font after the check's status (0 when it passed); thrown in throw-all mode.
+    unsigned long SetFont(void* field, const WYFontStyle& style, unsigned long check);
     // Sets a colour (below 240) after the check's status (0 when it passed).
     unsigned long SetColor(void* field, unsigned short color, unsigned long check);
     // Sets a number of the second table format within its range (else 0xC000001A).

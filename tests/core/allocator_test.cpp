@@ -58,6 +58,33 @@ TEST(Allocator, BlocksLeaveTheListFromHeadMiddleAndOldestEnd) {
     EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
 }
 
+// A block taken out of the list by hand (head, middle, oldest) is passed over by the sweep and
+// still freed by WYDelete; memory that is no block of WYNew is refused.
+TEST(Allocator, BlocksUnlinkedByHandAreLeftToTheirOwner) {
+    const auto headerOf = [](void* p) { return static_cast<char*>(p) - WYBLOCK_HEADER_SIZE; };
+    std::vector<int> order;
+    Plain* p[5];
+    for (int i = 0; i < 5; ++i) p[i] = new Plain(i, &order);
+    for (int i : {4, 2, 0}) WYUnlinkBlock(headerOf(p[i]));
+    WYUnlinkBlock(headerOf(p[2]));  // a second time: already out of the list, nothing happens
+    order.clear();
+    EXPECT_EQ(WYDeleteAllObjects(), 2);
+    EXPECT_EQ(order, (std::vector<int>{3, 1}));
+    EXPECT_EQ(wy::AllocatorBlockCount(), 3u);
+    for (int i : {4, 2, 0}) delete p[i];
+    EXPECT_EQ(wy::AllocatorBlockCount(), 0u);
+
+    void* foreign = std::malloc(64);
+    unsigned long status = 0;
+    try {
+        WYUnlinkBlock(foreign);
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    EXPECT_EQ(status, 0xC000002CUL);
+    std::free(foreign);
+}
+
 TEST(Allocator, SweepOfAnEmptyListTakesNothing) { EXPECT_EQ(WYDeleteAllObjects(), 0); }
 
 TEST(Allocator, AllocationDuringTheSweepIsRefused) {

@@ -704,6 +704,18 @@ TEST_F(DbNotesTest, NoteGettersOfTheHandle) {
     EXPECT_TRUE(document.IsOpen());
     EXPECT_EQ(document.GetNoteID(), doc);
     EXPECT_EQ(db_.GetNoteByHandle(NULLHANDLE, &document), WYERR_INVALID_PARAMETER);
+    // The forms that carry the engine handle in a pointer, as the header declares them.
+    const auto asPointer = [](NOTEHANDLE h) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(h)); };
+    NOTEHANDLE again = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(handle(db_), doc, 0, &again), 0);
+    WYDocument byPointer;
+    ASSERT_EQ(db_.GetDocument(asPointer(again), &byPointer), 0UL);
+    EXPECT_TRUE(byPointer.IsOpen());
+    EXPECT_EQ(byPointer.GetNoteID(), doc);
+    EXPECT_EQ(db_.GetNote(static_cast<void*>(nullptr), &note), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(db_.GetNote(reinterpret_cast<void*>(std::uintptr_t{1} << 40), &note), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(db_.GetNote(asPointer(again), nullptr), WYERR_NULL_POINTER);
+    EXPECT_EQ(WYDatabase().GetNote(asPointer(again), &note), WYERR_OBJECT_NOT_INITIALIZED);
 
     db_.Close();
     EXPECT_EQ(thrownBy([&] { db_.GetNote(static_cast<unsigned long>(doc), &note); }), WYERR_DATABASE_NOT_OPEN);

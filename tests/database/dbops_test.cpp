@@ -463,3 +463,29 @@ TEST_F(DbOpsTest, FullTextIndexOfNewDatabasesAndCopies) {
     EXPECT_TRUE(failed.IsNull());
     EXPECT_TRUE(fileExists(local("failed.qsf")));
 }
+
+// Replication options take the file names (no folders) of a database array, in its order; an
+// empty array gives an empty list.
+TEST_F(DbOpsTest, ReplicationFileListFromADatabaseArray) {
+    ::mkdir(local("mail").c_str(), 0755);
+    for (const char* name : {"mail/inbox.qsf", "mail/archive.qsf"}) makeFile(name);
+    WYDatabaseArray array;
+    ASSERT_EQ(session_.GetDatabases(&array, "", "mail", 0x1), 0UL);
+    ASSERT_EQ(array.GetCount(), 2UL);
+
+    WYReplicationOptions options;
+    ASSERT_EQ(options.SetFileList(array), 0UL);
+    const WYText files = options.GetFileList();
+    ASSERT_EQ(files.GetCount(), 2UL);
+    for (unsigned long i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(WYString(files[i]).GetBuf(), array[i].GetFilename().GetBuf());
+        EXPECT_EQ(std::strchr(WYString(files[i]).GetBuf(), '/'), nullptr);
+    }
+    std::set<std::string> names{WYString(files[0]).GetBuf(), WYString(files[1]).GetBuf()};
+    EXPECT_EQ(names, (std::set<std::string>{"inbox.qsf", "archive.qsf"}));
+
+    WYDatabaseArray none;
+    ASSERT_EQ(options.SetFileList(none), 0UL);
+    EXPECT_EQ(options.GetFileList().GetCount(), 0UL);
+}

@@ -210,6 +210,26 @@ TEST_F(Notes, DerivedHandlesTakeOnlyTheirClasses) {
     WYDocument scored(static_cast<WYNote&>(doc), 7);
     EXPECT_EQ(scored.GetFTSearchScore(), 7UL);
     EXPECT_EQ(thrown([] { WYDocument().GetFTSearchScore(); }), 0xC000001EUL);
+
+    // The type checks called directly, as a program may: classes, and handles with their bodies.
+    WYDocument checker;
+    WYViewFolder viewChecker;
+    const struct {
+        const char* what;
+        std::function<void()> check;
+        unsigned long thrown;
+    } cases[] = {
+        {"document class", [&] { checker.ValidateNoteType(static_cast<unsigned short>(NOTE_CLASS_DOCUMENT)); }, 0},
+        {"view class in a document", [&] { checker.ValidateNoteType(static_cast<unsigned short>(NOTE_CLASS_VIEW)); },
+         0xC000003DUL},
+        {"open document", [&] { checker.ValidateNoteType(static_cast<WYNote&>(doc)); }, 0},
+        {"open view in a document", [&] { checker.ValidateNoteType(static_cast<WYNote&>(view)); }, 0xC000003DUL},
+        {"view class", [&] { viewChecker.ValidateNoteType(static_cast<unsigned short>(NOTE_CLASS_VIEW)); }, 0},
+        {"document class in a view", [&] { viewChecker.ValidateNoteType(static_cast<unsigned short>(NOTE_CLASS_DOCUMENT)); },
+         0xC000003DUL},
+        {"open document in a view", [&] { viewChecker.ValidateNoteType(static_cast<WYNote&>(doc)); }, 0xC000003DUL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(thrown(c.check), c.thrown) << c.what;
 }
 
 // The design flags record reads and writes "$Flags" through the note body; a form whose flags

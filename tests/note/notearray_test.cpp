@@ -59,6 +59,15 @@ TEST_F(NoteArrays, AddingAndRemovingAreChecked) {
     ASSERT_EQ(array.AddIDTable(some.GetIDTable()), 0UL);
     EXPECT_EQ(array.GetCount(), 2UL);
     EXPECT_EQ(array.RemoveIDTable(TestArray(db_).GetIDTable()), 0xC0000056UL);
+    // The same through the forms that carry the table handle in a pointer.
+    const auto asPointer = [](DHANDLE h) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(h)); };
+    ASSERT_EQ(array.Remove(asPointer(some.GetIDTable())), 0UL);
+    EXPECT_FALSE(array.Contains(static_cast<unsigned long>(a)));
+    ASSERT_EQ(array.Add(asPointer(some.GetIDTable())), 0UL);
+    EXPECT_TRUE(array.Contains(static_cast<unsigned long>(a)));
+    EXPECT_EQ(array.Add(asPointer(TestArray(db_).GetIDTable())), 0xC0000056UL);
+    EXPECT_EQ(array.Add(static_cast<void*>(nullptr)), 0xC0000019UL);
+    EXPECT_EQ(array.Remove(reinterpret_cast<void*>(std::uintptr_t{1} << 40)), 0xC0000019UL);
     ASSERT_EQ(array.RemoveAll(), 0UL);
     EXPECT_EQ(array.GetCount(), 0UL);
 }

@@ -40,6 +40,8 @@ NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handl
  * (0x1908): refused, ask again; ERR_BAD_PARAM: the context is not the one of a pending
  * request. Looked up by name by programs that prompt for the password. */
 NPAPI STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length);
+/* The same under the name older runtimes export; a program looks up either. */
+NPAPI STATUS SECKFMSetPasswordFromPrompt(void* context, const char* password, WORD length);
 
 /* ---- ID files --------------------------------------------------------------------------
  * The user's ID file (KeyFileName) must exist when the engine starts: a missing one fails the

@@ -710,8 +710,12 @@ ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler) tr
     return previous;
 } ENG_CATCH_RETURN(nullptr)
 
-STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length) try {
-    ENG_ENTRY("KFMSetPasswordFromPrompt");
+}  // extern "C"
+
+namespace {
+
+// The password a prompt gave for the pending request (both exported names).
+STATUS setPasswordFromPrompt(void* context, const char* password, WORD length) {
     auto* request = static_cast<eng::sec::PasswordRequest*>(context);
     if (!request || request != eng::sec::pending()) return ERR_BAD_PARAM;
     if (!password && length) return ERR_BAD_PARAM;
@@ -723,6 +727,21 @@ STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length
     request->protection = std::move(prot);
     request->accepted = true;
     return NOERROR;
+}
+
+}  // namespace
+
+extern "C" {
+
+STATUS KFMSetPasswordFromPrompt(void* context, const char* password, WORD length) try {
+    ENG_ENTRY("KFMSetPasswordFromPrompt");
+    return setPasswordFromPrompt(context, password, length);
+} ENG_CATCH
+
+// The same under the name that older runtimes export.
+STATUS SECKFMSetPasswordFromPrompt(void* context, const char* password, WORD length) try {
+    ENG_ENTRY("SECKFMSetPasswordFromPrompt");
+    return setPasswordFromPrompt(context, password, length);
 } ENG_CATCH
 
 STATUS EngSecCreateIdFile(const char* path, const char* userName, const char* password) try {

@@ -1,20 +1,22 @@
-// The paged file that keeps an OLE object's storage inside its note record as attachments
-// (pages under generated names, and a page table under the file's own name), and the adapter
-// that presents it as a COM byte array (ILockBytes). Internal to the note folder.
-#pragma once
+// wyextfile.h - the paged file that keeps an OLE object's storage inside its note record as
+// attachments (pages under generated names, and a page table under the file's own name), the
+// adapter that presents it as a COM byte array (ILockBytes), and the conversions between
+// date/times and FILETIMEs.
+#ifndef WYEXTFILE_H
+#define WYEXTFILE_H
 
-#include "wynoteint.h"
 #include "wyattach.h"
 #include "wydtime.h"
 #include "wynote.h"
 #include "wyoleobj.h"
 #include "comstorage.h"
 
+#include <cstdint>
 #include <vector>
 
 // One page: its attachment name (empty when never stored), its bytes in engine memory once
 // loaded, and whether they changed since they were loaded or stored. Copies share the memory.
-class WYExtendableFilePage : public WYPendrelClass {
+class WYAPI WYExtendableFilePage : public WYPendrelClass {
 public:
     explicit WYExtendableFilePage(const WYString& name = WYString()) : Name(name) {}
     WYCLASSID GetClassID() const override { return WYCLASSID_WYEXTENDABLEFILEPAGE; }
@@ -39,7 +41,7 @@ private:
 };
 
 // The pages of a paged file in order.
-class WYExtendableFilePageTable : public WYPendrelClass {
+class WYAPI WYExtendableFilePageTable : public WYPendrelClass {
 public:
     explicit WYExtendableFilePageTable(unsigned long capacity = 0);
     ~WYExtendableFilePageTable() override;
@@ -59,7 +61,7 @@ private:
 
 // A list of attachment names that a flush collects to delete or to put back; empty names
 // (pages never stored) are kept and passed over.
-class WYExtendableFileAttachmentList : public WYPendrelClass {
+class WYAPI WYExtendableFileAttachmentList : public WYPendrelClass {
 public:
     WYCLASSID GetClassID() const override { return WYCLASSID_WYEXTENDABLEFILEATTACHMENTLIST; }
     unsigned long Append(const WYString& name);
@@ -70,7 +72,7 @@ private:
 };
 
 // A growable array of bytes kept in a note record's attachments.
-class WYExtendableFile : public WYPendrelClass {
+class WYAPI WYExtendableFile : public WYPendrelClass {
 public:
     WYExtendableFile();
     ~WYExtendableFile() override;
@@ -127,7 +129,7 @@ private:
 };
 
 // The paged file as an ILockBytes; it owns the file. Reference counted for one thread.
-class WYExtendableFileLockBytes : public ILockBytes {
+class WYAPI WYExtendableFileLockBytes : public ILockBytes {
 public:
     WYExtendableFileLockBytes() = default;
     virtual ~WYExtendableFileLockBytes();
@@ -156,5 +158,7 @@ private:
 };
 
 // Conversions between a date/time (taken as local time) and a FILETIME; status words.
-unsigned long WYDatetimeToFileTime(const WYDatetime& datetime, FILETIME* fileTime);
-unsigned long WYFileTimeToDatetime(const FILETIME& fileTime, WYDatetime* datetime);
+WYAPI unsigned long WYDatetimeToFileTime(const WYDatetime& datetime, FILETIME* fileTime);
+WYAPI unsigned long WYFileTimeToDatetime(const FILETIME& fileTime, WYDatetime* datetime);
+
+#endif
