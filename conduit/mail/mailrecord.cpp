@@ -1,6 +1,7 @@
 // The handheld mail record's image: unpacking, packing, comparison and the list helpers.
 #include "mailrecord.h"
 
+#include "handheldtext.h"
 #include "sync/almlink.h"
 
 #include "syncmgr.h"
@@ -12,21 +13,24 @@
 
 CBriscaMailRecord::CBriscaMailRecord() { m_LossyMask = FIELD_BODY; }
 
-// The text at `offset`, read no further than `size`: null for an empty text, else a C-heap copy.
-// Answers the offset after the text's terminator (or `size` for a text without one).
+// The text at `offset`, read no further than `size`: null for an empty text, else a C-heap copy
+// in the platform's text. Answers the offset after the text's terminator (or `size` for a text
+// without one).
 static std::uint32_t ReadBoundedText(const std::uint8_t* bytes, std::uint32_t size, std::uint32_t offset, char** text)
 {
     *text = nullptr;
     if (offset >= size)
         return size;
     const void* end = std::memchr(bytes + offset, 0, size - offset);
-    if (end)
-        return ReadText(offset, text, bytes);
-    const std::uint32_t length = size - offset;
-    *text = static_cast<char*>(std::calloc(length + 1, 1));
+    const std::uint32_t length =
+        end ? static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - (bytes + offset)) : size - offset;
+    if (length == 0)
+        return offset + 1;
+    const std::string platform = HandheldToPlatform(reinterpret_cast<const char*>(bytes + offset), length);
+    *text = static_cast<char*>(std::calloc(platform.size() + 1, 1));
     if (*text)
-        std::memcpy(*text, bytes + offset, length);
-    return size;
+        std::memcpy(*text, platform.data(), platform.size());
+    return end ? offset + length + 1 : size;
 }
 
 CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories)
@@ -125,7 +129,10 @@ int CBriscaMailRecord::CompareToHandheldRecord(CBriscaRecord* other)
                  {m_Cc, handheld->m_Cc, FIELD_CC},                {m_Bcc, handheld->m_Bcc, FIELD_BCC},
                  {m_ReplyTo, handheld->m_ReplyTo, FIELD_REPLY_TO}, {m_Body, handheld->m_Body, FIELD_BODY}};
     for (const auto& pair : texts) {
-        if (!TextsEqual(pair.mine, pair.theirs, 1))
+        // The desktop text as the handheld holds it: a character the handheld's set lacks
+        // came back as its replacement, which is no change made on the handheld.
+        const std::string mine = pair.mine ? HandheldRoundTrip(pair.mine) : std::string();
+        if (!TextsEqual(pair.mine ? mine.c_str() : nullptr, pair.theirs, 1))
             m_DifferenceMask |= pair.bit;
     }
     return GetCompareResult();
@@ -176,16 +183,18 @@ std::uint32_t PackMailRecord(CBriscaMailRecord* image, RawRecord* raw)
     PutByte(raw->m_pBytes, image->m_Flags, &offset);
     PutByte(raw->m_pBytes, 0, &offset);
     for (int i = 0; i < 8; ++i) {
-        const char* text = *image->Text(i);
-        // Room for this text, keeping one terminator for it and each text after it.
+        const char* platform = *image->Text(i);
+        const std::string text = platform ? PlatformToHandheld(platform, std::strlen(platform)) : std::string();
+        // Room for this text, keeping one terminator for it and each text after it. The
+        // handheld's characters are one byte each: a cut falls between any two.
         const std::uint32_t room = capacity - offset - static_cast<std::uint32_t>(8 - i);
-        std::size_t length = text ? std::strlen(text) : 0;
+        std::size_t length = text.size();
         if (length > room) {
-            length = CharacterBoundary(text, length, room);
+            length = room;
             image->m_TruncatedMask |= FIELD_SUBJECT << i;
         }
         if (length > 0)
-            std::memcpy(raw->m_pBytes + offset, text, length);
+            std::memcpy(raw->m_pBytes + offset, text.data(), length);
         offset += static_cast<std::uint32_t>(length);
         PutByte(raw->m_pBytes, 0, &offset);
     }

@@ -33,7 +33,8 @@ constexpr std::uint32_t kMailRecordMinimumSize = kMailRecordHeaderSize + 8;
 class CBriscaMailRecord : public CBriscaRecord {
 public:
     CBriscaMailRecord();
-    // Unpacks a handheld mail record. Every text is read within the record's size: a text
+    // Unpacks a handheld mail record, its texts into the platform's. Every text is read within
+    // the record's size: a text
     // without its terminator ends at the record's end, and the texts after it stay null. A
     // category outside 0-4 reads as the Inbox.
     CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories);
@@ -61,7 +62,7 @@ public:
 };
 
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number
-// of bytes written. Texts that do not fit are cut at a character boundary, the later texts
+// of bytes written. Texts are written in the handheld's set (see handheldtext.h). Texts that do not fit are cut at a character boundary, the later texts
 // giving way first (body, then sent-to, ... back to the subject); each cut sets the field's bit
 // in the image's truncated mask. A buffer too small for even the empty record packs nothing
 // and answers 0.

@@ -114,15 +114,24 @@ int ConfirmDeviceChange()
     return static_cast<int>(DialogBoxParam(g_ResourceModule, kDeviceChangeTemplate, nullptr, &DeviceChangeProc, 0));
 }
 
-// Tells the notification library that the device is not the same, when it can be loaded.
-void RefuseDevice()
+// Tells the notification library whether the device is the same, when it can be loaded.
+void SetSameDevice(std::int32_t same)
 {
     if (!LoadNotificationLibrary())
         return;
     auto set = reinterpret_cast<SetIsSameDeviceProc>(GetProcAddress(g_NotificationLibrary, "SetIsSameDevice"));
     if (set)
-        set(0);
+        set(same);
     FreeLibrary(g_NotificationLibrary);
+}
+
+// The HotSync may go on: a refusal that an earlier HotSync left with the notification library
+// is taken back, so that one HotSync under a wrong name does not lock the right user out.
+int Accept(bool refusedEarlier)
+{
+    if (refusedEarlier)
+        SetSameDevice(1);
+    return 1;
 }
 
 }  // namespace
@@ -143,36 +152,37 @@ int LoadNotificationLibrary()
 int DoSameDeviceCheck(const char* userName)
 {
     const std::string registryFailure = ResourceText(res::kSameDeviceRegistryFailure);
+    // The library's "not the same device" is the refusal of an earlier check, made for that
+    // HotSync only: this one is checked afresh, and refused again only on its own account.
+    bool refusedEarlier = false;
     if (LoadNotificationLibrary()) {
         auto get = reinterpret_cast<GetIsSameDeviceProc>(GetProcAddress(g_NotificationLibrary, "GetIsSameDevice"));
         // A library without the function cannot tell: the check goes on as if it were the same.
-        const std::int32_t same = get ? get() : 1;
+        refusedEarlier = (get ? get() : 1) == 0;
         FreeLibrary(g_NotificationLibrary);
-        if (same == 0)
-            return 0;
     }
     CUsersKey users;
     try {
         if (users.ValueExists("Quiet Harbour"))
-            return 1;
+            return Accept(refusedEarlier);
         if (!users.ValueExists("PalmDevice")) {
             users.SetValue(userName, "PalmDevice");
-            return 1;
+            return Accept(refusedEarlier);
         }
         char previous[256];
         users.QueryValue(previous, "PalmDevice", sizeof previous);
         if (std::strcmp(previous, userName) == 0)
-            return 1;
+            return Accept(refusedEarlier);
         if (AskTimedQuestion() == IDYES && ConfirmDeviceChange() == IDOK) {
             {
                 CUserKey key(userName, previous);
             }
             users.SetValue(userName, "PalmDevice");
-            return 1;
+            return Accept(refusedEarlier);
         }
     } catch (CRegistryError&) {
         LogLine(registryFailure, 22);
     }
-    RefuseDevice();
+    SetSameDevice(0);
     return 0;
 }

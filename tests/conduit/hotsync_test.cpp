@@ -295,12 +295,20 @@ TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)
     EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
     EXPECT_FALSE(KeyExists(std::string(kUsers) + "\\Bob Stone"));
 
-    // The library now says the device is not the same: refused at once, without a question.
+    // The refusal held for that HotSync only: the next one under the wrong name is asked again
+    // (and refused again), and the right user goes on at once, in any order.
     WyUiReset();
     EXPECT_EQ(Lines(HotSync(bob)), (std::vector<std::string>{refused, failed_}));
-    EXPECT_TRUE(wy::ui::ShownSoFar().empty());
+    EXPECT_EQ(wy::ui::ShownSoFar().size(), 1u);
     // A do-nothing HotSync goes on regardless, and logs nothing.
     EXPECT_TRUE(HotSync(Settings(wy::hotsync::kDoNothing)).empty());
+    auto ann = Settings(kFastSync);
+    ann.userName = "ann walker";  // another case is another name
+    EXPECT_EQ(Lines(HotSync(ann)), (std::vector<std::string>{refused, failed_}));
+    WyUiReset();
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(19, ""), closing_}));
+    EXPECT_TRUE(wy::ui::ShownSoFar().empty());
+    EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), user_);
 
     // Yes, then Cancel: refused.
     SetSameDevice(1);
@@ -438,10 +446,9 @@ TEST_F(HotSyncTest, SameDeviceQuietHarbourHelpAndTheLibrarysWord)
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(19, ""), closing_}));
     EXPECT_TRUE(wy::ui::ShownSoFar().empty());
     EXPECT_EQ(GetReg(kUsers, "PalmDevice").text(), "Bob Stone");
-    // ...unless the notification library says the device is another one.
+    // ...even after an earlier refusal: that one held for its own HotSync.
     SetSameDevice(0);
-    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
-              (std::vector<std::string>{Entry(22, R(4080) + R(3477)), failed_}));
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(19, ""), closing_}));
 }
 
 TEST_F(HotSyncTest, ResourceLibraryThatCannotBeLoadedEndsEveryEntryPointQuietly)

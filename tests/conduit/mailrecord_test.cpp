@@ -143,9 +143,9 @@ TEST(MailRecord, OverlongTextsAreCutAtCharacterBoundaryWithinTheBuffer)
     CPendrelMailLink link;
     CBriscaMailRecord image;
     image.SetText(&image.m_Subject, "Subject");
-    // "é" is two bytes: a cut in its middle steps back before it.
+    // "é" is two bytes of UTF-8 but one on the handheld: the cut counts the handheld's bytes.
     image.SetText(&image.m_Body, "abc\xC3\xA9xyz");
-    // 14 bytes of frame + 7 subject + room for 4 body bytes: "abc" and half of "é".
+    // 14 bytes of frame + 7 subject + room for 4 body bytes: "abcé".
     Buffer buffer(14 + 7 + 4);
     buffer.bytes.push_back(0x55); // a guard byte past the buffer
     buffer.raw.m_pBytes = buffer.bytes.data();
@@ -155,7 +155,8 @@ TEST(MailRecord, OverlongTextsAreCutAtCharacterBoundaryWithinTheBuffer)
     Record back(Packed(buffer));
     CBriscaMailRecord unpacked(back.raw, nullptr);
     EXPECT_STREQ(unpacked.m_Subject, "Subject");
-    EXPECT_STREQ(unpacked.m_Body, "abc");
+    EXPECT_STREQ(unpacked.m_Body, "abc\xC3\xA9");
+    EXPECT_EQ(back.bytes.at(6 + 8 + 6 + 3), 0xE9);  // header, subject, six empty texts, "abc"
     EXPECT_EQ(image.m_TruncatedMask, FIELD_BODY);
 
     // Earlier texts give way only when later ones are already empty.

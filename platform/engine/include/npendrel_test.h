@@ -51,9 +51,11 @@ NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
 #define FILE_OP_LIST 0x0080
 #define FILE_OP_STAT 0x0100
 #define FILE_OP_ALL 0x01FF
-/* Faults: an I/O error (EIO) or a full disk (ENOSPC). */
+/* Faults: an I/O error (EIO) or a full disk (ENOSPC); or the process ends at once by SIGKILL
+ * before the operation, as by a crash (for tests that run the engine in a child process). */
 #define FILE_FAULT_IO 1
 #define FILE_FAULT_DISK_FULL 2
+#define FILE_FAULT_KILL 3
 
 /* Makes the nth operation (1 = the next one) of the kinds in ops, counted from now among the
  * operations on files whose name (the last part of the path) matches pattern (fnmatch; null
@@ -80,6 +82,9 @@ NPAPI uint32_t EngTestFailedAllocations(void);
  * used each time a call runs it ("ROLLBACK" when a transaction is undone). EngTestClearFailures
  * drops pending ones. */
 NPAPI void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL atBind);
+/* Ends the process by SIGKILL at the nth use of such a statement, before it runs ("COMMIT":
+ * before the nth transaction from now is committed). */
+NPAPI void EngTestKillAtSql(const char* sqlPrefix, uint32_t nth);
 
 /* Number of calls of the named function since the last reset. */
 NPAPI uint32_t EngTestCallCount(const char* function);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@
 namespace eng {
 namespace fs {
 namespace {
+
+// The error of a fault that ends the process instead (FILE_FAULT_KILL).
+constexpr int kKillError = -1;
 
 // A failure armed by EngTestFailFile.
 struct Fault {
@@ -67,6 +71,7 @@ int injected(WORD op, const char* path) noexcept {
             if (!matches(f, op, path)) continue;
             uint32_t n = ++f.seen;
             if (n >= f.nth && (f.count == 0 || n < f.nth + f.count) && error == 0) error = f.error;
+            if (error == kKillError) ::kill(::getpid(), SIGKILL);
         }
         return error;
     } catch (...) {
@@ -338,7 +343,7 @@ void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const c
     f.ops = ops;
     f.nth = nth;
     f.count = count;
-    f.error = fault == FILE_FAULT_DISK_FULL ? ENOSPC : EIO;
+    f.error = fault == FILE_FAULT_DISK_FULL ? ENOSPC : fault == FILE_FAULT_KILL ? eng::fs::kKillError : EIO;
     f.pattern = pattern ? pattern : "";
     all.list.push_back(std::move(f));
     all.armed.store(true, std::memory_order_release);

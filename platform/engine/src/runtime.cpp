@@ -59,6 +59,7 @@ struct SqlFailure {
     uint32_t nth;
     int result;
     bool atBind;
+    bool kill = false;  // ends the process there instead (EngTestKillAtSql)
 };
 
 std::vector<SqlFailure>& sqlFailures() {
@@ -99,6 +100,7 @@ int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept {
     auto& failures = sqlFailures();
     for (auto f = failures.begin(); f != failures.end(); ++f) {
         if (std::strncmp(sqlText, f->prefix.c_str(), f->prefix.size()) != 0 || --f->nth != 0) continue;
+        if (f->kill) ::kill(::getpid(), SIGKILL);
         const int result = f->result;
         *atBind = f->atBind;
         failures.erase(f);
@@ -371,6 +373,12 @@ void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, BOOL at
     if (!sqlPrefix || nth == 0 || result == 0) return;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::sqlFailures().push_back({sqlPrefix, nth, result, atBind != FALSE});
+} ENG_CATCH_VOID
+
+void EngTestKillAtSql(const char* sqlPrefix, uint32_t nth) try {
+    if (!sqlPrefix || nth == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::sqlFailures().push_back({sqlPrefix, nth, SQLITE_IOERR, false, true});
 } ENG_CATCH_VOID
 
 void EngTestFailAllocation(const char* function, uint32_t nth) try {
