@@ -183,15 +183,18 @@ TEST_F(Certifiers, SignaturesVerifyInsideTheOrganisationAndThroughACrossCertific
     ASSERT_EQ(registerUser(sales, "Lee", "Ann", path("ann.id")), 0);
     ASSERT_EQ(registerUser(mkt, "Bell", "Bob", path("bob.id")), 0);
     ASSERT_EQ(registerUser(other, "Diaz", "Dee", path("dee.id")), 0);  // before the cross-certificate
+    const DHANDLE openedBefore = other;
     ASSERT_EQ(EngSecCrossCertify(acme, 0, "", path("other.id").c_str(), nullptr, nullptr, 0, 0, 0, 0), 0);
     other = openCertifier(path("other.id"));  // the file now holds Acme's certificate
     ASSERT_EQ(registerUser(other, "Cole", "Cy", path("cy.id")), 0);
+    // A context opened before the cross-certificate was added hands it out as well.
+    ASSERT_EQ(registerUser(openedBefore, "Fox", "Fay", path("fay.id")), 0);
     ASSERT_EQ(EngSecCreateIdFile(path("eve.id").c_str(), "Eve Lee/Sales/Acme", nullptr), 0);  // no certificate
     makeDb("test.qsf");
 
     std::map<std::string, NOTEID> memos;
     for (const auto& [user, file] : std::vector<std::pair<std::string, std::string>>{
-             {"Ann Lee/Sales/Acme", "ann.id"}, {"Dee Diaz/Other", "dee.id"}, {"Cy Cole/Other", "cy.id"},
+             {"Ann Lee/Sales/Acme", "ann.id"}, {"Dee Diaz/Other", "dee.id"}, {"Cy Cole/Other", "cy.id"}, {"Fay Fox/Other", "fay.id"},
              {"Eve Lee/Sales/Acme", "eve.id"}}) {
         restartAs(user, path(file));
         memos[file] = signedMemo();
@@ -201,6 +204,7 @@ TEST_F(Certifiers, SignaturesVerifyInsideTheOrganisationAndThroughACrossCertific
     EXPECT_EQ(verify(memos["ann.id"], &signer), 0);
     EXPECT_EQ(signer, "CN=Ann Lee/OU=Sales/O=Acme");
     EXPECT_EQ(verify(memos["cy.id"]), 0);
+    EXPECT_EQ(verify(memos["fay.id"]), 0);
     EXPECT_EQ(verify(memos["dee.id"]), ERR_SEC_CERT_UNTRUSTED);
     EXPECT_EQ(verify(memos["eve.id"]), ERR_SEC_CERT_UNTRUSTED);
 

@@ -130,6 +130,26 @@ TEST_F(Collections, CountedSkipsLandAsTheStepByStepWalk) {
     EngCollectionClose(c);
 }
 
+// A skip whose navigation stays on its entry ends there, however large its count (a walk of
+// four billion steps that never moves would hold the caller for many seconds).
+TEST_F(Collections, SkipsThatStayPutEndAtOnceWithTheWholeCount) {
+    HCOLLECTION c = openView();
+    struct Case {
+        std::vector<DWORD> from;
+        WORD code;
+        const char* to;
+    } cases[] = {
+        {{1, 2}, NAVIGATE_CURRENT, "1.2/4294967295"},
+        {{1, 1, 1}, NAVIGATE_CURRENT_MAIN, "1.1/4294967295"},
+        {{1, 2}, NAVIGATE_FIRST_PEER, "1.1/4294967295"},
+        {{1, 1}, NAVIGATE_LAST_PEER | NAVIGATE_CONTINUE, "1.2/4294967295"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(walk(c, k.from, k.code, 0xFFFFFFFF), k.to) << docNumber(at(k.from)) << " code " << k.code;
+    EXPECT_EQ(walk(c, {1, 2}, NAVIGATE_CURRENT, 3), "1.2/3");
+    EngCollectionClose(c);
+}
+
 TEST_F(Collections, UnreadCodesAndCountsFollowTheUnreadTable) {
     DHANDLE unread = NULLHANDLE;
     ASSERT_EQ(EngIdTableCreate(4, &unread), 0);

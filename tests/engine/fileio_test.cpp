@@ -99,6 +99,7 @@ protected:
 
     void TearDown() override {
         EngTestClearFileFailures();
+        EngTestSetDiskRoom(-1);
         EngineStorage::TearDown();
     }
 
@@ -310,6 +311,45 @@ TEST_F(FileFaults, AFullDiskRefusesSavesUntilThereIsRoomAgain) {
     EXPECT_EQ(subject("mail.box", saved[1]), "1");
     EXPECT_EQ(subject("mail.box", saved[2]), "2");
     EXPECT_EQ(subject("mail.box", saved[0]), "");  // deleted
+}
+
+// A disk that fills up while a note is changed again and again: the log that filled it is
+// folded back into the file (which needs next to no room: the same pages changed) and written
+// over, so that a deletion and then every further change go through without more room.
+TEST_F(FileFaults, OnAFullDiskTheLogIsFoldedBackSoThatDeletionsAndChangesGoThrough) {
+    std::vector<NOTEID> ids;
+    {
+        DBHANDLE db = makeDb("full.qsf");
+        for (int i = 0; i < 20; ++i)
+            ids.push_back(saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "note"}, {"Body", std::string(3000, 'b')}}));
+        ASSERT_EQ(EngDbClose(db), 0);  // the file alone holds them
+        dbs_.clear();
+    }
+    DBHANDLE db = openDb("full.qsf");
+    NOTEHANDLE n = open(db, ids[0]);
+    EngTestSetDiskRoom(2 << 20);
+    auto change = [&](int generation) {
+        const std::string g = std::to_string(generation);
+        EXPECT_EQ(EngItemSetText(n, "Subject", g.c_str(), TEXT_NUL_TERMINATED), 0);
+        return EngNoteUpdate(n, 0);
+    };
+    int acknowledged = 0;
+    STATUS st = NOERROR;
+    while (acknowledged < 5000 && (st = change(acknowledged + 1)) == NOERROR) ++acknowledged;
+    ASSERT_EQ(st, ERR_DISK_FULL);
+    ASSERT_GT(acknowledged, 20);
+    EXPECT_EQ(EngNoteDelete(db, ids[1], 0), 0);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(change(++acknowledged), 0) << "change " << i << " after the disk filled";
+
+    EngTestSetDiskRoom(-1);
+    for (NOTEHANDLE open : notes_) EngNoteClose(open);
+    notes_.clear();
+    ASSERT_EQ(EngDbClose(db), 0);
+    dbs_.clear();
+    EXPECT_EQ(subject("full.qsf", ids[0]), std::to_string(acknowledged));
+    EXPECT_EQ(subject("full.qsf", ids[1]), "");  // deleted
+    EXPECT_EQ(subject("full.qsf", ids[2]), "note");
+    EXPECT_EQ(sqlInt(env_.file("full.qsf"), "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 }
 
 // A close that cannot fold the log back into the database says so; the handle is released

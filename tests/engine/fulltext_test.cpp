@@ -51,6 +51,13 @@ TEST_F(FullText, QueriesFindWordsPhrasesAndWildcards) {
         {"deja", std::to_string(one_)},
         {"report NOT lunch", std::to_string(one_)},
         {"lunch OR quarterly", both},
+        // A phrase stays inside one item: Subject "Quarterly report", Body "sales figures".
+        {"\"report sales\"", "error " + std::to_string(ERR_FT_NO_MATCH)},
+        {"\"lunch report\"", "error " + std::to_string(ERR_FT_NO_MATCH)},
+        // Operators are capitals; any other case is the word, also alone.
+        {"lunch or quarterly", "error " + std::to_string(ERR_FT_NO_MATCH)},
+        {"the", std::to_string(two_)},
+        {"And", "error " + std::to_string(ERR_FT_NO_MATCH)},
         {"(lunch OR quarterly) AND figures", std::to_string(one_)},
         {"absent", "error " + std::to_string(ERR_FT_NO_MATCH)},
         // Hostile queries: syntax of the index is never passed through.
@@ -123,3 +130,43 @@ TEST_F(FullText, ACollectionBecomesItsListOfHits) {
 }
 
 }  // namespace
+
+// Deletion stubs stay for the replica's cutoff interval and go after it (0 days keeps them);
+// an index that took changes in before they went is built anew, so that a document deleted
+// then is not found any more.
+TEST_F(FullText, StubsPastTheCutoffIntervalGoAndTheIndexForgetsTheirDocuments) {
+    constexpr int64_t kDay = 8640000;
+    auto stubs = [&] {
+        DHANDLE table = NULLHANDLE;
+        TIMEDATE all{{0xFFFFFFFFu, 0xFFFFFFFFu}}, until{};
+        EXPECT_EQ(EngDbGetModifiedNoteIds(db_, NOTE_CLASS_DOCUMENT | NOTE_CLASS_WITH_STUBS, all, &until, &table), 0);
+        std::string out;
+        for (DWORD id : ids(table))
+            if (id & NOTEID_DELETED_MASK) out += (out.empty() ? "" : ",") + std::to_string(id & ~NOTEID_DELETED_MASK);
+        EngIdTableDestroy(table);
+        return out;
+    };
+    DBREPLICAINFO replica{};
+    ASSERT_EQ(EngDbGetReplicaInfo(db_, &replica), 0);
+    EXPECT_EQ(replica.RemoveOldDays, 90);  // a new database's interval
+    replica.RemoveOldDays = 10;
+    ASSERT_EQ(EngDbSetReplicaInfo(db_, &replica), 0);
+    ASSERT_EQ(EngFullTextIndex(db_, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(EngNoteDelete(db_, one_, 0), 0);
+    EngTestAdvanceClock(5 * kDay);
+    const NOTEID later = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "later"}});
+    ASSERT_EQ(EngNoteDelete(db_, later, 0), 0);
+    EXPECT_EQ(stubs(), std::to_string(one_) + "," + std::to_string(later));
+    EngTestAdvanceClock(6 * kDay);  // the first stub is 11 days old
+    ASSERT_EQ(EngNoteDelete(db_, two_, 0), 0);
+    EXPECT_EQ(stubs(), std::to_string(two_) + "," + std::to_string(later));
+    ASSERT_EQ(EngFullTextIndex(db_, FT_INDEX_UPDATE, nullptr, nullptr), 0);
+    EXPECT_EQ(find("quarterly"), "error " + std::to_string(ERR_FT_NO_MATCH));
+
+    replica.RemoveOldDays = 0;
+    ASSERT_EQ(EngDbSetReplicaInfo(db_, &replica), 0);
+    EngTestAdvanceClock(400 * kDay);
+    const NOTEID last = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "last"}});
+    ASSERT_EQ(EngNoteDelete(db_, last, 0), 0);
+    EXPECT_EQ(stubs(), std::to_string(two_) + "," + std::to_string(later) + "," + std::to_string(last));
+}

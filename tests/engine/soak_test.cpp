@@ -241,3 +241,73 @@ TEST_F(EngineSoak, KilledWritersLoseNothingAcknowledgedAndOpensLeakNothing) {
     EXPECT_EQ(EngTestLiveHandles(), handles);
     EXPECT_EQ(EngTestLiveMemHandles(), blocks);
 }
+
+// Processes that create one new database at the same moment: one of them makes it, the others
+// are told it exists, and all of them then write to it. The file stays sound and every write
+// that was acknowledged is there, whoever won.
+TEST_F(EngineSoak, ProcessesCreatingOneDatabaseAtOnceKeepEveryAcknowledgedWrite) {
+    constexpr int kCreators = 6;
+    constexpr uint32_t kNotes = 12;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string path = "race" + std::to_string(round) + ".qsf";
+        int go[2], acks[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(acks), 0);
+        pid_t pids[kCreators];
+        for (uint32_t w = 0; w < kCreators; ++w) {
+            pids[w] = ::fork();
+            ASSERT_GE(pids[w], 0);
+            if (pids[w] != 0) continue;
+            ::close(go[1]);
+            ::close(acks[0]);
+            char start;
+            if (::read(go[0], &start, 1) != 0) ::_exit(20);  // all start when the pipe closes
+            const STATUS created = EngDbCreate(path.c_str(), 0, FALSE, 0, 0, 0);
+            if (created != NOERROR && (created & 0x3FFF) != ERR_DB_EXISTS) ::_exit(21);
+            DBHANDLE db = NULLHANDLE;
+            if (EngDbOpen(path.c_str(), &db)) ::_exit(22);
+            for (uint32_t serial = 1; serial <= kNotes; ++serial) {
+                NOTEHANDLE n = NULLHANDLE;
+                if (EngNoteCreate(db, &n) || write(n, w + 1, serial, 1)) ::_exit(23);
+                const Ack ack{created == NOERROR ? uint32_t('c') : uint32_t('e'), w + 1, noteId(n), serial};
+                EngNoteClose(n);
+                if (::write(acks[1], &ack, sizeof ack) != static_cast<ssize_t>(sizeof ack)) ::_exit(24);
+            }
+            ::_exit(EngDbClose(db) ? 25 : 0);
+        }
+        ::close(go[0]);
+        ::close(acks[1]);
+        ::close(go[1]);
+        std::map<NOTEID, Ack> acknowledged;
+        std::map<uint32_t, bool> winner;  // per writer: whether its create made the file
+        Ack ack;
+        while (::read(acks[0], &ack, sizeof ack) == static_cast<ssize_t>(sizeof ack)) {
+            EXPECT_TRUE(acknowledged.emplace(ack.id, ack).second) << "note ID " << ack.id << " given twice";
+            winner[ack.writer] = ack.op == 'c';
+        }
+        ::close(acks[0]);
+        for (pid_t pid : pids) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a creator failed, status " << status;
+        }
+        int made = 0;
+        for (const auto& [writer, won] : winner) made += won;
+        EXPECT_EQ(made, 1) << "exactly one process makes the database";
+        EXPECT_EQ(acknowledged.size(), size_t(kCreators) * kNotes);
+        EXPECT_EQ(sqlInt(env_.file(path), "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+        DBHANDLE db = openDb(path);
+        ASSERT_NE(db, NULLHANDLE);
+        for (const auto& [id, a] : acknowledged) {
+            NOTEHANDLE n = NULLHANDLE;
+            ASSERT_EQ(EngNoteOpen(db, id, 0, &n), 0) << "acknowledged note " << id << " is lost";
+            EXPECT_EQ(itemText(n, "Writer"), std::to_string(a.writer)) << id;
+            EXPECT_EQ(itemText(n, "Body"), body(a.writer, a.gen, 1)) << id;
+            EngNoteClose(n);
+        }
+        ASSERT_EQ(EngDbClose(db), 0);
+        dbs_.clear();
+        if (HasFailure()) return;
+    }
+}

@@ -206,6 +206,10 @@ TEST(ComStorage, ElementNamesAndModesAreChecked) {
         EXPECT_EQ(STG_E_INVALIDNAME, root->CreateStream(bad, kWrite, 0, 0, &stream));
     writeStream(root, u"One", "1");
     EXPECT_EQ(STG_E_FILEALREADYEXISTS, root->CreateStream(u"one", kWrite, 0, 0, &stream));
+    // Case is folded beyond ASCII too.
+    writeStream(root, u"\u00C4nderung \u0416", "2");
+    EXPECT_EQ(STG_E_FILEALREADYEXISTS, root->CreateStream(u"\u00E4NDERUNG \u0436", kWrite, 0, 0, &stream));
+    EXPECT_EQ("2", readStream(root, u"\u00E4nderung \u0436"));
     EXPECT_EQ(S_OK, root->RenameElement(u"One", u"Two"));
     EXPECT_EQ("1", readStream(root, u"Two"));
     EXPECT_EQ(S_OK, root->DestroyElement(u"Two"));
@@ -214,6 +218,34 @@ TEST(ComStorage, ElementNamesAndModesAreChecked) {
     EXPECT_EQ(E_NOINTERFACE, root->QueryInterface(IID_ILockBytes, &other));
     EXPECT_EQ(nullptr, other);
     root->Release();
+}
+
+// Storages nest as deep as a file is read back, and no deeper.
+TEST(ComStorage, StoragesNestAsDeepAsAFileReadsBack) {
+    MemoryBytes bytes;
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite, 0, &root));
+    std::vector<IStorage*> chain{root};
+    for (int level = 1; level <= 64; ++level) {
+        IStorage* child = nullptr;
+        ASSERT_EQ(S_OK, chain.back()->CreateStorage(u"Level", kWrite, 0, 0, &child)) << level;
+        chain.push_back(child);
+    }
+    writeStream(chain.back(), u"Bottom", "deepest");
+    IStorage* tooDeep = nullptr;
+    EXPECT_EQ(STG_E_INVALIDFUNCTION, chain.back()->CreateStorage(u"Level", kWrite, 0, 0, &tooDeep));
+    EXPECT_EQ(nullptr, tooDeep);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Release();
+
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+    chain = {root};
+    for (int level = 1; level <= 64; ++level) {
+        IStorage* child = nullptr;
+        ASSERT_EQ(S_OK, chain.back()->OpenStorage(u"Level", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &child));
+        chain.push_back(child);
+    }
+    EXPECT_EQ("deepest", readStream(chain.back(), u"Bottom"));
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Release();
 }
 
 TEST(ComStorage, FileTimesConvert) {

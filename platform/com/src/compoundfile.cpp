@@ -61,7 +61,7 @@ void clsidToBytes(const CLSID& clsid, guint8* b) {
 }
 
 bool readChildren(GsfInfile* dir, Element* into, int depth) {
-    if (depth > 64) return false;  // a directory that loops on itself
+    if (depth > kMaxDepth) return false;  // a directory that loops on itself
     int count = gsf_infile_num_children(dir);
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(dir, i);

@@ -3,6 +3,8 @@
 // stay until the last storage or stream of the file is released.
 #include "storagetree.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,14 @@ void CoTaskMemFree(void* memory) { std::free(memory); }
 namespace com {
 
 namespace {
-char16_t fold(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+// Names compare by the simple upper-case mapping of every character (not only ASCII); the
+// halves of a surrogate pair stay as they are.
+char16_t fold(char16_t c) {
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    if (c >= 0xD800 && c < 0xE000) return c;
+    const gunichar upper = g_unichar_toupper(c);
+    return upper < 0x10000 ? char16_t(upper) : c;
+}
 bool sameName(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](char16_t x, char16_t y) { return fold(x) == fold(y); });
@@ -212,8 +221,9 @@ private:
 class Storage final : public Counted<IStorage, IID_IStorage> {
 public:
     Storage(std::shared_ptr<Document> doc, std::shared_ptr<Element> element, std::u16string name, std::uint32_t mode,
-            bool root)
-        : doc_(std::move(doc)), element_(std::move(element)), name_(std::move(name)), mode_(mode), root_(root) {}
+            int depth)
+        : doc_(std::move(doc)), element_(std::move(element)), name_(std::move(name)), mode_(mode), root_(depth == 0),
+          depth_(depth) {}
 
 
     HRESULT CreateStream(LPCOLESTR name, std::uint32_t mode, std::uint32_t, std::uint32_t, IStream** out) override {
@@ -347,7 +357,7 @@ private:
     HRESULT bind(const std::u16string& name, std::shared_ptr<Element> element, std::uint32_t mode, bool storage,
                  void** out) {
         IUnknown* object = storage ? static_cast<IUnknown*>(new (std::nothrow)
-                                                                Storage(doc_, std::move(element), name, mode, false))
+                                                                Storage(doc_, std::move(element), name, mode, depth_ + 1))
                                    : static_cast<IUnknown*>(new (std::nothrow) Stream(doc_, std::move(element), name, mode));
         if (!object) return E_OUTOFMEMORY;
         object->AddRef();
@@ -361,6 +371,8 @@ private:
         std::u16string key;
         if (!validName(name, &key)) return STG_E_INVALIDNAME;
         if (!writable(mode_) || !writable(mode)) return STG_E_ACCESSDENIED;
+        // No deeper than a file is read back.
+        if (storage && depth_ >= kMaxDepth) return STG_E_INVALIDFUNCTION;
         if (element_->find(key)) {
             if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
             element_->remove(key);
@@ -388,13 +400,14 @@ private:
     std::u16string name_;
     std::uint32_t mode_;
     bool root_;
+    int depth_;  // the root's children are at 1
 };
 
 // The root storage of a file; a fresh tree is written when the file is released or committed.
 HRESULT openRoot(ILockBytes* bytes, std::shared_ptr<Element> tree, std::uint32_t mode, bool fresh, IStorage** storage) {
     auto doc = std::make_shared<Document>(bytes, std::move(tree), mode);
     doc->dirty = fresh;
-    auto* root = new (std::nothrow) Storage(doc, doc->root, std::u16string(), mode, true);
+    auto* root = new (std::nothrow) Storage(doc, doc->root, std::u16string(), mode, 0);
     if (!root) return E_OUTOFMEMORY;
     root->AddRef();
     *storage = root;

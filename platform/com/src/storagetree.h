@@ -11,6 +11,10 @@
 
 namespace com {
 
+// The deepest storage a file holds (the root's children are at 1): reading refuses deeper ones
+// (a directory that loops on itself), and none deeper is made.
+constexpr int kMaxDepth = 64;
+
 struct Element {
     bool storage = false;
     CLSID clsid{};
@@ -18,7 +22,7 @@ struct Element {
     std::vector<std::uint8_t> bytes;  // a stream's contents
     std::vector<std::pair<std::u16string, std::shared_ptr<Element>>> children;  // in order
 
-    // The child of that name (compared without regard to ASCII case), or null.
+    // The child of that name (compared without regard to case), or null.
     std::shared_ptr<Element> find(const std::u16string& name) const;
     void remove(const std::u16string& name);
 };

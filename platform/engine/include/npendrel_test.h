@@ -64,6 +64,10 @@ NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
  * the failures are cleared (a disk that stays full). Several failures may be armed at once. */
 NPAPI void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const char* pattern);
 NPAPI void EngTestClearFileFailures(void);
+/* Leaves bytes of room on the disk for the database files and their logs (negative: no limit,
+ * the default): a write or truncation that would grow a file by more than is left fails as a
+ * full disk; growth takes room, shrinking or deleting a file gives it back. */
+NPAPI void EngTestSetDiskRoom(int64_t bytes);
 /* Number of armed file failures whose nth operation has not come yet. */
 NPAPI uint32_t EngTestFileFailuresPending(void);
 

@@ -12,9 +12,30 @@ constexpr WORD kCertifierVersion = 1;
 
 }  // namespace
 
+namespace {
+
+// The certificates the certifier's ID file holds now: those added since the context was opened
+// (a cross-certificate) count for what it certifies next. A file that cannot be read, or that
+// now holds other keys, leaves the context's list as it was.
+void refreshCertificates(CertifierContext& c) {
+    IdPublic now;
+    if (readIdPublic(c.path, &now) != NOERROR) {
+        clearFailure();  // not the call's failure: it goes on with the list it has
+        return;
+    }
+    if (!cert::sameName(now.name, c.pub.name) ||
+        std::memcmp(now.signPublic, c.pub.signPublic, sizeof now.signPublic) != 0)
+        return;
+    c.pub.certificates = std::move(now.certificates);
+}
+
+}  // namespace
+
 STATUS findCertifier(DHANDLE handle, CertifierContext** out) {
     *out = find<CertifierContext>(handle, Kind::CertifierContext);
-    return *out ? NOERROR : ERR_BAD_HANDLE;
+    if (!*out) return ERR_BAD_HANDLE;
+    refreshCertificates(**out);
+    return NOERROR;
 }
 
 STATUS usableCertifier(const CertifierContext& c, cert::Certificate* own) {

@@ -340,6 +340,11 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
                 if (!asFarAsPossible) return ERR_NOT_FOUND;
                 break;
             }
+            if (next == hit) {
+                // A move that stays put: every further step stays there too.
+                skipped = skipCount;
+                break;
+            }
             hit = next;
         }
         if (returnCount > 0 && (hit == 0 || hit > c.hits.size())) return ERR_NOT_FOUND;
@@ -370,6 +375,10 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             uint32_t next = skipWalk.step(skipCode, cur, anchor);
             if (next == kNone) {
                 if (!asFarAsPossible) return ERR_NOT_FOUND;
+                break;
+            }
+            if (next == cur) {
+                skipped = skipCount;  // as above
                 break;
             }
             cur = next;

@@ -66,9 +66,11 @@ size_t recordLength(const uint8_t* bytes, size_t size, size_t offset) {
 }
 
 void addRun(Compound& c, DWORD fontID, const char* text, size_t length) {
-    // A run holds at most what its 16-bit length can say; longer text takes several runs.
+    // A run fits in a segment with the segment's type word (and so in its 16-bit length);
+    // longer text takes several runs.
+    constexpr size_t kRunText = kSegmentSize - 2 - 8;
     while (length > 0) {
-        const size_t part = std::min<size_t>(length, 0xFFF0);
+        const size_t part = std::min<size_t>(length, kRunText);
         putWord(c.records, kRunSignature);
         putWord(c.records, static_cast<WORD>(8 + part));
         putDword(c.records, fontID);

@@ -331,6 +331,10 @@ int64_t uniqueCreationStamp() {
     return stamp;
 }
 
+// The replication cutoff interval of a new database: deletion stubs older than this many days
+// are removed.
+constexpr int64_t kDefaultCutoffDays = 90;
+
 // Writes the schema, the database's identity and its icon note into a new, empty file.
 STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
     // First, while the file is empty: free pages can then be given back as the database goes.
@@ -352,7 +356,8 @@ STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLim
         (st = setMetaBlob(file, "info", info, sizeof info)) || (st = setMeta(file, "options", 0)) ||
         (st = setMeta(file, "create_flags", createFlags)) ||
         (st = setMeta(file, "encryption", (createFlags & DB_CREATE_ENCRYPT) ? encryption : 0)) ||
-        (st = setMeta(file, "size_limit", (createFlags & DB_CREATE_SIZE_LIMIT) ? sizeLimit : 0)))
+        (st = setMeta(file, "size_limit", (createFlags & DB_CREATE_SIZE_LIMIT) ? sizeLimit : 0)) ||
+        (st = setMeta(file, "replica_remove_days", kDefaultCutoffDays)))
         return st;
     // Every database has an icon note: the special note of class 0x0010.
     UNIVERSALNOTEID unid{{{static_cast<DWORD>(randomBits()), static_cast<DWORD>(randomBits() >> 32)}}, created};
@@ -508,6 +513,21 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         if (!st) st = setJournal(file, Journal::Wal);
         if (!st) st = file.close();
     }
+    // Creators in one folder take turns from here until the name is taken, so that a creator
+    // that lost the race to another process finds the name taken and leaves it alone: the log
+    // beside it is then the winner's live log, not debris to remove.
+    fs::File folder;
+    if (!st) {
+        const std::string dir = path.absolute.substr(0, path.absolute.rfind('/'));
+        int lockError = folder.open(dir.empty() ? "/" : dir, O_RDONLY | O_DIRECTORY);
+        if (!lockError) lockError = folder.lockExclusive();
+        if (lockError) st = fs::statusOf(lockError);
+    }
+    if (!st && !overwrite) {
+        error = fs::stat(path.absolute, &sb);
+        if (error == 0) st = ERR_DB_EXISTS;
+        else if (error != ENOENT) st = fs::statusOf(error);
+    }
     if (!st) {
         st = settleLog(path.absolute);
         // A damaged old database cannot have its log folded; it is replaced as it is.
@@ -515,7 +535,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
     }
     // The object bytes of a database deleted before go before the name is taken; those of a
     // database replaced go with it.
-    if (!st && !overwrite && fs::stat(path.absolute, &sb) == ENOENT) removeObjectFile(path.absolute);
+    if (!st && !overwrite) removeObjectFile(path.absolute);
     if (!st) {
         error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
         if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);

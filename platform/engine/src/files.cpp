@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,27 @@ int injected(WORD op, const char* path) noexcept {
 }
 
 int injected(WORD op, const std::string& path) noexcept { return injected(op, path.c_str()); }
+
+namespace {
+std::atomic<int64_t> g_room{-1};  // bytes; negative: no limit
+}  // namespace
+
+bool roomLimited() noexcept { return g_room.load(std::memory_order_acquire) >= 0; }
+
+bool takeRoom(int64_t bytes) noexcept {
+    int64_t room = g_room.load(std::memory_order_acquire);
+    do {
+        if (room < 0) return true;
+        if (bytes > room) return false;
+    } while (!g_room.compare_exchange_weak(room, room - bytes));
+    return true;
+}
+
+void giveRoom(int64_t bytes) noexcept {
+    int64_t room = g_room.load(std::memory_order_acquire);
+    while (room >= 0 && !g_room.compare_exchange_weak(room, room + bytes)) {
+    }
+}
 
 STATUS statusOf(int error, STATUS other) {
     switch (error) {
@@ -215,6 +237,14 @@ void File::startWriteback(uint64_t offset, uint64_t size) noexcept {
 int File::setMode(mode_t mode) {
     if (int e = injected(FILE_OP_WRITE, path_)) return e;
     return errorOf(::fchmod(fd_, mode));
+}
+
+int File::lockExclusive() {
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    return errorOf(rc);
 }
 
 int File::sync() {
@@ -354,6 +384,10 @@ void EngTestClearFileFailures(void) try {
     std::lock_guard<std::mutex> lock(all.mutex);
     all.list.clear();
     all.armed.store(false, std::memory_order_release);
+} ENG_CATCH_VOID
+
+void EngTestSetDiskRoom(int64_t bytes) try {
+    eng::fs::g_room.store(bytes < 0 ? -1 : bytes, std::memory_order_release);
 } ENG_CATCH_VOID
 
 uint32_t EngTestFileFailuresPending(void) try {

@@ -22,6 +22,13 @@ namespace fs {
 int injected(WORD op, const std::string& path) noexcept;
 int injected(WORD op, const char* path) noexcept;
 
+// The room a test left on the disk (EngTestSetDiskRoom) for the files SQLite writes: growing a
+// file takes room, shrinking or removing one gives it back. takeRoom is false, taking nothing,
+// when the growth does not fit; without a limit every growth fits and nothing is counted.
+bool roomLimited() noexcept;
+bool takeRoom(int64_t bytes) noexcept;
+void giveRoom(int64_t bytes) noexcept;
+
 // The engine status of a failed operation's errno value: ERR_DISK_FULL for a full disk or
 // quota, ERR_NOEXIST for a missing file or folder, otherwise `other`.
 STATUS statusOf(int error, STATUS other = ERR_IO);
@@ -57,6 +64,9 @@ public:
     // a later sync has less left to wait for.
     void startWriteback(uint64_t offset, uint64_t size) noexcept;
     int setMode(mode_t mode);
+    // Takes the file's exclusive advisory lock (flock), waiting for whoever holds it; the lock
+    // goes with close. Open file descriptions exclude each other, in one process too.
+    int lockExclusive();
     int sync();
     // Flushes the file's bytes and what reading them back needs (its size), not its times.
     int dataSync();

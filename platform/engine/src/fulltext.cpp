@@ -20,6 +20,18 @@ bool hasIndex(DbFile& file) {
     return q.status() == NOERROR && q.step() == SQLITE_ROW;
 }
 
+// Put between the texts of two items: a word of its own (a private-use character, which the
+// tokenizer takes as a letter), so that no phrase runs from one item into the next. It is
+// taken out of item texts and queries, so that nothing else ever is that word.
+constexpr char kItemBreak[] = "\xEE\x80\x80";  // U+E000
+
+// The text with every item break made a blank.
+std::string withoutBreaks(std::string text) {
+    for (size_t at = text.find(kItemBreak); at != std::string::npos; at = text.find(kItemBreak, at))
+        text.replace(at, sizeof kItemBreak - 1, " ");
+    return text;
+}
+
 // The words of a note: every text item whose name does not begin with "$".
 std::string noteText(const uint8_t* items, size_t size) {
     std::vector<ItemRef> refs;
@@ -31,8 +43,9 @@ std::string noteText(const uint8_t* items, size_t size) {
         if (type != TYPE_TEXT && type != TYPE_TEXT_LIST) continue;
         formula::Value v;
         if (formula::valueFromItem(type, i.value + 2, i.length - 2, &v) != NOERROR) continue;
+        if (!text.empty()) text += std::string(kItemBreak) + " ";
         for (const std::string& t : v.texts) {
-            text += t;
+            text += withoutBreaks(t);
             text += ' ';
         }
     }
@@ -110,7 +123,8 @@ std::string stemOf(const std::string& word) {
     return std::string();
 }
 
-STATUS parseQuery(const std::string& query, bool stems, std::string* out) {
+STATUS parseQuery(const std::string& given, bool stems, std::string* out) {
+    const std::string query = withoutBreaks(given);
     enum { kStart, kTerm, kOperator } last = kStart;
     int depth = 0;
     size_t i = 0;
@@ -151,11 +165,10 @@ STATUS parseQuery(const std::string& query, bool stems, std::string* out) {
                 ++end;
             std::string word = query.substr(i, end - i);
             i = end;
-            std::string upper = word;
-            for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            if (upper == "AND" || upper == "OR" || upper == "NOT") {
+            // Operators in capitals only: in any other case they are the words themselves.
+            if (word == "AND" || word == "OR" || word == "NOT") {
                 if (last != kTerm) return ERR_FT_QUERY;
-                *out += " " + upper + " ";
+                *out += " " + word + " ";
                 last = kOperator;
                 continue;
             }
@@ -300,14 +313,19 @@ STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats) {
         if ((st = q.status())) return st;
         if (q.step() != SQLITE_ROW) return ERR_CORRUPT;
         since = q.integer(0);
-    } else {
+    }
+    int64_t cutoff = 0;
+    if ((st = stubsCutoff(file, &cutoff))) return st;
+    // Deletion stubs removed since the index last took changes in: it is built anew.
+    const bool anew = !update || since < cutoff;
+    if (anew) {
         if ((st = dropFullText(file)) ||
             (st = file.exec("CREATE VIRTUAL TABLE ft_text USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
                             "CREATE TABLE ft_meta(id INTEGER PRIMARY KEY, stamp INTEGER NOT NULL,"
                             " indexed INTEGER NOT NULL, options INTEGER NOT NULL);")))
             return st;
     }
-    if ((st = view::indexNotes(file, !update, since, stats))) return st;
+    if ((st = view::indexNotes(file, anew, since, stats))) return st;
     Stmt m(file, "INSERT OR REPLACE INTO ft_meta(id, stamp, indexed, options) VALUES(1, ?1, ?2, ?3)");
     if ((st = m.status())) return st;
     m.bind(1, stamp).bind(2, nowHundredths()).bind(3, options);

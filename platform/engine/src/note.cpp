@@ -454,6 +454,47 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
 
 }  // namespace
 
+STATUS purgeOldStubs(DbFile& file, int64_t stamp) {
+    int64_t days = 0, last = 0;
+    STATUS st;
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'replica_remove_days'").integerRow(0, &days)) ||
+        (st = Stmt(file, "SELECT value FROM meta WHERE key = 'stubs_purged'").integerRow(0, &last)))
+        return st;
+    if (days <= 0 || stamp - last < kHundredthsPerDay) return NOERROR;
+    const int64_t cutoff = stamp - days * kHundredthsPerDay;
+    Stmt q(file, "DELETE FROM notes WHERE deleted = 1 AND modified < ?1");
+    if ((st = q.status())) return st;
+    q.bind(1, cutoff);
+    if ((st = q.run())) return st;
+    // What was taken in step by step from a stamp before the cutoff (view and full-text
+    // indexes) has missed those deletions for good: it is built anew.
+    int64_t before = 0;
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'stubs_cutoff'").integerRow(0, &before))) return st;
+    if ((st = setMeta(file, "stubs_purged", stamp))) return st;
+    return cutoff > before ? setMeta(file, "stubs_cutoff", cutoff) : NOERROR;
+}
+
+namespace {
+
+// Runs a deletion (a transaction of its own); one that met a full disk runs once more, after
+// the log is folded back (see Transaction): it then writes into the log's own space, so that
+// a deletion, which frees space, is not refused for want of it.
+template <class F>
+STATUS deleteWithRoom(DbFile& file, F attempt) {
+    STATUS st = attempt();
+    if (st == ERR_DISK_FULL && file.logWaiting()) {
+        clearFailure();
+        st = attempt();
+    }
+    return st;
+}
+
+}  // namespace
+
+STATUS stubsCutoff(DbFile& file, int64_t* cutoff) {
+    return Stmt(file, "SELECT value FROM meta WHERE key = 'stubs_cutoff'").integerRow(INT64_MIN, cutoff);
+}
+
 STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid) {
     size_t size = 0;
     const uint8_t* bytes = q.blob(column, &size);
@@ -595,11 +636,15 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) try {
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (id & NOTEID_DELETED_MASK) return ERR_NOTE_DELETED;
-    eng::Transaction tx(*d->file);
-    if ((st = tx.status())) return st;
-    int64_t stamp;
-    if ((st = eng::nextStamp(*d->file, &stamp)) || (st = eng::stubNote(*d, id, stamp, true))) return st;
-    return tx.commit();
+    return eng::deleteWithRoom(*d->file, [&] {
+        eng::Transaction tx(*d->file);
+        STATUS s;
+        int64_t stamp;
+        if ((s = tx.status()) || (s = eng::nextStamp(*d->file, &stamp)) || (s = eng::stubNote(*d, id, stamp, true)) ||
+            (s = eng::purgeOldStubs(*d->file, stamp)))
+            return s;
+        return tx.commit();
+    });
 } ENG_CATCH
 
 STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
@@ -853,19 +898,22 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
     if (!d) return st;
     std::vector<DWORD> ids;
     if ((st = eng::idTableIds(table, &ids))) return st;
-    eng::Transaction tx(*d->file);
-    if ((st = tx.status())) return st;
-    int64_t stamp;
-    if ((st = eng::nextStamp(*d->file, &stamp))) return st;
-    for (DWORD id : ids) {
-        if (id & NOTEID_DELETED_MASK) continue;  // already a deletion stub
-        NOTEID noteId = id;
-        eng::NoteRow row;
-        // Every listed note must exist; nothing is deleted otherwise.
-        if ((st = eng::rowById(*d->file, noteId, &row))) return st;
-        if ((st = eng::stubNote(*d, noteId, stamp, false))) return st;
-    }
-    return tx.commit();
+    return eng::deleteWithRoom(*d->file, [&] {
+        eng::Transaction tx(*d->file);
+        STATUS s;
+        int64_t stamp;
+        if ((s = tx.status()) || (s = eng::nextStamp(*d->file, &stamp))) return s;
+        for (DWORD id : ids) {
+            if (id & NOTEID_DELETED_MASK) continue;  // already a deletion stub
+            NOTEID noteId = id;
+            eng::NoteRow row;
+            // Every listed note must exist; nothing is deleted otherwise.
+            if ((s = eng::rowById(*d->file, noteId, &row))) return s;
+            if ((s = eng::stubNote(*d, noteId, stamp, false))) return s;
+        }
+        if ((s = eng::purgeOldStubs(*d->file, stamp))) return s;
+        return tx.commit();
+    });
 } ENG_CATCH
 
 }  // extern "C"

@@ -287,6 +287,14 @@ std::string Stmt::text(int column) const {
 // destructor has nothing left to allocate.
 Transaction::Transaction(DbFile& file) : file_(file) {
     if ((status_ = file.settle())) return;
+    if (file.logWaiting_) {
+        // A write met a full disk: whatever room there is goes first to folding the log back
+        // into the file, so that the log starts over and the writes that follow reuse its
+        // space instead of growing it. A fold that cannot finish is tried again next time.
+        int logged = 0, folded = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded);
+        if (rc == SQLITE_OK && folded == logged) file.logWaiting_ = false;
+    }
     int rc = SQLITE_OK;
     if (!(rollback_ = file.statement("ROLLBACK", &rc))) {
         status_ = sqlStatus(rc);
@@ -301,6 +309,7 @@ Transaction::~Transaction() {
     // SQLite has ended the transaction itself after some failures (a full disk, an I/O error,
     // memory): there is nothing to roll back then.
     if (file_.objects_) file_.objects_->afterRollback();
+    if ((sqlite3_errcode(file_.sql) & 0xFF) == SQLITE_FULL) file_.logWaiting_ = true;
     if (sqlite3_get_autocommit(file_.sql) != 0) return;
     bool atBind = false;
     const bool failed = injectedSqlFailure("ROLLBACK", &atBind) != SQLITE_OK || sqlite3_step(rollback_) != SQLITE_DONE;
@@ -318,6 +327,7 @@ STATUS Transaction::commit() {
     if (file_.objects_)
         if (STATUS st = file_.objects_->beforeCommit()) return st;
     const STATUS st = Stmt(file_, "COMMIT").run();
+    if (st == ERR_DISK_FULL) file_.logWaiting_ = true;
     if (st) return st;  // still open: the destructor rolls back
     open_ = false;
     if (file_.objects_) file_.objects_->afterCommit();

@@ -116,6 +116,9 @@ public:
     // for reuse).
     bool spaceToReclaim();
     void reclaimSpace();
+    // Whether a write met a full disk since the log was last folded back whole: the next
+    // transaction then folds it first (see Transaction).
+    bool logWaiting() const { return logWaiting_; }
     // The side file holding the bytes of the database's objects ("<path>-objects").
     ObjectFile& objects();
     // The highest change stamp of the notes table right after this connection stored a note
@@ -130,6 +133,7 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
     sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
+    bool logWaiting_ = false;  // see logWaiting()
     std::unique_ptr<ObjectFile> objects_;
     bool stampMarked_ = false;
     int64_t markedStamp_ = 0;

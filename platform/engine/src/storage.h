@@ -77,6 +77,12 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = fa
 // The next change stamp of a database: now, but always later than every stamp it holds, so
 // that changes stay ordered and a query's end time never equals a later change.
 STATUS nextStamp(DbFile& file, int64_t* stamp);
+// Removes the deletion stubs older than the replica's cutoff interval (its days of
+// REPLICA_REMOVE_OLD_DOCS; 0 keeps them), at most once a day, inside a deletion's transaction.
+STATUS purgeOldStubs(DbFile& file, int64_t stamp);
+// The stamp before which deletion stubs have been removed (none: INT64_MIN): what takes in
+// changed notes from a stamp before it must start again from all notes.
+STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 

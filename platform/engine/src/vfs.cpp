@@ -68,16 +68,32 @@ int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     return noted(s, real(s)->xRead(s->real, buffer, amount, offset));
 }
 
+// A test's limit on the disk's room (EngTestSetDiskRoom): a file grown to `end` takes the
+// growth from the room, a full disk when it does not fit; *before gets the size it had.
+int takeRoomFor(ShimFile* s, sqlite3_int64 end, sqlite3_int64* before) {
+    *before = -1;
+    if (!fs::roomLimited() || real(s)->xFileSize(s->real, before) != SQLITE_OK) return SQLITE_OK;
+    return end <= *before || fs::takeRoom(end - *before) ? SQLITE_OK : SQLITE_FULL;
+}
+
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     ShimFile* s = shim(f);
     if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_WRITE)) return noted(s, rc);
-    return noted(s, real(s)->xWrite(s->real, buffer, amount, offset));
+    sqlite3_int64 before;
+    if (int rc = takeRoomFor(s, offset + amount, &before)) return noted(s, rc);
+    const int rc = real(s)->xWrite(s->real, buffer, amount, offset);
+    if (rc != SQLITE_OK && before >= 0 && offset + amount > before) fs::giveRoom(offset + amount - before);
+    return noted(s, rc);
 }
 
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
     ShimFile* s = shim(f);
     if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_TRUNCATE)) return noted(s, rc);
-    return noted(s, real(s)->xTruncate(s->real, size));
+    sqlite3_int64 before;
+    if (int rc = takeRoomFor(s, size, &before)) return noted(s, rc);
+    const int rc = real(s)->xTruncate(s->real, size);
+    if (before >= 0 && (rc == SQLITE_OK) == (size < before)) fs::giveRoom(size < before ? before - size : size - before);
+    return noted(s, rc);
 }
 
 int shimSync(sqlite3_file* f, int flags) {
@@ -225,7 +241,11 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
 
 int vfsDelete(sqlite3_vfs*, const char* name, int syncDir) {
     if (fs::injected(FILE_OP_REMOVE, name ? name : "")) return SQLITE_IOERR_DELETE;
-    return realVfs()->xDelete(realVfs(), name, syncDir);
+    struct stat sb;
+    const bool counted = name && fs::roomLimited() && ::stat(name, &sb) == 0;
+    const int rc = realVfs()->xDelete(realVfs(), name, syncDir);
+    if (rc == SQLITE_OK && counted) fs::giveRoom(sb.st_size);
+    return rc;
 }
 
 int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) {

@@ -422,6 +422,13 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
             state.snapshot = std::move(snapshot);
         }
     }
+    if (!build && update) {
+        // Deletion stubs removed since the index last took changes in: it cannot tell which of
+        // its documents went.
+        int64_t cutoff = 0;
+        if ((st = stubsCutoff(*entryFile, &cutoff))) return st;
+        build = state.stamp < cutoff;
+    }
     if (build) {
         if (noCreate) return ERR_COLLECTION_NOT_BUILT;
         state = IndexState();
