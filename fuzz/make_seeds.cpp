@@ -214,6 +214,12 @@ void handheldFiles() {
     seed("handheld_file", "empty", std::string(bytes.begin(), bytes.end()));
 }
 
+// HTML files with links whose addresses are as long as a link record holds, and a byte longer.
+void htmlFiles() {
+    const auto link = [](size_t length) { return "<a href=\"http://x/" + std::string(length - 9, 'a') + "\">link</a>"; };
+    seed("html_filter", "longest-links", "<p>" + link(65522) + "</p><p>" + link(65523) + "</p>");
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <text seeds folder>\n", argv[0]);
@@ -228,6 +234,7 @@ int main(int argc, char** argv) {
     idTables();
     richTextRecords();
     handheldFiles();
+    htmlFiles();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

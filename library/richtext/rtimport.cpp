@@ -1,16 +1,21 @@
 // Import and export through filter libraries: the configuration entries "EDITIMP<n>" and
 // "EDITEXP<n>" name the library and its argument for the files' extensions; the library and the
-// rich text exchange records through the file "DEFAULT.CD" (a type word, then records). An
+// rich text exchange records through a file "DEFAULT.CD" (a type word, then records) in a
+// private temporary folder made for the one call and removed with whatever is in it. An
 // imported file is inserted behind a default paragraph definition, a reference to it and a
 // paragraph mark; an exported range takes its faces above the standard ones as face 1.
 #include "wyrtint.h"
+#include "privatefolder.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr char kExchangeFile[] = "DEFAULT.CD";
+constexpr char kExchangeFolder[] = "wyexchange";
 constexpr std::size_t kBlockSize = 108;
+// The exchange file's path and its terminating zero fill at most the block's first 100 bytes.
+constexpr std::size_t kMaxExchangePath = 99;
 constexpr WORD kStatusMask = 0xFFFF;
 
 // The handlers of the filter signal, and those installed before them (never put back).
@@ -26,15 +31,18 @@ namespace {
 
 bool isNullOrEmpty(const WYString& s) { return s.IsNull() || s.GetBufLength() == 0; }
 
-// The upper-cased extension of the file ("." and the type when one is given; a name without a
-// "." is a text file).
+// The upper-cased extension of the file ("." and the type when one is given). Otherwise it is
+// taken from the file's own name, after its folders: from its last "."; a name without a "." is
+// a text file, a name that starts with its only "." has none.
 std::string extensionOf(const WYString& file, const WYString& fileType) {
     std::string extension;
     if (!fileType.IsNull()) {
         extension = "." + std::string(fileType.GetBuf(), fileType.GetBufLength());
     } else {
-        const std::string name(file.GetBuf(), file.GetBufLength());
-        const std::size_t dot = name.find('.');
+        std::string name(file.GetBuf(), file.GetBufLength());
+        const std::size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        const std::size_t dot = name.rfind('.');
         extension = dot == std::string::npos ? ".TXT" : dot == 0 ? "" : name.substr(dot);
     }
     WYString upper = wy::EngineString(extension.data(), extension.size());
@@ -118,15 +126,25 @@ unsigned long WYRichTextBody::Import(const WYString& file, const WYString& libra
     if (isNullOrEmpty(library)) return WYCheckStatus(WYERR_NO_IMPORT_FILTER);
     unsigned long status = Ready(true);
     if (status) return status;
+    const wy::PrivateFolder folder(kExchangeFolder, kMaxExchangePath - sizeof kExchangeFile);
+    if (!folder.Ready()) return WYCheckStatus(WYERR_FILE_OPEN);
     unsigned char block[kBlockSize] = {};
-    std::memcpy(block, kExchangeFile, sizeof kExchangeFile);
+    const std::string path = folder.File(kExchangeFile);
+    std::memcpy(block, path.c_str(), path.size() + 1);
     const DWORD fontID = WYFONTID_DEFAULT;
     std::memcpy(block + 100, &fontID, sizeof fontID);
     status = runFilter(library, block, argument, file, reinterpret_cast<ENG_SIGNAL_PROC>(&WYImportSignalHandler),
                        &g_previousImportHandler);
     if (status) return WYCheckStatus(status);
+    // The filter may name another exchange file, but only one in the folder made for it: a name
+    // elsewhere would have this call read and remove a file it does not own.
     block[99] = 0;
-    const WYString exchange(reinterpret_cast<const char*>(block));
+    const std::string named(reinterpret_cast<const char*>(block));
+    const std::string inFolder = folder.Path() + "/";
+    if (named.compare(0, inFolder.size(), inFolder) != 0 || named.size() == inFolder.size() ||
+        named.find('/', inFolder.size()) != std::string::npos || named == inFolder + "." || named == inFolder + "..")
+        return WYCheckStatus(WYERR_FILE_OPEN);
+    const WYString exchange = wy::EngineString(named.data(), named.size());
 
     // The exchange file, read whole and removed.
     std::string records;
@@ -203,7 +221,10 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYString& libra
     if (isNullOrEmpty(library)) return WYCheckStatus(WYERR_NO_EXPORT_FILTER);
     unsigned long status = Ready(true);
     if (status) return status;
-    const WYString exchange(kExchangeFile);
+    const wy::PrivateFolder folder(kExchangeFolder, kMaxExchangePath - sizeof kExchangeFile);
+    if (!folder.Ready()) return WYCheckStatus(WYERR_FILE_OPEN);
+    const std::string path = folder.File(kExchangeFile);
+    const WYString exchange = wy::EngineString(path.data(), path.size());
     DWORD size = 0;
     try {
         WYRichText copy;
@@ -262,7 +283,7 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYString& libra
         return WYCheckStatus(thrown);
     }
     unsigned char block[kBlockSize] = {};
-    std::memcpy(block, kExchangeFile, sizeof kExchangeFile);
+    std::memcpy(block, path.c_str(), path.size() + 1);
     std::memcpy(block + 104, &size, sizeof size);
     status = runFilter(library, block, argument, file, reinterpret_cast<ENG_SIGNAL_PROC>(&WYExportSignalHandler),
                        &g_previousExportHandler);

@@ -1,10 +1,12 @@
 // What both filter libraries share: the filter block, the exchange file (a type word, then
-// rich-text records) read and written as records, and the user's file read whole.
+// rich-text records) read and written as records, and the user's file read whole. In the text of
+// a run a 0 byte is a line break inside its paragraph.
 #pragma once
 
 #include "npendrel_filter.h"
 #include "npendrel_status.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,10 @@ constexpr unsigned char kHotspotEnd = 0xAE;
 constexpr WORD kURLHotspotType = 11;
 constexpr DWORD kURLHotspotFlags = 0x1000;
 constexpr DWORD kBold = 0x0100, kItalic = 0x0200, kUnderline = 0x0400;  // attribute bits in a font id
+// The longest text of one run record, and the longest link address: a record's length is a
+// 16-bit word that counts its header and fields (12 bytes for a link) and the address's zero.
+constexpr size_t kMaxRunText = 0xFFF0;
+constexpr size_t kMaxURL = 0xFFFF - 12 - 1;
 
 // The block the library fills: the exchange file's name, then the font id (import) or the
 // exchange file's size (export).
@@ -64,9 +70,12 @@ inline bool writeFile(const std::string& path, const std::string& bytes) {
 class Writer {
 public:
     Writer() { word(1); }
+    // One run, or several when the text is longer than a record holds (split between characters).
     void run(DWORD fontID, const std::string& text) {
         for (size_t at = 0; at < text.size() || (at == 0 && text.empty());) {
-            const size_t part = std::min<size_t>(text.size() - at, 0xFFF0);
+            size_t part = std::min<size_t>(text.size() - at, kMaxRunText);
+            if (at + part < text.size())
+                while (part > 1 && (static_cast<unsigned char>(text[at + part]) & 0xC0) == 0x80) --part;
             word(kRunSignature);
             word(static_cast<WORD>(8 + part));
             dword(fontID);
@@ -80,7 +89,9 @@ public:
         out_ += static_cast<char>(kMark);
         out_ += static_cast<char>(2);
     }
-    void urlBegin(const std::string& url) {
+    // A link to the address; false, and nothing written, for an address longer than kMaxURL.
+    bool urlBegin(const std::string& url) {
+        if (url.size() > kMaxURL) return false;
         const std::string data = url + '\0';
         const size_t length = 4 + 8 + data.size();
         word(kHotspotBegin);
@@ -90,6 +101,7 @@ public:
         word(static_cast<WORD>(data.size()));
         out_ += data;
         if (length % 2) out_ += '\0';
+        return true;
     }
     void urlEnd() {
         out_ += static_cast<char>(kHotspotEnd);
@@ -116,7 +128,8 @@ struct Record {
     std::string body;  // after the header
 };
 
-// The records of an exchange file; false when its type word or a record header is damaged.
+// The records of an exchange file; false when its type word or a record header is damaged. A
+// stored length of 0 counts as the header alone, as the rich text reads it.
 inline bool readRecords(const std::string& file, std::vector<Record>* records) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
     if (file.size() < 2 || byte(0) != 1 || byte(1) != 0) return false;
@@ -139,6 +152,7 @@ inline bool readRecords(const std::string& file, std::vector<Record>* records) {
             signature = byte(at);
             length = byte(at + 1);
         }
+        if (length == 0) length = header;
         if (length < header || length > file.size() - at) return false;
         records->push_back({signature, file.substr(at + header, length - header)});
         at += (length + 1) & ~size_t(1);
@@ -151,7 +165,21 @@ inline DWORD runFontID(const Record& r) {
     if (r.body.size() >= 4) std::memcpy(&id, r.body.data(), 4);
     return id;
 }
+// The text of a run, line breaks (0 bytes) included.
 inline std::string runText(const Record& r) { return r.body.size() > 4 ? r.body.substr(4) : std::string(); }
+// The address of a URL-link hotspot's begin record; false for any other record or hotspot.
+inline bool urlOf(const Record& r, std::string* url) {
+    if (r.signature != kHotspotBegin || r.body.size() < 8) return false;
+    WORD type = 0, size = 0;
+    DWORD flags = 0;
+    std::memcpy(&type, r.body.data(), 2);
+    std::memcpy(&flags, r.body.data() + 2, 4);
+    std::memcpy(&size, r.body.data() + 6, 2);
+    if (type != kURLHotspotType || !(flags & kURLHotspotFlags)) return false;
+    const std::string data = r.body.substr(8, size);
+    *url = data.substr(0, data.find('\0'));
+    return true;
+}
 
 // True when the bytes are UTF-8 text without NUL bytes.
 inline bool isText(const std::string& bytes) {

@@ -1,6 +1,6 @@
 // The plain-text filter: a UTF-8 text file becomes one paragraph of one text run per line (a
 // "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end at every
-// paragraph mark.
+// paragraph mark and every line break.
 #include "exchange.h"
 
 extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
@@ -14,7 +14,11 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         if (!filter::readRecords(bytes, &records)) return ERR_CORRUPT;
         std::string text;
         for (const filter::Record& r : records) {
-            if (r.signature == filter::kRunSignature) text += filter::runText(r).c_str();
+            if (r.signature == filter::kRunSignature) {
+                std::string run = filter::runText(r);
+                std::replace(run.begin(), run.end(), '\0', '\n');
+                text += run;
+            }
             if (r.signature == filter::kMark) text += "\n";
         }
         return filter::writeFile(file, text) ? NOERROR : ERR_IO;

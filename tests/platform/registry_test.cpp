@@ -246,3 +246,59 @@ TEST_F(Registry, FaultSwitchFailsTheNthCallOfAFunction) {
     EXPECT_EQ(setNumber(key, "c", 1), ERROR_SUCCESS);
     RegCloseKey(key);
 }
+
+TEST_F(Registry, KeysNestAtMostTheDepthLimitAndAFileWithADeeperOneIsNotRead) {
+    const std::string file = dir.file("registry");
+    useFile(file);
+    const auto path = [](size_t depth) {
+        std::string p = "k";
+        for (size_t i = 1; i < depth; ++i) p += "\\k";
+        return p;
+    };
+    HKEY key = create(path(WY_REG_MAX_DEPTH).c_str());
+    ASSERT_NE(key, nullptr);
+    HKEY deeper = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(key, "one", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(deeper, nullptr);
+    RegCloseKey(key);
+    useFile(file);  // the deepest key is written and read back
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path(WY_REG_MAX_DEPTH).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    // A file nesting one level deeper, or tens of thousands deeper, is refused and kept.
+    const auto hexPath = [&](size_t depth) {
+        std::string hex;
+        for (char c : path(depth)) hex += c == 'k' ? "6b" : "5c";
+        return hex;
+    };
+    for (size_t depth : {size_t(WY_REG_MAX_DEPTH) + 1, size_t(40000)}) {
+        SCOPED_TRACE(depth);
+        const std::string text = "WYREG 1\nK -\nK " + hexPath(depth) + "\n";
+        wytest::writeFile(file, text);
+        useFile(file);
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_CANTREAD);
+        EXPECT_EQ(wytest::readFile(file), text);
+    }
+}
+
+TEST_F(Registry, AFileNamingOneValueTwiceInAKeyIsNotRead) {
+    const std::string file = dir.file("registry");
+    // "x" and "X" under the key "a": the same name, as names compare without regard to case.
+    for (const char* text : {"WYREG 1\nK 61\nV 78 4 01000000\nV 58 4 02000000\n",
+                             "WYREG 1\nK 61\nV 78 4 01000000\nK 62\nK 61\nV 78 4 02000000\n"}) {
+        wytest::writeFile(file, text);
+        useFile(file);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "a", 0, KEY_ALL_ACCESS, &key), ERROR_CANTREAD);
+        EXPECT_EQ(wytest::readFile(file), text);
+    }
+    // The same name in two keys is two values.
+    wytest::writeFile(file, "WYREG 1\nK 61\nV 78 4 01000000\nK 62\nV 78 4 02000000\n");
+    useFile(file);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "a", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(key, "x"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(key, "x", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}

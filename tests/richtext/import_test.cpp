@@ -1,11 +1,15 @@
 // Import and export through the filter libraries: the configuration entries that choose a
-// filter by extension, round trips of plain text and of the HTML subset, the records put in
-// front of an import, faces made portable on export, file streams, and a missing, broken or
-// failing filter (a status, the rich text unchanged, no exchange file left).
+// filter by extension, round trips of plain text and of HTML, what the HTML import reads as text
+// and links, the records put in front of an import, faces made portable on export, file
+// streams, and a missing, broken or failing filter (a status, the rich text unchanged, no
+// exchange file left anywhere).
 #include "rtfixture.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,11 +29,23 @@ protected:
         setEnv("EDITIMP3", "HTML,x,wyfilter_html.so,,.HTM,.HTML,");
         setEnv("EDITEXP1", "Text,x,wyfilter_text.so,,.TXT,");
         setEnv("EDITEXP2", "HTML,x,wyfilter_html.so,,.HTML,");
+        // Exchange files are made in a temporary folder of this test's own.
+        const char* was = std::getenv("TMPDIR");
+        if (was) oldTemp_ = was;
+        hadTemp_ = was != nullptr;
+        temp_ = env_.file("tmp");
+        ASSERT_EQ(mkdir(temp_.c_str(), 0700), 0);
+        setenv("TMPDIR", temp_.c_str(), 1);
     }
     void TearDown() override {
+        EXPECT_TRUE(exchangeFolders().empty());
+        if (hadTemp_) setenv("TMPDIR", oldTemp_.c_str(), 1);
+        else unsetenv("TMPDIR");
         EXPECT_EQ(chdir(previous_), 0);
         RichTextTest::TearDown();
     }
+    std::string oldTemp_;
+    bool hadTemp_ = false;
     static void setEnv(const char* name, const char* value) { ASSERT_EQ(EngEnvSetString(name, value), 0); }
     void write(const std::string& name, const std::string& bytes) { std::ofstream(env_.file(name), std::ios::binary) << bytes; }
     std::string read(const std::string& name) {
@@ -51,7 +67,70 @@ protected:
         return text.Export(WYString(file), start, end, type);
     }
 
+    // The records of the rich text as a short HTML-like text: a paragraph mark is "\n", a line
+    // break "<br>", bold, italic and underlined runs are in <b>, <i>, <u>, a URL link is
+    // "[address|text]"; the paragraph records put in front of an import are left out.
+    static std::string shown(WYRichText& text) {
+        const std::string records = writeBack(text.GetRichTextBody());
+        std::string out;
+        for (size_t at = 0; at + 2 <= records.size();) {
+            const auto byte = [&](size_t i) { return static_cast<unsigned char>(records[i]); };
+            size_t header = 2, length = byte(at + 1);
+            unsigned signature = byte(at);
+            if (byte(at + 1) == 0xFF) {
+                header = 4;
+                signature |= 0xFF00;
+                length = byte(at + 2) | byte(at + 3) << 8;
+            } else if (byte(at + 1) == 0) {
+                header = 6;
+                length = byte(at + 2) | byte(at + 3) << 8 | size_t(byte(at + 4)) << 16;
+            }
+            if (length == 0) length = header;
+            const std::string body = records.substr(at + header, length - header);
+            if (signature == 0xFF85) {
+                const unsigned attributes = static_cast<unsigned char>(body[1]);
+                std::string run;
+                for (char c : body.substr(4)) run += c == '\0' ? std::string("<br>") : std::string(1, c);
+                if (attributes & 4) run = "<u>" + run + "</u>";
+                if (attributes & 2) run = "<i>" + run + "</i>";
+                if (attributes & 1) run = "<b>" + run + "</b>";
+                out += run;
+            } else if (signature == 0x81) {
+                out += "\n";
+            } else if (signature == 0xFFAD) {
+                const size_t size = static_cast<unsigned char>(body[6]) | static_cast<unsigned char>(body[7]) << 8;
+                out += "[" + body.substr(8, size - 1) + "|";
+            } else if (signature == 0xAE) {
+                out += "]";
+            }
+            at += (length + 1) & ~size_t(1);
+        }
+        return out.substr(out.find('\n') + 1);
+    }
+    std::string imported(const std::string& html) {
+        write("in.html", html);
+        WYRichText text;
+        EXPECT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
+        return shown(text);
+    }
+    // The HTML document the export writes around its paragraphs.
+    static std::string document(const std::string& paragraphs) {
+        return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n" + paragraphs +
+               "\n</body>\n</html>\n";
+    }
+    // The entries of the folder that the library makes its exchange files in.
+    std::vector<std::string> exchangeFolders() {
+        std::vector<std::string> names;
+        if (DIR* folder = opendir(temp_.c_str())) {
+            while (const dirent* entry = readdir(folder))
+                if (std::string(entry->d_name).rfind("wyexchange", 0) == 0) names.push_back(entry->d_name);
+            closedir(folder);
+        }
+        return names;
+    }
+
     char previous_[4096] = {};
+    std::string temp_;
 };
 
 }  // namespace
@@ -83,8 +162,8 @@ TEST_F(ImportTest, TheHTMLSubsetRoundTripsThroughRecords) {
                 text.GetRichTextBody()->HasObjectOfType(WYRTTYPE_LINK_HOTSPOT) || !text.IsPlainText());
     ASSERT_EQ(exportAll(text, "out.html"), 0UL);
     EXPECT_EQ(read("out.html"),
-              "<p></p>\n<p>Plain <b>bold</b> <i>it</i> <u>under</u></p>\n<p>see <a href=\"http://x.example/?a=1&amp;b\">"
-              "the site</a></p>\n");
+              document("<p></p>\n<p>Plain <b>bold</b> <i>it</i> <u>under</u></p>\n<p>see <a href=\"http://x.example/?a=1&amp;b\">"
+                       "the site</a></p>"));
 }
 
 TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
@@ -104,13 +183,17 @@ TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
     ASSERT_FALSE(copied.empty());
     EXPECT_NE(writeBack(range.GetRichTextBody()).find(hotspotEnd()), std::string::npos);
     ASSERT_EQ(text.Export(WYString("out.html"), start, end, WYString()), 0UL);
-    EXPECT_EQ(read("out.html"), "<p></p>\n<p>see <a href=\"http://x.example/\">the s</a></p>\n");
+    EXPECT_EQ(read("out.html"), document("<p></p>\n<p>see <a href=\"http://x.example/\">the s</a></p>"));
 }
 
 TEST_F(ImportTest, TheConfigurationChoosesTheFilterByExtension) {
     write("note", "no dot");
     write("data.asc", "ascii");
     write("data.bin", "x");
+    ASSERT_EQ(mkdir(env_.file("my.dir").c_str(), 0700), 0);
+    write("my.dir/page.html", "<p>x</p>");
+    write("my.dir/note", "no dot");
+    write("data.bin.txt", "x");
     struct Case {
         const char* name;
         const char* file;
@@ -119,6 +202,10 @@ TEST_F(ImportTest, TheConfigurationChoosesTheFilterByExtension) {
     };
     const std::vector<Case> cases = {
         {"NoDotIsText", "note", nullptr, 0},
+        // The extension is the file name's own, from its last dot.
+        {"DotInTheFolder", "my.dir/page.html", nullptr, 0},
+        {"NoDotAfterTheFolder", "my.dir/note", nullptr, 0},
+        {"LastDot", "data.bin.txt", nullptr, 0},
         {"TypeGiven", "data.bin", "txt", 0},
         // ".ASC" is not followed by a comma: it is no extension of the entry.
         {"TextAfterTheLastComma", "data.asc", nullptr, WYERR_NO_IMPORT_FILTER},
@@ -194,13 +281,13 @@ TEST_F(ImportTest, ExportedFacesAboveTheStandardOnesBecomeFaceOne) {
     WYRichText text(parsed(reference(1) + run("wide", 0x0A000007) + run("std", 0x0A000003)));
     ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
     EXPECT_EQ(read("out.txt"), "widestd");
-    // The exchange file the filter saw: written again here by exporting through a library that
-    // does not exist, which leaves it in place.
+    // The exchange file the filter saw, copied by a filter that shows it.
+    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
     WYRTCursor start, end;
     ASSERT_EQ(text.GetCursor(&start), 0UL);
     ASSERT_EQ(text.GetEndCursor(&end), 0UL);
-    EXPECT_EQ(text.Export(WYString("out.txt"), WYString("wyfilter_none.so"), start, end, WYString()), ERR_NOEXIST);
-    const std::string exchange = read("DEFAULT.CD");
+    ASSERT_EQ(text.Export(WYString("out.cd"), WYString("wytest_brokenfilter.so"), start, end, WYString("copy")), 0UL);
+    const std::string exchange = read("out.cd");
     EXPECT_NE(exchange.find(run("wide", 0x0A000001)), std::string::npos);
     EXPECT_NE(exchange.find(run("std", 0x0A000003)), std::string::npos);
 }
@@ -229,4 +316,94 @@ TEST_F(ImportTest, FileStreams) {
     EXPECT_EQ(file.Delete(), WYERR_FILE_REMOVE);
     EXPECT_TRUE(file.IsNull());
     EXPECT_EQ(file.GetClassID(), WYCLASSID_WYFILE);
+}
+
+TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"AttributeQuoting",
+         "<p><a title='x href=\"http://evil/\"' href='http://a/'>A</a> <a href=http://b/?q=1&amp;r=2>B</a> "
+         "<A HREF = \"http://c/\">C</A> <a name=\"top\">plain</a></p>",
+         "[http://a/|A] [http://b/?q=1&r=2|B] [http://c/|C] plain"},
+        {"StrayLessThan", "<p>1 < 2 and 3 > 2, a<-b</p>", "1 < 2 and 3 > 2, a<-b"},
+        {"HiddenElements",
+         "<html><head><title>Title</title><style>p { color: red }</style></head><body><script>var a = \"<p>\";"
+         "</script><p>shown</p><template>not</template></body></html>",
+         "shown"},
+        {"Entities", "<p>&eacute;&nbsp;&#x263A;&#8230;&lt;&amp;&gt;&quot;&apos;</p>",
+         "\xC3\xA9\xC2\xA0\xE2\x98\xBA\xE2\x80\xA6<&>\"'"},
+        {"BlocksAndWhiteSpace", "  <div>a</div>\n<div>  b\n\t c </div><h1>d<br>e </h1><ul><li>f</li><li>g</li></ul>",
+         "a\nb c\nd<br>e\nf\ng"},
+        {"Preformatted", "<pre>x  y\nz</pre>", "x  y<br>z"},
+        {"Attributes", "<p>a<b>b<i>c</i></b><strong>d</strong><em>e</em><u>f</u></p>",
+         "a<b>b</b><b><i>c</i></b><b>d</b><i>e</i><u>f</u>"},
+        // The parser drops control characters, as a reference or raw.
+        {"ControlCharacters", "<p>a&#1;b\x1F" "c</p>", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imported(c.html), c.shown);
+    }
+}
+
+TEST_F(ImportTest, ALinkTooLongForItsRecordIsTakenAsTextAlone) {
+    // A record's 16-bit length holds a link of up to 65,522 bytes of address.
+    for (size_t length : {size_t(65522), size_t(65523), size_t(70000)}) {
+        SCOPED_TRACE(length);
+        const std::string url = "http://x/" + std::string(length - 9, 'a');
+        const std::string shownText = imported("<p>before <a href=\"" + url + "\">link</a> after</p><p>next</p>");
+        EXPECT_EQ(shownText, length <= 65522 ? "before [" + url + "|link] after\nnext" : "before link after\nnext");
+    }
+}
+
+TEST_F(ImportTest, ExportKeepsLineBreaksAndWritesCleanUTF8) {
+    WYRichText text(parsed(reference(1) + run(std::string("one\0two", 7)) + mark() +
+                           run(std::string("<bell>\x07 & del\x7F \xFF", 16), 0x0A000101)));
+    ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
+    EXPECT_EQ(read("out.txt"), std::string("one\ntwo\n<bell>\x07 & del\x7F \xFF", 24));
+    ASSERT_EQ(exportAll(text, "out.html"), 0UL);
+    EXPECT_EQ(read("out.html"), document("<p>one<br>two</p>\n<p><b>&lt;bell&gt;\xEF\xBF\xBD &amp; del\xEF\xBF\xBD "
+                                         "\xEF\xBF\xBD</b></p>"));
+    // What the export writes, the import reads back.
+    WYRichText back;
+    ASSERT_EQ(back.Import(WYString("out.html"), nullptr, WYString()), 0UL);
+    EXPECT_EQ(shown(back), "one<br>two\n<b><bell>\xEF\xBF\xBD & del\xEF\xBF\xBD \xEF\xBF\xBD</b>");
+}
+
+TEST_F(ImportTest, TheExchangeFileNeverOutlivesTheCallNorLiesInTheWorkingFolder) {
+    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
+    WYRichText text(WYString("keep"));
+    WYRTCursor start, end;
+    ASSERT_EQ(text.GetCursor(&start), 0UL);
+    ASSERT_EQ(text.GetEndCursor(&end), 0UL);
+    EXPECT_EQ(text.Export(WYString("out.txt"), WYString("wytest_brokenfilter.so"), start, end, WYString("fail")),
+              static_cast<unsigned long>(ERR_BAD_PARAM));
+    EXPECT_FALSE(exists("DEFAULT.CD"));
+    EXPECT_TRUE(exchangeFolders().empty());
+    // An import filter that names the user's file as its exchange file gets neither it read nor
+    // removed.
+    write("in.txt", "mine");
+    EXPECT_EQ(text.Import(WYString("in.txt"), WYString("wytest_brokenfilter.so"), nullptr, WYString("redirect")),
+              WYERR_FILE_OPEN);
+    EXPECT_EQ(read("in.txt"), "mine");
+    EXPECT_EQ(textOf(text), "keep");
+    EXPECT_TRUE(exchangeFolders().empty());
+}
+
+TEST_F(ImportTest, LoadedBodiesExportWhole) {
+    for (const rt::Fixture& fixture : rt::fixtures()) {
+        SCOPED_TRACE(fixture.name);
+        // An empty body has no range to export; the copy of a range across nested tables is
+        // refused by the copy itself, before any filter runs.
+        if (fixture.stream.empty() || std::string(fixture.name) == "Tables") continue;
+        unsigned long status = 0;
+        WYRichText text(parsed(fixture.stream, &status));
+        if (status) continue;
+        EXPECT_EQ(exportAll(text, "out.txt"), 0UL);
+        EXPECT_EQ(exportAll(text, "out.html"), 0UL);
+    }
 }

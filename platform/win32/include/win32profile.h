@@ -16,7 +16,9 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
 // The decimal number at the start of the entry (leading blanks and a sign allowed), or
 // `defaultValue` when the entry is missing.
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
-// Writes (or with a null value removes) one entry, making the file and section when needed.
+// Writes (or with a null value removes) one entry, making the file and section when needed. A
+// section, key or value holding a line break is refused (FALSE, ERROR_INVALID_PARAMETER) and the
+// file is left as it was.
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 BOOL DeleteFile(LPCSTR fileName);
 

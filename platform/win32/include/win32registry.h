@@ -6,7 +6,8 @@
 //
 // Key paths use "\" between key names; key names compare case-insensitively (ASCII), value
 // names too. A key name holds at most 255 bytes, a value name 16383, a value's data 1 MiB; a
-// longer name or value is ERROR_INVALID_PARAMETER, never cut.
+// longer name or value is ERROR_INVALID_PARAMETER, never cut. Keys nest at most 256 deep below a
+// root: a deeper key is ERROR_INVALID_PARAMETER, and a file holding one is not read.
 #pragma once
 
 #include "win32base.h"
@@ -39,6 +40,7 @@
 #define WY_REG_MAX_KEY_NAME 255u
 #define WY_REG_MAX_VALUE_NAME 16383u
 #define WY_REG_MAX_DATA (1024u * 1024u)
+#define WY_REG_MAX_DEPTH 256u
 
 #ifdef __cplusplus
 extern "C" {

@@ -140,6 +140,12 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
 {
     if (!section || !key)
         return 0;
+    // A line break would end the entry early and could start a section of its own.
+    for (LPCSTR text : {section, key, value})
+        if (text && std::strpbrk(text, "\r\n")) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
     const std::string path = localName(fileName);
     std::vector<std::string> lines;
     readLines(path, &lines);

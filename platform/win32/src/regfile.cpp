@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace wy {
@@ -59,14 +61,23 @@ std::string lower(std::string text) {
     return text;
 }
 
-void writeNode(const Node& node, const std::string& path, std::string* out) {
-    *out += "K " + (path.empty() ? std::string("-") : hex(path.data(), path.size())) + "\n";
-    for (const Value& value : node.values) {
-        *out += "V " + hex(value.name.data(), value.name.size()) + " " + std::to_string(value.type) +
-                " " + hex(value.data.data(), value.data.size()) + "\n";
+// Writes a tree key by key, parents before their subkeys, without recursion (a stack of the keys
+// still to write, each with its path).
+void writeTree(const Node& root, std::string* out) {
+    std::vector<std::pair<const Node*, std::string>> pending{{&root, std::string()}};
+    while (!pending.empty()) {
+        const Node* node = pending.back().first;
+        const std::string path = std::move(pending.back().second);
+        pending.pop_back();
+        *out += "K " + (path.empty() ? std::string("-") : hex(path.data(), path.size())) + "\n";
+        for (const Value& value : node->values) {
+            *out += "V " + hex(value.name.data(), value.name.size()) + " " + std::to_string(value.type) +
+                    " " + hex(value.data.data(), value.data.size()) + "\n";
+        }
+        // Pushed in reverse so that subkeys come out by name.
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+            pending.emplace_back(it->second.get(), path.empty() ? it->second->name : path + "\\" + it->second->name);
     }
-    for (const auto& entry : node.children)
-        writeNode(*entry.second, path.empty() ? entry.second->name : path + "\\" + entry.second->name, out);
 }
 
 bool readAll(const std::string& path, std::string* text, bool* missing) {
@@ -110,6 +121,7 @@ bool LoadTree(const std::string& path, Roots roots) {
         return false;
     Node* current = nullptr;
     std::vector<unsigned char> bytes;
+    std::map<const Node*, std::set<std::string>> names;  // the value names of each key, lower case
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string kind, a, b, c, extra;
@@ -119,11 +131,12 @@ bool LoadTree(const std::string& path, Roots roots) {
                 return false;
             std::string keyPath(bytes.begin(), bytes.end());
             current = root;
-            size_t start = 0;
+            size_t start = 0, depth = 0;
             while (!keyPath.empty() && start <= keyPath.size()) {
                 size_t slash = keyPath.find('\\', start);
                 std::string part = keyPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-                if (part.empty() || part.size() > WY_REG_MAX_KEY_NAME || part.find('\0') != std::string::npos)
+                if (part.empty() || part.size() > WY_REG_MAX_KEY_NAME || part.find('\0') != std::string::npos ||
+                    ++depth > WY_REG_MAX_DEPTH)
                     return false;
                 NodePtr& next = current->children[lower(part)];
                 if (!next) {
@@ -151,6 +164,9 @@ bool LoadTree(const std::string& path, Roots roots) {
             value.name.assign(bytes.begin(), bytes.end());
             if (value.name.size() > WY_REG_MAX_VALUE_NAME || value.name.find('\0') != std::string::npos)
                 return false;
+            // A name given twice in one key would leave a second value behind every change.
+            if (!names[current].insert(lower(value.name)).second)
+                return false;
             char* end = nullptr;
             unsigned long type = std::strtoul(b.c_str(), &end, 10);
             if (!end || *end || type > 0xFFFFFFFFul)
@@ -171,9 +187,9 @@ bool LoadTree(const std::string& path, Roots roots) {
 
 bool SaveTree(const std::string& path, const Node& user, const Node& machine) {
     std::string text = "WYREG 1\n";
-    writeNode(user, std::string(), &text);
+    writeTree(user, &text);
     text += "R machine\n";
-    writeNode(machine, std::string(), &text);
+    writeTree(machine, &text);
     return eng::fs::writeWhole(path, text.data(), text.size(), 0600, eng::fs::Place::Replace) == 0;
 }
 

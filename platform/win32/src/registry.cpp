@@ -247,6 +247,11 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
         }
         if (found < parts.size() && !(keyAccess & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
+        size_t depth = parts.size() - found;
+        for (const Node* above = node.get(); above->parent; above = above->parent)
+            ++depth;
+        if (depth > WY_REG_MAX_DEPTH)
+            return ERROR_INVALID_PARAMETER;
         NodePtr firstNewParent = node, firstNew;
         for (size_t i = found; i < parts.size(); ++i) {
             NodePtr next = std::make_shared<Node>();
