@@ -6,7 +6,8 @@
 //   wyconduitdemo mark-read                    copies a mail record from input to output, read
 //   wyconduitdemo find HANDHELD-DIR SUBJECT    prints the ID of the mail record with that subject
 //   wyconduitdemo summary HANDHELD-DIR         prints the handheld's mail by category
-// The registry is the file named by PENDREL_REGISTRY. Records are packed and read by the
+// The registry is the file named by PENDREL_REGISTRY: settings refuses to run without it (the
+// settings would live in this process only), and with a LIBRARY-DIR that is not a folder. Records are packed and read by the
 // conduit's own mail record code, so the demo writes exactly what the handheld would.
 #include "mail/mailrecord.h"
 #include "sync/record.h"
@@ -16,8 +17,10 @@
 #include "handheldmail.h"
 #include "pdbfile.h"
 #include "syncmgr.h"
+#include "toolargs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <iterator>
@@ -25,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,6 +41,12 @@ const char kUsage[] =
     "       wyconduitdemo summary HANDHELD-DIR\n";
 
 void settings(const std::string& user, const std::string& libraryDir) {
+    const char* registry = std::getenv("PENDREL_REGISTRY");
+    if (!registry || !*registry)
+        throw std::runtime_error("PENDREL_REGISTRY is not set: it names the registry file the settings go to");
+    struct stat sb;
+    if (::stat(libraryDir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode))
+        throw std::runtime_error("the library folder " + libraryDir + " does not exist");
     demo::writeConduitSettings(user, libraryDir);
     std::printf("registry: mail options of %s, the installer's template, the notification library in %s\n",
                 user.c_str(), libraryDir.c_str());
@@ -132,6 +143,8 @@ void summary(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    if (toolargs::helpAsked(argc, argv))
+        return toolargs::help(kUsage);
     const std::vector<std::string> a(argv + 1, argv + argc);
     const std::string verb = a.empty() ? "" : a[0];
     if (verb == "settings" && a.size() == 3)
@@ -144,10 +157,10 @@ int main(int argc, char** argv) try {
         find(a[1], a[2]);
     else if (verb == "summary" && a.size() == 2)
         summary(a[1]);
-    else {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    else if (verb != "settings" && verb != "record" && verb != "mark-read" && verb != "find" && verb != "summary")
+        return toolargs::wrong("wyconduitdemo", verb.empty() ? "no command given" : "unknown command " + verb, kUsage);
+    else
+        return toolargs::wrong("wyconduitdemo", "wrong number of arguments for " + verb, kUsage);
     return 0;
 } catch (const std::exception& e) {
     std::fprintf(stderr, "wyconduitdemo: %s\n", e.what());

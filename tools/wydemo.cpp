@@ -5,6 +5,7 @@
 // gone before the session's Term, which then reports no leftovers: the exit status is 0 when
 // every step succeeded. Run it twice on the same data: the second run adds to what the first left.
 #include "demosupport.h"
+#include "toolargs.h"
 
 #include <cstdio>
 #include <string>
@@ -148,10 +149,13 @@ int run(const char* ini) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PENDREL.INI\n", argv[0]);
-        return 2;
-    }
+    const char usage[] = "usage: wydemo CONFIGURATION-FILE\n";
+    if (toolargs::helpAsked(argc, argv)) return toolargs::help(usage);
+    if (const char* option = toolargs::optionAmong(argc, argv, 1))
+        return toolargs::wrong("wydemo", std::string("unknown option ") + option, usage);
+    if (argc != 2)
+        return toolargs::wrong("wydemo", argc < 2 ? "no configuration file given" : "more than one argument given",
+                               usage);
     try {
         return run(argv[1]);
     } catch (unsigned long) {

@@ -1,12 +1,14 @@
 // wyidfile: makes a user's first ID file. The engine never makes an ID file in place of a
 // missing one on its own; this is the explicit step.
 //
-//   wyidfile create --user "Alice Demo/Sales/Acme" --file alice.id [--password-from-env VAR]
+//   wyidfile create --user "Alice Demo/Sales/Acme" --file alice.id (--password-from-env VAR | --no-password)
 //
-// The file (relative to the working folder) gets fresh keys, the user's canonical name and,
-// with --password-from-env, the password held by that environment variable. An existing file
-// is left alone. Exit status: 0 done, 1 the engine refused, 2 wrong usage.
+// The file (relative to the working folder) gets fresh keys, the user's canonical name and the
+// password held by the environment variable VAR. A file without a password is made only when
+// asked for with --no-password: an empty password is refused. An existing file is left alone.
+// Exit status: 0 done, 1 the engine refused, 2 wrong usage.
 #include "npendrel.h"
+#include "toolargs.h"
 
 #include <climits>
 #include <cstdio>
@@ -17,10 +19,12 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: wyidfile create --user NAME --file PATH [--password-from-env VARIABLE]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: wyidfile create --user NAME --file PATH (--password-from-env VARIABLE | --no-password)\n"
+    "  makes a user's first ID file, protected by the password in the environment variable\n"
+    "  VARIABLE, or unprotected with --no-password\n";
+
+int wrong(const std::string& what) { return toolargs::wrong("wyidfile", what, kUsage); }
 
 // The message of a failed engine call: the one naming its file when there is one.
 std::string message(STATUS status) {
@@ -40,28 +44,44 @@ std::string absolute(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "create") != 0) return usage();
+    if (toolargs::helpAsked(argc, argv)) return toolargs::help(kUsage);
+    if (argc < 2) return wrong("no command given");
+    if (std::strcmp(argv[1], "create") != 0) return wrong(std::string("unknown command ") + argv[1]);
     std::string user, file;
     const char* passwordVariable = nullptr;
+    bool noPassword = false;
     for (int i = 2; i < argc; ++i) {
         std::string option = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (option == "--no-password") {
+            noPassword = true;
+            continue;
+        }
+        if (option != "--user" && option != "--file" && option != "--password-from-env")
+            return wrong("unknown argument " + option);
+        if (i + 1 >= argc) return wrong(option + " needs a value");
         const char* value = argv[++i];
         if (option == "--user")
             user = value;
         else if (option == "--file")
             file = value;
-        else if (option == "--password-from-env")
-            passwordVariable = value;
         else
-            return usage();
+            passwordVariable = value;
     }
-    if (user.empty() || file.empty()) return usage();
+    if (user.empty()) return wrong("--user NAME is missing");
+    if (file.empty()) return wrong("--file PATH is missing");
+    if (noPassword == (passwordVariable != nullptr))
+        return wrong(noPassword ? "--no-password and --password-from-env exclude each other"
+                                : "give --password-from-env VARIABLE, or --no-password for an unprotected file");
     const char* password = nullptr;
     if (passwordVariable) {
         password = std::getenv(passwordVariable);
         if (!password) {
             std::fprintf(stderr, "wyidfile: the environment variable %s is not set\n", passwordVariable);
+            return 2;
+        }
+        if (!*password) {
+            std::fprintf(stderr, "wyidfile: the environment variable %s holds an empty password; "
+                                 "use --no-password for an unprotected ID file\n", passwordVariable);
             return 2;
         }
     }
@@ -73,6 +93,7 @@ int main(int argc, char** argv) {
     }
     char name[SEC_NAME_SIZE] = {};
     EngSecGetIdFileInfo(path.c_str(), IDFILE_USER_NAME, name, sizeof name, nullptr);
-    std::printf("Created the ID file %s for %s%s\n", path.c_str(), name, password && *password ? " (with a password)" : "");
+    std::printf("Created the ID file %s for %s%s\n", path.c_str(), name,
+                password ? " (with a password)" : " (without a password: anyone with the file can use it)");
     return 0;
 }

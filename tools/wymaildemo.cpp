@@ -12,6 +12,7 @@
 // Term.
 #include "demosupport.h"
 #include "mailmaker.h"
+#include "toolargs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -193,38 +194,25 @@ const char kUsage[] =
     "       wymaildemo check INI [--sent SUBJECT] [--kept SUBJECT] [--gone SUBJECT] [--read SUBJECT]\n";
 
 int run(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    if (toolargs::helpAsked(argc, argv)) return toolargs::help(kUsage);
+    if (argc < 3) return toolargs::wrong("wymaildemo", argc < 2 ? "no command given" : "no configuration file given", kUsage);
     const std::string verb = argv[1];
     int messages = 300;
     std::string sent, kept, gone, read;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "wymaildemo: %s needs a value\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
+        if (i + 1 >= argc) return toolargs::wrong("wymaildemo", arg + " needs a value", kUsage);
         const char* value = argv[++i];
         if (arg == "--messages") messages = std::atoi(value);
         else if (arg == "--sent") sent = value;
         else if (arg == "--kept") kept = value;
         else if (arg == "--gone") gone = value;
         else if (arg == "--read") read = value;
-        else {
-            std::fprintf(stderr, "wymaildemo: unknown argument %s\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
+        else return toolargs::wrong("wymaildemo", "unknown argument " + arg, kUsage);
     }
-    if (messages < 1 || messages > 100000) {
-        std::fprintf(stderr, "wymaildemo: --messages takes 1 to 100000\n");
-        return 2;
-    }
-    if (verb != "make" && verb != "show" && verb != "check") {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
+    if (messages < 1 || messages > 100000) return toolargs::wrong("wymaildemo", "--messages takes 1 to 100000", kUsage);
+    if (verb != "make" && verb != "show" && verb != "check")
+        return toolargs::wrong("wymaildemo", "unknown command " + verb, kUsage);
     WYPendrelSession session;
     check("Init", session.Init(argv[2]));
     bool ok = true;

@@ -113,10 +113,24 @@ void CSyncManagerAPIException::ReportToLog()
 
 // ---- Class-library errors ---------------------------------------------------------------
 
+namespace {
+
+// The status's message, taken when the exception is made: it names the file the failure
+// concerns, which the engine forgets at its next call.
+std::string StatusMessage(unsigned long status)
+{
+    char message[512] = {};
+    WYGetErrorMessageText(status, message, sizeof message, 0);
+    message[sizeof message - 1] = '\0';
+    return message;
+}
+
+}  // namespace
+
 CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const char* method, int position,
                                                  unsigned long status)
     : CBriscaException(kLibrary, fatal, std::string(), std::string(), std::string(), method, position, 1, 1),
-      m_Status(static_cast<std::uint32_t>(status))
+      m_Status(static_cast<std::uint32_t>(status)), m_Message(StatusMessage(status))
 {
 }
 
@@ -124,7 +138,7 @@ CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const char*
                                                  unsigned long status, const std::string& text2,
                                                  const std::string& text6, std::int32_t showTrace)
     : CBriscaException(kLibrary, fatal, std::string(), std::string(), std::string(), method, position, showTrace, 1),
-      m_Status(static_cast<std::uint32_t>(status)), m_Text2(text2), m_Text6(text6)
+      m_Status(static_cast<std::uint32_t>(status)), m_Message(StatusMessage(status)), m_Text2(text2), m_Text6(text6)
 {
 }
 
@@ -134,8 +148,8 @@ CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const char*
                                                  const std::string& text4, const std::string& text5,
                                                  const std::string& text6)
     : CBriscaException(kLibrary, fatal, std::string(), std::string(), std::string(), method, position, 1, 1),
-      m_Status(static_cast<std::uint32_t>(status)), m_Text1(text1), m_Text2(text2), m_Text3(text3), m_Text4(text4),
-      m_Text5(text5), m_Text6(text6)
+      m_Status(static_cast<std::uint32_t>(status)), m_Message(StatusMessage(status)), m_Text1(text1), m_Text2(text2),
+      m_Text3(text3), m_Text4(text4), m_Text5(text5), m_Text6(text6)
 {
 }
 
@@ -143,16 +157,13 @@ CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const std::
                                                  const std::string& context2, const char* method, int position,
                                                  unsigned long status, const std::string& text6)
     : CBriscaException(kLibrary, fatal, context1, context2, std::string(), method, position, 1, 1),
-      m_Status(static_cast<std::uint32_t>(status)), m_Text6(text6)
+      m_Status(static_cast<std::uint32_t>(status)), m_Message(StatusMessage(status)), m_Text6(text6)
 {
 }
 
 void CPendrelOBJKITException::ReportToLog()
 {
-    char message[512] = {};
-    WYGetErrorMessageText(m_Status, message, sizeof message, 0);
-    message[sizeof message - 1] = '\0';
-    std::string text = ResourceText(res::kLibraryPrefix) + m_Detail + message;
+    std::string text = ResourceText(res::kLibraryPrefix) + m_Detail + m_Message;
     const std::string* texts[] = {&m_Text1, &m_Text2, &m_Text3, &m_Text4};
     const UINT labels[] = {res::kText1Label, res::kText2Label, res::kText3Label, res::kText4Label};
     for (int i = 0; i < 4; ++i)
@@ -172,16 +183,13 @@ CPendrelCAPIException::CPendrelCAPIException(std::int32_t fatal, const std::stri
                                              const std::string& context2, const char* method, int position,
                                              std::uint16_t status, const char* apiName, const std::string& extra)
     : CBriscaException(kEngine, fatal, context1, context2, std::string(), method, position, 1, 1), m_Status(status),
-      m_ApiName(apiName ? apiName : ""), m_Extra(extra)
+      m_ApiName(apiName ? apiName : ""), m_Extra(extra), m_Message(StatusMessage(status))
 {
 }
 
 void CPendrelCAPIException::ReportToLog()
 {
-    char message[512] = {};
-    EngMiscLoadString(0, static_cast<WORD>(m_Status & 0x3FFF), message, sizeof message);
-    message[sizeof message - 1] = '\0';
-    m_Detail = message;
+    m_Detail = m_Message;
     std::string text = ResourceText(res::kEnginePrefix) + m_Detail;
     if (!m_Extra.empty())
         text += ResourceText(res::kText6Label) + m_Extra;

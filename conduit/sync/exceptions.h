@@ -65,6 +65,7 @@ public:
     void ReportToLog() override;
 
     std::uint32_t m_Status;
+    std::string m_Message;  // the status's message when the exception was made
     std::string m_Text1, m_Text2, m_Text3, m_Text4, m_Text5, m_Text6;
 };
 
@@ -78,6 +79,7 @@ public:
     std::uint16_t m_Status;
     std::string m_ApiName;
     std::string m_Extra;
+    std::string m_Message;  // the status's message when the exception was made
 };
 
 class CBriscaInternalException : public CBriscaException {

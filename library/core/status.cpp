@@ -21,6 +21,27 @@ thread_local char t_assertionText[512] = {0};
 std::once_flag g_handlersInstalled;
 thread_local int t_forcedThrowDepth = 0;
 
+// The engine's text of an engine status in the caller's buffer, or 0 when it has none. The
+// message of the thread's last failure names the file it concerns ("Disk full: mail.box", the
+// configuration file that was not found); it stands for the plain text when it is this status's.
+unsigned long EngineMessage(unsigned code, char* buffer, unsigned long size) {
+    char work[2048];
+    WORD length = 0;
+    if ((EngMiscGetLastError(work, sizeof work) & 0x3FFFu) == code)
+        length = static_cast<WORD>(std::strlen(work));
+    else
+        length = EngMiscLoadString(0, static_cast<WORD>(code), work, sizeof work);
+    if (length == 0) return 0;
+    const WORD out = EngIntlTranslate(1, work, length, buffer, static_cast<WORD>(size));
+    if (out == 0) {
+        buffer[0] = 0;
+        return 0;
+    }
+    const WORD end = out < size ? out : static_cast<WORD>(size - 1);
+    buffer[end] = 0;
+    return end;
+}
+
 }  // namespace
 
 namespace wy {
@@ -55,31 +76,11 @@ unsigned long WYGetErrorMessageText(unsigned long status, char* buffer, unsigned
     std::uint32_t s = static_cast<std::uint32_t>(status);
     if (s == 0) return 0;
     if ((s >> 16) == 0) {
-        unsigned code = s & 0x3FFFu;
-        if (code == ERR_NO_INI) {
-            s = static_cast<std::uint32_t>(WYERR_NO_INI_FILE);
-        } else {
-            if (WYIsPendrelInitialized()) {
-                char work[2048];
-                // The engine's message of the thread's last failure names the file it concerns
-                // ("Disk full: mail.box"); it stands for the plain text when it is this status's.
-                WORD length = 0;
-                if ((EngMiscGetLastError(work, sizeof work) & 0x3FFFu) == code)
-                    length = static_cast<WORD>(std::strlen(work));
-                else
-                    length = EngMiscLoadString(0, static_cast<WORD>(code), work, sizeof work);
-                if (length != 0) {
-                    WORD out = EngIntlTranslate(1, work, length, buffer, static_cast<WORD>(size));
-                    if (out != 0) {
-                        WORD end = out < size ? out : static_cast<WORD>(size - 1);
-                        buffer[end] = 0;
-                        return end;
-                    }
-                    buffer[0] = 0;
-                }
-            }
-            s = static_cast<std::uint32_t>(WYERR_NO_MESSAGE);
-        }
+        // The engine's texts are there before any start, so that a start that failed (no
+        // configuration file, a missing ID file) is told in words too.
+        const unsigned long length = EngineMessage(s & 0x3FFFu, buffer, size);
+        if (length != 0) return length;
+        s = static_cast<std::uint32_t>((s & 0x3FFFu) == ERR_NO_INI ? WYERR_NO_INI_FILE : WYERR_NO_MESSAGE);
     }
     const char* text = WYGetLibraryMessage(s);
     if (!text || !*text) text = wy::kLibraryMessages[WYERR_NO_MESSAGE & 0xFFFF];
@@ -106,7 +107,27 @@ unsigned long WYInstallHandlers() {
     return 0;
 }
 
-void WYTerminateHandler() { WYFatalExit(WYERR_TERMINATE_CALLED); }
+// A status or exception that nobody caught is told before the process ends: without it the
+// program would end with a bare exit code.
+void WYTerminateHandler() {
+    if (std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (unsigned long status) {
+            char message[512] = {};
+            try {
+                WYGetErrorMessageText(status, message, sizeof message);
+            } catch (...) {
+            }
+            std::fprintf(stderr, "terminate: uncaught status 0x%08lX: %s\n", status, message);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "terminate: uncaught exception: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "terminate: uncaught exception\n");
+        }
+    }
+    WYFatalExit(WYERR_TERMINATE_CALLED);
+}
 
 void WYUnexpectedHandler() { WYFatalExit(WYERR_UNEXPECTED_CALLED); }
 

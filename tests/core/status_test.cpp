@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,12 +59,15 @@ TEST(Status, LibraryMessagesAtTheBoundaries) {
     EXPECT_STREQ(small, "Insuffici");
 }
 
+// The engine's texts are there before the library starts: a start that failed is told in words.
 TEST(Status, EngineStatusesBeforeAndAfterTheLibraryStarts) {
-    const std::string noIni = "The PENDREL.INI file cannot be found on the search path (PATH)";
+    const std::string noIni = "Unable to find the configuration file PENDREL.INI";
     EXPECT_EQ(text(421), noIni);
     EXPECT_EQ(text(421 | 0x4000), noIni);
     EXPECT_EQ(text(421 | 0xC000), noIni);
-    EXPECT_EQ(text(0x0222), "(no error message available)");
+    EXPECT_EQ(text(0x0222), "Note item not found");
+    EXPECT_EQ(text(ERR_SEC_ID_FILE_MISSING), "The configured ID file does not exist");
+    EXPECT_EQ(text(0x3FFE), "(no error message available)");
     wytest::TestEnv env;
     ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
     ASSERT_EQ(WYStartLibrary(200), 0UL);
@@ -83,6 +88,23 @@ TEST(Status, EngineFailuresNameTheirFile) {
     EXPECT_EQ(text(ERR_DB_EXISTS), "Database file already exists");  // another status: its plain text
     EXPECT_EQ(WYStopLibrary(), 0UL);
     EngInitStop();
+}
+
+// A status that nobody catches ends the program with the terminate handler's exit status, after
+// telling the status and its message.
+TEST(StatusDeathTest, AnUncaughtStatusIsToldBeforeTheEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WYInstallHandlers();
+            try {
+                throw 0xC0000019UL;
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        testing::ExitedWithCode(static_cast<int>(WYERR_TERMINATE_CALLED & 0xFF)),
+        "uncaught status 0xC0000019: Invalid parameter passed to function");
 }
 
 TEST(Status, BufferChecksAlwaysThrow) {

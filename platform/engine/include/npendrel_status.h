@@ -30,6 +30,10 @@
 #define ERR_DISK_FULL         0x0115 /* no space left on the disk */
 #define ERR_INI_EMPTY         0x0116 /* configuration file is empty */
 #define ERR_INI_READ          0x0117 /* configuration file cannot be read */
+#define ERR_READ_ONLY         0x0118 /* the file or its folder is read-only */
+#define ERR_NO_PERMISSION     0x0119 /* permission denied: no right to read or write the file */
+#define ERR_NO_FOLDER         0x011A /* the folder that should hold the file does not exist */
+#define ERR_INI_FORMAT        0x011B /* the file is not a configuration file */
 #define ERR_NO_INI            421    /* configuration file not found */
 
 /* Databases, notes and items. */

@@ -51,11 +51,14 @@ NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
 #define FILE_OP_LIST 0x0080
 #define FILE_OP_STAT 0x0100
 #define FILE_OP_ALL 0x01FF
-/* Faults: an I/O error (EIO) or a full disk (ENOSPC); or the process ends at once by SIGKILL
- * before the operation, as by a crash (for tests that run the engine in a child process). */
+/* Faults: an I/O error (EIO), a full disk (ENOSPC), a read-only file system (EROFS) or no
+ * permission (EACCES); or the process ends at once by SIGKILL before the operation, as by a
+ * crash (for tests that run the engine in a child process). */
 #define FILE_FAULT_IO 1
 #define FILE_FAULT_DISK_FULL 2
 #define FILE_FAULT_KILL 3
+#define FILE_FAULT_READ_ONLY 4
+#define FILE_FAULT_NO_PERMISSION 5
 
 /* Makes the nth operation (1 = the next one) of the kinds in ops, counted from now among the
  * operations on files whose name (the last part of the path) matches pattern (fnmatch; null

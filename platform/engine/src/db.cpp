@@ -148,7 +148,13 @@ STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     // Every use of a connection happens under the engine lock, so SQLite's own locking of the
     // connection would only repeat it.
     int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, vfsName());
-    if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN ? ERR_IO : sqlStatus(rc);  // the file closes it
+    // The file closes it. A file that cannot be opened says why when the VFS knew it (no
+    // permission, a read-only file system, a missing folder for a file being made).
+    if (rc != SQLITE_OK && rc != SQLITE_CANTOPEN) return sqlStatus(rc);
+    if (rc == SQLITE_CANTOPEN) {
+        const STATUS st = recordedFailure() ? recordedFailure() : ERR_IO;
+        return st == ERR_NOEXIST && (flags & SQLITE_OPEN_CREATE) ? ERR_NO_FOLDER : st;
+    }
     if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
     if (STATUS st = addSearchFunction(file)) return st;
     if (STATUS st = setJournal(file, journal)) return st;

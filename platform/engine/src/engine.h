@@ -25,6 +25,8 @@ void recordDatabaseFailure(STATUS status, const std::string& path);
 // The same for the first `length` bytes of path; allocates nothing (for SQLite's callbacks).
 void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexcept;
 void clearFailure();
+// The status of the failure recorded for the calling thread's current call (NOERROR: none).
+STATUS recordedFailure();
 
 // One engine-wide lock around each call (recursive: engine functions may call each other).
 std::recursive_mutex& engineMutex();

@@ -113,6 +113,11 @@ STATUS statusOf(int error, STATUS other) {
     case ENOENT:
     case ENOTDIR:
         return ERR_NOEXIST;
+    case EROFS:
+        return ERR_READ_ONLY;
+    case EACCES:
+    case EPERM:
+        return ERR_NO_PERMISSION;
     default:
         return other;
     }
@@ -373,7 +378,8 @@ void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const c
     f.ops = ops;
     f.nth = nth;
     f.count = count;
-    f.error = fault == FILE_FAULT_DISK_FULL ? ENOSPC : fault == FILE_FAULT_KILL ? eng::fs::kKillError : EIO;
+    f.error = fault == FILE_FAULT_DISK_FULL ? ENOSPC : fault == FILE_FAULT_KILL ? eng::fs::kKillError
+            : fault == FILE_FAULT_READ_ONLY ? EROFS : fault == FILE_FAULT_NO_PERMISSION ? EACCES : EIO;
     f.pattern = pattern ? pattern : "";
     all.list.push_back(std::move(f));
     all.armed.store(true, std::memory_order_release);

@@ -16,7 +16,8 @@
 namespace eng {
 namespace fs {
 
-// The failure a test armed for this operation (a FILE_OP_ bit) on this path: 0, EIO or ENOSPC.
+// The failure a test armed for this operation (a FILE_OP_ bit) on this path: 0, EIO, ENOSPC,
+// EROFS or EACCES.
 // Counts the operation for the armed failures whose pattern matches the path. Allocates
 // nothing and never throws: SQLite's file operations (vfs.cpp) ask it too.
 int injected(WORD op, const std::string& path) noexcept;
@@ -30,7 +31,8 @@ bool takeRoom(int64_t bytes) noexcept;
 void giveRoom(int64_t bytes) noexcept;
 
 // The engine status of a failed operation's errno value: ERR_DISK_FULL for a full disk or
-// quota, ERR_NOEXIST for a missing file or folder, otherwise `other`.
+// quota, ERR_NOEXIST for a missing file or folder, ERR_READ_ONLY for a read-only file system,
+// ERR_NO_PERMISSION for a refused access, otherwise `other`.
 STATUS statusOf(int error, STATUS other = ERR_IO);
 
 // Large files being written have their writeback started every this many bytes

@@ -392,11 +392,13 @@ STATUS readIdFile(const std::string& path, IdImage* image) {
 }
 
 // Writes an ID file whole, readable by its owner only (mode 0600): over the old file (replace),
-// or under a name that must be free (ERR_SEC_ID_FILE_EXISTS otherwise). A failure leaves the
-// old file, or none, and is recorded with the file's path.
+// or under a name that must be free (ERR_SEC_ID_FILE_EXISTS otherwise; ERR_NO_FOLDER when its
+// folder is missing). A failure leaves the old file, or none, and is recorded with the file's
+// path.
 STATUS writeIdFile(const std::string& path, const std::vector<uint8_t>& bytes, bool replace) {
     int error = fs::writeWhole(path, bytes.data(), bytes.size(), 0600, replace ? fs::Place::Replace : fs::Place::New);
     STATUS st = error == EEXIST && !replace ? ERR_SEC_ID_FILE_EXISTS : fs::statusOf(error);
+    if (st == ERR_NOEXIST) st = ERR_NO_FOLDER;  // the file is being made: its folder is missing
     if (st) recordFailure(st, path);
     return st;
 }

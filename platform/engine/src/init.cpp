@@ -87,9 +87,19 @@ std::string dirName(const std::string& path) {
 // The largest configuration file read.
 constexpr size_t kMaxIniSize = 1u << 20;
 
+// Whether a line may stand in a configuration file: blank, a comment, a section header or an
+// entry. Binary bytes or free text mean the file is something else, which must not start the
+// engine (nor be rewritten by it).
+bool iniLine(const std::string& line) {
+    if (line.find('\0') != std::string::npos) return false;
+    const std::string t = trim(line.compare(0, 3, "\xEF\xBB\xBF") == 0 ? line.substr(3) : line);  // a byte-order mark
+    std::string section;
+    return t.empty() || t[0] == ';' || t[0] == '#' || isSection(t, &section) || t.find('=') != std::string::npos;
+}
+
 // Reads the configuration file into lines: ERR_NO_INI when there is none, ERR_INI_READ when it
 // cannot be read (not a file, no access, a read error, too large), ERR_INI_EMPTY when it holds
-// nothing but blanks.
+// nothing but blanks, ERR_INI_FORMAT when it is not a configuration file.
 STATUS loadIni(const std::string& path) {
     struct stat sb;
     if (int error = fs::stat(path, &sb)) return error == ENOENT || error == ENOTDIR ? ERR_NO_INI : ERR_INI_READ;
@@ -108,6 +118,7 @@ STATUS loadIni(const std::string& path) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!iniLine(line)) return ERR_INI_FORMAT;
         lines.push_back(std::move(line));
         start = end + 1;
     }
@@ -118,7 +129,8 @@ STATUS loadIni(const std::string& path) {
 }
 
 // Writes the file whole through the file seam: a failure leaves the old file as it was.
-// ERR_DISK_FULL when the disk is full, ERR_INI_WRITE for any other failure.
+// ERR_READ_ONLY for a file without write permission, ERR_DISK_FULL when the disk is full,
+// ERR_INI_WRITE for any other failure.
 STATUS saveIni() {
     const std::string& path = state().iniPath;
     std::string text;
@@ -128,6 +140,11 @@ STATUS saveIni() {
     }
     struct stat sb;
     mode_t mode = fs::stat(path, &sb) == 0 ? (sb.st_mode & 07777) : 0644;
+    // A file nobody may write is kept as it is, even where its folder would let it be replaced.
+    if ((mode & 0222) == 0) {
+        recordFailure(ERR_READ_ONLY, path);
+        return ERR_READ_ONLY;
+    }
     int error = fs::writeWhole(path, text.data(), text.size(), mode, fs::Place::Replace);
     if (!error) return NOERROR;
     STATUS st = fs::statusOf(error, ERR_INI_WRITE);

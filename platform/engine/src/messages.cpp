@@ -35,6 +35,10 @@ constexpr Text kTexts[] = {
     {ERR_DISK_FULL, "Disk full"},
     {ERR_INI_EMPTY, "The configuration file is empty"},
     {ERR_INI_READ, "Unable to read the configuration file"},
+    {ERR_READ_ONLY, "The file or its folder is read-only"},
+    {ERR_NO_PERMISSION, "Permission denied"},
+    {ERR_NO_FOLDER, "The folder for the file does not exist"},
+    {ERR_INI_FORMAT, "The file is not a configuration file"},
     {ERR_NO_INI, "Unable to find the configuration file PENDREL.INI"},
     {ERR_REMOTE_COMPACT, "Cannot compact a remote database"},
     {ERR_ITEM_NOT_FOUND, "Note item not found"},
@@ -204,6 +208,8 @@ void recordDatabaseFailure(STATUS status, const char* path, size_t length) noexc
 }
 
 void clearFailure() { detail().status = NOERROR; }
+
+STATUS recordedFailure() { return detail().status; }
 
 }  // namespace eng
 

@@ -35,6 +35,8 @@ STATUS sqlStatus(int rc) {
         return ERR_TOO_BIG;
     case SQLITE_FULL:
         return ERR_DISK_FULL;
+    case SQLITE_READONLY:
+        return ERR_READ_ONLY;
     // Faults of the engine's SQL or of its use of SQLite: not the file's, not the caller's.
     case SQLITE_ERROR:
     case SQLITE_INTERNAL:
@@ -247,21 +249,29 @@ int Stmt::step() {
     return sqlite3_step(st_);
 }
 
+// A failure that is the file's (read-only, damaged, not a database) names the database; the
+// VFS has named it already for a failed read or write and a full disk.
+STATUS Stmt::failure(int rc) const {
+    const STATUS st = sqlStatus(rc);
+    if (st == ERR_READ_ONLY || st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE) recordDatabaseFailure(st, file_.path);
+    return st;
+}
+
 STATUS Stmt::run() {
     const int rc = step();
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) return NOERROR;
-    return sqlStatus(rc);
+    return failure(rc);
 }
 
 STATUS Stmt::row(STATUS none) {
     const int rc = step();
     if (rc == SQLITE_ROW) return NOERROR;
-    return rc == SQLITE_DONE ? none : sqlStatus(rc);
+    return rc == SQLITE_DONE ? none : failure(rc);
 }
 
 STATUS Stmt::integerRow(int64_t none, int64_t* value) {
     const int rc = step();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failure(rc);
     *value = rc == SQLITE_ROW && !isNull(0) ? integer(0) : none;
     return NOERROR;
 }

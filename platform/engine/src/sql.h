@@ -179,6 +179,7 @@ public:
 private:
     void checkInjected(const char* sqlText);
     void bound(int result);  // keeps the first failure of a bind
+    STATUS failure(int rc) const;  // the status of a failed step, naming the database when it is the file's
 
     DbFile& file_;
     int rc_ = SQLITE_OK;        // the first failure: of the preparation or of a bind

@@ -45,13 +45,16 @@ const sqlite3_io_methods* real(ShimFile* s) { return s->real->pMethods; }
 int injectedResult(ShimFile* s, WORD op, int ioError) {
     int error = fs::injected(op, s->path);
     if (error == 0) return SQLITE_OK;
-    return error == ENOSPC ? SQLITE_FULL : ioError;
+    if (error == ENOSPC) return SQLITE_FULL;
+    return error == EROFS ? SQLITE_READONLY : ioError;
 }
 
 // Records a failed operation's result with the database it concerns.
 int noted(ShimFile* s, int rc) {
     if (rc == SQLITE_FULL)
         recordDatabaseFailure(ERR_DISK_FULL, s->path, s->subjectLength);
+    else if ((rc & 0xFF) == SQLITE_READONLY)
+        recordDatabaseFailure(ERR_READ_ONLY, s->path, s->subjectLength);
     else if ((rc & 0xFF) == SQLITE_IOERR && rc != SQLITE_IOERR_SHORT_READ)
         recordDatabaseFailure(ERR_IO, s->path, s->subjectLength);
     return rc;
@@ -225,14 +228,17 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
     s->path[length] = 0;
     s->subjectLength = subjectLength(s->path, length, flags);
     if (int error = fs::injected(FILE_OP_OPEN, s->path)) {
-        recordDatabaseFailure(error == ENOSPC ? ERR_DISK_FULL : ERR_IO, s->path, s->subjectLength);
+        recordDatabaseFailure(fs::statusOf(error, ERR_IO), s->path, s->subjectLength);
         return error == ENOSPC ? SQLITE_FULL : SQLITE_CANTOPEN;
     }
     sqlite3_vfs* vfs = realVfs();
     int rc = vfs->xOpen(vfs, name, s->real, flags, outFlags);
     if (rc != SQLITE_OK) {
+        const int error = errno;  // why the file could not be opened (no permission, no folder)
         if (s->real->pMethods) s->real->pMethods->xClose(s->real);
         if (rc == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) noted(s, rc);
+        else if ((rc & 0xFF) == SQLITE_CANTOPEN)
+            recordDatabaseFailure(fs::statusOf(error, ERR_IO), s->path, s->subjectLength);
         return rc;
     }
     s->base.pMethods = &kMethods;

@@ -25,7 +25,7 @@ const char kUsage[] =
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
     "  --earlier-line TEXT a log line that another conduit wrote before (may repeat)\n"
-    "The registry is the file named by PENDREL_REGISTRY (in memory when unset).\n";
+    "The registry is the file named by PENDREL_REGISTRY (a HotSync needs it; in memory when unset).\n";
 
 bool syncType(const std::string& text, std::uint32_t* type) {
     static const struct {
@@ -104,6 +104,13 @@ int main(int argc, char** argv) try {
     }
     if (conduit.empty())
         throw std::invalid_argument("--conduit is needed");
+    // A registry in memory holds no conduit settings: a HotSync could only ask for a reinstall.
+    const char* registry = std::getenv("PENDREL_REGISTRY");
+    if (!name && !version && !configure && (!registry || !*registry)) {
+        std::cerr << "hotsync: PENDREL_REGISTRY is not set: it names the registry file that holds the conduit's "
+                     "settings\n";
+        return 2;
+    }
     wy::hotsync::Driver driver;
     std::string error;
     if (!driver.Load(conduit, &error)) {
