@@ -205,20 +205,8 @@ bool KeepSentCopy(std::int32_t option, CBriscaMailRecord* mail)
     return MessageBox(nullptr, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-// Sends a message composed from a handheld Outbox record. The record goes first, so that a
-// HotSync that breaks between the two never leaves a sent message on the handheld to be sent
-// again; a message that then cannot be sent is saved unsent, never lost.
-void SendInPlaceOfRecord(CPendrelConduit* conduit, WYDocument* message, CBriscaRecord* handheld,
-                         const std::string& context1, const char* method)
-{
-    DeleteHandheldRecord(conduit, handheld, context1, method, 3);
-    try {
-        message->Send(0);
-    } catch (unsigned long) {
-        message->Save(0);
-        throw;
-    }
-}
+// The item that carries a message's deposit key into "mail.box" (see AlmSetDeposit).
+const char* const kDepositKeyItem = "PdaDeposit";
 
 // A sent message is no longer a draft: it leaves the Drafts folder, so that it does not come
 // back to the handheld as one. A mail database without that folder has nothing to change.
@@ -236,11 +224,75 @@ void LeaveDrafts(WYDatabase* database, WYDocument* document)
 
 }  // namespace
 
+bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
+{
+    if (GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken)
+        return false;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(&raw, m_RawRecordSize);
+    struct Free {
+        RawRecord* raw;
+        ~Free() { FreeRawRecordMemory(raw); }
+    } freeRaw{&raw};
+    auto key = [&](CBriscaRecord* image) {
+        raw.m_TotalBytes = m_RawRecordSize;
+        m_Link->ConvertToPalm(image, &raw, m_CategoryNames);
+        return RecordContentKey(raw);
+    };
+    if (!m_UnpairedDraftsRead) {
+        m_UnpairedDraftsRead = true;
+        std::vector<unsigned long> ids;
+        try {
+            ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
+        } catch (unsigned long) {
+            return false;  // no Drafts folder: nothing to pair with
+        }
+        const std::int32_t folderCode = MailLink()->m_FolderCode;
+        MailLink()->m_FolderCode = 3;
+        for (unsigned long id : ids) {
+            WYDocument document;
+            m_MailDatabase->GetDocument(id, &document);
+            document.Open(0);
+            WYDocument* pairing = GetSyncRecFromPendrelDocumentID(&document);
+            if (pairing) {
+                AlmAPIRecordClose(&pairing);
+                continue;
+            }
+            CBriscaRecord* image = nullptr;
+            try {
+                m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &image, 0);
+                m_UnpairedDrafts.emplace(key(image), id);
+            } catch (...) {
+                delete image;
+                MailLink()->m_FolderCode = folderCode;
+                throw;
+            }
+            delete image;
+        }
+        MailLink()->m_FolderCode = folderCode;
+    }
+    if (m_UnpairedDrafts.empty())
+        return false;
+    const auto found = m_UnpairedDrafts.find(key(handheld));
+    if (found == m_UnpairedDrafts.end())
+        return false;
+    WYDocument document;
+    m_MailDatabase->GetDocument(found->second, &document);
+    document.Open(0);
+    AlmAddSync(handheld, &document, nullptr);
+    m_UnpairedDrafts.erase(found);
+    ++m_MatchedCount;
+    return true;
+}
+
 void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDocument)
 {
     auto* mail = Mail(handheld);
     try {
         try {
+            if (mail->m_MailCategory == MAILCAT_DRAFT && PairUnpairedDraft(handheld))
+                return;
             WYMailMessage message;
             m_Session->SetDatabaseOpenFlags(0x80);
             try {
@@ -269,19 +321,30 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     body.Append(WYString(m_SignatureText.c_str()), 0);
                 CallComputeWithForm_1(&message, handheld, 1);
                 DigitallySignMessageIfNecessary(&message, handheld, 1);
-                SendInPlaceOfRecord(this, &message, handheld, std::string(), "CPendrelMailConduit::PendrelAdd");
-                m_SentCount++;
-                if (KeepSentCopy(SentSaveOption, mail)) {
+                const bool keep = KeepSentCopy(SentSaveOption, mail);
+                const std::string key = NoteMapKey(*message.GetUniversalID());
+                ReplaceTextItem(&message, kDepositKeyItem, key);
+                // The pairing comes first: a copy kept before the send is then known to a
+                // HotSync broken before it (see ResumeDeposit).
+                WYDocument* made = nullptr;
+                MapDocumentCloser closeMade(&made);
+                AlmAddSync(handheld, &message, nullptr, nullptr, &made, (kDepositOfNewRecord + key).c_str());
+                if (keep) {
                     message.Save(0);
+                    PutInMailFolder(m_MailDatabase, "($Sent)", &message);
                     // Read at once, so that a HotSync that breaks later leaves no unread copy;
                     // the end of the pass marks the copies read again.
                     MarkDocumentRead(&message);
                     m_SentSavedNoteIds.Add(message.GetNoteID());
                 }
+                SendFromRecord(&message, handheld, made, kPendingDropPairing, std::string(),
+                               "CPendrelMailConduit::PendrelAdd");
+                m_MapDatabase->DeleteDocument(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 message.Save(0);
                 m_DraftSavedCount++;
                 AlmAddSync(handheld, &message, mapDocument);
+                PutInMailFolder(m_MailDatabase, "($Drafts)", &message);
             }
             message.Close();
         } catch (unsigned long status) {
@@ -294,6 +357,93 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
             throw;
         failure.ReportToLog();
     }
+}
+
+void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing,
+                                         const char* unsentKind, const std::string& context1, const char* method)
+{
+    try {
+        message->Send(0);
+    } catch (unsigned long) {
+        // Not sent: the message stays saved and unsent, and the record goes as it would have.
+        message->Save(0);
+        AlmSetPendingRemoval(pairing, unsentKind);
+        DeleteHandheldRecord(this, handheld, context1, method, 3);
+        if (std::strcmp(unsentKind, kPendingDropPairing) != 0)
+            AlmSetPendingRemoval(pairing, nullptr);
+        throw;
+    }
+    m_SentCount++;
+    LeaveDrafts(m_MailDatabase, message);
+    AlmSetPendingRemoval(pairing, kPendingDropPairing);
+    DeleteHandheldRecord(this, handheld, context1, method, 3);
+}
+
+bool CPendrelMailConduit::FoundInMailBox(const std::string& key)
+{
+    WYDatabase box;
+    m_Session->GetDatabase("mail.box", &box, m_Session->GetMailServer());
+    try {
+        box.Open(0);
+    } catch (unsigned long status) {
+        if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST)  // no "mail.box" yet: nothing deposited
+            return false;
+        throw;
+    }
+    WYDocumentArray all;
+    box.GetDocuments(&all);
+    bool found = false;
+    for (unsigned long i = 0; i < all.GetCount() && !found; ++i) {
+        WYDocument doc = all[i];
+        doc.Open(0);
+        found = doc.HasItem(WYString(kDepositKeyItem)) && FirstTextElement(&doc, kDepositKeyItem) == key;
+        doc.Close();
+    }
+    box.Close();
+    return found;
+}
+
+bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit)
+{
+    try {
+        const std::string key = deposit.substr(1);
+        WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
+        MapDocumentCloser closeDocument(&document);
+        if (FoundInMailBox(key)) {
+            // Sent already: what followed the send is finished.
+            m_SentCount++;
+            if (document && document != kMissingDocument)
+                LeaveDrafts(m_MailDatabase, document);
+            AlmSetPendingRemoval(mapDocument, kPendingDropPairing);
+            FinishPendingRemoval(handheld, mapDocument, kPendingDropPairing);
+            return true;
+        }
+        if (deposit[0] != kDepositOfNewRecord) {
+            AlmSetDeposit(mapDocument, nullptr);
+            return false;
+        }
+        // Not sent: the copy kept before the send and the pairing made for it go, and the
+        // record is new mail again.
+        if (document && document != kMissingDocument)
+            m_MailDatabase->DeleteDocument(document);
+        m_MapDatabase->DeleteDocument(mapDocument);
+        return false;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(0, std::string(), handheld->GetDescription(),
+                                      "CPendrelMailConduit::ResumeDeposit", 1, status, ResourceText(4009));
+    }
+}
+
+void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document)
+{
+    WYViewFolder folder;
+    try {
+        database->GetViewFolder(name, &folder);
+    } catch (unsigned long) {
+        return;
+    }
+    folder.Open(0);
+    folder.FolderAddDocument(document->GetNoteID());
 }
 
 void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument,
@@ -311,6 +461,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments->Contains(document->GetNoteID())) {
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
+                }
+                // A document changed on the desktop as well keeps its pairing behind, so that the
+                // folder pass takes the desktop's text to the handheld with the read mark.
+                if (desktop->m_Attributes & RECATTR_DIRTY) {
+                    m_DesktopUpdatedCount++;
+                    return;
                 }
                 break;
             }
@@ -336,12 +492,16 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     throw;
                 }
                 m_OutboxPairing = nullptr;
-                SendInPlaceOfRecord(this, document, handheld, desktop->GetDescription(),
-                                    "CPendrelMailConduit::PendrelUpdate");
-                m_SentCount++;
-                if (KeepSentCopy(SentSaveOption, mail))
+                ReplaceTextItem(document, kDepositKeyItem, NoteMapKey(*document->GetUniversalID()));
+                AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + NoteMapKey(*document->GetUniversalID())).c_str());
+                // A copy kept is saved before the send: a HotSync broken before it sends the
+                // message again from the pairing's deposit (see ResumeDeposit).
+                if (KeepSentCopy(SentSaveOption, mail)) {
                     document->Save(0);
-                LeaveDrafts(m_MailDatabase, document);
+                    PutInMailFolder(m_MailDatabase, "($Sent)", document);
+                }
+                SendFromRecord(document, handheld, mapDocument, kPendingKeepPairing, desktop->GetDescription(),
+                               "CPendrelMailConduit::PendrelUpdate");
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;
             }
@@ -432,8 +592,11 @@ void CPendrelMailConduit::FinishPendingRemoval(CBriscaRecord* handheld, WYDocume
 
 void CPendrelMailConduit::PendrelDelete(CBriscaRecord*, WYDocument* mapDocument, WYDocument* document, std::int32_t)
 {
-    m_MapDatabase->DeleteDocument(mapDocument);
+    // The document goes before its pairing: a HotSync broken in between finds the pairing of a
+    // deleted record again, never a document that nothing pairs (which would go back to the
+    // handheld as new mail).
     if (document && EnablePilotDeleteOption)
         m_MailDatabase->DeleteDocument(document);
+    m_MapDatabase->DeleteDocument(mapDocument);
     m_DesktopDeletedCount++;
 }

@@ -35,7 +35,8 @@ struct WalkBuffer {
 void StartWalk(CPendrelMailConduit* conduit, WalkBuffer* buffer, UINT caption)
 {
     buffer->raw.m_FileHandle = conduit->m_PalmDbHandle;
-    AllocateRawRecordMemory(&buffer->raw, conduit->m_RawRecordSize);
+    // Room for any record the handheld can hold, not only for those the conduit writes.
+    AllocateRawRecordMemory(&buffer->raw, SYNC_MAX_RECORD_SIZE);
     std::uint16_t count = 0;
     if (CallLocked(&conduit->m_SyncManagerLock,
                    [&] { return SyncGetDBRecordCount(conduit->m_PalmDbHandle, &count); }))
@@ -62,8 +63,11 @@ void CPendrelMailConduit::FastPalmToPendrel()
     WalkBuffer buffer;
     try {
         m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
-        if (EnableSlowSyncOption)
+        if (EnableSlowSyncOption) {
             SlowPalmToPendrel();
+            // The pairings the slow pass removed must not be found again by the walk below.
+            RefreshPdamapViews();
+        }
         StartWalk(this, &buffer, 3510);
         while (ReadNextModifiedRec(&buffer.raw)) {
             StepProgressDialog();
@@ -126,8 +130,10 @@ void CPendrelMailConduit::SlowPalmToPendrel()
         SetLinkFolderFromCategory(MAILCAT_DELETED);
         while (ReadNextModifiedRec(&buffer.raw)) {
             StepProgressDialog();
-            if (buffer.raw.m_CatId == MAILCAT_DELETED &&
-                (EnablePilotDeleteOption || (buffer.raw.m_Attribs & RECATTR_DELETED))) {
+            // A record deleted on the handheld has lost its category (it reads as 0): it is
+            // taken whatever its category says, as in a fast HotSync.
+            const bool deleted = (buffer.raw.m_Attribs & RECATTR_DELETED) != 0;
+            if (deleted || (buffer.raw.m_CatId == MAILCAT_DELETED && EnablePilotDeleteOption)) {
                 buffer.raw.m_Attribs |= RECATTR_DIRTY;
                 std::int32_t reread = 0;
                 SyncPilotRec(&buffer.raw, 1, &reread);
@@ -188,6 +194,21 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 cleanUp();
                 return;
             }
+            // An Outbox record whose message a broken HotSync may have sent: sent, only its
+            // removal is left; not sent, it is sent now, as a new record or from its document.
+            bool resumeSend = false;
+            const std::string deposit = AlmDeposit(mapDocument);
+            if (!deposit.empty() && handheld->m_CategoryIndex == MAILCAT_OUTBOX) {
+                if (ResumeDeposit(handheld, mapDocument, deposit)) {
+                    cleanUp();
+                    return;
+                }
+                if (deposit[0] == kDepositOfNewRecord) {
+                    AlmAPIRecordClose(&mapDocument);
+                    HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
+                }
+                resumeSend = true;
+            }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);
             if (flags & SYNCFLAG_REPEAT_PARENT) {
@@ -198,6 +219,10 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             document = GetPendrelDocumentFromSyncRec(mapDocument);
             if (document == kMissingDocument) {
                 document = nullptr;
+                // Deleted on both sides (the desktop's part by a broken HotSync): the pairing
+                // goes too.
+                if (handheld->IsDeleted())
+                    m_MapDatabase->DeleteDocument(mapDocument);
                 cleanUp();
                 return;
             }
@@ -215,7 +240,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 HHToDesktop_CreateDuplicates(&handheld, &desktop, raw, &recordIdText, &document, &mapDocument, &ownRaw,
                                              &rereadFlag);
             };
-            if (hh & RECATTR_DIRTY) {
+            if (resumeSend) {
+                update();
+            } else if (hh & RECATTR_DIRTY) {
                 if (!(hh & RECATTR_DELETED) && (dt & RECATTR_DELETED)) {
                     // Gone on the desktop, changed on the handheld: the document is made again.
                     if (hh & RECATTR_ARCHIVED)
@@ -242,14 +269,15 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                         // carries no mail to convert, so the desktop copy is kept and the
                         // handheld record is written again from it (below).
                         settled = true;
-                    } else {
-                        if (desktop->CompareToHandheldRecord(handheld) == 0) {
-                            m_HandledHandheldIds->Add(handheld->m_RecordId);
-                            AlmSetCurrent(mapDocument, document);
-                            throw 0L;
-                        }
+                    } else if (desktop->CompareToHandheldRecord(handheld) != 0) {
                         duplicate();
+                    } else if (index != MAILCAT_OUTBOX) {
+                        m_HandledHandheldIds->Add(handheld->m_RecordId);
+                        AlmSetCurrent(mapDocument, document);
+                        throw 0L;
                     }
+                    // An Outbox message that both sides agree on (a broken HotSync saved it
+                    // before it could go) is still to be sent: below.
                 }
                 if (!settled) {
                     if (index == MAILCAT_DRAFT && !EnablePilotDraftsOption) {
@@ -399,11 +427,19 @@ void CPendrelMailConduit::HHToDesktop_CreateDuplicates(CBriscaRecord** handheld,
             // (AlmSetCurrent), so that a HotSync broken in between goes on with the same copy.
             bool onHandheld = false;
             if (!FindConflictCopy(*mapDocument, &copy, &onHandheld)) {
+                // Named on the pairing before it is saved: a HotSync broken in between leaves
+                // no copy that nothing names.
                 m_MailDatabase->CreateDocument(**document, &copy);
-                copy.Save(0);
                 AlmSetConflictCopy(*mapDocument, &copy);
+                copy.Save(0);
             }
+            // A copy is a draft, where the user looks for one.
+            PutInMailFolder(m_MailDatabase, "($Drafts)", &copy);
             MarkDocumentRead(&copy);
+            // The pass's own list too, which the copy's conversion reads: a copy that a broken
+            // HotSync left unread was on it.
+            if (m_UnreadDocuments->Contains(copy.GetNoteID()))
+                m_UnreadDocuments->Remove(copy.GetNoteID());
             // A cut copy was noticed with its pair: going to the handheld, it is not noticed again.
             if (truncated)
                 m_DuplicateDocIds->Add(copy.GetNoteID());

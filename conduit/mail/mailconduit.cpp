@@ -47,8 +47,17 @@ CPendrelMailConduit::CPendrelMailConduit(std::uint8_t* syncProperties)
     m_DuplicateNoteIds = new CIdList;
 }
 
+std::string CPendrelMailConduit::RecordContentKey(const RawRecord& raw)
+{
+    std::string key = CPendrelConduit::RecordContentKey(raw);
+    if (key.size() > 1 + 4)
+        key[1 + 4] = static_cast<char>(key[1 + 4] & ~MAILFLAG_READ);
+    return key;
+}
+
 CPendrelMailConduit::~CPendrelMailConduit()
 {
+    MarkHotSyncFinished();
     delete m_DuplicateNoteIds;
     DeleteHandle(m_UnreadDocuments);
 }

@@ -5,6 +5,8 @@
 
 #include "sync/conduit.h"
 
+#include <vector>
+
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -33,6 +35,14 @@ public:
     WYDocumentArray* m_UnreadList = nullptr;
 };
 
+// Kinds of deposit kept on a pairing (the first letter of AlmDeposit): the pairing was made for a
+// new Outbox record, or it pairs the desktop document that the record's message is sent from.
+constexpr char kDepositOfNewRecord = 'N';
+constexpr char kDepositOfPairedDocument = 'P';
+
+// The user's settings value that marks a HotSync under way.
+constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+
 class CPendrelMailConduit : public CPendrelConduit {
 public:
     explicit CPendrelMailConduit(std::uint8_t* syncProperties);
@@ -45,6 +55,8 @@ public:
     void ReadAppPreferenceText() override;
     void WriteVerboseSummary() override;
     void GetRecordLogCaption(CBriscaRecord* image, char* buffer) override;
+    // The record's content without its read mark.
+    std::string RecordContentKey(const RawRecord& raw) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
     void SyncInboxFolder(CIdList* added);
@@ -121,6 +133,31 @@ public:
     // Ends what a broken HotSync left pending on a pairing: removes the handheld record whose
     // message was saved already, then drops the pairing or clears the mark.
     void FinishPendingRemoval(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& kind);
+    // Sends an Outbox record's message, then removes the record; the pairing holds the message's
+    // deposit key meanwhile (AlmSetDeposit), so that a HotSync broken after the send removes the
+    // record and one broken before sends the message, never twice. A message the router refuses
+    // is saved unsent, the pairing marked `unsentKind` until its record is gone, and the failure
+    // passes on.
+    void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const char* unsentKind,
+                        const std::string& context1, const char* method);
+    // Whether "mail.box" holds the message with the deposit key.
+    bool FoundInMailBox(const std::string& key);
+    // In a slow HotSync, pairs a new handheld draft with the desktop draft of the same content
+    // that no pairing names (the two were one message before the pairings were lost, or before
+    // a broken HotSync saved the pairing) instead of saving it again: true when paired.
+    bool PairUnpairedDraft(CBriscaRecord* handheld);
+    std::multimap<std::string, unsigned long> m_UnpairedDrafts;
+    bool m_UnpairedDraftsRead = false;
+    // Finishes the send a broken HotSync left on the pairing: true when the message was sent and
+    // its record is removed now; false when it was not, the pairing then being as before the
+    // send, or gone with the copy kept for a new record.
+    bool ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit);
+
+    // After a broken HotSync: finishes the pending removals whose handheld record is gone already
+    // (the HotSync broke after removing it), dropping or clearing their pairings.
+    void FinishBrokenRemovals();
+    // Takes the "under way" mark of the user's settings back once the HotSync finished.
+    void MarkHotSyncFinished();
 
 private:
     void ReadMailOptions();
@@ -130,6 +167,14 @@ private:
     bool FindConflictCopy(WYDocument* mapDocument, WYDocument* copy, bool* onHandheld);
     CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
+
+// The note IDs of a folder's documents, read before any of them is handled. Throws the
+// library's status when the folder cannot be opened.
+std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name);
+
+// Adds the document to the mail database's folder; a database without that folder is left as
+// it is.
+void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 
 // A library string as a standard string (empty for a null string).
 std::string TextOf(const WYString& text);
@@ -143,7 +188,8 @@ std::string FirstTextElement(WYDocument* document, const char* name);
 template <typename List>
 int GetItemIfPresent(WYDocument* document, const char* name, List* item);
 // 1 when the note's item is missing, not rich text, or rich text of nothing but plain
-// paragraphs in the default font; 0 otherwise, or when the note cannot be opened (logged).
+// paragraphs in the default font; -1 when a record's stored length reaches past the item's
+// value (damaged: it must not be read); 0 otherwise, or when the note cannot be opened (logged).
 int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName);
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.

@@ -394,12 +394,20 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
 
             std::string inserted;
             const UNIVERSALNOTEID* unid = document->GetUniversalID();
-            if (g_CurrentConduit && g_CurrentConduit->m_MailDatabase && unid &&
-                IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body"))
+            const int plain = g_CurrentConduit && g_CurrentConduit->m_MailDatabase && unid
+                                  ? IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body")
+                                  : 0;
+            if (plain == 1)
                 image->ClearLossyFields();
             std::string bodyText;
             bool hasAttachments = false;
             try {
+                if (plain < 0) {
+                    // A damaged body is never handed to the parser: its placeholder goes.
+                    const std::string subject = image->m_Subject ? image->m_Subject : ResourceText(4070);
+                    LogLine(ResourceFormat(4142, subject), 22);
+                    throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
+                }
                 WYRichText body;
                 if (message.GetBody(&body) == WYWARN_NOT_FOUND)
                     throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);

@@ -69,6 +69,29 @@ void CPendrelMailConduit::ReadMailOptions()
     char folder[REGISTRY_TEXT_SIZE] = {};
     mail.QueryValue(folder, "ViewFolderName", sizeof folder);
     m_ViewFolderName = folder;
+    // A HotSync under way is marked until it finishes (see the destructor), so that the next one
+    // knows whether this one broke.
+    if (user.ValueExists(kSyncUnderWayValue)) {
+        DWORD underWay = 0;
+        user.QueryValue(&underWay, kSyncUnderWayValue);
+        m_PreviousHotSyncBroken = underWay != 0;
+    }
+    user.SetValue(static_cast<DWORD>(1), kSyncUnderWayValue);
+}
+
+void CPendrelMailConduit::MarkHotSyncFinished()
+{
+    if (!m_HotSyncFinished)
+        return;
+    try {
+        const std::string userName(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                                   strnlen(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                                           kPropCreator - kPropUserName));
+        CUserKey user(userName.c_str(), nullptr);
+        user.SetValue(static_cast<DWORD>(0), kSyncUnderWayValue);
+    } catch (CRegistryError&) {
+        // Left marked: the next HotSync only matches by content once more than it needs to.
+    }
 }
 
 std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)
@@ -116,6 +139,11 @@ void CPendrelMailConduit::ReadAppPreferenceText()
 
 void CPendrelMailConduit::WriteVerboseSummary()
 {
-    LogLine(FormatCounts(4023, m_SentCount, m_DraftSavedCount, m_TrashFiledCount, m_DesktopDeletedCount, 0), -1);
-    LogLine(FormatCounts(4024, 0, 0, 0, m_DeletedMovedCount, m_HandheldDeletedCount), -1);
+    // What moved each way: from the handheld to the desktop, then from the desktop to the handheld.
+    LogLine(FormatCounts(4023, m_SentCount, m_DraftSavedCount, m_DesktopUpdatedCount, m_TrashFiledCount,
+                         m_DesktopDeletedCount),
+            -1);
+    LogLine(FormatCounts(4024, m_HandheldAddedCount, m_HandheldUpdatedCount, m_MatchedCount, m_DeletedMovedCount,
+                         m_HandheldDeletedCount),
+            -1);
 }

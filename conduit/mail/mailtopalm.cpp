@@ -13,10 +13,6 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-// The note IDs of a folder's documents, read before any of them is handled. Throws the
-// library's status when the folder cannot be opened.
 std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
 {
     std::vector<unsigned long> ids;
@@ -31,6 +27,8 @@ std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
     folder.Close();
     return ids;
 }
+
+namespace {
 
 bool KeptPrivate(WYDocument& document)
 {
@@ -78,6 +76,42 @@ long DeliveredKey(const WYDatetime& when)
 
 }  // namespace
 
+void CPendrelMailConduit::FinishBrokenRemovals()
+{
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);
+    try {
+        WYDocumentArray pairings;
+        m_MapDatabase->GetDocuments(&pairings);
+        for (unsigned long i = 0; i < pairings.GetCount(); ++i) {
+            WYDocument pairing = pairings[i];
+            pairing.Open(0);
+            const std::string kind = AlmPendingRemoval(&pairing);
+            if (kind.empty())
+                continue;
+            raw.m_RecId = MappedRecordId(&pairing);
+            raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+            raw.m_RecSize = 0;
+            const SYNC_STATUS status = SyncReadRecordById(&raw);  // by ID, as the folder passes read
+            if (status != SYNCERR_FILE_NOT_FOUND)
+                continue;  // the record is there: its walk finishes the removal
+            if (kind == kPendingDropPairing)
+                m_MapDatabase->DeleteDocument(&pairing);
+            else
+                AlmSetPendingRemoval(&pairing, nullptr);
+        }
+    } catch (unsigned long status) {
+        FreeRawRecordMemory(&raw);
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::FinishBrokenRemovals", 1, status);
+    } catch (...) {
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+    FreeRawRecordMemory(&raw);
+    RefreshPdamapViews();
+}
+
 void CPendrelMailConduit::PendrelToPalm()
 {
     CIdList added;
@@ -88,6 +122,8 @@ void CPendrelMailConduit::PendrelToPalm()
             throw CPendrelOBJKITException(1, "CPendrelMailConduit::PendrelToPalm", 11, status, std::string(),
                                           DescribeDatabase(m_MailDatabase), 1);
         }
+        if (m_PreviousHotSyncBroken && !m_PalmDbCreated)
+            FinishBrokenRemovals();
         if (!m_PalmDbCreated)
             SyncDeletedMail();
         const bool inboxCleared = EnableInboxOption && ClearInboxOption;

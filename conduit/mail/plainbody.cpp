@@ -20,7 +20,8 @@ bool IsPlainRecord(WORD signature)
     return signature == 0x81 || signature == 0x83 || signature == 0xA6 || signature == 0xFF82 || signature == 0xFFBB;
 }
 
-// Walks the records of a composite value (after its type word): 1 when every record is plain.
+// Walks the records of a composite value (after its type word): 1 when every record is plain, 0
+// when one is not, -1 when a record's stored length reaches past the value (damaged).
 int PlainRecords(const std::uint8_t* value, DWORD length)
 {
     DWORD offset = 2;
@@ -46,6 +47,8 @@ int PlainRecords(const std::uint8_t* value, DWORD length)
             recordLength = signature >> 8;
             signature &= 0xFF;
         }
+        if (recordLength > length - offset)
+            return -1;
         if (signature == 0xFF85) {
             bool plain = recordLength == 8;
             if (!plain && offset + 8 <= length) {
@@ -60,6 +63,8 @@ int PlainRecords(const std::uint8_t* value, DWORD length)
         DWORD step = recordLength ? recordLength : header;
         if (step < header)
             step = header;  // a stored length that lies cannot move the walk backwards
+        if (step > length - offset)
+            return -1;  // nor past the value's end (nor round past 4 GiB)
         offset += step;
         offset += offset & 1;
     }

@@ -189,6 +189,7 @@ void CPendrelConduit::EngageStandard()
                                                "SyncResetSyncFlags");
             ClosePalmDatabase(m_PalmDbHandle, GetPalmDBName());
             UpdateSyncDB();
+            m_HotSyncFinished = 1;
             const std::string commandLine = GetCommandLine() ? GetCommandLine() : "";
             if (commandLine.find("-v") != std::string::npos || commandLine.find("-V") != std::string::npos)
                 WriteVerboseSummary();

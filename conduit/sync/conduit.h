@@ -15,6 +15,7 @@
 #include "wyapi20.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class CBriscaRecord;
@@ -166,7 +167,7 @@ public:
     // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
     // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).
     void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
-                    const char* pendingRemoval = nullptr, WYDocument** made = nullptr);
+                    const char* pendingRemoval = nullptr, WYDocument** made = nullptr, const char* deposit = nullptr);
     // A pairing whose handheld record is still to be removed, its content being on the desktop
     // already: `kind` is kPendingDropPairing or kPendingKeepPairing (what becomes of the pairing
     // once the record is gone), null when nothing is pending. Saved at once, so that a HotSync
@@ -175,6 +176,12 @@ public:
     void AlmSetPendingRemoval(WYDocument* mapDocument, const char* kind);
     // The kind of removal pending on the pairing; empty when none.
     std::string AlmPendingRemoval(WYDocument* mapDocument);
+    // The key of a message that may have reached "mail.box" from the paired Outbox record: saved
+    // on the pairing before the message goes, so that a HotSync broken before the record is
+    // removed looks the message up instead of sending it again. Null clears it; so do
+    // AlmSetPendingRemoval and AlmSetCurrent. AlmDeposit gives it, empty when there is none.
+    void AlmSetDeposit(WYDocument* mapDocument, const char* key);
+    std::string AlmDeposit(WYDocument* mapDocument);
     // A conflict copy made from the paired document and on its way to the handheld: its
     // universal ID is saved on the pairing before it is sent, and AlmSetCurrent drops it once the
     // paired document is settled. AlmConflictCopy gives that ID; false when there is none.
@@ -246,6 +253,24 @@ public:
 
     // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
     std::int32_t m_PalmDbCreated = 0;
+
+    // ---- Matching by content in a slow HotSync (transfer.cpp) ----
+    // A record's content as matching compares it: its category and bytes; the mail conduit
+    // leaves out what either side changes on its own (the read mark).
+    virtual std::string RecordContentKey(const RawRecord& raw);
+    // In a slow HotSync, pairs a new desktop document with a handheld record of the same content
+    // that no pairing names (one a broken HotSync wrote, or one whose pairings were lost) instead
+    // of adding it again: true when the image got that record's ID. `raw` is a work buffer.
+    bool MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw);
+    // Handheld records that no pairing names, by content key; read once per HotSync.
+    std::multimap<std::string, std::uint32_t> m_UnpairedRecords;
+    // Set when the last HotSync of the user did not finish (it may have written a record and
+    // not its pairing): this one matches by content as a slow one does.
+    bool m_PreviousHotSyncBroken = false;
+    // Set once the HotSync has done its last step (the sync-state records written).
+    std::int32_t m_HotSyncFinished = 0;
+    bool m_UnpairedRecordsRead = false;
+    std::int32_t m_MatchedCount = 0;
 
     // The conduit handle of the Sync Manager registration.
     CONDHANDLE m_ConduitHandle = 0;

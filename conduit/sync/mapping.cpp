@@ -46,17 +46,6 @@ void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
     sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
 }
 
-// The note map key of a universal ID: its four words as upper-case hex, each half upper word
-// first.
-std::string NoteMapKey(const UNIVERSALNOTEID& unid)
-{
-    char key[40];
-    std::snprintf(key, sizeof key, "%08lX%08lX%08lX%08lX", static_cast<unsigned long>(unid.File.Innards[1]),
-                  static_cast<unsigned long>(unid.File.Innards[0]), static_cast<unsigned long>(unid.Note.Innards[1]),
-                  static_cast<unsigned long>(unid.Note.Innards[0]));
-    return key;
-}
-
 // The universal ID back from its note map key; false when the text is not one.
 bool UnidFromKey(const std::string& key, UNIVERSALNOTEID* unid)
 {
@@ -81,8 +70,18 @@ std::string OptionalText(WYDocument* mapDocument, const char* name)
 // Kept on a pairing while a change of both sides is under way (see conduit.h).
 const char* const kPendingRemovalItem = "PdaPendingRemoval";
 const char* const kConflictCopyItem = "PdaConflictCopy";
+const char* const kDepositItem = "PdaDeposit";
 
 }  // namespace
+
+std::string NoteMapKey(const UNIVERSALNOTEID& unid)
+{
+    char key[40];
+    std::snprintf(key, sizeof key, "%08lX%08lX%08lX%08lX", static_cast<unsigned long>(unid.File.Innards[1]),
+                  static_cast<unsigned long>(unid.File.Innards[0]), static_cast<unsigned long>(unid.Note.Innards[1]),
+                  static_cast<unsigned long>(unid.Note.Innards[0]));
+    return key;
+}
 
 std::string CPendrelConduit::DescribeDatabase(WYDatabase* database)
 {
@@ -349,7 +348,7 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
         SetSequenceItems(mapDocument, document);
         // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
         // and a removal left pending no longer applies.
-        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem})
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem})
             if (mapDocument->HasItem(WYString(settled)))
                 mapDocument->DeleteItem(WYString(settled));
         mapDocument->Save(0);
@@ -379,6 +378,9 @@ void CPendrelConduit::AlmSetPendingRemoval(WYDocument* mapDocument, const char* 
             SetTextItem(mapDocument, kPendingRemovalItem, kind, WYITEMOPTION_REPLACE_EXISTING);
         else if (mapDocument->HasItem(WYString(kPendingRemovalItem)))
             mapDocument->DeleteItem(WYString(kPendingRemovalItem));
+        // The record's content is settled on the desktop: no deposit is left to look up.
+        if (mapDocument->HasItem(WYString(kDepositItem)))
+            mapDocument->DeleteItem(WYString(kDepositItem));
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetPendingRemoval", 1, status, std::string(),
@@ -393,6 +395,29 @@ std::string CPendrelConduit::AlmPendingRemoval(WYDocument* mapDocument)
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingRemoval", 1, status, std::string(),
                                       std::string(), 1);
+    }
+}
+
+void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key)
+{
+    try {
+        if (key)
+            SetTextItem(mapDocument, kDepositItem, key, WYITEMOPTION_REPLACE_EXISTING);
+        else if (mapDocument->HasItem(WYString(kDepositItem)))
+            mapDocument->DeleteItem(WYString(kDepositItem));
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetDeposit", 1, status, std::string(), std::string(),
+                                      1);
+    }
+}
+
+std::string CPendrelConduit::AlmDeposit(WYDocument* mapDocument)
+{
+    try {
+        return OptionalText(mapDocument, kDepositItem);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmDeposit", 1, status, std::string(), std::string(), 1);
     }
 }
 
@@ -418,7 +443,7 @@ bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* 
 }
 
 void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
-                                 const char* pendingRemoval, WYDocument** made)
+                                 const char* pendingRemoval, WYDocument** made, const char* deposit)
 {
     bool created = false;
     try {
@@ -450,6 +475,8 @@ void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYD
         ExtendSyncRecord(mapDocument, image);
         if (pendingRemoval)
             SetTextItem(mapDocument, kPendingRemovalItem, pendingRemoval, WYITEMOPTION_REPLACE_EXISTING);
+        if (deposit)
+            SetTextItem(mapDocument, kDepositItem, deposit, WYITEMOPTION_REPLACE_EXISTING);
         mapDocument->Save(0);
         if (created && made) {
             *made = mapDocument;

@@ -69,6 +69,7 @@ enum : UINT {
     kDatabasePathLabel = 4121,
     kReadCategoriesFailed = 4126,
     kOutOfMemory = 4127,
+    kHandheldDbMadeAgain = 4141,
 };
 }  // namespace res
 

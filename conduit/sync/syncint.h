@@ -25,6 +25,10 @@ bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document);
 // Element 0 of a document's text item; empty when the list is.
 std::string FirstText(WYDocument* document, const char* name);
 
+// The note map key of a universal ID: its four words as upper-case hex, each half upper word
+// first.
+std::string NoteMapKey(const UNIVERSALNOTEID& unid);
+
 // A text field of the sync-properties block, read no further than its slot.
 std::string ReadPropertyText(const std::uint8_t* block, std::uint32_t offset, std::uint32_t slot);
 

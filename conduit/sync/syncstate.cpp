@@ -155,6 +155,15 @@ void CPendrelConduit::ObtainRemoteTables()
             CreatePalmDatabase(&record, palmName);
             m_PalmDbCreated = 1;
             m_PalmDbHandle = record.m_FileHandle;
+            // A handheld database made anew holds nothing that the pairings name, whatever the
+            // sync-state records say: the HotSync is a first one, so that every message goes
+            // to the handheld again.
+            if (ReadProperty32(m_SyncProperties, kPropFirstSync) != 2) {
+                SetSyncType(kSyncSlow);
+                WriteProperty32(m_SyncProperties, kPropFirstSync, 2);
+                CleanUpPdaMapFile();
+                LogLine(ResourceText(res::kHandheldDbMadeAgain) + palmName, 22);
+            }
         }
         m_PalmDbOpen = 1;
         FreeRawRecordMemory(&raw);

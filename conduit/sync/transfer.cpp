@@ -5,6 +5,8 @@
 #include "exceptions.h"
 #include "resources.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -148,12 +150,58 @@ void CPendrelConduit::PilotDelete(CBriscaRecord* image, RawRecord* raw)
     }
 }
 
+std::string CPendrelConduit::RecordContentKey(const RawRecord& raw)
+{
+    std::string key(1, static_cast<char>(raw.m_CatId));
+    if (raw.m_pBytes)
+        key.append(reinterpret_cast<const char*>(raw.m_pBytes), std::min<std::uint32_t>(raw.m_RecSize, raw.m_TotalBytes));
+    return key;
+}
+
+bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
+{
+    if ((GetSyncType() != kSyncSlow && !m_PreviousHotSyncBroken) || image->IsDeleted())
+        return false;
+    if (!m_UnpairedRecordsRead) {
+        m_UnpairedRecordsRead = true;
+        RawRecordBuffer record(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
+        for (std::uint32_t index = 0; index <= 0xFFFF; ++index) {
+            RawRecord* r = record.get();
+            r->m_RecIndex = static_cast<std::uint16_t>(index);
+            r->m_RecSize = 0;
+            r->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+            if (!ReadRecordByIndex(r))
+                break;
+            if (r->m_Attribs & RECATTR_DELETED)
+                continue;
+            char id[16];
+            std::snprintf(id, sizeof id, "%ld", static_cast<long>(static_cast<std::int32_t>(r->m_RecId)));
+            WYDocument* pairing = GetSyncRecFromPalmRecordID(id);
+            if (pairing)
+                AlmAPIRecordClose(&pairing);
+            else
+                m_UnpairedRecords.emplace(RecordContentKey(*r), r->m_RecId);
+        }
+    }
+    if (m_UnpairedRecords.empty())
+        return false;
+    Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
+    const auto found = m_UnpairedRecords.find(RecordContentKey(*raw));
+    if (found == m_UnpairedRecords.end())
+        return false;
+    image->m_RecordId = found->second;
+    m_UnpairedRecords.erase(found);
+    ++m_MatchedCount;
+    return true;
+}
+
 void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
 {
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
-        PilotAdd(image.get(), raw.get(), document, 1);
+        if (!MatchUnpairedRecord(image.get(), raw.get()))
+            PilotAdd(image.get(), raw.get(), document, 1);
         image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         AlmAddSync(image.get(), document, nullptr);
         PilotStayAlive();

@@ -1,6 +1,7 @@
 // Whether a stored mail body counts as plain text, decided from its rich-text records: plain
 // paragraphs and runs in the default font are plain; any styled run or other record is not; a
-// record cut short or a length that lies ends the walk without reading past the value.
+// record cut short ends the walk, and a length that lies marks the body damaged, without reading
+// past the value.
 #include "mail/mailconduit.h"
 
 #include "wyapi20.h"
@@ -45,7 +46,10 @@ TEST(PlainTextBody, DecidedFromTheStoredRecords)
         {"a table record", true, word(TYPE_COMPOSITE) + kParagraph + word(0xFFA3) + word(4), 0},
         {"a record cut short", true, word(TYPE_COMPOSITE) + kParagraph + word(0x0081), 0},
         {"a length that lies past the end", true,
-         word(TYPE_COMPOSITE) + word(0xFF85) + word(5000) + kDefaultFont + "xy", 1},
+         word(TYPE_COMPOSITE) + word(0xFF85) + word(5000) + kDefaultFont + "xy", -1},
+        // 0xFFFFFFF0 past its offset would wrap round to the start and walk for ever.
+        {"a 32-bit length near 4 GiB", true,
+         word(TYPE_COMPOSITE) + kParagraph + word(0x0081) + word(0xFFF0) + word(0xFFFF) + kParagraph, -1},
     };
     wytest::TestEnv env;
     WYPendrelSession session;

@@ -3,6 +3,8 @@
 // lost, none duplicated, none sent twice.
 #include "reliability_fixture.h"
 
+#include "npendrel_test.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -197,4 +199,64 @@ TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
     const auto mail = Subjects("mail.qsf");
     for (const char* subject : {"Draft three", "Lunch"})
         EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+}
+
+// The HotSync killed at every write point, not only at Sync Manager calls: before each engine
+// transaction is committed (a note saved, a folder or unread list changed, a document deleted)
+// and before each write or rename of a handheld file, each time followed by a clean HotSync.
+class HotSyncCrashTest : public HotSyncFaultTest {
+protected:
+    enum class Point { Commit, HandheldFile };
+
+    // Runs a HotSync in a child process that is killed at the n-th point; false when the
+    // HotSync ended before reaching it.
+    bool KilledAt(Point point, std::uint32_t n)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (point == Point::Commit)
+                EngTestKillAtSql("COMMIT", n);
+            else
+                EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, n, 1, FILE_FAULT_KILL, "*.pdb*");
+            Run();
+            _exit(0);
+        }
+        EXPECT_GT(child, 0);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return false;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "point " << n << ": " << status;
+        return true;
+    }
+
+    void KilledAtEveryWrite()
+    {
+        std::uint32_t calls = 0;
+        const auto reference = Reference(&calls);
+        for (const Point point : {Point::Commit, Point::HandheldFile}) {
+            const char* kind = point == Point::Commit ? "commit" : "handheld file write";
+            std::uint32_t n = 1;
+            for (;; ++n) {
+                Restore();
+                if (!KilledAt(point, n) || HasFailure())
+                    break;
+                WyRegistryReset();  // what the killed HotSync wrote
+                Run();
+                const auto state = State();
+                EXPECT_EQ(state, reference) << "killed before " << kind << " " << n << "\n"
+                                            << Difference(reference, state);
+                if (HasFailure())
+                    return;
+            }
+            EXPECT_GT(n, 5u) << kind;
+        }
+    }
+};
+
+TEST_F(HotSyncCrashTest, FirstHotSyncKilledAtAnyWriteEndsTheSameAfterACleanOne)
+{
+    MakeDesktop();
+    Save();
+    KilledAtEveryWrite();
 }

@@ -83,8 +83,8 @@ const Entry kStrings[] = {
     {4019, "The message \"%s\" was deleted on the handheld but changed on the desktop; "},  // %s: subject
     {4020, "the desktop document is kept."},
     {4021, "The outgoing message \"%s\" was changed on both sides; it was moved to Draft."},  // %s: subject
-    {4023, "Sent: %d, drafts saved: %d, filed to Trash: %d, deleted on the desktop: %d"},
-    {4024, "Received: %d, updated: %d, unchanged: %d, moved: %d, deleted on the handheld: %d"},
+    {4023, "From the handheld: %d sent, %d drafts saved, %d updated, %d moved to Trash, %d deleted on the desktop"},
+    {4024, "To the handheld: %d added, %d updated, %d paired by their content, %d moved, %d deleted"},
     {4025, "\n-- \n"},
     {4026, "Memo"},
     {4027, "Delivery Report"},
@@ -179,6 +179,8 @@ const Entry kStrings[] = {
     {4138, "\nFrom: (unknown)"},
     {4139, "Sending Inbox to the handheld"},
     {4140, " (deleting a handheld record)"},
+    {4141, "The handheld had lost its mail; all mail is sent to it again: "},  // then the database name
+    {4142, "The body of the message \"%s\" is damaged; the handheld shows a placeholder in its place."},  // %s subject
 };
 
 }  // namespace

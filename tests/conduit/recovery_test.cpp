@@ -1,0 +1,131 @@
+// HotSyncs that start from a side that lost something: the mapping database, the handheld's
+// mail database; and changes that a slow HotSync or a change of both sides must still carry.
+#include "reliability_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace conduittest;
+
+namespace {
+
+class RecoveryTest : public ReliabilityTest {
+protected:
+    std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
+
+    wy::pdb::Record* BySubject(wy::pdb::Database* db, const std::string& subject)
+    {
+        for (auto& r : db->records) {
+            const auto image = UnpackRecord(r);
+            if (image->m_Subject && subject == image->m_Subject)
+                return &r;
+        }
+        return nullptr;
+    }
+
+    std::size_t Count(const std::vector<std::string>& lines, const std::string& start, const std::string& part = "")
+    {
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(start, 0) == 0 && l.find(part) != std::string::npos;
+        }));
+    }
+
+    static bool Logged(const std::vector<wy::hslog::Entry>& log, const std::string& part)
+    {
+        return std::any_of(log.begin(), log.end(),
+                           [&](const wy::hslog::Entry& e) { return e.text.find(part) != std::string::npos; });
+    }
+};
+
+// Without its mapping database (deleted by hand, or a new HotSync folder), a HotSync matches the
+// records by their content: nothing is added twice on either side.
+TEST_F(RecoveryTest, LostMappingDatabaseIsRebuiltFromTheContent)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    ASSERT_GT(Count(before, "record|"), 5u) << Difference({}, before);
+    ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+    driver_.SetCommandLine("hotsync -v");
+    const auto log = Run();
+    driver_.SetCommandLine("hotsync");
+    // The summary counts what moved each way: nothing was added, every record was paired.
+    const std::string paired = std::to_string(Count(before, "record|")) + " paired by their content";
+    EXPECT_TRUE(Logged(log, "To the handheld: 0 added, 0 updated, " + paired)) << paired;
+    const auto after = State();
+    EXPECT_EQ(after, before) << Difference(before, after);
+    Run();
+    EXPECT_EQ(State(), before);
+}
+
+// A handheld whose mail database is gone (while its sync-state records stay) gets every message
+// again, once, and the log says so.
+TEST_F(RecoveryTest, LostHandheldMailDatabaseIsFilledAgain)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    ASSERT_EQ(std::remove((handheld_ + "/MailDB.pdb").c_str()), 0);
+    const auto log = Run();
+    EXPECT_TRUE(Logged(log, "The handheld had lost its mail")) << Difference({}, State());
+    EXPECT_EQ(State(), before) << Difference(before, State());
+    Run();
+    EXPECT_EQ(State(), before);
+}
+
+// A desktop edit of an Inbox message that the handheld read meanwhile reaches the handheld with
+// the read mark; and a message deleted on the handheld leaves the desktop: in fast and in slow
+// HotSyncs.
+TEST_F(RecoveryTest, DesktopEditsAndHandheldDeletionsSurviveAReadMarkAndASlowHotSync)
+{
+    MakeDesktop();
+    Save();
+    for (const DWORD slow : {0u, 1u}) {
+        SCOPED_TRACE(slow ? "slow" : "fast");
+        Restore();
+        Run();
+        SetRegDword(MailKey(), "EnableSlowSyncOption", slow);
+        {
+            WYPendrelSession session;
+            ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+            WYDatabase db;
+            session.GetDatabase("mail.qsf", &db, WYString(""));
+            ASSERT_EQ(db.Open(0), 0UL);
+            WYDocumentArray all;
+            db.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                WYText subject;
+                doc.GetItem(WYString("Subject"), &subject);
+                if (std::string(static_cast<const char*>(WYString(subject[0]))) == "Inbox two") {
+                    WYText changed;
+                    changed << WYString("Inbox two edited");
+                    doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                    ASSERT_EQ(doc.Save(0), 0UL);
+                }
+                doc.Close();
+            }
+            db.Close();
+            session.Term(0);
+        }
+        wy::pdb::Database hh = Handheld("MailDB");
+        wy::pdb::Record* read = BySubject(&hh, "Inbox two");
+        wy::pdb::Record* gone = BySubject(&hh, "Inbox five");
+        ASSERT_TRUE(read && gone);
+        read->data[4] |= MAILFLAG_READ;
+        read->flags |= wy::pdb::kRecDirty;
+        gone->flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+        gone->category = 0;
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", hh));
+        const auto log = Run();
+        for (const auto& e : log)
+            EXPECT_TRUE(e.activity != 21 && e.activity != 22) << e.text;
+        const auto state = State();
+        EXPECT_EQ(Count(state, "record|0|0|0|132|Inbox two edited|"), 1u) << Difference({}, state);
+        EXPECT_EQ(Count(state, "document|Inbox two edited|", "|read|"), 1u);
+        EXPECT_EQ(Count(state, "", "Inbox five"), 0u) << Difference({}, state);
+    }
+}
+
+}  // namespace
