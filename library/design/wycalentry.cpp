@@ -178,7 +178,13 @@ unsigned long WYCalendarEntry::GetOptionalAttendees(WYText* attendees) {
 
 namespace {
 
+// An empty text is stored as a list of one empty entry (count 1, length 0), not as a value
+// without entries.
 unsigned long writeText(WYNote& note, const char* name, const WYString& value) {
+    if (value.GetBufLength() == 0) {
+        char oneEmpty[4] = {1, 0, 0, 0};
+        return note.CreateItem(WYString(name), TYPE_TEXT_LIST, oneEmpty, sizeof oneEmpty, kFlags, kReplace, nullptr);
+    }
     WYText text;
     const unsigned long status = text.SetValue(value);
     if (status) return status;

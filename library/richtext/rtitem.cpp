@@ -111,6 +111,7 @@ unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DW
     const BYTE* base = lock.get() + value.block;
     for (DWORD offset = 2; offset < length;) {
         const DWORD remaining = length - offset;
+        if (remaining < 2) return WYERR_CORRUPT;  // a stray byte, no record header
         const unsigned long header = wy::RecordHeaderSize(base + offset);
         if (header > remaining) return WYERR_CORRUPT;
         unsigned long recordLength = 0;

@@ -120,7 +120,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
         {"EngItemAppendByBlock", 2, "copying a rich text: its second item", copyRichText, noPartOfTheCopy},
         {"EngItemAppendByBlock", 3, "copying a rich text: its last item", copyRichText, noPartOfTheCopy},
         {"EngItemQuery", 1, "copying a rich text: a further item of the source", copyRichText, noPartOfTheCopy},
-        {"EngItemFind", 2, "copying a rich text: finding the copy", copyRichText, noPartOfTheCopy},
+        {"EngItemQuery", 3, "copying a rich text: its first item in the copy", copyRichText, noPartOfTheCopy},
         {"EngItemFindNext", 1, "deleting a rich text: its further items",
          [&] {
              note = open(storeDocument());

@@ -282,7 +282,9 @@ TEST_F(ParserTest, ShortHotspotRecordsAreKeptAsTheyAre) {
     expectRoundTrip(record(0xFFAD, "ab") + record(0xFFAD, le16(15) + le32(9) + le16(4) + "abcd") + run("x"));
 }
 
-TEST_F(ParserTest, SegmentsOfOddLengthAreCorrupt) {
+// A segment may end without the last record's pad byte, but a byte that starts no record is
+// corrupt.
+TEST_F(ParserTest, AStrayByteAfterTheLastRecordIsCorrupt) {
     WYRichTextBody* body = richText({le16(1) + run("a") + "z"});
     EXPECT_EQ(body->Load(0, nullptr, nullptr), WYERR_CORRUPT);
 }

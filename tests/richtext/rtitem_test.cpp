@@ -451,7 +451,7 @@ TEST_F(RichTextItemTest, ARefusedSaveKeepsTheEditAndLeavesNothingBehind) {
         EXPECT_NE(note.Save(0), 0UL);
         EngTestClearFailures();
         EXPECT_EQ(storedValues(note, "Body"), stored);
-        EXPECT_TRUE(text.IsDirty());
+        EXPECT_TRUE(text.GetRichTextBody()->IsDirty());
         ASSERT_EQ(note.Save(0), 0UL);
         EXPECT_EQ(storedValues(note, "Body").size(), 2u);
         const NOTEID id = note.GetNoteID();
@@ -485,7 +485,7 @@ TEST_F(RichTextItemTest, ReadingAnEditedValueKeepsItDirty) {
         WYRichText text = bodyOf(note);
         ASSERT_EQ(text.SetValue(WYString("new")), 0UL);
         ASSERT_EQ(c.read(text), 0UL);
-        EXPECT_TRUE(text.IsDirty());
+        EXPECT_TRUE(text.GetRichTextBody()->IsDirty());
         ASSERT_EQ(note.Save(0), 0UL);
         const NOTEID id = note.GetNoteID();
         text = WYRichText();
@@ -514,8 +514,7 @@ TEST_F(RichTextItemTest, AFreeStandingRichTextIsCopiedIntoANote) {
 // A segment whose last record has an odd length may end without the pad byte.
 TEST_F(RichTextItemTest, ASegmentOfOddLengthLoads) {
     std::string odd = run("abc");
-    ASSERT_EQ(odd.back(), '\0');  // the builder's pad byte
-    odd.pop_back();
+    odd.pop_back();  // the builder's pad byte after 11 bytes
     WYNote note = noteWith({{"Body", le16(1) + reference(1) + odd}, {"Body", le16(1) + run("de")}});
     WYRichText text = bodyOf(note);
     EXPECT_EQ(textOf(text), "abcde");
