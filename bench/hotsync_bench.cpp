@@ -1,14 +1,20 @@
 // bench_hotsync [messages]: whole HotSyncs of the mail conduit through the HotSync driver's
-// library form, in this process. A mail database with an inbox of 5,000 messages (or the number
-// given) with 2 KiB bodies goes to an empty handheld in a first HotSync; then fast HotSyncs run
-// with nothing changed, with 10 changes on each side and with 100 (a subject changed on the
-// desktop, a message read on the handheld, each on a different message). Each kind of fast
-// HotSync runs three times on fresh changes and its median counts. Figures are processor time
-// of the process (the conduit and the engine run in it), wall time beside them.
+// library form. A mail database with an inbox of 5,000 messages (or the number given) with 2 KiB
+// bodies goes to an empty handheld in a first HotSync; then fast HotSyncs run with nothing
+// changed, with 10 changes on each side and with 100 (a subject changed on the desktop, a message
+// read on the handheld, each on a different message). Each kind of fast HotSync runs three times
+// on fresh changes and its median counts. The same runs (without the 100 changes) are made on a
+// mailbox of a tenth of the size. Each mailbox is synchronised in a process of its own (this
+// program run again with --one), as the engine keeps process-wide state. Figures are processor
+// time of that process (the conduit and the engine run in it), wall time beside them.
 //
-// Target: a fast HotSync costs in proportion to its changes. The cost of the changes is the
-// HotSync's time minus the no-change HotSync's; 100 changes may cost at most 1.5 x 10 times what
-// 10 changes cost (baseline: the 10-change HotSync's own extra time).
+// Targets, each against the baseline it names:
+// - the first HotSync of the mailbox costs at most 12x the first HotSync of a tenth of it;
+// - a no-change HotSync costs at most 1.5x the same at a tenth of the mailbox, and so does a
+//   HotSync of 10 changes on each side;
+// - a fast HotSync costs in proportion to its changes: the cost of the changes is the HotSync's
+//   time minus the no-change HotSync's, and 100 changes may cost at most 1.5 x 10 times what 10
+//   changes cost (baseline: the 10-change HotSync's own extra time).
 #include "bench_support.h"
 #include "conduitsettings.h"
 #include "demosupport.h"
@@ -26,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -138,7 +145,9 @@ struct Bench {
     }
 };
 
-int run(int messages) {
+// Synchronises one mailbox of `messages` messages and prints its figures on one line:
+// "figures <first> <none> <ten> <hundred>" (processor seconds; hundred is 0 without `hundred`).
+int runOne(int messages, bool hundredChanges) {
     char pattern[] = "/tmp/bench_hotsync.XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -150,7 +159,7 @@ int run(int messages) {
     b.folder = b.dir + "/user/";
     mkdir(b.handheld.c_str(), 0700);
     mkdir(b.folder.c_str(), 0700);
-    std::printf("making a mail database of %d messages with 2 KiB bodies in %s\n", messages, pattern);
+    std::fprintf(stderr, "making a mail database of %d messages with 2 KiB bodies in %s\n", messages, pattern);
     b.makeDesktop(messages);
     std::string error;
     if (!b.driver.Load(WY_CONDUIT_MODULE, &error)) throw std::runtime_error(error);
@@ -162,7 +171,7 @@ int run(int messages) {
         throw std::runtime_error("the first HotSync left " + std::to_string(records) + " records");
     const Figure none = b.fast(0);
     const Figure ten = b.fast(10);
-    const Figure hundred = b.fast(100);
+    const Figure hundred = hundredChanges ? b.fast(100) : Figure();
 
     // Every change went across: the handheld holds the desktop's new subjects.
     std::size_t changedOnHandheld = 0;
@@ -172,35 +181,91 @@ int run(int messages) {
     if (changedOnHandheld != static_cast<std::size_t>(b.nextDesktopChange))
         throw std::runtime_error("only " + std::to_string(changedOnHandheld) + " desktop changes reached the handheld");
 
-    std::printf("first HotSync of %d messages: %.2f s processor (%.2f s wall), %.3f ms per record\n", messages,
-                first.cpu, first.wall, first.cpu * 1000 / messages);
-    std::printf("fast HotSync, nothing changed:      %.3f s processor (%.3f s wall)\n", none.cpu, none.wall);
-    std::printf("fast HotSync, 10 changes each side: %.3f s processor (%.3f s wall)\n", ten.cpu, ten.wall);
-    std::printf("fast HotSync, 100 changes each side: %.3f s processor (%.3f s wall)\n", hundred.cpu, hundred.wall);
-    const double cost10 = std::max(ten.cpu - none.cpu, 1e-4);
-    const double cost100 = hundred.cpu - none.cpu;
-    const double limit = 1.5 * 10 * cost10;
-    std::printf("cost of the changes: 10 -> %.1f ms (%.2f ms each), 100 -> %.1f ms (%.2f ms each)\n", cost10 * 1000,
-                cost10 * 100, cost100 * 1000, cost100 * 10);
-    std::printf("target: 100 changes <= 1.5 x 10 x the cost of 10 (baseline %.1f ms): limit %.1f ms, %s\n",
-                cost10 * 1000, limit * 1000, cost100 <= limit ? "met" : "NOT met");
-    std::printf("the no-change HotSync is %.1f%% of the first\n", 100 * none.cpu / first.cpu);
+    std::fprintf(stderr, "%d messages: first HotSync %.2f s processor (%.2f s wall), %.3f ms per record\n", messages,
+                 first.cpu, first.wall, first.cpu * 1000 / messages);
+    std::fprintf(stderr, "%d messages: fast HotSync, nothing changed %.3f s processor (%.3f s wall)\n", messages, none.cpu,
+                 none.wall);
+    std::fprintf(stderr, "%d messages: fast HotSync, 10 changes each side %.3f s processor (%.3f s wall)\n", messages,
+                 ten.cpu, ten.wall);
+    if (hundredChanges)
+        std::fprintf(stderr, "%d messages: fast HotSync, 100 changes each side %.3f s processor (%.3f s wall)\n", messages,
+                     hundred.cpu, hundred.wall);
+    std::printf("figures %.6f %.6f %.6f %.6f\n", first.cpu, none.cpu, ten.cpu, hundred.cpu);
     b.driver.Unload();
     std::string command = "rm -rf '" + b.dir + "'";
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", b.dir.c_str());
-    return cost100 <= limit ? 0 : 1;
+    return 0;
+}
+
+struct Figures {
+    double first = 0, none = 0, ten = 0, hundred = 0;
+};
+
+// Runs this program again on one mailbox and reads its figures.
+Figures measure(const char* self, int messages, bool hundredChanges) {
+    const std::string command = "'" + std::string(self) + "' --one " + std::to_string(messages) + (hundredChanges ? " 100" : "");
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) throw std::runtime_error("cannot run " + command);
+    Figures f;
+    char line[256];
+    bool found = false;
+    while (std::fgets(line, sizeof line, child))
+        if (std::sscanf(line, "figures %lf %lf %lf %lf", &f.first, &f.none, &f.ten, &f.hundred) == 4) found = true;
+    if (pclose(child) != 0 || !found) throw std::runtime_error("the run of " + std::to_string(messages) + " messages failed");
+    return f;
+}
+
+bool verdict(const char* what, double figure, const char* baselineName, double baseline, double factor) {
+    const bool met = figure <= factor * baseline;
+    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (limit %.3f s, ratio %.2f): %s\n", what, figure, factor, baselineName,
+                baseline, factor * baseline, figure / baseline, met ? "met" : "NOT met");
+    return met;
+}
+
+int run(const char* self, int messages) {
+    const int small = messages / 10;
+    const Figures big = measure(self, messages, true);
+    const Figures tenth = measure(self, small, false);
+    std::printf("%d messages: first HotSync %.2f s processor (%.3f ms per record); %d messages: %.2f s (%.3f ms per record)\n",
+                messages, big.first, big.first * 1000 / messages, small, tenth.first, tenth.first * 1000 / small);
+    std::printf("fast HotSync, nothing changed: %.3f s at %d messages, %.3f s at %d\n", big.none, messages, tenth.none, small);
+    std::printf("fast HotSync, 10 changes each side: %.3f s at %d messages, %.3f s at %d\n", big.ten, messages, tenth.ten, small);
+    std::printf("fast HotSync, 100 changes each side: %.3f s at %d messages\n", big.hundred, messages);
+    bool met = true;
+    const std::string first = "first HotSync of " + std::to_string(messages);
+    const std::string firstBase = "the first HotSync of " + std::to_string(small);
+    met &= verdict(first.c_str(), big.first, firstBase.c_str(), tenth.first, 12);
+    const std::string none = "no-change HotSync at " + std::to_string(messages);
+    const std::string noneBase = "the same at " + std::to_string(small);
+    met &= verdict(none.c_str(), big.none, noneBase.c_str(), tenth.none, 1.5);
+    const std::string ten = "10-change HotSync at " + std::to_string(messages);
+    met &= verdict(ten.c_str(), big.ten, noneBase.c_str(), tenth.ten, 1.5);
+
+    const double cost10 = std::max(big.ten - big.none, 1e-4);
+    const double cost100 = big.hundred - big.none;
+    const double limit = 1.5 * 10 * cost10;
+    std::printf("cost of the changes at %d messages: 10 -> %.1f ms (%.2f ms each), 100 -> %.1f ms (%.2f ms each)\n", messages,
+                cost10 * 1000, cost10 * 100, cost100 * 1000, cost100 * 10);
+    std::printf("target: 100 changes <= 1.5 x 10 x the cost of 10 (baseline %.1f ms): limit %.1f ms, %s\n", cost10 * 1000,
+                limit * 1000, cost100 <= limit ? "met" : "NOT met");
+    met &= cost100 <= limit;
+    std::printf("the no-change HotSync is %.1f%% of the first\n", 100 * big.none / big.first);
+    return met ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int messages = argc > 1 ? std::atoi(argv[1]) : 5000;
-    if (messages < 700) {
+    const bool one = argc > 2 && std::string(argv[1]) == "--one";
+    const int messages = one ? std::atoi(argv[2]) : argc > 1 ? std::atoi(argv[1]) : 5000;
+    if (!one && messages < 700) {
         std::fprintf(stderr, "usage: bench_hotsync [messages]   (at least 700)\n");
         return 2;
     }
     try {
-        return run(messages);
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) throw std::runtime_error("cannot find this program");
+        return one ? runOne(messages, argc > 3) : run(self, messages);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_hotsync: %s\n", e.what());
     } catch (unsigned long status) {

@@ -72,14 +72,26 @@ struct Result {
     std::string message;  // what was wrong, for people
     explicit operator bool() const { return error == Error::None; }
 };
+Result Fail(Error error, const std::string& message, int detail = 0);
 
 // Parses a whole file image; on a fault answers the fault and leaves *db unchanged.
 Result Parse(const std::vector<std::uint8_t>& bytes, Database* db);
 // The file image of a database (refuses what the format cannot hold).
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes);
+// The largest file the stand-in keeps.
+constexpr std::uint64_t kMaxFileSize = 64ull * 1024 * 1024;
+// The bytes of a file (NotFound when there is none, TooLarge when longer than `limit`).
+Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit = kMaxFileSize);
+// Reads a database with the changes its journal holds (pdbstore.h).
 Result Read(const std::string& path, Database* db);
-// Writes through a new file renamed over `path`; the file system seam of the engine does it.
+// Writes through a new file renamed over `path` (the file system seam of the engine does it),
+// then drops the file's journal, whose changes the database holds already.
 Result Write(const std::string& path, const Database& db);
+
+// The size of a database's file image.
+std::uint64_t ImageSize(const Database& db);
+// Now, in seconds since 1904-01-01 (the handheld's dates).
+std::uint32_t NowSince1904();
 
 // A unique ID that no record of the database holds, taken after its seed (which moves on).
 std::uint32_t NewUniqueId(Database* db);

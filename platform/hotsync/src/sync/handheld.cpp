@@ -15,20 +15,11 @@ const char kPreferencesDatabase[] = "Saved Preferences";
 
 namespace {
 
-constexpr std::uint32_t kSecondsTo1970 = 2082844800u;
-
-pdb::Result fail(pdb::Error error, const std::string& message) {
-    pdb::Result r;
-    r.error = error;
-    r.message = message;
-    return r;
-}
-
 // Reads a database, lets `edit` change it, and writes it back with a new modification number.
 pdb::Result edit(const std::string& folder, const std::string& name, const std::function<pdb::Result(pdb::Database&)>& change) {
     std::string path = DatabasePath(folder, name);
     if (path.empty())
-        return fail(pdb::Error::BadHeader, "not a database name: \"" + name + "\"");
+        return pdb::Fail(pdb::Error::BadHeader, "not a database name: \"" + name + "\"");
     pdb::Database db;
     pdb::Result r = pdb::Read(path, &db);
     if (!r)
@@ -37,7 +28,7 @@ pdb::Result edit(const std::string& folder, const std::string& name, const std::
     if (!r)
         return r;
     db.modificationNumber += 1;
-    db.modificationDate = static_cast<std::uint32_t>(std::time(nullptr)) + kSecondsTo1970;
+    db.modificationDate = pdb::NowSince1904();
     return pdb::Write(path, db);
 }
 
@@ -50,7 +41,7 @@ pdb::Result onRecord(const std::string& folder, const std::string& name, std::ui
                 return pdb::Result();
             }
         }
-        return fail(pdb::Error::NotFound, "no record " + std::to_string(id) + " in " + name);
+        return pdb::Fail(pdb::Error::NotFound, "no record " + std::to_string(id) + " in " + name);
     });
 }
 
@@ -66,7 +57,7 @@ std::string DatabasePath(const std::string& folder, const std::string& name) {
 pdb::Result ListDatabases(const std::string& folder, std::vector<DatabaseSummary>* databases) {
     std::vector<std::string> names;
     if (int error = eng::fs::list(folder, &names))
-        return fail(pdb::Error::Io, "cannot list " + folder + ": " + std::strerror(error));
+        return pdb::Fail(pdb::Error::Io, "cannot list " + folder + ": " + std::strerror(error));
     databases->clear();
     for (const std::string& file : names) {
         if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".pdb") != 0)
@@ -91,11 +82,11 @@ pdb::Result ListDatabases(const std::string& folder, std::vector<DatabaseSummary
 pdb::Result AddRecord(const std::string& folder, const std::string& name, std::uint8_t category,
                       const std::vector<std::uint8_t>& data, bool secret, std::uint32_t* id) {
     if (category > 15)
-        return fail(pdb::Error::BadHeader, "a category is 0 to 15");
+        return pdb::Fail(pdb::Error::BadHeader, "a category is 0 to 15");
     std::uint32_t made = 0;
     pdb::Result r = edit(folder, name, [&](pdb::Database& db) {
         if (db.records.size() >= pdb::kMaxRecords)
-            return fail(pdb::Error::TooLarge, name + " holds as many records as it can");
+            return pdb::Fail(pdb::Error::TooLarge, name + " holds as many records as it can");
         pdb::Record record;
         record.flags = static_cast<std::uint8_t>(pdb::kRecDirty | (secret ? pdb::kRecSecret : 0));
         record.category = category;
@@ -130,7 +121,7 @@ pdb::Result SetAttributes(const std::string& folder, const std::string& name, st
 
 pdb::Result MoveRecord(const std::string& folder, const std::string& name, std::uint32_t id, std::uint8_t category) {
     if (category > 15)
-        return fail(pdb::Error::BadHeader, "a category is 0 to 15");
+        return pdb::Fail(pdb::Error::BadHeader, "a category is 0 to 15");
     return onRecord(folder, name, id, [&](pdb::Record& r) {
         r.category = category;
         r.flags |= pdb::kRecDirty;
@@ -149,7 +140,7 @@ pdb::Result DeleteRecord(const std::string& folder, const std::string& name, std
 
 pdb::Result RenameCategory(const std::string& folder, const std::string& name, unsigned index, const std::string& text) {
     if (index > 15 || text.size() > 15 || text.find('\0') != std::string::npos)
-        return fail(pdb::Error::BadHeader, "a category slot is 0 to 15 and a name at most 15 bytes");
+        return pdb::Fail(pdb::Error::BadHeader, "a category slot is 0 to 15 and a name at most 15 bytes");
     return edit(folder, name, [&](pdb::Database& db) {
         pdb::Categories categories;
         if (!pdb::ReadCategories(db.appInfo, &categories))
@@ -174,7 +165,7 @@ pdb::Result RenameCategory(const std::string& folder, const std::string& name, u
 pdb::Result SetPreference(const std::string& folder, std::uint32_t creator, std::uint16_t id, std::uint16_t version,
                           const std::vector<std::uint8_t>& data) {
     if (data.size() + 8 > pdb::kMaxRecordSize)
-        return fail(pdb::Error::TooLarge, "a preference is larger than a record holds");
+        return pdb::Fail(pdb::Error::TooLarge, "a preference is larger than a record holds");
     std::string path = DatabasePath(folder, kPreferencesDatabase);
     pdb::Database db;
     pdb::Result r = pdb::Read(path, &db);
@@ -208,16 +199,16 @@ pdb::Result SetPreference(const std::string& folder, std::uint32_t creator, std:
 pdb::Result CreateDatabase(const std::string& folder, const std::string& name, std::uint32_t type, std::uint32_t creator) {
     std::string path = DatabasePath(folder, name);
     if (path.empty())
-        return fail(pdb::Error::BadHeader, "not a database name: \"" + name + "\"");
+        return pdb::Fail(pdb::Error::BadHeader, "not a database name: \"" + name + "\"");
     pdb::Database existing;
     pdb::Result there = pdb::Read(path, &existing);
     if (there.error != pdb::Error::NotFound)
-        return there ? fail(pdb::Error::BadHeader, name + " exists already") : there;
+        return there ? pdb::Fail(pdb::Error::BadHeader, name + " exists already") : there;
     pdb::Database db;
     db.name = name;
     db.type = type;
     db.creator = creator;
-    db.creationDate = db.modificationDate = static_cast<std::uint32_t>(std::time(nullptr)) + kSecondsTo1970;
+    db.creationDate = db.modificationDate = pdb::NowSince1904();
     return pdb::Write(path, db);
 }
 

@@ -1,12 +1,15 @@
 // Handheld database files: parsing and writing the standard format, and its category block.
 #include "pdbfile.h"
+#include "bigendian.h"
 #include "files.h"
+#include "pdbstore.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 
 namespace wy {
@@ -14,23 +17,9 @@ namespace pdb {
 
 namespace {
 
-constexpr std::uint64_t kMaxFileSize = 64ull * 1024 * 1024;
+}  // namespace
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-std::uint32_t get32(const std::uint8_t* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-void put16(std::vector<std::uint8_t>* out, std::uint16_t v) {
-    out->push_back(static_cast<std::uint8_t>(v >> 8));
-    out->push_back(static_cast<std::uint8_t>(v));
-}
-void put32(std::vector<std::uint8_t>* out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out->push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-Result fail(Error error, const std::string& message, int detail = 0) {
+Result Fail(Error error, const std::string& message, int detail) {
     Result r;
     r.error = error;
     r.detail = detail;
@@ -38,15 +27,13 @@ Result fail(Error error, const std::string& message, int detail = 0) {
     return r;
 }
 
-}  // namespace
-
 Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     const std::uint64_t size = bytes.size();
     if (size < kHeaderSize)
-        return fail(Error::Truncated, "shorter than the 78-byte header");
+        return Fail(Error::Truncated, "shorter than the 78-byte header");
     const std::uint8_t* h = bytes.data();
     if (!std::memchr(h, 0, kNameSize))
-        return fail(Error::BadHeader, "the name has no terminating zero");
+        return Fail(Error::BadHeader, "the name has no terminating zero");
     Database out;
     out.name.assign(reinterpret_cast<const char*>(h));
     out.attributes = get16(h + 32);
@@ -63,12 +50,12 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     std::uint32_t nextList = get32(h + 72);
     std::uint16_t count = get16(h + 76);
     if (out.attributes & kAttrResourceDb)
-        return fail(Error::BadHeader, "a resource database, not a record database");
+        return Fail(Error::BadHeader, "a resource database, not a record database");
     if (nextList != 0)
-        return fail(Error::BadHeader, "chained record lists are not supported");
+        return Fail(Error::BadHeader, "chained record lists are not supported");
     const std::uint64_t listEnd = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
     if (listEnd > size)
-        return fail(Error::Truncated, "the record list runs past the end of the file");
+        return Fail(Error::Truncated, "the record list runs past the end of the file");
 
     // Every chunk (app info, sort info, each record) starts at or after the list and at or after
     // the chunk before it; each ends where the next begins.
@@ -83,9 +70,9 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     std::uint64_t previous = listEnd;
     for (std::uint64_t start : starts) {
         if (start < previous)
-            return fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
+            return Fail(Error::BadOffsets, "a chunk starts before the one it follows or inside the header");
         if (start > size)
-            return fail(Error::Truncated, "a chunk starts past the end of the file");
+            return Fail(Error::Truncated, "a chunk starts past the end of the file");
         previous = start;
     }
     starts.push_back(size);
@@ -115,9 +102,9 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
         }
         chunk(&r.data);
         if (r.data.size() > kMaxRecordSize)
-            return fail(Error::TooLarge, "a record is larger than the format holds");
+            return Fail(Error::TooLarge, "a record is larger than the format holds");
         if (!ids.insert(r.uniqueId).second)
-            return fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
     }
     *db = std::move(out);
     return Result();
@@ -125,22 +112,21 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
 
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     if (db.name.size() >= kNameSize || db.name.find('\0') != std::string::npos)
-        return fail(Error::BadHeader, "a name holds at most 31 bytes");
+        return Fail(Error::BadHeader, "a name holds at most 31 bytes");
     if (db.records.size() > kMaxRecords)
-        return fail(Error::TooLarge, "more records than the format holds");
-    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+        return Fail(Error::TooLarge, "more records than the format holds");
     std::set<std::uint32_t> ids;
     for (const Record& r : db.records) {
         if (r.data.size() > kMaxRecordSize)
-            return fail(Error::TooLarge, "a record is larger than the format holds");
+            return Fail(Error::TooLarge, "a record is larger than the format holds");
         if (r.uniqueId > kMaxUniqueId || r.category > 15)
-            return fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
+            return Fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
         if (!ids.insert(r.uniqueId).second)
-            return fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
-        total += r.data.size();
+            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
     }
+    const std::uint64_t total = ImageSize(db);
     if (total > kMaxFileSize)
-        return fail(Error::TooLarge, "the database is larger than the stand-in keeps");
+        return Fail(Error::TooLarge, "the database is larger than the stand-in keeps");
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<size_t>(total));
     char name[kNameSize] = {};
@@ -182,26 +168,31 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     return Result();
 }
 
-Result Read(const std::string& path, Database* db) {
+Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit) {
     eng::fs::File file;
     int error = file.open(path, O_RDONLY | O_CLOEXEC);
     if (error == ENOENT)
-        return fail(Error::NotFound, "no such file: " + path, error);
+        return Fail(Error::NotFound, "no such file: " + path, error);
     if (error)
-        return fail(Error::Io, "cannot open " + path + ": " + std::strerror(error), error);
+        return Fail(Error::Io, "cannot open " + path + ": " + std::strerror(error), error);
     struct stat sb;
     if ((error = file.stat(&sb)) != 0)
-        return fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
-    if (static_cast<std::uint64_t>(sb.st_size) > kMaxFileSize)
-        return fail(Error::TooLarge, path + " is larger than the stand-in keeps");
-    std::vector<std::uint8_t> bytes(static_cast<size_t>(sb.st_size));
+        return Fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
+    if (static_cast<std::uint64_t>(sb.st_size) > limit)
+        return Fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+    bytes->assign(static_cast<size_t>(sb.st_size), 0);
     size_t got = 0;
-    if (!bytes.empty() && (error = file.readAt(bytes.data(), bytes.size(), 0, &got)) != 0)
-        return fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
-    bytes.resize(got);
-    Result r = Parse(bytes, db);
-    if (!r)
-        r.message = path + ": " + r.message;
+    if (!bytes->empty() && (error = file.readAt(bytes->data(), bytes->size(), 0, &got)) != 0)
+        return Fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
+    bytes->resize(got);
+    return Result();
+}
+
+Result Read(const std::string& path, Database* db) {
+    Store store;
+    Result r = store.Open(path, false);
+    if (r)
+        *db = store.db();
     return r;
 }
 
@@ -212,8 +203,25 @@ Result Write(const std::string& path, const Database& db) {
         return r;
     int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
     if (error)
-        return fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);
+        return Fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);
+    // A journal left beside the old file no longer follows the new one: reading ignores it
+    // (it names the file it follows), and it goes now.
+    const std::string journal = JournalPath(path);
+    if (eng::fs::remove(journal) == 0)
+        eng::fs::syncFolder(journal);
     return Result();
+}
+
+std::uint64_t ImageSize(const Database& db) {
+    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+    for (const Record& r : db.records)
+        total += r.data.size();
+    return total;
+}
+
+std::uint32_t NowSince1904() {
+    constexpr std::uint32_t kSecondsTo1970 = 2082844800u;
+    return static_cast<std::uint32_t>(std::time(nullptr)) + kSecondsTo1970;
 }
 
 std::uint32_t NewUniqueId(Database* db) {

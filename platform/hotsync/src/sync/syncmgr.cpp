@@ -1,19 +1,19 @@
 // The Sync Manager over the simulated handheld: a folder holding one handheld database file per
-// database ("<name>.pdb"). An open database is held in memory; every change is written to its
-// file at once (a new file renamed over the old one), and a change that cannot be written is
-// undone and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
+// database ("<name>.pdb"). An open database is held in memory; every change is on disk when the
+// call returns (its file's journal, pdbstore.h), and a change that cannot be written is not made
+// and answered with SYNCERR_REMOTE_SYS. docs/hotsync.md says what each call does to the records.
 #include "syncmgr.h"
 #include "win32sync.h"
 #include "handheld.h"
 #include "pdbfile.h"
+#include "pdbstore.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -24,12 +24,10 @@ using wy::pdb::Record;
 namespace {
 
 constexpr unsigned kMaxOpen = 32;
-constexpr std::uint32_t kSecondsTo1970 = 2082844800u;  // from 1904-01-01
 
 struct OpenDb {
     std::string name;
-    std::string path;
-    Database db;
+    std::unique_ptr<wy::pdb::Store> store;
     std::uint8_t mode = 0;
     size_t modifiedPos = 0;  // next position the modified-record walk looks at
     size_t categoryPos = 0;  // next position the category walk looks at
@@ -55,8 +53,6 @@ State& state() {
     static State s;
     return s;
 }
-
-std::uint32_t now1904() { return static_cast<std::uint32_t>(std::time(nullptr)) + kSecondsTo1970; }
 
 // Every call starts here: counts itself and answers an armed failure.
 SYNC_STATUS enter(const char* function) {
@@ -94,6 +90,12 @@ SYNC_STATUS statusOf(const wy::pdb::Result& result) {
     }
 }
 
+// The status of a change to an open database (its file is there: not finding it is a fault).
+SYNC_STATUS changeStatus(const wy::pdb::Result& result) {
+    SYNC_STATUS status = statusOf(result);
+    return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
+}
+
 OpenDb* find(std::uint8_t handle) {
     auto it = state().open.find(handle);
     return it == state().open.end() ? nullptr : &it->second;
@@ -109,19 +111,6 @@ SYNC_STATUS lookup(std::uint8_t handle, bool write, OpenDb** out) {
     if (write && !(db->mode & SYNC_OPEN_WRITE))
         return SYNCERR_READ_ONLY;
     *out = db;
-    return SYNCERR_NONE;
-}
-
-// Applies a change to a copy of the database, writes the copy and keeps it when written.
-SYNC_STATUS change(OpenDb* open, const std::function<SYNC_STATUS(Database&)>& edit) {
-    Database copy = open->db;
-    if (SYNC_STATUS status = edit(copy))
-        return status;
-    copy.modificationNumber += 1;
-    copy.modificationDate = now1904();
-    if (SYNC_STATUS status = statusOf(wy::pdb::Write(open->path, copy)))
-        return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
-    open->db = std::move(copy);
     return SYNCERR_NONE;
 }
 
@@ -162,7 +151,20 @@ std::uint8_t freeHandle() {
     return 0;
 }
 
-void closeAll() { state().open.clear(); }
+// Closes a database: its file is written whole and its journal dropped. Every change is on disk
+// already, so a file that cannot be rewritten now loses nothing (its journal stays).
+void closeDb(std::uint8_t handle) {
+    auto it = state().open.find(handle);
+    if (it == state().open.end())
+        return;
+    it->second.store->Close();
+    state().open.erase(it);
+}
+
+void closeAll() {
+    while (!state().open.empty())
+        closeDb(state().open.begin()->first);
+}
 
 // Whether a database of this name may be opened now: a handheld attached, a conduit registered,
 // the database not open already, a handle free.
@@ -275,9 +277,9 @@ SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::
             return status;
         OpenDb open;
         open.name = name;
-        open.path = pathOf(name);
         open.mode = mode;
-        if (SYNC_STATUS status = statusOf(wy::pdb::Read(open.path, &open.db)))
+        open.store.reset(new wy::pdb::Store);
+        if (SYNC_STATUS status = statusOf(open.store->Open(pathOf(name), (mode & SYNC_OPEN_WRITE) != 0)))
             return status;
         *handle = keep(std::move(open));
         return SYNCERR_NONE;
@@ -296,20 +298,20 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
             return status;
         OpenDb open;
         open.name = name;
-        open.path = pathOf(name);
         open.mode = SYNC_OPEN_READ | SYNC_OPEN_WRITE | SYNC_OPEN_EXCLUSIVE;
-        Database existing;
-        wy::pdb::Result there = wy::pdb::Read(open.path, &existing);
-        if (there.error != wy::pdb::Error::NotFound)
-            return there ? SYNCERR_FILE_ALREADY_EXIST : statusOf(there);
-        open.db.name = open.name;
-        open.db.attributes = static_cast<std::uint16_t>(record->m_Flags) & static_cast<std::uint16_t>(~wy::pdb::kAttrResourceDb);
-        open.db.version = record->m_Version;
-        open.db.creator = record->m_Creator;
-        open.db.type = record->m_Type;
-        open.db.creationDate = open.db.modificationDate = now1904();
-        if (SYNC_STATUS status = statusOf(wy::pdb::Write(open.path, open.db)))
-            return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
+        open.store.reset(new wy::pdb::Store);
+        Database db;
+        db.name = open.name;
+        db.attributes = static_cast<std::uint16_t>(record->m_Flags) & static_cast<std::uint16_t>(~wy::pdb::kAttrResourceDb);
+        db.version = record->m_Version;
+        db.creator = record->m_Creator;
+        db.type = record->m_Type;
+        db.creationDate = db.modificationDate = wy::pdb::NowSince1904();
+        wy::pdb::Result made = open.store->Create(pathOf(name), db);
+        if (made.error == wy::pdb::Error::BadHeader)
+            return SYNCERR_FILE_ALREADY_EXIST;
+        if (SYNC_STATUS status = changeStatus(made))
+            return status;
         record->m_FileHandle = keep(std::move(open));
         return SYNCERR_NONE;
     });
@@ -317,19 +319,14 @@ SYNC_STATUS SyncCreateDB(CreateDBRecord* record) {
 
 SYNC_STATUS SyncCloseDB(std::uint8_t handle) {
     return onDatabase("SyncCloseDB", handle, false, true, [&](OpenDb*) -> SYNC_STATUS {
-        state().open.erase(handle);
+        closeDb(handle);
         return SYNCERR_NONE;
     });
 }
 
 SYNC_STATUS SyncResetSyncFlags(std::uint8_t handle) {
     return onDatabase("SyncResetSyncFlags", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
-        return change(open, [](Database& db) {
-            for (Record& r : db.records)
-                r.flags &= static_cast<std::uint8_t>(~wy::pdb::kRecDirty);
-            db.lastBackupDate = now1904();
-            return SYNCERR_NONE;
-        });
+        return changeStatus(open->store->ClearDirty());
     });
 }
 
@@ -341,26 +338,13 @@ SYNC_STATUS SyncWriteRec(RawRecord* record) {
             return SYNCERR_REMOTE_BAD_ARG;
         if (record->m_RecSize > SYNC_MAX_RECORD_SIZE)
             return SYNCERR_REMOTE_NO_SPACE;
-        std::uint32_t id = record->m_RecId;
-        SYNC_STATUS status = change(open, [&](Database& db) -> SYNC_STATUS {
-            Record r;
-            r.flags = record->m_Attribs & (wy::pdb::kRecDirty | wy::pdb::kRecSecret);
-            r.category = static_cast<std::uint8_t>(record->m_CatId);
-            r.data.assign(record->m_pBytes, record->m_pBytes + record->m_RecSize);
-            auto it = std::find_if(db.records.begin(), db.records.end(), [&](const Record& x) { return id && x.uniqueId == id; });
-            if (it != db.records.end()) {
-                r.uniqueId = id;
-                *it = std::move(r);
-                return SYNCERR_NONE;
-            }
-            if (db.records.size() >= wy::pdb::kMaxRecords)
-                return SYNCERR_REMOTE_NO_SPACE;
-            if (!id)
-                id = wy::pdb::NewUniqueId(&db);
-            r.uniqueId = id;
-            db.records.push_back(std::move(r));
-            return SYNCERR_NONE;
-        });
+        Record r;
+        r.flags = record->m_Attribs & (wy::pdb::kRecDirty | wy::pdb::kRecSecret);
+        r.category = static_cast<std::uint8_t>(record->m_CatId);
+        r.uniqueId = record->m_RecId;
+        r.data.assign(record->m_pBytes, record->m_pBytes + record->m_RecSize);
+        std::uint32_t id = 0;
+        SYNC_STATUS status = changeStatus(open->store->PutRecord(r, &id));
         if (status == SYNCERR_NONE)
             record->m_RecId = id;
         return status;
@@ -369,15 +353,12 @@ SYNC_STATUS SyncWriteRec(RawRecord* record) {
 
 SYNC_STATUS SyncDeleteRec(RawRecord* record) {
     return onDatabase("SyncDeleteRec", record ? record->m_FileHandle : 0, true, record != nullptr, [&](OpenDb* open) -> SYNC_STATUS {
-        auto& records = open->db.records;
+        const auto& records = open->store->db().records;
         auto it = std::find_if(records.begin(), records.end(), [&](const Record& x) { return x.uniqueId == record->m_RecId; });
         if (it == records.end() || record->m_RecId == 0)
             return SYNCERR_FILE_NOT_FOUND;
         size_t position = static_cast<size_t>(it - records.begin());
-        SYNC_STATUS status = change(open, [&](Database& db) {
-            db.records.erase(db.records.begin() + static_cast<std::ptrdiff_t>(position));
-            return SYNCERR_NONE;
-        });
+        SYNC_STATUS status = changeStatus(open->store->RemoveRecord(record->m_RecId));
         if (status == SYNCERR_NONE)
             removedAt(open, position);
         return status;
@@ -386,7 +367,7 @@ SYNC_STATUS SyncDeleteRec(RawRecord* record) {
 
 SYNC_STATUS SyncReadRecordById(RawRecord* record) {
     return onRawRecord("SyncReadRecordById", record, false, [&](OpenDb* open) -> SYNC_STATUS {
-        const auto& records = open->db.records;
+        const auto& records = open->store->db().records;
         for (size_t i = 0; i < records.size(); ++i)
             if (record->m_RecId && records[i].uniqueId == record->m_RecId)
                 return give(records[i], i, record);
@@ -397,15 +378,15 @@ SYNC_STATUS SyncReadRecordById(RawRecord* record) {
 SYNC_STATUS ReadRecordByIndex(RawRecord* record) {
     return onRawRecord("ReadRecordByIndex", record, false, [&](OpenDb* open) -> SYNC_STATUS {
         size_t index = record->m_RecIndex;
-        if (index >= open->db.records.size())
+        if (index >= open->store->db().records.size())
             return SYNCERR_FILE_NOT_FOUND;
-        return give(open->db.records[index], index, record);
+        return give(open->store->db().records[index], index, record);
     });
 }
 
 SYNC_STATUS SyncReadNextModifiedRec(RawRecord* record) {
     return onRawRecord("SyncReadNextModifiedRec", record, false, [&](OpenDb* open) -> SYNC_STATUS {
-        const auto& records = open->db.records;
+        const auto& records = open->store->db().records;
         while (open->modifiedPos < records.size()) {
             size_t i = open->modifiedPos;
             if (records[i].flags & (wy::pdb::kRecDirty | wy::pdb::kRecDeleted)) {
@@ -428,7 +409,7 @@ SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
             open->category = record->m_CatId;
             open->categoryPos = 0;
         }
-        const auto& records = open->db.records;
+        const auto& records = open->store->db().records;
         while (open->categoryPos < records.size()) {
             size_t i = open->categoryPos;
             const Record& r = records[i];
@@ -446,7 +427,7 @@ SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
 
 SYNC_STATUS SyncReadDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) {
     return onDatabase("SyncReadDBAppInfoBlock", handle, false, hasBuffer(record), [&](OpenDb* open) -> SYNC_STATUS {
-        const auto& block = open->db.appInfo;
+        const auto& block = open->store->db().appInfo;
         if (block.size() > record->m_TotalBytes)
             return SYNCERR_LOCAL_BUFF_TOO_SMALL;  // never a cut block: writing it back would lose the rest
         if (!block.empty())
@@ -463,21 +444,13 @@ SYNC_STATUS SyncWriteDBAppInfoBlock(std::uint8_t handle, AppInfoRecord* record) 
         std::uint16_t size = record->m_BytesRead ? record->m_BytesRead : record->m_TotalBytes;
         if (size > record->m_TotalBytes)
             return SYNCERR_REMOTE_BAD_ARG;
-        return change(open, [&](Database& db) {
-            db.appInfo.assign(record->m_pBytes, record->m_pBytes + size);
-            return SYNCERR_NONE;
-        });
+        return changeStatus(open->store->SetAppInfo(std::vector<std::uint8_t>(record->m_pBytes, record->m_pBytes + size)));
     });
 }
 
 SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t handle) {
     return onDatabase("SyncPurgeDeletedRecs", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
-        SYNC_STATUS status = change(open, [](Database& db) {
-            db.records.erase(std::remove_if(db.records.begin(), db.records.end(),
-                                            [](const Record& r) { return (r.flags & wy::pdb::kRecDeleted) != 0; }),
-                             db.records.end());
-            return SYNCERR_NONE;
-        });
+        SYNC_STATUS status = changeStatus(open->store->PurgeDeleted());
         if (status == SYNCERR_NONE)
             open->modifiedPos = open->categoryPos = 0;
         return status;
@@ -486,10 +459,7 @@ SYNC_STATUS SyncPurgeDeletedRecs(std::uint8_t handle) {
 
 SYNC_STATUS SyncPurgeAllRecs(std::uint8_t handle) {
     return onDatabase("SyncPurgeAllRecs", handle, true, true, [&](OpenDb* open) -> SYNC_STATUS {
-        SYNC_STATUS status = change(open, [](Database& db) {
-            db.records.clear();
-            return SYNCERR_NONE;
-        });
+        SYNC_STATUS status = changeStatus(open->store->PurgeAll());
         if (status == SYNCERR_NONE)
             open->modifiedPos = open->categoryPos = 0;
         return status;
@@ -498,14 +468,14 @@ SYNC_STATUS SyncPurgeAllRecs(std::uint8_t handle) {
 
 SYNC_STATUS SyncGetDBRecordCount(std::uint8_t handle, std::uint16_t* count) {
     return onDatabase("SyncGetDBRecordCount", handle, false, count != nullptr, [&](OpenDb* open) -> SYNC_STATUS {
-        *count = static_cast<std::uint16_t>(open->db.records.size());
+        *count = static_cast<std::uint16_t>(open->store->db().records.size());
         return SYNCERR_NONE;
     });
 }
 
 SYNC_STATUS SyncReadPositionXMap(PositionMapRecord* record) {
     return onDatabase("SyncReadPositionXMap", record ? record->m_FileHandle : 0, false, hasBuffer(record), [&](OpenDb* open) -> SYNC_STATUS {
-        const auto& records = open->db.records;
+        const auto& records = open->store->db().records;
         size_t first = record->m_FirstPos;
         size_t wanted = first >= records.size() ? 0 : std::min<size_t>(record->m_MaxEntries, records.size() - first);
         // A buffer that cannot hold every ID asked for is refused, never answered with a short map.

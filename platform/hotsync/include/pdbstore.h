@@ -1,0 +1,83 @@
+// An open handheld database whose changes cost in proportion to their size. The database is
+// held in memory; each change is appended to a journal beside its file ("<file>-journal") and
+// flushed before it counts, and the file is rewritten whole (a new file renamed over it) only
+// when the journal has outgrown it and when the database is closed. A journal begins with the
+// size and a hash of the file it follows, so one left beside a file rewritten since is ignored;
+// an entry counts only when it is whole (its length and check agree). A kill at any moment thus
+// leaves the database as it was after one of its changes: the file and its journal's entries.
+// pdb::Read reads a database with its journal; pdb::Write drops the journal it replaces.
+#pragma once
+
+#include "pdbfile.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace wy {
+namespace pdb {
+
+// The journal of a database file.
+std::string JournalPath(const std::string& path);
+
+class Store {
+public:
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Reads the file and the changes of its journal. A writable store first folds a journal
+    // left behind into the file, so that its own journal starts afresh.
+    Result Open(const std::string& path, bool writable);
+    // Writes the file of a new, empty database and opens it for writing (BadHeader when a
+    // database of that name exists).
+    Result Create(const std::string& path, const Database& db);
+
+    const Database& db() const { return db_; }
+
+    // The changes. Each is checked (TooLarge for what the format cannot hold), written to the
+    // journal and flushed, and only then made in memory: a change that cannot be written (Io)
+    // changes nothing. Each moves the modification number and date on.
+    // Replaces the record of its unique ID in place, else adds it at the end; an ID of 0 gets
+    // a new one after the seed (*id receives the record's ID).
+    Result PutRecord(const Record& record, std::uint32_t* id);
+    Result RemoveRecord(std::uint32_t uniqueId);
+    Result SetAppInfo(const std::vector<std::uint8_t>& block);
+    // Clears every record's dirty bit and sets the backup date.
+    Result ClearDirty();
+    Result PurgeDeleted();
+    Result PurgeAll();
+
+    // Writes the database whole over its file and drops the journal, when it changed since it
+    // was read or written last.
+    Result Close();
+
+    // What was mended while reading the file ("" when nothing).
+    const std::string& Notice() const { return notice_; }
+
+private:
+    enum Kind : std::uint8_t { kPut = 1, kRemove, kAppInfo, kClearDirty, kPurgeDeleted, kPurgeAll };
+
+    Result readJournal(const std::vector<std::uint8_t>& file);
+    bool apply(const std::uint8_t* entry, std::size_t size);
+    Result change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize);
+    Result append(const std::vector<std::uint8_t>& entry);
+    Result compact();
+    std::uint64_t fileSizeWith(std::int64_t delta) const { return static_cast<std::uint64_t>(static_cast<std::int64_t>(size_) + delta); }
+
+    std::string path_;
+    Database db_;
+    std::unordered_set<std::uint32_t> ids_;
+    std::uint64_t size_ = 0;          // the size of the database's file image
+    std::uint64_t baseSize_ = 0;      // the file the journal follows
+    std::uint64_t baseHash_ = 0;
+    std::uint64_t journalEnd_ = 0;    // 0: no journal of this file yet
+    bool writable_ = false;
+    bool rewrite_ = false;            // the file needs writing at close (mended while read)
+    bool broken_ = false;             // a failed append could not be taken back
+    std::string notice_;
+};
+
+}  // namespace pdb
+}  // namespace wy

@@ -1,0 +1,347 @@
+// An open handheld database with its journal: the file and its whole journal entries read,
+// changes appended and flushed, the file rewritten whole when the journal outgrows it and at
+// close.
+//
+// Journal: "WYPJ", the size (8 bytes) and hash (8) of the file it follows, then entries: a
+// length (4), that many bytes, a check (4, the low half of their hash). An entry is its kind
+// (1), the modification number, modification date, backup date and unique-ID seed after the
+// change (4 each), then its body: a record put (attributes 1, category 1, unique ID 4, bytes),
+// a record removed (unique ID 4), an application-info block (its bytes), or nothing. Numbers
+// big-endian.
+#include "pdbstore.h"
+#include "bigendian.h"
+#include "files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace wy {
+namespace pdb {
+
+namespace {
+
+const std::uint8_t kMagic[4] = {'W', 'Y', 'P', 'J'};
+constexpr std::size_t kJournalHeaderSize = 20;
+constexpr std::size_t kEntryHeadSize = 17;             // kind and the four header numbers
+constexpr std::uint64_t kMaxJournalSize = 4 * kMaxFileSize;
+constexpr std::uint64_t kCompactAfter = 1u << 20;    // a journal never outgrows a small file sooner
+
+Result ioFailure(const std::string& what, const std::string& path, int error) {
+    return Fail(Error::Io, what + " " + path + ": " + std::strerror(error), error);
+}
+
+// A fast 64-bit hash of bytes (not for security: it tells a journal's file from another).
+std::uint64_t hashOf(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 0xCBF29CE484222325ull ^ n;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h ^ (h >> 32);
+}
+
+std::uint32_t checkOf(const std::uint8_t* p, std::size_t n) { return static_cast<std::uint32_t>(hashOf(p, n)); }
+
+std::uint64_t recordCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
+
+}  // namespace
+
+std::string JournalPath(const std::string& path) { return path + "-journal"; }
+
+Result Store::Open(const std::string& path, bool writable) {
+    path_ = path;
+    writable_ = writable;
+    journalEnd_ = 0;
+    rewrite_ = broken_ = false;
+    notice_.clear();
+    std::vector<std::uint8_t> bytes;
+    Result r = ReadImage(path, &bytes);
+    if (!r)
+        return r;
+    r = Parse(bytes, &db_);
+    if (!r) {
+        r.message = path + ": " + r.message;
+        return r;
+    }
+    size_ = ImageSize(db_);
+    ids_.clear();
+    for (const Record& rec : db_.records)
+        ids_.insert(rec.uniqueId);
+    baseSize_ = bytes.size();
+    baseHash_ = hashOf(bytes.data(), bytes.size());
+    return readJournal(bytes);
+}
+
+Result Store::readJournal(const std::vector<std::uint8_t>& file) {
+    const std::string journalPath = JournalPath(path_);
+    std::vector<std::uint8_t> journal;
+    Result r = ReadImage(journalPath, &journal, kMaxJournalSize);
+    if (r.error == Error::NotFound)
+        return Result();
+    if (!r)
+        return r;
+    bool follows = journal.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, journal.begin()) &&
+                   get64(journal.data() + 4) == file.size() && get64(journal.data() + 12) == baseHash_;
+    std::size_t entries = 0;
+    if (follows) {
+        std::size_t at = kJournalHeaderSize;
+        while (journal.size() - at >= 8) {
+            const std::uint32_t length = get32(journal.data() + at);
+            if (length > journal.size() - at - 8)
+                break;  // the tail of a write that a kill cut short
+            const std::uint8_t* entry = journal.data() + at + 4;
+            if (get32(entry + length) != checkOf(entry, length) || !apply(entry, length))
+                break;
+            at += 8 + length;
+            ++entries;
+        }
+    }
+    if (!writable_)
+        return Result();
+    // A writable store starts a journal of its own: what the one left behind holds goes into
+    // the file first (a journal of another file, or without entries, holds nothing of it).
+    if (entries)
+        return compact();
+    if (eng::fs::remove(journalPath) == 0)
+        eng::fs::syncFolder(journalPath);
+    return Result();
+}
+
+Result Store::Create(const std::string& path, const Database& db) {
+    std::vector<std::uint8_t> bytes;
+    Result there = ReadImage(path, &bytes);
+    if (there.error != Error::NotFound)
+        return there ? Fail(Error::BadHeader, path + " exists already") : there;
+    Result r = Write(path, db);
+    return r ? Open(path, true) : r;
+}
+
+// Checks an entry whole before it changes anything, so that one that cannot apply (a damaged
+// journal) leaves the database as it was.
+bool Store::apply(const std::uint8_t* p, std::size_t size) {
+    if (size < kEntryHeadSize)
+        return false;
+    const std::uint8_t kind = p[0];
+    const std::uint8_t* body = p + kEntryHeadSize;
+    const std::size_t bodySize = size - kEntryHeadSize;
+    auto byId = [&](std::uint32_t id) {
+        return std::find_if(db_.records.begin(), db_.records.end(), [&](const Record& r) { return r.uniqueId == id; });
+    };
+    switch (kind) {
+    case kPut: {
+        if (bodySize < 6)
+            return false;
+        Record record;
+        record.flags = body[0] & ((body[0] & kRecDeleted) ? (0xF0 | kRecArchived) : 0xF0);
+        record.category = (body[0] & kRecDeleted) ? 0 : body[1];
+        record.uniqueId = get32(body + 2);
+        if (body[1] > 15 || record.uniqueId == 0 || record.uniqueId > kMaxUniqueId || bodySize - 6 > kMaxRecordSize)
+            return false;
+        record.data.assign(body + 6, body + bodySize);
+        if (ids_.count(record.uniqueId)) {
+            auto it = byId(record.uniqueId);
+            size_ = size_ - recordCost(*it) + recordCost(record);
+            *it = std::move(record);
+        } else {
+            if (db_.records.size() >= kMaxRecords)
+                return false;
+            size_ += recordCost(record);
+            ids_.insert(record.uniqueId);
+            db_.records.push_back(std::move(record));
+        }
+        break;
+    }
+    case kRemove: {
+        if (bodySize != 4 || !ids_.count(get32(body)))
+            return false;
+        auto it = byId(get32(body));
+        size_ -= recordCost(*it);
+        ids_.erase(it->uniqueId);
+        db_.records.erase(it);
+        break;
+    }
+    case kAppInfo:
+        size_ = size_ - db_.appInfo.size() + bodySize;
+        db_.appInfo.assign(body, body + bodySize);
+        break;
+    case kClearDirty:
+        for (Record& r : db_.records)
+            r.flags &= static_cast<std::uint8_t>(~kRecDirty);
+        break;
+    case kPurgeDeleted:
+        db_.records.erase(std::remove_if(db_.records.begin(), db_.records.end(),
+                                         [&](const Record& r) {
+                                             if (!(r.flags & kRecDeleted))
+                                                 return false;
+                                             size_ -= recordCost(r);
+                                             ids_.erase(r.uniqueId);
+                                             return true;
+                                         }),
+                          db_.records.end());
+        break;
+    case kPurgeAll:
+        for (const Record& r : db_.records)
+            size_ -= recordCost(r);
+        db_.records.clear();
+        ids_.clear();
+        break;
+    default:
+        return false;
+    }
+    db_.modificationNumber = get32(p + 1);
+    db_.modificationDate = get32(p + 5);
+    db_.lastBackupDate = get32(p + 9);
+    db_.uniqueIdSeed = get32(p + 13);
+    return true;
+}
+
+Result Store::append(const std::vector<std::uint8_t>& entry) {
+    if (broken_)
+        return Fail(Error::Io, path_ + ": a failed change could not be taken back from its journal");
+    const std::string journalPath = JournalPath(path_);
+    std::vector<std::uint8_t> bytes;
+    const bool fresh = journalEnd_ == 0;
+    if (fresh) {
+        bytes.assign(kMagic, kMagic + 4);
+        put64(&bytes, baseSize_);
+        put64(&bytes, baseHash_);
+    }
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    if (journalEnd_ + bytes.size() > kMaxJournalSize)
+        return Fail(Error::TooLarge, journalPath + " cannot grow further");
+    eng::fs::File file;
+    int error = file.open(journalPath, fresh ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC, 0644);
+    if (error)
+        return ioFailure("cannot open", journalPath, error);
+    if (!(error = file.writeAt(bytes.data(), bytes.size(), journalEnd_)) && !(error = file.dataSync()))
+        error = file.close();
+    if (error) {
+        // Taken back, so that the change that failed never comes back when the journal is read.
+        const int undone = fresh ? eng::fs::remove(journalPath) : file.truncate(journalEnd_) ? -1 : file.dataSync();
+        if (undone != 0 && !(fresh && undone == ENOENT))
+            broken_ = true;
+        return ioFailure("cannot write", journalPath, error);
+    }
+    if (fresh)
+        eng::fs::syncFolder(journalPath);
+    journalEnd_ += bytes.size();
+    return Result();
+}
+
+Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize) {
+    if (!writable_)
+        return Fail(Error::Io, path_ + " is open for reading only");
+    if (newSize > kMaxFileSize)
+        return Fail(Error::TooLarge, "the database would be larger than the stand-in keeps");
+    const std::uint32_t now = NowSince1904();
+    std::vector<std::uint8_t> entry;
+    entry.reserve(kEntryHeadSize + body.size() + 8);
+    put32(&entry, 0);  // the length, below
+    entry.push_back(kind);
+    put32(&entry, db_.modificationNumber + 1);
+    put32(&entry, now);
+    put32(&entry, kind == kClearDirty ? now : db_.lastBackupDate);
+    put32(&entry, db_.uniqueIdSeed);
+    entry.insert(entry.end(), body.begin(), body.end());
+    const std::uint32_t length = static_cast<std::uint32_t>(entry.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        entry[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    put32(&entry, checkOf(entry.data() + 4, length));
+    Result r = append(entry);
+    if (!r)
+        return r;
+    apply(entry.data() + 4, length);
+    // The file is rewritten once the journal outgrows it, so that rewriting costs no more than
+    // the changes did; a rewrite that fails leaves the change safe in the journal.
+    if (journalEnd_ > std::max<std::uint64_t>(baseSize_, kCompactAfter))
+        compact();
+    return Result();
+}
+
+Result Store::PutRecord(const Record& record, std::uint32_t* id) {
+    const bool known = record.uniqueId && ids_.count(record.uniqueId);
+    if (record.data.size() > kMaxRecordSize)
+        return Fail(Error::TooLarge, "a record is larger than the format holds");
+    if (!known && db_.records.size() >= kMaxRecords)
+        return Fail(Error::TooLarge, "the database holds as many records as it can");
+    if (record.uniqueId > kMaxUniqueId || record.category > 15)
+        return Fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
+    std::uint32_t uniqueId = record.uniqueId;
+    const std::uint32_t seed = db_.uniqueIdSeed;
+    if (!uniqueId) {
+        // The next free ID after the seed, which moves on to it.
+        uniqueId = seed;
+        do
+            uniqueId = (uniqueId % kMaxUniqueId) + 1;
+        while (ids_.count(uniqueId));
+        db_.uniqueIdSeed = uniqueId;
+    }
+    std::vector<std::uint8_t> body = {static_cast<std::uint8_t>((record.flags & kRecDeleted) ? record.flags : (record.flags & 0xF0)),
+                                      record.category};
+    put32(&body, uniqueId);
+    body.insert(body.end(), record.data.begin(), record.data.end());
+    std::uint64_t newSize = size_ + recordCost(record);
+    if (known)
+        newSize -= recordCost(*std::find_if(db_.records.begin(), db_.records.end(),
+                                            [&](const Record& r) { return r.uniqueId == uniqueId; }));
+    Result r = change(kPut, body, newSize);
+    if (!r)
+        db_.uniqueIdSeed = seed;
+    else if (id)
+        *id = uniqueId;
+    return r;
+}
+
+Result Store::RemoveRecord(std::uint32_t uniqueId) {
+    if (!uniqueId || !ids_.count(uniqueId))
+        return Fail(Error::NotFound, "no record " + std::to_string(uniqueId));
+    std::vector<std::uint8_t> body;
+    put32(&body, uniqueId);
+    return change(kRemove, body, size_);
+}
+
+Result Store::SetAppInfo(const std::vector<std::uint8_t>& block) {
+    return change(kAppInfo, block, size_ - db_.appInfo.size() + block.size());
+}
+
+Result Store::ClearDirty() { return change(kClearDirty, {}, size_); }
+Result Store::PurgeDeleted() { return change(kPurgeDeleted, {}, size_); }
+Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
+
+Result Store::compact() {
+    std::vector<std::uint8_t> bytes;
+    Result r = Serialise(db_, &bytes);
+    if (!r)
+        return r;
+    // The new file first: until it is in place, the old one with its journal holds every change.
+    const int error = eng::fs::writeWhole(path_, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
+    if (error)
+        return ioFailure("cannot write", path_, error);
+    const std::string journalPath = JournalPath(path_);
+    if (eng::fs::remove(journalPath) == 0)
+        eng::fs::syncFolder(journalPath);
+    baseSize_ = bytes.size();
+    baseHash_ = hashOf(bytes.data(), bytes.size());
+    size_ = bytes.size();
+    journalEnd_ = 0;
+    rewrite_ = false;
+    broken_ = false;
+    return Result();
+}
+
+Result Store::Close() {
+    if (!writable_ || (journalEnd_ == 0 && !rewrite_ && !broken_))
+        return Result();
+    return compact();
+}
+
+}  // namespace pdb
+}  // namespace wy
