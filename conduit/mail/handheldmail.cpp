@@ -135,16 +135,18 @@ namespace {
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
                              std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
 {
-    document->Save(0);
     const char* subject = Mail(handheld)->m_Subject;
     const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
     WYDocument* pairing = conduit->m_OutboxPairing;
     WYDocument* made = nullptr;
     MapDocumentCloser closeMade(&made);
+    // A new message's pairing comes before its save: a HotSync broken in between finds the
+    // pairing without its document and takes the record for new mail again (SyncPilotRec).
+    if (!pairing)
+        conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
+    document->Save(0);
     if (pairing)
         conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
-    else
-        conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
     DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
     if (pairing)
         conduit->AlmSetPendingRemoval(pairing, nullptr);

@@ -190,6 +190,17 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             // is left to do.
             const std::string pending = AlmPendingRemoval(mapDocument);
             if (!pending.empty() && handheld->m_CategoryIndex == MAILCAT_OUTBOX) {
+                // A pairing made for a message saved unsent whose save never happened: the
+                // record is new mail again.
+                if (pending == kPendingDropPairing && AlmDeposit(mapDocument).empty()) {
+                    WYDocument* saved = GetPendrelDocumentFromSyncRec(mapDocument);
+                    if (saved == kMissingDocument) {
+                        m_MapDatabase->DeleteDocument(mapDocument);
+                        AlmAPIRecordClose(&mapDocument);
+                        HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
+                    }
+                    AlmAPIRecordClose(&saved);
+                }
                 FinishPendingRemoval(handheld, mapDocument, pending);
                 cleanUp();
                 return;

@@ -178,8 +178,8 @@ public:
     std::string AlmPendingRemoval(WYDocument* mapDocument);
     // The key of a message that may have reached "mail.box" from the paired Outbox record: saved
     // on the pairing before the message goes, so that a HotSync broken before the record is
-    // removed looks the message up instead of sending it again. Null clears it; so do
-    // AlmSetPendingRemoval and AlmSetCurrent. AlmDeposit gives it, empty when there is none.
+    // removed looks the message up instead of sending it again. Null clears it; so does
+    // AlmSetCurrent. AlmDeposit gives it, empty when there is none.
     void AlmSetDeposit(WYDocument* mapDocument, const char* key);
     std::string AlmDeposit(WYDocument* mapDocument);
     // A conflict copy made from the paired document and on its way to the handheld: its

@@ -378,9 +378,6 @@ void CPendrelConduit::AlmSetPendingRemoval(WYDocument* mapDocument, const char* 
             SetTextItem(mapDocument, kPendingRemovalItem, kind, WYITEMOPTION_REPLACE_EXISTING);
         else if (mapDocument->HasItem(WYString(kPendingRemovalItem)))
             mapDocument->DeleteItem(WYString(kPendingRemovalItem));
-        // The record's content is settled on the desktop: no deposit is left to look up.
-        if (mapDocument->HasItem(WYString(kDepositItem)))
-            mapDocument->DeleteItem(WYString(kDepositItem));
         mapDocument->Save(0);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetPendingRemoval", 1, status, std::string(),
