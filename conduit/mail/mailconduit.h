@@ -65,6 +65,10 @@ public:
     void SyncCustom(CIdList* added);
     void SyncTrash();
     void SyncDeletedMail();
+    // Delete the handheld's records of the Inbox, and of the custom folder (the Filed or the
+    // Inbox category, as the custom option says), before new ones are sent.
+    void ClearPalmInbox();
+    void ClearPalmCustomFolder();
     // Empties a handheld mail category (0 Inbox, or the custom folder's) with its mappings.
     void ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method, int deleteTrace,
                            int readTrace);

@@ -128,10 +128,9 @@ void CPendrelMailConduit::PendrelToPalm()
             SyncDeletedMail();
         const bool inboxCleared = EnableInboxOption && ClearInboxOption;
         if (inboxCleared)
-            ClearPalmCategory(0, MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
+            ClearPalmInbox();
         if (EnableCustomOption && ClearCustomOption && !(inboxCleared && CustomOption == 0))
-            ClearPalmCategory(2, CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX,
-                              "CPendrelMailConduit::ClearPalmCustomFolder", 7, 8);
+            ClearPalmCustomFolder();
         ResetRecordIndex();
         if (EnableInboxOption) {
             try {
@@ -534,6 +533,17 @@ void CPendrelMailConduit::UpdateUnreadMarks()
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelMailConduit::UpdateUnreadMarks", 10, status);
     }
+}
+
+void CPendrelMailConduit::ClearPalmInbox()
+{
+    ClearPalmCategory(0, MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
+}
+
+void CPendrelMailConduit::ClearPalmCustomFolder()
+{
+    ClearPalmCategory(2, CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmCustomFolder",
+                      7, 8);
 }
 
 void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method,

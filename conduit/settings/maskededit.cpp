@@ -174,7 +174,7 @@ LRESULT MaskedEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (!buffer || wParam == 0)
             return 0;
         const std::size_t count = std::min<std::size_t>(TypedCount, wParam - 1);
-        std::memcpy(buffer, TypedPassword, count);
+        CopyBytes(buffer, TypedPassword, count);
         buffer[count] = '\0';
         return static_cast<LRESULT>(count);
     }
@@ -201,4 +201,11 @@ LRESULT MaskedEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }
+}
+
+int CopyBytes(void* target, const void* source, std::size_t count)
+{
+    if (count)
+        std::memcpy(target, source, count);
+    return 1;
 }

@@ -19,3 +19,5 @@ LRESULT MaskedEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT MaskedEditCreate(HWND window);
 LRESULT MaskedEditAddChar(HWND window, char character);
 void MaskedEditPaint(HWND window);
+// Copies count bytes from source to target (which must not overlap); answers 1.
+int CopyBytes(void* target, const void* source, std::size_t count);

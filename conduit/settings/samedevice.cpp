@@ -21,98 +21,8 @@ const char* const kNotificationFile = "\\QSFNotif.dll";
 typedef std::int32_t (*GetIsSameDeviceProc)();
 typedef void (*SetIsSameDeviceProc)(std::int32_t);
 
-// The question's state: the countdown of seconds left and whether its timer runs.
-struct TimedQuestion {
-    std::int32_t m_TimerRunning = 0;
-    std::int32_t m_SecondsLeft = 30;
-};
-
-INT_PTR TimedQuestionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    static TimedQuestion* question = nullptr;
-    switch (message) {
-    case WM_INITDIALOG: {
-        question = reinterpret_cast<TimedQuestion*>(lParam);
-        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
-                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_HAND))), 0);
-        if (SetTimer(dialog, 1, 1000, nullptr) == 0) {
-            EndDialog(dialog, IDNO);
-            return 1;
-        }
-        question->m_TimerRunning = 1;
-        return 1;
-    }
-    case WM_TIMER: {
-        SetWindowText(dialog, CountdownTitle(ResourceText(res::kQuestionCaption), question->m_SecondsLeft).c_str());
-        question->m_SecondsLeft -= 1;
-        if (question->m_SecondsLeft <= 0) {
-            KillTimer(dialog, 1);
-            question->m_TimerRunning = 0;
-            EndDialog(dialog, IDNO);
-        }
-        return 1;
-    }
-    case WM_COMMAND: {
-        const int control = static_cast<int>(wParam & 0xFFFF);
-        if (control == kQuestionNoButton || control == kQuestionYesButton || control == IDCANCEL) {
-            if (question->m_TimerRunning) {
-                KillTimer(dialog, 1);
-                question->m_TimerRunning = 0;
-            }
-            EndDialog(dialog, control == kQuestionYesButton ? IDYES : IDNO);
-            return 1;
-        }
-        if (control == kHelpButton) {
-            SetWindowText(dialog, ResourceText(res::kQuestionCaption).c_str());
-            KillTimer(dialog, 1);
-            question->m_TimerRunning = 0;
-            WinHelp(WyGetMainWindow(), kHelpPath, HELP_CONTEXT, 500);
-            return 1;
-        }
-        return 0;
-    }
-    default:
-        (void)lParam;
-        return 0;
-    }
-}
-
-INT_PTR DeviceChangeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
-                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_EXCLAMATION))), 0);
-        return 1;
-    case WM_COMMAND: {
-        const int control = static_cast<int>(wParam & 0xFFFF);
-        if (control == IDOK || control == IDCANCEL) {
-            EndDialog(dialog, control);
-            return 1;
-        }
-        if (control == kHelpButton) {
-            WinHelp(WyGetMainWindow(), kHelpPath, HELP_CONTEXT, 510);
-            return 1;
-        }
-        return 0;
-    }
-    default:
-        return 0;
-    }
-}
-
-int AskTimedQuestion()
-{
-    TimedQuestion question;
-    const INT_PTR answer = DialogBoxParam(g_ResourceModule, kTimedQuestionTemplate, nullptr, &TimedQuestionProc,
-                                          reinterpret_cast<LPARAM>(&question));
-    return static_cast<int>(answer);
-}
-
-int ConfirmDeviceChange()
-{
-    return static_cast<int>(DialogBoxParam(g_ResourceModule, kDeviceChangeTemplate, nullptr, &DeviceChangeProc, 0));
-}
+// Keeps the dialog whose modal run is under way: its dialog procedure finds it there.
+CTimedQuestionDlg* g_TimedQuestion = nullptr;
 
 // Tells the notification library whether the device is the same, when it can be loaded.
 void SetSameDevice(std::int32_t same)
@@ -135,6 +45,132 @@ int Accept(bool refusedEarlier)
 }
 
 }  // namespace
+
+// ---- The question whether the handheld is another one -------------------------------------------
+
+CTimedQuestionDlg::CTimedQuestionDlg(const char* helpPath, HWND parent) : m_HelpPath(helpPath ? helpPath : ""), m_Parent(parent) {}
+
+INT_PTR CTimedQuestionDlg::DoModal()
+{
+    g_TimedQuestion = this;
+    const INT_PTR answer = DialogBoxParam(g_ResourceModule, kTimedQuestionTemplate, m_Parent, &DialogProc,
+                                          reinterpret_cast<LPARAM>(this));
+    g_TimedQuestion = nullptr;
+    return answer;
+}
+
+void CTimedQuestionDlg::StopTimer(HWND dialog)
+{
+    if (m_TimerRunning) {
+        KillTimer(dialog, 1);
+        m_TimerRunning = 0;
+    }
+}
+
+void CTimedQuestionDlg::OnTimer(HWND dialog)
+{
+    SetWindowText(dialog, CountdownTitle(ResourceText(res::kQuestionCaption), m_SecondsLeft).c_str());
+    m_SecondsLeft -= 1;
+    if (m_SecondsLeft <= 0) {
+        KillTimer(dialog, 1);
+        m_TimerRunning = 0;
+        EndDialog(dialog, IDNO);
+    }
+}
+
+void CTimedQuestionDlg::OnHelp(HWND dialog)
+{
+    SetWindowText(dialog, ResourceText(res::kQuestionCaption).c_str());
+    KillTimer(dialog, 1);
+    m_TimerRunning = 0;
+    WinHelp(WyGetMainWindow(), m_HelpPath.c_str(), HELP_CONTEXT, 500);
+}
+
+INT_PTR CTimedQuestionDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CTimedQuestionDlg* question = g_TimedQuestion;
+    if (message == WM_INITDIALOG)
+        question = reinterpret_cast<CTimedQuestionDlg*>(lParam);
+    if (!question)
+        return 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
+                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_HAND))), 0);
+        if (SetTimer(dialog, 1, 1000, nullptr) == 0) {
+            EndDialog(dialog, IDNO);
+            return 1;
+        }
+        question->m_TimerRunning = 1;
+        return 1;
+    case WM_TIMER:
+        question->OnTimer(dialog);
+        return 1;
+    case WM_COMMAND: {
+        const int control = static_cast<int>(wParam & 0xFFFF);
+        if (control == kQuestionNoButton || control == kQuestionYesButton || control == IDCANCEL) {
+            question->StopTimer(dialog);
+            EndDialog(dialog, control == kQuestionYesButton ? IDYES : IDNO);
+            return 1;
+        }
+        if (control == kHelpButton) {
+            question->OnHelp(dialog);
+            return 1;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- The confirmation of the new handheld user ---------------------------------------------------
+
+CDeviceChangeDlg::CDeviceChangeDlg(const char* helpPath, HWND parent) : m_HelpPath(helpPath ? helpPath : ""), m_Parent(parent) {}
+
+namespace {
+CDeviceChangeDlg* g_DeviceChange = nullptr;
+}  // namespace
+
+INT_PTR CDeviceChangeDlg::DoModal()
+{
+    g_DeviceChange = this;
+    const INT_PTR answer = DialogBoxParam(g_ResourceModule, kDeviceChangeTemplate, m_Parent, &DialogProc, 0);
+    g_DeviceChange = nullptr;
+    return answer;
+}
+
+void CDeviceChangeDlg::OnHelp(HWND)
+{
+    WinHelp(WyGetMainWindow(), m_HelpPath.c_str(), HELP_CONTEXT, 510);
+}
+
+INT_PTR CDeviceChangeDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessage(dialog, kIconControl, STM_SETICON,
+                           reinterpret_cast<WPARAM>(LoadIcon(nullptr, reinterpret_cast<LPCSTR>(IDI_EXCLAMATION))), 0);
+        return 1;
+    case WM_COMMAND: {
+        const int control = static_cast<int>(wParam & 0xFFFF);
+        if (control == IDOK || control == IDCANCEL) {
+            EndDialog(dialog, control);
+            return 1;
+        }
+        if (control == kHelpButton) {
+            if (g_DeviceChange)
+                g_DeviceChange->OnHelp(dialog);
+            return 1;
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// ---- The check ----------------------------------------------------------------------------------
 
 int LoadNotificationLibrary()
 {
@@ -173,7 +209,8 @@ int DoSameDeviceCheck(const char* userName)
         users.QueryValue(previous, "PalmDevice", sizeof previous);
         if (std::strcmp(previous, userName) == 0)
             return Accept(refusedEarlier);
-        if (AskTimedQuestion() == IDYES && ConfirmDeviceChange() == IDOK) {
+        CTimedQuestionDlg question(kHelpPath, nullptr);
+        if (question.DoModal() == IDYES && CDeviceChangeDlg(kHelpPath, nullptr).DoModal() == IDOK) {
             {
                 CUserKey key(userName, previous);
             }

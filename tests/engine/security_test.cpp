@@ -21,13 +21,14 @@ struct Prompt {
     std::vector<STATUS> answers;  // of KFMSetPasswordFromPrompt
     int calls = 0;
     STATUS giveUp = ERR_SEC_NO_PASSWORD;  // the answer when no password was accepted
+    const char* function = "KFMSetPasswordFromPrompt";  // the name it is looked up by
 };
 Prompt g_prompt;
 
 STATUS promptHandler(void* context) {
     ++g_prompt.calls;
     using SetPassword = STATUS (*)(void*, const char*, WORD);
-    auto set = reinterpret_cast<SetPassword>(dlsym(RTLD_DEFAULT, "KFMSetPasswordFromPrompt"));
+    auto set = reinterpret_cast<SetPassword>(dlsym(RTLD_DEFAULT, g_prompt.function));
     if (!set) return 0xFFFF;
     for (const std::string& p : g_prompt.passwords) {
         STATUS st = set(context, p.data(), static_cast<WORD>(p.size()));
@@ -337,6 +338,13 @@ TEST_F(Security, ALockedIdAsksThePromptOnceWhenADatabaseOpens) {
     g_prompt.passwords.clear();  // asked again in the next session; cancelled this time
     EXPECT_EQ(EngDbOpen("mail.qsf", &db), ERR_SEC_NO_PASSWORD);
     EXPECT_EQ(g_prompt.calls, 2);
+
+    // The name older runtimes export takes the password the same way.
+    restart();
+    installPrompt({"wrong", "right"});
+    g_prompt.function = "SECKFMSetPasswordFromPrompt";
+    ASSERT_NE(openDb("mail.qsf"), NULLHANDLE);
+    EXPECT_EQ(g_prompt.answers, (std::vector<STATUS>{ERR_SEC_WRONG_PASSWORD, NOERROR}));
 }
 
 TEST_F(Security, ThePromptsAnswersDecideWhatTheOpenReports) {
