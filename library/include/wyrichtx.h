@@ -7,6 +7,8 @@
 #include "wyitem.h"
 #include "wyrtobj.h"
 
+#include <cstdio>
+
 #define WYWARN_END_OF_DATA 0xD000010CUL         // "End of data reached"
 #define WYERR_FILE_MODE 0xC00000D5UL            // "Invalid file mode"
 #define WYERR_FILE_GET_OFFSET 0xC00000D6UL      // "Error getting file's offset"
@@ -32,7 +34,10 @@ class WYDocumentLink;
 class WYFormField;
 class WYFormula;
 class WYFormulaPopup;
+class WYHotspot;
 class WYLinkHotspot;
+class WYParagraphStyle;
+class WYViewFolder;
 class WYActionHotspot;
 class WYMivoraScript;
 class WYSimpleAction;
@@ -115,9 +120,25 @@ public:
     // result (may be null) refers to the object in the rich text. Without a body: 0xC000001E.
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                               WYButton* result);
     unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
     unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
                                      WYRTCursor* cursor, WYDatabaseLink* result);
+    // Links to a view of a database, a document shown in a view, and an anchor location (or a
+    // named anchor of a document) shown in a view.
+    unsigned long CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                 WYViewLink* result);
+    unsigned long CreateDocumentLink(const WYViewFolder& view, const WYDocument& document, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location, WYRTCursor* cursor,
+                                   WYAnchorLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYDocument& document, const WYString& anchorName,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
     unsigned long CreateViewLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const WYString& description,
                                  WYPendrelSession* session, WYRTCursor* cursor, WYViewLink* result);
     unsigned long CreateDocumentLink(TIMEDATE replicaID, const UNIVERSALNOTEID* view, const UNIVERSALNOTEID* document,
@@ -186,6 +207,21 @@ public:
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
                                        unsigned long mask);
+    // The styles at a cursor.
+    unsigned long GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) const;
+    unsigned long GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) const;
+    // One paragraph style for every paragraph of the range (or the cursor's paragraph).
+    unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end, const WYParagraphStyle& style);
+    unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    // Paragraphs: joining the next one to the cursor's, the cursor's to the previous one, or
+    // every one from the first cursor's to the second cursor's to the one before it
+    // (0xD00000FA when there is nothing to join); breaking the paragraph at the cursor.
+    unsigned long MergeNextParagraph(WYRTCursor* cursor);
+    unsigned long MergePreviousParagraph(WYRTCursor* cursor);
+    unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
+    unsigned long StartNewParagraph(WYRTCursor* cursor);
+    // Turns a hotspot into plain content: its children take its place.
+    unsigned long ClearHotspot(WYHotspot* hotspot);
 
     // Tests (FALSE, TRUE, TRUE without a body); failures are thrown.
     int HasAttachments() const;
@@ -219,6 +255,34 @@ private:
     // The body, made empty first when the handle has none.
     WYRichTextBody* MakeBody();
     WYRichTextBody* RequireRichTextBody() const;
+};
+
+// ---- File streams ------------------------------------------------------------------------------
+
+// One buffered file stream of the standard library, opened by name in one of eight modes
+// ("rb", "r+b", "w+b", "a+b", then the same with line ends translated); every failure is one of
+// the file statuses. It never has a body. Its user closes it before letting it go.
+class WYAPI WYFile : public WYSmartPtr {
+public:
+    explicit WYFile(const WYString& name);
+    ~WYFile();
+    WYFile(const WYFile&) = delete;
+    WYFile& operator=(const WYFile&) = delete;
+    WYCLASSID GetClassID() const override;
+
+    unsigned long Open(unsigned int mode);
+    unsigned long Close();
+    unsigned long Delete();
+    // The size in bytes; the position is left at the start.
+    unsigned long GetSize(DWORD* size);
+    // Exactly count bytes (a count of 0 fails).
+    unsigned long Read(DWORD count, void* buffer);
+    unsigned long Write(DWORD count, const void* buffer);
+    unsigned long Seek(long offset, int origin);
+
+private:
+    WYString Name;
+    std::FILE* Stream = nullptr;
 };
 
 #endif

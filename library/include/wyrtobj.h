@@ -153,7 +153,9 @@ class WYDocumentLink;
 class WYFontStyle;
 class WYFormField;
 class WYFormula;
+class WYDocument;
 class WYFormulaPopup;
+class WYHotspot;
 class WYLinkHotspot;
 class WYActionHotspot;
 class WYMivoraScript;
@@ -170,6 +172,7 @@ class WYTable;
 class WYText;
 class WYTextPopup;
 class WYURLLink;
+class WYViewFolder;
 class WYViewLink;
 class WYParagraphStyle;
 class WYRichText;
@@ -206,6 +209,8 @@ public:
     virtual unsigned long FindContainer(WYRTTYPE type, WYRTObject* out) const;
     virtual unsigned long GetOffset() const { return Offset; }
     virtual unsigned long GetSize() const;
+    // Whether the handle stands for one character position of a text run.
+    virtual int HasOffset() const { return Offset != 0; }
     // TRUE when there is a body, it is usable, and an offset is set only on a text run.
     virtual int IsValid() const;
     virtual unsigned long SetDirty(int dirty);
@@ -235,6 +240,10 @@ public:
     // Makes this handle a free deep copy of the other object (0xC00000A5 when this handle's
     // object lies in a container).
     unsigned long Copy(const WYRTObject& source);
+    // The body (opaque outside the library; null for none), and the body as a base container
+    // (null for none; another body throws 0xC0000021).
+    WYRTObjectBody* GetRTObjectBody() const;
+    WYRTBaseContainerBody* GetRTBaseContainerBody() const;
 
 protected:
     friend struct wy::RTAccess;
@@ -246,11 +255,6 @@ protected:
     // Throw 0xC0000021 when the object is not of a type the handle class accepts.
     virtual void ValidateRTType(const WYRTObjectBody* body) const;
     virtual void ValidateRTType(const WYRTObject& object) const;
-    virtual int HasOffset() const { return Offset != 0; }
-
-    WYRTObjectBody* GetRTObjectBody() const;
-    // The body as a base container; null for none; another body throws 0xC0000021.
-    WYRTBaseContainerBody* GetRTBaseContainerBody() const;
     // Shares the body without a type check; a character position is given up first.
     void BindBody(WYRTObjectBody* body);
     // Status of a body operation when there is a body, else 0xC000001E (reported).
@@ -335,8 +339,11 @@ public:
     // The Append forms give an empty handle a new container body first.
     virtual unsigned long Append(const WYRTObject& object, WYRTObject* result);
     virtual unsigned long Append(const WYString& text, int newParagraphs);
+    // The content of another rich text at the end; the source stays as it is.
+    virtual unsigned long Append(const WYRichText& source);
     // Without a cursor the Insert forms append.
     virtual unsigned long Insert(const WYRTObject& object, WYRTCursor* cursor, WYRTObject* result);
+    virtual unsigned long Insert(const WYRichText& source, WYRTCursor* cursor);
     virtual unsigned long Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs);
     // An empty handle appends the text.
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
@@ -359,6 +366,20 @@ public:
     // placed, and the result (may be null) refers to it.
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                 WYViewLink* result);
+    unsigned long CreateDocumentLink(const WYViewFolder& view, const WYDocument& document, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location, WYRTCursor* cursor,
+                                   WYAnchorLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYDocument& document, const WYString& anchorName,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
     unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
     unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
                                      WYRTCursor* cursor, WYDatabaseLink* result);
@@ -419,8 +440,32 @@ public:
     unsigned long CreateStringSection(const WYString& title, WYRTCursor* start, WYRTCursor* end);
     unsigned long CreateFormulaSection(const WYFormula& title, WYRTCursor* start, WYRTCursor* end);
 
+    // Paragraphs: joining the next one to the cursor's, the cursor's to the previous one, or
+    // every one from the first cursor's to the second cursor's to the one before it
+    // (0xD00000FA when there is nothing to join); breaking the paragraph at the cursor.
+    unsigned long MergeNextParagraph(WYRTCursor* cursor);
+    unsigned long MergePreviousParagraph(WYRTCursor* cursor);
+    unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
+    unsigned long StartNewParagraph(WYRTCursor* cursor);
+    // One paragraph style for every paragraph of the range (or the cursor's paragraph); in a
+    // table cell the range stays in one cell and the style keeps the cell's margins and tabs.
+    unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end, const WYParagraphStyle& style);
+    unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    // The styles at a cursor.
+    unsigned long GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) const;
+    unsigned long GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) const;
+    // The rest of the cursor's run takes the style; the text of a range takes the parts of the
+    // style the mask names.
+    unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
+    unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
+                               unsigned long mask);
+    // Turns a hotspot of this container's tree into plain content: its children take its place
+    // (a null hotspot gives 0xC0000017).
+    unsigned long ClearHotspot(WYHotspot* hotspot);
+
     // Append and throw any nonzero status whatever the throw-all switch says.
     WYRTContainer& operator<<(const WYString& text);
+    WYRTContainer& operator<<(const WYRichText& source);
     WYRTContainer& operator<<(const WYRTObject& object);
 
 protected:
@@ -433,6 +478,8 @@ protected:
 
     virtual unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target);
     virtual unsigned long FindParagraphStyle(const WYRTObject& object, WYParagraphStyle& style) const;
+    // The style as this container takes it (a table cell keeps its own margins and tabs).
+    unsigned long AdjustParagraphStyle(const WYParagraphStyle& style, WYParagraphStyle* adjusted) const;
     // FALSE for an empty handle.
     virtual int IsSelectionValid(const WYRTObject& object, WYRTSelection* selection) const;
     virtual unsigned long SetTopContainer(WYRichTextBody* richText);
@@ -469,6 +516,9 @@ public:
     // Characters of the run; 0 without a body.
     unsigned long GetCharacterCount() const;
     unsigned long GetFontStyle(WYFontStyle* style) const;
+    // The whole run takes the style.
+    unsigned long SetFontStyle(const WYFontStyle& style);
+    using WYRTContainer::SetFontStyle;
 
 protected:
     void ValidateRTType(const WYRTObjectBody* body) const override;
@@ -558,6 +608,23 @@ private:
     // The body when valid, else 0xC00000AB thrown.
     WYRTCursorBody* RequireValid() const;
     unsigned long GotoChar(int which, char c);
+};
+
+// ---- Writer -------------------------------------------------------------------------------
+
+// Writes the object tree of a rich-text body into new output blocks of the body (the body
+// saves them as the item's segments).
+class WYAPI WYRTWriter {
+public:
+    explicit WYRTWriter(WYRichTextBody* body) : Body(body) {}
+    ~WYRTWriter() { Body = nullptr; }
+    WYRTWriter(const WYRTWriter&) = delete;
+    WYRTWriter& operator=(const WYRTWriter&) = delete;
+    DWORD GetSize();
+    unsigned long Write();
+
+private:
+    WYRichTextBody* Body;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // wyrtstyl.h - rich-text styles: the note's font table ("$Fonts"), font styles (a 32-bit font
 // id: face, attributes, colour, size), paragraph definitions as whole paragraph styles with
-// tabs and hide-when formulas, and named styles.
+// tabs and hide-when formulas, named styles, and the paragraph records of rich text
+// (definitions, marks, references, hide-when and style-name records).
 //
 // Font styles, paragraph styles and named styles are values: copying or assigning one copies
 // it. The font table is an item handle: copies share the table.
@@ -124,6 +125,7 @@ class WYPABDefinition;
 class WYPABDefinitionBody;
 class WYPABHide;
 class WYPABStyleName;
+class WYPABStyleNameBody;
 class WYParagraphStyleBody;
 
 // ---- Font table -----------------------------------------------------------------------------
@@ -407,6 +409,208 @@ protected:
 
 private:
     WYNamedStyleBody* RequireNamed() const;
+};
+
+// ---- Paragraph records ----------------------------------------------------------------------
+
+// A paragraph definition record 0xFF82 (RT type 57): the layout of the paragraphs whose
+// references name its PAB id. Margins and the indentation amount are exchanged in the
+// definition's units. On a null handle the value getters throw 0xC000001E, the status getters
+// return it and the setters give the handle a new default definition first.
+class WYAPI WYPABDefinition : public WYRTObject {
+public:
+    WYPABDefinition();
+    WYPABDefinition(const CDPABDEFINITION& definition, WYUNITS units);
+    WYPABDefinition(const WYPABDefinition& other);
+    WYPABDefinition(const WYRTObject& other);
+    ~WYPABDefinition() override;
+    WYPABDefinition& operator=(const WYPABDefinition& other);
+    WYPABDefinition& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+
+    unsigned short GetAlignment() const;
+    unsigned long SetAlignment(unsigned short alignment);
+    unsigned short GetLineSpacing() const;
+    unsigned long SetLineSpacing(unsigned short spacing);
+    unsigned short GetSpacingAbove() const;
+    unsigned long SetSpacingAbove(unsigned short spacing);
+    unsigned short GetSpacingBelow() const;
+    unsigned long SetSpacingBelow(unsigned short spacing);
+    // Margins: negative, not a number or beyond 64800 twips gives 0xC0000019; a left margin
+    // that leaves the first line where it is gives 0xC00000AF.
+    double GetLeftMargin() const;
+    unsigned long SetLeftMargin(double margin);
+    double GetRightMargin() const;
+    unsigned long SetRightMargin(double margin);
+    double GetFirstLineMargin() const;
+    WYINDENTATION GetFirstLineIndentation() const;
+    unsigned long SetFirstLineIndentation(WYINDENTATION indentation);
+    double GetFirstLineIndentationValue() const;
+    unsigned long SetFirstLineIndentationValue(double value);
+    WYLISTSTYLE GetListStyle() const;
+    unsigned long SetListStyle(WYLISTSTYLE style);
+    // Flags; the setters throw their failures.
+    int GetPageBreakBefore() const;
+    void SetPageBreakBefore(int on);
+    int GetKeepParagraphsTogether() const;
+    void SetKeepParagraphsTogether(int on);
+    int GetKeepLinesTogether() const;
+    void SetKeepLinesTogether(int on);
+    int GetHideWhenReading() const;
+    void SetHideWhenReading(int on);
+    int GetHideWhenEditing() const;
+    void SetHideWhenEditing(int on);
+    int GetHideWhenPrinting() const;
+    void SetHideWhenPrinting(int on);
+    int GetHideWhenCopying() const;
+    void SetHideWhenCopying(int on);
+    int GetHideIfFormula() const;
+    void SetHideIfFormula(int on);
+    int GetHideWhenReadingPreview() const;
+    void SetHideWhenReadingPreview(int on);
+    int GetHideWhenEditingPreview() const;
+    void SetHideWhenEditingPreview(int on);
+    int GetHideFromClients() const;
+    void SetHideFromClients(int on);
+    int GetHideFromBrowsers() const;
+    void SetHideFromBrowsers(int on);
+    // The whole flag words, stored as given.
+    void SetCDPABDefinitionFlags(unsigned short flags);
+    void SetCDPABDefinitionFlags2(unsigned short flags);
+    unsigned long GetCDPABDefinition(CDPABDEFINITION* definition) const;
+    unsigned long GetTabs(WYTabs* tabs) const;
+    unsigned short GetPABID() const;
+    unsigned long SetPABID(unsigned short id);
+    WYUNITS GetUnits() const;
+    unsigned long SetUnits(WYUNITS units);
+    // The default record (a null handle gets a new default definition).
+    unsigned long SetDefaults();
+
+    // The body (opaque outside the library); null for a null handle.
+    WYPABDefinitionBody* Definition() const;
+    // The body, or a new default one for a null handle.
+    WYPABDefinitionBody* DefinitionForChange();
+    // The body, or 0xC000001E thrown.
+    WYPABDefinitionBody* RequireDefinition() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A paragraph mark 0x81 (RT type 30).
+class WYAPI WYNewParagraph : public WYRTObject {
+public:
+    WYNewParagraph();
+    WYNewParagraph(const WYRTObject& other);
+    WYNewParagraph& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    unsigned long Create();
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A paragraph reference 0x83 (RT type 55): the PAB id of the definition that the paragraphs
+// after it take.
+class WYAPI WYPABReference : public WYRTObject {
+public:
+    WYPABReference();
+    explicit WYPABReference(unsigned short pabID);
+    WYPABReference(const WYPABReference& other);
+    WYPABReference(const WYRTObject& other);
+    WYPABReference& operator=(const WYPABReference& other);
+    WYPABReference& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    virtual unsigned short GetPABID() const;
+    virtual unsigned long SetPABIDs(unsigned short definitionID, unsigned short firstID);
+    virtual unsigned long SetPABID(unsigned short id);
+    int CanMergeWithPrevious() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+    // Makes a new plain reference (RT type 55) holding id.
+    void MakePlain(unsigned short id);
+    void MakeFormula(unsigned short definitionID, unsigned short firstID);
+};
+
+// A paragraph reference 0xBC (RT type 56) naming a definition id and, as its first id, the id
+// of a hide-when or style-name record.
+class WYAPI WYPABFormulaReference : public WYPABReference {
+public:
+    WYPABFormulaReference();
+    WYPABFormulaReference(unsigned short definitionID, unsigned short firstID);
+    WYPABFormulaReference(const WYRTObject& other);
+    WYPABFormulaReference& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    unsigned short GetPABID() const override;
+    unsigned short GetFirstPABID() const;
+    unsigned long SetPABIDs(unsigned short definitionID, unsigned short firstID) override;
+    unsigned long SetPABID(unsigned short id) override;
+    unsigned long SetFirstPABID(unsigned short id);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A hide-when record 0xFFBB (RT type 58): the compiled formula that hides the paragraphs of a
+// definition.
+class WYAPI WYPABHide : public WYRTObject {
+public:
+    WYPABHide();
+    WYPABHide(unsigned short pabID, const WYFormula& formula);
+    WYPABHide(const WYPABHide& other);
+    WYPABHide(const WYRTObject& other);
+    WYPABHide& operator=(const WYPABHide& other);
+    WYPABHide& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+    unsigned short GetPABID() const;
+    unsigned long SetPABID(unsigned short id);
+    unsigned long GetHideIfFormula(WYFormula* formula) const;
+    unsigned long SetHideIfFormula(const WYFormula& formula);
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
+
+// A style-name record 0xA6 (RT type 59): the name of a named style, its flags and, when it has
+// one, its font style.
+class WYAPI WYPABStyleName : public WYRTObject {
+public:
+    WYPABStyleName();
+    WYPABStyleName(const WYPABStyleName& other);
+    WYPABStyleName(const WYRTObject& other);
+    WYPABStyleName& operator=(const WYPABStyleName& other);
+    WYPABStyleName& operator=(const WYRTObject& other);
+    WYCLASSID GetClassID() const override;
+    int operator==(const WYRTObject& other) const override;
+    virtual unsigned long SetFontStyle(const WYFontStyle& style);
+
+    WYString GetName() const;
+    unsigned long SetName(const WYString& name);
+    WYString GetUserNameA() const;
+    unsigned short GetPABID() const;
+    unsigned long SetPABID(unsigned short id);
+    int HasFontStyle() const;
+    unsigned long GetFontStyle(WYFontStyle* style) const;
+    int IsOnCycleList() const;
+    unsigned long AssignToCycleList();
+    unsigned long RemoveFromCycleList();
+    int GetIsAvailableToAllDocuments() const;
+    unsigned long SetIsAvailableToAllDocuments(int available);
+    unsigned long SetDefaults();
+    // The body (opaque outside the library).
+    WYPABStyleNameBody* StyleNameBody() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
 };
 
 #endif

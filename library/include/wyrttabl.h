@@ -122,7 +122,8 @@ public:
     WYTableCell& operator=(const WYTableCell& other);
     WYCLASSID GetClassID() const override;
 
-    // Append to the end of the cell's content.
+    // Append to the end of the cell's content (rich text takes the cell's margins).
+    using WYRTContainer::Append;
     unsigned long Append(const WYRTObject& object, WYRTObject* result) override;
     unsigned long Append(const WYString& text, int newParagraphs) override;
 

@@ -323,10 +323,13 @@ WYCLASSID WYPABHide::GetClassID() const { return WYCLASSID_WYPABHIDE; }
 void WYPABHide::ValidateRTType(const WYRTObjectBody* body) const { requireType(body, WYRTTYPE_PAB_HIDE); }
 void WYPABHide::ValidateRTType(const WYRTObject& object) const { requireType(object, WYRTTYPE_PAB_HIDE); }
 
-// The header's length must cover the header itself; a shorter one is corrupt data.
-unsigned long WYPABHide::ReadCode(WORD* pabID, std::vector<char>* code) const {
+namespace {
+
+// The header and the code of a hide-when record. The header's length must cover the header
+// itself; a shorter one is corrupt data.
+unsigned long readCode(const WYPABHide& hide, WORD* pabID, std::vector<char>* code) {
     HideHeader record{};
-    unsigned long status = GetRTObjectBody()->ReadODS(_CDPABHIDE, &record, 0);
+    unsigned long status = hide.GetRTObjectBody()->ReadODS(_CDPABHIDE, &record, 0);
     if (status) return status;
     const unsigned long header = ODSLength(_CDPABHIDE);
     if (record.length < header) return WYERR_CORRUPT;
@@ -334,12 +337,14 @@ unsigned long WYPABHide::ReadCode(WORD* pabID, std::vector<char>* code) const {
     if (code) {
         code->assign(record.length - header, '\0');
         if (!code->empty()) {
-            status = GetRTObjectBody()->Read(static_cast<unsigned long>(code->size()), code->data(), header);
+            status = hide.GetRTObjectBody()->Read(static_cast<unsigned long>(code->size()), code->data(), header);
             if (status) return status;
         }
     }
     return 0;
 }
+
+}  // namespace
 
 WORD WYPABHide::GetPABID() const {
     if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
@@ -363,7 +368,7 @@ unsigned long WYPABHide::GetHideIfFormula(WYFormula* formula) const {
     if (IsNull()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     if (!formula) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     std::vector<char> code;
-    const unsigned long status = ReadCode(nullptr, &code);
+    const unsigned long status = readCode(*this, nullptr, &code);
     if (status) return WYCheckStatus(status);
     return formula->SetCode(code.data(), static_cast<unsigned long>(code.size()), 0);
 }
@@ -395,13 +400,13 @@ int WYPABHide::operator==(const WYRTObject& other) const {
     WORD idB = 0;
     std::vector<char> codeA;
     std::vector<char> codeB;
-    unsigned long status = ReadCode(&idA, nullptr);
+    unsigned long status = readCode(*this, &idA, nullptr);
     if (status) wy::Throw(status);
-    status = that.ReadCode(&idB, nullptr);
+    status = readCode(that, &idB, nullptr);
     if (status) wy::Throw(status);
     if (idA != idB) return FALSE;
-    status = ReadCode(nullptr, &codeA);
-    if (!status) status = that.ReadCode(nullptr, &codeB);
+    status = readCode(*this, nullptr, &codeA);
+    if (!status) status = readCode(that, nullptr, &codeB);
     if (status) wy::Throw(status);
     if (codeA.size() != codeB.size()) return FALSE;
     WYFormula a;

@@ -18,6 +18,41 @@ unsigned long WYRTContainer::CreateButton(const WYString& label, const WYFormula
     WY_CONTAINER_FORWARD(CreateButton(label, formula, cursor, result));
 }
 
+unsigned long WYRTContainer::CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                                          WYButton* result) {
+    WY_CONTAINER_FORWARD(CreateButton(label, action, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                                          WYButton* result) {
+    WY_CONTAINER_FORWARD(CreateButton(label, actions, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                                          WYButton* result) {
+    WY_CONTAINER_FORWARD(CreateButton(label, script, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                            WYViewLink* result) {
+    WY_CONTAINER_FORWARD(CreateViewLink(database, view, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateDocumentLink(const WYViewFolder& view, const WYDocument& document,
+                                                WYRTCursor* cursor, WYDocumentLink* result) {
+    WY_CONTAINER_FORWARD(CreateDocumentLink(view, document, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location,
+                                              WYRTCursor* cursor, WYAnchorLink* result) {
+    WY_CONTAINER_FORWARD(CreateAnchorLink(view, location, cursor, result));
+}
+
+unsigned long WYRTContainer::CreateAnchorLink(const WYViewFolder& view, const WYDocument& document,
+                                              const WYString& anchorName, WYRTCursor* cursor, WYAnchorLink* result) {
+    WY_CONTAINER_FORWARD(CreateAnchorLink(view, document, anchorName, cursor, result));
+}
+
 unsigned long WYRTContainer::CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor,
                                                 WYDatabaseLink* result) {
     WY_CONTAINER_FORWARD(CreateDatabaseLink(database, cursor, result));

@@ -56,6 +56,43 @@ unsigned long WYRTContainerBody::CreateButton(const WYString& label, const WYFor
     return placeNew(this, [&] { return WYButton(label, formula); }, cursor, result);
 }
 
+unsigned long WYRTContainerBody::CreateButton(const WYString& label, const WYSimpleAction& action,
+                                              WYRTCursor* cursor, WYButton* result) {
+    return placeNew(this, [&] { return WYButton(label, action); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateButton(const WYString& label, const WYSimpleActions& actions,
+                                              WYRTCursor* cursor, WYButton* result) {
+    return placeNew(this, [&] { return WYButton(label, actions); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateButton(const WYString& label, const WYMivoraScript& script,
+                                              WYRTCursor* cursor, WYButton* result) {
+    return placeNew(this, [&] { return WYButton(label, script); }, cursor, result);
+}
+
+// The links made from view objects are built by their constructors in the view layer.
+unsigned long WYRTContainerBody::CreateViewLink(const WYDatabase& database, const WYViewFolder& view,
+                                                WYRTCursor* cursor, WYViewLink* result) {
+    return placeNew(this, [&] { return WYViewLink(database, view); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateDocumentLink(const WYViewFolder& view, const WYDocument& document,
+                                                    WYRTCursor* cursor, WYDocumentLink* result) {
+    return placeNew(this, [&] { return WYDocumentLink(view, document); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location,
+                                                  WYRTCursor* cursor, WYAnchorLink* result) {
+    return placeNew(this, [&] { return WYAnchorLink(view, location); }, cursor, result);
+}
+
+unsigned long WYRTContainerBody::CreateAnchorLink(const WYViewFolder& view, const WYDocument& document,
+                                                  const WYString& anchorName, WYRTCursor* cursor,
+                                                  WYAnchorLink* result) {
+    return placeNew(this, [&] { return WYAnchorLink(view, document, anchorName); }, cursor, result);
+}
+
 unsigned long WYRTContainerBody::CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor,
                                                     WYDatabaseLink* result) {
     return placeNew(this, [&] { return WYDatabaseLink(database); }, cursor, result);

@@ -114,6 +114,56 @@ unsigned long WYRichTextBody::SetFontStyle(const WYRTCursor& start, const WYRTCu
     return status ? status : Top->SetFontStyle(start, end, copy, mask);
 }
 
+// The styles at a cursor are the cursor's to tell; the body only checks that it is open.
+unsigned long WYRichTextBody::GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) {
+    const unsigned long status = Ready(false);
+    return status ? status : cursor.GetFontStyle(style);
+}
+
+unsigned long WYRichTextBody::GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) {
+    const unsigned long status = Ready(false);
+    return status ? status : cursor.GetParagraphStyle(style);
+}
+
+unsigned long WYRichTextBody::SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
+                                                const WYParagraphStyle& style) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->SetParagraphStyle(start, end, style);
+}
+
+unsigned long WYRichTextBody::SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->SetParagraphStyle(cursor, style);
+}
+
+unsigned long WYRichTextBody::MergeNextParagraph(WYRTCursor* cursor) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->MergeNextParagraph(cursor);
+}
+
+unsigned long WYRichTextBody::MergePreviousParagraph(WYRTCursor* cursor) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->MergePreviousParagraph(cursor);
+}
+
+unsigned long WYRichTextBody::MergeParagraphs(WYRTCursor* first, WYRTCursor* second) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->MergeParagraphs(first, second);
+}
+
+unsigned long WYRichTextBody::StartNewParagraph(WYRTCursor* cursor) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->StartNewParagraph(cursor);
+}
+
+unsigned long WYRichTextBody::ClearHotspot(WYHotspot* hotspot) {
+    const unsigned long status = Ready(true);
+    if (status) return status;
+    WYRTContainer top;
+    wy::RTAccess::Bind(top, Top.get());
+    return top.ClearHotspot(hotspot);
+}
+
 // ---- Text --------------------------------------------------------------------------------------------------
 
 unsigned long WYRichTextBody::GetText(WYString* text, WYRTCursor* stop) {

@@ -212,6 +212,41 @@ unsigned long WYRichText::CreateAnchorLink(TIMEDATE replicaID, const UNIVERSALNO
     WY_WITH_BODY(CreateAnchorLink(replicaID, view, document, description, anchorText, session, cursor, result));
 }
 
+unsigned long WYRichText::CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                                       WYButton* result) {
+    WY_WITH_BODY(CreateButton(label, action, cursor, result));
+}
+
+unsigned long WYRichText::CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                                       WYButton* result) {
+    WY_WITH_BODY(CreateButton(label, actions, cursor, result));
+}
+
+unsigned long WYRichText::CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                                       WYButton* result) {
+    WY_WITH_BODY(CreateButton(label, script, cursor, result));
+}
+
+unsigned long WYRichText::CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                         WYViewLink* result) {
+    WY_WITH_BODY(CreateViewLink(database, view, cursor, result));
+}
+
+unsigned long WYRichText::CreateDocumentLink(const WYViewFolder& view, const WYDocument& document, WYRTCursor* cursor,
+                                             WYDocumentLink* result) {
+    WY_WITH_BODY(CreateDocumentLink(view, document, cursor, result));
+}
+
+unsigned long WYRichText::CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location,
+                                           WYRTCursor* cursor, WYAnchorLink* result) {
+    WY_WITH_BODY(CreateAnchorLink(view, location, cursor, result));
+}
+
+unsigned long WYRichText::CreateAnchorLink(const WYViewFolder& view, const WYDocument& document,
+                                           const WYString& anchorName, WYRTCursor* cursor, WYAnchorLink* result) {
+    WY_WITH_BODY(CreateAnchorLink(view, document, anchorName, cursor, result));
+}
+
 unsigned long WYRichText::CreateAnchorLocation(const WYString& name, WYRTCursor* cursor, WYAnchorLocation* result) {
     WY_WITH_BODY(CreateAnchorLocation(name, cursor, result));
 }
@@ -370,3 +405,34 @@ unsigned long WYRichText::Save(const char* name) {
     const WYString newName(name);
     return body->Flush(&newName);
 }
+
+// ---- Paragraphs and styles ---------------------------------------------------------------------------------
+
+unsigned long WYRichText::GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) const {
+    WY_WITH_BODY(GetFontStyle(cursor, style));
+}
+
+unsigned long WYRichText::GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) const {
+    WY_WITH_BODY(GetParagraphStyle(cursor, style));
+}
+
+unsigned long WYRichText::SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
+                                            const WYParagraphStyle& style) {
+    WY_WITH_BODY(SetParagraphStyle(start, end, style));
+}
+
+unsigned long WYRichText::SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style) {
+    WY_WITH_BODY(SetParagraphStyle(cursor, style));
+}
+
+unsigned long WYRichText::MergeNextParagraph(WYRTCursor* cursor) { WY_WITH_BODY(MergeNextParagraph(cursor)); }
+
+unsigned long WYRichText::MergePreviousParagraph(WYRTCursor* cursor) { WY_WITH_BODY(MergePreviousParagraph(cursor)); }
+
+unsigned long WYRichText::MergeParagraphs(WYRTCursor* first, WYRTCursor* second) {
+    WY_WITH_BODY(MergeParagraphs(first, second));
+}
+
+unsigned long WYRichText::StartNewParagraph(WYRTCursor* cursor) { WY_WITH_BODY(StartNewParagraph(cursor)); }
+
+unsigned long WYRichText::ClearHotspot(WYHotspot* hotspot) { WY_WITH_BODY(ClearHotspot(hotspot)); }

@@ -15,6 +15,48 @@ unsigned long WYRichTextBody::CreateButton(const WYString& label, const WYFormul
     return status ? status : Top->CreateButton(label, formula, cursor, result);
 }
 
+unsigned long WYRichTextBody::CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                                           WYButton* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateButton(label, action, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                                           WYButton* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateButton(label, actions, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                                           WYButton* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateButton(label, script, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                             WYViewLink* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateViewLink(database, view, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateDocumentLink(const WYViewFolder& view, const WYDocument& document,
+                                                 WYRTCursor* cursor, WYDocumentLink* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateDocumentLink(view, document, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location,
+                                               WYRTCursor* cursor, WYAnchorLink* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateAnchorLink(view, location, cursor, result);
+}
+
+unsigned long WYRichTextBody::CreateAnchorLink(const WYViewFolder& view, const WYDocument& document,
+                                               const WYString& anchorName, WYRTCursor* cursor, WYAnchorLink* result) {
+    const unsigned long status = Ready(true);
+    return status ? status : Top->CreateAnchorLink(view, document, anchorName, cursor, result);
+}
+
 unsigned long WYRichTextBody::CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor,
                                                  WYDatabaseLink* result) {
     const unsigned long status = Ready(true);

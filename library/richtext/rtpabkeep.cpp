@@ -233,19 +233,28 @@ unsigned long WYRTContainerBody::RenumberPABIDs(WORD highest, WORD* newHighest, 
                     hide = following;
                 }
                 if (status) return status;
+                // Every definition takes the cell's margins and tabs (and hides by no formula).
+                auto* receiving = static_cast<WYRTContainerBody*>(RTAccess::Body(cell));
                 WYRTObject definition;
                 status = found(FindFirst(WYRTTYPE_PAB_DEFINITION, &definition));
                 while (!status && !definition.IsNull()) {
                     auto* body = static_cast<WYPABDefinitionBody*>(RTAccess::Body(definition));
-                    int hidden = 0;
-                    status = body->GetFlag(PABFLAG_HIDE_IF, false, &hidden);
-                    if (!status && hidden) {
-                        status = body->SetFlag(PABFLAG_HIDE_IF, false, FALSE);
-                        if (!status) j.onRollBack([definition] {
-                            static_cast<WYPABDefinitionBody*>(RTAccess::Body(definition))
-                                ->SetFlag(PABFLAG_HIDE_IF, false, TRUE);
-                        });
+                    CDPABDEFINITION old{};
+                    status = body->ReadDefinition(&old);
+                    if (status) break;
+                    CDPABDEFINITION fitted = old;
+                    fitted.Flags &= static_cast<WORD>(~PABFLAG_HIDE_IF);
+                    WYParagraphStyle style(fitted, WYUNITS_CENTIMETERS);
+                    status = receiving->AdjustParagraphStyle(style, &style);
+                    if (!status) status = style.GetCDPABDefinition(&fitted);
+                    if (!status) {
+                        fitted.PABID = old.PABID;
+                        status = body->WriteDefinition(&fitted, false);
                     }
+                    if (!status) j.onRollBack([definition, old] {
+                        CDPABDEFINITION back = old;
+                        static_cast<WYPABDefinitionBody*>(RTAccess::Body(definition))->WriteDefinition(&back, false);
+                    });
                     if (status) break;
                     WYRTObject following;
                     status = found(FindNext(definition, WYRTTYPE_PAB_DEFINITION, &following));
@@ -267,12 +276,19 @@ unsigned long WYRTContainerBody::ResetPABReferences(const WYRTObject* start, con
                                                     WORD definitionID, WORD styleID, wy::EditJournal* journal) {
     WY_ASSERT_TEXT(start != nullptr, "start", kModule);
     WY_ASSERT_TEXT(end != nullptr, "end", kModule);
+    auto aroundThis = [this](const WYRTObject& table) {
+        for (const WYRTObjectBody* up = this; up; up = up->Parent())
+            if (up == RTAccess::Body(table)) return true;
+        return false;
+    };
     try {
         return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
             WYRTObject at = *start;
             while (at.IsLeftOf(*end)) {
                 WYRTObject table;
                 unsigned long status = at.FindContainer(WYRTTYPE_TABLE, &table);
+                // A table around this container (the references of a cell) does not count.
+                if (status == 0 && aroundThis(table)) status = WYWARN_NOT_FOUND;
                 WYRTObject from = at;
                 if (status == WYWARN_NOT_FOUND) {
                     status = wy::SetReferenceIDs(at, definitionID, styleID, j);

@@ -1,5 +1,5 @@
 // Setting one paragraph style on every paragraph of a range: the range's scope (the top
-// container, or the one table cell it lies in), a definition already in the scope that equals
+// container, or the one table cell it lies in, which fits the style to itself), a definition already in the scope that equals
 // the style (moved before the range when it lies after its start; a named one of other settings
 // redefined in place) or a new definition group with a fresh PAB id, and the range's references
 // pointed at it. A named style with a font
@@ -181,6 +181,11 @@ unsigned long WYRTContainerBody::SetParagraphStyle(const WYRTCursor& start, cons
             return status;
         }
 
+        // The style as the scope takes it: a table cell keeps its own margins and tabs.
+        WYParagraphStyle adjusted;
+        status = scope->AdjustParagraphStyle(style, &adjusted);
+        if (status) return status;
+
         // The references of the first and the last paragraph.
         WYRTObject startReference;
         status = scope->FindPrevious(s, WYRTTYPE_PAB_REFERENCE, &startReference);
@@ -202,7 +207,7 @@ unsigned long WYRTContainerBody::SetParagraphStyle(const WYRTCursor& start, cons
             }
         }
 
-        WYParagraphStyleBody* wanted = RTAccess::StyleBody(style);
+        WYParagraphStyleBody* wanted = RTAccess::StyleBody(adjusted);
         wy::EditJournal journal;
         auto failed = [&](unsigned long failure) {
             journal.rollBack();
@@ -238,7 +243,7 @@ unsigned long WYRTContainerBody::SetParagraphStyle(const WYRTCursor& start, cons
         WORD styleID = 0;
         WYRTObject definition;
         WYRTObject companion;
-        status = scope->FindSameParagraphStyle(style, &definition, &companion, &journal);
+        status = scope->FindSameParagraphStyle(adjusted, &definition, &companion, &journal);
         if (status == 0) {
             definitionID = wy::PABRecordID(definition);
             styleID = companion.IsNull() ? definitionID : wy::PABRecordID(companion);

@@ -400,3 +400,8 @@ unsigned long WYStylizedText::GetFontStyle(WYFontStyle* style) const {
     if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->GetFontStyle(style);
 }
+
+unsigned long WYStylizedText::SetFontStyle(const WYFontStyle& style) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return static_cast<WYStylizedTextBody*>(GetRTObjectBody())->SetFontStyle(style);
+}

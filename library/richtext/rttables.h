@@ -40,6 +40,8 @@ public:
     int CanInsertType(WYRTTYPE type) override;
     // A cell's text starts after its first paragraph mark.
     WYRTObjectBody* FirstTextChild() override;
+    // The style with the cell's own margins and tabs (rtcellstyle.cpp).
+    unsigned long AdjustParagraphStyle(const WYParagraphStyle& style, WYParagraphStyle* adjusted) override;
 
     unsigned long GetRow() const { return Row; }
     unsigned long GetColumn() const { return Column; }

@@ -10,15 +10,6 @@ namespace {
 
 WYPABDefinitionBody* definitionOf(const WYPABDefinition& d) { return d.Definition(); }
 
-// Value getters read the record; a failure is thrown.
-template <class T, class Read>
-T readValue(WYPABDefinitionBody* body, Read read) {
-    T value{};
-    const unsigned long status = read(body, &value);
-    if (status) wy::Throw(status);
-    return value;
-}
-
 }  // namespace
 
 // ---- The body ---------------------------------------------------------------------------------------
@@ -277,172 +268,61 @@ int WYParagraphStyle::IsEqual(const WYPABDefinition& definition, const WYPABHide
     return RequireStyle()->IsEqual(definition, hide);
 }
 
-// ---- Properties --------------------------------------------------------------------------------------------
+// ---- Properties: those of the style's definition ------------------------------------------------------
 
-namespace {
+unsigned short WYParagraphStyle::GetAlignment() const { return RequireStyle()->DefinitionHandle().GetAlignment(); }
+unsigned short WYParagraphStyle::GetLineSpacing() const { return RequireStyle()->DefinitionHandle().GetLineSpacing(); }
+unsigned short WYParagraphStyle::GetSpacingAbove() const { return RequireStyle()->DefinitionHandle().GetSpacingAbove(); }
+unsigned short WYParagraphStyle::GetSpacingBelow() const { return RequireStyle()->DefinitionHandle().GetSpacingBelow(); }
+WYINDENTATION WYParagraphStyle::GetFirstLineIndentation() const { return RequireStyle()->DefinitionHandle().GetFirstLineIndentation(); }
+double WYParagraphStyle::GetFirstLineIndentationValue() const { return RequireStyle()->DefinitionHandle().GetFirstLineIndentationValue(); }
+double WYParagraphStyle::GetFirstLineMargin() const { return RequireStyle()->DefinitionHandle().GetFirstLineMargin(); }
+double WYParagraphStyle::GetLeftMargin() const { return RequireStyle()->DefinitionHandle().GetLeftMargin(); }
+double WYParagraphStyle::GetRightMargin() const { return RequireStyle()->DefinitionHandle().GetRightMargin(); }
+WYLISTSTYLE WYParagraphStyle::GetListStyle() const { return RequireStyle()->DefinitionHandle().GetListStyle(); }
+int WYParagraphStyle::GetPageBreakBefore() const { return RequireStyle()->DefinitionHandle().GetPageBreakBefore(); }
+int WYParagraphStyle::GetKeepLinesTogether() const { return RequireStyle()->DefinitionHandle().GetKeepLinesTogether(); }
+int WYParagraphStyle::GetKeepParagraphsTogether() const { return RequireStyle()->DefinitionHandle().GetKeepParagraphsTogether(); }
+int WYParagraphStyle::GetHideWhenCopying() const { return RequireStyle()->DefinitionHandle().GetHideWhenCopying(); }
+int WYParagraphStyle::GetHideFromClients() const { return RequireStyle()->DefinitionHandle().GetHideFromClients(); }
+int WYParagraphStyle::GetHideFromBrowsers() const { return RequireStyle()->DefinitionHandle().GetHideFromBrowsers(); }
+int WYParagraphStyle::GetHideWhenReading() const { return RequireStyle()->DefinitionHandle().GetHideWhenReading(); }
+int WYParagraphStyle::GetHideWhenEditing() const { return RequireStyle()->DefinitionHandle().GetHideWhenEditing(); }
+int WYParagraphStyle::GetHideWhenPrinting() const { return RequireStyle()->DefinitionHandle().GetHideWhenPrinting(); }
+int WYParagraphStyle::GetHideWhenReadingPreview() const { return RequireStyle()->DefinitionHandle().GetHideWhenReadingPreview(); }
+int WYParagraphStyle::GetHideWhenEditingPreview() const { return RequireStyle()->DefinitionHandle().GetHideWhenEditingPreview(); }
 
-WORD wordAt(WYPABDefinitionBody* body, std::size_t field) {
-    CDPABDEFINITION d{};
-    const unsigned long status = body->ReadDefinition(&d);
-    if (status) wy::Throw(status);
-    WORD value = 0;
-    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&d) + field, 2);
-    return value;
-}
-
-int flag(WYPABDefinitionBody* body, WORD bit, bool second) {
-    int on = 0;
-    const unsigned long status = body->GetFlag(bit, second, &on);
-    if (status) wy::Throw(status);
-    return on;
-}
-
-void throwing(unsigned long status) {
-    if (WYIsError(status)) wy::Throw(status);
-}
-
-}  // namespace
-
-unsigned short WYParagraphStyle::GetAlignment() const {
-    return wordAt(RequireStyle()->Definition(), offsetof(CDPABDEFINITION, Alignment));
-}
-unsigned long WYParagraphStyle::SetAlignment(unsigned short alignment) {
-    return StyleForChange()->Definition()->SetAlignment(alignment);
-}
-unsigned short WYParagraphStyle::GetLineSpacing() const {
-    return wordAt(RequireStyle()->Definition(), offsetof(CDPABDEFINITION, LineSpacing));
-}
-unsigned long WYParagraphStyle::SetLineSpacing(unsigned short spacing) {
-    return StyleForChange()->Definition()->SetLineSpacing(spacing);
-}
-unsigned short WYParagraphStyle::GetSpacingAbove() const {
-    return wordAt(RequireStyle()->Definition(), offsetof(CDPABDEFINITION, SpacingAbove));
-}
-unsigned long WYParagraphStyle::SetSpacingAbove(unsigned short spacing) {
-    return StyleForChange()->Definition()->SetSpacingAbove(spacing);
-}
-unsigned short WYParagraphStyle::GetSpacingBelow() const {
-    return wordAt(RequireStyle()->Definition(), offsetof(CDPABDEFINITION, SpacingBelow));
-}
-unsigned long WYParagraphStyle::SetSpacingBelow(unsigned short spacing) {
-    return StyleForChange()->Definition()->SetSpacingBelow(spacing);
-}
+unsigned long WYParagraphStyle::SetAlignment(unsigned short value) { return StyleForChange()->DefinitionHandle().SetAlignment(value); }
+unsigned long WYParagraphStyle::SetLineSpacing(unsigned short value) { return StyleForChange()->DefinitionHandle().SetLineSpacing(value); }
+unsigned long WYParagraphStyle::SetSpacingAbove(unsigned short value) { return StyleForChange()->DefinitionHandle().SetSpacingAbove(value); }
+unsigned long WYParagraphStyle::SetSpacingBelow(unsigned short value) { return StyleForChange()->DefinitionHandle().SetSpacingBelow(value); }
+void WYParagraphStyle::SetCDPABDefinitionFlags(unsigned short value) { StyleForChange()->DefinitionHandle().SetCDPABDefinitionFlags(value); }
+void WYParagraphStyle::SetCDPABDefinitionFlags2(unsigned short value) { StyleForChange()->DefinitionHandle().SetCDPABDefinitionFlags2(value); }
+unsigned long WYParagraphStyle::SetFirstLineIndentation(WYINDENTATION value) { return StyleForChange()->DefinitionHandle().SetFirstLineIndentation(value); }
+unsigned long WYParagraphStyle::SetFirstLineIndentationValue(double value) { return StyleForChange()->DefinitionHandle().SetFirstLineIndentationValue(value); }
+unsigned long WYParagraphStyle::SetLeftMargin(double value) { return StyleForChange()->DefinitionHandle().SetLeftMargin(value); }
+unsigned long WYParagraphStyle::SetRightMargin(double value) { return StyleForChange()->DefinitionHandle().SetRightMargin(value); }
+unsigned long WYParagraphStyle::SetListStyle(WYLISTSTYLE value) { return StyleForChange()->DefinitionHandle().SetListStyle(value); }
+void WYParagraphStyle::SetPageBreakBefore(int value) { StyleForChange()->DefinitionHandle().SetPageBreakBefore(value); }
+void WYParagraphStyle::SetKeepLinesTogether(int value) { StyleForChange()->DefinitionHandle().SetKeepLinesTogether(value); }
+void WYParagraphStyle::SetKeepParagraphsTogether(int value) { StyleForChange()->DefinitionHandle().SetKeepParagraphsTogether(value); }
+void WYParagraphStyle::SetHideWhenCopying(int value) { StyleForChange()->DefinitionHandle().SetHideWhenCopying(value); }
+void WYParagraphStyle::SetHideFromClients(int value) { StyleForChange()->DefinitionHandle().SetHideFromClients(value); }
+void WYParagraphStyle::SetHideFromBrowsers(int value) { StyleForChange()->DefinitionHandle().SetHideFromBrowsers(value); }
+void WYParagraphStyle::SetHideWhenReading(int value) { StyleForChange()->DefinitionHandle().SetHideWhenReading(value); }
+void WYParagraphStyle::SetHideWhenEditing(int value) { StyleForChange()->DefinitionHandle().SetHideWhenEditing(value); }
+void WYParagraphStyle::SetHideWhenPrinting(int value) { StyleForChange()->DefinitionHandle().SetHideWhenPrinting(value); }
+void WYParagraphStyle::SetHideWhenReadingPreview(int value) { StyleForChange()->DefinitionHandle().SetHideWhenReadingPreview(value); }
+void WYParagraphStyle::SetHideWhenEditingPreview(int value) { StyleForChange()->DefinitionHandle().SetHideWhenEditingPreview(value); }
 
 unsigned long WYParagraphStyle::GetCDPABDefinition(CDPABDEFINITION* definition) const {
     if (IsNull()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (!definition) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    return GetParagraphStyleBody()->Definition()->ReadDefinition(definition);
-}
-
-void WYParagraphStyle::SetCDPABDefinitionFlags(unsigned short flags) {
-    throwing(StyleForChange()->Definition()->SetFlagsWord(flags, false));
-}
-
-void WYParagraphStyle::SetCDPABDefinitionFlags2(unsigned short flags) {
-    throwing(StyleForChange()->Definition()->SetFlagsWord(flags, true));
-}
-
-WYINDENTATION WYParagraphStyle::GetFirstLineIndentation() const {
-    return readValue<WYINDENTATION>(RequireStyle()->Definition(),
-                                    [](WYPABDefinitionBody* b, WYINDENTATION* v) { return b->GetFirstLineIndentation(v); });
-}
-
-unsigned long WYParagraphStyle::SetFirstLineIndentation(WYINDENTATION indentation) {
-    return StyleForChange()->Definition()->SetFirstLineIndentation(indentation);
-}
-
-double WYParagraphStyle::GetFirstLineIndentationValue() const {
-    return readValue<double>(RequireStyle()->Definition(),
-                             [](WYPABDefinitionBody* b, double* v) { return b->GetFirstLineIndentationValue(v); });
-}
-
-unsigned long WYParagraphStyle::SetFirstLineIndentationValue(double value) {
-    return StyleForChange()->Definition()->SetFirstLineIndentationValue(value);
-}
-
-double WYParagraphStyle::GetFirstLineMargin() const {
-    return readValue<double>(RequireStyle()->Definition(),
-                             [](WYPABDefinitionBody* b, double* v) { return b->GetFirstLineMargin(v); });
-}
-
-double WYParagraphStyle::GetLeftMargin() const {
-    return readValue<double>(RequireStyle()->Definition(),
-                             [](WYPABDefinitionBody* b, double* v) { return b->GetLeftMargin(v); });
-}
-
-unsigned long WYParagraphStyle::SetLeftMargin(double margin) {
-    return StyleForChange()->Definition()->SetLeftMargin(margin);
-}
-
-double WYParagraphStyle::GetRightMargin() const {
-    return readValue<double>(RequireStyle()->Definition(),
-                             [](WYPABDefinitionBody* b, double* v) { return b->GetRightMargin(v); });
-}
-
-unsigned long WYParagraphStyle::SetRightMargin(double margin) {
-    return StyleForChange()->Definition()->SetRightMargin(margin);
+    return GetParagraphStyleBody()->DefinitionHandle().GetCDPABDefinition(definition);
 }
 
 unsigned long WYParagraphStyle::GetTabs(WYTabs* tabs) const {
     if (IsNull()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (!tabs) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    wy::RTAccess::SetTabsBody(*tabs, GetParagraphStyleBody()->Definition());
-    return 0;
-}
-
-WYLISTSTYLE WYParagraphStyle::GetListStyle() const {
-    return readValue<WYLISTSTYLE>(RequireStyle()->Definition(),
-                                  [](WYPABDefinitionBody* b, WYLISTSTYLE* v) { return b->GetListStyle(v); });
-}
-
-unsigned long WYParagraphStyle::SetListStyle(WYLISTSTYLE style) {
-    return StyleForChange()->Definition()->SetListStyle(style);
-}
-
-#define WY_FLAG_PROPERTY(Get, Set, Bit, Second)                                       \
-    int WYParagraphStyle::Get() const { return flag(RequireStyle()->Definition(), Bit, Second); } \
-    void WYParagraphStyle::Set(int on) { throwing(StyleForChange()->Definition()->SetFlag(Bit, Second, on)); }
-
-WY_FLAG_PROPERTY(GetPageBreakBefore, SetPageBreakBefore, PABFLAG_PAGEBREAK, false)
-WY_FLAG_PROPERTY(GetKeepLinesTogether, SetKeepLinesTogether, PABFLAG_KEEP_TOGETHER, false)
-WY_FLAG_PROPERTY(GetKeepParagraphsTogether, SetKeepParagraphsTogether, PABFLAG_KEEP_WITH_NEXT, false)
-WY_FLAG_PROPERTY(GetHideWhenCopying, SetHideWhenCopying, PABFLAG_HIDE_CO, false)
-WY_FLAG_PROPERTY(GetHideFromClients, SetHideFromClients, PABFLAG_HIDE_NOTES, false)
-WY_FLAG_PROPERTY(GetHideFromBrowsers, SetHideFromBrowsers, PABFLAG2_HIDE_WEB, true)
-
-#undef WY_FLAG_PROPERTY
-
-int WYParagraphStyle::GetHideWhenReading() const { return flag(RequireStyle()->Definition(), PABFLAG_HIDE_RO, false); }
-void WYParagraphStyle::SetHideWhenReading(int on) {
-    throwing(StyleForChange()->Definition()->SetHidePlain(PABFLAG_HIDE_RO, on));
-}
-int WYParagraphStyle::GetHideWhenEditing() const { return flag(RequireStyle()->Definition(), PABFLAG_HIDE_RW, false); }
-void WYParagraphStyle::SetHideWhenEditing(int on) {
-    throwing(StyleForChange()->Definition()->SetHidePlain(PABFLAG_HIDE_RW, on));
-}
-
-int WYParagraphStyle::GetHideWhenPrinting() const {
-    return readValue<int>(RequireStyle()->Definition(),
-                          [](WYPABDefinitionBody* b, int* v) { return b->GetHideWhenPrinting(v); });
-}
-void WYParagraphStyle::SetHideWhenPrinting(int on) {
-    throwing(StyleForChange()->Definition()->SetFlag(PABFLAG_HIDE_PR, false, on));
-}
-
-int WYParagraphStyle::GetHideWhenReadingPreview() const {
-    return readValue<int>(RequireStyle()->Definition(),
-                          [](WYPABDefinitionBody* b, int* v) { return b->GetHidePreview(PABFLAG_HIDE_PV, PABFLAG_HIDE_RO, v); });
-}
-void WYParagraphStyle::SetHideWhenReadingPreview(int on) {
-    throwing(StyleForChange()->Definition()->SetHidePreview(PABFLAG_HIDE_PV, on));
-}
-int WYParagraphStyle::GetHideWhenEditingPreview() const {
-    return readValue<int>(RequireStyle()->Definition(), [](WYPABDefinitionBody* b, int* v) {
-        return b->GetHidePreview(PABFLAG_HIDE_PVE, PABFLAG_HIDE_RW, v);
-    });
-}
-void WYParagraphStyle::SetHideWhenEditingPreview(int on) {
-    throwing(StyleForChange()->Definition()->SetHidePreview(PABFLAG_HIDE_PVE, on));
+    return GetParagraphStyleBody()->DefinitionHandle().GetTabs(tabs);
 }
 
 unsigned long WYParagraphStyle::GetHideIfFormula(WYFormula* formula) const {
@@ -454,9 +334,9 @@ unsigned long WYParagraphStyle::SetHideIfFormula(const WYFormula& formula) {
     return StyleForChange()->SetHideIfFormula(formula);
 }
 
-WYUNITS WYParagraphStyle::GetUnits() const { return RequireStyle()->Definition()->GetUnits(); }
+WYUNITS WYParagraphStyle::GetUnits() const { return RequireStyle()->DefinitionHandle().GetUnits(); }
 
-unsigned long WYParagraphStyle::SetUnits(WYUNITS units) { return StyleForChange()->Definition()->SetUnits(units); }
+unsigned long WYParagraphStyle::SetUnits(WYUNITS units) { return StyleForChange()->DefinitionHandle().SetUnits(units); }
 
 // ---- The style at a position of rich text ---------------------------------------------------------------
 

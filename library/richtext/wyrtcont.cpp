@@ -1,7 +1,8 @@
 // The container handle: which operations give an empty handle a container body, which ones
 // fill it before they forward, the check that a container handle never carries an offset,
-// and the forwarding of the rest to the container body.
+// and the forwarding of the rest (editing, paragraphs and styles) to the container body.
 #include "wyrtint.h"
+#include "wyrthot.h"
 
 namespace {
 
@@ -79,6 +80,16 @@ unsigned long WYRTContainer::Append(const WYString& text, int newParagraphs) {
     return ContainerBody()->Append(text, newParagraphs);
 }
 
+unsigned long WYRTContainer::Append(const WYRichText& source) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    try {
+        MakeBody();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return ContainerBody()->Append(source);
+}
+
 unsigned long WYRTContainer::SetTopContainer(WYRichTextBody* richText) {
     WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
     try {
@@ -116,6 +127,13 @@ unsigned long WYRTContainer::Insert(const WYRTObject& object, WYRTCursor* cursor
     if (!cursor) return Append(object, result);
     if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     return ContainerBody()->Insert(object, cursor, result);
+}
+
+unsigned long WYRTContainer::Insert(const WYRichText& source, WYRTCursor* cursor) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (!cursor) return Append(source);
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->Insert(source, cursor);
 }
 
 unsigned long WYRTContainer::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {
@@ -172,6 +190,13 @@ WYRTContainer& WYRTContainer::operator<<(const WYString& text) {
     return *this;
 }
 
+WYRTContainer& WYRTContainer::operator<<(const WYRichText& source) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    const unsigned long status = wy::StatusOrThrown([&] { return Append(source); });
+    if (status) wy::Throw(status);
+    return *this;
+}
+
 WYRTContainer& WYRTContainer::operator<<(const WYRTObject& object) {
     WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
     const unsigned long status = wy::StatusOrThrown([&] { return Append(object, nullptr); });
@@ -200,4 +225,77 @@ int WYRTContainer::IsSelectionValid(const WYRTObject& object, WYRTSelection* sel
 unsigned short WYRTContainer::GetNewPABID() {
     if (IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
     return ContainerBody()->GetNewPABID();
+}
+
+unsigned long WYRTContainer::AdjustParagraphStyle(const WYParagraphStyle& style, WYParagraphStyle* adjusted) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->AdjustParagraphStyle(style, adjusted);
+}
+
+// ---- Paragraphs and styles ---------------------------------------------------------------------------------
+
+unsigned long WYRTContainer::MergeNextParagraph(WYRTCursor* cursor) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->MergeNextParagraph(cursor);
+}
+
+unsigned long WYRTContainer::MergePreviousParagraph(WYRTCursor* cursor) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->MergePreviousParagraph(cursor);
+}
+
+unsigned long WYRTContainer::MergeParagraphs(WYRTCursor* first, WYRTCursor* second) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->MergeParagraphs(first, second);
+}
+
+unsigned long WYRTContainer::StartNewParagraph(WYRTCursor* cursor) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->StartNewParagraph(cursor);
+}
+
+unsigned long WYRTContainer::SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
+                                               const WYParagraphStyle& style) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->SetParagraphStyle(start, end, style);
+}
+
+unsigned long WYRTContainer::SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->SetParagraphStyle(cursor, style);
+}
+
+unsigned long WYRTContainer::GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetParagraphStyle(cursor, style);
+}
+
+unsigned long WYRTContainer::GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style) const {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->GetFontStyle(cursor, style);
+}
+
+unsigned long WYRTContainer::SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->SetFontStyle(cursor, style);
+}
+
+unsigned long WYRTContainer::SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
+                                          unsigned long mask) {
+    WY_ASSERT_TEXT(!HasOffset(), "!HasOffset()", kModule);
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return ContainerBody()->SetFontStyle(start, end, style, mask);
+}
+
+unsigned long WYRTContainer::ClearHotspot(WYHotspot* hotspot) {
+    if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    if (!hotspot) return wy::Report(WYERR_NULL_POINTER);
+    WYRTBaseContainerBody* body = nullptr;
+    try {
+        body = hotspot->GetRTBaseContainerBody();
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+    return ContainerBody()->ClearHotspot(body);
 }

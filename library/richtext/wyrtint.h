@@ -34,6 +34,7 @@ class WYRTComputedSubform;
 class WYRTSubform;
 class WYViewLink;
 class WYFormulaPopup;
+class WYHotspot;
 class WYLinkHotspot;
 class WYActionHotspot;
 class WYMivoraScript;
@@ -49,6 +50,7 @@ class WYPABDefinitionBody;
 class WYPABStyleNameBody;
 class WYParagraphStyleBody;
 class WYDocument;
+class WYViewFolder;
 class WYRichTextBody;
 class WYRTBaseContainerBody;
 class WYRTContainerBody;
@@ -884,6 +886,20 @@ public:
     // result (may be null) refers to it.
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                 WYViewLink* result);
+    unsigned long CreateDocumentLink(const WYViewFolder& view, const WYDocument& document, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location, WYRTCursor* cursor,
+                                   WYAnchorLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYDocument& document, const WYString& anchorName,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
     unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
     unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
                                      WYRTCursor* cursor, WYDatabaseLink* result);
@@ -994,8 +1010,8 @@ public:
     // that receives it, or a null handle); the new highest id goes to *newHighest.
     unsigned long RenumberPABIDs(WORD highest, WORD* newHighest, const WYRTObject& cell,
                                  wy::EditJournal* journal = nullptr);
-    // Points the references from start to end (those inside tables skipped, end always) at a
-    // definition id and a style id.
+    // Points the references from start to end (those inside tables in this container skipped,
+    // end always) at a definition id and a style id.
     unsigned long ResetPABReferences(const WYRTObject* start, const WYRTObject* end, WORD definitionID, WORD styleID,
                                      wy::EditJournal* journal = nullptr);
     // Before a reference goes: drops the definition (with its hide-when or style-name record)
@@ -1016,6 +1032,8 @@ public:
     virtual unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end,
                                             const WYParagraphStyle& style);
     virtual unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    // The style as this container takes it (here unchanged; a table cell keeps its margins).
+    virtual unsigned long AdjustParagraphStyle(const WYParagraphStyle& style, WYParagraphStyle* adjusted);
     // A definition in this container (outside tables) equal to the style's, with its
     // style-name or hide-when record; a definition named as a named style but with other
     // settings is first redefined in place (undone with the journal); 0xD00000FA when there is
@@ -1410,6 +1428,20 @@ public:
     // test).
     unsigned long CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor, WYTable* result);
     unsigned long CreateButton(const WYString& label, const WYFormula& formula, WYRTCursor* cursor, WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleAction& action, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYSimpleActions& actions, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateButton(const WYString& label, const WYMivoraScript& script, WYRTCursor* cursor,
+                               WYButton* result);
+    unsigned long CreateViewLink(const WYDatabase& database, const WYViewFolder& view, WYRTCursor* cursor,
+                                 WYViewLink* result);
+    unsigned long CreateDocumentLink(const WYViewFolder& view, const WYDocument& document, WYRTCursor* cursor,
+                                     WYDocumentLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYAnchorLocation& location, WYRTCursor* cursor,
+                                   WYAnchorLink* result);
+    unsigned long CreateAnchorLink(const WYViewFolder& view, const WYDocument& document, const WYString& anchorName,
+                                   WYRTCursor* cursor, WYAnchorLink* result);
     unsigned long CreateDatabaseLink(const WYDatabase& database, WYRTCursor* cursor, WYDatabaseLink* result);
     unsigned long CreateDatabaseLink(TIMEDATE replicaID, const WYString& description, WYPendrelSession* session,
                                      WYRTCursor* cursor, WYDatabaseLink* result);
@@ -1466,6 +1498,16 @@ public:
     unsigned long SetFontStyle(const WYRTCursor& cursor, const WYFontStyle& style);
     virtual unsigned long SetFontStyle(const WYRTCursor& start, const WYRTCursor& end, const WYFontStyle& style,
                                        unsigned long mask);
+    // Styles at a cursor, paragraph styles and breaks, and hotspots turned into plain content.
+    unsigned long GetFontStyle(const WYRTCursor& cursor, WYFontStyle* style);
+    unsigned long GetParagraphStyle(const WYRTCursor& cursor, WYParagraphStyle* style);
+    unsigned long SetParagraphStyle(const WYRTCursor& start, const WYRTCursor& end, const WYParagraphStyle& style);
+    unsigned long SetParagraphStyle(const WYRTCursor& cursor, const WYParagraphStyle& style);
+    unsigned long MergeNextParagraph(WYRTCursor* cursor);
+    unsigned long MergePreviousParagraph(WYRTCursor* cursor);
+    unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
+    unsigned long StartNewParagraph(WYRTCursor* cursor);
+    unsigned long ClearHotspot(WYHotspot* hotspot);
     // The value tests throw their failures, warnings of the load included.
     int HasObjectOfType(WYRTTYPE type);
     int HasAttachments() { return HasObjectOfType(WYRTTYPE_ATTACHMENT); }
@@ -1640,156 +1682,6 @@ private:
     int MetafilesComplete = TRUE;
 };
 
-// Writes the tree of a rich-text body into new output blocks.
-class WYRTWriter {
-public:
-    explicit WYRTWriter(WYRichTextBody* body) : Body(body) {}
-    ~WYRTWriter() { Body = nullptr; }
-    WYRTWriter(const WYRTWriter&) = delete;
-    WYRTWriter& operator=(const WYRTWriter&) = delete;
-    DWORD GetSize();
-    unsigned long Write();
-
-private:
-    WYRichTextBody* Body;
-};
-
-// ---- Internal record handles --------------------------------------------------------------------
-
-// Internal handles of the paragraph records.
-class WYPABDefinition : public WYRTObject {
-public:
-    WYPABDefinition();
-    WYPABDefinition(const CDPABDEFINITION& definition, WYUNITS units);
-    WYPABDefinition(const WYPABDefinition& other);
-    WYPABDefinition(const WYRTObject& other);
-    ~WYPABDefinition() override;
-    WYPABDefinition& operator=(const WYPABDefinition& other);
-    WYPABDefinition& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    int operator==(const WYRTObject& other) const override;
-
-    WYPABDefinitionBody* Definition() const;
-    // The body, or a new default one for a null handle.
-    WYPABDefinitionBody* DefinitionForChange();
-    // The body, or 0xC000001E thrown.
-    WYPABDefinitionBody* RequireDefinition() const;
-    unsigned long GetTabs(WYTabs* tabs) const;
-    unsigned long SetDefaults();
-    unsigned long GetCDPABDefinition(CDPABDEFINITION* definition) const;
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
-
-class WYNewParagraph : public WYRTObject {
-public:
-    WYNewParagraph();
-    WYNewParagraph(const WYRTObject& other);
-    WYNewParagraph& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    unsigned long Create();
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
-
-class WYPABReference : public WYRTObject {
-public:
-    WYPABReference();
-    explicit WYPABReference(WORD pabID);
-    WYPABReference(const WYPABReference& other);
-    WYPABReference(const WYRTObject& other);
-    WYPABReference& operator=(const WYPABReference& other);
-    WYPABReference& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    virtual WORD GetPABID() const;
-    virtual unsigned long SetPABIDs(WORD definitionID, WORD firstID);
-    virtual unsigned long SetPABID(WORD id);
-    int CanMergeWithPrevious() const;
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-    // Makes a new plain reference (RT type 55) holding id.
-    void MakePlain(WORD id);
-    void MakeFormula(WORD definitionID, WORD firstID);
-};
-
-class WYPABFormulaReference : public WYPABReference {
-public:
-    WYPABFormulaReference();
-    WYPABFormulaReference(WORD definitionID, WORD firstID);
-    WYPABFormulaReference(const WYRTObject& other);
-    WYPABFormulaReference& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    WORD GetPABID() const override;
-    WORD GetFirstPABID() const;
-    unsigned long SetPABIDs(WORD definitionID, WORD firstID) override;
-    unsigned long SetPABID(WORD id) override;
-    unsigned long SetFirstPABID(WORD id);
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
-
-class WYPABHide : public WYRTObject {
-public:
-    WYPABHide();
-    WYPABHide(WORD pabID, const WYFormula& formula);
-    WYPABHide(const WYPABHide& other);
-    WYPABHide(const WYRTObject& other);
-    WYPABHide& operator=(const WYPABHide& other);
-    WYPABHide& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    int operator==(const WYRTObject& other) const override;
-    WORD GetPABID() const;
-    unsigned long SetPABID(WORD id);
-    unsigned long GetHideIfFormula(WYFormula* formula) const;
-    unsigned long SetHideIfFormula(const WYFormula& formula);
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-
-private:
-    // The header and the code of the record.
-    unsigned long ReadCode(WORD* pabID, std::vector<char>* code) const;
-};
-
-class WYPABStyleName : public WYRTObject {
-public:
-    WYPABStyleName();
-    WYPABStyleName(const WYPABStyleName& other);
-    WYPABStyleName(const WYRTObject& other);
-    WYPABStyleName& operator=(const WYPABStyleName& other);
-    WYPABStyleName& operator=(const WYRTObject& other);
-    WYCLASSID GetClassID() const override;
-    int operator==(const WYRTObject& other) const override;
-    virtual unsigned long SetFontStyle(const WYFontStyle& style);
-
-    WYString GetName() const;
-    unsigned long SetName(const WYString& name);
-    WYString GetUserNameA() const;
-    WORD GetPABID() const;
-    unsigned long SetPABID(WORD id);
-    int HasFontStyle() const;
-    unsigned long GetFontStyle(WYFontStyle* style) const;
-    int IsOnCycleList() const;
-    unsigned long AssignToCycleList();
-    unsigned long RemoveFromCycleList();
-    int GetIsAvailableToAllDocuments() const;
-    unsigned long SetIsAvailableToAllDocuments(int available);
-    unsigned long SetDefaults();
-    WYPABStyleNameBody* StyleNameBody() const;
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
 
 // The handle of one character position of a text run (RT type 4). Runs reset the handles
 // registered in them through it; it makes no copies of objects.
@@ -2034,6 +1926,7 @@ public:
 
     unsigned long GetPABDefinition(WYPABDefinition* definition);
     WYPABDefinitionBody* Definition() const;
+    WYPABDefinition& DefinitionHandle() { return PABDefinition; }
 
 protected:
     // Copy and hide-when handling without the named-style overrides.
@@ -2073,30 +1966,3 @@ private:
 // Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
 WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
 
-// ---- File streams ------------------------------------------------------------------------------
-
-// One buffered file stream of the standard library, opened by name in one of eight modes
-// ("rb", "r+b", "w+b", "a+b", then the same with line ends translated); every failure is one of
-// the file statuses. It never has a body. Its user closes it before letting it go.
-class WYFile : public WYSmartPtr {
-public:
-    explicit WYFile(const WYString& name);
-    ~WYFile();
-    WYFile(const WYFile&) = delete;
-    WYFile& operator=(const WYFile&) = delete;
-    WYCLASSID GetClassID() const override;
-
-    unsigned long Open(unsigned int mode);
-    unsigned long Close();
-    unsigned long Delete();
-    // The size in bytes; the position is left at the start.
-    unsigned long GetSize(DWORD* size);
-    // Exactly count bytes (a count of 0 fails).
-    unsigned long Read(DWORD count, void* buffer);
-    unsigned long Write(DWORD count, const void* buffer);
-    unsigned long Seek(long offset, int origin);
-
-private:
-    WYString Name;
-    std::FILE* Stream = nullptr;
-};

@@ -344,3 +344,37 @@ TEST_F(ButtonTest, ButtonsComeOnlyFromButtons) {
     EXPECT_EQ(written(button), beginWritten(0xFFA9, 0x10010009, std::string(WYFormula("1").GetCode(), WYFormula("1").GetCodeLength())) +
                                    labelWritten("B") + hotspotEnd(0xAA));
 }
+
+// The rich text makes buttons of every kind at a cursor (none: at the end); without a body it
+// refuses, and a failing button leaves the text as it was.
+TEST_F(ButtonTest, RichTextMakesButtonsOfEveryKind) {
+    WYRichText rt(WYString("x"));
+    WYButton script;
+    WYButton one;
+    WYButton many;
+    ASSERT_EQ(rt.CreateButton(WYString("S"), WYMivoraScript("CODE", 4), nullptr, &script), 0UL);
+    ASSERT_EQ(rt.CreateButton(WYString("A"), WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88), nullptr, &one), 0UL);
+    WYRTCursor start;
+    ASSERT_EQ(rt.GetCursor(&start), 0UL);
+    ASSERT_EQ(rt.CreateButton(WYString("M"), twoActions(), &start, &many), 0UL);
+    EXPECT_EQ(script.GetActionType(), WYACTIONTYPE_SCRIPT);
+    EXPECT_EQ(one.GetActionType(), WYACTIONTYPE_SIMPLE_ACTIONS);
+    EXPECT_EQ(many.GetActionType(), WYACTIONTYPE_SIMPLE_ACTIONS);
+    WYRTCursor at;
+    ASSERT_EQ(rt.GetCursor(&at), 0UL);
+    WYRTObject found;
+    ASSERT_EQ(at.GotoFirst(WYRTTYPE_BUTTON, &found), 0UL);
+    EXPECT_EQ(WYButton(found).GetLabel().GetBuf(), std::string("M"));
+
+    WYRTContainer top;
+    ASSERT_EQ(rt.GetRichTextBody()->GetTopContainer(&top), 0UL);
+    const unsigned long size = rt.GetValueSize();
+    EXPECT_EQ(top.CreateButton(WYString("x"), WYSimpleAction(), nullptr, nullptr), WYERR_NULL_POINTER);
+    EXPECT_EQ(rt.GetValueSize(), size);
+
+    WYRichText none;
+    EXPECT_EQ(none.CreateButton(WYString("S"), WYMivoraScript("CODE", 4), nullptr, nullptr),
+              WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(WYRTContainer().CreateButton(WYString("A"), twoActions(), nullptr, nullptr),
+              WYERR_OBJECT_NOT_INITIALIZED);
+}

@@ -381,3 +381,51 @@ TEST_F(LinkTest, DeletingTheLinkTableTakesItsLinksAlong) {
         }
     }
 }
+
+// The rich text makes the same links at a cursor (none: at the end); a refused link leaves the
+// text as it was, and a handle without a body refuses.
+TEST_F(LinkTest, RichTextMakesLinksFromViewsDocumentsAndAnchorLocations) {
+    ASSERT_EQ(db_.CreateView(WYString("Mail")), 0UL);
+    WYViewFolder view;
+    ASSERT_EQ(db_.GetViewFolder(WYString("Mail"), &view), 0UL);
+    WYNote holder;
+    WYRichTextBody* body = inNote(reference(1) + run("x") + anchor("spot"), {}, &holder);
+    const WYDocument document(holder, 0);
+    WYRichText rt(body);
+    const WYAnchorLocation location(children(top(body)).back());
+
+    WYViewLink viewLink;
+    WYDocumentLink documentLink;
+    WYAnchorLink named;
+    WYAnchorLink located;
+    WYRTCursor start;
+    ASSERT_EQ(rt.GetCursor(&start), 0UL);
+    ASSERT_EQ(rt.CreateViewLink(db_, view, nullptr, &viewLink), 0UL);
+    ASSERT_EQ(rt.CreateDocumentLink(view, document, nullptr, &documentLink), 0UL);
+    ASSERT_EQ(rt.CreateAnchorLink(view, document, WYString("there"), nullptr, &named), 0UL);
+    ASSERT_EQ(rt.CreateAnchorLink(view, location, &start, &located), 0UL);
+    EXPECT_EQ(viewLink.GetType(), WYRTTYPE_VIEW_LINK);
+    EXPECT_EQ(documentLink.GetType(), WYRTTYPE_DOCUMENT_LINK);
+    EXPECT_EQ(text(named.GetAnchorText()), "there");
+    EXPECT_EQ(text(located.GetAnchorText()), "spot");
+    // In the tree: the one made at the start before those appended, in their order.
+    EXPECT_TRUE(located.IsLeftOf(viewLink));
+    EXPECT_TRUE(viewLink.IsLeftOf(documentLink));
+    EXPECT_TRUE(documentLink.IsLeftOf(named));
+    WYRTObject parent;
+    ASSERT_EQ(named.GetParentContainer(&parent), 0UL);
+    EXPECT_EQ(wy::RTAccess::Body(parent), wy::RTAccess::Body(top(body)));
+
+    const std::size_t count = children(top(body)).size();
+    EXPECT_EQ(rt.CreateViewLink(db_, WYViewFolder(), nullptr, nullptr), 0xC0000019UL);
+    EXPECT_EQ(rt.CreateDocumentLink(view, WYDocument(), nullptr, nullptr), 0xC0000019UL);
+    EXPECT_EQ(rt.CreateAnchorLink(view, WYAnchorLocation(WYString("loose")), nullptr, nullptr), 0xC00000B9UL);
+    EXPECT_EQ(children(top(body)).size(), count);
+
+    WYRichText none;
+    EXPECT_EQ(none.CreateViewLink(db_, view, nullptr, nullptr), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(none.CreateDocumentLink(view, document, nullptr, nullptr), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(none.CreateAnchorLink(view, location, nullptr, nullptr), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(WYRTContainer().CreateAnchorLink(view, document, WYString("a"), nullptr, nullptr),
+              WYERR_OBJECT_NOT_INITIALIZED);
+}

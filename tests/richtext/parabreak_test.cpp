@@ -3,6 +3,8 @@
 // reference goes, renumbering of paragraph ids, and references of a range pointed at one id.
 #include "rtfixture.h"
 
+#include <functional>
+
 using namespace rt;
 
 namespace {
@@ -302,4 +304,128 @@ TEST_F(ParagraphBreakTest, ANamedStyleOfOtherSettingsIsRedefinedInPlace) {
         EXPECT_EQ(std::string(governing.GetName().GetBuf()), "Quote");
         EXPECT_DOUBLE_EQ(governing.GetLeftMargin(), 2.5);
     }
+}
+
+// ---- Through the public handles ----------------------------------------------------------------------
+
+// A rich text and its top container break, join and style paragraphs, read the styles at a
+// cursor and turn a hotspot back into text; handles without a body refuse all of it.
+TEST_F(ParagraphBreakTest, ThePublicHandlesEditParagraphsAndStyles) {
+    WYRichText rt;
+    ASSERT_EQ(rt.Append(WYString("one\ntwo"), TRUE), 0UL);
+    auto text = [&] {
+        WYString out;
+        EXPECT_EQ(rt.GetText(&out), 0UL);
+        return wytest::bytesOf(out);
+    };
+    auto at = [&](const char* pattern) {
+        WYRTCursor c;
+        EXPECT_EQ(rt.GetCursor(&c), 0UL);
+        EXPECT_EQ(c.GotoFirst(WYString(pattern)), 0UL) << pattern;
+        return c;
+    };
+    const std::string twoParagraphs = text();
+    WYRTCursor cursor = at("one");
+    ASSERT_EQ(rt.MergeNextParagraph(&cursor), 0UL);
+    EXPECT_EQ(text(), "onetwo");
+    cursor = at("two");
+    ASSERT_EQ(rt.StartNewParagraph(&cursor), 0UL);
+    EXPECT_EQ(text(), twoParagraphs);
+    cursor = at("two");
+    ASSERT_EQ(rt.MergePreviousParagraph(&cursor), 0UL);
+    EXPECT_EQ(text(), "onetwo");
+    cursor = at("two");
+    ASSERT_EQ(rt.StartNewParagraph(&cursor), 0UL);
+    WYRTCursor first = at("one");
+    WYRTCursor second = at("two");
+    ASSERT_EQ(rt.MergeParagraphs(&first, &second), 0UL);
+    EXPECT_EQ(text(), "onetwo");
+    cursor = at("two");
+    ASSERT_EQ(rt.StartNewParagraph(&cursor), 0UL);
+
+    // Styles through the rich text and through its top container.
+    WYParagraphStyle centred;
+    ASSERT_EQ(centred.SetAlignment(3), 0UL);
+    ASSERT_EQ(rt.SetParagraphStyle(at("two"), centred), 0UL);
+    WYParagraphStyle got;
+    ASSERT_EQ(rt.GetParagraphStyle(at("two"), &got), 0UL);
+    EXPECT_EQ(got.GetAlignment(), 3);
+    ASSERT_EQ(rt.GetParagraphStyle(at("one"), &got), 0UL);
+    EXPECT_EQ(got.GetAlignment(), 0);
+    WYRTContainer top;
+    ASSERT_EQ(rt.GetRichTextBody()->GetTopContainer(&top), 0UL);
+    ASSERT_EQ(top.SetParagraphStyle(at("one"), at("two"), centred), 0UL);
+    ASSERT_EQ(top.GetParagraphStyle(at("one"), &got), 0UL);
+    EXPECT_EQ(got.GetAlignment(), 3);
+
+    WYFontStyle bold;
+    ASSERT_EQ(bold.SetAttributes(WYFONTATTRIB_BOLD), 0UL);
+    ASSERT_EQ(top.SetFontStyle(at("one"), at("two"), bold, WYFONTATTRIB_BOLD), 0UL);
+    WYFontStyle font;
+    ASSERT_EQ(rt.GetFontStyle(at("one"), &font), 0UL);
+    EXPECT_TRUE(font.GetAttributes() & WYFONTATTRIB_BOLD);
+    ASSERT_EQ(top.GetFontStyle(at("two"), &font), 0UL);
+    EXPECT_FALSE(font.GetAttributes() & WYFONTATTRIB_BOLD);
+
+    // A popup around "one" goes, its text stays.
+    WYTextPopup popup;
+    WYRTCursor from = at("one");
+    WYRTCursor to = from + 3;
+    ASSERT_EQ(rt.CreateTextPopup(WYString("tip"), &from, &to, &popup), 0UL);
+    ASSERT_TRUE(rt.GetCursor(&cursor) == 0 && cursor.GotoFirst(WYRTTYPE_HOTSPOT) == 0);
+    EXPECT_EQ(top.ClearHotspot(nullptr), WYERR_NULL_POINTER);
+    ASSERT_EQ(rt.ClearHotspot(&popup), 0UL);
+    ASSERT_EQ(rt.GetCursor(&cursor), 0UL);
+    EXPECT_EQ(cursor.GotoFirst(WYRTTYPE_HOTSPOT), WYWARN_NOT_FOUND);
+    EXPECT_EQ(text(), twoParagraphs);
+
+    WYRichText none;
+    WYRTContainer empty;
+    WYHotspot hotspot;
+    const std::vector<std::pair<const char*, std::function<unsigned long()>>> refused = {
+        {"rt SetParagraphStyle", [&] { return none.SetParagraphStyle(cursor, centred); }},
+        {"rt SetParagraphStyle range", [&] { return none.SetParagraphStyle(cursor, cursor, centred); }},
+        {"rt GetParagraphStyle", [&] { return none.GetParagraphStyle(cursor, &got); }},
+        {"rt GetFontStyle", [&] { return none.GetFontStyle(cursor, &font); }},
+        {"rt MergeNextParagraph", [&] { return none.MergeNextParagraph(&cursor); }},
+        {"rt MergePreviousParagraph", [&] { return none.MergePreviousParagraph(&cursor); }},
+        {"rt MergeParagraphs", [&] { return none.MergeParagraphs(&cursor, &cursor); }},
+        {"rt StartNewParagraph", [&] { return none.StartNewParagraph(&cursor); }},
+        {"rt ClearHotspot", [&] { return none.ClearHotspot(&hotspot); }},
+        {"container SetParagraphStyle", [&] { return empty.SetParagraphStyle(cursor, centred); }},
+        {"container GetParagraphStyle", [&] { return empty.GetParagraphStyle(cursor, &got); }},
+        {"container GetFontStyle", [&] { return empty.GetFontStyle(cursor, &font); }},
+        {"container SetFontStyle", [&] { return empty.SetFontStyle(cursor, bold); }},
+        {"container MergeNextParagraph", [&] { return empty.MergeNextParagraph(&cursor); }},
+        {"container StartNewParagraph", [&] { return empty.StartNewParagraph(&cursor); }},
+        {"container ClearHotspot", [&] { return empty.ClearHotspot(&hotspot); }},
+        {"container Insert rich text", [&] { return empty.Insert(rt, &cursor); }},
+    };
+    for (const auto& [name, call] : refused) EXPECT_EQ(call(), WYERR_OBJECT_NOT_INITIALIZED) << name;
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_TRUE(empty.IsNull());
+}
+
+// A container takes the content of another rich text at its end or at a cursor; an empty
+// container is given a body first.
+TEST_F(ParagraphBreakTest, AContainerTakesRichText) {
+    const WYRichText source(WYString("mid"));
+    WYRTContainer made;
+    ASSERT_EQ(made.Append(source), 0UL);
+    ASSERT_FALSE(made.IsNull());
+    WYString text;
+    ASSERT_EQ(made.GetText(&text), 0UL);
+    EXPECT_EQ(wytest::bytesOf(text), "mid");
+
+    WYRichText rt(WYString("ab"));
+    WYRTContainer top;
+    ASSERT_EQ(rt.GetRichTextBody()->GetTopContainer(&top), 0UL);
+    WYRTCursor cursor;
+    ASSERT_EQ(rt.GetCursor(&cursor), 0UL);
+    ASSERT_EQ(cursor.GotoFirst(WYString("b")), 0UL);
+    ASSERT_EQ(top.Insert(source, &cursor), 0UL);
+    ASSERT_EQ(top.Insert(source, nullptr), 0UL);
+    top << source;
+    ASSERT_EQ(rt.GetText(&text), 0UL);
+    EXPECT_EQ(wytest::bytesOf(text), "amidbmidmid");
 }

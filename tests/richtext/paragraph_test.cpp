@@ -273,3 +273,55 @@ TEST_F(ParagraphTest, HideWhenFormulas) {
     EXPECT_TRUE(none.IsNull());
     EXPECT_EQ(style.SetHideIfFormula(WYFormula()), 0UL);
 }
+
+// ---- The record handles -------------------------------------------------------------------------------------
+
+// A definition record read through its handle; a null handle throws from its value getters,
+// returns 0xC000001E from its status operations and gets a default definition from a change;
+// other records do not convert.
+TEST_F(ParagraphTest, ADefinitionRecordThroughItsHandle) {
+    WYRichTextBody* body = parsed(definition(7, 0x0100 | PABFLAG_HIDE_IF, 0, 720) + reference(7) + run("x"));
+    const std::vector<WYRTObject> kids = children(top(body));
+    WYPABDefinition stored(kids.at(0));
+    EXPECT_EQ(stored.GetPABID(), 7);
+    EXPECT_TRUE(stored.GetHideIfFormula());
+    EXPECT_EQ(stored.GetFirstLineIndentation(), WYINDENTATION_INDENT);
+    ASSERT_EQ(stored.SetUnits(WYUNITS_TWIPS), 0UL);
+    EXPECT_DOUBLE_EQ(stored.GetFirstLineMargin(), 720.0);
+    EXPECT_DOUBLE_EQ(stored.GetFirstLineIndentationValue(), 720.0);
+    ASSERT_EQ(stored.SetLeftMargin(100), 0UL);
+    EXPECT_DOUBLE_EQ(stored.GetFirstLineMargin(), 820.0);
+    stored.SetHideIfFormula(FALSE);
+    stored.SetHideWhenReading(TRUE);
+    EXPECT_TRUE(stored.GetHideWhenReading());
+    ASSERT_EQ(stored.SetPABID(9), 0UL);
+    CDPABDEFINITION d{};
+    ASSERT_EQ(stored.GetCDPABDefinition(&d), 0UL);
+    EXPECT_EQ(d.PABID, 9);
+    EXPECT_EQ(d.LeftMargin, 100);
+    EXPECT_EQ(d.Flags & PABFLAG_HIDE_IF, 0);
+    EXPECT_TRUE(stored.IsDirty());
+    EXPECT_EQ(thrown([&] { WYPABDefinition wrong(kids.at(2)); wrong = kids.at(1); }), WYERR_CONVERSION);
+
+    WYPABDefinition none;
+    EXPECT_EQ(thrown([&] { none.GetAlignment(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { none.GetPABID(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(none.GetCDPABDefinition(&d), WYERR_OBJECT_NOT_INITIALIZED);
+    WYTabs tabs;
+    EXPECT_EQ(none.GetTabs(&tabs), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(none.SetPABID(3), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_TRUE(none.IsNull());
+    none.SetKeepLinesTogether(TRUE);
+    ASSERT_FALSE(none.IsNull());
+    EXPECT_TRUE(none.GetKeepLinesTogether());
+    EXPECT_EQ(none.GetPABID(), 0);
+    EXPECT_EQ(none.GetListStyle(), WYLISTSTYLE_NONE);
+    EXPECT_EQ(none.SetLeftMargin(-1.0), WYERR_INVALID_PARAMETER);
+    none.SetCDPABDefinitionFlags(PABFLAG_HIDE_RO);
+    ASSERT_EQ(none.GetCDPABDefinition(&d), 0UL);
+    EXPECT_EQ(d.Flags, PABFLAG_HIDE_RO);
+    ASSERT_EQ(none.SetAlignment(2), 0UL);
+    ASSERT_EQ(none.GetCDPABDefinition(&d), 0UL);
+    EXPECT_EQ(d.Flags, PABFLAG_HIDE_RO | PABFLAG_HIDE_PV | PABFLAG_HIDE_UNLINK);
+    EXPECT_EQ(none.GetAlignment(), 2);
+}

@@ -583,3 +583,67 @@ TEST_F(TableTest, ParagraphsAroundAnInsertedTable) {
     const std::string written = writeBack(body);
     EXPECT_EQ(writeBack(parsed(written)), written);
 }
+
+// Paragraph styles inside a cell: a style over several paragraphs of one cell reaches each of
+// them, and both a style set there and rich text inserted there keep the cell's own margins
+// (a cell below the first row takes those of its column).
+TEST_F(TableTest, ParagraphsInACellKeepTheCellsMargins) {
+    WYRichText rt(WYString("before"));
+    WYTable table;
+    ASSERT_EQ(rt.CreateTable(2, 1, nullptr, &table), 0UL);
+    WYTableCell first = table(0, 0);
+    WYTableCell second = table(1, 0);
+    ASSERT_EQ(first.Append(WYString("a1"), FALSE), 0UL);
+    ASSERT_EQ(second.Append(WYString("b1\nb2\nb3"), TRUE), 0UL);
+
+    auto at = [&](const char* text) {
+        WYRTCursor c;
+        EXPECT_EQ(rt.GetCursor(&c), 0UL);
+        EXPECT_EQ(c.GotoFirst(WYString(text)), 0UL) << text;
+        return c;
+    };
+    auto styleAt = [&](const char* text) {
+        WYParagraphStyle style;
+        EXPECT_EQ(rt.GetParagraphStyle(at(text), &style), 0UL) << text;
+        EXPECT_EQ(style.SetUnits(WYUNITS_TWIPS), 0UL);
+        return style;
+    };
+    // The column's margins, from the definition that its cell in the first row holds.
+    const WYParagraphStyle cellStyle = styleAt("a1");
+    const double cellLeft = cellStyle.GetLeftMargin();
+    const double cellRight = cellStyle.GetRightMargin();
+    ASSERT_NE(cellLeft, 4000.0);
+
+    WYParagraphStyle wide;
+    ASSERT_EQ(wide.SetUnits(WYUNITS_TWIPS), 0UL);
+    ASSERT_EQ(wide.SetLeftMargin(4000), 0UL);
+    ASSERT_EQ(wide.SetAlignment(1), 0UL);
+    ASSERT_EQ(wide.SetSpacingBelow(2), 0UL);
+    ASSERT_EQ(rt.SetParagraphStyle(at("b1"), at("b3"), wide), 0UL);
+    for (const char* text : {"b1", "b2", "b3"}) {
+        const WYParagraphStyle got = styleAt(text);
+        EXPECT_EQ(got.GetAlignment(), 1) << text;
+        EXPECT_EQ(got.GetSpacingBelow(), 2) << text;
+        EXPECT_EQ(got.GetLeftMargin(), cellLeft) << text;
+        EXPECT_EQ(got.GetRightMargin(), cellRight) << text;
+    }
+    // The other row keeps its style.
+    EXPECT_EQ(styleAt("a1").GetAlignment(), 0);
+
+    // Rich text of its own margins inserted into a cell.
+    WYRichText source;
+    ASSERT_EQ(source.Append(WYString("x1\nx2"), TRUE), 0UL);
+    WYRTCursor from;
+    WYRTCursor to;
+    ASSERT_EQ(source.GetCursor(&from), 0UL);
+    ASSERT_EQ(source.GetEndCursor(&to), 0UL);
+    ASSERT_EQ(source.SetParagraphStyle(from, to, wide), 0UL);
+    ASSERT_EQ(first.Append(source), 0UL);
+    const WYParagraphStyle firstStyle = styleAt("a1");
+    for (const char* text : {"x1", "x2"}) {
+        const WYParagraphStyle got = styleAt(text);
+        EXPECT_EQ(got.GetAlignment(), 1) << text;
+        EXPECT_EQ(got.GetLeftMargin(), firstStyle.GetLeftMargin()) << text;
+        EXPECT_EQ(got.GetRightMargin(), firstStyle.GetRightMargin()) << text;
+    }
+}

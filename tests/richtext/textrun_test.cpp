@@ -195,3 +195,17 @@ TEST_F(TextRunTest, CharacterHandlesLetGoAndCopyNothing) {
     WYRTChar made;
     EXPECT_EQ(made.Copy(children(top(text)).at(0)), WYERR_NOT_IMPLEMENTED);
 }
+
+// A run takes a whole font style; a run handle without a body refuses it.
+TEST_F(TextRunTest, ARunTakesAWholeFontStyle) {
+    WYStylizedText run(WYString("abc"));
+    WYFontStyle style;
+    ASSERT_EQ(style.SetAttributes(WYFONTATTRIB_ITALIC), 0UL);
+    ASSERT_EQ(style.SetPointSize(14), 0UL);
+    ASSERT_EQ(run.SetFontStyle(style), 0UL);
+    WYFontStyle got;
+    ASSERT_EQ(run.GetFontStyle(&got), 0UL);
+    EXPECT_EQ(got.GetAttributes(), WYFONTATTRIB_ITALIC);
+    EXPECT_EQ(got.GetPointSize(), 14UL);
+    EXPECT_EQ(WYStylizedText().SetFontStyle(style), WYERR_OBJECT_NOT_INITIALIZED);
+}
