@@ -145,6 +145,10 @@ int main(int argc, char** argv) try {
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
     long result = driver.Sync(settings);
+    if (result == wy::hotsync::Driver::kSyncNotRun) {
+        std::cerr << "hotsync: " << driver.Error() << "\n";
+        return 1;
+    }
     std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
     return result == 0 ? 0 : 1;
 } catch (const std::exception& e) {
