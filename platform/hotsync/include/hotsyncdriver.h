@@ -68,6 +68,9 @@ public:
     std::uint32_t Version();
     long Configure(std::vector<std::uint8_t>* preferences);
 
+    // Whether the conduit reported the last HotSync a success: it ran, and the entries it wrote
+    // end its run with its display name (activity 20), none with a failure (activity 21).
+    bool Succeeded() const;
     // The HotSync log of the last run, and its printed form (one line per entry:
     // "<activity>\t<text>").
     std::vector<hslog::Entry> Log() const;
@@ -78,6 +81,7 @@ private:
     std::string handheld_;
     std::vector<hslog::Entry> earlier_;
     std::string error_;
+    std::size_t earlierCount_ = 0;  // entries of the last run's log that came before it
     OpenConduitFn open_ = nullptr;
     GetConduitNameFn name_ = nullptr;
     GetConduitVersionFn version_ = nullptr;

@@ -141,6 +141,7 @@ long Driver::Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props
         return -1;
     std::vector<std::uint8_t> block = BuildSyncProperties(settings);
     error_.clear();
+    earlierCount_ = earlier_.size();
     hslog::Clear();
     // Held until the HotSync ends: a second HotSync of this handheld or this user, or a change by
     // the handheld tool, is refused meanwhile.
@@ -179,6 +180,19 @@ long Driver::Configure(std::vector<std::uint8_t>* preferences) {
     if (preferences->size() < kPrefsSize)
         preferences->resize(kPrefsSize, 0);
     return configure_(preferences->data());
+}
+
+bool Driver::Succeeded() const {
+    if (!error_.empty())
+        return false;
+    const std::vector<hslog::Entry> log = hslog::Entries();
+    bool ended = false;
+    for (std::size_t i = earlierCount_; i < log.size(); ++i) {
+        if (log[i].activity == 21)
+            return false;
+        ended = ended || log[i].activity == 20;
+    }
+    return ended;
 }
 
 std::vector<hslog::Entry> Driver::Log() const { return hslog::Entries(); }
