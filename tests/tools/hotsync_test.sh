@@ -57,3 +57,40 @@ grep -q "line 1: dialog needs a template number" err.txt
 status=0
 "$hotsync" --conduit "$dir/none.so" --name 2> /dev/null || status=$?
 test "$status" = 2
+
+# While a HotSync holds the handheld folder or the user's folder, a second HotSync and the
+# handheld tool's changes are refused with a clear message; reading goes on.
+status=0
+flock -n hh "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user > log.txt 2> err.txt || status=$?
+test "$status" = 1
+grep -q "the handheld folder hh is in use by another HotSync" err.txt
+test ! -s log.txt
+status=0
+flock -n user "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user 2> err.txt || status=$?
+test "$status" = 1
+grep -q "the HotSync user's folder user is in use" err.txt
+status=0
+printf 'x' | flock -n hh "$handheld" hh add FixtureDB 1 - 2> err.txt || status=$?
+test "$status" = 1
+grep -q "in use by another HotSync" err.txt
+flock -n hh "$handheld" hh list | grep -q "^FixtureDB	"
+"$handheld" hh show FixtureDB | grep -q "records"
+
+# The exit status says whether the conduit reported a success; a missing folder is refused
+# unless the user's folder is to be made.
+status=0
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --command-line -fail > log.txt || status=$?
+test "$status" = 1
+tail -n 1 log.txt | grep -q "^21	Fixture$"
+status=0
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder mistyped > log.txt 2> err.txt || status=$?
+test "$status" = 1
+grep -q "the HotSync user's folder mistyped does not exist" err.txt
+test ! -e mistyped
+status=0
+"$hotsync" --conduit "$conduit" --handheld nohh --user Ann --folder user 2> err.txt || status=$?
+test "$status" = 1
+grep -q "the handheld folder nohh does not exist" err.txt
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder newuser --create-folder > log.txt
+test -d newuser
+tail -n 1 log.txt | grep -q "^20	Fixture$"

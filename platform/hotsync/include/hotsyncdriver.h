@@ -55,14 +55,22 @@ public:
     // (none by default).
     void SetEarlierLog(const std::vector<hslog::Entry>& entries) { earlier_ = entries; }
 
-    // Runs one HotSync: starts the log afresh, builds the block, calls OpenConduit. Answers what
-    // OpenConduit answered; *props (when given) receives the block as the conduit left it.
+    // Runs one HotSync: locks the handheld folder and the user's folder for its length, starts
+    // the log afresh, builds the block, calls OpenConduit. Answers what OpenConduit answered, or
+    // kSyncNotRun when a folder is missing or another HotSync holds it (Error() says which);
+    // *props (when given) receives the block as the conduit left it.
     long Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props = nullptr);
+    static constexpr long kSyncNotRun = -2;
+    // Why the last HotSync did not run ("" when it ran).
+    const std::string& Error() const { return error_; }
     // GetConduitName (-1 when the conduit has none), GetConduitVersion, ConfigureConduit.
     long Name(std::string* name, std::uint16_t bufferSize = 256);
     std::uint32_t Version();
     long Configure(std::vector<std::uint8_t>* preferences);
 
+    // Whether the conduit reported the last HotSync a success: it ran, and the entries it wrote
+    // end its run with its display name (activity 20), none with a failure (activity 21).
+    bool Succeeded() const;
     // The HotSync log of the last run, and its printed form (one line per entry:
     // "<activity>\t<text>").
     std::vector<hslog::Entry> Log() const;
@@ -72,6 +80,8 @@ private:
     void* module_ = nullptr;
     std::string handheld_;
     std::vector<hslog::Entry> earlier_;
+    std::string error_;
+    std::size_t earlierCount_ = 0;  // entries of the last run's log that came before it
     OpenConduitFn open_ = nullptr;
     GetConduitNameFn name_ = nullptr;
     GetConduitVersionFn version_ = nullptr;

@@ -1,6 +1,7 @@
 // handheld: shows a simulated handheld's databases and records, and makes the changes a
 // handheld user would. Records are shown as their size and bytes (printable text as it is,
 // other bytes as \xNN).
+#include "folderlock.h"
 #include "handheld.h"
 #include "pdbfile.h"
 
@@ -114,6 +115,12 @@ int main(int argc, char** argv) try {
     }
     const std::string& dir = a[0];
     const std::string& verb = a[1];
+    // A change waits for no HotSync: it is refused while one runs on this handheld.
+    wy::hotsync::FolderLock lock;
+    std::string busy;
+    const bool changes = verb != "list" && verb != "show" && verb != "categories" && verb != "get";
+    if (changes && !lock.Lock(dir, "the handheld folder", &busy))
+        throw std::runtime_error(busy);
     auto need = [&](size_t count) {
         if (a.size() < count)
             throw std::invalid_argument(verb + " needs more arguments");

@@ -3,6 +3,9 @@
 // the HotSync log, one entry per line as "<activity>\t<text>".
 #include "hotsyncdriver.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@ const char kUsage[] =
     "options:\n"
     "  --type TYPE         fast, slow, hh-to-pc, pc-to-hh, install, backup, nothing, or a number\n"
     "  --first-sync        mark the handheld as synchronised for the first time\n"
+    "  --create-folder     make the user's folder when it does not exist (else refused)\n"
     "  --creator CCCC      creator of the handheld databases (default mail)\n"
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
@@ -69,7 +73,7 @@ std::uint32_t fourCC(const std::string& text) {
 int main(int argc, char** argv) try {
     std::string conduit, handheld, script, commandLine;
     wy::hotsync::SyncSettings settings;
-    bool name = false, version = false, configure = false;
+    bool name = false, version = false, configure = false, createFolder = false;
     std::vector<wy::hslog::Entry> earlier;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -86,6 +90,7 @@ int main(int argc, char** argv) try {
         else if (arg == "--script") value(&script);
         else if (arg == "--command-line") value(&commandLine);
         else if (arg == "--first-sync") settings.firstSync = 2;
+        else if (arg == "--create-folder") createFolder = true;
         else if (arg == "--earlier-line") { value(&text); earlier.push_back(wy::hslog::Entry{text, -1, 0}); }
         else if (arg == "--name") name = true;
         else if (arg == "--version") version = true;
@@ -148,12 +153,21 @@ int main(int argc, char** argv) try {
     }
     if (handheld.empty() || settings.userName.empty() || settings.userFolder.empty())
         throw std::invalid_argument("--handheld, --user and --folder are needed");
+    if (createFolder && ::mkdir(settings.userFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::cerr << "hotsync: cannot make the HotSync user's folder " << settings.userFolder << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);
     driver.SetEarlierLog(earlier);
     long result = driver.Sync(settings);
+    if (result == wy::hotsync::Driver::kSyncNotRun) {
+        std::cerr << "hotsync: " << driver.Error() << "\n";
+        return 1;
+    }
     std::cout << wy::hotsync::Driver::FormatLog(driver.Log());
-    return result == 0 ? 0 : 1;
+    // 0 only for a HotSync the conduit reported a success (its entry points answer 0 either way).
+    return result == 0 && driver.Succeeded() ? 0 : 1;
 } catch (const std::exception& e) {
     std::cerr << "hotsync: " << e.what() << "\n" << kUsage;
     return 2;

@@ -77,7 +77,8 @@ long OpenConduit(void*, void* properties) {
         std::memcpy(block + wy::hotsync::kPropsSyncType, &slow, 4);
     }
     SyncUnRegisterConduit(conduit);
-    log("Fixture", 20);
+    // "-fail" on the command line: the run ends as a conduit's failed run does.
+    log("Fixture", std::strstr(GetCommandLine(), "-fail") ? 21 : 20);
     return 0;
 }
 

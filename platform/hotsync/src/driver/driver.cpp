@@ -1,6 +1,7 @@
 // The HotSync Manager driver: loads a conduit, builds the blocks it is given, sets up the
 // handheld, the command line and the dialog script, calls the entry points, keeps the log.
 #include "hotsyncdriver.h"
+#include "folderlock.h"
 #include "syncmgr.h"
 #include "win32process.h"
 #include "win32script.h"
@@ -139,7 +140,15 @@ long Driver::Sync(const SyncSettings& settings, std::vector<std::uint8_t>* props
     if (!open_)
         return -1;
     std::vector<std::uint8_t> block = BuildSyncProperties(settings);
+    error_.clear();
+    earlierCount_ = earlier_.size();
     hslog::Clear();
+    // Held until the HotSync ends: a second HotSync of this handheld or this user, or a change by
+    // the handheld tool, is refused meanwhile.
+    FolderLock handheldLock, userLock;
+    if (!handheldLock.Lock(handheld_, "the handheld folder", &error_) ||
+        !userLock.Lock(settings.userFolder, "the HotSync user's folder", &error_))
+        return kSyncNotRun;
     for (const hslog::Entry& e : earlier_)
         HotSyncLogAdd(e.text.c_str(), e.activity, e.flag);
     long result = open_(nullptr, block.data());
@@ -171,6 +180,19 @@ long Driver::Configure(std::vector<std::uint8_t>* preferences) {
     if (preferences->size() < kPrefsSize)
         preferences->resize(kPrefsSize, 0);
     return configure_(preferences->data());
+}
+
+bool Driver::Succeeded() const {
+    if (!error_.empty())
+        return false;
+    const std::vector<hslog::Entry> log = hslog::Entries();
+    bool ended = false;
+    for (std::size_t i = earlierCount_; i < log.size(); ++i) {
+        if (log[i].activity == 21)
+            return false;
+        ended = ended || log[i].activity == 20;
+    }
+    return ended;
 }
 
 std::vector<hslog::Entry> Driver::Log() const { return hslog::Entries(); }
