@@ -200,10 +200,11 @@ TEST(SecurityIdFile, TheStartChecksTheConfiguredIdFile) {
     EXPECT_EQ(lastError(), "The configured ID file does not exist: " + env.file("bob.id"));
     EXPECT_NE(::stat(env.file("bob.id").c_str(), &sb), 0);
     EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
-    // Asked for, but for no one, or where no file can be made.
+    // Asked for, but for no one, or where no file can be made (the missing folder is named).
     EXPECT_EQ(start({{"KeyFileName", "bob.id"}, {"CreateKeyFile", "1"}}), ERR_SEC_ID_FILE_MISSING);
     EXPECT_EQ(start({{"KeyFileName", "no/folder/bob.id"}, {"UserName", "Bob"}, {"CreateKeyFile", "1"}}),
-              ERR_SEC_ID_FILE_MISSING);
+              ERR_NO_FOLDER);
+    EXPECT_EQ(lastError(), "The folder for the file does not exist: " + env.file("no/folder/bob.id"));
     // Asked for: made once, for the configured user (a flat name stays flat).
     ASSERT_EQ(start({{"KeyFileName", "bob.id"}, {"UserName", "Bob"}, {"CreateKeyFile", "1"}}), 0);
     EXPECT_EQ(idInfoName(env.file("bob.id")), "Bob");
