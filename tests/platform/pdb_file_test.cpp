@@ -194,3 +194,26 @@ TEST(PdbFile, CategoryBlockKeepsWhatFollowsIt) {
     WriteCategories(c, &empty);
     EXPECT_EQ(empty.size(), kCategoryBlockSize);
 }
+
+// A header that counts fewer records than its list holds: every record is read, and the notice
+// says so; the Sync Manager logs it and writes the right count back.
+TEST(PdbFile, AHeaderCountingTooFewRecordsLosesNone) {
+    wytest::TempDir dir;
+    const std::string path = dir.file("MailDB.pdb");
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(Serialise(sample(), &bytes));
+    for (std::uint8_t counted : {0, 1, 2}) {
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[77] = counted;
+        Database db;
+        Result r = Parse(damaged, &db);
+        ASSERT_TRUE(r) << r.message;
+        EXPECT_EQ(db.records.size(), 3u) << int(counted);
+        EXPECT_EQ(db.records[0].data, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+        EXPECT_EQ(db.records[1].data, std::vector<std::uint8_t>{'x'});
+        EXPECT_EQ(r.notice, "the header counts " + std::to_string(counted) + " records but the record list holds 3; all 3 were read");
+    }
+    Database db;
+    Result r = Parse(bytes, &db);
+    EXPECT_TRUE(r.notice.empty());
+}

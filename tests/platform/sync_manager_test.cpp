@@ -1,6 +1,7 @@
 // The Sync Manager over a handheld folder: statuses, record walks, blocks, the position map,
 // the fault switch, and changes that cannot be written.
 #include "handheld.h"
+#include "hslog.h"
 #include "npendrel_test.h"
 #include "pdbfile.h"
 #include "syncmgr.h"
@@ -348,4 +349,27 @@ TEST_F(SyncManager, ApplicationPreferencesAreReadByCreatorAndNumber) {
     EXPECT_EQ(request.m_PrefSize, signature.size() + 1);
     request.m_PrefId = 4;
     EXPECT_EQ(SyncReadAppPreference(&request), 0x4003u);
+}
+
+// A header that counts too few records: opening reads them all and logs it; closing writes the
+// right count back.
+TEST_F(SyncManager, AHeaderCountingTooFewRecordsIsLoggedAndMended) {
+    std::uint8_t h = create("MailDB");
+    write(h, 0, "first");
+    write(h, 1, "outgoing");
+    ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
+    std::string bytes = wytest::readFile(dir.file("MailDB.pdb"));
+    bytes[77] = 1;
+    wytest::writeFile(dir.file("MailDB.pdb"), bytes);
+    wy::hslog::Clear();
+    ASSERT_EQ(SyncOpenDB("MailDB", 0, &h, 0xE0), SYNCERR_NONE);
+    std::uint16_t count = 0;
+    ASSERT_EQ(SyncGetDBRecordCount(h, &count), SYNCERR_NONE);
+    EXPECT_EQ(count, 2);
+    const auto log = wy::hslog::Entries();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].activity, 22);
+    EXPECT_EQ(log[0].text, "MailDB: the header counts 1 records but the record list holds 2; all 2 were read");
+    ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
+    EXPECT_EQ(static_cast<std::uint8_t>(wytest::readFile(dir.file("MailDB.pdb"))[77]), 2);
 }

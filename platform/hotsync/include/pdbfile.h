@@ -70,6 +70,7 @@ struct Result {
     Error error = Error::None;
     int detail = 0;       // errno for Io
     std::string message;  // what was wrong, for people
+    std::string notice;   // on success: what was mended while reading, for people ("" when nothing)
     explicit operator bool() const { return error == Error::None; }
 };
 Result Fail(Error error, const std::string& message, int detail = 0);

@@ -48,11 +48,38 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     out.creator = get32(h + 64);
     out.uniqueIdSeed = get32(h + 68);
     std::uint32_t nextList = get32(h + 72);
-    std::uint16_t count = get16(h + 76);
+    const std::uint16_t headerCount = get16(h + 76);
     if (out.attributes & kAttrResourceDb)
         return Fail(Error::BadHeader, "a resource database, not a record database");
     if (nextList != 0)
         return Fail(Error::BadHeader, "chained record lists are not supported");
+    if (kHeaderSize + static_cast<std::uint64_t>(headerCount) * kRecordEntrySize > size)
+        return Fail(Error::Truncated, "the record list runs past the end of the file");
+    // A header whose record count is too small (a writer that failed to count) leaves further
+    // entries between the list and the first chunk, each inside the file, after the longer list
+    // and after the record before it. They are read too, so that no record is lost.
+    std::uint32_t count = headerCount;
+    {
+        const std::uint64_t firstChunk = appInfoOffset    ? appInfoOffset
+                                         : sortInfoOffset ? sortInfoOffset
+                                         : count          ? get32(h + kHeaderSize)
+                                                          : size;
+        std::uint64_t last = count ? get32(h + kHeaderSize + (count - 1) * kRecordEntrySize) : 0;
+        while (count < kMaxRecords) {
+            const std::uint64_t at = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
+            if (at + kRecordEntrySize > firstChunk || at + kRecordEntrySize > size)
+                break;
+            const std::uint32_t offset = get32(h + at);
+            if (offset < at + kRecordEntrySize || offset < last || offset > size)
+                break;
+            last = offset;
+            ++count;
+        }
+    }
+    std::string notice;
+    if (count != headerCount)
+        notice = "the header counts " + std::to_string(headerCount) + " records but the record list holds " +
+                 std::to_string(count) + "; all " + std::to_string(count) + " were read";
     const std::uint64_t listEnd = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
     if (listEnd > size)
         return Fail(Error::Truncated, "the record list runs past the end of the file");
@@ -65,7 +92,7 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     if (sortInfoOffset)
         starts.push_back(sortInfoOffset);
     const std::uint8_t* entry = h + kHeaderSize;
-    for (std::uint16_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
         starts.push_back(get32(entry + i * kRecordEntrySize));
     std::uint64_t previous = listEnd;
     for (std::uint64_t start : starts) {
@@ -88,7 +115,7 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
         chunk(&out.sortInfo);
     std::set<std::uint32_t> ids;
     out.records.resize(count);
-    for (std::uint16_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
         Record& r = out.records[i];
         std::uint8_t attributes = e[4];
@@ -107,7 +134,9 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
             return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
     }
     *db = std::move(out);
-    return Result();
+    Result r;
+    r.notice = notice;
+    return r;
 }
 
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {

@@ -71,13 +71,19 @@ Result Store::Open(const std::string& path, bool writable) {
         r.message = path + ": " + r.message;
         return r;
     }
+    if (!r.notice.empty()) {
+        notice_ = db_.name + ": " + r.notice;
+        rewrite_ = writable;  // the file gets the right count at close
+    }
     size_ = ImageSize(db_);
     ids_.clear();
     for (const Record& rec : db_.records)
         ids_.insert(rec.uniqueId);
     baseSize_ = bytes.size();
     baseHash_ = hashOf(bytes.data(), bytes.size());
-    return readJournal(bytes);
+    r = readJournal(bytes);
+    r.notice = notice_;
+    return r;
 }
 
 Result Store::readJournal(const std::vector<std::uint8_t>& file) {

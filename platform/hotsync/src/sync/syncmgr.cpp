@@ -5,6 +5,7 @@
 #include "syncmgr.h"
 #include "win32sync.h"
 #include "handheld.h"
+#include "hslog.h"
 #include "pdbfile.h"
 #include "pdbstore.h"
 
@@ -281,6 +282,8 @@ SYNC_STATUS SyncOpenDB(const char* name, int cardNo, std::uint8_t* handle, std::
         open.store.reset(new wy::pdb::Store);
         if (SYNC_STATUS status = statusOf(open.store->Open(pathOf(name), (mode & SYNC_OPEN_WRITE) != 0)))
             return status;
+        if (!open.store->Notice().empty())
+            HotSyncLogAdd(open.store->Notice().c_str(), 22, 0);  // mended while read: the user learns of it
         *handle = keep(std::move(open));
         return SYNCERR_NONE;
     });
