@@ -10,7 +10,7 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 unset PENDREL_REGISTRY PENDREL_INI
 
-for tool in wydemo wynames wypdamap wyidfile wymaildemo wyconduitdemo hotsync; do
+for tool in wydemo wynames wypdamap wyidfile wymaildemo wyconduitdemo hotsync handheld; do
   "$bin/$tool" --help > out.txt 2> err.txt || { echo "$tool --help failed"; exit 1; }
   grep -q "^usage: $tool" out.txt || { echo "$tool --help printed no usage"; exit 1; }
   test ! -s err.txt
@@ -40,6 +40,8 @@ wymaildemo|make a.ini --count 3|unknown argument --count
 wyconduitdemo|sync|unknown command sync
 wyconduitdemo|summary|wrong number of arguments for summary
 hotsync|--conduit c.so --speed 3|unknown argument --speed
+handheld|dir|no command given
+handheld|dir sync|unknown command sync
 CASES
 
 # wynames refuses a file that is not a configuration file and one without UserName, and leaves

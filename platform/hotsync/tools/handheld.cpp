@@ -109,8 +109,13 @@ wy::pdb::Database open(const std::string& dir, const std::string& db) {
 
 int main(int argc, char** argv) try {
     std::vector<std::string> a(argv + 1, argv + argc);
+    for (const std::string& arg : a)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
     if (a.size() < 2) {
-        std::cerr << kUsage;
+        std::cerr << "handheld: " << (a.empty() ? "no handheld folder given" : "no command given") << "\n" << kUsage;
         return 2;
     }
     const std::string& dir = a[0];
@@ -199,7 +204,7 @@ int main(int argc, char** argv) try {
         check(wy::handheld::SetPreference(dir, wy::pdb::FourCC(a[2].c_str()), static_cast<std::uint16_t>(number(a[3], 0xFFFF)),
                                           static_cast<std::uint16_t>(number(a[4], 0xFFFF)), bytesOf(a[5])));
     } else {
-        std::cerr << kUsage;
+        std::cerr << "handheld: unknown command " << verb << "\n" << kUsage;
         return 2;
     }
     return 0;
