@@ -12,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,12 @@ int main(int argc, char** argv) try {
     }
     const std::string& dir = a[0];
     const std::string& verb = a[1];
+    static const char* const kVerbs[] = {"list", "show", "categories", "get", "create", "add", "change", "set",
+                                         "clear", "move", "delete", "rename-category", "set-preference"};
+    if (std::find(std::begin(kVerbs), std::end(kVerbs), verb) == std::end(kVerbs)) {
+        std::cerr << "handheld: unknown command " << verb << "\n" << kUsage;
+        return 2;
+    }
     // A change waits for no HotSync: it is refused while one runs on this handheld.
     wy::hotsync::FolderLock lock;
     std::string busy;
@@ -203,9 +211,6 @@ int main(int argc, char** argv) try {
         need(6);
         check(wy::handheld::SetPreference(dir, wy::pdb::FourCC(a[2].c_str()), static_cast<std::uint16_t>(number(a[3], 0xFFFF)),
                                           static_cast<std::uint16_t>(number(a[4], 0xFFFF)), bytesOf(a[5])));
-    } else {
-        std::cerr << "handheld: unknown command " << verb << "\n" << kUsage;
-        return 2;
     }
     return 0;
 } catch (const std::exception& e) {
