@@ -112,7 +112,7 @@ unsigned long wy::CopyTreeAttachments(WYRTContainerBody* top, WYNoteBody* source
 }
 
 unsigned long wy::CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, WYNoteBody* source,
-                                    std::vector<WYAttachment>* made) {
+                                    std::vector<HeldAttachment>* made) {
     struct Before {
         WYRTObject object;
         std::string data;
@@ -150,7 +150,7 @@ unsigned long wy::CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, W
             for (const Before& object : before) {
                 const WYAttachment& bound = static_cast<WYRTAttachmentBody*>(RTAccess::Body(object.object))->BoundAttachment();
                 if (bound.GetBody() != object.attachment.GetBody() && !bound.IsNull() && noteOf(bound) == target)
-                    made->push_back(bound);
+                    made->push_back({bound});
             }
         return status;
     }

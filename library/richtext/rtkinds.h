@@ -414,8 +414,13 @@ unsigned long CopyTreeAttachments(WYRTContainerBody* top, WYNoteBody* source);
 // The same over objects placed in a tree (containers, attachments or others); *made (may be
 // null) receives the files copied into the tree's note record, for the caller to drop should
 // its own edit be undone.
+// An attachment handle kept in a container (the handle's destructor is not virtual, so the
+// container holds this wrapper rather than the handle itself).
+struct HeldAttachment {
+    WYAttachment attachment;
+};
 unsigned long CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, WYNoteBody* source,
-                                std::vector<WYAttachment>* made);
+                                std::vector<HeldAttachment>* made);
 }  // namespace wy
 
 // A bitmap: its header announces the segments and tables that follow (structure 162).

@@ -208,12 +208,12 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         // Attachments shown from another note record bring their files into this one (placed
         // objects find the note record through their tree).
         if (note && !placed.empty()) {
-            std::vector<WYAttachment> made;
+            std::vector<wy::HeldAttachment> made;
             status = wy::CopyAttachmentsOf(placed, nullptr, &made);
             if (status) return failed(status);
             if (!made.empty())
                 journal.onRollBack([note, made]() mutable {
-                    for (WYAttachment& file : made) wy::Unreported(note->DeleteAttachment(&file, 0));
+                    for (wy::HeldAttachment& file : made) wy::Unreported(note->DeleteAttachment(&file.attachment, 0));
                 });
         }
 
