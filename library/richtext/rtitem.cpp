@@ -99,13 +99,12 @@ unsigned long WYRichTextBody::GetLinkTable(WYLinks* links) {
 }
 
 // Every record must lie inside its segment; a header that lies about its length is corrupt
-// data (0xC0000024), never a read past the value. The last record of a segment of odd length
-// has no pad byte.
+// data (0xC0000024), never a read past the value.
 unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts,
                                            WYLinks* links) {
     unsigned long status = parser.SetSource(value.pool, value.block);
     if (status) return status;
-    if (length < 2) return WYERR_CORRUPT;
+    if (length < 2 || length % 2) return WYERR_CORRUPT;
     const wy::MemLock lock(value.pool);
     if (!lock.get()) return WYERR_CORRUPT;
     const BYTE* base = lock.get() + value.block;
@@ -116,11 +115,11 @@ unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DW
         if (header > remaining) return WYERR_CORRUPT;
         unsigned long recordLength = 0;
         const WORD signature = wy::DecodeRecordHeader(base + offset, header, &recordLength);
-        if (recordLength < header || recordLength > wy::kMaxRecordLength || recordLength > remaining)
+        if (recordLength < header || recordLength > wy::kMaxRecordLength || even(recordLength) > remaining)
             return WYERR_CORRUPT;
         status = parser.ParseRecord(base, offset, signature, static_cast<DWORD>(recordLength), fonts, links);
         if (status) return status;
-        offset += static_cast<DWORD>(std::min<unsigned long>(even(recordLength), remaining));
+        offset += static_cast<DWORD>(even(recordLength));
     }
     return 0;
 }

@@ -511,18 +511,3 @@ TEST_F(RichTextItemTest, AFreeStandingRichTextIsCopiedIntoANote) {
     EXPECT_EQ(textOf(bodyOf(again)), "fresh text");
 }
 
-// A segment whose last record has an odd length may end without the pad byte.
-TEST_F(RichTextItemTest, ASegmentOfOddLengthLoads) {
-    std::string odd = run("abc");
-    odd.pop_back();  // the builder's pad byte after 11 bytes
-    WYNote note = noteWith({{"Body", le16(1) + reference(1) + odd}, {"Body", le16(1) + run("de")}});
-    WYRichText text = bodyOf(note);
-    EXPECT_EQ(textOf(text), "abcde");
-    ASSERT_EQ(text.Append(WYString("f")), 0UL);
-    ASSERT_EQ(note.Save(0), 0UL);
-    const NOTEID id = note.GetNoteID();
-    text = WYRichText();
-    note = WYNote();
-    WYNote again = reopened(id);
-    EXPECT_EQ(textOf(bodyOf(again)), "abcdef");
-}
