@@ -343,10 +343,16 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                                "CPendrelMailConduit::PendrelAdd");
                 m_MapDatabase->DeleteDocument(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
+                // The pairing comes first, marked until the draft is in its folder: a HotSync
+                // broken before the save finds the pairing without its document and takes the
+                // record as new again; one broken after it finishes the filing.
+                WYDocument* made = nullptr;
+                MapDocumentCloser closeMade(&made);
+                AlmAddSync(handheld, &message, mapDocument, nullptr, &made, nullptr, "($Drafts)");
                 message.Save(0);
                 m_DraftSavedCount++;
-                AlmAddSync(handheld, &message, mapDocument);
                 PutInMailFolder(m_MailDatabase, "($Drafts)", &message);
+                AlmSetCurrent(made ? made : mapDocument, &message);
             }
             message.Close();
         } catch (unsigned long status) {

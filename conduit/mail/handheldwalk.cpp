@@ -232,10 +232,26 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 document = nullptr;
                 // Deleted on both sides (the desktop's part by a broken HotSync): the pairing
                 // goes too.
-                if (handheld->IsDeleted())
+                if (handheld->IsDeleted()) {
                     m_MapDatabase->DeleteDocument(mapDocument);
+                } else if ((handheld->m_Attributes & RECATTR_DIRTY) &&
+                           (handheld->m_CategoryIndex == MAILCAT_DRAFT ||
+                            handheld->m_CategoryIndex == MAILCAT_OUTBOX)) {
+                    // A pairing saved ahead of its document by a broken HotSync, or a document
+                    // gone for good: the handheld's changed message is new again.
+                    m_MapDatabase->DeleteDocument(mapDocument);
+                    AlmAPIRecordClose(&mapDocument);
+                    if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption))
+                        HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
+                }
                 cleanUp();
                 return;
+            }
+            // A new document whose filing a broken HotSync did not finish.
+            const std::string pendingFolder = AlmPendingFolder(mapDocument);
+            if (!pendingFolder.empty() && document) {
+                PutInMailFolder(m_MailDatabase, pendingFolder.c_str(), document);
+                AlmSetCurrent(mapDocument, document);
             }
             m_Link->ConvertFromPendrel(mapDocument, document, m_CategoryNames, &desktop, 0);
             const std::uint8_t hh = handheld->m_Attributes;

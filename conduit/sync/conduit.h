@@ -166,8 +166,16 @@ public:
     void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
     // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
     // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).
+    // `pendingFolder` names the folder a document paired before its first save is still to be
+    // put in (see AlmPendingFolder).
     void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
-                    const char* pendingRemoval = nullptr, WYDocument** made = nullptr, const char* deposit = nullptr);
+                    const char* pendingRemoval = nullptr, WYDocument** made = nullptr, const char* deposit = nullptr,
+                    const char* pendingFolder = nullptr);
+    // The folder a new document is still to be put in: its pairing is saved first, with this
+    // mark, then the document, then its folder; AlmSetCurrent drops the mark. A HotSync broken
+    // between them finds a pairing without its document, or a document not yet in its folder.
+    // Empty when nothing is pending.
+    std::string AlmPendingFolder(WYDocument* mapDocument);
     // A pairing whose handheld record is still to be removed, its content being on the desktop
     // already: `kind` is kPendingDropPairing or kPendingKeepPairing (what becomes of the pairing
     // once the record is gone), null when nothing is pending. Saved at once, so that a HotSync

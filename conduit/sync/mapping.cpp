@@ -71,6 +71,7 @@ std::string OptionalText(WYDocument* mapDocument, const char* name)
 const char* const kPendingRemovalItem = "PdaPendingRemoval";
 const char* const kConflictCopyItem = "PdaConflictCopy";
 const char* const kDepositItem = "PdaDeposit";
+const char* const kPendingFolderItem = "PdaPendingFolder";
 
 }  // namespace
 
@@ -348,7 +349,7 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
         SetSequenceItems(mapDocument, document);
         // Both sides agree: a conflict copy that was on its way has arrived or is not needed,
         // and a removal left pending no longer applies.
-        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem})
+        for (const char* settled : {kConflictCopyItem, kPendingRemovalItem, kDepositItem, kPendingFolderItem})
             if (mapDocument->HasItem(WYString(settled)))
                 mapDocument->DeleteItem(WYString(settled));
         mapDocument->Save(0);
@@ -409,6 +410,16 @@ void CPendrelConduit::AlmSetDeposit(WYDocument* mapDocument, const char* key)
     }
 }
 
+std::string CPendrelConduit::AlmPendingFolder(WYDocument* mapDocument)
+{
+    try {
+        return OptionalText(mapDocument, kPendingFolderItem);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmPendingFolder", 1, status, std::string(),
+                                      std::string(), 1);
+    }
+}
+
 std::string CPendrelConduit::AlmDeposit(WYDocument* mapDocument)
 {
     try {
@@ -440,7 +451,8 @@ bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* 
 }
 
 void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
-                                 const char* pendingRemoval, WYDocument** made, const char* deposit)
+                                 const char* pendingRemoval, WYDocument** made, const char* deposit,
+                                 const char* pendingFolder)
 {
     bool created = false;
     try {
@@ -474,6 +486,8 @@ void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYD
             SetTextItem(mapDocument, kPendingRemovalItem, pendingRemoval, WYITEMOPTION_REPLACE_EXISTING);
         if (deposit)
             SetTextItem(mapDocument, kDepositItem, deposit, WYITEMOPTION_REPLACE_EXISTING);
+        if (pendingFolder)
+            SetTextItem(mapDocument, kPendingFolderItem, pendingFolder, WYITEMOPTION_REPLACE_EXISTING);
         mapDocument->Save(0);
         if (created && made) {
             *made = mapDocument;

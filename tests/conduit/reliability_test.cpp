@@ -260,3 +260,11 @@ TEST_F(HotSyncCrashTest, FirstHotSyncKilledAtAnyWriteEndsTheSameAfterACleanOne)
     Save();
     KilledAtEveryWrite();
 }
+
+// After a clean first HotSync, with changes on both sides: every Outbox message, draft, read
+// mark, move and deletion arrives once, wherever the second HotSync was killed.
+TEST_F(HotSyncCrashTest, SecondHotSyncKilledAtAnyWriteEndsTheSameAfterACleanOne)
+{
+    SaveSecondHotSync();
+    KilledAtEveryWrite();
+}
