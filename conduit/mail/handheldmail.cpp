@@ -295,6 +295,10 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
         try {
             if (mail->m_MailCategory == MAILCAT_DRAFT && PairUnpairedDraft(handheld))
                 return;
+            if (mail->m_MailCategory == MAILCAT_OUTBOX && !HasRecipients(mail)) {
+                LogOutboxWithoutRecipients(handheld);
+                return;
+            }
             WYMailMessage message;
             m_Session->SetDatabaseOpenFlags(0x80);
             try {
@@ -479,6 +483,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 break;
             }
             case MAILCAT_OUTBOX: {
+                // A list the record leaves empty keeps the document's (below): the message goes
+                // to whoever either names.
+                if (!HasRecipients(mail) && !DocumentHasRecipients(document)) {
+                    LogOutboxWithoutRecipients(handheld);
+                    return;
+                }
                 const bool signature = (mail->m_Flags & MAILFLAG_SIGNATURE) != 0;
                 ApplyDeliveryOptions(handheld, desktop, document);
                 if (HasDifference(desktop, FIELD_SUBJECT) && mail->m_Subject)

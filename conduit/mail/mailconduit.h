@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class CBriscaMailRecord;
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -101,6 +102,9 @@ public:
     // Notices of the handheld-to-desktop decisions, each headed by the conduit's log heading
     // where the log has none yet.
     void LogRecordWarning(CBriscaRecord* image);
+    // An Outbox message without a recipient is neither sent nor saved: it stays in the
+    // handheld's Outbox, and the log says so, naming it.
+    void LogOutboxWithoutRecipients(CBriscaRecord* image);
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);
@@ -179,6 +183,10 @@ std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);
+// Whether the handheld message names a recipient in To, Cc or Bcc.
+bool HasRecipients(const CBriscaMailRecord* mail);
+// Whether the desktop document names a recipient in "SendTo", "CopyTo" or "BlindCopyTo".
+bool DocumentHasRecipients(WYDocument* document);
 
 // A library string as a standard string (empty for a null string).
 std::string TextOf(const WYString& text);

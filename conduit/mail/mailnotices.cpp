@@ -1,10 +1,12 @@
 // The mail conduit's notices about single records: the caption that names a message in the
-// HotSync log, a deletion that met a change, and Outbox mail that became a duplicate.
+// HotSync log, a deletion that met a change, Outbox mail that became a duplicate and Outbox
+// mail that names no recipient.
 #include "mailconduit.h"
 
 #include "mailrecord.h"
 #include "sync/resources.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -48,3 +50,25 @@ void CPendrelMailConduit::LogOutboxDuplicateA(CBriscaRecord* image) { LogLine(Re
 void CPendrelMailConduit::LogOutboxDuplicateB(CBriscaRecord* image) { LogLine(ResourceFormat(4068, SubjectOf(image)), 22); }
 
 void CPendrelMailConduit::LogOutboxDuplicateC(CBriscaRecord* image) { LogLine(ResourceFormat(4069, SubjectOf(image)), 22); }
+
+void CPendrelMailConduit::LogOutboxWithoutRecipients(CBriscaRecord* image)
+{
+    LogLine(ResourceFormat(4143, SubjectOf(image)), 22);
+}
+
+bool HasRecipients(const CBriscaMailRecord* mail)
+{
+    for (const char* list : {mail->m_To, mail->m_Cc, mail->m_Bcc})
+        for (const char* c = list; c && *c; ++c)
+            if (!std::isspace(static_cast<unsigned char>(*c)) && *c != ',')
+                return true;
+    return false;
+}
+
+bool DocumentHasRecipients(WYDocument* document)
+{
+    for (const char* name : {"SendTo", "CopyTo", "BlindCopyTo"})
+        if (document->HasItem(WYString(name)) && !FirstTextElement(document, name).empty())
+            return true;
+    return false;
+}

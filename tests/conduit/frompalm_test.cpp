@@ -257,6 +257,48 @@ void Rewrite(const std::string& path, std::uint32_t id, const HandheldMail& m)
 
 }  // namespace
 
+// Outgoing mail that names nobody (a new record, and a paired draft moved to the Outbox) is
+// neither sent nor saved: it stays in the handheld's Outbox, the log names it, and the HotSync
+// goes on with the next message.
+TEST_F(FromHandheldTest, OutboxMailWithoutRecipientsStaysOnTheHandheldWithANotice)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Dinner", nullptr, "At eight"});
+    EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
+    Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Dinner", nullptr, "At eight"});
+    const std::uint32_t nobody = AddRecord({MAILCAT_OUTBOX, "Nobody", " ", "Lost?"});
+    const std::uint32_t lunch = AddRecord({MAILCAT_OUTBOX, "Lunch", "Team", "See you at noon"});
+
+    const auto log = HotSync(Settings(kFastSync));
+    std::vector<std::string> notices;
+    for (const auto& e : log)
+        if (e.activity == 21 || e.activity == 22)
+            notices.push_back(std::to_string(e.activity) + "|" + e.text);
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "22|The message \"Dinner\" in the handheld's Outbox has no recipient; it stays there "
+                           "until you address it.",
+                           "22|The message \"Nobody\" in the handheld's Outbox has no recipient; it stays there "
+                           "until you address it."}));
+    EXPECT_EQ(log.back().activity, 20);
+    const auto box = Documents(env_.dir() + "/mail.box");
+    EXPECT_EQ(box.size(), 1u);
+    EXPECT_EQ(box.count("Lunch"), 1u);
+    EXPECT_FALSE(OnHandheld(lunch));
+    const auto mail = Documents("mail.qsf");
+    EXPECT_EQ(mail.count("Nobody"), 0u);
+    EXPECT_EQ(mail.count("Dinner"), 1u);
+    for (const std::uint32_t id : {draft, nobody}) {
+        std::int32_t category = -1;
+        for (const auto& r : Handheld("MailDB").records)
+            if (r.uniqueId == id)
+                category = r.category;
+        EXPECT_EQ(category, MAILCAT_OUTBOX) << id;
+    }
+}
+
+
 TEST_F(FromHandheldTest, ChangedDraftUpdatesItsDocumentAndADeleteNeverDropsDesktopChanges)
 {
     HotSync(Settings(kFastSync));

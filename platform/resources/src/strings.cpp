@@ -181,6 +181,7 @@ const Entry kStrings[] = {
     {4140, " (deleting a handheld record)"},
     {4141, "The handheld had lost its mail; all mail is sent to it again: "},  // then the database name
     {4142, "The body of the message \"%s\" is damaged; the handheld shows a placeholder in its place."},  // %s subject
+    {4143, "The message \"%s\" in the handheld's Outbox has no recipient; it stays there until you address it."},  // %s subject
 };
 
 }  // namespace
