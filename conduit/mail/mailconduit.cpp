@@ -6,6 +6,7 @@
 #include "sync/resources.h"
 
 #include <cstring>
+#include <iterator>
 
 CPendrelMailLink::~CPendrelMailLink() = default;
 
@@ -63,6 +64,42 @@ CPendrelMailConduit::~CPendrelMailConduit()
 }
 
 std::string CPendrelMailConduit::GetPalmDBName() { return "MailDB"; }
+
+namespace {
+
+// The Mail application's block after the categories: dirty bits (2 bytes), sort order (1), a
+// reserved byte, the unsent message's ID (4), the signature's offset from the block's start
+// (2), the signature (empty: its terminating zero) and two reserved bytes; all zero but the
+// offset.
+constexpr std::uint32_t kMailSignatureOffset = kStandardCategoryBlockSize + 10;
+constexpr std::uint32_t kMailAppInfoSize = kMailSignatureOffset + 3;
+const char* const kMailCategoryNames[] = {"Inbox", "Outbox", "Deleted", "Filed", "Draft"};
+
+}  // namespace
+
+void CPendrelMailConduit::GetRemoteCategories()
+{
+    CPendrelConduit::GetRemoteCategories();
+    if (m_AppInfo.m_BytesRead >= kCategoryBlockSize)
+        return;
+    for (std::size_t i = 0; i < std::size(kMailCategoryNames); ++i) {
+        m_CategoryNames->names[i] = kMailCategoryNames[i];
+        m_CategoryNames->ids[i] = static_cast<std::int16_t>(i);
+    }
+}
+
+void CPendrelMailConduit::SetRemoteCategories()
+{
+    if (m_AppInfo.m_pBytes && m_AppInfo.m_BytesRead < kStandardCategoryBlockSize &&
+        m_AppInfo.m_TotalBytes >= kMailAppInfoSize) {
+        std::memset(m_AppInfo.m_pBytes + kCategoryBlockSize, 0, kMailAppInfoSize - kCategoryBlockSize);
+        m_AppInfo.m_pBytes[kCategoryBlockSize] = static_cast<std::uint8_t>(std::size(kMailCategoryNames) - 1);
+        m_AppInfo.m_pBytes[kMailSignatureOffset - 2] = static_cast<std::uint8_t>(kMailSignatureOffset >> 8);
+        m_AppInfo.m_pBytes[kMailSignatureOffset - 1] = static_cast<std::uint8_t>(kMailSignatureOffset & 0xFF);
+        m_AppInfo.m_BytesRead = kMailAppInfoSize;
+    }
+    CPendrelConduit::SetRemoteCategories();
+}
 
 void CPendrelMailConduit::GetConduitDisplayName(char* buffer, int size)
 {

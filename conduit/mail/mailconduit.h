@@ -50,6 +50,10 @@ public:
     ~CPendrelMailConduit() override;
 
     std::string GetPalmDBName() override;
+    // A Mail database without its application-info block (one the conduit made) gets the
+    // standard one: the five Mail categories, then the Mail application's own fields.
+    void GetRemoteCategories() override;
+    void SetRemoteCategories() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
     std::string GetDocumentDescription(WYDocument* document) override;

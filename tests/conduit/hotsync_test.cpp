@@ -7,6 +7,7 @@
 
 #include "npendrel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace conduittest;
@@ -113,8 +114,21 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
     // The handheld holds the mail database and the sync-state records.
     const auto mail = Handheld("MailDB");
     EXPECT_EQ(mail.name, "MailDB");
+    // Its application-info block is the Mail application's standard one: the five categories,
+    // IDs 0 to 4, and the signature's offset (286) at 284.
     wy::pdb::Categories categories;
     EXPECT_TRUE(wy::pdb::ReadCategories(mail.appInfo, &categories));
+    ASSERT_EQ(mail.appInfo.size(), 289u);
+    const char* const names[] = {"Inbox", "Outbox", "Deleted", "Filed", "Draft"};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(categories.names[i], i < 5 ? names[i] : "") << i;
+        if (i < 5) {
+            EXPECT_EQ(categories.ids[i], i);
+        }
+    }
+    EXPECT_EQ(categories.lastUniqueId, 4);
+    EXPECT_EQ(mail.appInfo[284] * 256 + mail.appInfo[285], 286);
+    EXPECT_EQ(std::count(mail.appInfo.begin() + 276, mail.appInfo.end(), 0), 289 - 276 - 2);
     const auto state = Handheld("MailDBSync");
     ASSERT_EQ(state.records.size(), 2u);
     TIMEDATE replica, database;
