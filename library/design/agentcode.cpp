@@ -32,8 +32,9 @@ unsigned recordSignature(const std::string& bytes, std::size_t at) {
 }
 
 bool isSimpleActionSignature(unsigned signature) {
-    static const unsigned kSignatures[] = {0xFF82, 0xFF83, 0xFF86, 0xFF87, 0x88,   0xFF89, 0x8A,
-                                           0x8B,   0xFF8C, 0xFF8D, 0xFF8E, 0xFF8F, 0xFF90, 0x91};
+    // The run-formula kinds count too: a list may start with one.
+    static const unsigned kSignatures[] = {0xFF82, 0xFF83, 0xFF84, 0xFF86, 0xFF87, 0x88,   0xFF89, 0x8A,
+                                           0x8B,   0xFF8C, 0xFF8D, 0xFF8E, 0xFF8F, 0xFF90, 0x91,   0xFF92};
     for (unsigned s : kSignatures)
         if (s == signature) return true;
     return false;

@@ -48,6 +48,14 @@ protected:
         EngNoteClose(n);
         return std::string(buf, length);
     }
+    // The number of a stored number item, as the engine reads it.
+    int32_t storedNumber(NOTEID id, const char* name) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(dbHandle(), id, 0, &n), 0);
+        const int32_t number = EngItemGetNumber(n, name, 12345);
+        EngNoteClose(n);
+        return number;
+    }
     // The items of a minimal stored agent in the newer form, with the given title and "$Flags"
     // (none when flags is null); others are added.
     NOTEID storeAgent(const std::string& title, const char* flags, std::vector<RawItem> more = {}) {
