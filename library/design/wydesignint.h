@@ -4,3 +4,49 @@
 #pragma once
 
 #include "wyviewint.h"
+
+#include <string>
+
+class WYAgentBody;
+class WYNoteBody;
+class WYString;
+
+namespace wy {
+namespace agent {
+
+// Engine item types and item flags of agents' items.
+constexpr unsigned short kTypeTextList = 0x501;
+constexpr unsigned short kTypeText = 0x500;
+constexpr unsigned short kTypeNumberList = 0x301;
+constexpr unsigned short kTypeTimeList = 0x401;
+constexpr unsigned short kTypeFormula = 0x600;
+
+// The value (after its type word) of a text list of one entry.
+std::string TextListValue(const WYString& text);
+// Every byte of the first item of the name, type word first: 0xD00000FA when there is none.
+unsigned long ReadItemBytes(WYNoteBody* note, const char* name, std::string* bytes);
+// Replaces every item of the name by one item of the type (value after the type word).
+unsigned long WriteItem(WYNoteBody* note, const char* name, unsigned short type, const std::string& value,
+                        unsigned short flags);
+// Deletes every item of the name; a missing item is no failure.
+unsigned long DeleteItem(WYNoteBody* note, const char* name);
+// The entries of a text item joined with ";" (empty when missing); failures thrown.
+WYString JoinedText(WYNoteBody* note, const char* name);
+// Little-endian fields of stored structures.
+inline void PutWord(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void PutDword(std::string& out, unsigned long v) {
+    PutWord(out, static_cast<unsigned>(v & 0xFFFF));
+    PutWord(out, static_cast<unsigned>((v >> 16) & 0xFFFF));
+}
+inline unsigned Word(const std::string& in, std::size_t at) {
+    return static_cast<unsigned char>(in[at]) | (static_cast<unsigned>(static_cast<unsigned char>(in[at + 1])) << 8);
+}
+inline unsigned long Dword(const std::string& in, std::size_t at) {
+    return Word(in, at) | (static_cast<unsigned long>(Word(in, at + 2)) << 16);
+}
+
+}  // namespace agent
+}  // namespace wy

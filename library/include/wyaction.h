@@ -241,6 +241,7 @@ public:
 protected:
     friend class WYButtonBody;
     friend class WYActionBody;
+    friend class WYAgentBody;
     // The stored size (header and records, each rounded up to even); 0xC000001E (thrown) when
     // null.
     unsigned long GetSize() const;

@@ -8,6 +8,8 @@
 #include "npendrel_types.h"
 
 class WYACL;
+class WYAgent;
+class WYAgentArray;
 class WYDatabase;
 class WYDatetime;
 class WYFormula;
@@ -212,6 +214,21 @@ public:
     unsigned long FTSearch(const WYString& query, WYDocumentArray* result, const WYFTSearchOptions* options,
                            const WYNoteArray* array);
     // ---- end of full text -----------------------------------------------------------------
+
+    // ---- Agents ------------------------------------------------------------------------------
+    // An agent of the name (its title or an alias; enclosing parentheses ignored). A closed
+    // database (0xC0000030), an empty name (0xC0000025) and a failing lookup are thrown.
+    int AgentExists(const WYString& name);
+    // Binds the handle to that agent (not opened); none: 0xC0000003, the handle unchanged.
+    unsigned long GetAgent(const WYString& name, WYAgent* agent);
+    // Every agent, by note ID; none: 0xD00000FA and an empty array.
+    unsigned long GetAgents(WYAgentArray* agents);
+    // A new agent (saved by its Save), and a copy of an agent into this database.
+    unsigned long CreateAgent(const WYString& name, int isShared, WYAgent* agent);
+    unsigned long CreateAgent(WYAgent& source, WYAgent* copy);
+    // Deletes the agent that GetAgent would give for the name (0xC0000003 when there is none).
+    unsigned long DeleteAgent(const WYString& name);
+    unsigned long DeleteAgent(WYAgent* agent);
 
     // ---- Forms and subforms ----------------------------------------------------------------
     // Binds the handle to the form (kind 0) or subform (kind 1) named by the first part of
@@ -480,6 +497,19 @@ public:
     unsigned long GetNote(void* noteHandle, WYNote* note);
     unsigned long GetDocument(void* noteHandle, WYDocument* document);
     // ---- end of note records and documents ----------------------------------------------
+
+    // ---- Agents (forwarded to the body; see WYDatabaseBody) ----------------------------------
+    int AgentExists(const WYString& name);
+    unsigned long GetAgent(const WYString& name, WYAgent* agent);
+    unsigned long GetAgent(const char* name, WYAgent* agent);
+    unsigned long GetAgent(unsigned long noteID, WYAgent* agent);
+    unsigned long GetAgent(const UNIVERSALNOTEID* unid, WYAgent* agent);
+    unsigned long GetAgent(void* noteHandle, WYAgent* agent);
+    unsigned long GetAgents(WYAgentArray* agents);
+    unsigned long CreateAgent(const WYString& name, int isShared, WYAgent* agent);
+    unsigned long CreateAgent(WYAgent& source, WYAgent* copy);
+    unsigned long DeleteAgent(const WYString& name);
+    unsigned long DeleteAgent(WYAgent* agent);
 
     // ---- Information and replica settings (forwarded to the body; see WYDatabaseBody) ----
     WYString GetTitle();

@@ -255,6 +255,9 @@ NPAPI STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWO
                               WORD* privileges);
 NPAPI STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data);
 NPAPI STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length);
+/* Gives an object a new size under the same ID: the first min(old, new) bytes stay, added
+ * bytes read as zero. For objects a caller writes itself (not the objects of file values). */
+NPAPI STATUS EngObjectRealloc(DBHANDLE db, DWORD objectId, DWORD size);
 
 NP_EXTERN_C_END
 

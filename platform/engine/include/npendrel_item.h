@@ -125,6 +125,26 @@ NPAPI STATUS EngItemDeleteByBlock(NOTEHANDLE note, BLOCKID item);
  * here: the block grows or shrinks in place; a locked block cannot grow, ERR_LOCKED). */
 NPAPI STATUS EngItemReallocValue(BLOCKID item, BLOCKID* value, DWORD size);
 
+/* ---- Calls for agents' design notes ------------------------------------------------------
+ * EngItemGetNumber: the first number of the first item of the name (a number or number-list
+ * value) toward zero, held within the 32-bit range; defaultValue when the note has no such item
+ * or it holds no number.
+ * EngItemAppendFromHandle: appends an item whose value (type word first) is the first
+ * valueLength bytes of a memory block. takeOver nonzero: the note takes the block over (the
+ * caller no longer frees it; a block that belongs to a note is ERR_MEM_OWNED); 0: the bytes are
+ * copied and the caller keeps the block.
+ * EngItemConvertToText: the plain text of a composite value (type word TYPE_COMPOSITE first) at
+ * value, length bytes: the text of its text runs, the delimiter between paragraphs, lines
+ * longer than charsPerLine (0: no limit) broken with the delimiter; strip nonzero drops
+ * trailing blanks and delimiters. *text is a new memory block of *textLength bytes (no
+ * terminator) that the caller frees. A value of another type is ERR_BAD_PARAM, records whose
+ * lengths do not fit it ERR_CORRUPT. */
+NPAPI int32_t EngItemGetNumber(NOTEHANDLE note, const char* name, int32_t defaultValue);
+NPAPI STATUS EngItemAppendFromHandle(NOTEHANDLE note, WORD flags, const char* name, WORD nameLength,
+                                     MEMHANDLE value, DWORD valueLength, BOOL takeOver);
+NPAPI STATUS EngItemConvertToText(BLOCKID value, DWORD length, const char* delimiter, WORD charsPerLine,
+                                  MEMHANDLE* text, DWORD* textLength, BOOL strip);
+
 /* ---- Text calls ------------------------------------------------------------------------ */
 /* Text of an item (a text list's entries joined with ";"), terminated; returns its length. */
 NPAPI WORD EngItemGetText(NOTEHANDLE note, const char* name, char* buffer, WORD size);

@@ -82,4 +82,25 @@
 #define _CDANCHOR 559            /* 10: WORD 0xFFCB, WORD length, WORD text length, DWORD flags */
 #define _CDALTTEXT 561           /* 12: WORD 0xFFCA, WORD length, WORD text length, WORD, DWORD */
 
+/* Agents: the query records of "$AssistQuery", the schedule record, the code records of
+ * "$AssistAction" and the run-information object. */
+#define _CDQUERYHEADER 314         /* 6: BYTE 0x81, BYTE length, DWORD 0 */
+#define _CDQUERYTEXTTERMS 315      /* 48: WORD 0xFF82, WORD length, DWORD flags, 10 DWORD term lengths */
+#define _ODS_ASSISTSTRUCT 318      /* 102: WORD version, trigger, documents, interval type, interval,
+                                      DWORD time 1, time 2, TIMEDATE start, end, DWORD flags, 16 DWORDs */
+#define _ODS_ASSISTRUNINFO 326     /* 40: TIMEDATE run time, DWORD processed, TIMEDATE agent modified,
+                                      TIMEDATE database ID, DWORD exit code, 2 reserved DWORDs */
+#define _CDACTIONSCRIPT 333        /* 12: WORD 0xFF85, WORD length, DWORD flags, DWORD byte count */
+#define _CDQUERYFIELD 334          /* 48: WORD 0xFF83, WORD length, DWORD kind, WORD value type, WORD
+                                      operator, TIMEDATE date 1, date 2, double 1, 2, WORD name length,
+                                      WORD value length */
+#define _CDQUERYFIELDSINFORM 373   /* 12: WORD 0xFF87, WORD length, DWORD, WORD entry count, WORD form
+                                      name length */
+#define _ODS_RUNINFOHEADER 374     /* 8: DWORD, WORD entry count, WORD */
+#define _ODS_RUNINFOENTRY 375      /* 8: DWORD data length, DWORD */
+#define _CDQUERYFOLDER 413         /* 10: WORD 0xFF88, WORD length, DWORD flags, WORD name length */
+#define _CDQUERYFORMS 423          /* 8: WORD 0xFF89, WORD length, DWORD 0; a list header follows */
+#define _CDACTIONJAVA 562          /* 18: WORD 0xFF93, WORD length, WORD class, path and list lengths,
+                                      8 reserved bytes */
+
 #endif

@@ -70,6 +70,11 @@ NPAPI STATUS EngSecCreateIdFile(const char* path, const char* userName, const ch
 #define IDFILE_USER_NAME 7
 NPAPI STATUS EngSecGetIdFileInfo(const char* path, WORD selector, void* buffer, WORD size, WORD* length);
 
+/* The name of the current user's ID (buffer of MAXUSERNAME + 1 bytes), for selector
+ * SEC_ID_USER_NAME only (else ERR_BAD_PARAM): what EngNameGetUserName gives. flags: 0. */
+#define SEC_ID_USER_NAME 1
+NPAPI STATUS EngSecGetIdUserName(WORD selector, char* buffer, WORD flags);
+
 /* Sets, changes or (newPassword null or empty) removes the password of an ID file; path
  * null or empty names the user's ID file. oldPassword is checked when the file has a
  * password (ERR_SEC_WRONG_PASSWORD). The file is rewritten whole (mode 0600). */

@@ -1,6 +1,7 @@
 // Compound text: a context collects rich-text records (paragraph references and marks, text
 // runs, documents rendered field by field) and writes them as the segments of a rich-text item,
 // each at most 40960 bytes with whole records.
+#include "cdrecords.h"
 #include "storage.h"
 
 #include <cstdio>
@@ -38,31 +39,6 @@ void putWord(std::string& out, WORD v) {
 void putDword(std::string& out, DWORD v) {
     putWord(out, static_cast<WORD>(v & 0xFFFF));
     putWord(out, static_cast<WORD>(v >> 16));
-}
-
-// The stored length of the record at offset (its pad byte included), or 0 when its header
-// does not fit the bytes or lies about its length.
-size_t recordLength(const uint8_t* bytes, size_t size, size_t offset) {
-    if (size - offset < 2) return 0;
-    const BYTE high = bytes[offset + 1];
-    size_t length;
-    size_t header;
-    if (high == 0x00) {
-        header = 6;
-        if (size - offset < 6) return 0;
-        length = bytes[offset + 2] | (bytes[offset + 3] << 8) | (size_t(bytes[offset + 4]) << 16) |
-                 (size_t(bytes[offset + 5]) << 24);
-    } else if (high == 0xFF) {
-        header = 4;
-        if (size - offset < 4) return 0;
-        length = bytes[offset + 2] | (bytes[offset + 3] << 8);
-    } else {
-        header = 2;
-        length = high;
-    }
-    if (length < header) return 0;
-    length = (length + 1) & ~size_t(1);
-    return length <= size - offset ? length : 0;
 }
 
 void addRun(Compound& c, DWORD fontID, const char* text, size_t length) {

@@ -135,4 +135,19 @@ STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset,
     return tx.commit();
 } ENG_CATCH
 
+STATUS EngObjectRealloc(DBHANDLE db, DWORD objectId, DWORD size) try {
+    ENG_ENTRY("EngObjectRealloc");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
+    if ((st = eng::resizeObjectRows(*d->file, objectId, info.size, size))) return st;
+    return tx.commit();
+} ENG_CATCH
+
 }  // extern "C"

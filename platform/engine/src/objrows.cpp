@@ -173,6 +173,48 @@ STATUS writeStoredBytes(DbFile& file, DWORD id, DWORD size, DWORD offset, const 
     return NOERROR;
 }
 
+STATUS resizeObjectRows(DbFile& file, DWORD id, DWORD oldSize, DWORD newSize) {
+    if (oldSize == newSize) return NOERROR;
+    // Blocks wholly past the new end go; their bytes leave the side file once committed.
+    const DWORD keep = static_cast<DWORD>((uint64_t(newSize) + kStoredBlock - 1) >> kStoredBlockShift);
+    if (newSize < oldSize) {
+        std::vector<std::pair<uint64_t, uint64_t>> places;
+        {
+            Stmt q(file, "SELECT pos, length FROM object_extents WHERE id BETWEEN ?1 AND ?2");
+            if (STATUS st = q.status()) return st;
+            q.bind(1, blockRowId(id, keep)).bind(2, blockRowId(id, kStoredBlock - 1));
+            int rc;
+            while ((rc = q.step()) == SQLITE_ROW)
+                if (q.integer(0) >= 0 && q.integer(1) > 0) places.emplace_back(q.integer(0), q.integer(1));
+            if (rc != SQLITE_DONE) return sqlStatus(rc);
+        }
+        Stmt q(file, "DELETE FROM object_extents WHERE id BETWEEN ?1 AND ?2");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, blockRowId(id, keep)).bind(2, blockRowId(id, kStoredBlock - 1));
+        if (STATUS st = q.run()) return st;
+        for (const auto& p : places) file.objects().release(p.first, p.second, true);
+    }
+    // The block that holds the smaller end changes its length: it is rewritten, cut or grown
+    // with zeros (a block without a row reads as zeros at any length).
+    const DWORD smaller = std::min(oldSize, newSize);
+    if (smaller % kStoredBlock != 0) {
+        const DWORD index = smaller >> kStoredBlockShift;
+        bool found = false;
+        int64_t pos = 0, stored = 0;
+        if (STATUS st = blockPlace(file, blockRowId(id, index), &found, &pos, &stored)) return st;
+        if (found) {
+            std::vector<uint8_t> block;
+            if (STATUS st = readBlockRow(file, id, index, blockLength(oldSize, index), &block)) return st;
+            block.resize(blockLength(newSize, index), 0);
+            if (STATUS st = putBlockRow(file, id, index, block.data(), block.size())) return st;
+        }
+    }
+    Stmt q(file, "UPDATE objects SET size = ?2 WHERE id = ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, id).bind(2, newSize);
+    return q.run();
+}
+
 STATUS StoredReader::load(DWORD index) {
     if (loaded_ && index_ == index) return NOERROR;
     loaded_ = false;

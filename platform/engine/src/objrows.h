@@ -34,6 +34,10 @@ STATUS deleteObjectRows(DbFile& file, DWORD id, bool* found);
 // written whole is put as it is, a block written in part is read, changed and put.
 STATUS writeStoredBytes(DbFile& file, DWORD id, DWORD size, DWORD offset, const uint8_t* bytes, DWORD length);
 
+// Gives the object a new size inside the caller's write transaction: the first min(old, new)
+// bytes stay, added bytes read as zero.
+STATUS resizeObjectRows(DbFile& file, DWORD id, DWORD oldSize, DWORD newSize);
+
 // Moves the blocks together at the start of the side file and cuts off what no row names (in
 // transactions of its own).
 STATUS compactObjects(DbFile& file);

@@ -94,18 +94,42 @@ constexpr OdsType kTypes[] = {
     {_CDALTTEXT, 12},
 };
 
-constexpr bool sorted() {
-    for (size_t i = 1; i < std::size(kTypes); ++i)
-        if (kTypes[i - 1].type >= kTypes[i].type) return false;
+// The structures of agents, sorted by type.
+constexpr OdsType kAgentTypes[] = {
+    {_CDQUERYHEADER, 6},
+    {_CDQUERYTEXTTERMS, 48},
+    {_ODS_ASSISTSTRUCT, 102},
+    {_ODS_ASSISTRUNINFO, 40},
+    {_CDACTIONSCRIPT, 12},
+    {_CDQUERYFIELD, 48},
+    {_CDQUERYFIELDSINFORM, 12},
+    {_ODS_RUNINFOHEADER, 8},
+    {_ODS_RUNINFOENTRY, 8},
+    {_CDQUERYFOLDER, 10},
+    {_CDQUERYFORMS, 8},
+    {_CDACTIONJAVA, 18},
+};
+
+template <size_t N>
+constexpr bool sorted(const OdsType (&table)[N]) {
+    for (size_t i = 1; i < N; ++i)
+        if (table[i - 1].type >= table[i].type) return false;
     return true;
 }
-static_assert(sorted(), "the structure table is sorted by type");
+static_assert(sorted(kTypes), "the structure table is sorted by type");
+static_assert(sorted(kAgentTypes), "the agents' structure table is sorted by type");
+
+template <size_t N>
+const OdsType* find(const OdsType (&table)[N], WORD type) {
+    auto it = std::lower_bound(std::begin(table), std::end(table), type,
+                               [](const OdsType& t, WORD v) { return t.type < v; });
+    if (it == std::end(table) || it->type != type) return nullptr;
+    return it;
+}
 
 const OdsType* lookup(WORD type) {
-    auto it = std::lower_bound(std::begin(kTypes), std::end(kTypes), type,
-                               [](const OdsType& t, WORD v) { return t.type < v; });
-    if (it == std::end(kTypes) || it->type != type) return nullptr;
-    return it;
+    const OdsType* t = find(kTypes, type);
+    return t ? t : find(kAgentTypes, type);
 }
 
 }  // namespace
