@@ -2,6 +2,7 @@
 // children in order (paragraph marks give a line feed, tables separate their cells by tab and
 // line feed, a cell starts after its first paragraph mark), with the 64K cut of a text and the
 // text-end cursor that tells the caller of the rich text's text where the cut fell.
+#include "rtediting.h"
 #include "rtkinds.h"
 
 namespace {

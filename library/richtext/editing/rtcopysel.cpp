@@ -4,7 +4,7 @@
 // records) that its references use, its links re-entered into the new rich text, and neither
 // attachments nor OLE objects, whose data stays with the source's note. The source never
 // changes.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 #include <algorithm>
 #include <new>

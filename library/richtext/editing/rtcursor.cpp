@@ -1,7 +1,7 @@
 // The cursor handle: a position that copies rather than shares (copying a cursor copies its
 // position), the stepping and comparison operators, the jumps and the queries, each checking
 // that the cursor has a body (0xC000001E) or a valid one (0xC00000AB) before it forwards.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

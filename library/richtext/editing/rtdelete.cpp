@@ -4,7 +4,7 @@
 // link-table entries of the links removed leave the note's table (the links of every rich-text
 // item of the note follow their entries), and the paragraph structure is repaired so that
 // every paragraph keeps a text run. A range deletion leaves both cursors where the range was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // over a range between two cursors with a mask of the font attributes to take. Runs split at the
 // range ends so that exactly the characters inside change; a run of a note's rich text has a
 // new face entered in the note's font table. A failure half-way leaves the tree as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // paragraphs (a paragraph mark and a copy of the governing paragraph reference each). The text
 // goes into the run before the insertion point, else the run after it, else new runs in the
 // font of a neighbouring run; a failure half-way puts the tree back as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // positions stood), the objects it links into the tree or takes out of it, other changes with
 // their undoing, and the changes outside the tree that wait until the rest is done, so that an
 // edit that fails half-way leaves the tree as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The jumps of a cursor body: to the first, last, next or previous object of a rich-text
 // type, to the start or end of an enclosing object or a given container, and to an occurrence
 // of a string in the text runs of the scope, compared with the cursor's search options.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // style-name record that follows each) that references after the selection still use move in
 // front of the first such reference, so that the text after the deleted range keeps its
 // paragraph styles. The selection narrows when its ends were such records.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

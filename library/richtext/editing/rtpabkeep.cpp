@@ -3,7 +3,7 @@
 // another container, pointing a range of references at one definition, and releasing the
 // definition of a reference that goes away. Every change is journaled, so that an edit that
 // fails half-way leaves the tree as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 #include <utility>
 #include <vector>

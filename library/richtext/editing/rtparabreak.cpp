@@ -2,7 +2,7 @@
 // previous one, a range of them) by removing paragraph marks with their references, and
 // starting a new paragraph at a cursor with a copy of the reference that governs it. A join
 // that fails half-way leaves the tree and the cursors as they were.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // redefined in place) or a new definition group with a fresh PAB id, and the range's references
 // pointed at it. A named style with a font
 // sets that font on the paragraphs' text. A failure leaves the tree as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

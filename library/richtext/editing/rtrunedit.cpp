@@ -2,7 +2,7 @@
 // behind the insertion point move on), inserting at a cursor, appending, replacing the text,
 // splitting the run in two, and the part of its text that lies between two cursors. Each edit
 // changes the record first and then adjusts the registered handles in one pass.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 #include <algorithm>
 #include <cstring>

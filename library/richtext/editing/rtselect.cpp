@@ -3,7 +3,7 @@
 // container that holds both and the object after it. A range that cuts through a table, holds
 // composite data between its ends or reaches outside the container is no selection. With
 // splitting, runs are split at both ends so that the selection covers whole runs.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

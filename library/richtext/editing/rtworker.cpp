@@ -5,6 +5,7 @@
 // the children of a container, keeps paragraphs well formed around it, copies the files that
 // attachments from another note record show into this one and leaves the cursor after the new
 // content. A failure leaves the tree and the note record's files as they were.
+#include "rtediting.h"
 #include "rtkinds.h"
 
 namespace {

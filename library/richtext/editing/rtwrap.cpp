@@ -2,7 +2,7 @@
 // table, cell, button, hotspot or section inside it or around its start), and moving the
 // objects of the range into the new hotspot with a text run kept on each side of it. Runs are
 // split at the range ends first; a failure after that leaves the tree as it was.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

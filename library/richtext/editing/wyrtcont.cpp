@@ -1,7 +1,7 @@
 // The container handle: which operations give an empty handle a container body, which ones
 // fill it before they forward, the check that a container handle never carries an offset,
 // and the forwarding of the rest (editing, paragraphs and styles) to the container body.
-#include "wyrtint.h"
+#include "rtediting.h"
 #include "wyrthot.h"
 
 namespace {

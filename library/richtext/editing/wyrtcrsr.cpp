@@ -2,7 +2,7 @@
 // optional scope container; its normal form, one step forward or back, comparisons, the
 // objects at the position, placing it on an object, and the font and paragraph style there.
 // The jumps by type, container and string are in rtjumps.cpp.
-#include "wyrtint.h"
+#include "rtediting.h"
 
 namespace {
 

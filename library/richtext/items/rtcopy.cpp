@@ -2,6 +2,7 @@
 // font and link tables, whose entries are then merged into this note record (faces
 // registered, links appended and renumbered); the link table of a note record; and the removal
 // of the links of a rich text.
+#include "rtitems.h"
 #include "rtkinds.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // File streams: a file opened by name in one of eight stream modes, read and written in blocks,
 // sized, positioned, closed and deleted, every failure one of the file statuses.
-#include "wyrtint.h"
+#include "rtitems.h"
 
 namespace {
 

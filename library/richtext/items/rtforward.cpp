@@ -2,7 +2,7 @@
 // object tree on first use, checks the tree and hands the call to the top container; the tests
 // for objects of a type, emptiness and plain text, text extraction with a text-end cursor, and
 // appending or inserting another rich text.
-#include "wyrtint.h"
+#include "rtitems.h"
 
 namespace {
 

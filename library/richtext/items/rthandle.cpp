@@ -1,7 +1,7 @@
 // The rich-text handle: it holds only its body and hands every operation to it; without a
 // body it makes an empty rich text first (appending, import, export, cursors, SetValue),
 // refuses (0xC000001E), throws, or answers from the handle alone.
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "wydocument.h"
 
 namespace {

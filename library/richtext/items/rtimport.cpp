@@ -4,7 +4,7 @@
 // private temporary folder made for the one call and removed with whatever is in it. An
 // imported file is inserted behind a default paragraph definition, a reference to it and a
 // paragraph mark; an exported range takes its faces above the standard ones as face 1.
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "privatefolder.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // The rich-text "Body" of a mail message.
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "wymail.h"
 
 unsigned long WYMailMessage::GetBody(WYRichText* body) {

@@ -1,7 +1,7 @@
 // A document rendered into rich text: the engine writes the rendering as a temporary item of
 // this rich text's note record, which is loaded with the document's font and link tables and
 // appended at the end; the temporary item never outlives the call.
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "wydatabase.h"
 #include "wydocument.h"
 

@@ -2,7 +2,7 @@
 // before the old ones go, so that a failure never loses the stored value), the value size and
 // bytes of all segments together, the segment items recognised as the item's, and the note
 // record's choice of this body for its composite items.
-#include "wyrtint.h"
+#include "rtitems.h"
 
 #include <cstring>
 

@@ -1,7 +1,8 @@
-// The rich-text folder's internal interface: the bodies behind the rich-text handles (objects,
-// base containers, elements, containers, text runs, cursors), the composite and rich-text item
-// bodies, the record parser and writer, and the style bodies with their internal record
-// handles. Not part of the public interface; the folders above rich text use it.
+// The model level of rich text, the bottom of the folder: the bodies behind the rich-text
+// handles (objects, base containers, elements, containers, text runs, cursors), the composite
+// and rich-text item bodies, the record parser and writer, the journal of an edit, and the
+// bodies of the style records the parser builds with their internal record handles. The levels
+// above include it through their own headers (docs/layout.md).
 #pragma once
 
 #include "wynoteint.h"
@@ -60,6 +61,9 @@ class WYStylizedTextBody;
 class WYRTParser;
 
 namespace wy {
+
+// What an insertion enters in a form's lists (the editing level's header).
+struct FormRegistration;
 
 constexpr std::uint32_t kRTMaxIndex = 4000000000u;
 constexpr std::uint32_t kRTUnsetIndex = 0xEE6B2801u;
@@ -421,25 +425,6 @@ private:
     std::vector<std::pair<MEMHANDLE, const unsigned char*>> locked_;
 };
 
-// The PAB id a paragraph definition, hide-when or style-name record carries.
-WORD PABRecordID(const WYRTObject& record);
-// The definition id and the style id of a paragraph reference (a plain one: its id twice).
-void ReferenceIDs(const WYRTObject& reference, WORD* definitionID, WORD* styleID);
-// Writes both ids to a reference; the old ones come back when the journal rolls back.
-unsigned long SetReferenceIDs(WYRTObject& reference, WORD definitionID, WORD styleID, EditJournal& journal);
-
-// Runs the steps of an edit with the caller's journal, or with one of their own that is
-// committed when they succeed and rolled back when they fail; their status.
-template <class Steps>
-unsigned long Journaled(EditJournal* journal, Steps steps) {
-    if (journal) return steps(*journal);
-    EditJournal own;
-    unsigned long status = steps(own);
-    if (!status) status = own.Commit();
-    if (status) own.rollBack();
-    return status;
-}
-
 }  // namespace wy
 
 // ---- Object bodies ------------------------------------------------------------------------------
@@ -730,77 +715,6 @@ protected:
     std::uint32_t ChildCount = 0;
     std::uint32_t EndIndexValue = wy::kRTUnsetIndex;
 };
-
-namespace wy {
-
-// Visits the objects of a type inside the container in document order until the visitor sets
-// *stop or gives a failing status. The next object is found before the visitor runs, so the
-// visitor may change the current one. Answers 0 when the visitor stopped the walk,
-// WYWARN_NOT_FOUND when the walk ran to its end, else the failing status.
-template <class Visit>
-unsigned long VisitObjectsOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
-    WYRTObject current;
-    unsigned long status = container->FindFirst(type, &current);
-    while (status == 0 && !current.IsNull()) {
-        WYRTObject next;
-        const unsigned long following = container->FindNext(current, type, &next);
-        if (following && following != WYWARN_NOT_FOUND) return following;
-        bool stop = false;
-        status = visit(current, &stop);
-        if (status || stop) return status;
-        if (following) return WYWARN_NOT_FOUND;
-        current = next;
-    }
-    return status ? status : WYWARN_NOT_FOUND;
-}
-
-// What editing a design note's rich text asks of the note's own lists (registered by design/):
-// a form keeps its fields and the names of its subforms, a subform note an item per field.
-struct FormListHooks {
-    unsigned long (*addField)(WYNoteBody* form, const WYRTObject& field);
-    unsigned long (*removeField)(WYNoteBody* form, WYRTObjectBody* field);
-    unsigned long (*addSubformName)(WYNoteBody* form, const WYString& name);
-    unsigned long (*addSubformFieldItem)(WYNoteBody* subform, const WYString& name, WORD dataType);
-    // Loads the form's field list from its rich text before the rich text changes.
-    unsigned long (*loadFields)(WYNoteBody* form);
-};
-void RegisterFormListHooks(const FormListHooks& hooks);
-// The registered hooks, or null.
-const FormListHooks* GetFormListHooks();
-
-// What the form checks accepted, entered in the target note's lists once the object is in
-// place: the fields outside subforms and each named subform with the fields inside it.
-struct FormRegistration {
-    WYNoteBody* target = nullptr;
-    bool subformNote = false;
-    bool foreign = false;
-    std::vector<WYRTObject> fields;
-    std::vector<std::pair<WYRTObject, std::vector<WYRTObject>>> subforms;
-    bool empty() const { return !target || (fields.empty() && subforms.empty()); }
-    // Enters everything; a failure takes out again what this run entered.
-    unsigned long Run() const;
-};
-
-// The form fields of a subtree in document order, outside the subforms in it (a subform given
-// as the root is walked).
-void CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields);
-
-// Two open databases are the same when they are one body or carry the same database ID (both
-// halves); a null one is no database (failures are thrown).
-bool SameDatabase(WYDatabaseBody* a, WYDatabaseBody* b);
-
-// The form or subform note whose rich text holds the object, or null.
-WYNoteBody* FormNoteOf(WYRTObjectBody* object);
-// Takes a form field, or a named subform with its name and fields, out of the note's lists
-// (names and fields that are not listed are passed over).
-unsigned long LeaveFormLists(WYRTObjectBody* object, WYNoteBody* note);
-
-// Runs use on the defining field of a shared-field note (the first form field of its "$Body");
-// the note is opened for it and closed again afterwards when it was closed.
-unsigned long WithSharedFieldDefinition(const WYNote& sharedField,
-                                        const std::function<unsigned long(const WYFormField&)>& use);
-
-}  // namespace wy
 
 // The body of element-like objects; composite data and anchor locations use it as it is.
 class WYRTElementBody : public WYRTBaseContainerBody {
@@ -1682,7 +1596,6 @@ private:
     int MetafilesComplete = TRUE;
 };
 
-
 // The handle of one character position of a text run (RT type 4). Runs reset the handles
 // registered in them through it; it makes no copies of objects.
 class WYRTChar : public WYRTElement {
@@ -1902,67 +1815,4 @@ private:
     // without a font table leaves the stored id as it is).
     std::uint32_t KnownFontID = 0;
 };
-
-// The body of a paragraph style: a definition and, when the paragraph hides by formula, a
-// hide-when record, both detached from any rich text.
-class WYParagraphStyleBody : public WYBody {
-public:
-    WYParagraphStyleBody(const CDPABDEFINITION& definition, const WYFormula* hideIf, WYUNITS units);
-    WYParagraphStyleBody(const WYPABDefinition& definition, const WYPABHide& hide);
-    WYParagraphStyleBody(WORD pabID, WYUNITS units);
-    ~WYParagraphStyleBody() override;
-    unsigned long Close() override;
-    WYCLASSID GetClassID() const override;
-
-    virtual unsigned long Copy(WYParagraphStyleBody* source);
-    virtual unsigned long GetHideIfFormula(WYFormula* formula);
-    virtual unsigned long GetPABHide(WYPABHide* hide);
-    virtual unsigned long GetPABStyleName(WYPABStyleName* name);
-    virtual int IsEqual(const WYPABDefinition& definition, const WYPABHide& hide);
-    virtual int IsNamed() const { return FALSE; }
-    virtual unsigned long SetDefaults();
-    virtual unsigned long SetHideIfFormula(const WYFormula& formula);
-    virtual unsigned long SetPABID(WORD id);
-
-    unsigned long GetPABDefinition(WYPABDefinition* definition);
-    WYPABDefinitionBody* Definition() const;
-    WYPABDefinition& DefinitionHandle() { return PABDefinition; }
-
-protected:
-    // Copy and hide-when handling without the named-style overrides.
-    unsigned long BaseCopy(WYParagraphStyleBody* source);
-    unsigned long BaseSetHideIfFormula(const WYFormula& formula);
-
-    WYPABHide PABHide;
-    WYPABDefinition PABDefinition;
-};
-
-// A paragraph style with a style-name record; it never holds a hide-when record.
-class WYNamedStyleBody : public WYParagraphStyleBody {
-public:
-    explicit WYNamedStyleBody(const WYString& name);
-    WYNamedStyleBody(const WYString& name, WYParagraphStyleBody* style);
-    WYNamedStyleBody(const WYPABDefinition& definition, const WYPABStyleName& styleName);
-    ~WYNamedStyleBody() override;
-    unsigned long Close() override;
-    WYCLASSID GetClassID() const override;
-    unsigned long Copy(WYParagraphStyleBody* source) override;
-    unsigned long GetHideIfFormula(WYFormula* formula) override;
-    unsigned long GetPABStyleName(WYPABStyleName* name) override;
-    int IsEqual(const WYPABDefinition& definition, const WYPABHide& hide) override;
-    int IsNamed() const override { return TRUE; }
-    unsigned long SetDefaults() override;
-    unsigned long SetHideIfFormula(const WYFormula& formula) override;
-    unsigned long SetPABID(WORD id) override;
-    virtual int IsEqual(const WYPABDefinition& definition, const WYPABStyleName& styleName);
-
-    unsigned long Redefine(WYParagraphStyleBody* style);
-    WYPABStyleName& StyleName() { return PABStyleName; }
-
-private:
-    WYPABStyleName PABStyleName;
-};
-
-// Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
-WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
 

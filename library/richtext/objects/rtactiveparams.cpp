@@ -1,6 +1,7 @@
 // The named parameters of an active object: one parameter with a text or formula value, the
 // ordered list of them, and their stored records (name "=" value, or name and compiled code).
 // Both handles are values: every construction and assignment takes a private copy.
+#include "rtobjects.h"
 #include "rtactive.h"
 
 // ---- Bodies ------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // another note record get copies of their files in this one, under free names, and an object
 // removed from its rich text takes its file with it. A copy that fails half-way deletes the
 // files it made and puts every object's binding back, so the note record is left as it was.
+#include "rtobjects.h"
 #include "rtkinds.h"
 
 #include <vector>

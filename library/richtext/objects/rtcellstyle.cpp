@@ -2,6 +2,7 @@
 // paragraph and takes the rest (alignment, indentation, hide options, spacing, list style,
 // units) from the style asked for. Rich text inserted into a cell and paragraph styles set in
 // one go through it.
+#include "rtobjects.h"
 #include "rttables.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The creation calls and the form-object lookups of the container handle: each hands its arguments unchanged to the
 // container body's operation of the same name; an empty handle answers 0xC000001E.
-#include "wyrtint.h"
+#include "rtobjects.h"
 
 #define WY_CONTAINER_FORWARD(call)                                                  \
     do {                                                                            \

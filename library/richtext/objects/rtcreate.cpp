@@ -2,7 +2,7 @@
 // subforms at a cursor through the insertion worker (the very object built enters the tree),
 // popups, URL links and link hotspots around a range through the hotspot wrapper.
 // Constructors report their failures by throwing.
-#include "wyrtint.h"
+#include "rtobjects.h"
 #include "wyrtactive.h"
 #include "wyrtbtn.h"
 #include "wyrtfield.h"

@@ -1,6 +1,6 @@
 // Action hotspots made around the range between two cursors: the container handle, the
 // rich-text item body and the rich-text handle hand the call down to the container body.
-#include "wyrtint.h"
+#include "rtobjects.h"
 #include "wyrtacthot.h"
 
 WYActionHotspot WYRTContainerBody::NewActionHotspot(const WYFormula& formula) { return WYActionHotspot(formula); }

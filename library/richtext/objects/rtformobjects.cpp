@@ -3,6 +3,7 @@
 // before it goes into rich text (a form note as target, names the form does not hold yet, no
 // subform inside a subform note, subform notes that exist) and its entry in the form's lists,
 // shared fields placed and unshared, named subforms placed.
+#include "rtobjects.h"
 #include "rtkinds.h"
 #include "wyrtfield.h"
 #include "wyrtsubf.h"

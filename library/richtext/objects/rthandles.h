@@ -3,7 +3,7 @@
 // a value operation, and the constructors, assignments and type checks of a handle class.
 #pragma once
 
-#include "wyrtint.h"
+#include "rtobjects.h"
 
 namespace wy {
 

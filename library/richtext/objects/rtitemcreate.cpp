@@ -1,7 +1,7 @@
 // The creation calls and form-object lookups of a rich-text item body: each refuses a closed
 // body, loads the item on first use, checks the tree (anchors and lookups skip that test) and
 // hands the arguments to the top container.
-#include "wyrtint.h"
+#include "rtobjects.h"
 
 unsigned long WYRichTextBody::CreateTable(unsigned long rows, unsigned long columns, WYRTCursor* cursor,
                                           WYTable* result) {

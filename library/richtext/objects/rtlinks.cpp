@@ -2,6 +2,7 @@
 // removing every link of a container, removing or renumbering links by deleted ids, and
 // dropping entries from the note's link table with every rich-text item of the note following
 // (a link hotspot whose link goes becomes plain content). Links stored inline have no entry.
+#include "rtobjects.h"
 #include "rtkinds.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The applet, attachment-hotspot and OLE-object creation calls of the container handle, the
 // rich-text handle and the rich-text item body: each hands its arguments unchanged to the top
 // container's operation of the same name.
-#include "wyrtint.h"
+#include "rtobjects.h"
 
 #define WY_CONTAINER_CALL(call)                                                     \
     do {                                                                            \

@@ -2,6 +2,7 @@
 // formula), wrapped with the range between a hotspot-begin record of type 12 and a hotspot
 // end, with an empty text run on each side; the section starts a new indented paragraph and a
 // paragraph follows it.
+#include "rtobjects.h"
 #include "rtkinds.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // edit keeps the cells in row order with matching indexes and positions, keeps the row-0 cell
 // of every column holding the column's paragraph definition, and puts the table back as it
 // was when it fails part-way.
+#include "rtobjects.h"
 #include "rttables.h"
 
 #include <cmath>

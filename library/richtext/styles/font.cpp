@@ -1,7 +1,7 @@
 // The font table of a note record: the "$Fonts" item (a font-table record of CDFACE entries),
 // read on first use into 256 slots, looked up by face id, name or position, extended, merged
 // and pruned, and written back into a fresh item value when the note is saved.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // description for custom faces and the record that owns the style; the mapping between the
 // attribute word of the interface and the attribute byte of the id, merges under a style mask,
 // and the registration of custom faces in the note's font table.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Named styles: a paragraph style whose definition is followed by a style-name record (name,
 // font style, cycle-list and all-documents flags) and never by a hide-when formula; copying,
 // redefining (the formatting only) and comparing them apart from PAB ids.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 // ---- The body ---------------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 // through the body; a null handle throws 0xC000001E from a value getter, returns it from a
 // status getter and gets a new default definition before a change. Paragraph styles reach
 // their definition through these.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <cstddef>
 #include <cstring>

@@ -2,7 +2,7 @@
 // paragraph reference 0x83 and formula reference 0xBC (which turn into each other when their
 // two ids become different or equal again), the hide-when record 0xFFBB with its compiled
 // formula, and the hotspot-end handle.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <cstring>
 

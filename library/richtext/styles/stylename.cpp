@@ -1,7 +1,7 @@
 // Style-name records 0xA6: a paragraph definition's style name with its flags, an optional font
 // id (the style's font style) and an optional user name; the body that keeps the font style in
 // step with the record, and the internal handle.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <algorithm>
 #include <cstring>

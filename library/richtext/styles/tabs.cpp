@@ -1,7 +1,7 @@
 // Tab stops of a paragraph definition: up to 20 positions kept ascending in the definition's
 // record, with a two-bit alignment code for each of the first 16, exchanged in the
 // definition's tab units; and the public handle over the definition body.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // first-line indentation, list style and hide options, read and written whole; the units
 // margins are exchanged in; the unlinking of the preview hide options before a write; and the
 // internal handle of the record.
-#include "wyrtint.h"
+#include "rtstyles.h"
 #include "wyinter.h"
 
 #include <cmath>

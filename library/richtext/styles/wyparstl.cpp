@@ -1,7 +1,7 @@
 // Paragraph styles: a paragraph definition and an optional hide-when formula record, detached
 // from any rich text, read and changed as one unit; comparisons that ignore PAB ids; and the
 // container's lookup of the style that governs a position in rich text.
-#include "wyrtint.h"
+#include "rtstyles.h"
 
 #include <cstddef>
 #include <cstring>
