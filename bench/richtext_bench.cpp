@@ -7,7 +7,7 @@
 // Usage: bench_richtext [paragraphs]   (default 10000)
 #include "richtext_workload.h"
 #include "wyapi20.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "npendrel.h"
 
 #include <malloc.h>

@@ -6,7 +6,7 @@
 // Usage: bench_richtext_item [messages]   (default 10000)
 #include "richtext_workload.h"
 #include "wyapi20.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "npendrel.h"
 
 #include <chrono>

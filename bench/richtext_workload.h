@@ -5,7 +5,7 @@
 
 #include "records.h"
 #include "wyapi20.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "npendrel.h"
 
 #include <algorithm>

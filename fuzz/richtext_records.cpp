@@ -8,7 +8,7 @@
 #include "library.h"
 
 #include "wyapi20.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 
 #include <cstring>
 

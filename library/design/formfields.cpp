@@ -2,6 +2,7 @@
 // kept in step by rich-text editing), written on save as "$Fields" with an item per field; the
 // names of its subforms in "$SubForms"; and for a subform note an item per field. Rich-text
 // editing reaches these through the hooks registered here.
+#include "rtitems.h"
 #include "rtkinds.h"
 #include "wydesignint.h"
 #include "wyform.h"

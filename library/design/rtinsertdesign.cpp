@@ -1,5 +1,6 @@
 // Shared fields and named subforms placed in rich text through the rich-text and container
 // handles: both take design notes, which stand above rich text, so these members live here.
+#include "rtitems.h"
 #include "rtkinds.h"
 #include "wydesignint.h"
 #include "wyform.h"

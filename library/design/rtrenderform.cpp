@@ -2,7 +2,7 @@
 // that takes a form lives here, above rich text, where the form class is known; it hands the
 // form's note to the rich-text item's rendering.
 #include "wydesignint.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "wydocument.h"
 #include "wyform.h"
 

@@ -1,6 +1,7 @@
 // The subform design note of a named subform in rich text: looked up by name in the database
 // of the note record that holds the rich text, or given, and kept by the subform. Subform notes
 // are design notes, above rich text, so these members of the rich-text subform live here.
+#include "rtitems.h"
 #include "rtkinds.h"
 #include "wydesignint.h"
 #include "wyform.h"

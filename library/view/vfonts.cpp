@@ -2,7 +2,7 @@
 // calendar format and the column records, their faces entered into the design note's own font
 // table ("$Fonts"), for the body and the handles.
 #include "wyviewint.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 
 #include <cstring>
 

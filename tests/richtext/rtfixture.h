@@ -7,7 +7,7 @@
 #include "wyapi20.h"
 #include "wylibtest.h"
 #include "wyrecords.h"
-#include "wyrtint.h"
+#include "rtitems.h"
 #include "npendrel.h"
 #include "npendrel_test.h"
 

@@ -1,0 +1,312 @@
+// Text into a container: appending a string at the end (the first paragraph reference of an
+// empty rich text, then runs) and inserting a string at a cursor, where line feeds may start
+// paragraphs (a paragraph mark and a copy of the governing paragraph reference each). The text
+// goes into the run before the insertion point, else the run after it, else new runs in the
+// font of a neighbouring run; a failure half-way puts the tree back as it was.
+#include "rtediting.h"
+
+namespace {
+
+WYRTObject handleOf(WYRTObjectBody* body) {
+    WYRTObject object;
+    wy::RTAccess::Bind(object, body);
+    return object;
+}
+
+WYStylizedTextBody* asRun(WYRTObjectBody* body) {
+    return body && body->GetType() == WYRTTYPE_STYLIZED_TEXT ? static_cast<WYStylizedTextBody*>(body) : nullptr;
+}
+
+// A neighbour found by a search: its body (a character position stands for its run), or null
+// when there is none.
+unsigned long neighbour(unsigned long status, const WYRTObject& found, WYRTObjectBody** out) {
+    *out = nullptr;
+    if (status == WYWARN_NOT_FOUND) return 0;
+    if (status) return status;
+    *out = wy::RTAccess::Body(found);
+    return 0;
+}
+
+struct Piece {
+    WYString text;
+    bool endsParagraph;
+};
+
+// The text cut at every line feed (when asked); no empty piece follows a final line feed.
+std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
+    const std::string bytes(text.GetBuf(), text.GetBufLength());
+    std::vector<Piece> pieces;
+    if (!paragraphs) {
+        pieces.push_back({text, false});
+        return pieces;
+    }
+    std::size_t from = 0;
+    while (from <= bytes.size()) {
+        const std::size_t at = bytes.find('\n', from);
+        if (at == std::string::npos) {
+            if (from < bytes.size() || pieces.empty())
+                pieces.push_back({wy::EngineString(bytes.data() + from, bytes.size() - from), false});
+            break;
+        }
+        pieces.push_back({wy::EngineString(bytes.data() + from, at - from), true});
+        from = at + 1;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+// ---- Appending -------------------------------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs) {
+    try {
+        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
+        WYRTCursor end;
+        bool haveEnd = false;
+        if (Parent()) {
+            const unsigned long status = GetEndCursor(&end);
+            if (status == 0) {
+                if (!wy::RTAccess::CursorBody(end)->IsInsertablePosition(WYRTTYPE_STYLIZED_TEXT))
+                    return wy::Report(WYERR_CANNOT_INSERT_TYPE);
+                haveEnd = true;
+            } else if (status != WYWARN_NOT_FOUND) {
+                return status;
+            }
+        } else if (!CanInsertType(WYRTTYPE_STYLIZED_TEXT)) {
+            return wy::Report(WYERR_CANNOT_INSERT_TYPE);
+        }
+
+        WYString kept = text;
+        WYRTObjectBody* last = LastChild();
+        if (!last || (last->IsType(WYRTTYPE_CONTAINER) && !last->IsType(WYRTTYPE_STYLIZED_TEXT))) {
+            wy::EditJournal journal;
+            auto append = [&](const WYRTObject& object) {
+                const unsigned long status = AppendChild(object);
+                if (status) return status;
+                journal.added(wy::RTAccess::Body(object));
+                return 0UL;
+            };
+            unsigned long status = 0;
+            if (!last && GetType() == WYRTTYPE_RICH_TEXT) {
+                WYRichText owner;
+                status = GetRichText(&owner);
+                if (status && status != WYWARN_NOT_FOUND) return status;
+                WYRichTextBody* body = owner.IsNull() ? nullptr : owner.GetRichTextBody();
+                WYNoteBody* note = body ? body->GetNoteBody() : nullptr;
+                if (note && note->GetNoteType() == 4) {  // a form
+                    WYNewParagraph paragraph;
+                    paragraph.Create();
+                    status = append(paragraph);
+                }
+                if (!status) status = append(WYPABReference(GetNewPABID()));
+                if (status) {
+                    journal.rollBack();
+                    return status;
+                }
+            }
+            unsigned long at = 0;
+            const unsigned long found = newParagraphs ? text.FindChar('\n', 0, &at) : WYWARN_NOT_FOUND;
+            if (found && found != WYWARN_NOT_FOUND) {
+                journal.rollBack();
+                return found;
+            }
+            if (found == WYWARN_NOT_FOUND) {
+                status = append(WYStylizedText(text));
+                if (status) journal.rollBack();
+                return status;
+            }
+            WYString before("");
+            if (at > 0) {
+                status = text.GetSubString(0, at, &before);
+                if (!status) status = text.GetSubString(at, text.GetLength() - at, &kept);
+            }
+            if (!status) status = append(WYStylizedText(before));
+            if (!status) status = Insert(kept, nullptr, newParagraphs);
+            if (status) journal.rollBack();
+            return status;
+        }
+        if (!haveEnd) {
+            const unsigned long status = GetEndCursor(&end);
+            if (status == WYWARN_NOT_FOUND) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
+            if (status) return status;
+        }
+        return Insert(kept, &end, newParagraphs);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+// ---- Inserting at a cursor -------------------------------------------------------------------------------------
+
+unsigned long WYRTContainerBody::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {
+    wy::EditJournal journal;
+    try {
+        if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
+        WYRTCursor end;
+        if (!cursor || !wy::RTAccess::CursorBody(*cursor)) {
+            const unsigned long status = GetEndCursor(&end);
+            if (status) return status;
+            cursor = &end;
+        }
+        WYRTCursorBody* at = wy::RTAccess::CursorBody(*cursor);
+        if (!at->IsValidIn(this)) return wy::Report(WYERR_RT_CURSOR_INVALID);
+        if (!at->IsInsertablePosition(WYRTTYPE_STYLIZED_TEXT)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
+        bool paragraphs = newParagraphs != 0;
+        if (paragraphs) {
+            unsigned long found = 0;
+            const unsigned long status = text.FindChar('\n', 0, &found);
+            if (status == WYWARN_NOT_FOUND)
+                paragraphs = false;
+            else if (status)
+                return status;
+        }
+        const WYRTObject& element = at->GetElement();
+        WYStylizedTextBody* elementRun = element.GetOffset() ? asRun(wy::RTAccess::Body(element)) : nullptr;
+        if (elementRun && !paragraphs) return elementRun->Insert(text, cursor, FALSE);
+
+        unsigned long status = 0;
+        if (elementRun) {
+            const unsigned long p = at->GetOffset();
+            const unsigned long count = elementRun->GetCharacterCount();
+            if (p > 1 && p <= count) {
+                journal.keepRun(elementRun);
+                status = elementRun->SplitText(p);
+                if (status) return status;
+                journal.added(elementRun->Next());
+            }
+        }
+
+        // The neighbours of the insertion point.
+        const WYRTObject& now = at->GetElement();
+        WYRTObjectBody* nowBody = wy::RTAccess::Body(now);
+        WYRTObjectBody* previous = nullptr;
+        WYRTObjectBody* next = nullptr;
+        WYRTObject found;
+        const bool pastRun = now.GetOffset() && now.GetOffset() > asRun(nowBody)->GetCharacterCount();
+        if (at->IsAfter() || pastRun) {
+            previous = nowBody;
+            status = neighbour(FindNext(handleOf(previous), WYRTTYPE_OBJECT, &found), found, &next);
+        } else {
+            next = nowBody;
+            status = neighbour(FindPrevious(handleOf(next), WYRTTYPE_OBJECT, &found), found, &previous);
+        }
+        if (status) {
+            journal.rollBack();
+            return status;
+        }
+
+        // The font of new runs: the following run's, else the preceding run's, else the default.
+        WYStylizedTextBody* fontSource = asRun(next) ? asRun(next) : asRun(previous);
+
+        // The paragraph reference that new paragraphs copy.
+        WYRTObject model;
+        WORD freshID = 0;  // the PAB id of a new model, when the tree holds no reference
+        if (paragraphs) {
+            WYRTObject topObject;
+            status = GetTopContainer(&topObject, FALSE);
+            if (status) {
+                journal.rollBack();
+                return status;
+            }
+            auto* topBody = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(topObject));
+            status = next ? topBody->FindPrevious(handleOf(next), WYRTTYPE_PAB_REFERENCE, &model)
+                          : topBody->FindLast(WYRTTYPE_PAB_REFERENCE, &model);
+            if (status == WYWARN_NOT_FOUND) {
+                freshID = GetNewPABID();
+                status = 0;
+            } else if (status) {
+                journal.rollBack();
+                return status;
+            }
+        }
+        WYNewParagraph paragraph;
+        if (paragraphs) paragraph.Create();
+
+        // Places a new object after previous, or before next when there is no previous.
+        auto place = [&](const WYRTObject& object) -> unsigned long {
+            WYRTObjectBody* body = wy::RTAccess::Body(object);
+            unsigned long placed = 0;
+            if (previous) {
+                placed = previous->InsertNextSibling(body);
+            } else {
+                WY_ASSERT_TEXT(next != nullptr, "!nextObject.IsNull()", "wyrtcb3");
+                placed = next->InsertPreviousSibling(body);
+            }
+            if (!placed) journal.added(body);
+            return placed;
+        };
+        auto newRun = [&](const WYString& piece, WYStylizedText* made) -> unsigned long {
+            *made = WYStylizedText(piece);
+            if (!fontSource) return 0;
+            return static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(*made))->TakeFontOf(fontSource);
+        };
+
+        unsigned long cursorPosition = 1;
+        const std::vector<Piece> pieces = piecesOf(text, paragraphs);
+        for (std::size_t i = 0; i < pieces.size() && !status; ++i) {
+            const Piece& piece = pieces[i];
+            const bool lastPiece = i + 1 == pieces.size();
+            if (WYStylizedTextBody* run = asRun(previous)) {
+                journal.keepRun(run);
+                status = run->InsertText(run->GetCharacterCount(), piece.text);
+            } else if (lastPiece && asRun(next)) {
+                journal.keepRun(asRun(next));
+                status = asRun(next)->InsertText(0, piece.text);
+                cursorPosition = piece.text.GetLength() + 1;
+            } else {
+                WYStylizedText made;
+                status = newRun(piece.text, &made);
+                if (!status) status = place(made);
+                if (!status) previous = wy::RTAccess::Body(made);
+            }
+            if (status || !piece.endsParagraph) continue;
+            WYRTObject mark;
+            WYRTObject reference;
+            status = mark.Copy(paragraph);
+            if (!status) {
+                if (freshID)
+                    reference = WYPABReference(freshID);
+                else
+                    status = reference.Copy(model);
+            }
+            if (!status) status = place(mark);
+            if (!status) {
+                previous = wy::RTAccess::Body(mark);
+                status = place(reference);
+            }
+            if (status) continue;
+            previous = wy::RTAccess::Body(reference);
+            if (!asRun(next)) {
+                WYStylizedText empty;
+                status = newRun(WYString(""), &empty);
+                if (!status) status = place(empty);
+                if (!status) {
+                    // The empty run stands between the new reference and the old next object.
+                    next = wy::RTAccess::Body(empty);
+                    previous = wy::RTAccess::Body(reference);
+                }
+            }
+        }
+        if (status) {
+            journal.rollBack();
+            return status;
+        }
+
+        if (WYStylizedTextBody* run = asRun(next)) {
+            // Before character P of the run, or after its last one when the text filled it.
+            const unsigned long count = run->GetCharacterCount();
+            if (cursorPosition > 1 && cursorPosition > count) return at->Assign(run, count, TRUE);
+            return at->Assign(run, cursorPosition, FALSE);
+        }
+        WYStylizedTextBody* run = asRun(previous);
+        if (!run) {
+            journal.rollBack();
+            return wy::Report(WYERR_UNEXPECTED_CALL);
+        }
+        const unsigned long count = run->GetCharacterCount();
+        return count ? at->Assign(run, count, TRUE) : at->Assign(run, 1, FALSE);
+    } catch (unsigned long status) {
+        journal.rollBack();
+        return wy::Report(status);
+    }
+}

@@ -1,0 +1,60 @@
+// The objects level of rich text: walks over the objects of a type, and the form fields and
+// subforms of a form's rich text with the hooks that design notes register for their lists.
+#pragma once
+
+#include "rtediting.h"
+
+#include <functional>
+#include <vector>
+
+namespace wy {
+
+// Visits the objects of a type inside the container in document order until the visitor sets
+// *stop or gives a failing status. The next object is found before the visitor runs, so the
+// visitor may change the current one. Answers 0 when the visitor stopped the walk,
+// WYWARN_NOT_FOUND when the walk ran to its end, else the failing status.
+template <class Visit>
+unsigned long VisitObjectsOfType(WYRTBaseContainerBody* container, WYRTTYPE type, Visit visit) {
+    WYRTObject current;
+    unsigned long status = container->FindFirst(type, &current);
+    while (status == 0 && !current.IsNull()) {
+        WYRTObject next;
+        const unsigned long following = container->FindNext(current, type, &next);
+        if (following && following != WYWARN_NOT_FOUND) return following;
+        bool stop = false;
+        status = visit(current, &stop);
+        if (status || stop) return status;
+        if (following) return WYWARN_NOT_FOUND;
+        current = next;
+    }
+    return status ? status : WYWARN_NOT_FOUND;
+}
+
+// What editing a design note's rich text asks of the note's own lists (registered by design/):
+// a form keeps its fields and the names of its subforms, a subform note an item per field.
+struct FormListHooks {
+    unsigned long (*addField)(WYNoteBody* form, const WYRTObject& field);
+    unsigned long (*removeField)(WYNoteBody* form, WYRTObjectBody* field);
+    unsigned long (*addSubformName)(WYNoteBody* form, const WYString& name);
+    unsigned long (*addSubformFieldItem)(WYNoteBody* subform, const WYString& name, WORD dataType);
+    // Loads the form's field list from its rich text before the rich text changes.
+    unsigned long (*loadFields)(WYNoteBody* form);
+};
+void RegisterFormListHooks(const FormListHooks& hooks);
+// The registered hooks, or null.
+const FormListHooks* GetFormListHooks();
+
+// The form fields of a subtree in document order, outside the subforms in it (a subform given
+// as the root is walked).
+void CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields);
+
+// Two open databases are the same when they are one body or carry the same database ID (both
+// halves); a null one is no database (failures are thrown).
+bool SameDatabase(WYDatabaseBody* a, WYDatabaseBody* b);
+
+// Runs use on the defining field of a shared-field note (the first form field of its "$Body");
+// the note is opened for it and closed again afterwards when it was closed.
+unsigned long WithSharedFieldDefinition(const WYNote& sharedField,
+                                        const std::function<unsigned long(const WYFormField&)>& use);
+
+}  // namespace wy
