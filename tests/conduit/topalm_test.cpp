@@ -460,6 +460,61 @@ TEST_F(ToHandheldTest, ArchivedOnTheHandheldTheDocumentStaysAndIsNotSentAgain)
     EXPECT_EQ(records.count("Other"), 1u);
 }
 
+// Read marks made on the desktop reach the handheld both ways (read and unread again), and a
+// message the handheld moves to its Deleted category goes to the desktop's Trash and leaves its
+// Inbox; once carried, nothing is written again.
+TEST_F(ToHandheldTest, DesktopReadMarksAndHandheldDeletionsAreCarried)
+{
+    const unsigned long readMe = Mail("($Inbox)", "Read me", "text");
+    const unsigned long unreadMe = Mail("($Inbox)", "Unread me", "text");
+    const unsigned long toss = Mail("($Inbox)", "Toss", "text");
+    auto setUnread = [&](std::vector<unsigned long> ids) {
+        WYNoteArray unread, earlier;
+        ASSERT_EQ(db_.GetUnreadList(&unread, 1), 0UL);
+        unread.Copy(&earlier);
+        for (unsigned long id : {readMe, unreadMe, toss})
+            unread.Remove(id);
+        for (unsigned long id : ids)
+            unread.Add(id);
+        ASSERT_EQ(db_.SetUnreadList(&unread, &earlier, 0), 0UL);
+    };
+    setUnread({readMe});
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDeleteOption", 1);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    auto read = [&](const char* subject) { return (Records()[subject]->m_Flags & MAILFLAG_READ) != 0; };
+    EXPECT_FALSE(read("Read me"));
+    EXPECT_TRUE(read("Unread me"));
+
+    setUnread({unreadMe});
+    auto db = Handheld("MailDB");
+    for (auto& r : db.records)
+        if (std::string(demo::UnpackMailRecord(r)->m_Subject) == "Toss") {
+            r.category = MAILCAT_DELETED;
+            r.flags |= wy::pdb::kRecDirty;
+        }
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_TRUE(read("Read me"));
+    EXPECT_FALSE(read("Unread me"));
+    EXPECT_EQ(Records()["Toss"]->m_MailCategory, MAILCAT_DELETED);
+    auto members = [&](const char* name) {
+        WYViewFolder folder;
+        EXPECT_EQ(db_.GetViewFolder(name, &folder), 0UL);
+        folder.Open(0);
+        folder.Refresh();
+        return WYNoteArray(folder);
+    };
+    EXPECT_TRUE(members("($Trash)").Contains(toss));
+    EXPECT_FALSE(members("($Inbox)").Contains(toss));
+    EXPECT_TRUE(members("($Inbox)").Contains(readMe));
+
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    // The two sync-state records and the Trash pass's record, which that pass writes each time.
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 3u);
+    EXPECT_TRUE(read("Read me"));
+    EXPECT_FALSE(read("Unread me"));
+}
+
 // A HotSync in which the desktop overwrites the handheld puts back exactly the desktop's mail,
 // whatever changed on the handheld, and leaves the desktop as it was.
 TEST_F(ToHandheldTest, DesktopOverwritesTheHandheld)
