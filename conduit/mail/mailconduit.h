@@ -68,7 +68,17 @@ public:
     std::string RecordContentKey(const RawRecord& raw) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
+    // The Inbox pass: the selection that InboxOption asks for, then its sending.
     void SyncInboxFolder(CIdList* added);
+    // The Inbox documents (note IDs, in the folder's order) delivered since the last HotSync
+    // (unread ones only with InboxOption 0), or since the option's date (today's without a
+    // previous HotSync); an invalid or future date is logged and ends the pass. The selection
+    // keeps the folder's order, so the records reach the handheld in it.
+    void SelectInboxSinceLastSync(std::vector<unsigned long>* selection, const std::vector<unsigned long>& inbox);
+    void SelectInboxFromDate(std::vector<unsigned long>* selection, const std::vector<unsigned long>& inbox);
+    // Each selected document not kept private goes to the handheld: a mapped one is updated, a
+    // new one added (and remembered in `added`).
+    void SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection);
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);

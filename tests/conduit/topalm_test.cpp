@@ -307,6 +307,54 @@ TEST_F(ToHandheldTest, InboxFromADateSendsMailSinceThenAndRefusesBadDates)
     }
 }
 
+// After a first HotSync, InboxOption 1 sends the Inbox mail delivered since then and 0 only the
+// unread part of it; mail delivered before, or without a delivery date, stays behind.
+TEST_F(ToHandheldTest, InboxSinceTheLastHotSyncSendsNewMailAndWithOptionZeroOnlyUnread)
+{
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    HotSync(Settings(kFastSync));
+    auto delivered = [&](const char* subject, unsigned long year) {
+        const unsigned long id = Mail("($Inbox)", subject, "text");
+        WYDocument doc;
+        EXPECT_EQ(db_.GetDocument(id, &doc), 0UL);
+        EXPECT_EQ(doc.Open(0), 0UL);
+        if (year) {
+            WYDatetime when;
+            EXPECT_EQ(when.SetDate(6, 1, year), 0UL);
+            WYDatetimes dates;
+            EXPECT_EQ(doc.CreateItem(WYString("DeliveredDate"), &dates, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            EXPECT_EQ(dates.SetValue(when), 0UL);
+            EXPECT_EQ(doc.Save(0), 0UL);
+        }
+        doc.Close();
+        return id;
+    };
+    auto subjects = [&] {
+        std::vector<std::string> found;
+        for (const auto& [subject, record] : Records())
+            found.push_back(subject);
+        return found;
+    };
+    delivered("Old", 2000);
+    delivered("No date", 0);
+    delivered("New", 2090);
+    SetRegDword(key, "InboxOption", 1);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_EQ(subjects(), std::vector<std::string>{"New"});
+
+    const unsigned long unread = delivered("New unread", 2091);
+    delivered("New read", 2091);
+    WYNoteArray list, earlier;
+    ASSERT_EQ(db_.GetUnreadList(&list, 1), 0UL);
+    list.Copy(&earlier);
+    list.RemoveAll();
+    list.Add(unread);
+    ASSERT_EQ(db_.SetUnreadList(&list, &earlier, 0), 0UL);
+    SetRegDword(key, "InboxOption", 0);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_EQ(subjects(), (std::vector<std::string>{"New", "New unread"}));
+}
+
 TEST_F(ToHandheldTest, ClearingTheInboxEmptiesItsCategoryBeforeTheInboxIsSent)
 {
     const unsigned long old = Mail("($Inbox)", "Old", "text");
