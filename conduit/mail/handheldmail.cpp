@@ -458,6 +458,21 @@ void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* documen
     folder.FolderAddDocument(document->GetNoteID());
 }
 
+void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document)
+{
+    WYViewFolder folder;
+    try {
+        database->GetViewFolder(name, &folder);
+    } catch (unsigned long) {
+        return;  // no such folder: the document is in none
+    }
+    folder.Open(0);
+    folder.Refresh();
+    WYNoteArray members(folder);
+    if (members.Contains(document->GetNoteID()))
+        folder.FolderRemoveDocument(document->GetNoteID());
+}
+
 void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* desktop, WYDocument* mapDocument,
                                         WYDocument* document, std::int32_t)
 {
@@ -474,6 +489,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
                 }
+                // Both sides read: saved on the pairing when it is set current below.
+                if (mail->m_Flags & MAILFLAG_READ)
+                    KeepReadMark(mapDocument, true);
                 // A document changed on the desktop as well keeps its pairing behind, so that the
                 // folder pass takes the desktop's text to the handheld with the read mark.
                 if (desktop->m_Attributes & RECATTR_DIRTY) {
@@ -535,6 +553,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         m_TrashFiledCount++;
                         trash.Refresh();
                     }
+                    // Thrown away on the handheld, the message leaves the desktop's Inbox too.
+                    RemoveFromMailFolder(m_MailDatabase, "($Inbox)", document);
                 }
                 break;
             case MAILCAT_DRAFT: {

@@ -53,6 +53,10 @@ public:
     // A Mail database without its application-info block (one the conduit made) gets the
     // standard one: the five Mail categories, then the Mail application's own fields.
     void GetRemoteCategories() override;
+    // The pairing keeps the read mark an Inbox record was given; a different one on the desktop
+    // counts as a change of the document.
+    std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image) override;
+    bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document) override;
     void SetRemoteCategories() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
@@ -64,7 +68,17 @@ public:
     std::string RecordContentKey(const RawRecord& raw) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
+    // The Inbox pass: the selection that InboxOption asks for, then its sending.
     void SyncInboxFolder(CIdList* added);
+    // The Inbox documents (note IDs, in the folder's order) delivered since the last HotSync
+    // (unread ones only with InboxOption 0), or since the option's date (today's without a
+    // previous HotSync); an invalid or future date is logged and ends the pass. The selection
+    // keeps the folder's order, so the records reach the handheld in it.
+    void SelectInboxSinceLastSync(std::vector<unsigned long>* selection, const std::vector<unsigned long>& inbox);
+    void SelectInboxFromDate(std::vector<unsigned long>* selection, const std::vector<unsigned long>& inbox);
+    // Each selected document not kept private goes to the handheld: a mapped one is updated, a
+    // new one added (and remembered in `added`).
+    void SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection);
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -187,10 +201,16 @@ std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);
+// Takes the document out of the named folder of the mail database when it is there.
+void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Whether the handheld message names a recipient in To, Cc or Bcc.
 bool HasRecipients(const CBriscaMailRecord* mail);
 // Whether the desktop document names a recipient in "SendTo", "CopyTo" or "BlindCopyTo".
 bool DocumentHasRecipients(WYDocument* document);
+// Whether the read mark kept on the pairing differs from `read` (false when none is kept), and
+// keeping one (the pairing is saved by its caller).
+bool ReadMarkDiffers(WYDocument* mapDocument, bool read);
+void KeepReadMark(WYDocument* mapDocument, bool read);
 
 // A library string as a standard string (empty for a null string).
 std::string TextOf(const WYString& text);

@@ -340,6 +340,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             if (!m_UnreadList || !m_UnreadList->Contains(*document))
                 flags |= MAILFLAG_READ;
             image->m_Flags = flags;
+            // Read or marked unread on the desktop since the record was written: a change.
+            if (mapDocument && !skipChangeDetection && m_FolderCode == 0 &&
+                ReadMarkDiffers(mapDocument, (flags & MAILFLAG_READ) != 0))
+                image->m_Attributes |= RECATTR_DIRTY;
 
             FieldBlock(source, 2, "No subject", [&] {
                 std::string subject;

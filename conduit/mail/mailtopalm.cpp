@@ -164,17 +164,68 @@ void CPendrelMailConduit::PendrelToPalm()
 
 void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
 {
-    const std::vector<unsigned long> ids = FolderNoteIds(m_MailDatabase, "($Inbox)");
-    const bool previousSync = m_LastSyncTime.IsDateDefined() != 0;
-    WYDatetime since = m_LastSyncTime;
-    if (InboxOption == 0 || InboxOption == 1) {
-        if (previousSync)
-            since.AdjustTime(0, 0, 1, 0);
+    const std::vector<unsigned long> inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    std::vector<unsigned long> selection;
+    switch (InboxOption) {
+    case 0:
+    case 1:
+        if (m_LastSyncTime.IsDateDefined())
+            SelectInboxSinceLastSync(&selection, inbox);
+        else
+            SelectInboxFromDate(&selection, inbox);
+        break;
+    case 2: SelectInboxFromDate(&selection, inbox); break;
+    case 3: selection = inbox; break;
+    default: break;
     }
+    SendInboxSelection(added, selection);
+}
+
+namespace {
+
+// Today as a day key of the local calendar.
+long TodayKey()
+{
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     localtime_r(&now, &today);
-    const long todayKey = DayKey(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    return DayKey(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+}
+
+// The documents of `inbox` (in its order) whose delivery date `take` accepts.
+template <typename Take>
+void SelectDelivered(WYDatabase* database, const std::vector<unsigned long>& inbox,
+                     std::vector<unsigned long>* selection, Take take)
+{
+    for (unsigned long id : inbox) {
+        WYDocument document;
+        database->GetDocument(id, &document);
+        document.Open(0);
+        WYDatetime delivered;
+        if (DeliveredDate(document, &delivered) && take(document, delivered))
+            selection->push_back(id);
+        document.Close();
+    }
+}
+
+}  // namespace
+
+void CPendrelMailConduit::SelectInboxSinceLastSync(std::vector<unsigned long>* selection,
+                                                   const std::vector<unsigned long>& inbox)
+{
+    // Delivered after the last HotSync (its time plus one second); with InboxOption 0 only the
+    // unread ones.
+    WYDatetime since = m_LastSyncTime;
+    since.AdjustTime(0, 0, 1, 0);
+    SelectDelivered(m_MailDatabase, inbox, selection, [&](WYDocument& document, const WYDatetime& delivered) {
+        return delivered > since && (InboxOption != 0 || m_UnreadDocuments->Contains(document) != 0);
+    });
+}
+
+void CPendrelMailConduit::SelectInboxFromDate(std::vector<unsigned long>* selection,
+                                              const std::vector<unsigned long>& inbox)
+{
+    const long todayKey = TodayKey();
     long fromKey = todayKey;
     if (InboxOption == 2) {
         // The packed date of the options: month, day, and a year of 0 meaning this year.
@@ -182,7 +233,7 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
         const int day = static_cast<int>((InboxDateRangeOption >> 11) & 0x1F);
         int year = static_cast<int>(InboxDateRangeOption & 0x7FF);
         if (year == 0)
-            year = today.tm_year + 1900;
+            year = static_cast<int>(todayKey / (16 * 32));
         std::tm check{};
         check.tm_year = year - 1900;
         check.tm_mon = month - 1;
@@ -201,36 +252,22 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
             throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
         }
     }
-    CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3512));
-    for (unsigned long id : ids) {
+    // Without a previous HotSync (InboxOption 0 or 1) the mail delivered today; with a date,
+    // the mail delivered since that day.
+    SelectDelivered(m_MailDatabase, inbox, selection, [&](WYDocument&, const WYDatetime& delivered) {
+        return InboxOption == 2 ? DeliveredKey(delivered) >= fromKey : DeliveredKey(delivered) == todayKey;
+    });
+}
+
+void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection)
+{
+    CreateProgressDialog(static_cast<std::int32_t>(selection.size()), ResourceText(3512));
+    for (unsigned long id : selection) {
         StepProgressDialog();
         WYDocument document;
         m_MailDatabase->GetDocument(id, &document);
         document.Open(0);
-        bool take = false;
-        WYDatetime delivered;
-        switch (InboxOption) {
-        case 0:
-        case 1:
-            if (!previousSync) {
-                // No previous HotSync: the mail delivered today.
-                take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) == todayKey;
-            } else {
-                take = DeliveredDate(document, &delivered) && delivered > since;
-                if (take && InboxOption == 0)
-                    take = m_UnreadDocuments->Contains(document) != 0;
-            }
-            break;
-        case 2:
-            take = DeliveredDate(document, &delivered) && DeliveredKey(delivered) >= fromKey;
-            break;
-        case 3:
-            take = true;
-            break;
-        default:
-            break;
-        }
-        if (take && !KeptPrivate(document)) {
+        if (!KeptPrivate(document)) {
             PilotStayAlive();
             WYDocument* mapDocument = GetSyncRecFromPendrelDocumentID(&document);
             MapDocumentCloser closeMapDocument(&mapDocument);

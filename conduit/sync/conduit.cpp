@@ -105,6 +105,11 @@ std::int32_t CPendrelConduit::IsLocationSwitchVetoed() { return 0; }
 void CPendrelConduit::SlowPalmToPendrel() {}
 void CPendrelConduit::FastPalmToPendrel() {}
 std::int32_t CPendrelConduit::ExtendSyncRecord(WYDocument*, CBriscaRecord*) { return 0; }
+
+bool CPendrelConduit::DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document)
+{
+    return MappedDocumentChanged(mapDocument, document);
+}
 void CPendrelConduit::WriteVerboseSummary() {}
 
 std::uint32_t CPendrelConduit::GetSyncType() const { return ReadProperty32(m_SyncProperties, kPropSyncType); }

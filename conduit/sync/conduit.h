@@ -86,6 +86,9 @@ public:
     virtual void FastPalmToPendrel();
     virtual void PendrelToPalm() = 0;
     virtual std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image);
+    // Whether the paired document changed since the pairing was last set current (its
+    // sequence; a conduit may add state of its own).
+    virtual bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document);
     virtual void GetRemoteCategories();
     virtual void SetRemoteCategories();
     virtual std::string GetSyncDBName();

@@ -228,7 +228,7 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
         // so a HotSync does not read every body of a large folder again.
         if (document && ReadProperty32(m_SyncProperties, kPropFirstSync) != 2 &&
             !mapDocument->HasItem(WYString("PdaNoteRepeatElement")) &&
-            !m_HandheldChangedMapDocs.Contains(*mapDocument) && !MappedDocumentChanged(mapDocument, document))
+            !m_HandheldChangedMapDocs.Contains(*mapDocument) && !DocumentChangedSinceSync(mapDocument, document))
             return;
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, mapDocument, document, m_CategoryNames);

@@ -307,6 +307,54 @@ TEST_F(ToHandheldTest, InboxFromADateSendsMailSinceThenAndRefusesBadDates)
     }
 }
 
+// After a first HotSync, InboxOption 1 sends the Inbox mail delivered since then and 0 only the
+// unread part of it; mail delivered before, or without a delivery date, stays behind.
+TEST_F(ToHandheldTest, InboxSinceTheLastHotSyncSendsNewMailAndWithOptionZeroOnlyUnread)
+{
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    HotSync(Settings(kFastSync));
+    auto delivered = [&](const char* subject, unsigned long year) {
+        const unsigned long id = Mail("($Inbox)", subject, "text");
+        WYDocument doc;
+        EXPECT_EQ(db_.GetDocument(id, &doc), 0UL);
+        EXPECT_EQ(doc.Open(0), 0UL);
+        if (year) {
+            WYDatetime when;
+            EXPECT_EQ(when.SetDate(6, 1, year), 0UL);
+            WYDatetimes dates;
+            EXPECT_EQ(doc.CreateItem(WYString("DeliveredDate"), &dates, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            EXPECT_EQ(dates.SetValue(when), 0UL);
+            EXPECT_EQ(doc.Save(0), 0UL);
+        }
+        doc.Close();
+        return id;
+    };
+    auto subjects = [&] {
+        std::vector<std::string> found;
+        for (const auto& [subject, record] : Records())
+            found.push_back(subject);
+        return found;
+    };
+    delivered("Old", 2000);
+    delivered("No date", 0);
+    delivered("New", 2090);
+    SetRegDword(key, "InboxOption", 1);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_EQ(subjects(), std::vector<std::string>{"New"});
+
+    const unsigned long unread = delivered("New unread", 2091);
+    delivered("New read", 2091);
+    WYNoteArray list, earlier;
+    ASSERT_EQ(db_.GetUnreadList(&list, 1), 0UL);
+    list.Copy(&earlier);
+    list.RemoveAll();
+    list.Add(unread);
+    ASSERT_EQ(db_.SetUnreadList(&list, &earlier, 0), 0UL);
+    SetRegDword(key, "InboxOption", 0);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_EQ(subjects(), (std::vector<std::string>{"New", "New unread"}));
+}
+
 TEST_F(ToHandheldTest, ClearingTheInboxEmptiesItsCategoryBeforeTheInboxIsSent)
 {
     const unsigned long old = Mail("($Inbox)", "Old", "text");
@@ -458,6 +506,61 @@ TEST_F(ToHandheldTest, ArchivedOnTheHandheldTheDocumentStaysAndIsNotSentAgain)
     records = Records();
     EXPECT_EQ(records.size(), 1u);
     EXPECT_EQ(records.count("Other"), 1u);
+}
+
+// Read marks made on the desktop reach the handheld both ways (read and unread again), and a
+// message the handheld moves to its Deleted category goes to the desktop's Trash and leaves its
+// Inbox; once carried, nothing is written again.
+TEST_F(ToHandheldTest, DesktopReadMarksAndHandheldDeletionsAreCarried)
+{
+    const unsigned long readMe = Mail("($Inbox)", "Read me", "text");
+    const unsigned long unreadMe = Mail("($Inbox)", "Unread me", "text");
+    const unsigned long toss = Mail("($Inbox)", "Toss", "text");
+    auto setUnread = [&](std::vector<unsigned long> ids) {
+        WYNoteArray unread, earlier;
+        ASSERT_EQ(db_.GetUnreadList(&unread, 1), 0UL);
+        unread.Copy(&earlier);
+        for (unsigned long id : {readMe, unreadMe, toss})
+            unread.Remove(id);
+        for (unsigned long id : ids)
+            unread.Add(id);
+        ASSERT_EQ(db_.SetUnreadList(&unread, &earlier, 0), 0UL);
+    };
+    setUnread({readMe});
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDeleteOption", 1);
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    auto read = [&](const char* subject) { return (Records()[subject]->m_Flags & MAILFLAG_READ) != 0; };
+    EXPECT_FALSE(read("Read me"));
+    EXPECT_TRUE(read("Unread me"));
+
+    setUnread({unreadMe});
+    auto db = Handheld("MailDB");
+    for (auto& r : db.records)
+        if (std::string(demo::UnpackMailRecord(r)->m_Subject) == "Toss") {
+            r.category = MAILCAT_DELETED;
+            r.flags |= wy::pdb::kRecDirty;
+        }
+    ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EXPECT_TRUE(read("Read me"));
+    EXPECT_FALSE(read("Unread me"));
+    EXPECT_EQ(Records()["Toss"]->m_MailCategory, MAILCAT_DELETED);
+    auto members = [&](const char* name) {
+        WYViewFolder folder;
+        EXPECT_EQ(db_.GetViewFolder(name, &folder), 0UL);
+        folder.Open(0);
+        folder.Refresh();
+        return WYNoteArray(folder);
+    };
+    EXPECT_TRUE(members("($Trash)").Contains(toss));
+    EXPECT_FALSE(members("($Inbox)").Contains(toss));
+    EXPECT_TRUE(members("($Inbox)").Contains(readMe));
+
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    // The two sync-state records and the Trash pass's record, which that pass writes each time.
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 3u);
+    EXPECT_TRUE(read("Read me"));
+    EXPECT_FALSE(read("Unread me"));
 }
 
 // A HotSync in which the desktop overwrites the handheld puts back exactly the desktop's mail,
