@@ -10,7 +10,6 @@ namespace {
 
 constexpr size_t kHeader = 512;
 constexpr size_t kEntry = 128;
-constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 constexpr std::uint32_t kLastSector = 0xFFFFFFFAu;  // every sector number above is a marker
 // Fields of a directory entry.
 constexpr size_t kNameLength = 0x40, kType = 0x42, kLeft = 0x44, kRight = 0x48, kChild = 0x4C, kStateBits = 0x60,
