@@ -220,6 +220,36 @@ void htmlFiles() {
     seed("html_filter", "longest-links", "<p>" + link(65522) + "</p><p>" + link(65523) + "</p>");
 }
 
+// View navigation: reads that walk the whole view, skips whose navigation stays on its entry
+// with the largest count, and finds by key.
+std::string readOp(std::vector<DWORD> at, WORD skipNavigation, BYTE skipCount, WORD returnNavigation, BYTE returnCount,
+                   DWORD mask) {
+    std::string op(1, '\0');
+    op += char(at.size() - 1);
+    op += '\0';
+    op += char(31);
+    for (DWORD n : at) op += char(n);
+    op += word(skipNavigation) + char(skipCount) + word(returnNavigation) + char(returnCount) + raw(mask);
+    return op + '\0';
+}
+
+void viewNavigation() {
+    const BYTE all = 0xFF;  // a count of 0xFFFFFFFF
+    seed("view_navigation", "stay-put",
+         readOp({1, 2}, NAVIGATE_CURRENT, all, NAVIGATE_NEXT, 1, READ_MASK_NOTEID) +
+             readOp({1, 2}, NAVIGATE_FIRST_PEER, all, 0, 0, 0) +
+             readOp({1, 1}, NAVIGATE_LAST_PEER | NAVIGATE_CONTINUE, all, 0, 0, 0) +
+             readOp({2, 2, 1}, NAVIGATE_CURRENT_MAIN, all, NAVIGATE_NEXT, 2, READ_MASK_NOTEID));
+    seed("view_navigation", "walk-all",
+         readOp({0}, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, all, READ_MASK_SUPPORTED) +
+             readOp({0}, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, all, READ_MASK_NOTEID) +
+             readOp({2}, NAVIGATE_NEXT_UNREAD, all, NAVIGATE_DESCENDANTS, all, READ_MASK_COUNTS));
+    std::string value = word(TYPE_TEXT) + "beta";
+    std::string table = word(WORD(8 + value.size())) + word(1) + word(0) + word(WORD(value.size())) + value;
+    seed("view_navigation", "find", std::string(1, '\3') + word(FIND_CASE_INSENSITIVE | FIND_PARTIAL) +
+                                        char(table.size()) + table + std::string(4, '\0'));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus folder> <text seeds folder>\n", argv[0]);
@@ -235,6 +265,7 @@ int main(int argc, char** argv) {
     richTextRecords();
     handheldFiles();
     htmlFiles();
+    viewNavigation();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "view_fixture.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -580,6 +581,9 @@ TEST_F(FindByKey, KeysMatchCategoriesThenDocuments) {
     broken[0] = 9;  // shorter than its key
     COLLECTIONPOSITION pos{};
     EXPECT_EQ(EngCollectionFindByKey(c, broken.data(), 0x000B, &pos, nullptr), ERR_BAD_PARAM);
+    // A table too short to hold its key count is refused without a read past its length.
+    const std::unique_ptr<char[]> tiny(new char[2]{2, 0});
+    EXPECT_EQ(EngCollectionFindByKey(c, tiny.get(), 0x000B, &pos, nullptr), ERR_BAD_PARAM);
     EngCollectionClose(c);
 }
 

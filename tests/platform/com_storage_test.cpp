@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,6 +247,81 @@ TEST(ComStorage, StoragesNestAsDeepAsAFileReadsBack) {
     }
     EXPECT_EQ("deepest", readStream(chain.back(), u"Bottom"));
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Release();
+}
+
+// A storage's times and state bits are kept in its directory entry, where any reader finds them,
+// and survive a rewrite of the file. Twelve siblings spread the entries over several directory
+// sectors and both sides of the sibling tree.
+TEST(ComStorage, StorageTimesAndStateBitsSurviveARewrite) {
+    auto stamp = [](int i) { return FILETIME{0x10000000u + std::uint32_t(i), 0x01D00000u + std::uint32_t(i)}; };
+    auto name = [](int i) { return std::u16string(u"Store") + char16_t(u'A' + i); };
+    MemoryBytes bytes;
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgCreateDocfileOnILockBytes(&bytes, kWrite, 0, &root));
+    for (int i = 0; i < 12; ++i) {
+        IStorage* child = nullptr;
+        ASSERT_EQ(S_OK, root->CreateStorage(name(i).c_str(), kWrite, 0, 0, &child));
+        writeStream(child, u"Data", "x");
+        IStorage* inner = nullptr;
+        ASSERT_EQ(S_OK, child->CreateStorage(u"Inner", kWrite, 0, 0, &inner));
+        const FILETIME created = stamp(i), modified = stamp(100 + i), innerTime = stamp(200 + i);
+        EXPECT_EQ(S_OK, inner->SetElementTimes(nullptr, &innerTime, nullptr, &innerTime));
+        EXPECT_EQ(S_OK, inner->SetStateBits(0x300u + std::uint32_t(i), 0xFFFFFFFFu));
+        inner->Release();
+        child->Release();
+        EXPECT_EQ(S_OK, root->SetElementTimes(name(i).c_str(), &created, nullptr, &modified));
+    }
+    const FILETIME rootTime = stamp(999);
+    EXPECT_EQ(S_OK, root->SetElementTimes(nullptr, nullptr, nullptr, &rootTime));
+    EXPECT_EQ(S_OK, root->SetStateBits(0xF0F0u, 0x00FFu));
+    EXPECT_EQ(STG_E_FILENOTFOUND, root->SetElementTimes(u"Missing", &rootTime, nullptr, nullptr));
+    root->Release();
+
+    // An outside reader finds the times at their place in the entry of "StoreC".
+    const std::u16string entryName = name(2);
+    auto at = std::search(bytes.bytes.begin(), bytes.bytes.end(), reinterpret_cast<const std::uint8_t*>(entryName.data()),
+                          reinterpret_cast<const std::uint8_t*>(entryName.data() + entryName.size()));
+    ASSERT_NE(bytes.bytes.end(), at);
+    const size_t entry = size_t(at - bytes.bytes.begin());
+    ASSERT_EQ(0u, (entry - 512) % 128) << "the name opens a directory entry";
+    FILETIME raw;
+    std::memcpy(&raw, &bytes.bytes[entry + 0x64], sizeof raw);
+    EXPECT_EQ(stamp(2).dwHighDateTime, raw.dwHighDateTime);
+    EXPECT_EQ(stamp(2).dwLowDateTime, raw.dwLowDateTime);
+
+    auto expectKept = [&](const char* when) {
+        ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+        STATSTG stat;
+        ASSERT_EQ(S_OK, root->Stat(&stat, STATFLAG_NONAME));
+        EXPECT_EQ(0x00F0u, stat.grfStateBits) << when;
+        EXPECT_EQ(rootTime.dwLowDateTime, stat.mtime.dwLowDateTime) << when;
+        for (int i = 0; i < 12; ++i) {
+            IStorage* child = nullptr;
+            ASSERT_EQ(S_OK, root->OpenStorage(name(i).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &child));
+            ASSERT_EQ(S_OK, child->Stat(&stat, STATFLAG_NONAME));
+            EXPECT_EQ(stamp(i).dwLowDateTime, stat.ctime.dwLowDateTime) << when << i;
+            EXPECT_EQ(stamp(i).dwHighDateTime, stat.ctime.dwHighDateTime) << when << i;
+            EXPECT_EQ(stamp(100 + i).dwLowDateTime, stat.mtime.dwLowDateTime) << when << i;
+            IStorage* inner = nullptr;
+            ASSERT_EQ(S_OK, child->OpenStorage(u"Inner", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner));
+            ASSERT_EQ(S_OK, inner->Stat(&stat, STATFLAG_NONAME));
+            EXPECT_EQ(stamp(200 + i).dwLowDateTime, stat.ctime.dwLowDateTime) << when << i;
+            EXPECT_EQ(stamp(200 + i).dwLowDateTime, stat.mtime.dwLowDateTime) << when << i;
+            EXPECT_EQ(0x300u + std::uint32_t(i), stat.grfStateBits) << when << i;
+            EXPECT_EQ(STG_E_ACCESSDENIED, inner->SetStateBits(1, 1));
+            inner->Release();
+            child->Release();
+        }
+        root->Release();
+    };
+    expectKept("written");
+
+    // Rewritten: a stream is added and the whole file is written again.
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, kWrite | STGM_TRANSACTED, nullptr, 0, &root));
+    writeStream(root, u"Added", std::string(5000, 'y'));
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    root->Release();
+    expectKept("rewritten");
 }
 
 TEST(ComStorage, FileTimesConvert) {

@@ -397,13 +397,18 @@ TEST_F(ImportTest, TheExchangeFileNeverOutlivesTheCallNorLiesInTheWorkingFolder)
 TEST_F(ImportTest, LoadedBodiesExportWhole) {
     for (const rt::Fixture& fixture : rt::fixtures()) {
         SCOPED_TRACE(fixture.name);
-        // An empty body has no range to export; the copy of a range across nested tables is
-        // refused by the copy itself, before any filter runs.
-        if (fixture.stream.empty() || std::string(fixture.name) == "Tables") continue;
+        // An empty body has no range to export.
+        if (fixture.stream.empty()) continue;
         unsigned long status = 0;
         WYRichText text(parsed(fixture.stream, &status));
         if (status) continue;
         EXPECT_EQ(exportAll(text, "out.txt"), 0UL);
+        if (std::string(fixture.name) == "Tables") {
+            // A body that opens with a table, one nested in it: every cell's text is exported.
+            const std::string exported = read("out.txt");
+            for (const char* part : {"a", "b", "inner", "c", "after"})
+                EXPECT_NE(exported.find(part), std::string::npos) << part << " in " << exported;
+        }
         EXPECT_EQ(exportAll(text, "out.html"), 0UL);
     }
 }

@@ -150,9 +150,12 @@ int WYRTContainerBody::IsSelectionValid(const WYRTCursor& start, const WYRTCurso
             extendEnd = true;
         }
         if (extendStart) {
-            WYRTObjectBody* before = RTAccess::Body(startTable)->Previous();
-            if (!before || !before->IsType(WYRTTYPE_NEW_PARAGRAPH)) wy::Throw(WYERR_CORRUPT);
-            first = RTAccess::Handle(before);
+            // A table that opens its container (a body or a cell that starts with it) has no
+            // paragraph record before it: the range starts at the table itself.
+            WYRTObjectBody* table = RTAccess::Body(startTable);
+            WYRTObjectBody* before = table->Previous();
+            if (before && !before->IsType(WYRTTYPE_NEW_PARAGRAPH)) wy::Throw(WYERR_CORRUPT);
+            first = RTAccess::Handle(before ? before : table);
         }
         if (extendEnd) {
             WYRTObjectBody* table = RTAccess::Body(endTable);

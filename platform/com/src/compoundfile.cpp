@@ -197,6 +197,7 @@ HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root) {
     guint8 id[16];
     if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(ole.p), id)) clsidFromBytes(id, &tree->clsid);
     if (!readChildren(ole.p, tree.get(), 0)) return STG_E_DOCFILECORRUPT;
+    readStorageDetails(file, *tree);  // zero state bits and times where the tables cannot be walked
     *root = std::move(tree);
     return S_OK;
 }
@@ -213,9 +214,12 @@ HRESULT saveTree(const Element& root, ILockBytes* bytes) {
         bool ok = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole.p), id) && writeChildren(ole.p, root);
         if (!gsf_output_close(GSF_OUTPUT(ole.p)) || !ok) return STG_E_WRITEFAULT;
     }
-    const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+    const guint8* written = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
     gsf_off_t size = gsf_output_size(sink.p);
-    if (!data || size <= 0) return STG_E_WRITEFAULT;
+    if (!written || size <= 0) return STG_E_WRITEFAULT;
+    std::vector<std::uint8_t> file(written, written + size);
+    if (!writeStorageDetails(file, root)) return STG_E_WRITEFAULT;
+    const std::uint8_t* data = file.data();
     ULARGE_INTEGER total;
     total.QuadPart = std::uint64_t(size);
     HRESULT hr = bytes->SetSize(total);

@@ -61,6 +61,11 @@ namespace {
 
 bool writable(std::uint32_t mode) { return (mode & 3u) != STGM_READ; }
 
+std::uint64_t fromFileTime(const FILETIME& time) {
+    return std::uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+FILETIME toFileTime(std::uint64_t time) { return FILETIME{std::uint32_t(time), std::uint32_t(time >> 32)}; }
+
 // One open compound file: its tree, its byte array and how it was opened. In direct mode the
 // tree is written back when the last object of the file goes and something changed.
 struct Document {
@@ -296,7 +301,22 @@ public:
             }
         return STG_E_FILENOTFOUND;
     }
-    HRESULT SetElementTimes(LPCOLESTR, const FILETIME*, const FILETIME*, const FILETIME*) override { return S_OK; }
+    // A compound file keeps a storage's creation and modification times (no access time) and
+    // none for a stream: a stream's times are accepted and dropped. A null name is this storage.
+    HRESULT SetElementTimes(LPCOLESTR name, const FILETIME* ctime, const FILETIME*, const FILETIME* mtime) override {
+        std::shared_ptr<Element> element = element_;
+        if (name) {
+            std::u16string key;
+            if (!validName(name, &key)) return STG_E_INVALIDNAME;
+            if (!(element = element_->find(key))) return STG_E_FILENOTFOUND;
+        }
+        if (!writable(mode_)) return STG_E_ACCESSDENIED;
+        if (!element->storage) return S_OK;
+        if (ctime) element->created = fromFileTime(*ctime);
+        if (mtime) element->modified = fromFileTime(*mtime);
+        doc_->dirty = true;
+        return S_OK;
+    }
     HRESULT SetClass(REFCLSID clsid) override {
         if (!writable(mode_)) return STG_E_ACCESSDENIED;
         element_->clsid = clsid;
@@ -306,6 +326,7 @@ public:
     HRESULT SetStateBits(std::uint32_t bits, std::uint32_t mask) override {
         if (!writable(mode_)) return STG_E_ACCESSDENIED;
         element_->stateBits = (element_->stateBits & ~mask) | (bits & mask);
+        doc_->dirty = true;
         return S_OK;
     }
     HRESULT Stat(STATSTG* stat, std::uint32_t flag) override {
@@ -316,6 +337,8 @@ public:
         stat->grfMode = mode_;
         stat->clsid = element_->clsid;
         stat->grfStateBits = element_->stateBits;
+        stat->ctime = toFileTime(element_->created);
+        stat->mtime = toFileTime(element_->modified);
         return S_OK;
     }
 

@@ -19,6 +19,7 @@ struct Element {
     bool storage = false;
     CLSID clsid{};
     std::uint32_t stateBits = 0;
+    std::uint64_t created = 0, modified = 0;  // a storage's FILETIMEs; a stream has none
     std::vector<std::uint8_t> bytes;  // a stream's contents
     std::vector<std::pair<std::u16string, std::shared_ptr<Element>>> children;  // in order
 
@@ -32,6 +33,12 @@ struct Element {
 HRESULT loadTree(ILockBytes* bytes, std::shared_ptr<Element>* root);
 // Writes the tree as a compound file over the byte array's whole contents and flushes it.
 HRESULT saveTree(const Element& root, ILockBytes* bytes);
+
+// A storage's state bits and times, which the compound-file library does not carry, read from
+// or patched into the directory entries of the file's bytes for every element of the tree that
+// has an entry there. False when the file's tables do not hold together (nothing is changed).
+bool readStorageDetails(std::vector<std::uint8_t>& file, Element& root);
+bool writeStorageDetails(std::vector<std::uint8_t>& file, const Element& root);
 
 std::string toUtf8(const std::u16string& text);
 std::u16string fromUtf8(const std::string& text);

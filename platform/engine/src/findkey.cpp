@@ -18,8 +18,10 @@ struct FindKey {
 STATUS parseKeys(const void* table, std::vector<FindKey>* keys) {
     if (!table) return ERR_BAD_PARAM;
     const auto* p = static_cast<const uint8_t*>(table);
-    size_t total = readWord(p), count = readWord(p + 2);
-    if (total < 4 || count == 0 || count > (total - 4) / 4) return ERR_BAD_PARAM;
+    const size_t total = readWord(p);
+    if (total < 4) return ERR_BAD_PARAM;  // not even its count: read nothing past the length
+    const size_t count = readWord(p + 2);
+    if (count == 0 || count > (total - 4) / 4) return ERR_BAD_PARAM;
     size_t at = 4 + 4 * count;
     for (size_t i = 0; i < count; ++i) {
         size_t v = readWord(p + 6 + 4 * i);
