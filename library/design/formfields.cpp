@@ -2,6 +2,7 @@
 // kept in step by rich-text editing), written on save as "$Fields" with an item per field; the
 // names of its subforms in "$SubForms"; and for a subform note an item per field. Rich-text
 // editing reaches these through the hooks registered here.
+#include "fieldrecord.h"
 #include "rtitems.h"
 #include "rtkinds.h"
 #include "wydesignint.h"
@@ -41,6 +42,18 @@ unsigned long writeFieldItem(WYNoteBody* note, const WYString& name, WORD dataTy
     }
 }
 
+// Whether the item of the name has the shape of a field's placeholder (an empty item, or a
+// number or time of zero bytes): a "$Fields" that names other items of the form ("$ACTIONS",
+// "$FormUsers", data) never deletes them.
+bool isPlaceholder(WYNoteBody* note, const WYString& name) {
+    if (!note->HasItem(name)) return false;
+    WYItem item;
+    if (note->GetItem(name, &item) != 0 || item.IsNull()) return false;
+    const unsigned long type = item.GetType();
+    return (type == 0 || type == WYITEMTYPE_NUMBERS || type == WYITEMTYPE_DATETIMES) &&
+           item.GetValueSize() <= sizeof(double) + 2;
+}
+
 WYFormFieldBody* fieldBody(const WYRTObject& field) { return static_cast<WYFormFieldBody*>(RTAccess::Body(field)); }
 
 // A field that has left the form's rich text (closed, or out of every tree) is no longer one
@@ -48,6 +61,17 @@ WYFormFieldBody* fieldBody(const WYRTObject& field) { return static_cast<WYFormF
 bool stillPlaced(const WYRTObject& field) {
     WYRTObjectBody* body = RTAccess::Body(field);
     return body && !body->IsClosed() && body->Parent();
+}
+
+// A shared field changed through a reference of the form is saved with the form.
+unsigned long saveSharedField(WYFormFieldBody* field) {
+    WORD flags = 0;
+    unsigned long status = field->GetFlags(&flags);
+    if (status || !(flags & 0x0800)) return status;
+    WYNote shared;
+    status = field->FindSharedField(&shared);
+    if (status == WYWARN_NOT_FOUND || shared.IsNull() || !shared.IsOpen()) return 0;
+    return status ? status : shared.Save(0);
 }
 
 // ---- Hooks for rich-text editing -----------------------------------------------------------------
@@ -110,7 +134,8 @@ unsigned long WYFormBody::Close() {
 unsigned long WYFormBody::Save(unsigned short flags) {
     // A list never loaded in this opening was not changed: the stored "$Fields" still holds.
     if (FieldsLoaded) {
-        const unsigned long status = WriteFieldList();
+        unsigned long status = WriteFieldList();
+        if (!status) status = WriteFieldFormulas();
         if (status) return WYCheckStatus(status);
     }
     return WYNoteBody::Save(flags);
@@ -138,7 +163,7 @@ unsigned long WYFormBody::LoadFieldList() {
             std::vector<WYString> listed;
             for (unsigned long i = 0; i < names.GetCount(); ++i) listed.emplace_back(names[i]);
             for (const WYString& name : listed) {
-                if (name.GetBufLength() == 0 || isFormItem(name)) continue;
+                if (name.GetBufLength() == 0 || isFormItem(name) || !isPlaceholder(this, name)) continue;
                 status = DeleteItem(name, TRUE);
                 if (status) return status;
             }
@@ -180,6 +205,10 @@ unsigned long WYFormBody::WriteFieldList() {
         bool any = false;
         for (const WYRTObject& field : Fields) {
             if (!stillPlaced(field)) continue;
+            // Normalised as the engine expects it; a reference takes its shared definition.
+            status = wy::ValidateField(fieldBody(field));
+            if (!status) status = saveSharedField(fieldBody(field));
+            if (status) return status;
             WYString name;
             status = fieldBody(field)->GetName(&name);
             if (!status) status = writeFieldItem(this, name, fieldBody(field)->GetDataType(), WYITEMOPTION_REPLACE_EXISTING);

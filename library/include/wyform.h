@@ -10,6 +10,7 @@
 
 class WYActions;
 class WYFormField;
+class WYFormFieldArray;
 class WYRichText;
 
 #define WYERR_FORM_NOT_OPEN 0xC000007BUL  // "Unable to perform operation due to unopened form"
@@ -30,6 +31,9 @@ public:
     // The field of the name in the field list (names compared without case); none: 0xC0000003.
     unsigned long GetFormField(const WYString& name, WYFormField* field);
     int HasFormField(const WYString& name);
+    // The form's fields of the RT type or below it (a type that is not a field type:
+    // 0xC0000019), as they are now; none: 0xD00000FA with an empty array.
+    unsigned long GetFormFields(WYFormFieldArray* fields, WYRTTYPE type);
     // The form's fields, loaded from "$Body" (outside subforms, then inside named subforms) the
     // first time they are needed; rich-text editing keeps them in step.
     unsigned long AddField(const WYRTObject& field);
@@ -45,7 +49,10 @@ public:
     unsigned long LoadFieldList();
 
 private:
+    friend class WYFormFieldArrayBody;
     unsigned long WriteFieldList();
+    // The field formulas the engine computes a document with, from the field records.
+    unsigned long WriteFieldFormulas();
 
     std::vector<WYRTObject> Fields;
     int FieldsLoaded = 0;
@@ -81,6 +88,7 @@ public:
     unsigned long GetFormBody(WYRichText* richText) const;
     unsigned long GetFormField(const WYString& name, WYFormField* field) const;
     int HasFormField(const WYString& name) const;
+    unsigned long GetFormFields(WYFormFieldArray* fields, WYRTTYPE type) const;
     // The form's action bar ("$ACTIONS"; six built-in actions when it has none), and the bar
     // written into the form's note, kept when the form is saved. Both need the open form
     // (0xC000007B); a null output gives 0xC0000017.
@@ -91,6 +99,49 @@ protected:
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
+};
+
+class WYFormFieldArrayBody;
+
+// The fields of a form of one RT type family, as they were when the array was made. The array
+// is closed with its form: then GetCount returns 0xC000001E and operator[] throws it.
+class WYAPI WYFormFieldArray : public WYSmartPtr {
+public:
+    WYFormFieldArray();
+    WYFormFieldArray(const WYFormFieldArray& other);
+    ~WYFormFieldArray();
+    WYFormFieldArray& operator=(const WYFormFieldArray& other);
+    WYCLASSID GetClassID() const override;
+    // The n-th field (from 0); past the end: 0xC000001B thrown.
+    WYFormField operator[](unsigned long n) const;
+    unsigned long GetCount() const;
+    WYForm GetForm() const;
+
+private:
+    friend class WYFormBody;
+    void Assign(WYFormBody* formBody, WYFormFieldArrayBody* arrayBody);
+
+    WYForm Form;
+};
+
+// The body of a field array: a counted reference on each field it holds; it lives in the form
+// note's object list, so that it is closed with the note.
+class WYAPI WYFormFieldArrayBody : public WYBody {
+public:
+    WYFormFieldArrayBody(WYFormBody* formBody, WYRTTYPE type);
+    ~WYFormFieldArrayBody() override;
+    WYCLASSID GetClassID() const override;
+    unsigned long Close() override;
+    WYFormField operator[](unsigned long n) const;
+    unsigned long GetCount() const;
+    // Takes the fields of the type from the form's field list again.
+    unsigned long Refresh();
+
+private:
+    std::vector<WYRTObject> Fields;
+    WYRTTYPE Type;
+    // Not counted: the form closes the array before it goes (the handle keeps the form).
+    WYFormBody* FormBody;  // null: closed
 };
 
 class WYAPI WYSubform : public WYNote {

@@ -106,6 +106,29 @@ TEST_F(ComputeWithForm, FieldKindsRunInTheFormsOrder) {
     EXPECT_EQ(text(doc, "Status"), "New");
 }
 
+TEST_F(ComputeWithForm, TranslationAndValidationSeeTheValueEntered) {
+    saveForm(NOTE_CLASS_FORM, "Order",
+             {{FIELD_FORMULA_DEFAULT, "Title", "\"untitled\""},
+              {FIELD_FORMULA_TRANSLATION, "Title", "@UpperCase(Title)"},
+              {FIELD_FORMULA_TRANSLATION, "Absent", "\"never\""},  // only a field the document has
+              {FIELD_FORMULA_VALIDATION, "Title", "@Length(Title) < 10"},
+              {FIELD_FORMULA_VALIDATION, "Check", "1"}});  // its result is never written
+    NOTEHANDLE doc = newDocument({{"Form", "Order"}});
+    ASSERT_EQ(EngNoteComputeWithForm(doc, 0, FALSE, nullptr, nullptr), 0);
+    EXPECT_EQ(text(doc, "Title"), "UNTITLED");
+    EXPECT_FALSE(has(doc, "Absent"));
+    EXPECT_FALSE(has(doc, "Check"));
+
+    NOTEHANDLE refused = newDocument({{"Form", "Order"}, {"Title", "far too long a title"}});
+    EXPECT_EQ(EngNoteComputeWithForm(refused, 0, FALSE, nullptr, nullptr), ERR_FIELD_VALIDATION);
+    EXPECT_EQ(text(refused, "Title"), "far too long a title");
+    std::vector<Failure> failures;
+    ASSERT_EQ(EngNoteComputeWithForm(refused, 0, TRUE, recordFailure, &failures), 0);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].field, "Title");
+    EXPECT_EQ(failures[0].error, ERR_FIELD_VALIDATION);
+}
+
 TEST_F(ComputeWithForm, AFailedFieldFailsOrIsPassedOver) {
     saveForm(NOTE_CLASS_FORM, "Order",
              {{FIELD_FORMULA_COMPUTED, "A", "\"a\""},
@@ -154,7 +177,7 @@ TEST_F(ComputeWithForm, TheFormComesFromTheNoteOrTheDatabase) {
 TEST_F(ComputeWithForm, DamagedDefinitionsAreRefused) {
     const std::vector<std::string> damaged = {
         std::string("\x01\x00", 2),                    // too short
-        std::string("\x04\x00\x01\x00X", 5),           // unknown kind
+        std::string("\x06\x00\x01\x00X", 5),           // unknown kind
         std::string("\x02\x00\x09\x00Name", 8),        // name longer than the value
         std::string("\x02\x00\x00\x00", 4),            // no name
         std::string("\x02\x00\x04\x00NameJUNK", 12),   // code that is no formula: the field fails

@@ -157,6 +157,11 @@ TEST(EngineOds, LengthsAndCursorMovement) {
     EXPECT_EQ(ODSLength(_WORD), 2);
     EXPECT_EQ(ODSLength(_DWORD), 4);
     EXPECT_EQ(ODSLength(_IDTABLE_HEADER), 22);
+    EXPECT_EQ(ODSLength(_NUMBER), 8);
+    EXPECT_EQ(ODSLength(_TIMEDATE), 8);
+    EXPECT_EQ(ODSLength(_LIST), 2);
+    EXPECT_EQ(ODSLength(_CDDESIGNINFO), 24);
+    EXPECT_EQ(ODSLength(_CDAUTOLAUNCH), 50);
     EXPECT_EQ(ODSLength(9999), 0);
     unsigned char stored[] = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xEE};
     void* cursor = stored;

@@ -84,14 +84,17 @@ protected:
 }  // namespace
 
 TEST_F(FormListsTest, FieldListFollowsTheRichTextAndIsWrittenOnSave) {
-    // A stored subform placement with a field inside; a stale "$Fields" that names an old item
-    // and the form's own "$Body", which must survive.
+    // A stored subform placement with a field inside; a stale "$Fields" that names an old
+    // placeholder item, the form's own "$Body" and another item of the form ("$FormUsers"), which
+    // must survive.
     const std::string stored =
         reference(1) + run("x") + hotspotBegin(0xFFAD, 14, 0x09, std::string("Addr") + '\0') +
         field(0xFF8A, 0x008A, 0x0500, "Street") + hotspotEnd();
     const NOTEID id = store(db_, NOTE_CLASS_FORM, "Order", stored, false,
-                            {{"$Fields", 0, le16(TYPE_TEXT_LIST) + le16(2) + le16(3) + le16(5) + "Old$Body"},
-                             {"Old", 0, le16(TYPE_TEXT) + "stale"}});
+                            {{"$Fields", 0,
+                              le16(TYPE_TEXT_LIST) + le16(3) + le16(3) + le16(5) + le16(10) + "Old$Body$FormUsers"},
+                             {"Old", 0, le16(TYPE_NUMBER) + zeros(8)},
+                             {"$FormUsers", 0, le16(TYPE_TEXT) + "Ann"}});
     {
         WYForm form = opened<WYForm>(db_, id);
         WYRichText body;
@@ -112,6 +115,7 @@ TEST_F(FormListsTest, FieldListFollowsTheRichTextAndIsWrittenOnSave) {
         EXPECT_EQ(textList(form, "$Fields"), (std::vector<std::string>{"Street", "Subject", "Total"}));
         EXPECT_FALSE(form.HasItem(WYString("Old")));
         EXPECT_TRUE(form.HasItem(WYString("$Body")));
+        EXPECT_TRUE(form.HasItem(WYString("$FormUsers")));
         EXPECT_TRUE(form.HasItem(WYString("Subject")));
         NOTEHANDLE n = noteBody(form)->GetNoteHandle();
         WORD type = 0;

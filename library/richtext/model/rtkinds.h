@@ -567,6 +567,12 @@ public:
 
 // ---- Form fields -------------------------------------------------------------------------------------
 
+namespace wy {
+// The field-name rule (wyrtfield.cpp): 0xC0000017 empty, 0xC000001A past 32 bytes, 0xC0000080
+// a digit first or a character other than letters, digits, '$', '.' and '_'.
+unsigned long CheckFieldName(const WYString& name);
+}  // namespace wy
+
 class WYFormFieldBody : public WYRTHoldingElementBody {
 public:
     explicit WYFormFieldBody(WYRTTYPE type);

@@ -14,7 +14,6 @@ constexpr unsigned long kFixedLength = 36;  // the field record's fixed part
 constexpr unsigned long kNameLengthAt = 30;
 constexpr unsigned long kMaxName = 32;
 constexpr WORD kSharedFlag = 0x0800;
-constexpr unsigned long WYWARN_FIELD_NOT_SHARED = 0xD000010EUL;  // "The field is not shared"
 
 using wy::RTAccess;
 
@@ -38,9 +37,19 @@ FieldDefaults defaultsOf(WYRTTYPE type) {
     }
 }
 
+void putWord(std::string* record, unsigned long at, WORD value) { std::memcpy(&(*record)[at], &value, 2); }
+
+WORD wordAt(const std::string& record, unsigned long at) {
+    WORD value = 0;
+    std::memcpy(&value, record.data() + at, 2);
+    return value;
+}
+
+}  // namespace
+
 // The field-name rule: not empty, at most 32 bytes, no digit first, and only letters, digits,
 // '$', '.' and '_', walked one character of the engine's character set at a time.
-unsigned long checkName(const WYString& name) {
+unsigned long wy::CheckFieldName(const WYString& name) {
     const char* text = name.GetBuf();
     const unsigned long length = name.GetBufLength();
     if (length == 0) return WYERR_NULL_POINTER;
@@ -57,16 +66,6 @@ unsigned long checkName(const WYString& name) {
     return 0;
 }
 
-void putWord(std::string* record, unsigned long at, WORD value) { std::memcpy(&(*record)[at], &value, 2); }
-
-WORD wordAt(const std::string& record, unsigned long at) {
-    WORD value = 0;
-    std::memcpy(&value, record.data() + at, 2);
-    return value;
-}
-
-}  // namespace
-
 unsigned long WYFormFieldBody::ReadRecord(std::string* record) {
     const unsigned long length = std::min(HeaderLength(), CurrentBlockSize());
     if (length < kFixedLength) return wy::Report(WYERR_CORRUPT);
@@ -78,7 +77,7 @@ WYFormFieldBody::WYFormFieldBody(const WYString& name, WYRTTYPE type) : WYRTHold
     if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD)) wy::Throw(WYERR_INVALID_PARAMETER);
     if (name.IsNull() || name.GetBufLength() == 0) wy::Throw(WYERR_NULL_STRING);
     SetType(type);
-    unsigned long status = checkName(name);
+    unsigned long status = wy::CheckFieldName(name);
     if (status) wy::Throw(status);
     const FieldDefaults defaults = defaultsOf(type);
     std::string record(kFixedLength, '\0');

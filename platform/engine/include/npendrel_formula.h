@@ -55,11 +55,14 @@ NPAPI STATUS EngFormulaStopCompute(DHANDLE context);
  * Until forms keep their fields in rich text, a form note carries one item "$FieldFormula" per
  * field, in the form's field order: the value is TYPE_FIELD_FORMULA, then BYTE kind
  * (FIELD_FORMULA_...), BYTE 0, WORD name length (1 to 255), the field name, and the field's
- * compiled formula (as EngFormulaCompile gives it; nothing when the field has no formula). */
+ * compiled formula (as EngFormulaCompile gives it; nothing when the field has no formula).
+ * The forms code writes them from the field records when it saves a form. */
 #define TYPE_FIELD_FORMULA 0x0610
 #define FIELD_FORMULA_DEFAULT 1               /* evaluated when the document lacks the field */
 #define FIELD_FORMULA_COMPUTED 2              /* evaluated every time */
 #define FIELD_FORMULA_COMPUTED_WHEN_COMPOSED 3 /* evaluated while the document was never stored */
+#define FIELD_FORMULA_TRANSLATION 4           /* evaluated when the document has the field */
+#define FIELD_FORMULA_VALIDATION 5            /* passes with a nonzero number; else ERR_FIELD_VALIDATION */
 
 /* Called for a field whose formula failed when the computation continues on errors; a nonzero
  * answer ends the computation with that status. */

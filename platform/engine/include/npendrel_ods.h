@@ -8,6 +8,12 @@
 
 #include "npendrel_types.h"
 
+/* Design records of forms (a compact block: the forms' structure codes). */
+#define _NUMBER 2               /* 8: a number value (IEEE double) */
+#define _TIMEDATE 10            /* 8: a date/time value (two DWORDs) */
+#define _LIST 13                /* 2: a list header, WORD entry count */
+#define _CDDESIGNINFO 114       /* 24: the design info record of "$Info" */
+#define _CDAUTOLAUNCH 350       /* 50: the auto-launch record of "$AUTOLAUNCH" */
 /* Links: 0xFF91 (WORD sig, WORD length, WORD link index) and 0xFF92 (WORD sig, WORD length,
  * replica id 8, view id 16, note id 16). */
 #define _CDLINK 72              /* 6 */

@@ -104,6 +104,7 @@
 #define ERR_FORMULA_BUDGET           0x0524 /* evaluation exceeded its work limit */
 #define ERR_FORMULA_BAD_ARG          0x0525 /* invalid argument of an @function */
 #define ERR_FORMULA_OVERFLOW         0x0526 /* number out of range */
+#define ERR_FIELD_VALIDATION         0x0527 /* a field's validation formula refused its value */
 
 /* Names, ports and servers. */
 #define ERR_PORT_DISABLED     0x0A25 /* port is not enabled */

@@ -1,9 +1,11 @@
 // Computing a document with its form: the form's field formulas (default, computed, computed when
-// composed) are evaluated on the open note in the form's field order, and their results are
-// written into the note in one step once the computation has succeeded.
+// composed, input translation, input validation) are evaluated on the open note in the form's
+// field order, and their results are written into the note in one step once the computation has
+// succeeded.
 //
-// Until forms keep their fields in rich text, a form note carries one "$FieldFormula" item per
-// field (docs/engine.md, "Computing a document with its form").
+// A form note carries one "$FieldFormula" item per formula of a field, which the forms code
+// derives from the field records of its rich text when it saves the form (docs/engine.md,
+// "Computing a document with its form").
 #include "formula_note.h"
 #include "storage.h"
 
@@ -33,7 +35,7 @@ STATUS parseFieldFormula(const ItemRef& item, FieldFormula* out) {
     const size_t available = item.length - 2;
     const BYTE kind = p[0];
     const WORD nameLength = readWord(p + 2);
-    if (kind < FIELD_FORMULA_DEFAULT || kind > FIELD_FORMULA_COMPUTED_WHEN_COMPOSED || p[1] != 0) return ERR_CORRUPT;
+    if (kind < FIELD_FORMULA_DEFAULT || kind > FIELD_FORMULA_VALIDATION || p[1] != 0) return ERR_CORRUPT;
     if (nameLength == 0 || nameLength > 255 || kFieldFormulaHeader + nameLength > available) return ERR_CORRUPT;
     out->kind = kind;
     out->name.assign(reinterpret_cast<const char*>(p + kFieldFormulaHeader), nameLength);
@@ -117,6 +119,13 @@ private:
     const Note& note_;
 };
 
+// A validation formula accepts the field's value with a result whose first element is a nonzero
+// number (@True); any other result refuses it.
+bool accepted(const formula::EvalResult& result) {
+    return result.hasValue && result.value.type == formula::ValueType::Number && !result.value.numbers.empty() &&
+           result.value.numbers.front() != 0;
+}
+
 STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueOnError, CWF_ERROR_PROC callback,
                void* context) {
     std::vector<FieldFormula> fields;
@@ -130,6 +139,10 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             ctx.start(pending);
             if (ctx.has(field.name)) continue;
         }
+        if (field.kind == FIELD_FORMULA_TRANSLATION) {
+            ctx.start(pending);
+            if (!ctx.has(field.name)) continue;
+        }
         if (field.kind == FIELD_FORMULA_COMPUTED_WHEN_COMPOSED && note.id != 0) continue;
         formula::Code code;
         formula::Program program;
@@ -139,9 +152,10 @@ STATUS compute(Note& note, const std::vector<ItemRef>& formItems, bool continueO
             ctx.start(pending);
             st = formula::evaluate(program, ctx, &result);
         }
+        if (st == NOERROR && field.kind == FIELD_FORMULA_VALIDATION && !accepted(result)) st = ERR_FIELD_VALIDATION;
         if (st == NOERROR) {
             pending = ctx.written();
-            if (result.hasValue) {
+            if (result.hasValue && field.kind != FIELD_FORMULA_VALIDATION) {
                 bool replaced = false;
                 for (auto& w : pending) {
                     if (sameItemName(w.name, field.name)) {

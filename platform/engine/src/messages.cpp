@@ -103,6 +103,7 @@ constexpr Text kTexts[] = {
     {ERR_FORMULA_BUDGET, "Formula evaluation exceeded its work limit"},
     {ERR_FORMULA_BAD_ARG, "Invalid argument for @function"},
     {ERR_FORMULA_OVERFLOW, "Number is out of range in formula"},
+    {ERR_FIELD_VALIDATION, "The field's value was refused by its validation formula"},
     {ERR_PORT_DISABLED, "Port is not enabled"},
     {ERR_SERVER_NOT_FOUND, "Server not found"},
     {ERR_SERVER_NOT_RESPONDING, "Server is not responding"},

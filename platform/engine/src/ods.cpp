@@ -21,6 +21,9 @@ struct OdsType {
 constexpr OdsType kTypes[] = {
     {_WORD, 2},
     {_DWORD, 4},
+    {_NUMBER, 8},
+    {_TIMEDATE, 8},
+    {_LIST, 2},
     {_OBJECT_DESCRIPTOR, 6},  // WORD object type, DWORD object ID
     {_VIEW_TABLE_FORMAT, 10},
     {_VIEW_COLUMN_FORMAT, 32},
@@ -37,6 +40,7 @@ constexpr OdsType kTypes[] = {
     {_CDPABREFERENCE, 4},
     {_CDFIELD_PRE_36, 34},
     {_CDTEXT, 8},
+    {_CDDESIGNINFO, 24},
     {_CDFIELD, 36},
     {_CDFONTTABLE, 6},
     {_CDFACE, 34},
@@ -74,6 +78,7 @@ constexpr OdsType kTypes[] = {
     {_CDACTIONPLAIN2, 6},
     {_CDEXTFIELD, 20},
     {_PAGEDFILE_TABLE, 32},
+    {_CDAUTOLAUNCH, 50},
     {_CDPABHIDE, 16},
     {_CDPABFORMULAREF, 6},
     {_CDACTIONBAR, 28},
