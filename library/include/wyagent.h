@@ -64,6 +64,16 @@ enum WYAGENTOUTPUTOPTION {
 class WYAgent;
 class WYAgentBody;
 
+// The run-information record of an agent (memory form of structure 326).
+struct ODS_ASSISTRUNINFO {
+    TIMEDATE RunTime;
+    DWORD ProcessedDocuments;
+    TIMEDATE AgentModified;
+    TIMEDATE DatabaseID;
+    DWORD ExitCode;
+    DWORD Reserved[2];
+};
+
 // What the engine recorded of an agent's last run: a plain value.
 class WYAPI WYAgentRunData : public WYPendrelClass {
 public:
@@ -82,8 +92,8 @@ public:
 
 private:
     friend class WYAgentBody;
-    // From the run-information record (its memory form) and the log text.
-    WYAgentRunData(const void* record, const char* log);
+    // From the run-information record and the log text.
+    WYAgentRunData(const ODS_ASSISTRUNINFO& record, const char* log);
 
     WYDatetime RunTime;
     unsigned long Processed = 0;
