@@ -65,7 +65,10 @@ WYAgentBody::WYAgentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wye
     });
 }
 
-WYAgentBody::~WYAgentBody() { wy::Unreported(Close()); }
+WYAgentBody::~WYAgentBody() {
+    wy::Unreported(Close());
+    ReleaseJava();
+}
 
 WYCLASSID WYAgentBody::GetClassID() const { return WYCLASSID_WYAGENTBODY; }
 

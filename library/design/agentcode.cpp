@@ -77,7 +77,7 @@ unsigned long WYAgentBody::ClearCode() {
     Actions = emptyActions();
     Script = WYMivoraScript();
     Formula = WYFormula();
-    Java = WYAgentJava();
+    ReleaseJava();
     FormulaType = 0;
     return 0;
 }

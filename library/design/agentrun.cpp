@@ -25,21 +25,15 @@ WYAgentRunData& WYAgentRunData::operator=(const WYAgentRunData& other) {
 
 WYCLASSID WYAgentRunData::GetClassID() const { return WYCLASSID_WYAGENTRUNDATA; }
 
-WYAgentRunData::WYAgentRunData(const void* record, const char* log) {
-    const auto* bytes = static_cast<const unsigned char*>(record);
-    TIMEDATE run, modified;
-    std::memcpy(&run, bytes, 8);
-    std::uint32_t processed = 0, exitCode = 0;
-    std::memcpy(&processed, bytes + 8, 4);
-    std::memcpy(&modified, bytes + 12, 8);
-    std::memcpy(&DatabaseID, bytes + 20, 8);
-    std::memcpy(&exitCode, bytes + 28, 4);
-    RunTime = WYDatetime(run);
-    AgentModified = WYDatetime(modified);
-    Processed = processed;
-    ExitCode = exitCode & ERR_MASK;
-    Log = WYString(reinterpret_cast<const int*>(log ? log : ""));
-}
+WYAgentRunData::WYAgentRunData(const ODS_ASSISTRUNINFO& record, const char* log)
+    : RunTime(record.RunTime),
+      Processed(record.ProcessedDocuments),
+      AgentModified(record.AgentModified),
+      DatabaseID(record.DatabaseID),
+      ExitCode(record.ExitCode & ERR_MASK),
+      Log(reinterpret_cast<const int*>(log ? log : "")) {}
+
+static_assert(sizeof(ODS_ASSISTRUNINFO) == 40, "the run-information record as the engine stores it");
 
 // The run-information object and its item are made once: a save that finds "$AssistRunInfo"
 // makes neither again.

@@ -64,6 +64,16 @@ enum WYAGENTOUTPUTOPTION {
 class WYAgent;
 class WYAgentBody;
 
+// The run-information record of an agent (memory form of structure 326).
+struct ODS_ASSISTRUNINFO {
+    TIMEDATE RunTime;
+    DWORD ProcessedDocuments;
+    TIMEDATE AgentModified;
+    TIMEDATE DatabaseID;
+    DWORD ExitCode;
+    DWORD Reserved[2];
+};
+
 // What the engine recorded of an agent's last run: a plain value.
 class WYAPI WYAgentRunData : public WYPendrelClass {
 public:
@@ -82,8 +92,8 @@ public:
 
 private:
     friend class WYAgentBody;
-    // From the run-information record (its memory form) and the log text.
-    WYAgentRunData(const void* record, const char* log);
+    // From the run-information record and the log text.
+    WYAgentRunData(const ODS_ASSISTRUNINFO& record, const char* log);
 
     WYDatetime RunTime;
     unsigned long Processed = 0;
@@ -93,7 +103,18 @@ private:
     WYString Log;
 };
 
-class WYAgentJavaBody;
+// The Java code's values and the agent it is bound to (null once that agent let it go).
+class WYAPI WYAgentJavaBody : public WYBody {
+public:
+    WYAgentJavaBody() = default;
+    ~WYAgentJavaBody() override;
+    WYCLASSID GetClassID() const override;
+
+    WYString BaseClassName;
+    WYString CodePath;
+    WYText Filenames;
+    WYAgentBody* Agent = nullptr;
+};
 
 // The Java code of an agent: base class name, code path and the class files, stored as
 // attachments of the agent note. Copies share one body; a handle bound to an agent changes the
@@ -130,7 +151,7 @@ protected:
     WYAgent GetAgent() const;
     unsigned long LoadJavaCodeInfo();
     unsigned long SaveJavaCodeInfo();
-    WYAgentJavaBody* GetAgentJavaBody() const { return reinterpret_cast<WYAgentJavaBody*>(Body); }
+    WYAgentJavaBody* GetAgentJavaBody() const { return static_cast<WYAgentJavaBody*>(Body); }
 
 private:
     WYAgentJavaBody* RequireJavaBody() const;
@@ -273,6 +294,8 @@ private:
     unsigned long CopyJavaFiles(const WYAgentJava& source);
     // The agent's run handles ended and forgotten.
     void EndRunHandles();
+    // Lets the cached Java code go: a body bound to this agent is unbound.
+    void ReleaseJava();
 
     WYText OutputText;
     unsigned long ActionType = 0;

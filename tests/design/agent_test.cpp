@@ -35,6 +35,16 @@ TEST_F(AgentLife, CreatedSavedListedAndReopened) {
     ASSERT_EQ(EngObjectGetSize(dbHandle(), objectId, OBJECT_ANY_CLASS, &size, &objectClass, nullptr), 0);
     EXPECT_EQ(size, 16u);
     EXPECT_EQ(objectClass, 0x1200);  // a private agent's
+    // A header with one entry, every other field 0; no run data yet.
+    MEMHANDLE object = NULLHANDLE;
+    ASSERT_EQ(EngObjectRead(dbHandle(), objectId, 0, size, &object), 0);
+    std::string expected(16, '\0');
+    expected[4] = 1;
+    EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(object)), size), expected);
+    EngMemUnlock(object);
+    EngMemFree(object);
+    EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 0UL);
+    EXPECT_EQ(agent.GetAgentRunData().GetRunLog().GetBufLength(), 0UL);
     const std::string stored = storedValue(id, "$Flags");
     EXPECT_NE(stored.find('V'), std::string::npos);
     EXPECT_NE(stored.find('f'), std::string::npos);
