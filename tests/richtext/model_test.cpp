@@ -312,6 +312,11 @@ TEST_F(ModelTest, CompositeDataWrites) {
     const std::string header = le16(0xFF85) + le16(10) + "abcdef";
     EXPECT_EQ(owned.Write(4, header.data(), 0), WYWARN_RT_CD_RECORD_OWNED);
     EXPECT_EQ(owned.GetCDSignature(), 0xFF85);
+    // A written record lies in its value block without a known length: the signature and the
+    // header's length come from the one record.
+    unsigned long length = 0;
+    EXPECT_EQ(bodyOf(owned)->GetCDSignature(&length), 0xFF85);
+    EXPECT_EQ(length, 10UL);
     ASSERT_EQ(owned.Write(10, header.data(), 0), WYWARN_RT_CD_RECORD_OWNED);
     EXPECT_EQ(owned.Write(4, header.data(), 2), 0UL);
     const unsigned char structure[32] = {};
