@@ -54,24 +54,10 @@ bool isListType(WORD type) { return type == 0x301 || type == 0x401 || type == 0x
 // ---- Shared fields ------------------------------------------------------------------------------
 
 WYFormFieldBody* wy::SharedFieldBody(WYFormFieldBody* field) {
-    WYNote note;
-    unsigned long status = field->FindSharedField(&note);
-    if (status || note.IsNull()) wy::Throw(status && status != WYWARN_NOT_FOUND ? status : WYERR_OBJECT_NOT_INITIALIZED);
-    if (!note.IsOpen()) {
-        status = note.Open(0);
-        if (status) wy::Throw(status);
-    }
-    WYRichText body;
-    status = note.GetItem(WYString("$Body"), &body);
-    if (!status && body.IsNull()) status = WYERR_OBJECT_NOT_INITIALIZED;
-    if (!status) status = body.GetRichTextBody()->EnsureLoaded();
+    WYFormFieldBody* definition = nullptr;
+    const unsigned long status = field->ResolveSharedField(&definition);
     if (status) wy::Throw(status);
-    WYRTContainerBody* top = body.GetRichTextBody()->GetTopContainerBody();
-    WYRTObject found;
-    status = top ? top->FindFirst(WYRTTYPE_FORM_FIELD, &found) : WYERR_OBJECT_NOT_INITIALIZED;
-    if (status) wy::Throw(status == WYWARN_NOT_FOUND ? WYERR_OBJECT_NOT_INITIALIZED : status);
-    // The field lives in the shared field's rich text, which stays loaded while its note is open.
-    return static_cast<WYFormFieldBody*>(wy::RTAccess::Body(found));
+    return definition;
 }
 
 bool wy::IsSharedReference(WYFormFieldBody* field) { return (wy::FieldRecordOf(field).flags & kSharedFlag) != 0; }
@@ -407,18 +393,10 @@ unsigned long wy::SyncSharedFieldTitle(const WYNote& sharedField, const WYString
 
 // ---- Font -----------------------------------------------------------------------------------------------------
 
-WYFontStyle WYFormField::GetFontStyle() {
-    const WYFontTable* noTable = nullptr;
-    return WYFontStyle(wy::FieldRecordOf(wy::RequireBody<WYFormFieldBody>(*this)).fontId, noTable);
-}
+WYFontStyle WYFormField::GetFontStyle() { return wy::RequireBody<WYFormFieldBody>(*this)->GetFontStyle(); }
 
 unsigned long WYFormField::SetFontStyle(const WYFontStyle& style) {
-    auto* own = wy::RequireBody<WYFormFieldBody>(*this);
-    if (style.IsNull()) return wy::Report(WYERR_NULL_POINTER);
-    return wy::ChangeFieldRecord(own, [&](FieldRecord& record) {
-        record.fontId = static_cast<DWORD>(style.GetFontID());
-        return 0UL;
-    });
+    return wy::RequireBody<WYFormFieldBody>(*this)->SetFontStyle(style);
 }
 
 // ---- Sharing and validation ---------------------------------------------------------------------------------
@@ -427,8 +405,19 @@ unsigned long WYFormField::Share() {
     return wy::WithBody<WYFormFieldBody>(*this, [&](WYFormFieldBody* own) -> unsigned long {
         if (own->IsUnreferenced()) return wy::Report(WYERR_UNEXPECTED_CALL);
         if (wy::IsSharedReference(own)) return WYWARN_FIELD_SHARED;
-        // The shared-field design note itself is made by the database's shared-field operations;
-        // here the field becomes a reference that resolves by its name.
+        // In a note's rich text the field's definition becomes a shared-field note of that
+        // database, kept open by the field and saved with it; a field in no rich text is only
+        // marked, and finds its shared field by name later.
+        WYRichText richText;
+        unsigned long status = own->GetRichText(&richText);
+        if (status && status != WYWARN_NOT_FOUND) return status;
+        WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
+        if (note) {
+            WYNote shared;
+            status = wy::CreateSharedFieldNote(note->GetDatabaseBody(), own, &shared);
+            if (status) return status;
+            return own->SetSharedField(shared);
+        }
         return wy::ChangeFieldRecord(own, [&](FieldRecord& record) {
             record.flags |= kSharedFlag;
             return 0UL;

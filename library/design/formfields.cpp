@@ -63,17 +63,6 @@ bool stillPlaced(const WYRTObject& field) {
     return body && !body->IsClosed() && body->Parent();
 }
 
-// A shared field changed through a reference of the form is saved with the form.
-unsigned long saveSharedField(WYFormFieldBody* field) {
-    WORD flags = 0;
-    unsigned long status = field->GetFlags(&flags);
-    if (status || !(flags & 0x0800)) return status;
-    WYNote shared;
-    status = field->FindSharedField(&shared);
-    if (status == WYWARN_NOT_FOUND || shared.IsNull() || !shared.IsOpen()) return 0;
-    return status ? status : shared.Save(0);
-}
-
 // ---- Hooks for rich-text editing -----------------------------------------------------------------
 
 WYFormBody* asForm(WYNoteBody* note) {
@@ -114,6 +103,10 @@ struct HookRegistration {
 } const g_hooks;
 
 }  // namespace
+
+unsigned long wy::WriteFieldItem(WYNoteBody* note, const WYString& name, unsigned short dataType, WYITEMOPTION option) {
+    return writeFieldItem(note, name, dataType, option);
+}
 
 // ---- Form body ------------------------------------------------------------------------------------
 
@@ -207,7 +200,6 @@ unsigned long WYFormBody::WriteFieldList() {
             if (!stillPlaced(field)) continue;
             // Normalised as the engine expects it; a reference takes its shared definition.
             status = wy::ValidateField(fieldBody(field));
-            if (!status) status = saveSharedField(fieldBody(field));
             if (status) return status;
             WYString name;
             status = fieldBody(field)->GetName(&name);

@@ -8,10 +8,21 @@
 #include <string>
 
 class WYAgentBody;
+class WYDatabaseBody;
+class WYFormFieldBody;
+class WYNote;
 class WYNoteBody;
 class WYString;
 
 namespace wy {
+
+// The item a field's name stands for in a design note, typed by the field's data type
+// (formfields.cpp).
+unsigned long WriteFieldItem(WYNoteBody* note, const WYString& name, unsigned short dataType, WYITEMOPTION option);
+// A new shared-field note (open, not saved) holding a copy of the field: a database that is not
+// open gives 0xC0000030, a shared field of the name already there 0xC0000090
+// (sharedfieldnote.cpp).
+unsigned long CreateSharedFieldNote(WYDatabaseBody* database, WYFormFieldBody* field, WYNote* sharedField);
 namespace agent {
 
 // Engine item types and item flags of agents' items.

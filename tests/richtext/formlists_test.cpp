@@ -281,6 +281,46 @@ TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
     EXPECT_TRUE(form.HasFormField(WYString("Total")));
 }
 
+TEST_F(FormListsTest, ChangesThroughAReferenceReachTheSharedField) {
+    const NOTEID sharedID = storeShared(db_);
+    const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    {
+        WYSharedField total = opened<WYSharedField>(db_, sharedID);
+        WYForm form = opened<WYForm>(db_, formID);
+        WYRichText body = designBody(form);
+        ASSERT_EQ(body.InsertSharedField(total, nullptr, nullptr), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    {
+        WYForm form = opened<WYForm>(db_, formID);
+        WYFormField ref;
+        ASSERT_EQ(form.GetFormField(WYString("Total"), &ref), 0UL);
+        ASSERT_TRUE(ref.IsShared());
+        // A status setter changes the shared field only; a setter without a result both.
+        ASSERT_EQ(ref.SetHelpDescription(WYString("Sum of the lines")), 0UL);
+        ref.SetAllowMultiValues(TRUE);
+        EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+        EXPECT_TRUE(ref.GetAllowMultiValues());
+        // Another lookup of the same field sees the change.
+        WYFormField again;
+        ASSERT_EQ(form.GetFormField(WYString("Total"), &again), 0UL);
+        EXPECT_EQ(text(again.GetHelpDescription()), "Sum of the lines");
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    // Saving the form saved the shared field's note.
+    WYSharedField total = opened<WYSharedField>(db_, sharedID);
+    WYRichText definition = designBody(total);
+    WYFormField defining;
+    ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
+    EXPECT_EQ(text(defining.GetHelpDescription()), "Sum of the lines");
+    EXPECT_TRUE(defining.GetAllowMultiValues());
+    WYForm form = opened<WYForm>(db_, formID);
+    WYFormField ref;
+    ASSERT_EQ(form.GetFormField(WYString("Total"), &ref), 0UL);
+    EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+    EXPECT_TRUE(ref.GetAllowMultiValues());
+}
+
 TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
     const NOTEID sharedID = storeShared(db_);
     const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));

@@ -132,6 +132,9 @@ unsigned long styleChildren(WYRTBaseContainerBody* container, const WYRTCursor& 
         unsigned long status = 0;
         if (WYStylizedTextBody* run = asRun(child)) {
             status = styleRun(run, a, b, style, mask, journal);
+        } else if (child->IsType(WYRTTYPE_FORM_FIELD)) {
+            // A field keeps its own style.
+            status = child->SetFontStyle(a, b, style, mask);
         } else if (child->IsType(WYRTTYPE_BASE_CONTAINER) && !child->IsType(WYRTTYPE_COMPOSITE_DATA)) {
             status = styleChildren(static_cast<WYRTBaseContainerBody*>(child), a, b, last, style, mask, journal);
         } else {

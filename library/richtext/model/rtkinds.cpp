@@ -192,10 +192,11 @@ unsigned long WYActiveObjectBody::SetHotspotEnd(const WYRTObject& end) { return 
 WYFormFieldBody::WYFormFieldBody(WYRTTYPE type) : WYRTHoldingElementBody(static_cast<WORD>(0xFF8A)) {
     if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD)) wy::Throw(WYERR_INVALID_PARAMETER);
     SetType(type);
+    MakeFontStyle(WYFONTID_DEFAULT, nullptr);
 }
 
 WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText&,
-                                 WYFontTable*, WYRTTYPE type, const WYRTObject& prefix)
+                                 WYFontTable* fonts, WYRTTYPE type, const WYRTObject& prefix)
     : WYRTHoldingElementBody(signature, memory, offset, length) {
     if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD) || type == WYRTTYPE_FORM_FIELD) wy::Throw(WYERR_INVALID_PARAMETER);
     SetType(type);
@@ -223,4 +224,10 @@ WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset,
         if (status) wy::Throw(status);
     }
     if (!prefix.IsNull()) HoldBefore(wy::RTAccess::Body(prefix));
+    DWORD fontID = WYFONTID_DEFAULT;
+    if (std::min(HeaderLength(), CurrentBlockSize()) >= 22) {
+        const unsigned long status = Read(sizeof fontID, &fontID, 18);
+        if (status) wy::Throw(status);
+    }
+    MakeFontStyle(fontID, fonts);
 }

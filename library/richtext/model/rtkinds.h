@@ -573,8 +573,25 @@ namespace wy {
 unsigned long CheckFieldName(const WYString& name);
 }  // namespace wy
 
+// The fixed part of a field extension record 0xFFB0 (structure 342) in memory form; a field
+// without an extension reads as the empty one: the signature, the fixed part's length, zeros.
+#pragma pack(push, 1)
+struct WYFieldExtensionFixed {
+    WORD Signature = 0xFFB0;
+    WORD Length = 20;
+    DWORD Options = 0;
+    DWORD Options2 = 0;
+    WORD ChoicesKind = 0;
+    WORD ViewDatabaseLength = 0;
+    WORD ViewLength = 0;
+    WORD ViewColumn = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(WYFieldExtensionFixed) == 20, "the extension's fixed part is 20 bytes");
+
 class WYFormFieldBody : public WYRTHoldingElementBody {
 public:
+    // An empty field of the type, for a copy to fill.
     explicit WYFormFieldBody(WYRTTYPE type);
     // From a field record; an old 0xFF84 record is rewritten as a 0xFF8A record; the type must
     // be a field type (else 0xC0000019); the prefix record (0xFFB0) is written before the field.
@@ -603,11 +620,58 @@ public:
     // The shared-field note a reference names: the one kept, else the shared field of the
     // field's name in the database of the note holding the field (none: a null handle).
     unsigned long FindSharedField(WYNote* sharedField);
+    // The field body of the shared field a reference names, its note opened (flags 0) and kept
+    // open by this body, so that changes made through it reach the note that is saved with the
+    // field; a shared field that cannot be found gives 0xC000001E.
+    unsigned long ResolveSharedField(WYFormFieldBody** definition);
+    // Writes the field; a reference first saves the shared field it opened (changes made
+    // through it), unless that is the note being written.
+    unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) override;
+
+    // The field's font: a style built from the record's font id that names this body as its
+    // owner (a change through it marks the field dirty); the record's font id follows it when
+    // the field is written.
+    int IsUnreferenced() const override;
+    unsigned long RegisterFonts(const WYItem& item) override;
+    // A copy of the field's font style.
+    WYFontStyle GetFontStyle() const;
+    // Sets the style (all its parts) and the record's font id: 0xC000001D closed, 0xC0000017 a
+    // null style.
+    virtual unsigned long SetFontStyle(const WYFontStyle& style);
+    // The style for the field at the cursor (another object there: 0xC000001A).
+    unsigned long SetFontStyle(const WYRTCursor& at, const WYFontStyle& style) override;
+    // The style's parts of the mask, when the field lies between the cursors (end before start:
+    // 0xC0000019).
+    unsigned long SetFontStyle(const WYRTCursor& from, const WYRTCursor& to, const WYFontStyle& style,
+                               unsigned long mask) override;
+
+    // The extension record 0xFFB0 (fieldextension.cpp). The fixed part of a field without one
+    // reads as the empty image; writing an empty fixed part drops the record, writing another
+    // to a field without one makes it. The other operations need the record (none:
+    // 0xC000001E) and work at offsets of it.
+    unsigned long ReadExtension(WYFieldExtensionFixed* fixed);
+    unsigned long WriteExtension(const WYFieldExtensionFixed& fixed);
+    static int IsExtensionEmpty(const WYFieldExtensionFixed& fixed);
+    unsigned long ReadExtensionODS(WORD type, void* out, unsigned long offset);
+    unsigned long WriteExtensionODS(WORD type, const void* in, unsigned long offset);
+    unsigned long ReadExtensionBytes(unsigned long length, void* out, unsigned long offset);
+    unsigned long WriteExtensionBytes(unsigned long length, const void* in, unsigned long offset);
+    // Moves length bytes at from by delta (nothing when either is 0).
+    unsigned long MoveExtensionBytes(unsigned long length, long delta, unsigned long from);
+    // The extension record's body (null: none).
+    WYRTObjectBody* GetExtension() const;
 
 private:
     // The whole field record (0xC0000024 when shorter than its fixed part).
     unsigned long ReadRecord(std::string* record);
     unsigned long SetFlag(WORD flag, bool on);
+    // A font style of the id owned by this body.
+    void MakeFontStyle(unsigned long fontID, const WYFontTable* fonts);
+    // Writes the style's font id into the record when they differ.
+    unsigned long SyncFontID();
+    // The extension, or 0xC000001E when there is none.
+    unsigned long RequireExtension(WYRTObjectBody** extension);
 
     WYNote SharedField;
+    WYFontStyle FontStyle;
 };

@@ -96,6 +96,7 @@ WYFormFieldBody::WYFormFieldBody(const WYString& name, WYRTTYPE type) : WYRTHold
     putWord(&record, 2, static_cast<WORD>(record.size()));
     status = wy::ReplaceRecord(this, record);
     if (status) wy::Throw(status);
+    MakeFontStyle(font, nullptr);
 }
 
 unsigned long WYFormFieldBody::GetName(WYString* name) {
@@ -151,12 +152,18 @@ unsigned long WYFormFieldBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS 
         // A field takes the source's field type (a text reference can stand for a number).
         const WYRTTYPE own = GetType();
         if (field != this && IsType(WYRTTYPE_FORM_FIELD)) SetType(field->GetType());
-        const unsigned long status = WYRTHoldingElementBody::CopyFrom(source, options);
+        unsigned long status = WYRTHoldingElementBody::CopyFrom(source, options);
         if (status) {
             SetType(own);
             return status;
         }
         SharedField = shared;
+        // The copy's style is its own, owned by this body.
+        if (field != this && !field->FontStyle.IsNull()) {
+            if (FontStyle.IsNull()) MakeFontStyle(field->FontStyle.GetFontID(), nullptr);
+            status = FontStyle.Copy(field->FontStyle);
+            if (status) return status;
+        }
         return 0;
     }
     return WYRTHoldingElementBody::CopyFrom(source, options);
@@ -164,7 +171,12 @@ unsigned long WYFormFieldBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS 
 
 unsigned long WYFormFieldBody::Close() {
     SharedField = WYNote();
-    return WYRTHoldingElementBody::Close();
+    // Letting go of the style drops its reference on this body, which must outlive the close.
+    ++RefCount;
+    RTAccess::SetFontStyle(FontStyle, nullptr);
+    const unsigned long status = WYRTHoldingElementBody::Close();
+    --RefCount;
+    return status;
 }
 
 unsigned long WYFormFieldBody::RemoveAndClose() {
@@ -198,6 +210,21 @@ unsigned long WYFormFieldBody::FindSharedField(WYNote* sharedField) {
     return status;
 }
 
+unsigned long WYFormFieldBody::Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next) {
+    WORD flags = 0;
+    unsigned long status = GetFlags(&flags);
+    if (status) return status;
+    if ((flags & kSharedFlag) && SharedField.IsOpen() && richText &&
+        SharedField.GetBody() != richText->GetNoteBody()) {
+        status = SharedField.Save(0);
+        if (status) return status;
+    }
+    // The record carries the style's font id.
+    status = SyncFontID();
+    if (status) return status;
+    return WYRTHoldingElementBody::Update(offset, richText, next);
+}
+
 unsigned long WYFormFieldBody::SetSharedField(const WYNote& sharedField) {
     if (sharedField.IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
@@ -213,19 +240,54 @@ unsigned long WYFormFieldBody::Unshare() {
     unsigned long status = GetFlags(&flags);
     if (status) return status;
     if (!(flags & kSharedFlag)) return WYWARN_FIELD_NOT_SHARED;
-    WYNote shared;
-    status = FindSharedField(&shared);
-    if (status == WYWARN_NOT_FOUND || (!status && shared.IsNull())) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    WYFormFieldBody* definition = nullptr;
+    status = ResolveSharedField(&definition);
     if (status) return status;
-    status = wy::WithSharedFieldDefinition(shared, [&](const WYFormField& definition) -> unsigned long {
-        if (RTAccess::Body(definition) == this) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (definition == this) return wy::Report(WYERR_INVALID_PARAMETER);
+    {
         // The definition's record replaces this one; the field stays where it is in the tree.
         WYRTObject self = RTAccess::Handle(this);
-        return RTAccess::CopyRTObject(self, definition, WYRTCOPYOPTIONS_IN_PLACE);
-    });
+        status = RTAccess::CopyRTObject(self, RTAccess::Handle(definition), WYRTCOPYOPTIONS_IN_PLACE);
+    }
     if (!status) status = SetFlag(kSharedFlag, false);
     if (status) return status;
     SharedField = WYNote();
+    return 0;
+}
+
+namespace {
+
+// The first form field of a shared-field note's "$Body" (the note open); none: 0xC000001E.
+unsigned long definingField(WYNote& note, WYRTObject* found) {
+    WYRichText body;
+    unsigned long status = note.GetItem(WYString("$Body"), &body);
+    if (!status && body.IsNull()) status = WYERR_OBJECT_NOT_INITIALIZED;
+    if (!status) status = body.GetRichTextBody()->EnsureLoaded();
+    if (status) return status;
+    WYRTContainerBody* top = body.GetRichTextBody()->GetTopContainerBody();
+    status = top ? top->FindFirst(WYRTTYPE_FORM_FIELD, found) : WYERR_OBJECT_NOT_INITIALIZED;
+    return status == WYWARN_NOT_FOUND ? WYERR_OBJECT_NOT_INITIALIZED : status;
+}
+
+}  // namespace
+
+unsigned long WYFormFieldBody::ResolveSharedField(WYFormFieldBody** definition) {
+    *definition = nullptr;
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    WYNote found;
+    unsigned long status = FindSharedField(&found);
+    if (status == WYWARN_NOT_FOUND || (!status && SharedField.IsNull())) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    if (status) return status;
+    // The member itself is opened, so that the note (and the changes made to its field) stays
+    // while this body refers to it.
+    if (!SharedField.IsOpen()) {
+        status = SharedField.Open(0);
+        if (status) return status;
+    }
+    WYRTObject field;
+    status = definingField(SharedField, &field);
+    if (status) return wy::Report(status);
+    *definition = static_cast<WYFormFieldBody*>(RTAccess::Body(field));
     return 0;
 }
 
@@ -236,16 +298,8 @@ unsigned long wy::WithSharedFieldDefinition(const WYNote& sharedField,
     const bool opened = !note.IsOpen();
     unsigned long status = opened ? note.Open(0) : 0;
     if (status) return status;
-    WYRichText body;
-    status = note.GetItem(WYString("$Body"), &body);
-    if (!status && body.IsNull()) status = WYERR_OBJECT_NOT_INITIALIZED;
-    if (!status) status = body.GetRichTextBody()->EnsureLoaded();
     WYRTObject found;
-    if (!status) {
-        WYRTContainerBody* top = body.GetRichTextBody()->GetTopContainerBody();
-        status = top ? top->FindFirst(WYRTTYPE_FORM_FIELD, &found) : WYERR_OBJECT_NOT_INITIALIZED;
-        if (status == WYWARN_NOT_FOUND) status = WYERR_OBJECT_NOT_INITIALIZED;
-    }
+    status = definingField(note, &found);
     if (!status) status = use(WYFormField(found));
     if (opened) {
         const unsigned long closed = note.Close();
