@@ -374,3 +374,90 @@ TEST_F(FormFieldsTest, ADocumentComputedWithTheSavedFormGetsItsFieldFormulas) {
     EXPECT_EQ(bad.ComputeWithForm(0), static_cast<unsigned long>(ERR_FIELD_VALIDATION));
     EXPECT_FALSE(bad.HasItem(WYString("Status")));
 }
+
+TEST_F(FormFieldsTest, AFieldsFontFollowsItsStyleIntoTheRecord) {
+    const NOTEID id = storeForm("Order", emptyBody_);
+    unsigned long saved = 0;
+    {
+        WYForm form = openForm(id);
+        WYFormField total = place(form, "Total", WYRTTYPE_NUMBER_FIELD);
+        WYFormField other = place(form, "Other", WYRTTYPE_TEXT_FIELD);
+        WYFontStyle style = total.GetFontStyle();
+        EXPECT_EQ(style.GetFontID(), WYFONTID_DEFAULT);
+        // The style handed out is a copy: changing it changes nothing until it is set.
+        ASSERT_EQ(style.SetPointSize(14), 0UL);
+        EXPECT_NE(total.GetFontStyle().GetPointSize(), 14UL);
+        ASSERT_EQ(total.SetFontStyle(style), 0UL);
+        EXPECT_EQ(total.GetFontStyle().GetPointSize(), 14UL);
+        EXPECT_EQ(total.SetFontStyle(WYFontStyle()), WYERR_NULL_POINTER);
+
+        // A colour set over the whole rich text reaches every field in it, and only the colour.
+        WYRichText body;
+        ASSERT_EQ(form.GetFormBody(&body), 0UL);
+        WYRTCursor start, end;
+        ASSERT_EQ(body.GetCursor(&start), 0UL);
+        ASSERT_EQ(body.GetEndCursor(&end), 0UL);
+        WYFontStyle red = total.GetFontStyle();
+        ASSERT_EQ(red.SetColor(2), 0UL);
+        ASSERT_EQ(red.SetPointSize(30), 0UL);
+        ASSERT_EQ(body.SetFontStyle(start, end, red, WYFONTMASK_COLOR), 0UL);
+        EXPECT_EQ(total.GetFontStyle().GetColor(), 2);
+        EXPECT_EQ(total.GetFontStyle().GetPointSize(), 14UL);
+        EXPECT_EQ(other.GetFontStyle().GetColor(), 2);
+        saved = total.GetFontStyle().GetFontID();
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    // The stored record carries the style's font id.
+    WYForm form = openForm(id);
+    EXPECT_EQ(fieldOf(form, "Total").GetFontStyle().GetFontID(), saved);
+    EXPECT_EQ(fieldOf(form, "Other").GetFontStyle().GetColor(), 2);
+}
+
+TEST_F(FormFieldsTest, ExtensionRecordOperationsOfTheFieldBody) {
+    const NOTEID id = storeForm("Order", emptyBody_);
+    {
+        WYForm form = openForm(id);
+        WYFormField field = place(form, "Pick", WYRTTYPE_KEYWORDS_FIELD);
+        auto* body = static_cast<WYFormFieldBody*>(wy::RTAccess::Body(field));
+        // A field without an extension reads the empty image, and the rest needs the record.
+        WYFieldExtensionFixed fixed;
+        fixed.Options = 0xFFFF;
+        ASSERT_EQ(body->ReadExtension(&fixed), 0UL);
+        EXPECT_TRUE(WYFormFieldBody::IsExtensionEmpty(fixed));
+        EXPECT_EQ(fixed.Signature, 0xFFB0);
+        char bytes[4] = {};
+        EXPECT_EQ(body->ReadExtensionBytes(2, bytes, 0), WYERR_OBJECT_NOT_INITIALIZED);
+        EXPECT_EQ(body->WriteExtensionODS(_WORD, bytes, 20), WYERR_OBJECT_NOT_INITIALIZED);
+        EXPECT_EQ(body->MoveExtensionBytes(0, 4, 20), 0UL);
+        ASSERT_EQ(body->WriteExtension(fixed), 0UL);
+        EXPECT_EQ(body->GetExtension(), nullptr);
+
+        // Writing a fixed part with a view name makes the record; the name follows it.
+        fixed.Options = 0x00080000;
+        fixed.ViewLength = 4;
+        fixed.Length = 24;
+        ASSERT_EQ(body->WriteExtension(fixed), 0UL);
+        ASSERT_NE(body->GetExtension(), nullptr);
+        ASSERT_EQ(body->WriteExtensionBytes(4, "View", 20), 0UL);
+        ASSERT_EQ(body->MoveExtensionBytes(2, -2, 22), 0UL);
+        ASSERT_EQ(body->WriteExtensionBytes(2, "Vi", 20), 0UL);
+        WORD column = 3;
+        ASSERT_EQ(body->WriteExtensionODS(_WORD, &column, 18), 0UL);
+        EXPECT_TRUE(field.GetComputeAfterValidation());
+        EXPECT_EQ(text(WYKeywordsField(field).GetChoicesView()), "View");
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    WYForm form = openForm(id);
+    WYFormField field = fieldOf(form, "Pick");
+    auto* body = static_cast<WYFormFieldBody*>(wy::RTAccess::Body(field));
+    WYFieldExtensionFixed fixed;
+    ASSERT_EQ(body->ReadExtension(&fixed), 0UL);
+    EXPECT_EQ(fixed.ViewColumn, 3);
+    char view[4] = {};
+    ASSERT_EQ(body->ReadExtensionBytes(4, view, 20), 0UL);
+    EXPECT_EQ(std::string(view, 4), "View");
+    // An emptied fixed part drops the record.
+    ASSERT_EQ(body->WriteExtension(WYFieldExtensionFixed()), 0UL);
+    EXPECT_EQ(body->GetExtension(), nullptr);
+    EXPECT_FALSE(field.GetComputeAfterValidation());
+}

@@ -321,6 +321,56 @@ TEST_F(FormListsTest, ChangesThroughAReferenceReachTheSharedField) {
     EXPECT_TRUE(ref.GetAllowMultiValues());
 }
 
+TEST_F(FormListsTest, SharingAFieldMakesItsSharedFieldNote) {
+    const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
+    {
+        WYForm form = opened<WYForm>(db_, formID);
+        WYRichText body = designBody(form);
+        WYFormField total;
+        ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, &total), 0UL);
+        ASSERT_EQ(total.SetHelpDescription(WYString("Sum")), 0UL);
+        ASSERT_EQ(total.Share(), 0UL);
+        EXPECT_TRUE(total.IsShared());
+        EXPECT_EQ(total.Share(), WYWARN_FIELD_SHARED);
+        // Changes go to the shared definition, which the form's save stores.
+        ASSERT_EQ(total.SetHelpDescription(WYString("Sum of the lines")), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    WYNote found;
+    ASSERT_EQ(db_.GetDatabaseBody()->FindSharedField(WYString("Total"), &found), 0UL);
+    WYSharedField shared = opened<WYSharedField>(db_, found.GetNoteID());
+    EXPECT_EQ(textList(shared, "$TITLE"), std::vector<std::string>{"Total"});
+    EXPECT_EQ(textList(shared, "$Fields"), std::vector<std::string>{"Total"});
+    EXPECT_TRUE(shared.HasItem(WYString("$Info")));
+    WYRichText definition = designBody(shared);
+    WYFormField defining;
+    ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
+    EXPECT_FALSE(defining.IsShared());
+    EXPECT_EQ(defining.GetDataType(), 0x0300);
+    EXPECT_EQ(text(defining.GetHelpDescription()), "Sum of the lines");
+    WYForm form = opened<WYForm>(db_, formID);
+    WYFormField ref;
+    ASSERT_EQ(form.GetFormField(WYString("Total"), &ref), 0UL);
+    EXPECT_TRUE(ref.IsShared());
+    EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+
+    // A second field of the name cannot be shared in the same database; a new field held by
+    // nothing but its handle cannot be shared at all; one in a free container is only marked.
+    WYRichText body = designBody(form);
+    ASSERT_EQ(body.DeleteFormField(WYString("Total")), 0UL);
+    WYFormField again;
+    ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_TEXT_FIELD, nullptr, &again), 0UL);
+    EXPECT_EQ(again.Share(), WYERR_SHARED_FIELD_EXISTS);
+    EXPECT_FALSE(again.IsShared());
+    WYFormField loose(WYString("Loose"), WYRTTYPE_TEXT_FIELD);
+    EXPECT_EQ(loose.Share(), WYERR_UNEXPECTED_CALL);
+    WYTable table(1, 1);
+    WYFormField inTable;
+    ASSERT_EQ(table(0, 0).CreateFormField(WYString("Cell"), WYRTTYPE_TEXT_FIELD, nullptr, &inTable), 0UL);
+    ASSERT_EQ(inTable.Share(), 0UL);
+    EXPECT_TRUE(inTable.IsShared());
+}
+
 TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
     const NOTEID sharedID = storeShared(db_);
     const NOTEID formID = store(db_, NOTE_CLASS_FORM, "Order", reference(1) + run("Order"));
