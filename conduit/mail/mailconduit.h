@@ -56,7 +56,10 @@ public:
     // The pairing keeps the read mark an Inbox record was given; a different one on the desktop
     // counts as a change of the document.
     std::int32_t ExtendSyncRecord(WYDocument* mapDocument, CBriscaRecord* image) override;
+    // The same for a document of the custom folder whose record was written with another
+    // category (the desktop moved it into the folder).
     bool DocumentChangedSinceSync(WYDocument* mapDocument, WYDocument* document) override;
+    void LearnRecordCategory(WYDocument* mapDocument);
     void SetRemoteCategories() override;
     void GetConduitDisplayName(char* buffer, int size) override;
     void PendrelToPalm() override;
@@ -211,6 +214,10 @@ bool DocumentHasRecipients(WYDocument* document);
 // keeping one (the pairing is saved by its caller).
 bool ReadMarkDiffers(WYDocument* mapDocument, bool read);
 void KeepReadMark(WYDocument* mapDocument, bool read);
+// Whether the category kept on the pairing differs from `category` (false when none is kept),
+// and keeping one.
+bool CategoryDiffers(WYDocument* mapDocument, std::int32_t category);
+void KeepCategory(WYDocument* mapDocument, std::int32_t category);
 
 // A library string as a standard string (empty for a null string).
 std::string TextOf(const WYString& text);

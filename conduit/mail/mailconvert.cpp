@@ -344,6 +344,10 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
             if (mapDocument && !skipChangeDetection && m_FolderCode == 0 &&
                 ReadMarkDiffers(mapDocument, (flags & MAILFLAG_READ) != 0))
                 image->m_Attributes |= RECATTR_DIRTY;
+            // Moved into the custom folder on the desktop since the record was written: a change.
+            if (mapDocument && !skipChangeDetection && m_FolderCode == 2 &&
+                CategoryDiffers(mapDocument, image->m_MailCategory))
+                image->m_Attributes |= RECATTR_DIRTY;
 
             FieldBlock(source, 2, "No subject", [&] {
                 std::string subject;

@@ -128,4 +128,74 @@ TEST_F(RecoveryTest, DesktopEditsAndHandheldDeletionsSurviveAReadMarkAndASlowHot
     }
 }
 
+// A message moved on the desktop from the Inbox into the custom folder (Filed on the handheld)
+// reaches the handheld at the next HotSync, without any change of the document itself; the
+// HotSync after that moves nothing more. A pairing written before categories were kept learns
+// its record's category from the handheld.
+TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
+{
+    MakeDesktop();
+    Save();
+    for (const bool oldPairing : {false, true}) {
+        SCOPED_TRACE(oldPairing ? "pairing without its category" : "pairing with its category");
+        Restore();
+        Run();
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase db;
+            session.GetDatabase("mail.qsf", &db, WYString(""));
+            ASSERT_EQ(db.Open(0), 0UL);
+            WYDocumentArray all;
+            db.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                WYText subject;
+                doc.GetItem(WYString("Subject"), &subject);
+                if (std::string(static_cast<const char*>(WYString(subject[0]))) == "Inbox three") {
+                    WYViewFolder inbox, projects;
+                    ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
+                    ASSERT_EQ(db.GetViewFolder("Projects", &projects), 0UL);
+                    ASSERT_EQ(inbox.Open(0), 0UL);
+                    ASSERT_EQ(projects.Open(0), 0UL);
+                    ASSERT_EQ(inbox.FolderRemoveDocument(doc.GetNoteID()), 0UL);
+                    ASSERT_EQ(projects.FolderAddDocument(doc.GetNoteID()), 0UL);
+                    inbox.Close();
+                    projects.Close();
+                }
+                doc.Close();
+            }
+            db.Close();
+            if (oldPairing) {
+                WYDatabase map;
+                session.GetDatabase((userFolder_ + "PdaMap.qsf").c_str(), &map, WYString(""));
+                ASSERT_EQ(map.Open(0), 0UL);
+                WYDocumentArray pairings;
+                map.GetDocuments(&pairings);
+                for (unsigned long i = 0; i < pairings.GetCount(); ++i) {
+                    WYDocument pairing = pairings[i];
+                    ASSERT_EQ(pairing.Open(0), 0UL);
+                    if (pairing.HasItem(WYString("PdaCategory"))) {
+                        pairing.DeleteItem(WYString("PdaCategory"));
+                        ASSERT_EQ(pairing.Save(0), 0UL);
+                    }
+                    pairing.Close();
+                }
+                map.Close();
+            }
+        }
+        session.Term(0);
+        const auto log = Run();
+        for (const auto& e : log)
+            EXPECT_TRUE(e.activity != 21 && e.activity != 22) << e.text;
+        const auto moved = State();
+        EXPECT_EQ(Count(moved, "record|3|0|3|", "|Inbox three|"), 1u) << Difference({}, moved);
+        EXPECT_EQ(Count(moved, "record|0|", "|Inbox three|"), 0u);
+        EXPECT_EQ(Count(moved, "document|Inbox three|", "|Projects "), 1u);
+        Run();
+        EXPECT_EQ(State(), moved) << Difference(moved, State());
+    }
+}
+
 }  // namespace
