@@ -5,6 +5,7 @@
 #include "wyagent.h"
 #include "wydesflags.h"
 #include "npendrel.h"
+#include "npendrel_agent.h"
 
 namespace {
 
@@ -77,7 +78,9 @@ WYString WYAgentBody::GetAlias() { return Alias; }
 WYString WYAgentBody::GetName() { return Name; }
 
 void WYAgentBody::EndRunHandles() {
-    // Runs hold these only while they last; none is open outside a run.
+    // Runs hold these only while they last; a body closed during a run ends them.
+    if (RunContext) wy::Unreported(EngAgentDestroyRunContext(RunContext));
+    if (AgentHandle) wy::Unreported(EngAgentClose(AgentHandle));
     AgentHandle = NULLHANDLE;
     RunContext = NULLHANDLE;
 }

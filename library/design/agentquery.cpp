@@ -118,16 +118,26 @@ unsigned long fieldsInForm(QueryWriter& w, WYDatabaseBody* db, WYSearchByFieldsI
         bool richText;
     };
     std::vector<Entry> entries;
-    const std::vector<std::string> names = entriesOf(search.GetFieldNames());
-    for (const std::string& name : names) {
-        WYFormField field;
-        if (!form.HasFormField(stringOf(name)) || form.GetFormField(stringOf(name), &field) != 0) {
+    const WYText searched = search.GetFieldNames();
+    for (const std::string& name : entriesOf(searched)) {
+        if (!form.HasFormField(stringOf(name))) {
             status = kFieldsInFormInvalid;
             break;
         }
-        WYString value;
-        if ((status = search.GetFieldSearchString(stringOf(name), &value))) break;
-        entries.push_back({name, bytesOf(value), field.GetType() == WYRTTYPE_RICH_TEXT_FIELD});
+    }
+    // One entry for every field of the form, in the form's order: the searched ones carry
+    // their value, the others an empty one.
+    WYFormFieldArray fields;
+    if (!status) status = form.GetFormFields(&fields, WYRTTYPE_FORM_FIELD);
+    for (unsigned long i = 0; !status && i < fields.GetCount(); ++i) {
+        const WYFormField field = fields[i];
+        const WYString name = field.GetName();
+        WYString value("");
+        unsigned long at = 0;
+        if (!searched.IsNull() && searched.FindEntry(name, &at) == 0 &&
+            (status = search.GetFieldSearchString(name, &value)))
+            break;
+        entries.push_back({bytesOf(name), bytesOf(value), field.GetType() == WYRTTYPE_RICH_TEXT_FIELD});
     }
     const unsigned long closed = form.Close();
     if (status) return status;
@@ -332,8 +342,13 @@ int numberCondition(unsigned code) {
 
 WYText textList(const std::vector<std::string>& entries) {
     WYText list;
+    // An empty first text would make an empty value rather than a list holding one empty
+    // entry: empty entries are set once the list holds all of them.
     for (const std::string& e : entries)
-        if (const unsigned long failed = list.Insert(list.GetCount(), stringOf(e))) wy::Throw(failed);
+        if (const unsigned long failed = list.Insert(list.GetCount(), stringOf(e.empty() ? std::string(" ") : e)))
+            wy::Throw(failed);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].empty()) list[static_cast<unsigned long>(i)] = stringOf("");
     return list;
 }
 
@@ -476,7 +491,8 @@ unsigned long readRecord(QueryReader& r, WYSearches* list) {
             const unsigned type = wy::agent::Word(value, 0);
             std::string text;
             if (type == TYPE_COMPOSITE) {
-                const unsigned long status = plainText(r.bytes(0, total - entryFixed - n), &text);
+                // The value's own length: the entry's total may count a pad byte after it.
+                const unsigned long status = plainText(value, &text);
                 if (status) return status;
             } else if (type == TYPE_TEXT_LIST) {
                 const std::size_t header = 2 * ods(_WORD) + kListHeader;

@@ -158,6 +158,15 @@ int WYAgent::IsR3Macro() { WY_AGENT_VALUE(IsR3Macro()); }
 unsigned long WYAgent::ConvertR3MacroToAgent() { WY_AGENT_STATUS(ConvertR3MacroToAgent()); }
 WYText WYAgent::GetAgentOutputFromMemory() { WY_AGENT_VALUE(GetAgentOutputFromMemory()); }
 WYAgentRunData WYAgent::GetAgentRunData() { WY_AGENT_VALUE(GetAgentRunData()); }
+unsigned long WYAgent::Execute(unsigned short flags, WYAGENTOUTPUTOPTION option) {
+    WY_AGENT_STATUS(Execute(flags, option));
+}
+unsigned long WYAgent::Execute(const WYDocument& document, unsigned short flags, WYAGENTOUTPUTOPTION option) {
+    WY_AGENT_STATUS(Execute(document, flags, option));
+}
+unsigned long WYAgent::Execute(const WYDocumentArray& documents, unsigned short flags, WYAGENTOUTPUTOPTION option) {
+    WY_AGENT_STATUS(Execute(documents, flags, option));
+}
 
 WYAGENTSCHEDULE WYAgent::GetAgentSchedule() { WY_AGENT_VALUE(GetAgentSchedule()); }
 unsigned long WYAgent::SetAgentSchedule(WYAGENTSCHEDULE schedule) { WY_AGENT_STATUS(SetAgentSchedule(schedule)); }

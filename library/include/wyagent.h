@@ -63,6 +63,7 @@ enum WYAGENTOUTPUTOPTION {
 
 class WYAgent;
 class WYAgentBody;
+class WYDocument;
 
 // The run-information record of an agent (memory form of structure 326).
 struct ODS_ASSISTRUNINFO {
@@ -263,8 +264,15 @@ public:
     unsigned long WriteR3Macro();
     unsigned long ConvertR3MacroToAgent();
 
-    // ---- Run information -------------------------------------------------------------------
+    // ---- Runs and run information --------------------------------------------------------------
     unsigned long CreateRunInfo();
+    // Runs the agent through the engine: on its own, on one open document, on each document of
+    // an array (the last two for script agents only).
+    unsigned long Execute(unsigned short flags, WYAGENTOUTPUTOPTION option);
+    unsigned long Execute(const WYDocument& document, unsigned short flags, WYAGENTOUTPUTOPTION option);
+    unsigned long Execute(const WYDocumentArray& documents, unsigned short flags, WYAGENTOUTPUTOPTION option);
+    // Reads what the engine stored of the last run ("$AssistRunInfo") into the run data.
+    unsigned long ReadRunData();
 
     // Change flags.
     static constexpr unsigned long kLoaded = 0x01;
@@ -293,6 +301,11 @@ private:
     unsigned long CheckJavaBuild();
     // The agent's run handles ended and forgotten.
     void EndRunHandles();
+    // The run sequence after the checks: the document's note handle for a run on a document
+    // (its own statuses differ), else null.
+    unsigned long RunAgent(const NOTEHANDLE* document, unsigned short flags, WYAGENTOUTPUTOPTION option);
+    // The captured output of the run context, split into lines, into the output text.
+    unsigned long CaptureOutput(bool onDocument, WYAGENTOUTPUTOPTION option);
     // Lets the cached Java code go: a body bound to this agent is unbound.
     void ReleaseJava();
 
@@ -374,6 +387,9 @@ public:
     unsigned long ConvertR3MacroToAgent();
     WYText GetAgentOutputFromMemory();
     WYAgentRunData GetAgentRunData();
+    unsigned long Execute(unsigned short flags, WYAGENTOUTPUTOPTION option);
+    unsigned long Execute(const WYDocument& document, unsigned short flags, WYAGENTOUTPUTOPTION option);
+    unsigned long Execute(const WYDocumentArray& documents, unsigned short flags, WYAGENTOUTPUTOPTION option);
 
     WYAGENTSCHEDULE GetAgentSchedule();
     unsigned long SetAgentSchedule(WYAGENTSCHEDULE schedule);

@@ -93,6 +93,33 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
     EXPECT_EQ(joins, 8);
 }
 
+TEST_F(AgentQuery, FieldsInFormStoresEveryFieldOfTheForm) {
+    // Three fields; the search names the middle one: three entries, two with empty values.
+    store(NOTE_CLASS_FORM, {{"$TITLE", 0, textValue("Trio")},
+                            {"$Body", 0, word(TYPE_COMPOSITE) + rt::reference(1) + rt::field(0xFF8A, 0x008A, 0x0500, "First") +
+                                             rt::field(0xFF8A, 0x008A, 0x0500, "Second") +
+                                             rt::field(0xFF8A, 0x008A, 0x0001, "Third")}});
+    WYSearchByFieldsInForm fields;
+    ASSERT_EQ(fields.SetFormName(WYString("Trio")), 0UL);
+    ASSERT_EQ(fields.SetField(WYString("Second"), WYString("wanted")), 0UL);
+    WYSearches searches;
+    ASSERT_EQ(searches.Append(fields), 0UL);
+    const NOTEID id = saved("Trio query", 1, [&](WYAgent& a) { EXPECT_EQ(a.SetSearches(searches), 0UL); });
+
+    WYSearches back;
+    ASSERT_EQ(reopened(id).GetSearches(&back), 0UL);
+    ASSERT_EQ(back.GetCount(), 1UL);
+    WYSearchByFieldsInForm read(back[0]);
+    EXPECT_EQ(entries(read.GetFieldNames()), (std::vector<std::string>{"First", "Second", "Third"}));
+    std::vector<std::string> values;
+    for (const char* name : {"First", "Second", "Third"}) {
+        WYString value;
+        EXPECT_EQ(read.GetFieldSearchString(WYString(name), &value), 0UL) << name;
+        values.push_back(str(value));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"", "wanted", ""}));
+}
+
 TEST_F(AgentQuery, EmptyAndMissingQueries) {
     const NOTEID none = saved("NoQuery");
     EXPECT_EQ(storedValue(none, "$AssistQuery"), word(15) + "\x81\x06" + std::string(4, '\0'));

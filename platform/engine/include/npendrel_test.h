@@ -101,6 +101,14 @@ NPAPI void EngTestResetCounts(void);
  * since the last reset of the counts; 0xFFFFFFFF when there was none. */
 NPAPI uint32_t EngTestLastFlags(const char* function);
 
+/* Scripts the runs of the agents named name (their first title name, compared without case or
+ * surrounding blanks): EngAgentRun then runs no code and gives the status, writes the output
+ * where the run context sends it, and records the processed count and the log lines in the run
+ * information, as a run of that agent's code would (for code the engine cannot run). A null
+ * name drops every scripted run. */
+NPAPI void EngTestScriptAgentRun(const char* name, STATUS status, const char* output, DWORD processed,
+                                 const char* log);
+
 /* Number of live handles of every kind, and of memory handles alone (leak checks). */
 NPAPI uint32_t EngTestLiveHandles(void);
 NPAPI uint32_t EngTestLiveMemHandles(void);

@@ -118,6 +118,8 @@ enum class Kind : uint8_t {
     ComputeContext,
     CertifierContext,
     FullTextSearch,
+    Agent,
+    AgentRunContext,
     Other,
 };
 

@@ -110,6 +110,18 @@ STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds) {
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+STATUS foldersHolding(DbFile& file, NOTEID note, std::vector<NOTEID>* folders) {
+    folders->clear();
+    STATUS st;
+    if (!hasTable(file, &st)) return st;
+    Stmt q(file, "SELECT folder FROM folder_members WHERE note = ?1 ORDER BY folder");
+    if ((st = q.status())) return st;
+    q.bind(1, static_cast<int64_t>(note));
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) folders->push_back(static_cast<NOTEID>(q.integer(0)));
+    return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
+}
+
 }  // namespace view
 }  // namespace eng
 

@@ -1,6 +1,7 @@
 // Message texts of the engine: one per status code, and the other numbered strings; the
 // detail of the calling thread's last failure, naming the file it concerns.
 #include "engine.h"
+#include "npendrel_agent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +58,10 @@ constexpr Text kTexts[] = {
     {ERR_DIRECTORY, "Path names a directory, not a database"},
     {ERR_DB_LOG_KEPT, "The database was closed, but its write-ahead log could not be written back into it; "
                       "the changes are kept in the log"},
+    {ERR_NOT_AN_AGENT, "The note is not an agent"},
+    {ERR_AGENT_NO_RUNTIME, "This engine cannot run the agent's code (script or Java)"},
+    {ERR_AGENT_NESTING, "Agents run each other too deeply"},
+    {ERR_AGENT_ACTION, "The agent holds an action this engine cannot carry out"},
     {ERR_NOT_A_DATABASE, "File is not a database"},
     {ERR_COLLECTION_NOT_BUILT, "Collection index has not been built"},
     {ERR_TOO_MANY_KEYS, "More search keys than sorted columns"},

@@ -188,6 +188,8 @@ STATUS ensureFolderTables(DbFile& file);
 STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation);
 STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
 STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
+// The folders that hold a note (ascending).
+STATUS foldersHolding(DbFile& file, NOTEID note, std::vector<NOTEID>* folders);
 
 // The first document under a category entry: the first entry below it that is no category, or
 // the snapshot's size when it has none.
