@@ -48,15 +48,15 @@ WYSimpleFieldValueBody::WYSimpleFieldValueBody(const char* entry, unsigned long 
     if (n > available - at) wy::Throw(WYERR_RT_INVALID);
     FieldName = wy::EngineString(entry + at, n);
     at += n;
-    if (m == 0) wy::Throw(WYERR_OUT_OF_RANGE);
+    // An entry written without a value (m = 0) reads back as one without value.
     if (m > available - at) wy::Throw(WYERR_RT_INVALID);
     Value.assign(entry + at, m);
     at += m;
-    // The total length word may claim bytes past the parts understood here.
-    const unsigned long consumed = wy::EvenSize(at);
+    // Bytes that the total length word counts past the value are kept as trailing bytes, taken
+    // right after the value, where the writer puts them back.
     const unsigned long total = Word(0);
-    if (total > consumed) {
-        const unsigned long extra = total - consumed;
+    if (total > at) {
+        const unsigned long extra = total - at;
         if (extra > available - at) wy::Throw(WYERR_RT_INVALID);
         Trailing.assign(entry + at, extra);
         at += extra;
@@ -158,17 +158,28 @@ unsigned long WYSimpleFieldValue::SetFieldName(const WYString& name) {
     return 0;
 }
 
+// The stored operator code follows an operator set by a program, so that it is written and
+// reads back; both operators then say what that code means.
+void WYSimpleFieldValueBody::SetOperatorCode(unsigned short code) {
+    SetWord(1, code);
+    ActionOperator = kOperators[code][0];
+    SearchOperator = kOperators[code][1];
+}
+
 unsigned long WYSimpleFieldValue::SetActionOperator(WYSIMPLEACTIONOPERATOR op) {
     WYSimpleFieldValueBody* body = MakeBody();
     if (op < 1 || op > 3) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    body->ActionOperator = op;
+    // Codes 1 to 3 are the action operators themselves.
+    body->SetOperatorCode(static_cast<unsigned short>(op));
     return 0;
 }
 
 unsigned long WYSimpleFieldValue::SetSearchOperator(WYSIMPLESEARCHOPERATOR op) {
     WYSimpleFieldValueBody* body = MakeBody();
     if (op < 1 || op > 12) return WYCheckStatus(WYERR_INVALID_PARAMETER);
-    body->SearchOperator = op;
+    unsigned short code = 1;
+    while (kOperators[code][1] != op) ++code;
+    body->SetOperatorCode(code);
     return 0;
 }
 
@@ -193,7 +204,7 @@ WYSimpleFieldsInFormActionBody::WYSimpleFieldsInFormActionBody(const char* recor
         for (unsigned long read = 0; read < Word(8) && consumed < length; ++read) {
             unsigned long size = 0;
             const WYSimpleFieldValueBody entry(record + consumed, length - consumed, &size);
-            Values.push_back(WYSimpleFieldValue(&entry));
+            if (const unsigned long status = Values.Append(WYSimpleFieldValue(&entry))) return status;
             consumed += size;
         }
         const unsigned long f = Word(10);
@@ -220,23 +231,21 @@ WYSimpleActionBody* WYSimpleFieldsInFormActionBody::Clone() const {
 }
 
 unsigned long WYSimpleFieldsInFormActionBody::GetSize() const {
-    unsigned long size = ODSLength(_CDSAFIELDSINFORM) + FormName.GetBufLength() + static_cast<unsigned long>(Trailing.size());
-    for (const WYSimpleFieldValue& value : Values) size += wy::EvenSize(static_cast<WYSimpleFieldValueBody*>(value.GetBody())->GetSize());
-    return wy::EvenSize(size);
+    return wy::EvenSize(ODSLength(_CDSAFIELDSINFORM) + Values.GetSize() + FormName.GetBufLength() +
+                        static_cast<unsigned long>(Trailing.size()));
 }
 
 unsigned long WYSimpleFieldsInFormActionBody::Update(char* dest, char** next) const {
     char* at = nullptr;
     if (const unsigned long status = BeginUpdate(dest, next, _CDSAFIELDSINFORM, &at)) return status;
-    for (const WYSimpleFieldValue& value : Values)
-        if (const unsigned long status = value.Update(at, &at)) return status;
+    if (const unsigned long status = Values.Update(at, &at)) return status;
     std::memcpy(at, FormName.GetBuf(), FormName.GetBufLength());
     return EndUpdate(at + FormName.GetBufLength(), next);
 }
 
 void WYSimpleFieldsInFormActionBody::Recount() {
     SetWord(2, static_cast<unsigned short>(GetSize()));
-    SetWord(8, static_cast<unsigned short>(Values.size()));
+    SetWord(8, static_cast<unsigned short>(Values.GetCount()));
 }
 
 WYSimpleFieldsInFormAction::WYSimpleFieldsInFormAction() = default;
@@ -269,26 +278,23 @@ unsigned long WYSimpleFieldsInFormAction::SetFormName(const WYString& name) {
 }
 
 unsigned long WYSimpleFieldsInFormAction::GetFieldCount() const {
-    return static_cast<unsigned long>(static_cast<WYSimpleFieldsInFormActionBody*>(KindBody())->Values.size());
+    return static_cast<WYSimpleFieldsInFormActionBody*>(KindBody())->Values.GetCount();
 }
 
 WYSimpleFieldValue WYSimpleFieldsInFormAction::operator[](unsigned long index) const {
     const auto* body = static_cast<WYSimpleFieldsInFormActionBody*>(KindBody());
-    if (index >= body->Values.size()) wy::Throw(WYERR_SUBSCRIPT);
-    return body->Values[index];
+    return *body->Values[index];
 }
 
 // Stores a copy of value at index (index equal to the count appends).
 static unsigned long insertValue(WYSimpleFieldsInFormActionBody* body, unsigned long index,
                                  const WYSimpleFieldValue& value) {
-    WYSimpleFieldValue copy;
-    if (const unsigned long status = wy::StatusOrThrown([&]() -> unsigned long {
-            copy = value;
-            return 0;
-        }))
-        return WYCheckStatus(status);
-    if (body->GetSize() + wy::EvenSize(static_cast<WYSimpleFieldValueBody*>(copy.GetBody())->GetSize()) > kMaxRecord) return WYCheckStatus(WYERR_RECORD_64K);
-    body->Values.insert(body->Values.begin() + static_cast<long>(index), copy);
+    const WYBody* entry = value.GetBody();
+    if (entry && body->GetSize() + wy::EvenSize(static_cast<const WYSimpleFieldValueBody*>(entry)->GetSize()) > kMaxRecord)
+        return WYCheckStatus(WYERR_RECORD_64K);
+    const unsigned long status =
+        index == body->Values.GetCount() ? body->Values.Append(value) : body->Values.Insert(index, value);
+    if (status) return status;
     body->Recount();
     return 0;
 }
@@ -296,21 +302,21 @@ static unsigned long insertValue(WYSimpleFieldsInFormActionBody* body, unsigned 
 unsigned long WYSimpleFieldsInFormAction::Append(const WYSimpleFieldValue& value) {
     auto* body = static_cast<WYSimpleFieldsInFormActionBody*>(SetterBody(kFieldsInForm));
     if (!body) return wy::SetterStatus(nullptr);
-    return insertValue(body, static_cast<unsigned long>(body->Values.size()), value);
+    return insertValue(body, body->Values.GetCount(), value);
 }
 
 unsigned long WYSimpleFieldsInFormAction::Insert(unsigned long index, const WYSimpleFieldValue& value) {
     auto* body = static_cast<WYSimpleFieldsInFormActionBody*>(SetterBody(kFieldsInForm));
     if (!body) return wy::SetterStatus(nullptr);
-    if (index >= body->Values.size()) return WYCheckStatus(WYERR_SUBSCRIPT);
+    if (index >= body->Values.GetCount()) return WYCheckStatus(WYERR_SUBSCRIPT);
     return insertValue(body, index, value);
 }
 
 unsigned long WYSimpleFieldsInFormAction::Delete(unsigned long index, unsigned long count) {
     auto* body = static_cast<WYSimpleFieldsInFormActionBody*>(GetBody());
     if (!body || body->Fixed.empty()) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    const unsigned long status = wy::EraseRange(body->Values, index, count, false);
-    if (status != 0 && status != WYWARN_END_OF_DATA) return status;
-    if (count) body->Recount();
+    const unsigned long before = body->Values.GetCount();
+    const unsigned long status = body->Values.Delete(index, count);
+    if (body->Values.GetCount() != before) body->Recount();
     return status;
 }

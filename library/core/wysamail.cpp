@@ -123,12 +123,8 @@ unsigned long WYSimpleMessageActionBody::SetPartText(unsigned long part, const W
 
 unsigned long WYSimpleMessageActionBody::SetPartFormula(unsigned long part, const WYFormula& formula) {
     if (const unsigned long status = wy::SetterStatus(this)) return status;
-    if (formula.IsNull()) {
-        // The part becomes a formula part holding no code; its length word stays.
-        Formulas[part] = formula;
-        SetDword(4, Dword(4) | formulaBit(part));
-        wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    }
+    // A formula without code is refused before the part changes.
+    if (formula.IsNull() || formula.GetCodeLength() == 0) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
     const unsigned long code = formula.GetCodeLength();
     if (wy::EvenSize(SizeWith(part, code)) > kMaxRecord) return WYCheckStatus(WYERR_RECORD_64K);
     Formulas[part] = formula;

@@ -357,10 +357,8 @@ unsigned long WYSimpleRunFormulaAction::GetFormula(WYFormula* formula) const {
 unsigned long WYSimpleRunFormulaAction::SetFormula(const WYFormula& formula) {
     auto* body = static_cast<WYSimpleRunFormulaActionBody*>(SetterBody(kRunFormula));
     if (!body) return wy::SetterStatus(nullptr);
-    if (formula.IsNull()) {
-        body->Formula = formula;
-        wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
-    }
+    // A formula without code is refused before the action changes.
+    if (formula.IsNull() || formula.GetCodeLength() == 0) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
     const unsigned long code = formula.GetCodeLength();
     if (wy::EvenSize(ODSLength(_CDSAFORMULA) + code + static_cast<unsigned long>(body->Trailing.size())) > 0xFFFF)
         return WYCheckStatus(WYERR_RECORD_64K);

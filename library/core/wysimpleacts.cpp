@@ -323,6 +323,14 @@ long WYSimpleActionsBody::GetFirstActionSignature() const {
     return WYSimpleActionBody::GetSignature(Actions.front().action.GetSimpleActionType());
 }
 
+unsigned long WYSimpleActionsBody::CopyFrom(const WYSimpleActionsBody* other) {
+    if (!other) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (other == this) return 0;
+    Header = other->Header;
+    Actions = other->Actions;  // shares the action bodies
+    return 0;
+}
+
 unsigned long WYSimpleActionsBody::GetSize() const {
     unsigned long size = wy::EvenSize(static_cast<unsigned long>(Header.size()));
     for (const Entry& entry : Actions) size += entry.action.GetSize();
@@ -349,18 +357,15 @@ WYSimpleActions::WYSimpleActions(const WYSimpleActions& other) : WYSmartPtr() { 
 
 WYSimpleActions::~WYSimpleActions() = default;
 
+WYSimpleActions::WYSimpleActions(const WYSimpleActionsBody* body) : WYSmartPtr() { CreateBody(body); }
+
 WYSimpleActions& WYSimpleActions::operator=(const WYSimpleActions& other) {
     if (&other == this) return *this;
     if (!other.Body) {
         DeleteBody();
         return *this;
     }
-    // A list of its own that shares the action bodies.
-    auto* body = new WYSimpleActionsBody();
-    const WYSimpleActionsBody* from = other.GetSimpleActionsBody();
-    WYSmartPtr::operator=(body);
-    body->Header = from->Header;
-    body->Actions = from->Actions;
+    CreateBody(other.GetSimpleActionsBody());
     return *this;
 }
 
@@ -371,26 +376,30 @@ WYSimpleActionsBody* WYSimpleActions::GetSimpleActionsBody() const {
     return static_cast<WYSimpleActionsBody*>(Body);
 }
 
-void WYSimpleActions::MakeOwnBody() {
-    if (Body) return;
+void WYSimpleActions::CreateBody(const WYSimpleActionsBody* from) {
+    if (from && from->GetClassID() != WYCLASSID_WYSIMPLEACTIONSBODY) wy::Throw(WYERR_CONVERSION);
     auto* body = new WYSimpleActionsBody();
+    if (from) {
+        body->CopyFrom(from);
+    } else {
+        const WORD length = ODSLength(_CDACTIONHEADER);
+        body->Header.assign(length, '\0');
+        body->Header[0] = static_cast<char>(0x81);
+        body->Header[1] = static_cast<char>(length);
+    }
     WYSmartPtr::operator=(body);
-    const WORD length = ODSLength(_CDACTIONHEADER);
-    body->Header.assign(length, '\0');
-    body->Header[0] = static_cast<char>(0x81);
-    body->Header[1] = static_cast<char>(length);
 }
 
 unsigned long WYSimpleActions::Append(const WYSimpleAction& action) {
     if (action.IsNull()) return WYCheckStatus(WYERR_NULL_POINTER);
-    MakeOwnBody();
+    if (!Body) CreateBody(nullptr);
     GetSimpleActionsBody()->Actions.push_back(WYSimpleActionsBody::Entry{action});
     return 0;
 }
 
 unsigned long WYSimpleActions::Insert(unsigned long index, const WYSimpleAction& action) {
     if (action.IsNull()) return WYCheckStatus(WYERR_NULL_POINTER);
-    MakeOwnBody();
+    if (!Body) CreateBody(nullptr);
     auto& actions = GetSimpleActionsBody()->Actions;
     index = std::min<unsigned long>(index, static_cast<unsigned long>(actions.size()));
     actions.insert(actions.begin() + static_cast<long>(index), WYSimpleActionsBody::Entry{action});

@@ -1,6 +1,6 @@
 // Actions of action bars: the action record, title, code and hide-when formula of one action,
-// read from and written to an item value at an offset (a script's object code in the note's
-// "$SCRIPTOBJ_n" item), and the action handle with copy on write.
+// read from and written to an item value at an offset, a script's object code read from and
+// saved into the note's "$SCRIPTOBJ_n" item, and the action handle with copy on write.
 #include "wyactbar.h"
 #include "wycoreint.h"
 #include "wyitem.h"
@@ -186,7 +186,7 @@ void WYActionBody::readInto(WYActionBody* body, unsigned long index, WYItemBody*
     if (next) *next = offset;
 }
 
-unsigned long WYActionBody::Write(unsigned long index, WYItemBody* item, unsigned long offset, unsigned long* next) const {
+unsigned long WYActionBody::Write(unsigned long /*index*/, WYItemBody* item, unsigned long offset, unsigned long* next) const {
     if (!item || !next) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     return WYCheckStatus(wy::StatusOrThrown([&]() -> unsigned long {
         unsigned long status = item->WriteODS(offset, _CDACTIONENTRY, &Record);
@@ -199,20 +199,11 @@ unsigned long WYActionBody::Write(unsigned long index, WYItemBody* item, unsigne
         case kFormula:
             code.assign(Formula.GetCode(), Formula.GetCodeLength());
             break;
-        case kScript: {
+        case kScript:
+            // The object code travels with the action; the bar writes it into its note's
+            // object-code item when it is saved (SaveObjectCode).
             if (Script.HasSource()) code = std::string(Script.GetSource().GetBuf(), Script.GetSourceCodeLength());
-            WYNoteBody* note = item->GetNoteBody();
-            if (!note) return WYERR_OBJECT_NOT_INITIALIZED;
-            // A script without object code keeps no object-code item.
-            if (Script.HasObjectCode()) {
-                status = note->CreateItem(scriptItemName(index), kScriptObjectType, Script.GetObjectCode(),
-                                          Script.GetObjectCodeLength(), 8, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-            } else if (note->HasItem(scriptItemName(index))) {
-                status = note->DeleteItem(scriptItemName(index));
-            }
-            if (status) return status;
             break;
-        }
         case kSimpleActions: {
             code.assign(ODSLength(_WORD) + Actions.GetSize() + 1, '\0');
             void* cursor = &code[0];
@@ -239,6 +230,19 @@ unsigned long WYActionBody::Write(unsigned long index, WYItemBody* item, unsigne
         *next = offset;
         return 0;
     }));
+}
+
+WYString WYActionBody::ObjectCodeItemName(unsigned long index) { return scriptItemName(index); }
+
+bool WYActionBody::HasObjectCode() const { return Form == kScript && Script.HasObjectCode(); }
+
+unsigned long WYActionBody::SaveObjectCode(unsigned long index, WYNoteBody* note) const {
+    if (!note) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const WYString name = scriptItemName(index);
+    // A script without object code, or an action of another kind, keeps no object-code item.
+    if (!HasObjectCode()) return note->HasItem(name) ? note->DeleteItem(name) : 0;
+    return note->CreateItem(name, kScriptObjectType, Script.GetObjectCode(), Script.GetObjectCodeLength(), 8,
+                            WYITEMOPTION_REPLACE_EXISTING, nullptr);
 }
 
 // ---- The handle ------------------------------------------------------------------------------------------
@@ -392,19 +396,21 @@ unsigned long WYAction::GetSimpleActions(WYSimpleActions* actions) const {
     const WYActionBody* body = GetActionBody();
     if (body->Record.Type != 3 || !actions) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
     return WYCheckStatus(wy::StatusOrThrown([&]() -> unsigned long {
-        if (!actions->IsNull() && actions->GetCount()) {
-            const unsigned long status = actions->Delete(0, actions->GetCount());
-            if (WYIsError(status)) return status;
-        }
         if (body->Form == WYActionBody::kSimpleActions) {
             *actions = body->Actions;
             return 0;
         }
         if (body->Form != WYActionBody::kBytes) return WYERR_UNEXPECTED_CALL;
-        // The value-type word is skipped whatever its value.
+        // The value-type word is skipped whatever its value. The stored list is read into a
+        // list of its own, which the caller's list becomes unless the reading failed.
         const unsigned long word = ODSLength(_WORD);
         if (body->Bytes.size() < word) return WYERR_UNEXPECTED_CALL;
-        return actions->ParseSimpleActions(body->Bytes.data() + word, static_cast<unsigned long>(body->Bytes.size() - word));
+        WYSimpleActions read;
+        const unsigned long status =
+            read.ParseSimpleActions(body->Bytes.data() + word, static_cast<unsigned long>(body->Bytes.size() - word));
+        if (WYIsError(status)) return status;
+        *actions = read;
+        return status;
     }));
 }
 

@@ -9,6 +9,7 @@
 #include "npendrel.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,6 +44,8 @@ void newBarRecord(WYActionBarRecord* bar) {
 struct ActionAccess : WYAction {
     explicit ActionAccess(WYActionBody* body) : WYAction(body) {}
 };
+
+const WYActionBody* actionBody(const WYAction& action) { return static_cast<const WYActionBody*>(action.GetBody()); }
 
 }  // namespace
 
@@ -128,9 +131,35 @@ unsigned long WYActionsBody::WriteValue() {
         if (!status) status = WriteODS(2, _CDACTIONBAR, &Bar);
         unsigned long at = 2 + ODSLength(_CDACTIONBAR);
         for (unsigned long i = 0; !status && i < Actions.size(); ++i)
-            status = static_cast<WYActionBody*>(Actions[i].action.GetBody())->Write(i, this, at, &at);
+            status = actionBody(Actions[i].action)->Write(i, this, at, &at);
         return status;
     }));
+}
+
+unsigned long WYActionsBody::SaveObjectCode(WYNoteBody* note) {
+    unsigned long status = Ready();
+    if (status) return status;
+    // Object-code items of places that hold no script with object code any more go first.
+    WYItemArray items;
+    if (note->GetItems(&items, 0xFFFFFFFFUL) == 0) {
+        std::vector<WYString> stale;
+        for (unsigned long i = 0; i < items.GetCount(); ++i) {
+            const WYString name = items[i].GetName();
+            if (std::strncmp(name.GetBuf(), "$SCRIPTOBJ_", 11) != 0) continue;
+            bool kept = false;
+            for (unsigned long a = 0; a < Actions.size() && !kept; ++a)
+                kept = actionBody(Actions[a].action)->HasObjectCode() &&
+                       std::strcmp(name.GetBuf(), WYActionBody::ObjectCodeItemName(a).GetBuf()) == 0;
+            if (!kept) stale.push_back(name);
+        }
+        for (const WYString& name : stale)
+            if ((status = note->DeleteItem(name)) != 0) return status;
+    }
+    for (unsigned long a = 0; a < Actions.size(); ++a) {
+        const WYActionBody* action = actionBody(Actions[a].action);
+        if (action->HasObjectCode() && (status = action->SaveObjectCode(a, note)) != 0) return status;
+    }
+    return 0;
 }
 
 unsigned long WYActionsBody::WriteBarRecord() { return WYCheckStatus(WriteODS(2, _CDACTIONBAR, &Bar)); }
@@ -326,7 +355,15 @@ unsigned long WYActions::Save(WYNoteBody* note) const {
                 if (std::strncmp(itemName.GetBuf(), "$LSOBJECT_", 10) == 0 && note->DeleteItem(itemName) != 0) break;
             }
         }
-        const WYActions copy(*this);
-        return note->CreateItem(WYString("$ACTIONS"), copy, 1, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+        WYActionsBody* body = ReadBody();
+        // A bar that is the note's own "$ACTIONS" item is already there: nothing to write.
+        const bool own = body->GetNoteBody() == note && std::strcmp(body->GetName().GetBuf(), "$ACTIONS") == 0;
+        if (!own) {
+            const WYActions copy(*this);
+            const unsigned long status =
+                note->CreateItem(WYString("$ACTIONS"), copy, 1, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            if (status) return status;
+        }
+        return body->SaveObjectCode(note);
     }));
 }

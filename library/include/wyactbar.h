@@ -8,6 +8,7 @@
 #include "wyformula.h"
 
 class WYItemBody;
+class WYNoteBody;
 
 enum WYACTIONCOMMAND {
     WYACTIONCOMMAND_NONE = 0,
@@ -46,8 +47,15 @@ public:
     // The action stored at offset of the item's value (index: its place in the bar, for the
     // script's object-code item); next receives the offset after it. Failures are thrown.
     static WYActionBody* ReadRecord(unsigned long index, WYItemBody* item, unsigned long offset, unsigned long* next);
-    // Writes the action at offset (and the object-code item of a script action).
+    // Writes the action at offset. A script's object code is not part of the value: it stays
+    // with the action until SaveObjectCode.
     unsigned long Write(unsigned long index, WYItemBody* item, unsigned long offset, unsigned long* next) const;
+    // Writes a script's object code into the note's object-code item of the action's place, or
+    // removes that item when the action holds no object code.
+    unsigned long SaveObjectCode(unsigned long index, WYNoteBody* note) const;
+    bool HasObjectCode() const;
+    // "$SCRIPTOBJ_n" for place n.
+    static WYString ObjectCodeItemName(unsigned long index);
     // The stored size, pad bytes included.
     unsigned long GetSize() const;
 
@@ -105,6 +113,8 @@ public:
     // The code of an action of that kind; another kind gives 0xC0000007.
     unsigned long GetFormula(WYFormula* formula) const;
     unsigned long GetMivoraScript(WYMivoraScript* script) const;
+    // The caller's list is replaced by the action's list (a list of its own); a stored list
+    // that cannot be read leaves the caller's list as it was.
     unsigned long GetSimpleActions(WYSimpleActions* actions) const;
     // 0xC0000007 while the action has no hide-when formula.
     unsigned long GetHideIfFormula(WYFormula* formula) const;
@@ -187,6 +197,9 @@ public:
     unsigned long ReadActions();
     unsigned long WriteValue();
     unsigned long WriteBarRecord();
+    // Writes the object code of every script action into the note's object-code items and
+    // removes those of places that hold no script with object code.
+    unsigned long SaveObjectCode(WYNoteBody* note);
     unsigned long AddDefaultActions();
     unsigned long AddAction(const WYAction& action);
     unsigned long Append(const WYAction& action);

@@ -203,6 +203,8 @@ public:
     unsigned long Update(char* dest, char** next) const;
     // The record signature of the first action's kind, -1 for an empty list.
     long GetFirstActionSignature() const;
+    // The other's header and entries (sharing their action bodies); null gives 0xC0000019.
+    unsigned long CopyFrom(const WYSimpleActionsBody* other);
 
     // Held by value in a struct: the handle class is not destroyed through a pointer to it.
     struct Entry {
@@ -242,6 +244,9 @@ protected:
     friend class WYButtonBody;
     friend class WYActionBody;
     friend class WYAgentBody;
+    // A list of its own that is a copy of body (sharing its action bodies); null gives a new
+    // empty list.
+    explicit WYSimpleActions(const WYSimpleActionsBody* body);
     // The stored size (header and records, each rounded up to even); 0xC000001E (thrown) when
     // null.
     unsigned long GetSize() const;
@@ -250,7 +255,9 @@ protected:
 
 private:
     WYSimpleActionsBody* GetSimpleActionsBody() const;
-    void MakeOwnBody();
+    // A new list body for the handle: a copy of body (another class of body throws
+    // 0xC0000021), or an empty list with a new header for null.
+    void CreateBody(const WYSimpleActionsBody* body);
 };
 
 // The typed simple actions.

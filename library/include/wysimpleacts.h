@@ -7,6 +7,7 @@
 
 #include "wyformula.h"
 
+#include <memory>
 #include <vector>
 
 #define WYERR_RECORD_64K 0xC00000EEUL          // "Record size exceeds 64k limit"
@@ -163,8 +164,8 @@ class WYAPI WYSimpleFieldValueBody : public WYBody {
 public:
     WYSimpleFieldValueBody();
     // Reads the entry at entry within available bytes: lengths that run past them give
-    // 0xC000009D, a value length of 0 gives 0xC000001A (thrown). size receives the entry's
-    // size with its pad byte.
+    // 0xC000009D (thrown); an entry without value reads as one. size receives the entry's size
+    // with its pad byte.
     WYSimpleFieldValueBody(const char* entry, unsigned long available, unsigned long* size);
     WYCLASSID GetClassID() const override;
     unsigned long CopyFrom(const WYSimpleFieldValueBody& other);
@@ -173,6 +174,8 @@ public:
 
     unsigned short Word(unsigned long index) const;
     void SetWord(unsigned long index, unsigned short value);
+    // The stored operator code (1 to 12) and both operators it stands for.
+    void SetOperatorCode(unsigned short code);
 
     std::string Fixed;  // the six words in memory form
     int ActionOperator = 0;
@@ -211,6 +214,7 @@ public:
 
 protected:
     friend class WYSimpleFieldsInFormActionBody;
+    friend class WYSimpleFieldValueArray;
     explicit WYSimpleFieldValue(const WYSimpleFieldValueBody* body);
     void CreateBody(const WYSimpleFieldValueBody* body);
     virtual unsigned long GetSize() const;
@@ -219,6 +223,41 @@ protected:
 private:
     WYSimpleFieldValueBody* GetSimpleFieldValueBody() const;
     WYSimpleFieldValueBody* MakeBody();
+};
+
+// A growable list of field values, each entry a copy of its own: the field list of a
+// fields-in-form action. Room grows in steps of ten entries.
+class WYAPI WYSimpleFieldValueArray : public WYPendrelClass {
+public:
+    WYSimpleFieldValueArray();
+    // Copies of the other's entries (failures thrown).
+    WYSimpleFieldValueArray(const WYSimpleFieldValueArray& other);
+    ~WYSimpleFieldValueArray() override;
+    WYSimpleFieldValueArray& operator=(const WYSimpleFieldValueArray& other);
+    WYCLASSID GetClassID() const override;
+
+    unsigned long GetCount() const { return static_cast<unsigned long>(Entries.size()); }
+    // The entry itself; an index at or past the count throws 0xC000001B.
+    WYSimpleFieldValue* operator[](unsigned long index) const;
+    // Store a copy of value (0xC000001E for a value without body); Insert needs an index below
+    // the count (0xC000001B).
+    unsigned long Append(const WYSimpleFieldValue& value);
+    unsigned long Insert(unsigned long index, const WYSimpleFieldValue& value);
+    // Removes count entries from index: 0xC000001B for an index at or past the count, the
+    // warning 0xD000010C when fewer follow it.
+    unsigned long Delete(unsigned long index, unsigned long count);
+    // The bytes Update writes: every entry with its pad byte.
+    unsigned long GetSize() const;
+    // Writes every entry in order at an even dest; next receives the position after the last.
+    unsigned long Update(char* dest, char** next) const;
+
+private:
+    // Room for needed entries, in steps of ten.
+    void Reserve(unsigned long needed);
+    unsigned long InsertCopy(unsigned long index, const WYSimpleFieldValue& value);
+
+    std::vector<std::unique_ptr<WYSimpleFieldValue>> Entries;
+    unsigned long Capacity = 0;
 };
 
 class WYAPI WYSimpleFieldsInFormActionBody : public WYSimpleActionBody {
@@ -233,7 +272,7 @@ public:
     void Recount();
 
     WYString FormName;
-    std::vector<WYSimpleFieldValue> Values;  // copies of their own
+    WYSimpleFieldValueArray Values;
 };
 
 // ---- Handles -------------------------------------------------------------------------------------------
@@ -314,7 +353,7 @@ public:
     WYCLASSID GetClassID() const override;
     // The compiled formula (an empty one when there is none).
     unsigned long GetFormula(WYFormula* formula) const;
-    // A formula without code throws 0xC000001E.
+    // A formula without code throws 0xC000001E and leaves the action as it was.
     unsigned long SetFormula(const WYFormula& formula);
     int GetSelectDocuments() const;
     unsigned long SetSelectDocuments(int on);
@@ -383,7 +422,7 @@ public:
     unsigned long GetCCFormula(WYFormula* formula) const;
     unsigned long GetBCCFormula(WYFormula* formula) const;
     unsigned long GetSubjectFormula(WYFormula* formula) const;
-    // A formula without code throws 0xC000001E (the part is left a formula part).
+    // A formula without code throws 0xC000001E and leaves the part as it was.
     unsigned long SetToFormula(const WYFormula& formula);
     unsigned long SetCCFormula(const WYFormula& formula);
     unsigned long SetBCCFormula(const WYFormula& formula);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,7 +78,20 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
                             w16(0) + w16(2) + "All" + code + std::string(2, '\0')),
          WYSIMPLEACTIONTYPE_SEND_NEWSLETTER},
         {"FieldsInForm", record(0xFF89, w32(0) + w16(1) + w16(4) + entry + "Memo"), WYSIMPLEACTIONTYPE_FIELDS_IN_FORM},
+        // An entry without value; an entry whose fixed part, name and value are odd, followed by
+        // bytes its total length counts.
+        {"FieldsInFormOddAndEmpty",
+         record(0xFF89, w32(0) + w16(2) + w16(2) + w16(12) + w16(4) + w16(0) + w16(0) + w16(0) + w16(0) + w16(21) + w16(3) +
+                            w16(3) + w16(4) + w16(0) + w16(0) + "Sub" + w16(0x500) + "ab" + "XY" + std::string(1, '\0') + "Fm"),
+         WYSIMPLEACTIONTYPE_FIELDS_IN_FORM},
         {"PlainWithTrailing", std::string("\x8B\x09", 2) + std::string(4, '\0') + "xyz", WYSIMPLEACTIONTYPE_PLAIN_8B},
+        {"Plain88", std::string("\x88\x06", 2) + w32(0x1234), WYSIMPLEACTIONTYPE_PLAIN_88},
+        {"Plain8A", std::string("\x8A\x06", 2) + w32(1), WYSIMPLEACTIONTYPE_PLAIN_8A},
+        {"Plain91", std::string("\x91\x06", 2) + w32(0), WYSIMPLEACTIONTYPE_PLAIN_91},
+        {"Folder8D", record(0xFF8D, w32(1) + w16(1) + w16(0) + "F"), WYSIMPLEACTIONTYPE_FOLDER_8D},
+        {"Folder8E", record(0xFF8E, w32(0) + w16(0) + w16(0)), WYSIMPLEACTIONTYPE_FOLDER_8E},
+        {"RunFormula", record(0xFF84, w32(1) + w16(static_cast<unsigned>(code.size())) + code + "tr"),
+         WYSIMPLEACTIONTYPE_RUN_FORMULA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +144,14 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
     EXPECT_EQ(fields[0].GetActionOperator(), 1);
     EXPECT_EQ(fields[0].GetSearchOperator(), 11);
     EXPECT_EQ(fields[0].GetValueItemType(), 0x501UL);
+    // An entry written without value reads back as one without value.
+    const WYSimpleFieldsInFormAction odd = parse(kHeader + padded(cases[9].record))[0];
+    ASSERT_EQ(odd.GetFieldCount(), 2UL);
+    EXPECT_EQ(bytesOf(odd[0].GetFieldName()), "");
+    EXPECT_EQ(odd[0].GetValueItemType(), 0x80000000UL);
+    EXPECT_EQ(bytesOf(odd[1].GetFieldName()), "Sub");
+    EXPECT_EQ(odd[1].GetSearchOperator(), 10);
+    EXPECT_EQ(bytesOf(odd.GetFormName()), "Fm");
 }
 
 TEST_F(SimpleActsTest, RecordsWhoseLengthsLieAreRefusedAndTheActionsBeforeStay) {
@@ -144,8 +166,10 @@ TEST_F(SimpleActsTest, RecordsWhoseLengthsLieAreRefusedAndTheActionsBeforeStay) 
         {"CodePastRecord", record(0xFF84, w32(0) + w16(90) + "ab"), 0xC000009DUL},
         {"PartPastRecord", record(0xFF86, w32(0) + w16(30) + w16(0) + w16(0) + w16(0) + w16(0) + "ab"), 0xC000009DUL},
         {"FormNamePastRecord", record(0xFF89, w32(0) + w16(0) + w16(9) + "Me"), 0xC000009DUL},
-        {"EntryValueEmpty", record(0xFF89, w32(0) + w16(1) + w16(0) + w16(12) + w16(0) + w16(0) + w16(0) + w16(0) + w16(0)),
-         0xC000001AUL},
+        {"EntryValuePastRecord",
+         record(0xFF89, w32(0) + w16(1) + w16(0) + w16(20) + w16(0) + w16(0) + w16(30) + w16(0) + w16(0) + "ab"), 0xC000009DUL},
+        {"EntryTrailingPastRecord",
+         record(0xFF89, w32(0) + w16(1) + w16(0) + w16(40) + w16(0) + w16(0) + w16(2) + w16(0) + w16(0) + "ab"), 0xC000009DUL},
         {"JavaRecord", record(0xFF93, ""), 0xC000009CUL},
     };
     for (const Case& c : cases) {
@@ -280,8 +304,24 @@ TEST_F(SimpleActsTest, MessagePartsSwitchBetweenTextAndFormula) {
     ASSERT_EQ(mail.SetCCString(WYString("x")), 0UL);
     EXPECT_EQ(mail.IsCCFormula(), 0);
     EXPECT_EQ(mail.GetCCFormula(&formula), 0xC00000F0UL);
+    // A formula without code is refused and the part stays as it was.
+    ASSERT_EQ(mail.SetToString(WYString("to")), 0UL);
+    const std::string before = recordOf(mail);
     EXPECT_EQ(thrown([&] { mail.SetToFormula(WYFormula()); }), 0xC000001EUL);
-    EXPECT_EQ(mail.IsToFormula(), 1);
+    EXPECT_EQ(mail.IsToFormula(), 0);
+    EXPECT_EQ(bytesOf(mail.GetToString()), "to");
+    EXPECT_EQ(recordOf(mail), before);
+    WYSimpleSendNewsletterAction newsletter;
+    EXPECT_EQ(thrown([&] { newsletter.SetSubjectFormula(WYFormula()); }), 0xC000001EUL);
+    EXPECT_EQ(newsletter.HasSubjectField(), 0);
+    EXPECT_EQ(newsletter.IsSubjectFormula(), 0);
+
+    WYSimpleRunFormulaAction run;
+    ASSERT_EQ(run.SetFormula(cc), 0UL);
+    EXPECT_EQ(thrown([&] { run.SetFormula(WYFormula()); }), 0xC000001EUL);
+    WYFormula kept;
+    ASSERT_EQ(run.GetFormula(&kept), 0UL);
+    EXPECT_EQ(std::string(kept.GetCode(), kept.GetCodeLength()), code);
 }
 
 TEST_F(SimpleActsTest, FieldValuesAndTheFieldsInFormList) {
@@ -326,4 +366,96 @@ TEST_F(SimpleActsTest, FieldValuesAndTheFieldsInFormList) {
     EXPECT_EQ(bytesOf(reread[0].GetFieldName()), "Status");
     EXPECT_EQ(recordOf(reread), written);
     EXPECT_EQ(thrown([] { WYSimpleFieldsInFormAction f{WYSimpleDatabaseAction()}; }), 0xC0000021UL);
+}
+
+TEST_F(SimpleActsTest, OperatorsSetByAProgramAreStoredAndReadBack) {
+    WYText item;
+    ASSERT_EQ(item.SetValue(WYString("x")), 0UL);
+    // Each operator, set through its setter, is stored as the code that reads back as it; the
+    // other operator then says what that code means.
+    struct Case {
+        bool search;
+        int op;
+        unsigned code;
+        int action;
+        int searchOp;
+    } cases[] = {
+        {false, 1, 1, 1, 11}, {false, 2, 2, 2, 12}, {false, 3, 3, 3, 10}, {true, 11, 1, 1, 11}, {true, 10, 3, 3, 10},
+        {true, 7, 4, 0, 7},   {true, 9, 6, 0, 9},   {true, 1, 7, 0, 1},   {true, 6, 11, 0, 6},  {true, 2, 12, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.search) + "/" + std::to_string(c.op));
+        WYSimpleFieldValue value;
+        ASSERT_EQ(value.SetFieldName(WYString("F")), 0UL);
+        ASSERT_EQ(value.SetValueItem(item), 0UL);
+        ASSERT_EQ(c.search ? value.SetSearchOperator(static_cast<WYSIMPLESEARCHOPERATOR>(c.op))
+                           : value.SetActionOperator(static_cast<WYSIMPLEACTIONOPERATOR>(c.op)),
+                  0UL);
+        EXPECT_EQ(value.GetActionOperator(), c.action);
+        EXPECT_EQ(value.GetSearchOperator(), c.searchOp);
+        WYSimpleFieldsInFormAction action;
+        ASSERT_EQ(action.Append(value), 0UL);
+        const std::string written = recordOf(action);
+        EXPECT_EQ(written.substr(12 + 2, 2), w16(c.code));
+        const WYSimpleFieldValue back = WYSimpleFieldsInFormAction(parse(kHeader + written)[0])[0];
+        EXPECT_EQ(back.GetActionOperator(), c.action);
+        EXPECT_EQ(back.GetSearchOperator(), c.searchOp);
+    }
+}
+
+TEST_F(SimpleActsTest, AFieldValueArrayHoldsCopiesAndWritesEveryEntryPadded) {
+    WYText item;
+    ASSERT_EQ(item.SetValue(WYString("abcd")), 0UL);  // a 6-byte value: entries of odd length
+    auto value = [&](const char* name) {
+        WYSimpleFieldValue v;
+        EXPECT_EQ(v.SetFieldName(WYString(name)), 0UL);
+        EXPECT_EQ(v.SetValueItem(item), 0UL);
+        return v;
+    };
+    WYSimpleFieldValueArray array;
+    EXPECT_EQ(array.GetClassID(), WYCLASSID_WYSIMPLEFIELDVALUEARRAY);
+    EXPECT_EQ(array.GetCount(), 0UL);
+    EXPECT_EQ(array.Insert(0, value("A")), 0xC000001BUL);
+    EXPECT_EQ(array.Append(WYSimpleFieldValue()), 0xC000001EUL);
+    for (const char* name : {"B", "D"}) ASSERT_EQ(array.Append(value(name)), 0UL);
+    ASSERT_EQ(array.Insert(0, value("A")), 0UL);
+    ASSERT_EQ(array.Insert(2, value("C")), 0UL);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(array.Append(value("E")), 0UL);  // past the first ten
+    ASSERT_EQ(array.GetCount(), 13UL);
+    EXPECT_EQ(thrown([&] { array[13]; }), 0xC000001BUL);
+    std::string names;
+    for (unsigned long i = 0; i < 4; ++i) names += bytesOf(array[i]->GetFieldName());
+    EXPECT_EQ(names, "ABCD");
+
+    // Entries are copies: neither the value appended nor a copy of the array shares them.
+    WYSimpleFieldValue kept = value("K");
+    ASSERT_EQ(array.Append(kept), 0UL);
+    ASSERT_EQ(kept.SetFieldName(WYString("Changed")), 0UL);
+    EXPECT_EQ(bytesOf(array[13]->GetFieldName()), "K");
+    WYSimpleFieldValueArray copy(array);
+    ASSERT_EQ(copy[0]->SetFieldName(WYString("Z")), 0UL);
+    EXPECT_EQ(bytesOf(array[0]->GetFieldName()), "A");
+
+    EXPECT_EQ(array.Delete(14, 1), 0xC000001BUL);
+    EXPECT_EQ(array.Delete(4, 20), 0xD000010CUL);
+    ASSERT_EQ(array.GetCount(), 4UL);
+    ASSERT_EQ(array.Delete(1, 1), 0UL);
+    names.clear();
+    for (unsigned long i = 0; i < array.GetCount(); ++i) names += bytesOf(array[i]->GetFieldName());
+    EXPECT_EQ(names, "ACD");
+
+    // GetSize is what Update writes: each odd entry is followed by its pad byte.
+    const unsigned long entry = 12 + 1 + item.GetValueSize();
+    ASSERT_EQ(entry & 1, 1UL);
+    EXPECT_EQ(array.GetSize(), 3 * (entry + 1));
+    std::string out(array.GetSize() + 4, '\x7F');
+    char* start = &out[0];
+    if (reinterpret_cast<std::uintptr_t>(start) & 1) ++start;
+    char* next = nullptr;
+    EXPECT_EQ(array.Update(start + 1, &next), 0xC0000019UL);
+    ASSERT_EQ(array.Update(start, &next), 0UL);
+    EXPECT_EQ(static_cast<unsigned long>(next - start), array.GetSize());
+    EXPECT_EQ(start[entry], '\0');
+    EXPECT_EQ(std::string(start + 12, 1), "A");
+    EXPECT_EQ(std::string(start + entry + 1 + 12, 1), "C");
 }

@@ -1,8 +1,13 @@
 // Actions of action bars: each kind of code written into an item of a note and read back at the
-// same place, the script's object code in its own item, stored actions that lie, and the action
-// handle's defaults, flags and copy on write.
+// same place, the script's object code in its own item written when a bar is saved, stored
+// actions that lie, the action handle's defaults, flags and copy on write, and a fields-in-form
+// action built from a form's fields.
 #include "rtfixture.h"
 #include "wyactbar.h"
+#include "wyform.h"
+#include "wynumbers.h"
+#include "wyrtfield.h"
+#include "wytext.h"
 
 using namespace rt;
 
@@ -102,10 +107,20 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
     for (unsigned long i = 0; i < 3; ++i) ASSERT_EQ(body(read[i])->Write(i, item.body, at, &at), 0UL);
     EXPECT_EQ(valueOf(item.body), stored);
 
-    // A script action needs a note for its object code.
+    // Into a list that holds actions, the stored list replaces them.
+    WYSimpleActions held;
+    ASSERT_EQ(held.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_91)), 0UL);
+    ASSERT_EQ(read[1].GetSimpleActions(&held), 0UL);
+    ASSERT_EQ(held.GetCount(), 1UL);
+    EXPECT_EQ(held[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_RUN_AGENT);
+
+    // A script action is written where no note holds the value: its object code stays with the
+    // action until the bar is saved into a note.
     const WYAction script(WYString("Run"), WYMivoraScript(WYString("Sub Click"), "\x01\x02\x03", 3));
+    FreeItem scriptItem(2 + script.GetSize());
     unsigned long next = 0;
-    EXPECT_EQ(body(script)->Write(0, item.body, 2, &next), 0xC000001EUL);
+    ASSERT_EQ(body(script)->Write(0, scriptItem.body, 2, &next), 0UL);
+    EXPECT_EQ(next, 2 + script.GetSize());
 }
 
 TEST_F(ActionEntryTest, AScriptActionTakesItsObjectCodeFromTheNote) {
@@ -183,6 +198,21 @@ TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
     EXPECT_EQ(next, 2 + read.GetSize());
     EXPECT_EQ(reread.GetActionType(), WYACTIONTYPE_FORMULA);
     EXPECT_EQ(text(reread.GetTitle()), "Go");
+
+    // A stored list that cannot be read leaves the caller's list as it was.
+    const std::string list = le16(16) + std::string("\x81\x02", 2) + le16(0xFF93) + le16(4);
+    FreeItem refused(2 + 22 + 2 + list.size());
+    r.Length = static_cast<std::uint32_t>(22 + 2 + list.size());
+    r.Type = 3;
+    r.FormulaLength = 0;
+    ASSERT_EQ(refused.body->WriteODS(2, _CDACTIONENTRY, &r), 0UL);
+    ASSERT_EQ(refused.body->Write(24, static_cast<unsigned long>(2 + list.size()), ("Go" + list).data()), 0UL);
+    const WYAction bad = Holder(WYActionBody::ReadRecord(0, refused.body, 2, &next));
+    WYSimpleActions held;
+    ASSERT_EQ(held.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_91)), 0UL);
+    EXPECT_EQ(bad.GetSimpleActions(&held), 0xC000009CUL);
+    ASSERT_EQ(held.GetCount(), 1UL);
+    EXPECT_EQ(held[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_91);
 }
 
 TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
@@ -321,4 +351,124 @@ TEST_F(ActionEntryTest, AFormHandsItsNoteToTheBarAndKeepsItOnSave) {
     ASSERT_EQ(stored.GetCount(), 7UL);
     EXPECT_EQ(text(stored[6].GetTitle()), "Approve");
     EXPECT_EQ(stored.GetActionBarLineColor(), 4);
+}
+
+TEST_F(ActionEntryTest, AChangedBarWithScriptsIsSavedWithTheirObjectCode) {
+    // The note holds an object-code item of a place that no script will hold.
+    const NOTEID id =
+        noteWith({{"$TITLE", le16(TYPE_TEXT) + "Memo"}, {"$SCRIPTOBJ_9", le16(20) + "old"}}, NOTE_CLASS_FORM).GetNoteID();
+    WYForm form;
+    ASSERT_EQ(db_.GetNote(id, &form), 0UL);
+    ASSERT_EQ(form.Open(0), 0UL);
+    WYActions bar;
+    ASSERT_EQ(form.GetActions(&bar), 0UL);
+    ASSERT_EQ(bar.Append(WYAction(WYString("Compiled"), WYMivoraScript(WYString("Sub A"), "\x01\x02\x03", 3))), 0UL);
+    ASSERT_EQ(bar.Append(WYAction(WYString("Source"), WYMivoraScript(WYString("Sub B")))), 0UL);
+    ASSERT_EQ(form.SetActions(bar), 0UL);
+    EXPECT_TRUE(form.HasItem(WYString("$SCRIPTOBJ_6")));
+    EXPECT_FALSE(form.HasItem(WYString("$SCRIPTOBJ_7")));
+    EXPECT_FALSE(form.HasItem(WYString("$SCRIPTOBJ_9")));
+    ASSERT_EQ(form.Save(0), 0UL);
+    form.Close();
+
+    WYForm again;
+    ASSERT_EQ(db_.GetNote(id, &again), 0UL);
+    ASSERT_EQ(again.Open(0), 0UL);
+    WYActions stored;
+    ASSERT_EQ(again.GetActions(&stored), 0UL);
+    ASSERT_EQ(stored.GetCount(), 8UL);
+    WYMivoraScript script;
+    ASSERT_EQ(stored[6].GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(text(script.GetSource()), "Sub A");
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "\x01\x02\x03");
+    ASSERT_EQ(stored[7].GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(script.HasObjectCode(), 0);
+    // The unchanged bar saved into its own note has nothing to write.
+    EXPECT_EQ(again.SetActions(stored), 0UL);
+
+    // A bar read from the note with its scripts can be changed: the object code moves with its
+    // action, and the item of the place left behind goes.
+    WYActions changed = stored;
+    ASSERT_EQ(changed.Delete(0, 1), 0UL);
+    ASSERT_EQ(again.SetActions(changed), 0UL);
+    EXPECT_TRUE(again.HasItem(WYString("$SCRIPTOBJ_5")));
+    EXPECT_FALSE(again.HasItem(WYString("$SCRIPTOBJ_6")));
+    WYActions reread;
+    ASSERT_EQ(again.GetActions(&reread), 0UL);
+    ASSERT_EQ(reread.GetCount(), 7UL);
+    ASSERT_EQ(reread[5].GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "\x01\x02\x03");
+}
+
+TEST_F(ActionEntryTest, AFieldsInFormActionOfAFormsFieldsIsKeptInItsBar) {
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    const NOTEID id = noteWith({{"$TITLE", le16(TYPE_TEXT) + "Order"}, {"$Body", composite + reference(1) + run("")}},
+                               NOTE_CLASS_FORM)
+                          .GetNoteID();
+    {
+        WYForm form;
+        ASSERT_EQ(db_.GetNote(id, &form), 0UL);
+        ASSERT_EQ(form.Open(0), 0UL);
+        WYRichText body;
+        ASSERT_EQ(form.GetFormBody(&body), 0UL);
+        ASSERT_EQ(body.CreateFormField(WYString("Status"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
+        ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+    }
+    WYForm form;
+    ASSERT_EQ(db_.GetNote(id, &form), 0UL);
+    ASSERT_EQ(form.Open(0), 0UL);
+    WYFormFieldArray fields;
+    ASSERT_EQ(form.GetFormFields(&fields, WYRTTYPE_FORM_FIELD), 0UL);
+    ASSERT_EQ(fields.GetCount(), 2UL);
+    // The array closes with the form: the names are kept.
+    const WYString names[] = {fields[0].GetName(), fields[1].GetName()};
+
+    // One entry per field of the form: a text value replaces Status, a number is added to Total.
+    WYText status;
+    ASSERT_EQ(status.SetValue(WYString("Closed")), 0UL);
+    WYNumbers total;
+    total.Append(42.0);
+    const WYItem* values[] = {&status, &total};
+    const WYSIMPLEACTIONOPERATOR operators[] = {static_cast<WYSIMPLEACTIONOPERATOR>(1),
+                                                static_cast<WYSIMPLEACTIONOPERATOR>(2)};
+    WYSimpleFieldsInFormAction action;
+    ASSERT_EQ(action.SetFormName(WYString("Order")), 0UL);
+    for (unsigned long i = 0; i < 2; ++i) {
+        WYSimpleFieldValue value;
+        ASSERT_EQ(value.SetFieldName(names[i]), 0UL);
+        ASSERT_EQ(value.SetValueItem(*values[i]), 0UL);
+        ASSERT_EQ(value.SetActionOperator(operators[i]), 0UL);
+        ASSERT_EQ(action.Append(value), 0UL);
+    }
+    WYActions bar;
+    ASSERT_EQ(form.GetActions(&bar), 0UL);
+    ASSERT_EQ(bar.Append(WYAction(WYString("Close order"), action)), 0UL);
+    ASSERT_EQ(form.SetActions(bar), 0UL);
+    ASSERT_EQ(form.Save(0), 0UL);
+    form.Close();
+
+    WYForm again;
+    ASSERT_EQ(db_.GetNote(id, &again), 0UL);
+    ASSERT_EQ(again.Open(0), 0UL);
+    WYActions stored;
+    ASSERT_EQ(again.GetActions(&stored), 0UL);
+    ASSERT_EQ(stored.GetCount(), 7UL);
+    WYSimpleActions list;
+    ASSERT_EQ(stored[6].GetSimpleActions(&list), 0UL);
+    ASSERT_EQ(list.GetCount(), 1UL);
+    const WYSimpleFieldsInFormAction back(list[0]);
+    EXPECT_EQ(text(back.GetFormName()), "Order");
+    ASSERT_EQ(back.GetFieldCount(), 2UL);
+    for (unsigned long i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const WYSimpleFieldValue value = back[i];
+        EXPECT_EQ(text(value.GetFieldName()), text(names[i]));
+        EXPECT_TRUE(again.HasFormField(value.GetFieldName()));
+        EXPECT_EQ(value.GetActionOperator(), operators[i]);
+        WYItem item;
+        ASSERT_EQ(value.GetValueItem(&item), 0UL);
+        EXPECT_EQ(valueOfItem(item), valueOfItem(*values[i]));
+    }
+    EXPECT_EQ(back.GetSimpleActionType(), WYSIMPLEACTIONTYPE_FIELDS_IN_FORM);
 }

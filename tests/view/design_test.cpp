@@ -390,6 +390,7 @@ TEST_F(ViewTest, ActionBarIsLoadedFromAndSavedIntoTheDesignNote) {
     ASSERT_EQ(bar.GetCount(), 6UL);
     ASSERT_EQ(bar.Delete(0, 2), 0UL);
     ASSERT_EQ(bar.SetActionBarBackgroundColor(3), 0UL);
+    ASSERT_EQ(bar.Append(WYAction(WYString("Run"), WYMivoraScript(WYString("Sub R"), "\x07\x08", 2))), 0UL);
     ASSERT_EQ(view.SetActions(bar), 0UL);
     EXPECT_EQ(bodyOf(view)->GetState() & WYViewFolderBody::kDesignChanged, WYViewFolderBody::kDesignChanged);
     ASSERT_EQ(view.Save(0), 0UL);
@@ -402,8 +403,25 @@ TEST_F(ViewTest, ActionBarIsLoadedFromAndSavedIntoTheDesignNote) {
     ASSERT_EQ(again.Open(kDesignOnly), 0UL);
     WYActions stored;
     ASSERT_EQ(again.GetActions(&stored), 0UL);
-    ASSERT_EQ(stored.GetCount(), 4UL);
+    ASSERT_EQ(stored.GetCount(), 5UL);
     EXPECT_EQ(stored[0].GetCommand(), WYACTIONCOMMAND_SEND_DOCUMENT);
     EXPECT_EQ(stored.GetActionBarBackgroundColor(), 3);
+    WYMivoraScript script;
+    ASSERT_EQ(stored[4].GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "\x07\x08");
+
+    // The bar with its script changed again: the script's object code moves to its new place.
+    ASSERT_EQ(stored.Delete(0, 1), 0UL);
+    ASSERT_EQ(again.SetActions(stored), 0UL);
+    ASSERT_EQ(again.Save(0), 0UL);
     again.Close();
+    EXPECT_TRUE(hasItem(id, "$SCRIPTOBJ_3"));
+    EXPECT_FALSE(hasItem(id, "$SCRIPTOBJ_4"));
+    WYViewFolder third = viewOf(id);
+    ASSERT_EQ(third.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(third.GetActions(&stored), 0UL);
+    ASSERT_EQ(stored.GetCount(), 4UL);
+    ASSERT_EQ(stored[3].GetMivoraScript(&script), 0UL);
+    EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "\x07\x08");
+    third.Close();
 }
