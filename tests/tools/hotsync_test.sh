@@ -23,6 +23,19 @@ test "$("$handheld" hh get FixtureDB 1)" = outgoing
 "$handheld" hh show FixtureDB | grep -q "deleted dirty archived	8 bytes	outgoing$"
 "$handheld" hh list | grep -q "^FixtureDB	DATA	mail	1 records$"
 
+# Text crosses in the terminal's encoding; the handheld keeps Windows-1252, and a character it
+# lacks becomes "?". A terminal without those characters sees the bytes.
+"$handheld" hh create TextDB DATA memo
+LC_ALL=C.UTF-8 "$handheld" hh rename-category TextDB 5 "Café €"
+LC_ALL=C.UTF-8 "$handheld" hh categories TextDB | grep -q "^5	id .*	renamed	Café €$"
+LC_ALL=C "$handheld" hh categories TextDB | grep -q '^5	id .*	renamed	Caf\\xE9 \\x80$'
+id=$(printf 'über ☃' | LC_ALL=C.UTF-8 "$handheld" hh add TextDB 0 - --text)
+test "$("$handheld" hh get TextDB "$id" | od -An -tx1 | tr -d ' \n')" = "fc626572203f"
+LC_ALL=C.UTF-8 "$handheld" hh show TextDB | grep -q "	6 bytes	über ?$"
+printf 'Gr\366\337e' | LC_ALL=C.UTF-8 "$handheld" hh change TextDB "$id" -
+LC_ALL=C.UTF-8 "$handheld" hh show TextDB | grep -q "	5 bytes	Größe$"
+rm hh/TextDB.pdb
+
 status=0
 "$handheld" hh move FixtureDB 9 1 2> err.txt || status=$?
 test "$status" = 1

@@ -1,12 +1,17 @@
 // handheld: shows a simulated handheld's databases and records, and makes the changes a
-// handheld user would. Records are shown as their size and bytes (printable text as it is,
-// other bytes as \xNN).
+// handheld user would. Records are shown as their size and bytes: text in the terminal's
+// encoding (the handheld holds Windows-1252), other bytes as \xNN. Category names and text
+// given with --text are taken in the terminal's encoding and stored in Windows-1252.
 #include "folderlock.h"
 #include "handheld.h"
 #include "pdbfile.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <iconv.h>
+#include <langinfo.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -25,13 +30,66 @@ const char kUsage[] =
     "       handheld DIR categories DB\n"
     "       handheld DIR get DB ID                              (writes the record's bytes out)\n"
     "       handheld DIR create DB TYPE CREATOR\n"
-    "       handheld DIR add DB CATEGORY FILE|- [--private]     (prints the new record's ID)\n"
-    "       handheld DIR change DB ID FILE|-\n"
+    "       handheld DIR add DB CATEGORY FILE|- [--private] [--text]  (prints the new record's ID)\n"
+    "       handheld DIR change DB ID FILE|- [--text]\n"
     "       handheld DIR set DB ID BITS | clear DB ID BITS     (BITS: dirty,private,archived,busy)\n"
     "       handheld DIR move DB ID CATEGORY\n"
     "       handheld DIR delete DB ID [--archive]\n"
     "       handheld DIR rename-category DB INDEX NAME\n"
-    "       handheld DIR set-preference CREATOR NUMBER VERSION FILE|-\n";
+    "       handheld DIR set-preference CREATOR NUMBER VERSION FILE|-\n"
+    "Records and category names are shown in the terminal's encoding; --text takes the input as\n"
+    "text in that encoding (a character the handheld lacks becomes \"?\").\n";
+
+const char* const kHandheldCharset = "WINDOWS-1252";
+
+// The terminal's character set, from the locale (ASCII when none is set).
+const char* terminalCharset() {
+    static const char* const charset = [] {
+        std::setlocale(LC_CTYPE, "");
+        const char* name = nl_langinfo(CODESET);
+        return name && *name ? name : "ANSI_X3.4-1968";
+    }();
+    return charset;
+}
+
+// Converts `text` between character sets; a sequence the target lacks (or the source does not
+// hold) becomes `replacement`, one byte of input skipped for it. Without a converter, nothing.
+bool convert(const char* from, const char* to, const std::string& text, const std::string& replacement,
+             std::string* out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    out->clear();
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[256];
+    bool exact = true;
+    while (inLeft > 0) {
+        char* o = buffer;
+        std::size_t oLeft = sizeof buffer;
+        const std::size_t done = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out->append(buffer, sizeof buffer - oLeft);
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG)
+            continue;
+        exact = false;
+        ++in;  // a UTF-8 character the target lacks: its remaining bytes are skipped below
+        --inLeft;
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80 &&
+               std::string(from).find("UTF-8") != std::string::npos) {
+            ++in;
+            --inLeft;
+        }
+        *out += replacement;
+    }
+    iconv_close(cd);
+    return exact || !replacement.empty();
+}
+
+// Text typed in the terminal as the handheld stores it.
+std::string toHandheld(const std::string& text) {
+    std::string out;
+    return convert(terminalCharset(), kHandheldCharset, text, "?", &out) ? out : text;
+}
 
 unsigned long number(const std::string& text, unsigned long max) {
     char* end = nullptr;
@@ -54,6 +112,16 @@ std::vector<std::uint8_t> bytesOf(const std::string& source) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The record of an add or change: the input's bytes, or with --text after them the input as
+// terminal text stored in Windows-1252.
+std::vector<std::uint8_t> recordOf(const std::vector<std::string>& a, std::size_t source) {
+    std::vector<std::uint8_t> bytes = bytesOf(a[source]);
+    if (std::find(a.begin() + static_cast<std::ptrdiff_t>(source) + 1, a.end(), "--text") == a.end())
+        return bytes;
+    const std::string text = toHandheld(std::string(bytes.begin(), bytes.end()));
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 std::uint8_t bitsOf(const std::string& list) {
     std::uint8_t bits = 0;
     std::istringstream names(list);
@@ -69,12 +137,19 @@ std::uint8_t bitsOf(const std::string& list) {
     return bits;
 }
 
+// Handheld bytes for the terminal: printable text as it is, a Windows-1252 character in the
+// terminal's encoding when that holds it, every other byte as \xNN.
 std::string shown(const std::vector<std::uint8_t>& data) {
     std::string out;
     char hex[8];
     for (std::uint8_t b : data) {
+        std::string character;
         if (b >= 0x20 && b < 0x7F && b != '\\') {
             out += static_cast<char>(b);
+        } else if (b >= 0x80 && convert(kHandheldCharset, terminalCharset(), std::string(1, static_cast<char>(b)), "",
+                                        &character) &&
+                   !character.empty()) {
+            out += character;
         } else {
             std::snprintf(hex, sizeof hex, "\\x%02X", b);
             out += hex;
@@ -167,7 +242,7 @@ int main(int argc, char** argv) try {
         }
         for (int i = 0; i < 16; ++i)
             std::cout << i << "\tid " << unsigned(c.ids[i]) << "\t" << ((c.renamed >> i) & 1 ? "renamed\t" : "\t")
-                      << c.names[i] << "\n";
+                      << shown(std::vector<std::uint8_t>(c.names[i].begin(), c.names[i].end())) << "\n";
     } else if (verb == "get") {
         need(4);
         const wy::pdb::Database db = open(dir, a[2]);
@@ -184,13 +259,13 @@ int main(int argc, char** argv) try {
         check(wy::handheld::CreateDatabase(dir, a[2], wy::pdb::FourCC(a[3].c_str()), wy::pdb::FourCC(a[4].c_str())));
     } else if (verb == "add") {
         need(5);
-        bool secret = a.size() > 5 && a[5] == "--private";
+        const bool secret = std::find(a.begin() + 5, a.end(), "--private") != a.end();
         std::uint32_t id = 0;
-        check(wy::handheld::AddRecord(dir, a[2], static_cast<std::uint8_t>(number(a[3], 15)), bytesOf(a[4]), secret, &id));
+        check(wy::handheld::AddRecord(dir, a[2], static_cast<std::uint8_t>(number(a[3], 15)), recordOf(a, 4), secret, &id));
         std::cout << id << "\n";
     } else if (verb == "change") {
         need(5);
-        check(wy::handheld::ChangeRecord(dir, a[2], static_cast<std::uint32_t>(number(a[3], 0xFFFFFF)), bytesOf(a[4])));
+        check(wy::handheld::ChangeRecord(dir, a[2], static_cast<std::uint32_t>(number(a[3], 0xFFFFFF)), recordOf(a, 4)));
     } else if (verb == "set" || verb == "clear") {
         need(5);
         std::uint8_t bits = bitsOf(a[4]);
@@ -206,7 +281,7 @@ int main(int argc, char** argv) try {
         check(wy::handheld::DeleteRecord(dir, a[2], static_cast<std::uint32_t>(number(a[3], 0xFFFFFF)), archive));
     } else if (verb == "rename-category") {
         need(5);
-        check(wy::handheld::RenameCategory(dir, a[2], static_cast<unsigned>(number(a[3], 15)), a[4]));
+        check(wy::handheld::RenameCategory(dir, a[2], static_cast<unsigned>(number(a[3], 15)), toHandheld(a[4])));
     } else if (verb == "set-preference") {
         need(6);
         check(wy::handheld::SetPreference(dir, wy::pdb::FourCC(a[2].c_str()), static_cast<std::uint16_t>(number(a[3], 0xFFFF)),
