@@ -148,8 +148,12 @@ WORD WYRTObjectBody::GetCDSignature(unsigned long* length) {
     CheckOpen();
     if (length) *length = 0;
     if (CurrentBlockSize() == 0) return 0;
-    const RecordView view(this);
-    const WORD first = WYReadODSWord(view.data());
+    WORD first = 0;
+    {
+        // (Released before the length is read, which may lock the record again.)
+        const RecordView view(this);
+        first = WYReadODSWord(view.data());
+    }
     if (length) *length = HeaderLength();
     return (first >> 8) == 0 || (first >> 8) == 0xFF ? first : static_cast<WORD>(first & 0xFF);
 }
