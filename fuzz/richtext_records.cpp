@@ -1,7 +1,8 @@
 // Rich-text record streams: item segments of any bytes loaded into the library's object tree,
 // written back, loaded again and walked with a cursor. A stream loads or is refused with a
 // status; what loads writes back records that load again and write the same bytes, and a cursor
-// walks a tree that has elements from start to end and back in the same number of steps.
+// walks a tree that has elements from start to end and back in the same number of steps; the
+// parts of its pictures read through their handles answer with bytes of their records or a status.
 //
 // Input: BYTE flags, then the records. Flags bit 0 cuts the records into segments: each segment
 // is {WORD length, bytes}; otherwise all of them are one segment.
@@ -75,6 +76,68 @@ void walk(WYRichTextBody* body, size_t bytes) {
     FUZZ_CHECK(forward == back, "forwards and back take the same steps");
 }
 
+// Reads every picture part of the tree through its public handle. Stored counts and lengths
+// may lie: a read answers or throws a status, and never reaches past its record (the sanitizers
+// watch that).
+template <class Part>
+void readPart(Part part, unsigned long readable) {
+    unsigned char buffer[64];
+    const unsigned long count = readable < sizeof buffer ? readable : sizeof buffer;
+    if (count) (void)part.Read(count, buffer, readable - count);
+}
+
+void readPicture(const WYRTObject& object) {
+    switch (object.GetType()) {
+    case WYRTTYPE_BITMAP: {
+        WYBitmap bitmap(object);
+        const unsigned long segments = bitmap.GetSegmentCount();
+        for (unsigned long i = 0; i < segments && i < 4; ++i) {
+            WYBitmapSegment segment = bitmap[i];
+            readPart(segment, segment.GetDataSize());
+        }
+        WYBitmapColorTable colors;
+        if (bitmap.GetColorTable(&colors) == 0 && colors.GetCount()) {
+            readPart(colors, 3 * colors.GetCount());
+            (void)colors(colors.GetCount() - 1, WYBITMAPCOLORVALUE_BLUE);
+        }
+        WYBitmapTransparencyTable clear;
+        if (bitmap.GetTransparencyTable(&clear) == 0 && clear.GetCount()) {
+            readPart(clear, clear.GetCount());
+            (void)clear(clear.GetCount() - 1, WYBITMAPCOLORVALUE_RED);
+        }
+        break;
+    }
+    case WYRTTYPE_WIN_METAFILE:
+    case WYRTTYPE_PM_METAFILE:
+    case WYRTTYPE_MAC_METAFILE: {
+        (void)WYMetafile(object).GetMetafileType();
+        if (object.GetType() == WYRTTYPE_WIN_METAFILE) {
+            WYWinMetafile metafile(object);
+            (void)metafile.GetDrawingWidth();
+            for (unsigned long i = 0; i < metafile.GetSegmentCount() && i < 4; ++i)
+                readPart(metafile[i], metafile[i].GetDataSize());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void readPictures(WYRTObjectBody* root) {
+    auto* container = dynamic_cast<WYRTBaseContainerBody*>(root);
+    if (!container) return;
+    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) {
+        WYRTObject handle = wy::RTAccess::Handle(child);
+        try {
+            readPicture(handle);
+        } catch (unsigned long status) {
+            FUZZ_CHECK(WYIsError(status), "a picture read throws an error status");
+        }
+        readPictures(child);
+    }
+}
+
 void exercise(const std::vector<std::string>& values, size_t bytes) {
     MEMHANDLE first = NULLHANDLE, again = NULLHANDLE;
     {
@@ -84,6 +147,8 @@ void exercise(const std::vector<std::string>& values, size_t bytes) {
             FUZZ_CHECK(body->WriteContent() != 0, "a rich text that did not load writes nothing");
         } else {
             walk(body, bytes);
+            WYRTContainer top;
+            if (body->GetTopContainer(&top) == 0) readPictures(wy::RTAccess::Body(top));
             const std::vector<std::string> written = writtenBlocks(body);
             WYRichText reloaded(richTextOf(written, &again));
             WYRichTextBody* second = reloaded.GetRichTextBody();

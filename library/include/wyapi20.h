@@ -47,6 +47,8 @@
 #include "wyrtbtn.h"
 #include "wyrtacthot.h"
 #include "wyactbar.h"
+#include "wybitmap.h"
+#include "wymetafile.h"
 #include "wygraphic.h"
 #include "wyrtactive.h"
 #include "wyrtattach.h"

@@ -1,10 +1,12 @@
 // wygraphic.h - pictures in rich text: a graphic (its record and the bitmaps or metafiles that
-// make its picture), and handles of the bitmap and metafile it holds.
+// make its picture; their handles are in wybitmap.h and wymetafile.h).
 #ifndef WYGRAPHIC_H
 #define WYGRAPHIC_H
 
 #include "wycommon.h"
 #include "wyrtobj.h"
+#include "wybitmap.h"
+#include "wymetafile.h"
 
 #define WYERR_ATTACHMENT_UNINITIALIZED 0xC00000AAUL  // "Cannot create new attachment from uninitialized argument"
 
@@ -12,38 +14,6 @@
 typedef unsigned char WYGRAPHICFORMAT;
 
 class WYGraphicBody;
-
-// A bitmap of a graphic (RT type 16).
-class WYAPI WYBitmap : public WYRTObject {
-public:
-    WYBitmap();
-    WYBitmap(const WYBitmap& other);
-    WYBitmap(const WYRTObject& other);
-    ~WYBitmap() override;
-    WYBitmap& operator=(const WYRTObject& other);
-    WYBitmap& operator=(const WYBitmap& other);
-    WYCLASSID GetClassID() const override;
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
-
-// A metafile of any kind of a graphic (RT type 8 and below).
-class WYAPI WYMetafile : public WYRTObject {
-public:
-    WYMetafile();
-    WYMetafile(const WYMetafile& other);
-    WYMetafile(const WYRTObject& other);
-    ~WYMetafile() override;
-    WYMetafile& operator=(const WYRTObject& other);
-    WYMetafile& operator=(const WYMetafile& other);
-    WYCLASSID GetClassID() const override;
-
-protected:
-    void ValidateRTType(const WYRTObjectBody* body) const override;
-    void ValidateRTType(const WYRTObject& object) const override;
-};
 
 // A graphic of rich text (RT type 7). Every accessor throws 0xC000001E without a body.
 class WYAPI WYGraphic : public WYRTElement {

@@ -104,7 +104,7 @@ public:
     WYActiveObjectParameterBody(const WYActiveObjectParameterBody& other);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIVEOBJECTPARAMETERBODY; }
     bool IsNamed() const { return Header.textLength != 0; }
-    unsigned long StoredSize() const;
+    unsigned long GetSize() const;
     // Reads one stored parameter (0xC000009D for a record that ends too soon or a text value
     // without "=").
     unsigned long Read(wy::RecordReader* reader);
@@ -123,7 +123,7 @@ public:
     WYActiveObjectParametersBody() = default;
     WYActiveObjectParametersBody(const WYActiveObjectParametersBody& other);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIVEOBJECTPARAMETERSBODY; }
-    unsigned long StoredSize() const;
+    unsigned long GetSize() const;
     unsigned long Read(wy::RecordReader* reader, unsigned long count);
     void Write(std::string* out) const;
 

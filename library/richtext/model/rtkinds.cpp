@@ -119,35 +119,6 @@ WYRTLinkBody* WYLinkHotspotBody::Link() const {
     return static_cast<WYRTLinkBody*>(HeldObjects.find(WYRTTYPE_LINK));
 }
 
-// ---- Bitmaps and metafiles ----------------------------------------------------------------------------
-
-WYBitmapBody::WYBitmapBody() : WYRTBaseContainerBody(static_cast<WORD>(0x95)) { SetType(WYRTTYPE_BITMAP); }
-
-WYBitmapBody::WYBitmapBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTBaseContainerBody(signature, memory, offset, length) {
-    SetType(WYRTTYPE_BITMAP);
-    unsigned char header[38];
-    const unsigned long status = ReadODS(_CDBITMAPHEADER, header, 0);
-    if (status) wy::Throw(status);
-    std::memcpy(&Segments, header + 32, 2);
-    std::memcpy(&Colors, header + 34, 2);
-    std::memcpy(&Patterns, header + 36, 2);
-}
-
-WYMetafileHeaderBody::WYMetafileHeaderBody(WYRTTYPE type) : WYRTBaseContainerBody(static_cast<WORD>(0)) {
-    SetType(type);
-}
-
-WYMetafileHeaderBody::WYMetafileHeaderBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length,
-                                           WYRTTYPE type, WORD structure, unsigned long countOffset)
-    : WYRTBaseContainerBody(signature, memory, offset, length) {
-    SetType(type);
-    unsigned char header[22];
-    const unsigned long status = ReadODS(structure, header, 0);
-    if (status) wy::Throw(status);
-    std::memcpy(&Segments, header + countOffset, 2);
-}
-
 // ---- OLE and active objects ---------------------------------------------------------------------------
 
 WYRTOLEObjectBody::WYRTOLEObjectBody() : WYRTHoldingElementBody(static_cast<WORD>(0xFFA7)) {

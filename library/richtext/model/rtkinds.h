@@ -10,6 +10,7 @@
 
 #include "rtactive.h"
 #include "rtlink.h"
+#include "rtpictures.h"
 #include "rttables.h"
 #include "wyaction.h"
 #include "wyattach.h"
@@ -307,7 +308,7 @@ private:
 
 // ---- Links: rtlink.h -------------------------------------------------------------------------------
 
-// ---- Graphics and their parts ------------------------------------------------------------------------
+// ---- Graphics and their parts (the bitmaps and metafiles: rtpictures.h) --------------------------------
 
 #define WY_RT_KIND(Name, Base, Type, ClassID)                                            \
     class Name : public Base {                                                           \
@@ -320,18 +321,6 @@ private:
         WYCLASSID GetClassID() const override { return ClassID; }                        \
     };
 
-WY_RT_KIND(WYBitmapSegmentBody, WYRTObjectBody, WYRTTYPE_BITMAP_SEGMENT, WYCLASSID_WYBITMAPSEGMENTBODY)
-WY_RT_KIND(WYBitmapColorTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_COLOR_TABLE, WYCLASSID_WYBITMAPCOLORTABLEBODY)
-WY_RT_KIND(WYBitmapPatternTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_PATTERN_TABLE,
-           WYCLASSID_WYBITMAPPATTERNTABLEBODY)
-WY_RT_KIND(WYBitmapTransparencyTableBody, WYRTObjectBody, WYRTTYPE_BITMAP_TRANSPARENCY_TABLE,
-           WYCLASSID_WYBITMAPTRANSPARENCYTABLEBODY)
-WY_RT_KIND(WYCGMMetafileBody, WYRTBaseContainerBody, WYRTTYPE_CGM_METAFILE, WYCLASSID_WYCGMMETAFILEBODY)
-WY_RT_KIND(WYPMMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_PM_METAFILE_SEGMENT, WYCLASSID_WYPMMETAFILESEGMENTBODY)
-WY_RT_KIND(WYWinMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_WIN_METAFILE_SEGMENT,
-           WYCLASSID_WYWINMETAFILESEGMENTBODY)
-WY_RT_KIND(WYMacMetafileSegmentBody, WYRTObjectBody, WYRTTYPE_MAC_METAFILE_SEGMENT,
-           WYCLASSID_WYMACMETAFILESEGMENTBODY)
 WY_RT_KIND(WYRTOLEObjectEndBody, WYRTObjectBody, WYRTTYPE_OLE_OBJECT_END, WYCLASSID_WYRTOLEOBJECTENDBODY)
 WY_RT_KIND(WYRTEmbeddedObjectBody, WYRTElementBody, WYRTTYPE_EMBEDDED_OBJECT, WYCLASSID_WYRTEMBEDDEDOBJECTBODY)
 
@@ -422,50 +411,6 @@ struct HeldAttachment {
 unsigned long CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, WYNoteBody* source,
                                 std::vector<HeldAttachment>* made);
 }  // namespace wy
-
-// A bitmap: its header announces the segments and tables that follow (structure 162).
-class WYBitmapBody : public WYRTBaseContainerBody {
-public:
-    WYBitmapBody();
-    WYBitmapBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
-    WYCLASSID GetClassID() const override { return WYCLASSID_WYBITMAPBODY; }
-    unsigned long GetSegmentCount() const { return Segments; }
-    unsigned long GetColorCount() const { return Colors; }
-    unsigned long GetPatternCount() const { return Patterns; }
-
-private:
-    WORD Segments = 0;
-    WORD Colors = 0;
-    WORD Patterns = 0;
-};
-
-// A PM, Windows or Macintosh metafile: its header announces the segments that follow.
-class WYMetafileHeaderBody : public WYRTBaseContainerBody {
-public:
-    WYMetafileHeaderBody(WYRTTYPE type);
-    WYMetafileHeaderBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYRTTYPE type,
-                         WORD structure, unsigned long countOffset);
-    unsigned long GetSegmentCount() const { return Segments; }
-
-private:
-    WORD Segments = 0;
-};
-
-#define WY_RT_METAFILE(Name, Type, Structure, CountOffset, ClassID)                      \
-    class Name : public WYMetafileHeaderBody {                                           \
-    public:                                                                              \
-        Name() : WYMetafileHeaderBody(Type) {}                                           \
-        Name(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)               \
-            : WYMetafileHeaderBody(signature, memory, offset, length, Type, Structure,   \
-                                   CountOffset) {}                                       \
-        WYCLASSID GetClassID() const override { return ClassID; }                        \
-    };
-
-WY_RT_METAFILE(WYPMMetafileBody, WYRTTYPE_PM_METAFILE, _CDPMMETAHEADER, 20, WYCLASSID_WYPMMETAFILEBODY)
-WY_RT_METAFILE(WYWinMetafileBody, WYRTTYPE_WIN_METAFILE, _CDWINMETAHEADER, 20, WYCLASSID_WYWINMETAFILEBODY)
-WY_RT_METAFILE(WYMacMetafileBody, WYRTTYPE_MAC_METAFILE, _CDMACMETAHEADER, 14, WYCLASSID_WYMACMETAFILEBODY)
-
-#undef WY_RT_METAFILE
 
 namespace wy {
 

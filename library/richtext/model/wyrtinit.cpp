@@ -186,10 +186,14 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
         WY_ASSERT_TEXT(BitmapComplete == TRUE, "BitmapComplete == TRUE", kModule);
         auto* bitmap = new WYBitmapBody(signature, memory, at, length);
         const WYRTObject handle = wrap(bitmap);
+        // (A header too short for its counts throws here, before it joins the tree.)
+        const unsigned long segments = bitmap->GetSegmentCount();
+        const bool colors = bitmap->GetColorCount() != 0;
+        const bool patterns = bitmap->GetPatternCount() != 0;
         AddToContainer(handle);
-        SegmentCount = bitmap->GetSegmentCount();
-        ColorTablePending = bitmap->GetColorCount() != 0;
-        PatternTablePending = bitmap->GetPatternCount() != 0;
+        SegmentCount = segments;
+        ColorTablePending = colors;
+        PatternTablePending = patterns;
         // A header that announces no parts is complete at once.
         if (SegmentCount || ColorTablePending || PatternTablePending) {
             BitmapComplete = FALSE;
@@ -271,8 +275,9 @@ unsigned long WYRTParser::Dispatch(const BYTE* value, DWORD offset, WORD signatu
         else
             header = new WYMacMetafileBody(signature, memory, at, length);
         const WYRTObject handle = wrap(header);
+        const unsigned long segments = header->GetSegmentCount();
         AddToContainer(handle);
-        SegmentCount = header->GetSegmentCount();
+        SegmentCount = segments;
         if (SegmentCount) {
             MetafilesComplete = FALSE;
             Push(handle);

@@ -12,7 +12,7 @@ WYActiveObjectParameterBody::WYActiveObjectParameterBody(const WYActiveObjectPar
     if (!other.IsNamed()) wy::Throw(WYERR_UNINITIALIZED_ARGUMENT);
 }
 
-unsigned long WYActiveObjectParameterBody::StoredSize() const {
+unsigned long WYActiveObjectParameterBody::GetSize() const {
     unsigned long size = ODSLength(_CDACTIVEOBJECTPARAM) + static_cast<unsigned long>(Name.size());
     if (IsFormula)
         size += Formula.IsNull() ? 0 : Formula.GetCodeLength();
@@ -63,7 +63,7 @@ void WYActiveObjectParameterBody::Write(std::string* out) const {
 WYActiveObjectParametersBody::WYActiveObjectParametersBody(const WYActiveObjectParametersBody& other)
     : WYBody(), Items(other.Items) {}
 
-unsigned long WYActiveObjectParametersBody::StoredSize() const {
+unsigned long WYActiveObjectParametersBody::GetSize() const {
     unsigned long total = 0;
     for (const auto& item : Items) total += item.parameter.GetSize();
     return total;
@@ -195,7 +195,7 @@ unsigned long WYActiveObjectParameter::SetValueFormula(const WYFormula& value) {
     return 0;
 }
 
-unsigned long WYActiveObjectParameter::GetSize() const { return GetActiveObjectParameterBody()->StoredSize(); }
+unsigned long WYActiveObjectParameter::GetSize() const { return GetActiveObjectParameterBody()->GetSize(); }
 
 // ---- WYActiveObjectParameters ------------------------------------------------------------------------
 
@@ -251,7 +251,7 @@ unsigned long WYActiveObjectParameters::GetCount() const {
     return static_cast<unsigned long>(GetActiveObjectParametersBody()->Items.size());
 }
 
-unsigned long WYActiveObjectParameters::GetSize() const { return GetActiveObjectParametersBody()->StoredSize(); }
+unsigned long WYActiveObjectParameters::GetSize() const { return GetActiveObjectParametersBody()->GetSize(); }
 
 unsigned long WYActiveObjectParameters::Append(const WYActiveObjectParameter& parameter) {
     return Insert(Body ? GetCount() : 0, parameter);

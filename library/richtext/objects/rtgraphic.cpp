@@ -1,11 +1,9 @@
 // Graphics of rich text: the graphic record's fields, copying a graphic with its picture, and
-// the handles of a graphic and of the bitmap or metafile it holds.
+// the graphic's handle.
 #include "rthandles.h"
 #include "rtkinds.h"
 #include "wygraphic.h"
 #include "wylibrary.h"
-
-#include <cstring>
 
 // ---- The body ----------------------------------------------------------------------------------------
 
@@ -13,10 +11,7 @@ WYGraphicBody::WYGraphicBody(const void* structure) : WYRTElementBody(static_cas
     SetType(WYRTTYPE_GRAPHIC);
     SetIndexValue(WYRT_MIN_INDEX_VALUE);
     SetEndIndexValue(wy::kRTMaxIndex);
-    DWORD length = 0;
-    std::memcpy(&length, static_cast<const unsigned char*>(structure) + 2, sizeof length);
-    const unsigned long status = WriteODS(_CDGRAPHIC, structure, 0, (length + 1) & ~1ul);
-    if (status) wy::Throw(status);
+    wy::WriteStructure(this, _CDGRAPHIC, structure);
 }
 
 unsigned long WYGraphicBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) {
@@ -40,9 +35,6 @@ unsigned long WYGraphicBody::ReadFields(unsigned char (*fields)[28]) {
 }
 
 // ---- Handles ------------------------------------------------------------------------------------------
-
-WY_RT_HANDLE(WYBitmap, WYRTObject, WYRTTYPE_BITMAP, false, WYCLASSID_WYBITMAP)
-WY_RT_HANDLE(WYMetafile, WYRTObject, WYRTTYPE_METAFILE, false, WYCLASSID_WYMETAFILE)
 
 WYGraphic::WYGraphic(const WYRTObject& other) : WYRTElement() {
     if (!WYIsPendrelInitialized()) wy::Throw(WYERR_NOT_INITIALIZED);

@@ -73,3 +73,12 @@ unsigned long WithActive(const WYRTObject& handle, Op op) {
     void Name::ValidateRTType(const WYRTObject& object) const {                                                \
         wy::CheckRTType(wy::RTAccess::Body(object), Type, Exact);                                              \
     }
+
+// The constructors, assignments, class ID and type checks of a handle class whose converting
+// constructor refuses before the library is started (0xC000000B).
+#define WY_RT_STARTED_HANDLE(Name, Base, Type, Exact, ClassID)                                                 \
+    Name::Name(const WYRTObject& other) : Base() {                                                             \
+        if (!WYIsPendrelInitialized()) wy::Throw(WYERR_NOT_INITIALIZED);                                       \
+        *this = other;                                                                                         \
+    }                                                                                                          \
+    WY_RT_HANDLE_PARTS(Name, Base, Type, Exact, ClassID)
