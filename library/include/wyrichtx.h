@@ -5,6 +5,7 @@
 
 #include "wycommon.h"
 #include "wyitem.h"
+#include "wyoleobj.h"
 #include "wyrtobj.h"
 
 #include <cstdio>
@@ -186,6 +187,18 @@ public:
     // and that object's storage are copied into this one under a new name ("EXT" and five
     // digits). A failure leaves this note record and rich text as they were.
     unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
+    // A new OLE object at a cursor for the file: the note record's OLE object (its storage
+    // holding the file, its user type as given) under the attachment name (empty: a free "EXT"
+    // name; one the note record uses: 0xC0000041), and the rich-text object naming it with the
+    // class name, the clipboard format (1, 2, 3, 4 or 9, else 0xC0000019) and the built-in
+    // picture. A failure leaves the note record and the rich text as they were.
+    unsigned long CreateOLEObject(const WYString& file, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                  const WYString& className, const WYString& userType, WYRTCursor* cursor,
+                                  const WYString& attachmentName, WYRTOLEObject* result);
+    // A rich-text object at a cursor for an OLE object the note record already holds (another
+    // note record's object: 0xC0000019; one this rich text already shows: 0xC0000041).
+    unsigned long CreateOLEObject(const WYOLEObject& object, WYOLECLIPBOARDFORMAT format, const WYString& className,
+                                  WYRTCursor* cursor, WYRTOLEObject* result);
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);

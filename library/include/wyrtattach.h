@@ -7,15 +7,61 @@
 #define WYRTATTACH_H
 
 #include "wycommon.h"
+#include "wyoleobj.h"
 #include "wyrtobj.h"
 #include "wystring.h"
 
 class WYAttachment;
 class WYFontStyle;
 class WYGraphic;
+class WYRTEmbeddedObjectBody;
+class WYRTOLEObjectBody;
+class WYNote;
+
+// The kind of an OLE object in rich text, from the low four bits of its flags: 1 (bit 0x01),
+// 2 (0x02 with 0x04), 3 (0x02 with 0x08), else 0.
+typedef unsigned short WYOLEOBJECTTYPE;
+
+// An embedded object of rich text (RT type 21): a hotspot-begin record 0xFFA9 with its hotspot
+// type, flags and data, and what stands up to its hotspot end. Only derived kinds are made; the
+// record operations serve them.
+class WYAPI WYRTEmbeddedObject : public WYRTElement {
+public:
+    WYCLASSID GetClassID() const override;
+
+protected:
+    WYRTEmbeddedObject();
+    // Shares the body of any object; no type check (the assignment checks).
+    WYRTEmbeddedObject(const WYRTObject& other);
+    WYRTEmbeddedObject(const WYRTEmbeddedObject& other);
+    ~WYRTEmbeddedObject() override;
+    WYRTEmbeddedObject& operator=(const WYRTObject& other);
+    WYRTEmbeddedObject& operator=(const WYRTEmbeddedObject& other);
+
+    // The record's data in a new buffer from malloc, which the caller frees, and its size; a
+    // record without data gives 0xC0000019, a length field below the fixed part or past the
+    // record 0xC000009D (outputs then null and 0).
+    unsigned long GetData(unsigned short* size, char** data) const;
+    // Replaces the data; the length field follows the size, the data-length field takes
+    // dataLength as given. A null pointer or size 0 gives 0xC0000019, a record past 0xFFFF
+    // bytes too; the record is left as it was then.
+    unsigned long SetData(unsigned short size, unsigned short dataLength, char* data);
+    // Both throw a failed read.
+    unsigned long GetHotspotFlags() const;
+    unsigned short GetHotspotType() const;
+    // The flags are written only when they change; the type always.
+    unsigned long SetHotspotFlags(unsigned long flags);
+    unsigned long SetHotspotType(unsigned short type);
+
+private:
+    // 0xC000001E (thrown) without a body.
+    WYRTEmbeddedObjectBody* GetEmbeddedObjectBody() const;
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};
 
 // An attachment hotspot of rich text (RT type 22).
-class WYAPI WYRTAttachment : public WYRTElement {
+class WYAPI WYRTAttachment : public WYRTEmbeddedObject {
 public:
     WYRTAttachment();
     WYRTAttachment(const WYRTAttachment& other);
@@ -79,11 +125,53 @@ public:
     WYRTOLEObject& operator=(const WYRTOLEObject& other);
     WYCLASSID GetClassID() const override;
 
-    // The storage attachment name kept in the object's record; throws 0xC000001E without a
-    // body and 0xC0000024 when the names run past the record.
+    // The storage attachment name kept in the object's record, and the OLE class name; both
+    // throw 0xC000001E without a body and 0xC000009D when the names run past the record.
     WYString GetAttachmentName() const;
+    WYString GetOLEClassName() const;
+    // The fields of the record's fixed part; a failed read is thrown.
+    WYOLECLIPBOARDFORMAT GetOLEClipboardFormat() const;
+    WYOLEOBJECTTYPE GetOLEObjectType() const;
+    int GetNewObjectFlag() const;
+    int GetPastedFlag() const;
+    int GetSaveWhenChangedFlag() const;
+    int GetNoVisualizeFlag() const;
+    // Each sets (nonzero) or clears its flag bit; status.
+    unsigned long SetNewObjectFlag(int on);
+    unsigned long SetPastedFlag(int on);
+    unsigned long SetSaveWhenChangedFlag(int on);
+    unsigned long SetNoVisualizeFlag(int on);
+    // 1, 2 or 3 (else 0xC0000019); the low four flag bits become 0x1, 0x6 or 0xA.
+    unsigned long SetOLEObjectType(WYOLEOBJECTTYPE type);
+    // 1, 2, 3, 4 or 9 (else 0xC0000019, nothing changed).
+    unsigned long SetOLEClipboardFormat(WYOLECLIPBOARDFORMAT format);
+    // Replaces the class name; the attachment name, the third name and any bytes behind them
+    // stay. A record past 0xFFFF bytes is refused (0xC0000019) and nothing changes.
+    unsigned long SetOLEClassName(const WYString& className);
+    // The presentation picture (a null handle when the object has none); 0xC0000017 for a null
+    // out argument.
+    unsigned long GetGraphic(WYGraphic* graphic) const;
+    // Takes the picture in place of the one the object shows (a picture that stands in a tree
+    // is copied); 0xC0000017 for a null graphic.
+    unsigned long SetGraphic(const WYGraphic& graphic);
+    // The note record's OLE object of the attachment name, looked up once and then kept;
+    // 0xD00000FA for an object in no rich text of a note record, 0xC0000018 for a null out
+    // argument.
+    unsigned long GetOLEObject(WYOLEObject* object) const;
+    // Writes the storage of the note record's OLE object to the file path; the flag is unused.
+    unsigned long Detach(const WYString& path, int flags = 0);
 
 protected:
+    friend class WYRichTextBody;
+    explicit WYRTOLEObject(WYRTOLEObjectBody* body);
+    // A new object for the note record's OLE object of the attachment name (in and out: an
+    // empty name gets a free "EXT" name): the begin record with the clipboard format and class
+    // name, an empty run before and after the built-in picture, and the end record. A format
+    // other than 1, 2, 3, 4, 9 throws 0xC0000019, a null name 0xC0000017. The note record's
+    // OLE object is neither made nor looked at.
+    WYRTOLEObject(const WYNote& note, WYOLECLIPBOARDFORMAT format, const WYString& className,
+                  WYString* attachmentName);
+    WYRTOLEObjectBody* GetRTOLEObjectBody() const;
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
 };

@@ -138,7 +138,7 @@ TEST_F(RTAttachTest, LookupsFindTheFirstOfAnExactName) {
     EXPECT_EQ(bytesOf(inCell.GetAttachmentName()), "c.txt");
     // Damaged records name nothing: reading their names reports the damage.
     EXPECT_EQ(thrown([&] { WYRTAttachment(kids[6]).GetAttachmentName(); }), WYERR_CORRUPT);
-    EXPECT_EQ(thrown([&] { WYRTOLEObject(kids[7]).GetAttachmentName(); }), WYERR_CORRUPT);
+    EXPECT_EQ(thrown([&] { WYRTOLEObject(kids[7]).GetAttachmentName(); }), WYERR_RT_INVALID);
     // The handles accept only their own kind.
     EXPECT_EQ(thrown([&] { WYRTAttachment wrong(kids[1]); }), WYERR_CONVERSION);
     EXPECT_EQ(thrown([&] { WYRTOLEObject wrong(kids[2]); }), WYERR_CONVERSION);

@@ -14,6 +14,7 @@
 #include "rttables.h"
 #include "wyaction.h"
 #include "wyattach.h"
+#include "wyoleobj.h"
 #include "wyrtbtn.h"
 #include "wyrtint.h"
 
@@ -310,21 +311,6 @@ private:
 
 // ---- Graphics and their parts (the bitmaps and metafiles: rtpictures.h) --------------------------------
 
-#define WY_RT_KIND(Name, Base, Type, ClassID)                                            \
-    class Name : public Base {                                                           \
-    public:                                                                              \
-        Name() : Base(static_cast<WORD>(0)) { SetType(Type); }                           \
-        Name(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)               \
-            : Base(signature, memory, offset, length) {                                  \
-            SetType(Type);                                                               \
-        }                                                                                \
-        WYCLASSID GetClassID() const override { return ClassID; }                        \
-    };
-
-WY_RT_KIND(WYRTOLEObjectEndBody, WYRTObjectBody, WYRTTYPE_OLE_OBJECT_END, WYCLASSID_WYRTOLEOBJECTENDBODY)
-WY_RT_KIND(WYRTEmbeddedObjectBody, WYRTElementBody, WYRTTYPE_EMBEDDED_OBJECT, WYCLASSID_WYRTEMBEDDEDOBJECTBODY)
-
-#undef WY_RT_KIND
 
 // A graphic: its record (structure _CDGRAPHIC) and the bitmaps or metafiles of its picture as
 // children, which searches from outside never reach.
@@ -346,9 +332,55 @@ public:
     unsigned long ReadFields(unsigned char (*fields)[28]);
 };
 
+// ---- Embedded objects and OLE end records ----------------------------------------------------------
+
+// An embedded object: a hotspot-begin record 0xFFA9 (hotspot type, flags, data) and its
+// children up to the hotspot end (rtembedded.cpp).
+class WYRTEmbeddedObjectBody : public WYRTElementBody {
+public:
+    WYRTEmbeddedObjectBody() : WYRTElementBody(static_cast<WORD>(0xFFA9)) { SetType(WYRTTYPE_EMBEDDED_OBJECT); }
+    WYRTEmbeddedObjectBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+        : WYRTElementBody(signature, memory, offset, length) {
+        SetType(WYRTTYPE_EMBEDDED_OBJECT);
+    }
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTEMBEDDEDOBJECTBODY; }
+    // 0xC0000023 from another kind, 0xC000001D into a closed body; else the record and the
+    // children.
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Writes a whole begin record in place of the current one; throws.
+    void WriteHotspotBegin(WORD type, DWORD flags, const void* data, WORD size);
+    // Appends a new hotspot end 0xAA as the last child; throws.
+    void AppendHotspotEnd();
+    // The data as the length field counts them (a field below the fixed part or past the record:
+    // 0xC000009D); a buffer from malloc for the caller.
+    unsigned long GetData(unsigned short* size, char** data);
+    // Checks everything before anything is written; the record changes as a whole or not at all.
+    unsigned long SetData(unsigned short size, unsigned short dataLength, const char* data);
+    // Both throw a failed read.
+    DWORD GetHotspotFlags();
+    WORD GetHotspotType();
+    unsigned long SetHotspotFlags(DWORD flags);
+    unsigned long SetHotspotType(WORD type);
+};
+
+// An OLE end record 0xFFA8 (structure 219): signature, length 8, flags 0 (rtolebody.cpp).
+class WYRTOLEObjectEndBody : public WYRTObjectBody {
+public:
+    WYRTOLEObjectEndBody() : WYRTObjectBody(static_cast<WORD>(0xFFA8)) { SetType(WYRTTYPE_OLE_OBJECT_END); }
+    WYRTOLEObjectEndBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
+        : WYRTObjectBody(signature, memory, offset, length) {
+        SetType(WYRTTYPE_OLE_OBJECT_END);
+    }
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYRTOLEOBJECTENDBODY; }
+    // 0xC0000023 from another kind, 0xC000001D into a closed body; else the record's bytes.
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Writes the 8-byte end record; throws.
+    void WriteEmptyRecord();
+};
+
 // A file attachment shown in rich text: its hotspot-begin record names the note's attachment
 // and the file; its children are the icon (a graphic), the caption's text runs and the end.
-class WYRTAttachmentBody : public WYRTElementBody {
+class WYRTAttachmentBody : public WYRTEmbeddedObjectBody {
 public:
     WYRTAttachmentBody();
     WYRTAttachmentBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length);
@@ -445,8 +477,39 @@ public:
     unsigned long AddParsedText(WYStylizedText* text);
     unsigned long SetOLEObjectEnd(const WYRTObject& end);
 
+    // ---- The object's operations (rtolebody.cpp) ----
+    // Held records (runs, picture, end) are copied with the begin record; 0xC0000023 from
+    // another kind, 0xC000001D into a closed body.
+    unsigned long CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS options) override;
+    // Deletes the note record's OLE object of the name (unless another OLE object of this rich
+    // text still shows it; an entry already gone is no error), then leaves the tree.
+    unsigned long RemoveAndClose() override;
+    // Nothing inside is found from the object itself: the result is emptied, 0xD00000FA.
+    unsigned long FindFirst(WYRTTYPE type, WYRTObject* out) override;
+    unsigned long FindLast(WYRTTYPE type, WYRTObject* out) override;
+    // The records of a new object: the begin record (flags 1, the format, the names), an empty
+    // run before and after the built-in picture, and a new end record; throws.
+    void CreateInNote(WORD format, const std::string& attachmentName, const std::string& className);
+    // The fixed part, its lengths checked against the record (0xC000009D when they lie).
+    unsigned long ReadFixed(wy::OLEBegin* begin);
+    // The three names and the bytes behind them (each output may be null).
+    unsigned long ReadNames(std::string* attachmentName, std::string* className, std::string* thirdName,
+                            std::string* further);
+    // Rewrites the names, keeping the bytes behind them; built whole before it replaces the
+    // record (past 0xFFFF bytes: 0xC0000019, nothing changed).
+    unsigned long WriteNames(const std::string& attachmentName, const std::string& className,
+                             const std::string& thirdName);
+    // Changes the fixed part and writes it back (lengths unchanged).
+    unsigned long ChangeFixed(const std::function<void(wy::OLEBegin*)>& change);
+    // The presentation picture held (a null handle when none), and its replacement.
+    WYRTObject Graphic() const;
+    unsigned long ReplaceGraphic(const WYRTObject& graphic);
+    // The note record's OLE object of the attachment name, found once and kept.
+    unsigned long GetOLEObject(WYOLEObject* out);
+
 private:
     int ParseState = 0;
+    WYOLEObject NoteObject;
 };
 
 class WYActiveObjectBody : public WYRTHoldingElementBody {

@@ -1402,6 +1402,12 @@ public:
     unsigned long CreateAttachment(const WYAttachment& attachment, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
     unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
+    // New OLE objects for a file and for an OLE object of the note record (rtolemake.cpp).
+    unsigned long CreateOLEObject(const WYString& file, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
+                                  const WYString& className, const WYString& userType, WYRTCursor* cursor,
+                                  const WYString& attachmentName, WYRTOLEObject* result);
+    unsigned long CreateOLEObject(const WYOLEObject& object, WYOLECLIPBOARDFORMAT format, const WYString& className,
+                                  WYRTCursor* cursor, WYRTOLEObject* result);
     unsigned long GetFormField(const WYString& name, WYFormField* result);
     unsigned long GetRTSubform(const WYString& name, WYRTSubform* result);
     unsigned long DeleteFormField(const WYString& name);

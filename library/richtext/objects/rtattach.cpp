@@ -10,10 +10,9 @@
 
 namespace {
 
-using wy::OLEBegin;
-
 // The attachment name an attachment hotspot (up to the first zero byte of its data) or an OLE
-// object record carries; a name that runs past its record is corrupt (0xC0000024).
+// object record carries; a name that runs past its record is corrupt (0xC0000024 for the
+// hotspot, 0xC000009D for the OLE record).
 unsigned long attachmentNameOf(WYRTObjectBody* body, std::string* name) {
     if (body->IsType(WYRTTYPE_ATTACHMENT)) {
         wy::HotspotBegin begin{};
@@ -25,16 +24,7 @@ unsigned long attachmentNameOf(WYRTObjectBody* body, std::string* name) {
         name->assign(data, 0, end);
         return 0;
     }
-    if (body->IsClosed()) return wy::Report(WYERR_ALREADY_CLOSED);
-    const unsigned long fixed = ODSLength(_CDOLEBEGIN);
-    OLEBegin begin{};
-    unsigned long status = body->ReadODS(_CDOLEBEGIN, &begin, 0);
-    if (status) return status;
-    const unsigned long length = std::min<unsigned long>(begin.length, body->RecordSize());
-    if (length < fixed || begin.attachmentNameLength > length - fixed) return wy::Report(WYERR_CORRUPT);
-    name->assign(begin.attachmentNameLength, '\0');
-    if (begin.attachmentNameLength) status = body->Read(begin.attachmentNameLength, &(*name)[0], fixed);
-    return status;
+    return static_cast<WYRTOLEObjectBody*>(body)->ReadNames(name, nullptr, nullptr, nullptr);
 }
 
 WYString textOf(const std::string& bytes) {
@@ -100,7 +90,7 @@ const wy::RichTextReferenceRemoval g_referenceRemoval(&removeAttachments, &remov
 
 // ---- Handles ------------------------------------------------------------------------------------------------
 
-WY_RT_HANDLE(WYRTAttachment, WYRTElement, WYRTTYPE_ATTACHMENT, true, WYCLASSID_WYRTATTACHMENT)
+WY_RT_HANDLE(WYRTAttachment, WYRTEmbeddedObject, WYRTTYPE_ATTACHMENT, true, WYCLASSID_WYRTATTACHMENT)
 WY_RT_HANDLE(WYRTOLEObject, WYRTElement, WYRTTYPE_OLE_OBJECT, true, WYCLASSID_WYRTOLEOBJECT)
 
 WYString WYRTAttachment::GetAttachmentName() const { return nameOf(*this); }

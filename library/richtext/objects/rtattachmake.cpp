@@ -16,24 +16,6 @@ namespace {
 constexpr DWORD kFontID = 0x0A000001;  // face 1, no attributes, colour 0, 10 points
 constexpr WORD kHotspotFlags = 9;
 
-void put16(std::string* record, std::size_t at, unsigned value) {
-    (*record)[at] = static_cast<char>(value & 0xFF);
-    (*record)[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string* record, std::size_t at, unsigned long value) {
-    put16(record, at, static_cast<unsigned>(value & 0xFFFF));
-    put16(record, at + 2, static_cast<unsigned>((value >> 16) & 0xFFFF));
-}
-
-// A long-header record (WORD signature, DWORD length) of the size, zero-filled.
-std::string longRecord(WORD signature, std::size_t size) {
-    std::string record(size, '\0');
-    put16(&record, 0, signature);
-    put32(&record, 2, static_cast<unsigned long>(size));
-    return record;
-}
-
 // The icon's pictures: a page with a folded corner on 32 by 32 pixels, 8 bits each over the
 // colour table, run-length coded as (count, colour) byte pairs per scan line.
 std::string iconPixels() {
@@ -63,34 +45,34 @@ struct IconRecords {
 const IconRecords& defaultIcon() {
     static const IconRecords icon = [] {
         IconRecords r;
-        r.graphic = longRecord(0x99, ODSLength(_CDGRAPHIC));
+        r.graphic = wy::LongRecord(0x99, ODSLength(_CDGRAPHIC));
         r.graphic[24] = 1;  // format
-        r.header = longRecord(0x95, ODSLength(_CDBITMAPHEADER));
-        put16(&r.header, 6, 13272);
-        put16(&r.header, 8, 4);
-        put16(&r.header, 10, 7753);
-        put16(&r.header, 12, 52887);
-        put16(&r.header, 22, 32);
-        put16(&r.header, 24, 32);
-        put16(&r.header, 26, 8);
-        put16(&r.header, 28, 1);
-        put16(&r.header, 30, 8);
-        put16(&r.header, 32, 1);
-        put16(&r.header, 34, 256);
-        put16(&r.header, 36, 4);
+        r.header = wy::LongRecord(0x95, ODSLength(_CDBITMAPHEADER));
+        wy::PutWord(&r.header, 6, 13272);
+        wy::PutWord(&r.header, 8, 4);
+        wy::PutWord(&r.header, 10, 7753);
+        wy::PutWord(&r.header, 12, 52887);
+        wy::PutWord(&r.header, 22, 32);
+        wy::PutWord(&r.header, 24, 32);
+        wy::PutWord(&r.header, 26, 8);
+        wy::PutWord(&r.header, 28, 1);
+        wy::PutWord(&r.header, 30, 8);
+        wy::PutWord(&r.header, 32, 1);
+        wy::PutWord(&r.header, 34, 256);
+        wy::PutWord(&r.header, 36, 4);
         const std::string pixels = iconPixels();
-        r.segment = longRecord(0x96, ODSLength(_CDBITMAPSEGMENT) + pixels.size());
-        put16(&r.segment, 14, 32);
-        put16(&r.segment, 16, static_cast<unsigned>(pixels.size()));
+        r.segment = wy::LongRecord(0x96, ODSLength(_CDBITMAPSEGMENT) + pixels.size());
+        wy::PutWord(&r.segment, 14, 32);
+        wy::PutWord(&r.segment, 16, static_cast<unsigned>(pixels.size()));
         std::memcpy(&r.segment[ODSLength(_CDBITMAPSEGMENT)], pixels.data(), pixels.size());
         static const unsigned char kColors[16][3] = {
             {0x00, 0x00, 0x00}, {0x00, 0x00, 0x80}, {0x00, 0x80, 0x00}, {0x00, 0x80, 0x80},
             {0x80, 0x00, 0x00}, {0x80, 0x00, 0x80}, {0x80, 0x80, 0x00}, {0x80, 0x80, 0x80},
             {0xCC, 0xCC, 0xCC}, {0x00, 0x00, 0xFF}, {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF},
             {0xFF, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF}};
-        r.colors = longRecord(0x97, ODSLength(_CDCOLORTABLE) + 256 * 3);
+        r.colors = wy::LongRecord(0x97, ODSLength(_CDCOLORTABLE) + 256 * 3);
         std::memcpy(&r.colors[ODSLength(_CDCOLORTABLE)], kColors, sizeof kColors);
-        r.patterns = longRecord(0x98, ODSLength(_CDPATTERNTABLE) + 96);
+        r.patterns = wy::LongRecord(0x98, ODSLength(_CDPATTERNTABLE) + 96);
         for (std::size_t i = 0; i < 96; ++i)
             r.patterns[ODSLength(_CDPATTERNTABLE) + i] = static_cast<char>((i % 2) ? 0xAA : 0x55);
         return r;
@@ -98,31 +80,17 @@ const IconRecords& defaultIcon() {
     return icon;
 }
 
-// A new body holding the record bytes; throws.
-template <class Body>
-WYRTObject madeOver(Body* body, const std::string& record) {
-    const WYRTObject handle = wy::RTAccess::Handle(body);
-    const unsigned long status = wy::ReplaceRecord(body, record);
-    if (status) wy::Throw(status);
-    return handle;
-}
-
 // A caption run: a text record (font id 0x0A000001) kept as composite data.
 WYRTObject newRun(const std::string& text) {
     if (ODSLength(_CDTEXT) + text.size() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
     std::string record(ODSLength(_CDTEXT), '\0');
-    put16(&record, 0, 0xFF85);
-    put16(&record, 2, static_cast<unsigned>(ODSLength(_CDTEXT) + text.size()));
-    put32(&record, 4, kFontID);
+    wy::PutWord(&record, 0, 0xFF85);
+    wy::PutWord(&record, 2, static_cast<unsigned>(ODSLength(_CDTEXT) + text.size()));
+    wy::PutDword(&record, 4, kFontID);
     record += text;
     auto* run = new WYRTElementBody(static_cast<WORD>(0xFF85));
     run->SetType(WYRTTYPE_COMPOSITE_DATA);
-    return madeOver(run, record);
-}
-
-void appendChild(WYRTBaseContainerBody* parent, const WYRTObject& child) {
-    const unsigned long status = parent->AppendChild(child);
-    if (status) wy::Throw(status);
+    return wy::MadeOver(run, record);
 }
 
 std::string hotspotData(const std::string& name, const std::string& fileName) {
@@ -137,40 +105,32 @@ std::string hotspotData(const std::string& name, const std::string& fileName) {
 
 // ---- The body ----------------------------------------------------------------------------------------
 
-WYRTAttachmentBody::WYRTAttachmentBody() : WYRTElementBody(static_cast<WORD>(0xFFA9)) { SetType(WYRTTYPE_ATTACHMENT); }
+WYRTAttachmentBody::WYRTAttachmentBody() : WYRTEmbeddedObjectBody() { SetType(WYRTTYPE_ATTACHMENT); }
 
 WYRTAttachmentBody::WYRTAttachmentBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length)
-    : WYRTElementBody(signature, memory, offset, length) {
+    : WYRTEmbeddedObjectBody(signature, memory, offset, length) {
     SetType(WYRTTYPE_ATTACHMENT);
 }
 
 void WYRTAttachmentBody::Initialize(const WYString& path, const WYString& name) {
     const std::string fileName = wy::BytesOfText(WYGetFileNameFromPath(path));
     const std::string data = hotspotData(wy::BytesOfText(name), fileName);
-    const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    if (fixed + data.size() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
-    const wy::HotspotBegin begin{0xFFA9, static_cast<WORD>(fixed + data.size()), 4, kHotspotFlags,
-                                 static_cast<WORD>(data.size())};
-    std::string record(reinterpret_cast<const char*>(&begin), sizeof begin);
-    unsigned long status = wy::ReplaceRecord(this, record + data);
-    if (status) wy::Throw(status);
+    if (ODSLength(_CDHOTSPOTBEGIN) + data.size() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
+    WriteHotspotBegin(4, kHotspotFlags, data.data(), static_cast<WORD>(data.size()));
     // The icon: a graphic holding one bitmap with its segment and tables.
     const IconRecords& icon = defaultIcon();
-    const WYRTObject graphic = madeOver(new WYGraphicBody(), icon.graphic);
-    const WYRTObject bitmap = madeOver(new WYBitmapBody(), icon.header);
-    appendChild(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
-                madeOver(new WYBitmapSegmentBody(), icon.segment));
-    appendChild(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
-                madeOver(new WYBitmapColorTableBody(), icon.colors));
-    appendChild(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
-                madeOver(new WYBitmapPatternTableBody(), icon.patterns));
-    appendChild(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(graphic)), bitmap);
-    appendChild(this, graphic);
-    appendChild(this, newRun(" - " + fileName));
-    WYRTObjectBody* end = wy::NewHotspotEnd(0xAA);
-    const WYRTObject endHandle = wy::RTAccess::Handle(end);
-    wy::ReleaseReference(end, "wyrtattb");
-    appendChild(this, endHandle);
+    const WYRTObject graphic = wy::MadeOver(new WYGraphicBody(), icon.graphic);
+    const WYRTObject bitmap = wy::MadeOver(new WYBitmapBody(), icon.header);
+    wy::AppendOrThrow(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
+                wy::MadeOver(new WYBitmapSegmentBody(), icon.segment));
+    wy::AppendOrThrow(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
+                wy::MadeOver(new WYBitmapColorTableBody(), icon.colors));
+    wy::AppendOrThrow(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(bitmap)),
+                wy::MadeOver(new WYBitmapPatternTableBody(), icon.patterns));
+    wy::AppendOrThrow(static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(graphic)), bitmap);
+    wy::AppendOrThrow(this, graphic);
+    wy::AppendOrThrow(this, newRun(" - " + fileName));
+    AppendHotspotEnd();
 }
 
 unsigned long WYRTAttachmentBody::GetNames(std::string* attachmentName, std::string* fileName) {
@@ -285,7 +245,7 @@ unsigned long WYRTAttachmentBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIO
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     WYAttachment attachment;
     if (static_cast<WYRTAttachmentBody*>(source)->GetAttachment(nullptr, &attachment) == 0) Attachment = attachment;
-    return WYRTElementBody::CopyFrom(source, options);
+    return WYRTEmbeddedObjectBody::CopyFrom(source, options);
 }
 
 unsigned long WYRTAttachmentBody::FindFirst(WYRTTYPE, WYRTObject* out) {
@@ -297,7 +257,7 @@ unsigned long WYRTAttachmentBody::FindLast(WYRTTYPE type, WYRTObject* out) { ret
 
 // ---- The handle's new objects and reads ---------------------------------------------------------------
 
-WYRTAttachment::WYRTAttachment(const WYString& path, const WYString& name) : WYRTElement() {
+WYRTAttachment::WYRTAttachment(const WYString& path, const WYString& name) : WYRTEmbeddedObject() {
     if (!WYIsPendrelInitialized()) wy::Throw(WYERR_NOT_INITIALIZED);
     if (name.IsNull() || name.GetBufLength() == 0) wy::Throw(WYERR_INVALID_PARAMETER);
     auto* body = new WYRTAttachmentBody();
@@ -305,7 +265,7 @@ WYRTAttachment::WYRTAttachment(const WYString& path, const WYString& name) : WYR
     body->Initialize(path, name);
 }
 
-WYRTAttachment::WYRTAttachment(const WYAttachment& attachment) : WYRTElement() {
+WYRTAttachment::WYRTAttachment(const WYAttachment& attachment) : WYRTEmbeddedObject() {
     if (!WYIsPendrelInitialized()) wy::Throw(WYERR_NOT_INITIALIZED);
     auto* body = new WYRTAttachmentBody();
     BindBody(body);
@@ -479,7 +439,7 @@ unsigned long replaceRunText(WYRTObjectBody* run, const std::string& text) {
     const unsigned long status = run->Read(fixed, &record[0], 0);
     if (status) return status;
     if (fixed + text.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
-    put16(&record, 2, static_cast<unsigned>(fixed + text.size()));
+    wy::PutWord(&record, 2, static_cast<unsigned>(fixed + text.size()));
     return wy::ReplaceRecord(run, record + text);
 }
 

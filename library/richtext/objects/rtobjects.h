@@ -58,3 +58,48 @@ unsigned long WithSharedFieldDefinition(const WYNote& sharedField,
                                         const std::function<unsigned long(const WYFormField&)>& use);
 
 }  // namespace wy
+
+// ---- Records built in code: pictures and embedded objects (rtrecordbytes.cpp) ----------------------
+class WYOLEObject;
+namespace wy {
+
+// Little-endian words into a record.
+void PutWord(std::string* record, std::size_t at, unsigned value);
+void PutDword(std::string* record, std::size_t at, unsigned long value);
+// A long-header record (WORD signature, DWORD length) of the size, zero-filled.
+std::string LongRecord(WORD signature, std::size_t size);
+// A handle of the new body, which takes the record bytes; throws.
+WYRTObject MadeOver(WYRTObjectBody* body, const std::string& record);
+// Appends the child; throws.
+void AppendOrThrow(WYRTBaseContainerBody* parent, const WYRTObject& child);
+
+// The built-in picture of a new OLE object: a graphic holding a Windows metafile with one segment
+// and a bitmap with two segments, a colour and a pattern table (rtoledefault.cpp); throws.
+WYRTObject NewOLEDefaultGraphic();
+// An attachment name "EXT" and five digits that taken refuses (the note record's OLE objects):
+// a random one, else the next free one after it; 0xC0000041 when all 32768 are taken.
+unsigned long ChooseOLEAttachmentName(const std::function<int(const WYString&)>& taken, std::string* name);
+
+}  // namespace wy
+
+// ---- The OLE end record's handle, held by OLE objects (rtolebody.cpp) -----------------------------
+class WYRTOLEObjectEndBody;
+class WYRTOLEObjectEnd : public WYRTObject {
+public:
+    WYRTOLEObjectEnd();
+    // 0: a null handle; nonzero: a new 8-byte end record (0xC000000B before the library starts).
+    explicit WYRTOLEObjectEnd(int make);
+    // Another kind of object throws 0xC0000021.
+    WYRTOLEObjectEnd(const WYRTObject& other);
+    WYRTOLEObjectEnd(const WYRTOLEObjectEnd& other);
+    ~WYRTOLEObjectEnd() override;
+    WYRTOLEObjectEnd& operator=(const WYRTObject& other);
+    WYRTOLEObjectEnd& operator=(const WYRTOLEObjectEnd& other);
+    WYCLASSID GetClassID() const override;
+    // 0xC000001E (thrown) without a body.
+    WYRTOLEObjectEndBody* GetRTOLEObjectEndBody() const;
+
+protected:
+    void ValidateRTType(const WYRTObjectBody* body) const override;
+    void ValidateRTType(const WYRTObject& object) const override;
+};

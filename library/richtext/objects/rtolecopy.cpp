@@ -14,46 +14,20 @@
 
 namespace {
 
-constexpr unsigned kNameCount = 32768;
-
-// A name "EXT" and five digits that no OLE object of the note record has: a random one, else
-// the next free one after it, so that the search ends even when few are left.
-unsigned long chooseName(WYNoteBody* note, std::string* name) {
-    const unsigned start = static_cast<unsigned>(std::rand()) % kNameCount;
-    for (unsigned i = 0; i < kNameCount; ++i) {
-        char candidate[16];
-        std::snprintf(candidate, sizeof candidate, "EXT%05u", (start + i) % kNameCount);
-        if (!note->HasOLEObject(WYString(candidate))) {
-            *name = candidate;
-            return 0;
-        }
-    }
-    return wy::Report(WYERR_ITEM_EXISTS);
-}
-
 // The parts of an OLE object's begin record that a copy keeps: its attachment name, class name
-// and clipboard format. Names that run past the record are corrupt (0xC0000024).
+// and clipboard format. Names that run past the record are corrupt (0xC000009D).
 struct BeginRecord {
     std::string attachmentName, className;
     WORD format = 0;
 };
 
 unsigned long readBegin(WYRTObjectBody* body, BeginRecord* out) {
-    if (body->IsClosed()) return wy::Report(WYERR_ALREADY_CLOSED);
-    const unsigned long fixed = ODSLength(_CDOLEBEGIN);
+    auto* ole = static_cast<WYRTOLEObjectBody*>(body);
     wy::OLEBegin begin{};
-    unsigned long status = body->ReadODS(_CDOLEBEGIN, &begin, 0);
+    const unsigned long status = ole->ReadFixed(&begin);
     if (status) return status;
-    const unsigned long length = std::min<unsigned long>(begin.length, body->RecordSize());
-    if (length < fixed || begin.attachmentNameLength + begin.classNameLength > length - fixed)
-        return wy::Report(WYERR_CORRUPT);
-    out->attachmentName.assign(begin.attachmentNameLength, '\0');
-    out->className.assign(begin.classNameLength, '\0');
-    if (begin.attachmentNameLength) status = body->Read(begin.attachmentNameLength, &out->attachmentName[0], fixed);
-    if (!status && begin.classNameLength)
-        status = body->Read(begin.classNameLength, &out->className[0], fixed + begin.attachmentNameLength);
     out->format = begin.format;
-    return status;
+    return ole->ReadNames(&out->attachmentName, &out->className, nullptr, nullptr);
 }
 
 // A begin record as a new object gets it: flags 1, the source's clipboard format and class
@@ -106,7 +80,8 @@ unsigned long WYRTContainerBody::CreateOLEObject(const WYRTOLEObject& source, WY
         status = sourceEntry(sourceBody, begin.attachmentName, &entry);
         if (status) return status;
         std::string name, record;
-        status = chooseName(note, &name);
+        status = wy::ChooseOLEAttachmentName(
+            [&](const WYString& candidate) { return note->HasOLEObject(candidate); }, &name);
         if (!status) status = newBegin(begin, name, &record);
         if (status) return status;
         WYOLEObject copied;
