@@ -311,7 +311,6 @@ private:
 
 // ---- Graphics and their parts (the bitmaps and metafiles: rtpictures.h) --------------------------------
 
-
 // A graphic: its record (structure _CDGRAPHIC) and the bitmaps or metafiles of its picture as
 // children, which searches from outside never reach.
 class WYGraphicBody : public WYRTElementBody {
