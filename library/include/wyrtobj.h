@@ -118,6 +118,8 @@ enum WYRTCOPYOPTIONS {
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
 #define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"
+#define WYERR_RT_CURSOR_ORDER 0xC00000ACUL      // "Cursor arguments are incorrect; start cursor is after end cursor"
+#define WYERR_RT_CURSOR_NO_PARENT 0xC00000ADUL  // "Cursor does not have a parent container; it is invalid"
 #define WYERR_RT_CHARS_DIRECT 0xC00000A3UL      // "Users cannot access rich text characters directly"
 #define WYERR_RT_NULLS_TO_PARAGRAPHS 0xC00000AEUL  // "Cannot convert nulls in stylized text to new paragraphs"
 #define WYWARN_RT_TEXT_64K 0xD0000111UL         // "Rich text item has more than 64k of text"
