@@ -270,6 +270,41 @@ private:
     std::uint32_t Offset = 0;
 };
 
+// The character positions registered in one text run, in the order they were registered. The
+// first 30 need no allocation; beyond that the storage doubles. The array holds the handles by
+// pointer and owns none of them. Adding a null handle, removing one that is not registered and
+// removing at a bad index are assertion failures; GetAt beyond the count throws 0xC000001B.
+class WYAPI WYRTCharArray {
+public:
+    WYRTCharArray();
+    WYRTCharArray(const WYRTCharArray&) = delete;
+    WYRTCharArray& operator=(const WYRTCharArray&) = delete;
+    // Runs Clear.
+    virtual ~WYRTCharArray();
+
+    // Throws 0xC0000028 when larger storage cannot be had, 0xC000001B past the largest size.
+    void Add(WYRTObject* handle);
+    unsigned long GetCount() const { return Count; }
+    WYRTObject* GetAt(unsigned long index) const;
+    // Takes out the first entry that is the handle.
+    void Remove(WYRTObject* handle);
+    // Later entries move down one place; the storage never shrinks.
+    void RemoveAt(long index);
+    // Resets every registered handle to null, the last first (each leaves the array as it is
+    // reset), then gives back the grown storage.
+    virtual void Clear();
+
+private:
+    static constexpr std::uint32_t kInline = 30;
+    WYRTObject** Entries() { return Capacity > kInline ? Heap : Inline; }
+    WYRTObject* const* Entries() const { return Capacity > kInline ? Heap : Inline; }
+
+    std::uint32_t Count = 0;
+    std::uint32_t Capacity = kInline;
+    WYRTObject** Heap = nullptr;
+    WYRTObject* Inline[kInline] = {};
+};
+
 // A resolved range of rich text: its first and last object (character positions where it
 // starts or ends inside a run), the nearest container that holds both ends, and the object
 // after it (null when the range runs to the end). A single object fills the first three.
