@@ -118,6 +118,8 @@ enum WYRTCOPYOPTIONS {
 #define WYERR_RT_ALREADY_MEMBER 0xC00000A5UL    // "Rich text object is already a member of container"
 #define WYERR_RT_STACK_OVERFLOW 0xC00000A6UL    // "Rich text parser stack overflow"
 #define WYERR_RT_CURSOR_INVALID 0xC00000ABUL    // "Rich text cursor is invalid"
+#define WYERR_RT_CURSOR_ORDER 0xC00000ACUL      // "Cursor arguments are incorrect; start cursor is after end cursor"
+#define WYERR_RT_CURSOR_NO_PARENT 0xC00000ADUL  // "Cursor does not have a parent container; it is invalid"
 #define WYERR_RT_CHARS_DIRECT 0xC00000A3UL      // "Users cannot access rich text characters directly"
 #define WYERR_RT_NULLS_TO_PARAGRAPHS 0xC00000AEUL  // "Cannot convert nulls in stylized text to new paragraphs"
 #define WYWARN_RT_TEXT_64K 0xD0000111UL         // "Rich text item has more than 64k of text"
@@ -266,6 +268,41 @@ private:
     void ReleaseBody();
 
     std::uint32_t Offset = 0;
+};
+
+// The character positions registered in one text run, in the order they were registered. The
+// first 30 need no allocation; beyond that the storage doubles. The array holds the handles by
+// pointer and owns none of them. Adding a null handle, removing one that is not registered and
+// removing at a bad index are assertion failures; GetAt beyond the count throws 0xC000001B.
+class WYAPI WYRTCharArray {
+public:
+    WYRTCharArray();
+    WYRTCharArray(const WYRTCharArray&) = delete;
+    WYRTCharArray& operator=(const WYRTCharArray&) = delete;
+    // Runs Clear.
+    virtual ~WYRTCharArray();
+
+    // Throws 0xC0000028 when larger storage cannot be had, 0xC000001B past the largest size.
+    void Add(WYRTObject* handle);
+    unsigned long GetCount() const { return Count; }
+    WYRTObject* GetAt(unsigned long index) const;
+    // Takes out the first entry that is the handle.
+    void Remove(WYRTObject* handle);
+    // Later entries move down one place; the storage never shrinks.
+    void RemoveAt(long index);
+    // Resets every registered handle to null, the last first (each leaves the array as it is
+    // reset), then gives back the grown storage.
+    virtual void Clear();
+
+private:
+    static constexpr std::uint32_t kInline = 30;
+    WYRTObject** Entries() { return Capacity > kInline ? Heap : Inline; }
+    WYRTObject* const* Entries() const { return Capacity > kInline ? Heap : Inline; }
+
+    std::uint32_t Count = 0;
+    std::uint32_t Capacity = kInline;
+    WYRTObject** Heap = nullptr;
+    WYRTObject* Inline[kInline] = {};
 };
 
 // A resolved range of rich text: its first and last object (character positions where it

@@ -73,21 +73,41 @@ TEST_F(CopyTest, EmptyAndRefusedCopies) {
 // The whole range of a body that holds a table, an empty one, or one that opens the body (after
 // its paragraph reference) copies as the records it holds, no more.
 TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"EmptyTable", reference(1) + run("x") + mark() + reference(1) + tableBegin() + tableEnd() + run("y")},
-        {"OneCell", reference(1) + run("x") + mark() + tableBegin() + cell(0, 0) + tableEnd() + run("y")},
-        {"OpensTheBody", reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run("y")},
-        {"EndsTheBody",
-         reference(1) + run("x") + mark() + reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run("")},
+    // A table that ends the body is copied whole and closed by a paragraph of its own.
+    const std::string closing = mark() + reference(1) + run("");
+    const std::string link = rt::link(true, true);
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string copied;
     };
-    for (const auto& [name, stream] : cases) {
-        SCOPED_TRACE(name);
-        WYRichText text(parsed(stream));
+    const std::vector<Case> cases = {
+        {"EmptyTable", reference(1) + run("x") + mark() + reference(1) + tableBegin() + tableEnd() + run("y"), ""},
+        {"OneCell", reference(1) + run("x") + mark() + tableBegin() + cell(0, 0) + tableEnd() + run("y"), ""},
+        {"OpensTheBody", reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run("y"), ""},
+        {"EndsTheBody",
+         reference(1) + run("x") + mark() + reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run(""), ""},
+        {"LastInTheBody",
+         reference(1) + run("x") + mark() + reference(1) + tableBegin() + cell(0, 0) + run("a") + cell(0, 1) +
+             run("b") + tableEnd(),
+         reference(1) + run("x") + mark() + reference(1) + tableBegin() + cell(0, 0) + run("a") + cell(0, 1) +
+             run("b") + tableEnd() + closing},
+        {"OnlyCells", reference(1) + tableBegin() + cell(0, 0) + run("a") + cell(0, 1) + run("b") + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + run("a") + cell(0, 1) + run("b") + tableEnd() + closing},
+        // A link before the table's reference; the copy gets the reference in force at its start.
+        {"LinkThenCells", link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd(),
+         reference(1) + link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd() + closing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichText text(parsed(c.stream));
         WYRTCursor start, end;
         ASSERT_EQ(text.GetCursor(&start), 0UL);
         ASSERT_EQ(text.GetEndCursor(&end), 0UL);
         WYRichText copy;
         ASSERT_EQ(text.GetRichText(start, end, &copy), 0UL);
-        EXPECT_EQ(writeBack(copy.GetRichTextBody()), writeBack(text.GetRichTextBody()));
+        texts_.push_back(Held{copy});
+        EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.copied.empty() ? c.stream : c.copied);
+        EXPECT_EQ(writeBack(text.GetRichTextBody()), c.stream);
     }
 }

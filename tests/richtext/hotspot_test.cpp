@@ -188,6 +188,38 @@ TEST_F(HotspotTest, CopiesKeepTheirEndRecord) {
     EXPECT_EQ(thrown([&] { WYHotspot h(children(top(body)).front()); }), 0xC0000021UL);
 }
 
+TEST_F(HotspotTest, ALinkWithoutDescriptionLeavesANewHotspotWithoutData) {
+    const TIMEDATE replica = *db_.GetReplicaID();
+    const UNIVERSALNOTEID view{{1, 2}, {3, 4}};
+    const WYViewLink bare(replica, &view, WYString(""), &session_);
+    const WYViewLink described(replica, &view, WYString("d"), &session_);
+    std::string data;
+
+    // Made from the link: no data at all, the new flags kept.
+    WYLinkHotspot made(bare, WYString("in"));
+    ASSERT_EQ(hotspotOf(made)->GetData(&data), 0UL);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(static_cast<unsigned long>(beginOf(made).flags), 0x00000005UL);
+    EXPECT_EQ(beginOf(made).length, static_cast<WORD>(ODSLength(_CDHOTSPOTBEGIN)));
+
+    // Given the link later: the description and its zero byte, even when empty.
+    WYLinkHotspot set(described, WYString("in"));
+    ASSERT_EQ(set.SetLink(bare), 0UL);
+    ASSERT_EQ(hotspotOf(set)->GetData(&data), 0UL);
+    EXPECT_EQ(data, textData(""));
+    EXPECT_EQ(static_cast<unsigned long>(beginOf(set).flags & 0x00010000), 0UL);
+
+    // Both write back and parse as the link hotspot they are.
+    for (const WYLinkHotspot* hotspot : {&made, &set}) {
+        const std::string stream = written(*hotspot);
+        WYRichTextBody* body = parsed(reference(1) + run("x") + stream);
+        EXPECT_EQ(writeBack(body), reference(1) + run("x") + stream);
+        WYDatabaseLink again;
+        ASSERT_EQ(WYLinkHotspot(children(top(body)).back()).GetLink(&again), 0UL);
+        EXPECT_EQ(text(again.GetDescription()), "");
+    }
+}
+
 TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     const TIMEDATE replica = *db_.GetReplicaID();
     const UNIVERSALNOTEID view{{1, 2}, {3, 4}};

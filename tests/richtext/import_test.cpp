@@ -412,3 +412,13 @@ TEST_F(ImportTest, LoadedBodiesExportWhole) {
         EXPECT_EQ(exportAll(text, "out.html"), 0UL);
     }
 }
+
+TEST_F(ImportTest, ABodyThatEndsWithATableExportsWhole) {
+    using namespace rt;
+    WYRichText text(parsed(reference(1) + link(true, true) + reference(1) + tableBegin() + cell(0, 0) + run("a") +
+                           cell(0, 1) + run("b") + tableEnd()));
+    ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
+    const std::string exported = read("out.txt");
+    for (const char* part : {"a", "b"}) EXPECT_NE(exported.find(part), std::string::npos) << part << " in " << exported;
+    EXPECT_EQ(exportAll(text, "out.html"), 0UL);
+}

@@ -93,6 +93,41 @@ TEST_F(TextTest, ARangeOutsideAContainerGivesNothing) {
     EXPECT_EQ(bytesOf(text), "foreinaf");
 }
 
+// A table names what is wrong with the cursors it is given.
+TEST_F(TextTest, ATableNamesItsCursorFaults) {
+    WYRichTextBody* body = parsed(run("before") + tableBegin() + run("stray") + cell(0, 0) + mark() + run("in") +
+                                  cell(0, 1) + mark() + run("out") + tableEnd() + run("after"));
+    const std::vector<WYRTObject> kids = children(top(body));
+    const WYRTObject table = kids.at(1);
+    const std::vector<WYRTObject> parts = children(table);
+    WYRTObject stray = parts.at(0);
+    const WYRTObject in = children(parts.at(1)).back();
+    const WYRTObject out = children(parts.at(2)).back();
+    // A run of another body whose place falls inside the table: no container leads to it.
+    WYRichTextBody* other = parsed(run("a") + run("b") + run("c") + run("d") + run("e") + run("f"));
+    const std::vector<WYRTObject> loose = children(top(other));
+    struct Case {
+        const char* name;
+        WYRTCursor from, to;
+        unsigned long status;
+    };
+    const std::vector<Case> cases = {
+        {"WrongOrder", cursorAt(out, 2, FALSE), cursorAt(in, 1, FALSE), WYERR_RT_CURSOR_ORDER},
+        {"NoParent", cursorAt(loose.at(2), 1, FALSE), cursorAt(out, 2, FALSE), WYERR_RT_CURSOR_NO_PARENT},
+        {"OutsideACell", cursorAt(stray, 2, FALSE), cursorAt(out, 2, FALSE), WYERR_CURSOR_NOT_IN_CELL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYString text("junk");
+        EXPECT_EQ(table.GetText(c.from, c.to, &text), c.status);
+        EXPECT_EQ(bytesOf(text), "");
+    }
+    // The same cursors in the right order give the cells' text.
+    WYString text;
+    ASSERT_EQ(table.GetText(cursorAt(in, 1, FALSE), cursorAt(out, 2, FALSE), &text), 0UL);
+    EXPECT_EQ(bytesOf(text), "in\to");
+}
+
 TEST_F(TextTest, TextIsCutBeforeTheChildThatPassesTheLimit) {
     // Runs of 0x7FF0 bytes and a last one that reaches 0xFFFE bytes exactly, then one more byte.
     const std::string big(0x7FF0, 'x');

@@ -196,6 +196,67 @@ TEST_F(TextRunTest, CharacterHandlesLetGoAndCopyNothing) {
     EXPECT_EQ(made.Copy(children(top(text)).at(0)), WYERR_NOT_IMPLEMENTED);
 }
 
+TEST_F(TextRunTest, TheHandleArrayGrowsInOrderAndRefusesBadEntries) {
+    std::vector<WYRTObject> handles(65);
+    WYRTCharArray array;
+    for (WYRTObject& h : handles) array.Add(&h);
+    ASSERT_EQ(array.GetCount(), 65UL);
+    for (unsigned long i = 0; i < 65; ++i) EXPECT_EQ(array.GetAt(i), &handles[i]);
+
+    // Out of the middle and from the front: the rest close up in order.
+    array.Remove(&handles[40]);
+    array.RemoveAt(0);
+    ASSERT_EQ(array.GetCount(), 63UL);
+    EXPECT_EQ(array.GetAt(0), &handles[1]);
+    EXPECT_EQ(array.GetAt(38), &handles[39]);
+    EXPECT_EQ(array.GetAt(39), &handles[41]);
+    EXPECT_EQ(array.GetAt(62), &handles[64]);
+
+    EXPECT_EQ(thrown([&] { array.GetAt(63); }), WYERR_SUBSCRIPT);
+    EXPECT_EQ(thrown([&] { array.Add(nullptr); }), WYERR_ASSERTION_FAILED);
+    EXPECT_EQ(thrown([&] { array.Remove(nullptr); }), WYERR_ASSERTION_FAILED);
+    EXPECT_EQ(thrown([&] { array.Remove(&handles[0]); }), WYERR_ASSERTION_FAILED);
+    EXPECT_EQ(thrown([&] { array.RemoveAt(-1); }), WYERR_ASSERTION_FAILED);
+    EXPECT_EQ(thrown([&] { array.RemoveAt(63); }), WYERR_ASSERTION_FAILED);
+    EXPECT_EQ(array.GetCount(), 63UL);
+}
+
+TEST_F(TextRunTest, ClosingARunMakesEveryPositionInItNull) {
+    WYRichTextBody* text = parsed(reference(1) + run("abcdef"));
+    auto* body = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(text)).at(1)));
+    // More positions than the array holds in place, and a cursor.
+    std::vector<WYRTObject> handles;
+    handles.reserve(40);
+    for (unsigned long i = 0; i < 40; ++i) handles.push_back(wy::RTAccess::Char(body, 1 + i % 6));
+    WYRTCursor cursor = cursorAt(body, 3, FALSE);
+    ASSERT_EQ(body->RegisteredChars().size(), 41UL);
+
+    ASSERT_EQ(body->Close(), 0UL);
+    EXPECT_TRUE(body->RegisteredChars().empty());
+    for (const WYRTObject& h : handles) {
+        EXPECT_TRUE(h.IsNull());
+        EXPECT_EQ(h.GetOffset(), 0UL);
+    }
+    EXPECT_EQ(position(cursor), 0UL);
+
+    // Clearing an array of positions in a live run resets them the same way.
+    WYRichTextBody* other = parsed(reference(1) + run("xyz"));
+    auto* live = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(other)).at(1)));
+    WYRTObject a = wy::RTAccess::Char(live, 1);
+    WYRTObject b = wy::RTAccess::Char(live, 3);
+    {
+        WYRTCharArray array;
+        array.Add(&a);
+        array.Add(&b);
+        array.Clear();
+        EXPECT_EQ(array.GetCount(), 0UL);
+        array.Clear();
+    }
+    EXPECT_TRUE(a.IsNull());
+    EXPECT_TRUE(b.IsNull());
+    EXPECT_TRUE(live->RegisteredChars().empty());
+}
+
 // A run takes a whole font style; a run handle without a body refuses it.
 TEST_F(TextRunTest, ARunTakesAWholeFontStyle) {
     WYStylizedText run(WYString("abc"));

@@ -75,9 +75,6 @@ WYRTObjectBody* WYRTContainerBody::FirstTextChild() { return FirstChild(); }
 
 namespace {
 
-constexpr unsigned long kCursorOrder = 0xC00000AC;     // start cursor after end cursor
-constexpr unsigned long kCursorNoParent = 0xC00000AD;  // cursor without a parent container
-
 // Tables and cells answer a null result with 0xC0000018, other containers with 0xC0000019.
 unsigned long NullResult(const WYRTObjectBody* container) {
     const WYRTTYPE type = container->GetType();
@@ -115,7 +112,7 @@ unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WY
         WYRTObjectBody* end = wy::RTAccess::Body(endObject);
         // A table names its cursor faults; other containers answer 0xC0000019.
         const bool table = GetType() == WYRTTYPE_TABLE;
-        if (end->IsLeftOf(start)) return wy::Report(table ? kCursorOrder : WYERR_INVALID_PARAMETER);
+        if (end->IsLeftOf(start)) return wy::Report(table ? WYERR_RT_CURSOR_ORDER : WYERR_INVALID_PARAMETER);
         if (end->IsLeftOf(this)) return 0;
         if (IsLeftOf(start)) return 0;
 
@@ -125,7 +122,7 @@ unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WY
         } else {
             WYRTContainer around;
             status = from.GetParentContainer(WYRTTYPE_BASE_CONTAINER, &around);
-            const unsigned long noParent = table ? kCursorNoParent : WYERR_INVALID_PARAMETER;
+            const unsigned long noParent = table ? WYERR_RT_CURSOR_NO_PARENT : WYERR_INVALID_PARAMETER;
             if (status) return wy::Report(status == WYWARN_NOT_FOUND ? noParent : status);
             WYRTObjectBody* passed = start;
             WYRTObjectBody* container = wy::RTAccess::Body(around);

@@ -75,10 +75,12 @@ unsigned long WYStylizedTextBody::InsertText(unsigned long before, const WYStrin
         }
         RecordChanged();
         WY_ASSERT_TEXT(RecordSize() % 2 == 0, "WYRTObjectBody::GetSize()%2 == 0", "wyrtchar");
-        std::vector<WYRTObject*>* chars = CharHandles();
+        const WYRTCharArray* chars = CharHandles();
         if (b && c && chars) {
-            for (WYRTObject* handle : *chars)
+            for (unsigned long i = 0; i < chars->GetCount(); ++i) {
+                WYRTObject* handle = chars->GetAt(i);
                 if (handle->GetOffset() > before) handle->SetOffset(handle->GetOffset() + c);
+            }
         }
         SetDirty(TRUE);
     } catch (unsigned long status) {
@@ -138,10 +140,10 @@ unsigned long WYStylizedTextBody::SetValue(const WYString& text, int newParagrap
         RecordChanged();
         // Handles past the new text no longer point at a character.
         const unsigned long count = wy::CharCount(bytes.data(), static_cast<unsigned long>(bytes.size()));
-        if (std::vector<WYRTObject*>* chars = CharHandles()) {
-            for (std::size_t i = chars->size(); i-- > 0;) {
-                if (i >= chars->size()) continue;
-                WYRTObject* handle = (*chars)[i];
+        if (const WYRTCharArray* chars = CharHandles()) {
+            for (unsigned long i = chars->GetCount(); i-- > 0;) {
+                if (i >= chars->GetCount()) continue;
+                WYRTObject* handle = chars->GetAt(i);
                 if (handle->GetOffset() > count) handle->SetRTChar(nullptr, 0);
             }
         }
@@ -192,10 +194,10 @@ unsigned long WYStylizedTextBody::SplitText(unsigned long position) {
         }
         RecordChanged();
         // Handles on the second part move to the new run, renumbered from 1.
-        if (std::vector<WYRTObject*>* chars = CharHandles()) {
+        if (const WYRTCharArray* chars = CharHandles()) {
             std::vector<WYRTObject*> moving;
-            for (WYRTObject* handle : *chars)
-                if (handle->GetOffset() >= position) moving.push_back(handle);
+            for (unsigned long i = 0; i < chars->GetCount(); ++i)
+                if (chars->GetAt(i)->GetOffset() >= position) moving.push_back(chars->GetAt(i));
             for (WYRTObject* handle : moving) handle->SetRTChar(run, handle->GetOffset() - position + 1);
         }
         SetDirty(TRUE);

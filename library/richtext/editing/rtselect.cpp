@@ -30,10 +30,11 @@ WYStylizedTextBody* runOf(const WYRTObject& object) {
 }
 
 // The last object of a selection that covers a table: the empty run after the table's next
-// sibling (position 1) when the paragraph there holds nothing else, else that sibling itself.
+// sibling (position 1) when the paragraph there holds nothing else, else that sibling itself;
+// the table when it ends its container.
 WYRTObject endAfterTable(WYRTBaseContainerBody* tree, WYRTObjectBody* table, bool emptyRunCounts) {
     WYRTObjectBody* h = table->Next();
-    if (!h) wy::Throw(WYERR_CORRUPT);
+    if (!h) return RTAccess::Handle(table);
     WYRTObject run;
     const WYRTObject after = RTAccess::Handle(h);
     if (h->IsType(WYRTTYPE_STYLIZED_TEXT))

@@ -111,8 +111,9 @@ public:
     WYRTLinkBody* Link() const;
     unsigned long SetHotspotText(WYStylizedText* text);
     unsigned long SetLink(const WYRTObject* link);
-    // Replaces the link by the given one and writes its description into the begin record.
-    unsigned long ReplaceLink(const WYRTObject& link);
+    // Replaces the link by the given one and writes its description into the begin record (an
+    // empty description only when describeEmpty is set).
+    unsigned long ReplaceLink(const WYRTObject& link, int describeEmpty = TRUE);
     unsigned long ConvertLinks(const WYRichText& source, const WYRichText& target) override;
     unsigned long AdjustLinkIDs(unsigned long first, long delta) override;
 };

@@ -59,8 +59,19 @@ WYCLASSID WYStylizedTextBody::GetClassID() const { return WYCLASSID_WYSTYLIZEDTE
 
 unsigned long WYStylizedTextBody::Close() {
     if (Closed) return WYWARN_NOT_OPEN;
+    // Every character position in the run becomes null. The handles may hold all references
+    // but the caller's, so the run keeps one of its own until it is closed.
+    ++RefCount;
+    unsigned long status = 0;
+    try {
+        if (WYRTCharArray* chars = CharHandles()) chars->Clear();
+    } catch (unsigned long failure) {
+        status = failure;
+    }
     SetFonts(nullptr);
-    return WYRTContainerBody::Close();
+    const unsigned long closed = WYRTContainerBody::Close();
+    --RefCount;
+    return status ? status : closed;
 }
 
 // ---- Text ---------------------------------------------------------------------------------------------
@@ -201,7 +212,7 @@ void WYStylizedTextBody::RegisterRTChar(WYRTObject* handle) {
         extras->fonts.adopt(reinterpret_cast<WYFontTableBody*>(FontsAndChars));
         FontsAndChars = reinterpret_cast<std::uintptr_t>(extras) | kHasExtras;
     }
-    ExtrasOf()->chars.push_back(handle);
+    ExtrasOf()->chars.Add(handle);
 }
 
 void WYStylizedTextBody::SetFonts(WYFontTableBody* table) {
@@ -217,10 +228,7 @@ void WYStylizedTextBody::SetFonts(WYFontTableBody* table) {
 }
 
 void WYStylizedTextBody::UnregisterRTChar(WYRTObject* handle) {
-    std::vector<WYRTObject*>* chars = CharHandles();
-    if (!chars) return;
-    auto it = std::find(chars->rbegin(), chars->rend(), handle);
-    if (it != chars->rend()) chars->erase(std::next(it).base());
+    if (WYRTCharArray* chars = CharHandles()) chars->Remove(handle);
 }
 
 // ---- Tree operations ---------------------------------------------------------------------------------

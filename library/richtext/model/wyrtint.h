@@ -1073,10 +1073,12 @@ public:
     unsigned long KeepCharacters(unsigned long first, unsigned long count);
     void RegisterRTChar(WYRTObject* handle);
     void UnregisterRTChar(WYRTObject* handle);
-    // The character handles registered in the run (none: empty).
+    // The character handles registered in the run, in registration order (none: empty).
     std::vector<WYRTObject*> RegisteredChars() const {
-        const std::vector<WYRTObject*>* chars = CharHandles();
-        return chars ? *chars : std::vector<WYRTObject*>();
+        std::vector<WYRTObject*> handles;
+        if (const WYRTCharArray* chars = CharHandles())
+            for (unsigned long i = 0; i < chars->GetCount(); ++i) handles.push_back(chars->GetAt(i));
+        return handles;
     }
     // Gives this run the font of another: its font id, font table and effect record.
     unsigned long TakeFontOf(WYStylizedTextBody* other);
@@ -1092,7 +1094,7 @@ private:
     // registered in it.
     struct Extras {
         wy::BodyRef<WYFontTableBody> fonts;
-        std::vector<WYRTObject*> chars;
+        WYRTCharArray chars;
     };
     static constexpr std::uintptr_t kHasExtras = 1;
     // The font table (null: none).
@@ -1102,9 +1104,9 @@ private:
     }
     // Refers to the font table (null: none), the old one let go.
     void SetFonts(WYFontTableBody* table);
-    // The registered character handles (null: none was ever registered). The list stays until
+    // The registered character handles (null: none was ever registered). The array stays until
     // the run goes, so that it may be walked while handles leave it.
-    std::vector<WYRTObject*>* CharHandles() const {
+    WYRTCharArray* CharHandles() const {
         return (FontsAndChars & kHasExtras) ? &ExtrasOf()->chars : nullptr;
     }
     Extras* ExtrasOf() const { return reinterpret_cast<Extras*>(FontsAndChars & ~kHasExtras); }

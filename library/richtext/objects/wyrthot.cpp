@@ -177,21 +177,23 @@ WYLinkHotspotBody::WYLinkHotspotBody(const WYRTObject& link) : WYHotspotBody(0xF
     WYRTObject copy;
     status = copy.Copy(link);
     if (!status) status = SetLink(&copy);
-    if (!status) status = ReplaceLink(copy);
+    // A new hotspot keeps its begin record without data when the link has no description.
+    if (!status) status = ReplaceLink(copy, FALSE);
     if (status) wy::Throw(status);
 }
 
-unsigned long WYLinkHotspotBody::ReplaceLink(const WYRTObject& link) {
+unsigned long WYLinkHotspotBody::ReplaceLink(const WYRTObject& link, int describeEmpty) {
     WYRTObjectBody* body = RTAccess::Body(link);
     if (!body || !body->IsType(WYRTTYPE_LINK)) return wy::Report(WYERR_NULL_POINTER);
     WYRTLinkBody* old = Link();
     if (old != body) {
-        if (!old) return SetLink(&link) ? wy::Report(WYERR_CORRUPT) : ReplaceLink(link);
+        if (!old) return SetLink(&link) ? wy::Report(WYERR_CORRUPT) : ReplaceLink(link, describeEmpty);
         HeldObjects.replace(old, body);
     }
     wy::LinkTexts texts;
     const unsigned long status = static_cast<WYRTLinkBody*>(body)->ReadTexts(&texts);
     if (status) return status;
+    if (texts.description.empty() && !describeEmpty) return 0;
     const WYString description =
         texts.description.empty()
             ? WYString("")
