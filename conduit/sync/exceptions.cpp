@@ -4,6 +4,7 @@
 #include "resources.h"
 
 #include "npendrel.h"
+#include "npendrel_status.h"
 #include "wycommon.h"
 
 #include <cstdio>
@@ -32,17 +33,50 @@ void CBriscaException::AddTrace(const char* method, int position)
     m_Trace += "\n";
 }
 
-void CBriscaException::WriteLogEntry(std::string text)
+namespace {
+
+// The entry as one line: each line of the composed text becomes a sentence of it (a line in
+// brackets stays with the one before).
+std::string OneLine(const std::string& text)
 {
+    std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(start, end - start);
+        const auto first = part.find_first_not_of(" \t");
+        const auto last = part.find_last_not_of(" \t");
+        part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
+        if (!part.empty()) {
+            if (!line.empty())
+                line += std::string(".:;!?").find(line.back()) != std::string::npos || part[0] == '(' ? " " : ". ";
+            line += part;
+        }
+        start = end + 1;
+    }
+    if (!line.empty() && std::string(".!?").find(line.back()) == std::string::npos)
+        line += ".";
+    return line;
+}
+
+}  // namespace
+
+void CBriscaException::WriteLogEntry(std::string text, const std::string& advice)
+{
+    // The log is read by the user: the contexts name the message or file concerned; the trace of
+    // methods is the developers' and stays out of it.
     if (m_ShowContext) {
         if (!m_Context1.empty())
             text += ResourceText(res::kContext1Label) + m_Context1;
         if (!m_Context2.empty())
             text += ResourceText(res::kContext2Label) + m_Context2;
     }
-    if (m_Fatal && m_ShowTrace)
-        text += ResourceText(res::kTraceLabel) + m_Trace;
-    LogLine(text, 22);
+    std::string line = OneLine(text);
+    if (!advice.empty())
+        line += " " + advice;
+    LogLine(line, 22);
 }
 
 // ---- Sync Manager errors ----------------------------------------------------------------
@@ -65,50 +99,58 @@ CSyncManagerAPIException::CSyncManagerAPIException(std::int32_t fatal, const std
 
 namespace {
 
-// The names of the Sync Manager's statuses 0x4000 to 0x4015, in code order.
-const char* const kSyncErrorNames[] = {
-    "SYNCERR_FIRST",         "SYNCERR_UNKNOWN",          "SYNCERR_MORE",          "SYNCERR_FILE_NOT_FOUND",
-    "SYNCERR_FILE_NOT_OPEN", "SYNCERR_FILE_OPEN",        "SYNCERR_RECORD_BUSY",   "SYNCERR_RECORD_DELETED",
-    "SYNCERR_ROM_BASED",     "SYNCERR_READ_ONLY",        "SYNCERR_COMM_NOT_INIT", "SYNCERR_FILE_ALREADY_EXIST",
-    "SYNCERR_FILE_ALREADY_OPEN", "SYNCERR_NO_FILES_OPEN", "SYNCERR_BAD_OPERATION", "SYNCERR_REMOTE_BAD_ARG",
-    "SYNCERR_BAD_ARG_WRAPPER", "SYNCERR_ARG_MISSING",    "SYNCERR_LOCAL_BUFF_TOO_SMALL", "SYNCERR_REMOTE_MEM",
-    "SYNCERR_REMOTE_NO_SPACE", "SYNCERR_REMOTE_SYS",
-};
+// What a Sync Manager status means to the user, and what to do.
+void SyncStatusWords(std::uint32_t status, std::string* what, std::string* advice)
+{
+    switch (status) {
+    case 0x4003u: *what = ResourceText(res::kHandheldNotFound); break;
+    case 0x4009u: *what = ResourceText(res::kHandheldReadOnly); break;
+    case 0x400Fu:
+    case 0x4011u:
+    case 0x4012u: *what = ResourceText(res::kHandheldRefusedValue); break;
+    case 0x4015u:
+        *what = ResourceText(res::kHandheldFileDamaged);
+        *advice = ResourceText(res::kAdviceHandheldFiles);
+        return;
+    default: *what = ResourceText(res::kSyncErrorUnknown); break;
+    }
+    *advice = ResourceText(res::kAdviceTryAgain);
+}
 
 }  // namespace
 
 void CSyncManagerAPIException::ReportToLog()
 {
+    // What the conduit was doing (the detail; writing a record has its own words), then what
+    // the handheld answered, in words; the interface's and the status's names are not shown.
     std::string text = ResourceText(res::kSyncManagerPrefix);
-    if (strcasecmp(m_ApiName.c_str(), "SyncWriteRec") == 0) {
-        text += ResourceText(res::kWriteRecordFunction);
-        m_ShowTrace = 0;
-    } else {
-        text += m_ApiName;
-    }
-    text += "\n";
+    if (strcasecmp(m_ApiName.c_str(), "SyncWriteRec") == 0)
+        text += ResourceText(res::kWriteRecordFunction) + "\n";
     if (!m_Detail.empty())
         text += m_Detail + "\n";
+    std::string advice = ResourceText(res::kAdviceTryAgain);
     const std::uint32_t cleared = m_Status & ~0x10000000u;
     if (m_Status == 0x10004403u) {
-        text += "SYNCERR_TOO_MANY_FILES";
+        text += ResourceText(res::kHandheldTooManyOpen);
     } else if (m_Status == 0x10004405u || m_Status == 0x10004411u) {
         text = ResourceText(res::kConnectionLost);
         m_ShowContext = 0;
-        m_ShowTrace = 0;
     } else if (m_Status == 0xFFFFFFFFu || m_Status == 0x10006410u || cleared == 0x400Au) {
         text = ResourceText(res::kHandheldCancelled);
         m_ShowContext = 0;
-        m_ShowTrace = 0;
+        advice.clear();
     } else if (cleared == 0x4013u || cleared == 0x4014u) {
         text += ResourceText(res::kSyncErrorOnRemoteMemory);
-        m_ShowTrace = 0;
+        advice = ResourceText(res::kAdviceHandheldRoom);
     } else if (m_Status >= 0x4001u && m_Status <= 0x4015u) {
-        text += kSyncErrorNames[m_Status - 0x4000u];
+        std::string what;
+        SyncStatusWords(m_Status, &what, &advice);
+        text += what;
     } else {
         text += ResourceText(res::kSyncErrorUnknown);
     }
-    WriteLogEntry(text);
+    m_ShowTrace = 0;
+    WriteLogEntry(text, advice);
 }
 
 // ---- Class-library errors ---------------------------------------------------------------
@@ -161,20 +203,41 @@ CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const std::
 {
 }
 
+namespace {
+
+// What to do about a failure with this engine or library status.
+std::string StatusAdvice(unsigned long status)
+{
+    switch (status & 0x3FFFu) {
+    case ERR_DISK_FULL: return ResourceText(res::kAdviceDiskFull);
+    case ERR_CORRUPT:
+    case ERR_NOT_A_DATABASE:
+    case ERR_ACL_DAMAGED: return ResourceText(res::kAdviceDamaged);
+    case ERR_READ_ONLY:
+    case ERR_NO_PERMISSION: return ResourceText(res::kAdviceWriteAccess);
+    case ERR_NO_FOLDER: return ResourceText(res::kAdviceFolder);
+    case ERR_NOT_FOUND: return ResourceText(res::kAdviceSettings);
+    default: return ResourceText(res::kAdviceTryAgain);
+    }
+}
+
+}  // namespace
+
 void CPendrelOBJKITException::ReportToLog()
 {
+    // What went wrong (the status's message, which names the file), what the conduit was doing
+    // (text 6), and the message, folder or database concerned; the functions called (text 1) are
+    // the developers' and are not shown.
     std::string text = ResourceText(res::kLibraryPrefix) + m_Detail + m_Message;
-    const std::string* texts[] = {&m_Text1, &m_Text2, &m_Text3, &m_Text4};
-    const UINT labels[] = {res::kText1Label, res::kText2Label, res::kText3Label, res::kText4Label};
-    for (int i = 0; i < 4; ++i)
-        if (!texts[i]->empty())
-            text += ResourceText(labels[i]) + *texts[i];
     if (!m_Text6.empty())
         text += ResourceText(res::kText6Label) + m_Text6;
-    const std::uint32_t code = m_Status & 0x3FFFu;
-    if (code == 0x1728u || code == 0x1908u)
-        m_ShowTrace = 0;
-    WriteLogEntry(text);
+    const std::string* texts[] = {&m_Text2, &m_Text3, &m_Text4};
+    const UINT labels[] = {res::kText2Label, res::kText3Label, res::kText4Label};
+    for (int i = 0; i < 3; ++i)
+        if (!texts[i]->empty())
+            text += ResourceText(labels[i]) + *texts[i];
+    m_ShowTrace = 0;
+    WriteLogEntry(text, StatusAdvice(m_Status));
 }
 
 // ---- Engine errors ----------------------------------------------------------------------
@@ -193,7 +256,8 @@ void CPendrelCAPIException::ReportToLog()
     std::string text = ResourceText(res::kEnginePrefix) + m_Detail;
     if (!m_Extra.empty())
         text += ResourceText(res::kText6Label) + m_Extra;
-    WriteLogEntry(text);
+    m_ShowTrace = 0;
+    WriteLogEntry(text, StatusAdvice(m_Status));
 }
 
 // ---- Internal errors --------------------------------------------------------------------
@@ -224,6 +288,7 @@ void CBriscaInternalException::ReportToLog()
     } else {
         text += m_Detail;
     }
+    m_ShowTrace = 0;
     WriteLogEntry(text);
 }
 
@@ -236,4 +301,8 @@ CRegistryError::CRegistryError(const char* /*name*/, const char* method, int pos
 {
 }
 
-void CRegistryError::ReportToLog() { WriteLogEntry(ResourceText(res::kSettingsError)); }
+void CRegistryError::ReportToLog()
+{
+    m_ShowTrace = 0;
+    WriteLogEntry(ResourceText(res::kSettingsError));
+}

@@ -22,8 +22,9 @@ public:
     virtual void ReportToLog();
     // Appends "method: position\n" to the trace.
     void AddTrace(const char* method, int position);
-    // Adds the contexts and (for a fatal exception) the trace, and writes the entry.
-    void WriteLogEntry(std::string text);
+    // Adds the contexts and writes the entry as one line, followed by the advice (what the user
+    // can do). The trace is kept for the developers' tests and not written.
+    void WriteLogEntry(std::string text, const std::string& advice = std::string());
 
     std::int32_t m_Kind;
     std::int32_t m_Fatal;

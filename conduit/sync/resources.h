@@ -70,6 +70,19 @@ enum : UINT {
     kReadCategoriesFailed = 4126,
     kOutOfMemory = 4127,
     kHandheldDbMadeAgain = 4141,
+    kAdviceDiskFull = 4150,
+    kAdviceDamaged = 4151,
+    kAdviceWriteAccess = 4152,
+    kAdviceFolder = 4153,
+    kAdviceHandheldRoom = 4154,
+    kAdviceHandheldFiles = 4155,
+    kAdviceTryAgain = 4156,
+    kAdviceSettings = 4157,
+    kHandheldNotFound = 4160,
+    kHandheldReadOnly = 4161,
+    kHandheldRefusedValue = 4162,
+    kHandheldFileDamaged = 4163,
+    kHandheldTooManyOpen = 4164,
 };
 }  // namespace res
 

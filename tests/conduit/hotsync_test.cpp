@@ -208,7 +208,8 @@ TEST_F(HotSyncTest, ReplicaChangeAsksAndEitherStopsOrStartsAfresh)
     char description[512];
     std::snprintf(description, sizeof description, R(3545).c_str(),
                   (R(4120) + "Ann's mail" + R(4121) + "mail.qsf").c_str());
-    EXPECT_EQ(Lines(log), (std::vector<std::string>{Entry(19, ""), Entry(22, R(4080) + description), failed_}));
+    EXPECT_EQ(Lines(log),
+              (std::vector<std::string>{Entry(19, ""), Entry(22, R(4080) + description + "."), failed_}));
     EXPECT_EQ(Handheld("MailDBSync").records[0].data, state.records[0].data);
     EXPECT_EQ(WySyncRegistered(), 0);
     EXPECT_EQ(WySyncOpenDatabases(), 0u);
@@ -230,7 +231,6 @@ TEST_F(HotSyncTest, ReplicaChangeAsksAndEitherStopsOrStartsAfresh)
 TEST_F(HotSyncTest, SyncTypesTwoToSeven)
 {
     HotSync(Settings(kFastSync));
-    const std::string refusedTrace = R(4079) + "Engage: 2\nCPendrelConduit::Engage: 20\nOpenConduit: 10\n";
     struct Case {
         std::uint32_t type;
         std::vector<std::string> log;
@@ -239,16 +239,14 @@ TEST_F(HotSyncTest, SyncTypesTwoToSeven)
     const Case cases[] = {
         {2,
          {Entry(19, ""),
-          Entry(22, R(4080) + R(4105) + R(4079) +
-                        "EngageStandard: 1\nCPendrelConduit::EngageStandard: 10\nCPendrelConduit::EngageStandard: 15\n"
-                        "CPendrelConduit::EngageStandard: 20\nCPendrelConduit::Engage: 20\nOpenConduit: 10\n"),
+          Entry(22, R(4080) + R(4105)),
           failed_},
          true},
         {3, {Entry(19, ""), closing_}, true},
-        {4, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
-        {5, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
+        {4, {Entry(22, R(4080) + R(4099)), failed_}, false},
+        {5, {Entry(22, R(4080) + R(4099)), failed_}, false},
         {6, {}, false},
-        {7, {Entry(22, R(4080) + R(4099) + refusedTrace), failed_}, false},
+        {7, {Entry(22, R(4080) + R(4099)), failed_}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -350,7 +348,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     SetRegString(kCore, "Path", std::string(250, 'p'));
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{
-                  Entry(22, R(4002) + R(4079) + "CRegistryKey::QueryValue(String): 1\nOpenConduit: 10\n"), failed_}));
+                  Entry(22, R(4002)), failed_}));
     SetRegString(kCore, "Path", WY_MODULE_DIR);
 
     // The handheld desktop's key without its "Path": a registry error.
@@ -360,27 +358,25 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     RegCloseKey(core);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{
-                  Entry(22, R(4002) + R(4079) + "CRegistryKey::QueryValue(String): 1\nOpenConduit: 10\n"), failed_}));
+                  Entry(22, R(4002)), failed_}));
     SetRegString(kCore, "Path", WY_MODULE_DIR);
 
-    // No users key at all: a registry error with its trace, nothing synchronised.
+    // No users key at all: a registry error, nothing synchronised.
     SetSameDevice(1);
     HKEY product = nullptr;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Mivora\\Brisca for PalmPilot", 0, KEY_ALL_ACCESS, &product), 0);
     ASSERT_EQ(RegDeleteKey(product, "Users"), 0);
     RegCloseKey(product);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
-              (std::vector<std::string>{Entry(22, R(4002) + R(4079) + "CRegistryKey::Open: 1\nOpenConduit: 10\n"),
-                                        failed_}));
+              (std::vector<std::string>{Entry(22, R(4002)), failed_}));
     EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), 0u);
 }
 
 TEST_F(HotSyncTest, SyncManagerFailuresFollowTheLogRules)
 {
     HotSync(Settings(kFastSync));
-    const std::string registerTrace =
-        "CPendrelConduit::RegisterConduit: 1\nCPendrelConduit::EngageStandard: 20\nCPendrelConduit::Engage: 20\n"
-        "OpenConduit: 10\n";
+    // One line each: what the conduit was doing, what the handheld answered in words, what to do.
+    const std::string registering = R(4081) + R(3538) + " ";
     struct Case {
         const char* function;
         std::uint32_t status;
@@ -388,16 +384,14 @@ TEST_F(HotSyncTest, SyncManagerFailuresFollowTheLogRules)
     };
     const Case cases[] = {
         {"SyncRegisterConduit", 0x4015u,
-         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\nSYNCERR_REMOTE_SYS" + R(4079) + registerTrace),
-          failed_}},
+         {Entry(22, registering + R(4163) + " " + R(4155)), failed_}},
         {"SyncRegisterConduit", 0x1000400Au, {Entry(22, R(4083)), failed_}},
         {"SyncRegisterConduit", 0x10004014u,
-         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\n" + R(3312)), failed_}},
+         {Entry(22, registering + R(3312) + " " + R(4154)), failed_}},
         {"SyncRegisterConduit", 0x10004001u,
-         {Entry(22, R(4081) + "SyncRegisterConduit\n" + R(3538) + "\n" + R(3535) + R(4079) + registerTrace),
-          failed_}},
+         {Entry(22, registering + R(3535) + " " + R(4156)), failed_}},
         {"SyncWriteRec", 0x4014u,
-         {Entry(19, ""), Entry(22, R(4081) + R(3502) + "\n" + R(4103) + "\n" + R(3312)), failed_}},
+         {Entry(19, ""), Entry(22, R(4081) + R(3502) + R(4103) + ". " + R(3312) + " " + R(4154)), failed_}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);

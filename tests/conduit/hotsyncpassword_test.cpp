@@ -65,13 +65,14 @@ TEST_F(HotSyncPasswordTest, PromptLeftAloneTimesOutAndTheHotSyncFails)
     const auto shown = wy::ui::ShownSoFar();
     ASSERT_EQ(Prompts(), 1u);
     EXPECT_EQ(shown[0].result, IDCANCEL);
-    // The failure is logged without a trace, and the HotSync ends as failed.
+    // The failure is logged as one line, and the HotSync ends as failed.
     std::vector<std::string> lines;
     for (const auto& e : log)
         lines.push_back(std::to_string(e.activity) + "|" + e.text);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "19|",
                          "22|Mail library error: No password was supplied for the ID file: " + env_.file("user.id") +
-                             "\nCould not open the mail database mail.qsf.",
+                             ". Could not open the mail database mail.qsf. Please HotSync again; if this happens "
+                             "again, keep this log for support.",
                          "21|Pendrel Mail"}));
 }

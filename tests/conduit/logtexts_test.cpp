@@ -1,5 +1,5 @@
-// The HotSync log entries of the conduit's exceptions: which texts, contexts and traces each
-// kind writes, and the status rules of Sync Manager errors.
+// The HotSync log entries of the conduit's exceptions: one line each, with the texts and
+// contexts each kind writes, the status rules of Sync Manager errors and the advice by status.
 #include "conduit_fixture.h"
 
 #include "sync/exceptions.h"
@@ -38,28 +38,29 @@ protected:
 
 TEST_F(LogTextTest, SyncManagerStatusRules)
 {
-    const std::string trace = "CPendrelConduit::OpenPalmDatabase: 1\nOpenConduit: 10\n";
+    // One line: what the conduit was doing, the status in words, the context, what to do; never
+    // the interface's or the status's name, nor the trace.
     struct Case {
         std::uint32_t status;
         const char* api;
         std::string expected;
     };
-    const std::string head = R(4081) + "SyncOpenDB\n" + "detail\n";
-    const std::string context = R(4077) + "ctx";
+    const std::string head = R(4081) + "detail. ";
+    const std::string context = R(4077).substr(1) + "ctx.";
     const Case cases[] = {
-        {0x10004403u, "SyncOpenDB", head + "SYNCERR_TOO_MANY_FILES" + context + R(4079) + trace},
-        {0x10004405u, "SyncOpenDB", R(4082)},
-        {0x10004411u, "SyncOpenDB", R(4082)},
+        {0x10004403u, "SyncOpenDB", head + R(4164) + " " + context + " " + R(4156)},
+        {0x10004405u, "SyncOpenDB", R(4082) + " " + R(4156)},
+        {0x10004411u, "SyncOpenDB", R(4082) + " " + R(4156)},
         {0x1000400Au, "SyncOpenDB", R(4083)},
         {0xFFFFFFFFu, "SyncOpenDB", R(4083)},
         {0x10006410u, "SyncOpenDB", R(4083)},
-        {0x10004014u, "SyncOpenDB", head + R(3312) + context},
-        {0x4013u, "SyncOpenDB", head + R(3312) + context},
-        {0x4015u, "SyncOpenDB", head + "SYNCERR_REMOTE_SYS" + context + R(4079) + trace},
-        {0x4003u, "SyncOpenDB", head + "SYNCERR_FILE_NOT_FOUND" + context + R(4079) + trace},
-        {0x10004001u, "SyncOpenDB", head + R(3535) + context + R(4079) + trace},
-        {0x4000u, "SyncOpenDB", head + R(3535) + context + R(4079) + trace},
-        {0x4001u, "syncwriterec", R(4081) + R(3502) + "\ndetail\nSYNCERR_UNKNOWN" + context},
+        {0x10004014u, "SyncOpenDB", head + R(3312) + " " + context + " " + R(4154)},
+        {0x4013u, "SyncOpenDB", head + R(3312) + " " + context + " " + R(4154)},
+        {0x4015u, "SyncOpenDB", head + R(4163) + " " + context + " " + R(4155)},
+        {0x4003u, "SyncOpenDB", head + R(4160) + " " + context + " " + R(4156)},
+        {0x10004001u, "SyncOpenDB", head + R(3535) + " " + context + " " + R(4156)},
+        {0x4000u, "SyncOpenDB", head + R(3535) + " " + context + " " + R(4156)},
+        {0x4001u, "syncwriterec", R(4081) + R(3502) + ". detail. " + R(3535) + " " + context + " " + R(4156)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.status);
@@ -72,10 +73,10 @@ TEST_F(LogTextTest, SyncManagerStatusRules)
     }
 }
 
-TEST_F(LogTextTest, EachKindWritesItsPrefixBodyAndTraceRule)
+TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
 {
     {
-        // Internal error 10: no trace, and no longer fatal once reported.
+        // Internal error 10: no longer fatal once reported.
         CBriscaInternalException e(1, "", "DoSameDeviceCheck", 1, 10);
         e.AddTrace("OpenConduit", 10);
         e.ReportToLog();
@@ -85,43 +86,53 @@ TEST_F(LogTextTest, EachKindWritesItsPrefixBodyAndTraceRule)
     {
         CBriscaInternalException e(1, "refused", "Engage", 2, 5);
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4080) + "refused" + R(4079) + "Engage: 2\n");
+        EXPECT_EQ(Written().text, R(4080) + "refused.");
     }
     {
         // A registry error shows neither the function nor the status.
         CRegistryError e("Mail", "CRegistryKey::Open", 1, "RegOpenKeyEx", 2);
         e.AddTrace("OpenConduit", 10);
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4002) + R(4079) + "CRegistryKey::Open: 1\nOpenConduit: 10\n");
+        EXPECT_EQ(Written().text, R(4002));
     }
     {
-        // A class-library error: its message, its labelled texts (text 5 is never written).
+        // A class-library error: its message, what the conduit was doing (text 6), the message,
+        // folder and database concerned, and what to do; not the functions called (text 1) nor
+        // text 5.
         char message[512] = {};
-        WYGetErrorMessageText(0xC0000019UL, message, sizeof message, 0);
-        CPendrelOBJKITException e(1, "CPendrelConduit::OpenSections", 2, 0xC0000019UL, "t1", "", "t3", "", "t5", "t6");
+        WYGetErrorMessageText(0xC0000115UL, message, sizeof message, 0);
+        CPendrelOBJKITException e(1, "CPendrelConduit::OpenSections", 2, 0xC0000115UL, "t1", "Subject: a\nFrom: b",
+                                  "Projects", "mail.qsf", "t5", "Could not open the folder.");
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4084) + message + R(4085) + "t1" + R(4087) + "t3" + R(4089) + "t6" + R(4079) +
-                                      "CPendrelConduit::OpenSections: 2\n");
+        EXPECT_EQ(Written().text, R(4084) + message + ". Could not open the folder. Subject: a. From: b. " +
+                                      R(4087).substr(1) + "Projects. " + R(4088).substr(1) + "mail.qsf. " + R(4150));
     }
-    for (unsigned long status : {0x1728UL, 0x1908UL}) {
-        // The password statuses are logged without a trace.
+    struct Advice {
+        unsigned long status;
+        unsigned advice;
+    };
+    for (const Advice& a : {Advice{0x010E, 4151}, Advice{0x02B5, 4151}, Advice{0x0118, 4152}, Advice{0x0119, 4152},
+                            Advice{0x011A, 4153}, Advice{0x0404, 4157}, Advice{0x1728, 4156}}) {
+        SCOPED_TRACE(a.status);
         char message[512] = {};
-        WYGetErrorMessageText(status, message, sizeof message, 0);
-        CPendrelOBJKITException e(1, "CPendrelConduit::OpenTheDatabase", 2, status);
+        WYGetErrorMessageText(a.status, message, sizeof message, 0);
+        CPendrelOBJKITException e(1, "CPendrelConduit::OpenTheDatabase", 2, a.status);
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4084) + message);
+        const std::string text = Written().text;
+        EXPECT_EQ(text.substr(text.size() - R(a.advice).size()), R(a.advice));
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     }
     {
-        // A non-fatal exception never shows its trace.
+        // A non-fatal exception too.
         CSyncManagerAPIException e(0, "", "CPendrelConduit::DeleteRec", 1, 0x4003u, "SyncDeleteRec");
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4081) + "SyncDeleteRec\nSYNCERR_FILE_NOT_FOUND");
+        EXPECT_EQ(Written().text, R(4081) + R(4160) + " " + R(4156));
     }
     {
         char message[512] = {};
         EngMiscLoadString(0, 0x103, message, sizeof message);
         CPendrelCAPIException e(1, "", "", "NAMELookup", 1, 0xC103, "NAMELookup", "extra");
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4090) + message + R(4089) + "extra" + R(4079) + "NAMELookup: 1\n");
+        EXPECT_EQ(Written().text, R(4090) + message + ". extra. " + R(4156));
     }
 }

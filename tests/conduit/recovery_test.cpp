@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace conduittest;
 
@@ -28,6 +29,31 @@ protected:
         return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.rfind(start, 0) == 0 && l.find(part) != std::string::npos;
         }));
+    }
+
+    // Calls `change` with the mail database and its document of that subject, open.
+    void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)
+    {
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase db;
+            session.GetDatabase("mail.qsf", &db, WYString(""));
+            ASSERT_EQ(db.Open(0), 0UL);
+            WYDocumentArray all;
+            db.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                WYText text;
+                doc.GetItem(WYString("Subject"), &text);
+                if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
+                    change(db, doc);
+                doc.Close();
+            }
+            db.Close();
+        }
+        session.Term(0);
     }
 
     static bool Logged(const std::vector<wy::hslog::Entry>& log, const std::string& part)
@@ -85,30 +111,12 @@ TEST_F(RecoveryTest, DesktopEditsAndHandheldDeletionsSurviveAReadMarkAndASlowHot
         Restore();
         Run();
         SetRegDword(MailKey(), "EnableSlowSyncOption", slow);
-        {
-            WYPendrelSession session;
-            ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
-            WYDocumentArray all;
-            db.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                ASSERT_EQ(doc.Open(0), 0UL);
-                WYText subject;
-                doc.GetItem(WYString("Subject"), &subject);
-                if (std::string(static_cast<const char*>(WYString(subject[0]))) == "Inbox two") {
-                    WYText changed;
-                    changed << WYString("Inbox two edited");
-                    doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-                    ASSERT_EQ(doc.Save(0), 0UL);
-                }
-                doc.Close();
-            }
-            db.Close();
-            session.Term(0);
-        }
+        ChangeMailDocument("Inbox two", [](WYDatabase&, WYDocument& doc) {
+            WYText changed;
+            changed << WYString("Inbox two edited");
+            doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
         wy::pdb::Database hh = Handheld("MailDB");
         wy::pdb::Record* read = BySubject(&hh, "Inbox two");
         wy::pdb::Record* gone = BySubject(&hh, "Inbox five");
@@ -140,34 +148,21 @@ TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
         SCOPED_TRACE(oldPairing ? "pairing without its category" : "pairing with its category");
         Restore();
         Run();
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
-            WYDocumentArray all;
-            db.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                ASSERT_EQ(doc.Open(0), 0UL);
-                WYText subject;
-                doc.GetItem(WYString("Subject"), &subject);
-                if (std::string(static_cast<const char*>(WYString(subject[0]))) == "Inbox three") {
-                    WYViewFolder inbox, projects;
-                    ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
-                    ASSERT_EQ(db.GetViewFolder("Projects", &projects), 0UL);
-                    ASSERT_EQ(inbox.Open(0), 0UL);
-                    ASSERT_EQ(projects.Open(0), 0UL);
-                    ASSERT_EQ(inbox.FolderRemoveDocument(doc.GetNoteID()), 0UL);
-                    ASSERT_EQ(projects.FolderAddDocument(doc.GetNoteID()), 0UL);
-                    inbox.Close();
-                    projects.Close();
-                }
-                doc.Close();
-            }
-            db.Close();
-            if (oldPairing) {
+        ChangeMailDocument("Inbox three", [](WYDatabase& db, WYDocument& doc) {
+            WYViewFolder inbox, projects;
+            ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
+            ASSERT_EQ(db.GetViewFolder("Projects", &projects), 0UL);
+            ASSERT_EQ(inbox.Open(0), 0UL);
+            ASSERT_EQ(projects.Open(0), 0UL);
+            ASSERT_EQ(inbox.FolderRemoveDocument(doc.GetNoteID()), 0UL);
+            ASSERT_EQ(projects.FolderAddDocument(doc.GetNoteID()), 0UL);
+            inbox.Close();
+            projects.Close();
+        });
+        if (oldPairing) {
+            WYPendrelSession session;
+            ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+            {
                 WYDatabase map;
                 session.GetDatabase((userFolder_ + "PdaMap.qsf").c_str(), &map, WYString(""));
                 ASSERT_EQ(map.Open(0), 0UL);
@@ -184,8 +179,8 @@ TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
                 }
                 map.Close();
             }
+            session.Term(0);
         }
-        session.Term(0);
         const auto log = Run();
         for (const auto& e : log)
             EXPECT_TRUE(e.activity != 21 && e.activity != 22) << e.text;

@@ -328,7 +328,7 @@ void ReliabilityTest::Restore()
     WyRegistryReset();
 }
 
-std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_STATUS status)
+std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_STATUS status, const char* function)
 {
     if (!driver_.Loaded()) {
         std::string error;
@@ -336,7 +336,7 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
     }
     driver_.SetHandheld(handheld_);
     if (failAt)
-        WySyncFailCall("*", failAt, status);
+        WySyncFailCall(function, failAt, status);
     std::string error;
     EXPECT_TRUE(driver_.SetScript("", &error)) << error;
     driver_.Sync(Settings(wy::hotsync::kFastSync));

@@ -30,14 +30,18 @@ protected:
     void Restore();
 
     // One HotSync through the driver; when `failAt` is not 0, the failAt-th Sync Manager call
-    // answers `status`. The log comes back.
-    std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0);
+    // answers `status` (of the named function's calls, when given). The log comes back.
+    std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0, const char* function = "*");
 
     // The end state of both sides, one sorted line per record, document, message and pairing.
     std::vector<std::string> State();
 
     // Subjects of the documents of a database ("mail.box" …), one per document.
     std::vector<std::string> Subjects(const std::string& path);
+
+public:
+    std::string HandheldPath(const std::string& file) const { return handheld_ + "/" + file; }
+    std::string DataPath(const std::string& file) const { return env_.dir() + "/" + file; }
 
 private:
     std::string saved_;

@@ -143,8 +143,8 @@ const Entry kStrings[] = {
     {4083, "The HotSync was cancelled."},
     {4084, "Mail library error: "},
     {4085, "\nFunction: "},
-    {4086, "\nCall: "},
-    {4087, "\nView: "},
+    {4086, "\n"},
+    {4087, "\nFolder: "},
     {4088, "\nDatabase: "},
     {4089, "\n"},
     {4090, "Mail engine error: "},
@@ -182,6 +182,21 @@ const Entry kStrings[] = {
     {4141, "The handheld had lost its mail; all mail is sent to it again: "},  // then the database name
     {4142, "The body of the message \"%s\" is damaged; the handheld shows a placeholder in its place."},  // %s subject
     {4143, "The message \"%s\" in the handheld's Outbox has no recipient; it stays there until you address it."},  // %s subject
+    {4150, "Free some disk space, then HotSync again."},
+    {4151, "Restore the damaged database from a backup (a damaged PdaMap.qsf may simply be deleted: the next "
+           "HotSync rebuilds it), then HotSync again."},
+    {4152, "Make sure you may write to the file and its folder, then HotSync again."},
+    {4153, "Make sure the folder exists, then HotSync again."},
+    {4154, "Make room on the handheld (delete or archive some mail), then HotSync again."},
+    {4155, "Check the handheld's storage; a damaged handheld database can be deleted, and the next HotSync "
+           "fills it again."},
+    {4156, "Please HotSync again; if this happens again, keep this log for support."},
+    {4157, "Check the folder names in the mail conduit's settings, then HotSync again."},
+    {4160, "The handheld does not have that database or record."},
+    {4161, "The handheld database is read-only."},
+    {4162, "The handheld refused a value the mail conduit gave it."},
+    {4163, "The handheld's database file cannot be read or written, or it is damaged."},
+    {4164, "Too many handheld databases are open."},
 };
 
 }  // namespace
