@@ -200,6 +200,13 @@ WYKeywordsField::WYKeywordsField(const WYString& name) : WYFormField(name, WYRTT
 
 WYKeywordsField::WYKeywordsField(const WYRTObject& other) : WYFormField(other) {}
 
+WYKeywordsField::WYKeywordsField(WYFormFieldBody* body) { *this = body; }
+
+WYKeywordsField& WYKeywordsField::operator=(WYFormFieldBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
+
 WYKWCHOICES WYKeywordsField::GetChoicesOption() const { return keywordsChoices(bodyFor(*this, Kind::Keywords)); }
 
 unsigned long WYKeywordsField::SetChoicesOption(WYKWCHOICES option) {
@@ -356,6 +363,13 @@ WYNamesField::WYNamesField(const WYString& name, WYRTTYPE type) : WYFormField(na
 }
 
 WYNamesField::WYNamesField(const WYRTObject& other) : WYFormField(other) {}
+
+WYNamesField::WYNamesField(WYFormFieldBody* body) { *this = body; }
+
+WYNamesField& WYNamesField::operator=(WYFormFieldBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
 
 WYNAMESCHOICES WYNamesField::GetChoicesOption() const { return namesChoices(bodyFor(*this, Kind::Names)); }
 

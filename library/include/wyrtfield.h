@@ -128,6 +128,9 @@ public:
     unsigned long Validate();
 
 protected:
+    // Take the body (another kind of body throws 0xC0000021).
+    WYFormField(WYFormFieldBody* body);
+    WYFormField& operator=(WYFormFieldBody* body);
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
     unsigned long SetSharedField(const WYSharedField& sharedField);
@@ -187,6 +190,8 @@ public:
     void SetRefreshFieldsOnChange(int refresh);
 
 protected:
+    WYKeywordsField(WYFormFieldBody* body);
+    WYKeywordsField& operator=(WYFormFieldBody* body);
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
 };
@@ -220,6 +225,8 @@ public:
     void SetDontDisplayHelperButton(int dont);
 
 protected:
+    WYNamesField(WYFormFieldBody* body);
+    WYNamesField& operator=(WYFormFieldBody* body);
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
 };

@@ -409,11 +409,15 @@ TEST_F(FormListsTest, CopiesOfASelectionHoldPlainFields) {
         EXPECT_TRUE(other.HasFormField(WYString("Total")));
     }
 
-    // A reference whose shared field is gone is copied as it stands.
+    // A reference whose shared field is gone loads as an ordinary field, and is copied so.
     ASSERT_EQ(EngNoteDelete(db_.GetDatabaseBody()->GetDatabaseHandle(), sharedID, 0), 0);
     WYForm form = opened<WYForm>(db_, formID);
     WYRichText stored = designBody(form);
+    EXPECT_FALSE(totalIsShared(stored));
+    WYFormField total;
+    ASSERT_EQ(form.GetFormField(WYString("Total"), &total), 0UL);
+    EXPECT_EQ(total.GetComputeOption(), WYCOMPUTEOPTION_EDITABLE);
     WYRichText copy;
     ASSERT_EQ(copyAll(stored, &copy), 0UL);
-    EXPECT_TRUE(totalIsShared(copy));
+    EXPECT_FALSE(totalIsShared(copy));
 }

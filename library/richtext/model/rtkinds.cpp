@@ -166,7 +166,7 @@ WYFormFieldBody::WYFormFieldBody(WYRTTYPE type) : WYRTHoldingElementBody(static_
     MakeFontStyle(WYFONTID_DEFAULT, nullptr);
 }
 
-WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText&,
+WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, const WYRichText& richText,
                                  WYFontTable* fonts, WYRTTYPE type, const WYRTObject& prefix)
     : WYRTHoldingElementBody(signature, memory, offset, length) {
     if (!WYRTTypeIsA(type, WYRTTYPE_FORM_FIELD) || type == WYRTTYPE_FORM_FIELD) wy::Throw(WYERR_INVALID_PARAMETER);
@@ -195,6 +195,7 @@ WYFormFieldBody::WYFormFieldBody(WORD signature, MEMHANDLE memory, DWORD offset,
         if (status) wy::Throw(status);
     }
     if (!prefix.IsNull()) HoldBefore(wy::RTAccess::Body(prefix));
+    DropDanglingReference(richText);
     DWORD fontID = WYFONTID_DEFAULT;
     if (std::min(HeaderLength(), CurrentBlockSize()) >= 22) {
         const unsigned long status = Read(sizeof fontID, &fontID, 18);

@@ -673,6 +673,9 @@ private:
     // The whole field record (0xC0000024 when shorter than its fixed part).
     unsigned long ReadRecord(std::string* record);
     unsigned long SetFlag(WORD flag, bool on);
+    // A stored reference whose shared field the database of the rich text no longer has is
+    // loaded as an ordinary field (its record's shared flag cleared); lookup failures thrown.
+    void DropDanglingReference(const WYRichText& richText);
     // A font style of the id owned by this body.
     void MakeFontStyle(unsigned long fontID, const WYFontTable* fonts);
     // Writes the style's font id into the record when they differ.

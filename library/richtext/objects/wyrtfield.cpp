@@ -225,6 +225,23 @@ unsigned long WYFormFieldBody::Update(unsigned long offset, WYRichTextBody* rich
     return WYRTHoldingElementBody::Update(offset, richText, next);
 }
 
+void WYFormFieldBody::DropDanglingReference(const WYRichText& richText) {
+    WORD flags = 0;
+    unsigned long status = GetFlags(&flags);
+    if (status) wy::Throw(status);
+    if (!(flags & kSharedFlag) || richText.IsNull()) return;
+    WYNoteBody* note = richText.GetRichTextBody()->GetNoteBody();
+    WYDatabaseBody* database = note ? note->GetDatabaseBody() : nullptr;
+    if (!database || !database->IsOpen()) return;
+    WYString name;
+    status = GetName(&name);
+    if (status) wy::Throw(status);
+    WYNote found;
+    status = name.GetBufLength() ? database->FindSharedField(name, &found) : WYWARN_NOT_FOUND;
+    if (status == WYWARN_NOT_FOUND) status = SetFlag(kSharedFlag, false);
+    if (status) wy::Throw(status);
+}
+
 unsigned long WYFormFieldBody::SetSharedField(const WYNote& sharedField) {
     if (sharedField.IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
@@ -311,6 +328,13 @@ unsigned long wy::WithSharedFieldDefinition(const WYNote& sharedField,
 // ---- Handle -------------------------------------------------------------------------------------------
 
 WY_RT_HANDLE(WYFormField, WYRTElement, WYRTTYPE_FORM_FIELD, false, WYCLASSID_WYFORMFIELD)
+
+WYFormField::WYFormField(WYFormFieldBody* body) { *this = body; }
+
+WYFormField& WYFormField::operator=(WYFormFieldBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
 
 WYFormField::WYFormField(const WYString& name, WYRTTYPE type) {
     wy::RequireStarted();
