@@ -1,6 +1,7 @@
 // Decoding and encoding the field record and the field extension record of a form field, their
 // reading and writing on the field body, and the normalisation before a form is saved.
 #include "fieldrecord.h"
+#include "rtediting.h"
 #include "wyform.h"
 
 #include <algorithm>
