@@ -10,7 +10,8 @@
 // - opening the view after 100 documents changed, after none, and a full build; the first must
 //   follow the changes, not the database: at 10 times the documents it may cost at most 2 times
 //   as much (a cost that followed the database would cost 10 times; reading and writing each
-//   change in a larger index costs a little more, as in any B-tree);
+//   change in a larger index costs a little more, as in any B-tree); the full build must cost
+//   per document at most 1.3 times what it costs at a tenth of the documents;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
 //   1.5 times the growth of log2 n;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
@@ -48,6 +49,7 @@ constexpr double kFollowTarget = 2.0;  // a cost that must not follow the databa
 constexpr double kFindTarget = 1.5;    // times the growth of log2 n
 constexpr double kSearchTarget = 1.5;
 constexpr double kBytesTarget = 100;
+constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the documents
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
@@ -450,6 +452,7 @@ int main(int argc, char** argv) {
     const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
     const double rebuild = fastest(2, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
     timeOpen(small, COLLECTION_OPEN_UPDATE);
+    const double rebuildSmall = fastest(2, [&] { timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
     timeOpen(tiny, COLLECTION_OPEN_UPDATE);
     const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
     const double after100 = openAfterChanges(&big, 100, 9);
@@ -457,6 +460,13 @@ int main(int argc, char** argv) {
     const double after100small = openAfterChanges(&small, 100, 9);
     std::printf("\nopening the view (%d documents):\n", big.documents);
     std::printf("  full build: %.1f ms (first open %.1f ms)\n", rebuild * 1e3, build * 1e3);
+    const double buildPerDoc = rebuild / big.documents, buildPerDocSmall = rebuildSmall / small.documents;
+    std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
+    std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
+                buildPerDocSmall * 1e6);
+    const double buildRatio = buildPerDoc / buildPerDocSmall;
+    std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x -> %s\n", kScaleTarget,
+                buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
     std::printf("  after no change: %.2f ms\n", none * 1e3);
     std::printf("  after 100 changed documents: %.2f ms (after 1000: %.2f ms)\n", after100 * 1e3, after1000 * 1e3);
     std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);

@@ -4,6 +4,7 @@
 #include "wydesignint.h"
 #include "wyagent.h"
 #include "wyattach.h"
+#include "wyutil.h"
 #include "npendrel.h"
 
 namespace {
@@ -20,19 +21,10 @@ WYString stringOf(const std::string& s) {
     return WYString(reinterpret_cast<const int*>(s.data()), static_cast<unsigned long>(s.size()));
 }
 
-// The file-name part of a stored name (after the last backslash, slash or colon); empty for a
-// name that leaves it nothing or is "." or "..".
-std::string fileNamePart(const std::string& name) {
-    const std::size_t cut = name.find_last_of("\\/:");
-    std::string part = cut == std::string::npos ? name : name.substr(cut + 1);
-    if (part == "." || part == "..") part.clear();
-    return part;
-}
-
 // The path of a listed file: the directory (the code path when empty) joined with the
 // platform's separator and the name's file-name part.
 unsigned long filePath(const WYAgentJavaBody* body, const WYString& directory, const WYString& name, WYString* path) {
-    const std::string part = fileNamePart(bytesOf(name));
+    const std::string part = bytesOf(WYGetFileNameFromPath(name));
     if (part.empty()) return WYERR_INVALID_PARAMETER;
     std::string dir = bytesOf(directory.GetBufLength() ? directory : body->CodePath);
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
@@ -60,7 +52,7 @@ unsigned long attach(WYNoteBody* note, const WYString& path, const WYString& nam
         const unsigned long status = note->DeleteAttachment(name, 1);
         if (status) return status;
     }
-    return note->CreateAttachment(path, 0, stringOf(fileNamePart(bytesOf(name))), 1, nullptr);
+    return note->CreateAttachment(path, 0, WYGetFileNameFromPath(name), 1, nullptr);
 }
 
 unsigned long saveRecord(WYAgentJavaBody* body) {

@@ -291,7 +291,6 @@ private:
     unsigned long WriteScheduleRecord();
     unsigned long WriteServerName();
     unsigned long CheckJavaBuild();
-    unsigned long CopyJavaFiles(const WYAgentJava& source);
     // The agent's run handles ended and forgotten.
     void EndRunHandles();
     // Lets the cached Java code go: a body bound to this agent is unbound.

@@ -32,6 +32,70 @@ class WYActiveObjectBody;
 class WYActiveObjectParameterBody;
 class WYActiveObjectParametersBody;
 class WYRTJavaAppletBody;
+class WYRTObjectBody;
+
+// One internal link of an active object (an applet's code file): a name and two further fields
+// that are written back as they were read. A plain object, copied by value.
+class WYAPI WYActiveObjectInternalLink : public WYPendrelClass {
+public:
+    WYActiveObjectInternalLink();
+    explicit WYActiveObjectInternalLink(const WYString& name);
+    WYActiveObjectInternalLink(const WYActiveObjectInternalLink& other);
+    // The link stored at offset in the record of body; *next (may be null) receives the offset
+    // after it. Failures are thrown (0xC000009D for a record that ends too soon).
+    WYActiveObjectInternalLink(unsigned long offset, WYRTObjectBody* body, unsigned long* next);
+    ~WYActiveObjectInternalLink() override;
+    WYActiveObjectInternalLink& operator=(const WYActiveObjectInternalLink& other);
+    WYCLASSID GetClassID() const override;
+
+    WYString GetName() const;
+    unsigned long SetName(const WYString& name);
+    // The stored size: the link structure and the name's bytes.
+    unsigned long GetSize() const;
+    // Writes the link at offset into the record of body; *next (may be null) receives the
+    // offset after it. A null body gives 0xC0000017.
+    unsigned long Write(unsigned long offset, WYRTObjectBody* body, unsigned long* next) const;
+
+private:
+    unsigned short NameLength = 0;
+    unsigned short Second = 0;
+    unsigned int Third = 0;
+    WYString Name;
+};
+
+// The internal links of an active object in list order; grows in steps of ten.
+class WYAPI WYActiveObjectInternalLinks : public WYPendrelClass {
+public:
+    WYActiveObjectInternalLinks();
+    WYActiveObjectInternalLinks(const WYActiveObjectInternalLinks& other);
+    // The links stored at offset in the record of an active object, as many as its stored
+    // link count; *next (may be null) receives the offset after them. Failures are thrown.
+    WYActiveObjectInternalLinks(unsigned long offset, WYActiveObjectBody* body, unsigned long* next);
+    ~WYActiveObjectInternalLinks() override;
+    WYActiveObjectInternalLinks& operator=(const WYActiveObjectInternalLinks& other);
+    WYCLASSID GetClassID() const override;
+    // Releases the links; count and capacity become 0.
+    unsigned long Close() override;
+
+    // The link at index; an index not below the count throws 0xC000001B.
+    WYActiveObjectInternalLink& operator[](unsigned long index) const;
+    unsigned long GetCount() const { return Count; }
+    unsigned long GetSize() const;
+    unsigned long Write(unsigned long offset, WYRTObjectBody* body, unsigned long* next) const;
+    // Index of the first link of the name, or -1.
+    long Find(const WYString& name) const;
+    unsigned long Append(const WYActiveObjectInternalLink& link);
+    unsigned long Insert(unsigned long index, const WYActiveObjectInternalLink& link);
+    unsigned long Delete(unsigned long index, unsigned long n);
+
+private:
+    // A new array with room for n links holding the first keep links of the old one.
+    unsigned long Resize(unsigned long n, unsigned long keep);
+
+    WYActiveObjectInternalLink* Links = nullptr;
+    unsigned long Count = 0;
+    unsigned long Capacity = 0;
+};
 
 // One named parameter with a text or a formula value. A value handle: construction and
 // assignment take a private copy of the other handle's parameter.

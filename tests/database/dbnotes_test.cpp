@@ -154,6 +154,13 @@ TEST_F(DbNotesTest, CreateNoteBodyChoosesTheBodyByClassAndFlags) {
         const NOTEID id = storeNote(handle(db_), c.cls, c.flags);
         NOTEHANDLE n = NULLHANDLE;
         ASSERT_EQ(EngNoteOpen(handle(db_), id, 0, &n), 0);
+        if (c.cls == NOTE_CLASS_AGENT) {
+            // An agent body loads its note: a title, letters and a schedule record.
+            ASSERT_EQ(EngItemSetText(n, "$TITLE", "Agent", TEXT_NUL_TERMINATED), 0);
+            ASSERT_EQ(EngItemSetText(n, "$AssistFlags", "E", TEXT_NUL_TERMINATED), 0);
+            const std::string info(102, '\0');
+            ASSERT_EQ(EngItemAppend(n, 0, "$AssistInfo", 11, 17, info.data(), 102), 0);
+        }
         unsigned long status = 1;
         WYNoteBody* made = body()->CreateNoteBody(c.cls, n, &status);
         ASSERT_NE(made, nullptr) << std::hex << c.cls;

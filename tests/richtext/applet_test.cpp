@@ -2,6 +2,7 @@
 // keep the lengths in step, parameters and their list, damaged records kept as they are, new
 // applets made at a cursor, and the applet's code files as attachments of the note record.
 #include "rtfixture.h"
+#include "rtkinds.h"
 
 #include <fstream>
 #include <functional>
@@ -362,3 +363,67 @@ TEST_F(AppletTest, ImportNeedsTheAppletInTheRichTextOfANote) {
 }
 
 }  // namespace
+
+// The internal links as plain objects: read from the stored record at their offset, written back
+// byte for byte (the kept fields included), edited as a list, and refused where the record lies.
+TEST_F(AppletTest, InternalLinkListReadsWritesAndEdits) {
+    StoredObject o;
+    o.links = {internalLink("a.class", 7, 9), internalLink("b.jar"), internalLink("")};
+    WYRichTextBody* body = parsed(activeObjectRecords(o));
+    auto* active = static_cast<WYActiveObjectBody*>(wy::RTAccess::Body(firstApplet(body)));
+    // Begin record's fixed part, the active-object data, then the four texts.
+    const unsigned long offset = 12 + 52 + o.url.size() + o.codeBase.size() + o.className.size() + o.objectName.size();
+    unsigned long next = 0;
+    WYActiveObjectInternalLinks links(offset, active, &next);
+    ASSERT_EQ(links.GetCount(), 3UL);
+    EXPECT_EQ(bytesOf(links[0].GetName()), "a.class");
+    EXPECT_EQ(bytesOf(links[1].GetName()), "b.jar");
+    EXPECT_TRUE(links[2].GetName().IsNull());
+    const std::string stored = o.links[0] + o.links[1] + o.links[2];
+    EXPECT_EQ(links.GetSize(), stored.size());
+    EXPECT_EQ(next, offset + stored.size());
+    EXPECT_EQ(links.GetClassID(), WYCLASSID_WYACTIVEOBJECTINTERNALLINKS);
+    EXPECT_EQ(links[0].GetClassID(), WYCLASSID_WYACTIVEOBJECTINTERNALLINK);
+
+    // Written into a fresh record: the same bytes.
+    auto* out = new WYRTObjectBody(static_cast<WORD>(0xFFAD));
+    const WYRTObject holder = wy::RTAccess::Handle(out);
+    ASSERT_EQ(links.Write(0, out, &next), 0UL);
+    EXPECT_EQ(next, stored.size());
+    std::string written(stored.size(), '\0');
+    ASSERT_EQ(out->Read(static_cast<unsigned long>(written.size()), &written[0], 0), 0UL);
+    EXPECT_EQ(written, stored);
+    EXPECT_EQ(links.Write(0, nullptr, &next), WYERR_NULL_POINTER);
+
+    // Edits: at the end, in front, the first of equal names, deletions and their errors.
+    ASSERT_EQ(links.Insert(links.GetCount(), WYActiveObjectInternalLink(WYString("b.jar"))), 0UL);
+    ASSERT_EQ(links.Insert(0, WYActiveObjectInternalLink(WYString("first"))), 0UL);
+    ASSERT_EQ(links.GetCount(), 5UL);
+    EXPECT_EQ(bytesOf(links[1].GetName()), "a.class");
+    EXPECT_EQ(links.Find(WYString("b.jar")), 2);
+    EXPECT_EQ(links.Find(WYString("none")), -1);
+    EXPECT_EQ(links.Insert(6, WYActiveObjectInternalLink()), WYERR_SUBSCRIPT);
+    EXPECT_EQ(links.Delete(5, 1), WYERR_SUBSCRIPT);
+    EXPECT_EQ(links.Delete(3, 3), WYERR_OUT_OF_RANGE);
+    ASSERT_EQ(links.Delete(4, 1), 0UL);
+    EXPECT_EQ(bytesOf(links[3].GetName()), "");
+    EXPECT_EQ(thrown([&] { (void)links[4]; }), WYERR_SUBSCRIPT);
+    // Growing past the first ten slots keeps every link.
+    WYActiveObjectInternalLinks many;
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(many.Append(WYActiveObjectInternalLink(WYString(std::to_string(i).c_str()))), 0UL);
+    EXPECT_EQ(bytesOf(many[24].GetName()), "24");
+    WYActiveObjectInternalLinks copy(many);
+    ASSERT_EQ(copy.Delete(0, copy.GetCount()), 0UL);
+    EXPECT_EQ(copy.GetCount(), 0UL);
+    EXPECT_EQ(many.GetCount(), 25UL);
+    EXPECT_EQ(many.Close(), 0UL);
+    EXPECT_EQ(many.GetCount(), 0UL);
+
+    // A link whose stored name runs past the record, or a structure cut short, is refused.
+    auto* lying = new WYRTObjectBody(static_cast<WORD>(0xFFAD));
+    const WYRTObject lyingHolder = wy::RTAccess::Handle(lying);
+    const std::string bad = internalLink("abc").substr(0, 8) + "ab";
+    ASSERT_EQ(lying->Write(static_cast<unsigned long>(bad.size()), bad.data(), 0, 0), 0UL);
+    EXPECT_EQ(thrown([&] { WYActiveObjectInternalLink(0, lying, nullptr); }), WYERR_RT_INVALID);
+    EXPECT_EQ(thrown([&] { WYActiveObjectInternalLink(4, lying, nullptr); }), WYERR_RT_INVALID);
+}

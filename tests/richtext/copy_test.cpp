@@ -69,3 +69,25 @@ TEST_F(CopyTest, EmptyAndRefusedCopies) {
     texts_.push_back(Held{ofRun});
     EXPECT_EQ(writeBack(ofRun.GetRichTextBody()), reference(1) + run("abc"));
 }
+
+// The whole range of a body that holds a table, an empty one, or one that opens the body (after
+// its paragraph reference) copies as the records it holds, no more.
+TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"EmptyTable", reference(1) + run("x") + mark() + reference(1) + tableBegin() + tableEnd() + run("y")},
+        {"OneCell", reference(1) + run("x") + mark() + tableBegin() + cell(0, 0) + tableEnd() + run("y")},
+        {"OpensTheBody", reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run("y")},
+        {"EndsTheBody",
+         reference(1) + run("x") + mark() + reference(1) + tableBegin() + cell(0, 0) + run("") + tableEnd() + run("")},
+    };
+    for (const auto& [name, stream] : cases) {
+        SCOPED_TRACE(name);
+        WYRichText text(parsed(stream));
+        WYRTCursor start, end;
+        ASSERT_EQ(text.GetCursor(&start), 0UL);
+        ASSERT_EQ(text.GetEndCursor(&end), 0UL);
+        WYRichText copy;
+        ASSERT_EQ(text.GetRichText(start, end, &copy), 0UL);
+        EXPECT_EQ(writeBack(copy.GetRichTextBody()), writeBack(text.GetRichTextBody()));
+    }
+}

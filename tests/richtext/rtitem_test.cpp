@@ -511,3 +511,34 @@ TEST_F(RichTextItemTest, AFreeStandingRichTextIsCopiedIntoANote) {
     EXPECT_EQ(textOf(bodyOf(again)), "fresh text");
 }
 
+
+// A stored segment of odd length ends in a record without its pad byte: it loads whole, an
+// edit saves, and the saved segments hold the record with its zero pad byte.
+TEST_F(RichTextItemTest, ASegmentOfOddLengthLoadsEditsAndSaves) {
+    // A run of odd length (11 bytes) without the pad byte the fixture adds.
+    const std::string odd = run("abc");
+    const std::string cut = odd.substr(0, odd.size() - 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> values;
+        const char* text;
+    } cases[] = {
+        {"only segment", {le16(1) + reference(1) + cut}, "abc"},
+        {"first of two", {le16(1) + reference(1) + cut, le16(1) + run("de")}, "abcde"},
+        {"last of two", {le16(1) + reference(1) + run("de"), le16(1) + cut}, "deabc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const std::string& value : c.values) items.emplace_back("Body", value);
+        WYNote note = noteWith(items);
+        {
+            WYRichText text = bodyOf(note);
+            EXPECT_EQ(textOf(text), c.text);
+            ASSERT_EQ(text.Append(WYString("z")), 0UL);
+            ASSERT_EQ(note.Save(0), 0UL);
+        }
+        for (const std::string& value : storedValues(note, "Body")) EXPECT_EQ(value.size() % 2, 0u);
+        EXPECT_EQ(textOf(bodyOf(note)), std::string(c.text) + "z");
+    }
+}

@@ -228,6 +228,9 @@ TEST_F(TableTest, TheTextOfATableRunsRowByRow) {
     EXPECT_EQ(textOf(table), "a\tb\nc\td");
     EXPECT_EQ(textOf(table(1, 0)), "c");
     EXPECT_EQ(textOf(table(0, 1)), "b");
+    // A null result is a null argument for a table and for a cell.
+    EXPECT_EQ(table.GetText(nullptr), WYERR_NULL_ARGUMENT);
+    EXPECT_EQ(table(1, 0).GetText(nullptr), WYERR_NULL_ARGUMENT);
 }
 
 TEST_F(TableTest, ParsedTablesWriteBackByteForByte) {

@@ -73,9 +73,22 @@ WYRTObjectBody* WYRTContainerBody::FirstTextChild() { return FirstChild(); }
 
 // ---- The two queries ---------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr unsigned long kCursorOrder = 0xC00000AC;     // start cursor after end cursor
+constexpr unsigned long kCursorNoParent = 0xC00000AD;  // cursor without a parent container
+
+// Tables and cells answer a null result with 0xC0000018, other containers with 0xC0000019.
+unsigned long NullResult(const WYRTObjectBody* container) {
+    const WYRTTYPE type = container->GetType();
+    return type == WYRTTYPE_TABLE || type == WYRTTYPE_TABLE_CELL ? WYERR_NULL_ARGUMENT : WYERR_INVALID_PARAMETER;
+}
+
+}  // namespace
+
 unsigned long WYRTContainerBody::GetText(WYString* out) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
-    if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (!out) return wy::Report(NullResult(this));
     try {
         if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
         return wy::Report(GatherText(FirstTextChild(), nullptr, nullptr, nullptr, nullptr, out));
@@ -86,7 +99,7 @@ unsigned long WYRTContainerBody::GetText(WYString* out) {
 
 unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WYRTCursor& to, WYString* out) {
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
-    if (!out) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (!out) return wy::Report(NullResult(this));
     try {
         *out = WYString("");
         if (from == to) return 0;
@@ -100,7 +113,9 @@ unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WY
         if (status) return wy::Report(status);
         WYRTObjectBody* start = wy::RTAccess::Body(startObject);
         WYRTObjectBody* end = wy::RTAccess::Body(endObject);
-        if (end->IsLeftOf(start)) return wy::Report(WYERR_INVALID_PARAMETER);
+        // A table names its cursor faults; other containers answer 0xC0000019.
+        const bool table = GetType() == WYRTTYPE_TABLE;
+        if (end->IsLeftOf(start)) return wy::Report(table ? kCursorOrder : WYERR_INVALID_PARAMETER);
         if (end->IsLeftOf(this)) return 0;
         if (IsLeftOf(start)) return 0;
 
@@ -110,16 +125,18 @@ unsigned long WYRTContainerBody::GetTextBetween(const WYRTCursor& from, const WY
         } else {
             WYRTContainer around;
             status = from.GetParentContainer(WYRTTYPE_BASE_CONTAINER, &around);
-            if (status) return wy::Report(status == WYWARN_NOT_FOUND ? WYERR_INVALID_PARAMETER : status);
+            const unsigned long noParent = table ? kCursorNoParent : WYERR_INVALID_PARAMETER;
+            if (status) return wy::Report(status == WYWARN_NOT_FOUND ? noParent : status);
             WYRTObjectBody* passed = start;
             WYRTObjectBody* container = wy::RTAccess::Body(around);
             // A start inside a run: the run's own container holds it.
             if (container == start && start->IsType(WYRTTYPE_STYLIZED_TEXT)) container = start->Parent();
             while (container != this) {
-                if (!container) return wy::Report(WYERR_INVALID_PARAMETER);
+                if (!container) return wy::Report(noParent);
                 passed = container;
                 container = container->Parent();
             }
+            if (table && passed->GetType() != WYRTTYPE_TABLE_CELL) return wy::Report(WYERR_CURSOR_NOT_IN_CELL);
             first = passed;
         }
         WYString text;

@@ -150,12 +150,17 @@ int WYRTContainerBody::IsSelectionValid(const WYRTCursor& start, const WYRTCurso
             extendEnd = true;
         }
         if (extendStart) {
-            // A table that opens its container (a body or a cell that starts with it) has no
-            // paragraph record before it: the range starts at the table itself.
-            WYRTObjectBody* table = RTAccess::Body(startTable);
-            WYRTObjectBody* before = table->Previous();
+            // A table that opens its container (a body or a cell that starts with it, perhaps
+            // after paragraph records) has no paragraph break before it: the range starts at the
+            // first object of the container.
+            WYRTObjectBody* opening = RTAccess::Body(startTable);
+            WYRTObjectBody* before = opening->Previous();
+            while (before && before->IsType(WYRTTYPE_PAB)) {
+                opening = before;
+                before = before->Previous();
+            }
             if (before && !before->IsType(WYRTTYPE_NEW_PARAGRAPH)) wy::Throw(WYERR_CORRUPT);
-            first = RTAccess::Handle(before ? before : table);
+            first = RTAccess::Handle(before ? before : opening);
         }
         if (extendEnd) {
             WYRTObjectBody* table = RTAccess::Body(endTable);

@@ -50,6 +50,8 @@ unsigned long WYRichTextBody::Close() {
             if (segment.value.pool) status = wy::FirstFailure(status, EngMemFree(segment.value.pool));
     }
     Segments.clear();
+    for (MEMHANDLE copy : PaddedSegments) status = wy::FirstFailure(status, EngMemFree(copy));
+    PaddedSegments.clear();
     ReleaseBlocks();
     --RefCount;
     const unsigned long closed = WYCompositeItemBody::Close();
@@ -98,13 +100,36 @@ unsigned long WYRichTextBody::GetLinkTable(WYLinks* links) {
     return 0;
 }
 
+// A segment of odd length ends in a record without its pad byte. Records are read in place as
+// even blocks, so the parse reads a copy of the segment that holds the zero pad byte; the stored
+// value is never read past its end.
+unsigned long WYRichTextBody::PaddedCopy(BLOCKID* value, DWORD length) {
+    MEMHANDLE copy = NULLHANDLE;
+    const STATUS allocated = EngMemAlloc(0, length + 1, &copy);
+    if (allocated != NOERROR) return allocated;
+    if (!copy) return WYERR_NO_MEMORY;
+    PaddedSegments.push_back(copy);
+    const wy::MemLock from(value->pool);
+    const wy::MemLock to(copy);
+    if (!from.get() || !to.get()) return WYERR_CORRUPT;
+    std::memcpy(to.get(), from.get() + value->block, length);
+    to.get()[length] = 0;
+    *value = BLOCKID{copy, 0};
+    return 0;
+}
+
 // Every record must lie inside its segment; a header that lies about its length is corrupt
 // data (0xC0000024), never a read past the value.
 unsigned long WYRichTextBody::ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts,
                                            WYLinks* links) {
+    if (length < 2) return WYERR_CORRUPT;
+    if (length % 2) {
+        const unsigned long copied = PaddedCopy(&value, length);
+        if (copied) return copied;
+        ++length;
+    }
     unsigned long status = parser.SetSource(value.pool, value.block);
     if (status) return status;
-    if (length < 2 || length % 2) return WYERR_CORRUPT;
     const wy::MemLock lock(value.pool);
     if (!lock.get()) return WYERR_CORRUPT;
     const BYTE* base = lock.get() + value.block;

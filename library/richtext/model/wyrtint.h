@@ -1474,6 +1474,8 @@ private:
     void TakeBackSegments(BLOCKID first, const std::vector<Segment>& written);
     void ResetBlocks();
     unsigned long ParseSegment(WYRTParser& parser, BLOCKID value, DWORD length, WYFontTable* fonts, WYLinks* links);
+    // A copy of a segment of odd length with the last record's zero pad byte (freed on Close).
+    unsigned long PaddedCopy(BLOCKID* value, DWORD length);
     unsigned long FitBlocks();
     void ReleaseBlocks();
 
@@ -1489,6 +1491,7 @@ private:
     std::uint32_t LoadStatus = 0;
     wy::BodyRef<WYRTContainerBody> Top;
     std::vector<Segment> Segments;
+    std::vector<MEMHANDLE> PaddedSegments;  // padded copies the loaded records may read in place
     std::vector<OutputBlock> Blocks;  // the blocks after FirstBlock
     std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
     std::uint32_t TotalSize = 0;

@@ -365,6 +365,9 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
             const unsigned long status = GetValueBlock()->Read(size, target, 0);
             if (status) return status;
         } else {
+            // The copy takes only the bytes the shared block holds; a shorter block would be a
+            // read past its end.
+            if (size > SharedSize) return wy::Report(WYERR_CORRUPT);
             const unsigned char* source = richText->WriteAddress(SharedHandle);
             if (!source) return wy::Report(WYERR_CORRUPT);
             std::memcpy(target, source + SharedOffset, size);

@@ -163,18 +163,40 @@ public:
         bool belongs = false;
         if (STATUS s = maker_.make(id, items, size, unid, modified, true, &belongs, &row_)) return s;
         if (!belongs) return NOERROR;
-        if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
         if (fresh_) {
-            // A new index makes its pages at the end, in one pass.
+            // A new index makes its pages at the end, in one pass, and stores its rows in key
+            // order (below).
             rows.push_back(DocRow{row_.note, row_.parent, row_.key});
-        } else if (row_.parent == 0) {
+            pendingBytes_ += row_.key.size() + row_.summary.size() + sizeof(Row);
+            pending_.push_back(std::move(row_));
+            row_ = Row();
+            return pendingBytes_ >= kPendingBytes ? flush() : NOERROR;
+        }
+        if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
+        if (row_.parent == 0) {
             if (STATUS s = pagePut(entryFile_, ix_, row_.key, row_.summary)) return s;
         }
+        return NOERROR;
+    }
+    // Stores the rows a new index holds back. Documents come in note order and their keys in
+    // no order; rows stored in key order walk the index's B-tree once from left to right, where
+    // rows in note order would touch its pages at random and, in a large view, overflow the page
+    // cache. A stable sort keeps the last of two rows of one key the one that stays.
+    STATUS flush() {
+        std::stable_sort(pending_.begin(), pending_.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+        for (const Row& row : pending_)
+            if (STATUS s = insertRow(entryFile_, ix_, row)) return s;
+        pending_.clear();
+        pendingBytes_ = 0;
         return NOERROR;
     }
     std::vector<DocRow> rows;  // the rows made, for a new index
 
 private:
+    // The rows a new index holds back before it stores them in key order: enough for a large
+    // view in one pass, bounded so that a huge one takes several.
+    static constexpr size_t kPendingBytes = size_t(256) << 20;
+
     // The old row of a note goes, from its page too.
     STATUS dropOldRow(NOTEID id) {
         auto it = rows_->find(id);
@@ -192,6 +214,19 @@ private:
     RowMaker maker_;
     const std::vector<NOTEID>* members_ = nullptr;
     Row row_;
+    std::vector<Row> pending_;
+    size_t pendingBytes_ = 0;
+};
+
+// A build writes the whole index in one transaction: with SQLite's default page cache (2 MB)
+// a large one spills its pages to the log and reads them back many times over. The cache grows
+// (to 64 MB at most) for the build and shrinks to the default after it; a cache left larger
+// when the shrink fails costs memory only, so that failure is not reported.
+struct CacheForBuild {
+    DbFile& file;
+    STATUS status;
+    explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
+    ~CacheForBuild() { static_cast<void>(file.exec("PRAGMA cache_size=-2000")); }
 };
 
 STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Design> design, IndexState* state) {
@@ -200,6 +235,8 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     int64_t generation = 0;
     STATUS st;
     if (design->folder && (st = folderMembers(viewFile, design->id, &members, &generation))) return st;
+    CacheForBuild cache(entryFile);
+    if ((st = cache.status)) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
     int64_t stamp;
@@ -235,7 +272,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     } else {
         st = visitNotes(entryFile, 0, true, std::ref(taker));
     }
-    if (st) return st;
+    if (st || (st = taker.flush())) return st;
     if ((st = buildPages(entryFile, state->id))) return st;
     if ((st = tx.commit())) return st;
     state->design = design->modified;
