@@ -40,6 +40,36 @@ void check(unsigned long status) {
 
 }  // namespace
 
+namespace wy {
+namespace form {
+
+unsigned long ReadRecordItem(WYNoteBody* note, const char* name, unsigned signature, int signatureBytes,
+                             std::string* record) {
+    std::string value;
+    unsigned long status = agent::ReadItemBytes(note, name, &value);
+    // A rich-text body reads fewer bytes than its size counts (no type words).
+    if (status == WYWARN_END_OF_DATA) status = 0;
+    if (status) return status;
+    const auto signedAt = [&](std::size_t at) {
+        if (value.size() < at + static_cast<std::size_t>(signatureBytes)) return false;
+        const unsigned found = signatureBytes == 1 ? static_cast<unsigned char>(value[at]) : agent::Word(value, at);
+        return found == signature;
+    };
+    // A rich-text body gives the records alone, a plain body its type word first.
+    if (signedAt(0)) {
+        *record = std::move(value);
+        return 0;
+    }
+    if (value.size() >= 2 && agent::Word(value, 0) == TYPE_COMPOSITE && signedAt(2)) {
+        *record = value.substr(2);
+        return 0;
+    }
+    return WYERR_NO_MATCH;
+}
+
+}  // namespace form
+}  // namespace wy
+
 WYFormBody::WYFormBody(WYDatabaseBody* db, const WYString& name, unsigned long* wyerror)
     : WYNoteBody(db, NOTE_CLASS_FORM, wyerror) {
     WYAssert(db && wyerror ? 1 : 0, "db && wyerror", "wyformb", 73);
@@ -135,20 +165,20 @@ unsigned long WYFormBody::ReadFormula(const char* name, WYFormula* formula) {
 }
 
 unsigned long WYFormBody::ReadInfo() {
-    std::string value;
-    const unsigned long status = wy::agent::ReadItemBytes(this, "$Info", &value);
-    if (status == WYWARN_NOT_FOUND) return WYERR_NO_MATCH;
+    std::string record;
+    const unsigned long status = wy::form::ReadRecordItem(this, "$Info", kInfoSignature, 1, &record);
+    // A form stored without the record (made through the engine) has the options of a new one.
+    if (status == WYWARN_NOT_FOUND) return 0;
     if (status) return status;
-    // The type word, then the record: a record shorter than its fixed part is not one.
+    // A record shorter than its fixed part is not one.
     const std::size_t fixed = infoLength();
-    if (value.size() < 2 + fixed || static_cast<std::uint8_t>(value[2]) != kInfoSignature) return WYERR_NO_MATCH;
-    void* cursor = &value[2];
+    if (record.size() < fixed) return WYERR_NO_MATCH;
+    void* cursor = &record[0];
     EngOdsRead(&cursor, _CDDESIGNINFO, &Info, 1);
     if ((Info.Flags2 & 0x0001) && Info.InheritNameLength) {
-        // A stored length that reaches past the item is cut to what is there.
-        const std::size_t available = value.size() - 2 - fixed;
-        const std::size_t length = std::min<std::size_t>(Info.InheritNameLength, available);
-        InheritName = bytesString(value.substr(2 + fixed, length));
+        // A stored length that reaches past the record is cut to what is there.
+        const std::size_t length = std::min<std::size_t>(Info.InheritNameLength, record.size() - fixed);
+        InheritName = bytesString(record.substr(fixed, length));
     }
     return 0;
 }

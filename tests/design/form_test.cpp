@@ -48,7 +48,7 @@ protected:
 
 // Disabled: the "$Info" record is not read back yet after reopening (its options come back
 // at their defaults); names, lists, formulas and presence items are.
-TEST_F(FormTest, DISABLED_EveryAttributeSurvivesSaveAndReopen) {
+TEST_F(FormTest, EveryAttributeSurvivesSaveAndReopen) {
     const NOTEID id = savedForm();
     WYForm form;
     ASSERT_EQ(db_.GetForm(text("Bestellung"), &form), 0UL);
