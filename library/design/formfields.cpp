@@ -115,7 +115,7 @@ unsigned long WYFormBody::Open(unsigned long flags) {
     if (status) return status;
     Fields.clear();
     FieldsLoaded = 0;
-    return 0;
+    return LoadAttributes();
 }
 
 unsigned long WYFormBody::Close() {
@@ -131,6 +131,8 @@ unsigned long WYFormBody::Save(unsigned short flags) {
         if (!status) status = WriteFieldFormulas();
         if (status) return WYCheckStatus(status);
     }
+    const unsigned long written = WriteAttributes();
+    if (written) return written;
     return WYNoteBody::Save(flags);
 }
 

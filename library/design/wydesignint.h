@@ -60,4 +60,14 @@ inline unsigned long Dword(const std::string& in, std::size_t at) {
 }
 
 }  // namespace agent
+
+namespace form {
+
+// The records of a composite item whose first record has the signature (one byte or a word):
+// 0xD00000FA when the note has no such item, 0xC0000003 when it holds another record first.
+// The bytes may run past the records (zero-filled); each record's own length bounds it.
+unsigned long ReadRecordItem(WYNoteBody* note, const char* name, unsigned signature, int signatureBytes,
+                             std::string* record);
+
+}  // namespace form
 }  // namespace wy

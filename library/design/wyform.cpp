@@ -27,7 +27,15 @@ const wy::DesignBodyRegistration g_sharedFieldBody(wy::DesignBody::SharedField, 
 
 // ---- Bodies ---------------------------------------------------------------------------------------
 
-WYFormBody::WYFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror) : WYNoteBody(note, db, wyerror) {}
+WYFormBody::WYFormBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror) : WYNoteBody(note, db, wyerror) {
+    DesignFlags.Clear();
+    if (*wyerror) return;
+    if (!(GetNoteType() & NOTE_CLASS_FORM)) {
+        *wyerror = WYERR_NOTE_TYPE;
+        return;
+    }
+    *wyerror = LoadAttributes();
+}
 
 WYFormBody::~WYFormBody() = default;
 

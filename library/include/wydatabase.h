@@ -12,7 +12,10 @@ class WYAgent;
 class WYAgentArray;
 class WYDatabase;
 class WYDatetime;
+class WYForm;
+class WYFormArray;
 class WYFormula;
+class WYSubformArray;
 class WYIDTable;
 class WYNoteArray;
 class WYSearchOptions;
@@ -241,6 +244,21 @@ public:
     // Binds the handle to the shared field of the name; none: the handle emptied and
     // 0xD00000FA. A closed database is 0xC0000030.
     unsigned long FindSharedField(const WYString& name, WYNote* handle);
+    // True when a form of the name exists; "not found" and names too long to exist give 0,
+    // a closed database 0xC0000030, an empty name 0xC0000025 and other failures are thrown.
+    int FormExists(const WYString& name);
+    int SubformExists(const WYString& name);
+    // Every form (kind 0) or subform (kind 1) by note ID; none: 0xD00000FA and an empty array.
+    unsigned long GetFormList(int kind, WYNoteArray* array);
+    unsigned long GetForms(WYFormArray* forms);
+    unsigned long GetSubforms(WYSubformArray* subforms);
+    // A new form, open and not saved (its Save stores it); a name in use: 0xC0000039.
+    unsigned long CreateForm(const WYString& name, WYForm* form);
+    // Deletes the form that GetForm gives for the name (0xC0000003 when there is none).
+    unsigned long DeleteForm(const WYString& name);
+    unsigned long DeleteForm(WYForm* form);
+    // The form of note class 0x8004; none: 0xD00000FA.
+    unsigned long GetDefaultForm(WYNote* form);
     // ---- end of forms and subforms ----------------------------------------------------------
 
     // ---- Information and replica settings ----------------------------------------------------
@@ -497,6 +515,17 @@ public:
     unsigned long GetNote(void* noteHandle, WYNote* note);
     unsigned long GetDocument(void* noteHandle, WYDocument* document);
     // ---- end of note records and documents ----------------------------------------------
+
+    // ---- Forms (forwarded to the body; see WYDatabaseBody) -----------------------------------
+    int FormExists(const WYString& name);
+    int SubformExists(const WYString& name);
+    unsigned long GetForm(const WYString& name, WYForm* form);
+    unsigned long GetForms(WYFormArray* forms);
+    unsigned long GetSubforms(WYSubformArray* subforms);
+    unsigned long GetDefaultForm(WYForm* form);
+    unsigned long CreateForm(const WYString& name, WYForm* form);
+    unsigned long DeleteForm(const WYString& name);
+    unsigned long DeleteForm(WYForm* form);
 
     // ---- Agents (forwarded to the body; see WYDatabaseBody) ----------------------------------
     int AgentExists(const WYString& name);

@@ -3,17 +3,30 @@
 #ifndef WYFORM_H
 #define WYFORM_H
 
+#include "wydesflags.h"
+#include "wyformula.h"
 #include "wynote.h"
 #include "wyrtobj.h"
+#include "wytext.h"
 
 #include <vector>
 
 class WYActions;
 class WYFormField;
+class WYGraphic;
 class WYFormFieldArray;
 class WYRichText;
 
 #define WYERR_FORM_NOT_OPEN 0xC000007BUL  // "Unable to perform operation due to unopened form"
+
+// ---- Form attributes: options and their values ----------------------------------------------
+typedef unsigned long WYFORMTYPE;  // 0 document, 1 response, 2 response to response
+typedef unsigned long WYINCLUDEINMENUOPTION;  // 0 not, 1 in the create menu, 2 in its dialog
+typedef unsigned long WYVERSIONINGOPTION;     // 0, 0x80, 0x4000, 0x8000
+typedef unsigned long WYCONTEXTPANEOPTION;    // 0 none, 1 doclink, 2 parent
+typedef unsigned long WYINHERITDOCOPTION;     // 0 none, 1, 2, 3
+#define WYERR_FORM_NO_NAME 0xC000007AUL      // "Form must have a valid name before it can be saved"
+#define WYERR_FORM_EXISTS 0xC000007DUL       // "A form with the specified name already exists"
 
 class WYAPI WYFormBody : public WYNoteBody {
 public:
@@ -47,6 +60,140 @@ public:
     // Builds the field list from "$Body" once per opening: the stored "$Fields" and its items
     // are deleted, since the list is kept in memory until the next save.
     unsigned long LoadFieldList();
+
+    // ---- Attributes held between opening and saving (formattrs.cpp, formaccess.cpp) --------
+    // A new form note of the name in the database, open and not saved.
+    WYFormBody(WYDatabaseBody* db, const WYString& name, unsigned long* wyerror);
+    WYString GetName() override;
+    WYString GetAlias() override;
+    int IsModified() override;
+    // The name may carry aliases after "|"; names of 130 bytes or more: 0xC000007C; the name
+    // of another form of the database: 0xC000007D.
+    unsigned long SetName(const WYString& name);
+    unsigned long SetAlias(const WYString& alias);
+    // Reads every attribute from the note's items (after the note is opened).
+    unsigned long LoadAttributes();
+    // Writes the changed attributes as items (before the note is saved); the first failure
+    // ends it, and what was written stays written.
+    unsigned long WriteAttributes();
+    int IsFormOpen() const { return FormOpen; }
+
+    unsigned long GetHTMLAttributesFormula(WYFormula* formula) const;
+    unsigned long SetHTMLAttributesFormula(const WYFormula& formula);
+    unsigned long GetWebQueryOpenFormula(WYFormula* formula) const;
+    unsigned long SetWebQueryOpenFormula(const WYFormula& formula);
+    unsigned long GetWebQuerySaveFormula(WYFormula* formula) const;
+    unsigned long SetWebQuerySaveFormula(const WYFormula& formula);
+    unsigned long GetWindowTitleFormula(WYFormula* formula) const;
+    unsigned long SetWindowTitleFormula(const WYFormula& formula);
+    WYINCLUDEINMENUOPTION GetIncludeInMenuOption();
+    unsigned long SetIncludeInMenuOption(WYINCLUDEINMENUOPTION option);
+    WYFORMTYPE GetFormType();
+    unsigned long SetFormType(WYFORMTYPE type);
+    int GetIncludeInSearchBuilder();
+    void SetIncludeInSearchBuilder(int on);
+    int GetIsAnonymousForm();
+    void SetIsAnonymousForm(int on);
+    int GetMergeReplicationConflicts();
+    void SetMergeReplicationConflicts(int on);
+    int GetCreateVersionsAutomatically();
+    void SetCreateVersionsAutomatically(int on);
+    WYVERSIONINGOPTION GetVersioningOption();
+    unsigned long SetVersioningOption(WYVERSIONINGOPTION option);
+    int GetRefreshFieldsAutomatically();
+    void SetRefreshFieldsAutomatically(int on);
+    WYCONTEXTPANEOPTION GetContextPaneOption();
+    unsigned long SetContextPaneOption(WYCONTEXTPANEOPTION option);
+    int GetDisableFieldExchange();
+    void SetDisableFieldExchange(int on);
+    int GetEditOnOpen();
+    void SetEditOnOpen(int on);
+    WYINHERITDOCOPTION GetInheritDocumentOption();
+    unsigned long SetInheritDocumentOption(WYINHERITDOCOPTION option);
+    WYString GetInheritDocumentFieldName();
+    // Empty: 0xC0000025; a name that the one-byte record length cannot hold: 0xC000007C.
+    unsigned long SetInheritDocumentFieldName(const WYString& name);
+    int GetInheritFormulaValues();
+    void SetInheritFormulaValues(int on);
+    int GetIsDefaultForm();
+    void SetIsDefaultForm(int on);
+    int GetShowMailSendOnClose();
+    void SetShowMailSendOnClose(int on);
+    int GetStoreFormInDocument();
+    void SetStoreFormInDocument(int on);
+    int GetTreatContentsAsHTML();
+    void SetTreatContentsAsHTML(int on);
+    unsigned short GetBackgroundColor();
+    unsigned long SetBackgroundColor(unsigned short color);
+    int GetHideBackgroundGraphicIn16ColorMode();
+    void SetHideBackgroundGraphicIn16ColorMode(int on);
+    int GetUserCanOverrideBackground();
+    void SetUserCanOverrideBackground(int on);
+    int GetAllowAllAuthors();
+    void SetAllowAllAuthors(int on);
+    int GetAllowAllReaders();
+    void SetAllowAllReaders(int on);
+    int GetAllowPublicAccessUsers();
+    void SetAllowPublicAccessUsers(int on);
+    WYText GetAuthors();
+    unsigned long SetAuthors(const WYText& authors);
+    WYText GetReaders();
+    unsigned long SetReaders(const WYText& readers);
+    WYText GetDefaultEncryptionKeys();
+    void SetDefaultEncryptionKeys(const WYText& keys);
+    int GetDisablePrintingAndCopying();
+    void SetDisablePrintingAndCopying(int on);
+
+    // The fixed part of "$Info" in memory form (engine structure 114); the inherit-document
+    // field name follows it in the item.
+    struct InfoRecord {
+        std::uint8_t Signature;
+        std::uint8_t Length;
+        std::uint16_t MappedColor;
+        std::uint16_t Flags1;
+        std::uint16_t Unused;
+        std::uint16_t Flags2;
+        std::uint16_t InheritNameLength;
+        std::uint16_t BackgroundColor;
+        std::uint16_t Reserved[5];
+    };
+
+private:
+    // Changed flags of the attributes written as items of their own.
+    enum : unsigned {
+        kHTMLChanged = 0x1, kQueryOpenChanged = 0x2, kQuerySaveChanged = 0x4, kWindowTitleChanged = 0x8,
+        kTitleChanged = 0x10, kConflictsChanged = 0x20, kAuthorsChanged = 0x40, kReadersChanged = 0x80,
+        kPublicChanged = 0x100, kKeysChanged = 0x200, kPrivateChanged = 0x400, kOverrideChanged = 0x800,
+        kInfoChanged = 0x1000
+    };
+    unsigned long RequireOpen() const;
+    // Made by the new-form constructor and not stored yet.
+    int IsNewForm() const { return NewForm && GetNoteID() == 0; }
+    unsigned long ReadInfo();
+    unsigned long ReadFormula(const char* name, WYFormula* formula);
+    void WriteTitle();
+    void WriteFormula(const char* name, const WYFormula& formula);
+    void WritePresence(const char* name, int present, unsigned short flags);
+    void WriteList(const char* name, WYText& list, int allowAll);
+    void WriteInfo();
+    unsigned long GetFormula(const WYFormula& held, WYFormula* formula) const;
+    unsigned long SetFormula(WYFormula* held, const WYFormula& formula, unsigned changed);
+    void SetInfoFlag(std::uint16_t* word, std::uint16_t bits, int on);
+    // 0 when no other form of the database carries the name; its status otherwise.
+    unsigned long CheckNameFree(const WYString& name);
+
+    WYString Alias;
+    WYString Name;
+    WYFormula HTMLAttributes, QueryOpen, QuerySave, WindowTitle;
+    WYString InheritName;
+    WYText Keys, Authors, Readers;
+    InfoRecord Info = {};
+    WYDesignFlags DesignFlags;
+    int NewForm = 0;
+    int FormOpen = 0;
+    unsigned Changed = 0;
+    int MergeConflicts = 0, AllowAllAuthors = 0, AllowAllReaders = 0, PublicAccess = 0, KeepPrivate = 0;
+    int UserCanOverride = 1;
 
 private:
     friend class WYFormFieldArrayBody;
@@ -95,10 +242,91 @@ public:
     unsigned long GetActions(WYActions* actions) const;
     unsigned long SetActions(const WYActions& actions);
 
+    // ---- Attributes (forwarded to the body; a handle that names no note gives 0xC000001E,
+    // a closed note 0xC000003B; see WYFormBody) -----------------------------------------------
+    WYForm(const WYNote& other);
+    WYForm& operator=(const WYNote& other);
+    WYString GetName();
+    WYString GetAlias();
+    unsigned long SetName(const WYString& name);
+    unsigned long SetAlias(const WYString& alias);
+    unsigned long GetHTMLAttributesFormula(WYFormula* formula) const;
+    unsigned long SetHTMLAttributesFormula(const WYFormula& formula);
+    unsigned long GetWebQueryOpenFormula(WYFormula* formula) const;
+    unsigned long SetWebQueryOpenFormula(const WYFormula& formula);
+    unsigned long GetWebQuerySaveFormula(WYFormula* formula) const;
+    unsigned long SetWebQuerySaveFormula(const WYFormula& formula);
+    unsigned long GetWindowTitleFormula(WYFormula* formula) const;
+    unsigned long SetWindowTitleFormula(const WYFormula& formula);
+    WYINCLUDEINMENUOPTION GetIncludeInMenuOption() const;
+    unsigned long SetIncludeInMenuOption(WYINCLUDEINMENUOPTION value);
+    WYFORMTYPE GetFormType() const;
+    unsigned long SetFormType(WYFORMTYPE value);
+    WYVERSIONINGOPTION GetVersioningOption() const;
+    unsigned long SetVersioningOption(WYVERSIONINGOPTION value);
+    WYCONTEXTPANEOPTION GetContextPaneOption() const;
+    unsigned long SetContextPaneOption(WYCONTEXTPANEOPTION value);
+    WYINHERITDOCOPTION GetInheritDocumentOption() const;
+    unsigned long SetInheritDocumentOption(WYINHERITDOCOPTION value);
+    int GetIncludeInSearchBuilder() const;
+    void SetIncludeInSearchBuilder(int on);
+    int GetIsAnonymousForm() const;
+    void SetIsAnonymousForm(int on);
+    int GetMergeReplicationConflicts() const;
+    void SetMergeReplicationConflicts(int on);
+    int GetCreateVersionsAutomatically() const;
+    void SetCreateVersionsAutomatically(int on);
+    int GetRefreshFieldsAutomatically() const;
+    void SetRefreshFieldsAutomatically(int on);
+    int GetDisableFieldExchange() const;
+    void SetDisableFieldExchange(int on);
+    int GetEditOnOpen() const;
+    void SetEditOnOpen(int on);
+    int GetInheritFormulaValues() const;
+    void SetInheritFormulaValues(int on);
+    int GetIsDefaultForm() const;
+    void SetIsDefaultForm(int on);
+    int GetShowMailSendOnClose() const;
+    void SetShowMailSendOnClose(int on);
+    int GetStoreFormInDocument() const;
+    void SetStoreFormInDocument(int on);
+    int GetTreatContentsAsHTML() const;
+    void SetTreatContentsAsHTML(int on);
+    int GetHideBackgroundGraphicIn16ColorMode() const;
+    void SetHideBackgroundGraphicIn16ColorMode(int on);
+    int GetUserCanOverrideBackground() const;
+    void SetUserCanOverrideBackground(int on);
+    int GetAllowAllAuthors() const;
+    void SetAllowAllAuthors(int on);
+    int GetAllowAllReaders() const;
+    void SetAllowAllReaders(int on);
+    int GetAllowPublicAccessUsers() const;
+    void SetAllowPublicAccessUsers(int on);
+    int GetDisablePrintingAndCopying() const;
+    void SetDisablePrintingAndCopying(int on);
+    WYString GetInheritDocumentFieldName() const;
+    unsigned long SetInheritDocumentFieldName(const WYString& name);
+    unsigned short GetBackgroundColor() const;
+    unsigned long SetBackgroundColor(unsigned short color);
+    WYText GetAuthors() const;
+    unsigned long SetAuthors(const WYText& authors);
+    WYText GetReaders() const;
+    unsigned long SetReaders(const WYText& readers);
+    WYText GetDefaultEncryptionKeys() const;
+    void SetDefaultEncryptionKeys(const WYText& keys);
+    WYFormBody* GetFormBodyObject() const { return static_cast<WYFormBody*>(GetNoteBody()); }
+
 protected:
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
+
+private:
+    friend class WYDatabaseBody;
+    // Takes a new form body (a body of another class: 0xC000003D thrown).
+    WYForm& operator=(WYFormBody* body);
+    // The open form body, or the status of the handle check.
+    unsigned long Checked(WYFormBody** body) const;
 };
 
 class WYFormFieldArrayBody;
