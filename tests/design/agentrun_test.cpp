@@ -188,6 +188,57 @@ TEST_F(AgentRunTest, SimpleActionsChangeFileAndDelete) {
     EXPECT_EQ(EngNoteOpen(dbHandle(), other_, 0, &gone), ERR_NOTE_NOT_OPENABLE);
 }
 
+TEST_F(AgentRunTest, UnreadMarksAndMovesToAnotherDatabase) {
+    ASSERT_EQ(EngDbCreate("archive.qsf", 0, FALSE, 0, 0, 0), 0);
+    const NOTEID mover = agentWith("Archive", [](WYAgent& a) {
+        WYSimpleDatabaseAction move;
+        ASSERT_EQ(move.SetServerName(WYString("")), 0UL);
+        ASSERT_EQ(move.SetDatabasePathname(WYString("archive.qsf")), 0UL);
+        ASSERT_EQ(move.SetDeleteFromSource(1), 0UL);
+        WYSimpleActions actions;
+        ASSERT_EQ(actions.Append(move), 0UL);
+        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+        WYSearches searches;
+        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
+        ASSERT_EQ(a.SetSearches(searches), 0UL);
+    });
+    auto marker = [&](const std::string& name, WYSIMPLEACTIONTYPE kind) {
+        return agentWith(name, [&](WYAgent& a) {
+            WYSimpleActions actions;
+            ASSERT_EQ(actions.Append(WYSimpleAction(kind)), 0UL);
+            ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+        });
+    };
+    const NOTEID read = marker("Read", WYSIMPLEACTIONTYPE_PLAIN_8A), unread = marker("Unread", WYSIMPLEACTIONTYPE_PLAIN_8B);
+
+    ASSERT_EQ(reopened(mover).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    DBHANDLE archive = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("archive.qsf", &archive), 0);
+    const std::vector<NOTEID> moved = documents(archive);
+    ASSERT_EQ(moved.size(), 1u);
+    NOTEHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(archive, moved[0], 0, &copy), 0);
+    char buf[100];
+    EXPECT_EQ(std::string(buf, EngItemGetText(copy, "Subject", buf, sizeof buf)), "holiday");
+    EngNoteClose(copy);
+    EngDbClose(archive);
+    EXPECT_EQ(documents().size(), 3u);  // gone from the source
+
+    char user[MAXUSERNAME + 1] = {};
+    ASSERT_EQ(EngSecGetIdUserName(SEC_ID_USER_NAME, user, 0), 0);
+    auto isUnread = [&](NOTEID id) {
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngDbGetUnreadTable(dbHandle(), user, static_cast<WORD>(strlen(user)), FALSE, &table), 0);
+        const bool present = table && EngIdTableIsPresent(table, id);
+        if (table) EngIdTableDestroy(table);
+        return present;
+    };
+    ASSERT_EQ(reopened(read).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    EXPECT_FALSE(isUnread(open_));
+    ASSERT_EQ(reopened(unread).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    EXPECT_TRUE(isUnread(open_));
+}
+
 TEST_F(AgentRunTest, SendMailDepositsAMemoPerDocument) {
     const NOTEID id = agentWith("Notify", [](WYAgent& a) {
         WYSimpleSendMailAction mail;
