@@ -14,30 +14,12 @@ protected:
     // Gives the desktop document with the subject another one.
     void Resubject(const char* from, const char* to)
     {
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
-            WYDocumentArray all;
-            db.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                ASSERT_EQ(doc.Open(0), 0UL);
-                WYText subject;
-                doc.GetItem(WYString("Subject"), &subject);
-                if (std::string(static_cast<const char*>(WYString(subject[0]))) == from) {
-                    WYText changed;
-                    changed << WYString(to);
-                    doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
-                    ASSERT_EQ(doc.Save(0), 0UL);
-                }
-                doc.Close();
-            }
-            db.Close();
-        }
-        session.Term(0);
+        ChangeMailDocument(from, [&](WYDatabase&, WYDocument& doc) {
+            WYText changed;
+            changed << WYString(to);
+            doc.CreateItem(WYString("Subject"), changed, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            ASSERT_EQ(doc.Save(0), 0UL);
+        });
     }
 
     // The subject bytes of a handheld record, as stored.

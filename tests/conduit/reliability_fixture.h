@@ -6,6 +6,7 @@
 
 #include "conduit_fixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,31 @@ protected:
 
     // Subjects of the documents of a database ("mail.box" …), one per document.
     std::vector<std::string> Subjects(const std::string& path);
+
+    // Calls `change` with the mail database and its document of that subject, open.
+    void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)
+    {
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase db;
+            session.GetDatabase("mail.qsf", &db, WYString(""));
+            ASSERT_EQ(db.Open(0), 0UL);
+            WYDocumentArray all;
+            db.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                WYText text;
+                doc.GetItem(WYString("Subject"), &text);
+                if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
+                    change(db, doc);
+                doc.Close();
+            }
+            db.Close();
+        }
+        session.Term(0);
+    }
 
 public:
     std::string HandheldPath(const std::string& file) const { return handheld_ + "/" + file; }
