@@ -94,6 +94,11 @@ long GetConduitName(char* buffer, std::uint16_t size)
 
 std::uint32_t GetConduitVersion() { return 0x101; }
 
+// The library's start and stop. The conduit reaches its dialogs and texts through the resource
+// library's own handle (AttachConduitResources), so there is no framework state to set up or to
+// end: every start and stop succeeds.
+std::int32_t ConduitDllMain(void* /*module*/, std::uint32_t /*reason*/, void* /*reserved*/) { return 1; }
+
 std::uint16_t _SignalBusy(std::uint16_t state)
 {
     SyncYieldCycles(1);

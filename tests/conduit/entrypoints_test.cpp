@@ -9,10 +9,14 @@ using namespace conduittest;
 
 extern "C" std::uint32_t GetConduitVersion();
 extern "C" long GetConduitName(char* buffer, std::uint16_t size);
+extern "C" std::int32_t ConduitDllMain(void* module, std::uint32_t reason, void* reserved);
 
-TEST(ConduitEntryPoints, VersionIs0x101)
+TEST(ConduitEntryPoints, VersionIs0x101AndEveryLibraryStartAndStopSucceeds)
 {
     EXPECT_EQ(GetConduitVersion(), 0x101u);
+    for (std::uint32_t reason : {wy::hotsync::kDllProcessAttach, wy::hotsync::kDllThreadAttach,
+                                 wy::hotsync::kDllThreadDetach, wy::hotsync::kDllProcessDetach})
+        EXPECT_EQ(ConduitDllMain(nullptr, reason, nullptr), 1);
 }
 
 class ConduitRoadTest : public ConduitTest {};

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace wy::hotsync;
@@ -98,6 +101,31 @@ TEST(HotSyncDriver, ConfigureSeesTheSelectedUserAndChangesThePreferenceBlock) {
     EXPECT_EQ(ReadU32(prefs, kPrefsSyncType), 6u);
     ASSERT_EQ(driver.Log().size(), 1u);
     EXPECT_EQ(driver.Log()[0].text, "Bob Smith");
+}
+
+TEST(HotSyncDriver, TheLibraryStartRunsOnLoadAndItsRefusalKeepsTheConduitOut) {
+    // The test maps the same module the driver loads, to read the fixture's own count.
+    void* self = ::dlopen(WY_FIXTURE_CONDUIT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(self, nullptr);
+    auto* attached = static_cast<int*>(::dlsym(self, "FixtureAttached"));
+    ASSERT_NE(attached, nullptr);
+    const int before = *attached;
+    std::string error;
+    {
+        Driver driver;
+        ASSERT_TRUE(driver.Load(WY_FIXTURE_CONDUIT, &error)) << error;
+        EXPECT_EQ(*attached, before + 1);
+    }
+    EXPECT_EQ(*attached, before);
+
+    ::setenv("WY_FIXTURE_REFUSE_START", "1", 1);
+    Driver driver;
+    EXPECT_FALSE(driver.Load(WY_FIXTURE_CONDUIT, &error));
+    ::unsetenv("WY_FIXTURE_REFUSE_START");
+    EXPECT_NE(error.find("refused to load"), std::string::npos);
+    EXPECT_FALSE(driver.Loaded());
+    EXPECT_EQ(*attached, before);
+    ::dlclose(self);
 }
 
 TEST(HotSyncDriver, AConduitThatCannotBeLoadedIsReported) {

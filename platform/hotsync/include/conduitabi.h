@@ -33,6 +33,12 @@ constexpr std::size_t kPropsCardNo = 912;         // u8: memory card
 constexpr std::size_t kPropsDbType = 914;         // u32: type of the handheld databases
 constexpr std::size_t kPropsFirstSync = 926;      // u32: 2 for a handheld synchronised afresh
 
+// Reasons the loader gives the library's start and stop.
+constexpr std::uint32_t kDllProcessDetach = 0;
+constexpr std::uint32_t kDllProcessAttach = 1;
+constexpr std::uint32_t kDllThreadAttach = 2;
+constexpr std::uint32_t kDllThreadDetach = 3;
+
 // The preference block of ConfigureConduit.
 constexpr std::size_t kPrefsSize = 1024;
 constexpr std::size_t kPrefsKind = 0x204;         // u32: set to 1 when the user chose OK
@@ -47,4 +53,7 @@ typedef long (*OpenConduitFn)(void* progressCallback, void* syncProperties);
 typedef long (*GetConduitNameFn)(char* buffer, std::uint16_t bufferSize);
 typedef std::uint32_t (*GetConduitVersionFn)(void);
 typedef long (*ConfigureConduitFn)(void* preferences);
+// The library's start and stop, called by the loader when the conduit is loaded (process
+// attach) and freed (process detach); a conduit that answers 0 to the attach is not loaded.
+typedef std::int32_t (*ConduitDllMainFn)(void* module, std::uint32_t reason, void* reserved);
 }

@@ -86,6 +86,7 @@ private:
     GetConduitNameFn name_ = nullptr;
     GetConduitVersionFn version_ = nullptr;
     ConfigureConduitFn configure_ = nullptr;
+    ConduitDllMainFn start_ = nullptr;
 };
 
 }  // namespace hotsync

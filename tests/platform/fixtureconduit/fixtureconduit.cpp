@@ -9,6 +9,7 @@
 #include "win32ui.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -92,6 +93,20 @@ long GetConduitName(char* buffer, std::uint16_t size) {
 }
 
 std::uint32_t GetConduitVersion(void) { return 0x101; }
+
+// Loads minus frees seen by the library start; WY_FIXTURE_REFUSE_START makes the start fail.
+int FixtureAttached = 0;
+
+std::int32_t ConduitDllMain(void*, std::uint32_t reason, void*) {
+    if (reason == wy::hotsync::kDllProcessAttach) {
+        if (std::getenv("WY_FIXTURE_REFUSE_START"))
+            return 0;
+        ++FixtureAttached;
+    } else if (reason == wy::hotsync::kDllProcessDetach) {
+        --FixtureAttached;
+    }
+    return 1;
+}
 
 long ConfigureConduit(void* preferences) {
     auto* block = static_cast<std::uint8_t*>(preferences);

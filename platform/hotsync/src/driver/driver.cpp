@@ -92,7 +92,17 @@ bool Driver::Load(const std::string& conduitPath, std::string* error) {
         ::dlclose(module);
         return false;
     }
+    // The library's start runs on every load, as a loader runs it; a start that fails keeps the
+    // conduit out.
+    auto start = symbol<ConduitDllMainFn>(module, "ConduitDllMain");
+    if (start && !start(module, kDllProcessAttach, nullptr)) {
+        if (error)
+            *error = conduitPath + " refused to load: its library start failed";
+        ::dlclose(module);
+        return false;
+    }
     module_ = module;
+    start_ = start;
     open_ = open;
     name_ = symbol<GetConduitNameFn>(module, "GetConduitName");
     version_ = symbol<GetConduitVersionFn>(module, "GetConduitVersion");
@@ -101,6 +111,9 @@ bool Driver::Load(const std::string& conduitPath, std::string* error) {
 }
 
 void Driver::Unload() {
+    if (start_)
+        start_(module_, kDllProcessDetach, nullptr);
+    start_ = nullptr;
     if (module_)
         ::dlclose(module_);
     module_ = nullptr;
