@@ -43,15 +43,6 @@ unsigned long WYFormBody::SetWebQuerySaveFormula(const WYFormula& f) { return Se
 unsigned long WYFormBody::GetWindowTitleFormula(WYFormula* f) const { return GetFormula(WindowTitle, f); }
 unsigned long WYFormBody::SetWindowTitleFormula(const WYFormula& f) { return SetFormula(&WindowTitle, f, kWindowTitleChanged); }
 
-#define WY_FORM_OPEN_OR_THROW() \
-    do {                        \
-        if (RequireOpen()) throw WYERR_FORM_NOT_OPEN; \
-    } while (0)
-#define WY_FORM_OPEN_OR_RETURN() \
-    do {                         \
-        if (RequireOpen()) return WYCheckStatus(WYERR_FORM_NOT_OPEN); \
-    } while (0)
-
 WYINCLUDEINMENUOPTION WYFormBody::GetIncludeInMenuOption() {
     WY_FORM_OPEN_OR_THROW();
     if (DesignFlags.SecondWord & kFlagC) return 2;
@@ -291,6 +282,10 @@ void WYFormBody::SetDefaultEncryptionKeys(const WYText& keys) {
 
 WYForm::WYForm(const WYNote& other) : WYNote(other) { ValidateNoteType(other); }
 
+WYForm::WYForm(WYDatabaseBody* db, unsigned long noteID) : WYNote(db, noteID) {
+    if (db) ValidateNoteType(GetNoteType());
+}
+
 WYForm& WYForm::operator=(const WYNote& other) {
     WYNote::operator=(other);
     return *this;
@@ -308,17 +303,6 @@ unsigned long WYForm::Checked(WYFormBody** body) const {
     *body = GetFormBodyObject();
     return 0;
 }
-
-#define WY_FORM_STATUS(call)                              \
-    WYFormBody* body = nullptr;                           \
-    const unsigned long checked = Checked(&body);         \
-    if (checked) return WYCheckStatus(checked);           \
-    return body->call
-#define WY_FORM_VALUE(call)                               \
-    WYFormBody* body = nullptr;                           \
-    const unsigned long checked = Checked(&body);         \
-    if (checked) throw checked;                           \
-    return body->call
 
 WYString WYForm::GetName() { WY_FORM_VALUE(GetName()); }
 WYString WYForm::GetAlias() { WY_FORM_VALUE(GetAlias()); }

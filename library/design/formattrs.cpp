@@ -112,6 +112,7 @@ unsigned long WYFormBody::LoadAttributes() {
     HTMLAttributes = QueryOpen = QuerySave = WindowTitle = WYFormula();
     Authors = Readers = Keys = WYText();
     InheritName = WYString("");
+    ResetAutoLaunch();
     FormOpen = 0;
     try {
         if (IsNewForm()) {
@@ -137,6 +138,7 @@ unsigned long WYFormBody::LoadAttributes() {
         check(ReadFormula("$WEBQuerySave", &QuerySave));
         check(ReadFormula("$WindowTitle", &WindowTitle));
         check(ReadInfo());
+        check(ReadAutoLaunch());
         MergeConflicts = HasItem(WYString("$ConflictAction"));
         AllowAllAuthors = !HasItem(WYString("$FormUsers"));
         if (!AllowAllAuthors) check(GetItem(WYString("$FormUsers"), &Authors));
@@ -245,7 +247,7 @@ unsigned long WYFormBody::SetAlias(const WYString& alias) {
 // ---- Writing --------------------------------------------------------------------------------------
 
 int WYFormBody::IsModified() {
-    if (Changed || (DesignFlags.FourthWord & WYDESFLAGS_MODIFIED)) return 1;
+    if (Changed || LaunchChanged || (DesignFlags.FourthWord & WYDESFLAGS_MODIFIED)) return 1;
     WYRichText body;
     const unsigned long status = GetFormBody(&body);
     if (status) return static_cast<int>(status);
@@ -363,6 +365,11 @@ unsigned long WYFormBody::WriteAttributes() {
             check(wy::agent::WriteItem(this, "$KeepPrivate", wy::agent::kTypeText, "1", 5));
         });
         step(kOverrideChanged, [&] { WritePresence("$NoBackgroundOverride", !UserCanOverride, 4); });
+        // Before "$Info": the launch settings derive some of its bits.
+        if (LaunchChanged) {
+            WriteAutoLaunch();
+            LaunchChanged = 0;
+        }
         step(kInfoChanged, [&] { WriteInfo(); });
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);

@@ -124,14 +124,18 @@ unsigned long WYFormBody::Close() {
     return WYNoteBody::Close();
 }
 
-unsigned long WYFormBody::Save(unsigned short flags) {
+unsigned long WYFormBody::WritePending() {
     // A list never loaded in this opening was not changed: the stored "$Fields" still holds.
     if (FieldsLoaded) {
         unsigned long status = WriteFieldList();
         if (!status) status = WriteFieldFormulas();
         if (status) return WYCheckStatus(status);
     }
-    const unsigned long written = WriteAttributes();
+    return WriteAttributes();
+}
+
+unsigned long WYFormBody::Save(unsigned short flags) {
+    const unsigned long written = WritePending();
     if (written) return written;
     return WYNoteBody::Save(flags);
 }

@@ -69,5 +69,27 @@ namespace form {
 unsigned long ReadRecordItem(WYNoteBody* note, const char* name, unsigned signature, int signatureBytes,
                              std::string* record);
 
+// In a form body's accessors: a form that is not open throws, or returns, 0xC000007B.
+#define WY_FORM_OPEN_OR_THROW() \
+    do {                        \
+        if (RequireOpen()) throw WYERR_FORM_NOT_OPEN; \
+    } while (0)
+#define WY_FORM_OPEN_OR_RETURN() \
+    do {                         \
+        if (RequireOpen()) return WYCheckStatus(WYERR_FORM_NOT_OPEN); \
+    } while (0)
+// In a form handle's forwarders: the handle's check (returned, or thrown by the forwarders that
+// give a value), then the body's operation.
+#define WY_FORM_STATUS(call)                              \
+    WYFormBody* body = nullptr;                           \
+    const unsigned long checked = Checked(&body);         \
+    if (checked) return WYCheckStatus(checked);           \
+    return body->call
+#define WY_FORM_VALUE(call)                               \
+    WYFormBody* body = nullptr;                           \
+    const unsigned long checked = Checked(&body);         \
+    if (checked) throw checked;                           \
+    return body->call
+
 }  // namespace form
 }  // namespace wy

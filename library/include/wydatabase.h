@@ -254,6 +254,10 @@ public:
     unsigned long GetSubforms(WYSubformArray* subforms);
     // A new form, open and not saved (its Save stores it); a name in use: 0xC0000039.
     unsigned long CreateForm(const WYString& name, WYForm* form);
+    // A copy of the form in this database (CreateNote from a source): open in the handle and
+    // not saved, or stored at once without a handle. An open source's unsaved attributes and
+    // fields are written into its note first, so that the copy holds them.
+    unsigned long CreateForm(WYForm& source, WYForm* copy);
     // Deletes the form that GetForm gives for the name (0xC0000003 when there is none).
     unsigned long DeleteForm(const WYString& name);
     unsigned long DeleteForm(WYForm* form);
@@ -524,6 +528,7 @@ public:
     unsigned long GetSubforms(WYSubformArray* subforms);
     unsigned long GetDefaultForm(WYForm* form);
     unsigned long CreateForm(const WYString& name, WYForm* form);
+    unsigned long CreateForm(WYForm& source, WYForm* copy);
     unsigned long DeleteForm(const WYString& name);
     unsigned long DeleteForm(WYForm* form);
 

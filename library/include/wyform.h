@@ -25,6 +25,8 @@ typedef unsigned long WYINCLUDEINMENUOPTION;  // 0 not, 1 in the create menu, 2 
 typedef unsigned long WYVERSIONINGOPTION;     // 0, 0x80, 0x4000, 0x8000
 typedef unsigned long WYCONTEXTPANEOPTION;    // 0 none, 1 doclink, 2 parent
 typedef unsigned long WYINHERITDOCOPTION;     // 0 none, 1, 2, 3
+typedef unsigned long WYAUTOLAUNCHOBJECTTYPE;  // 0 nothing launched, 2, 4, 8
+typedef unsigned long WYCREATEOBJECTINFIELDOPTION;  // 1, 2, 4 (4: the object goes in a named field)
 #define WYERR_FORM_NO_NAME 0xC000007AUL      // "Form must have a valid name before it can be saved"
 #define WYERR_FORM_EXISTS 0xC000007DUL       // "A form with the specified name already exists"
 
@@ -158,6 +160,62 @@ public:
         std::uint16_t Reserved[5];
     };
 
+    // ---- Auto-launch settings ("$AUTOLAUNCH", formlaunch.cpp): each needs the open form
+    // (getters and void setters throw 0xC000007B, the others return it) ----------------------
+    WYAUTOLAUNCHOBJECTTYPE GetAutoLaunchObjectType();
+    // 0, 2, 4 or 8, else 0xC0000019; 0 removes "$AUTOLAUNCH" and the launch bits of "$Info"
+    // at the next save.
+    unsigned long SetAutoLaunchObjectType(WYAUTOLAUNCHOBJECTTYPE type);
+    // Launch in place and present as dialog exclude each other: setting one clears the other.
+    int GetLaunchOLEObjectInPlace();
+    void SetLaunchOLEObjectInPlace(int on);
+    int GetPresentDocumentAsDialog();
+    void SetPresentDocumentAsDialog(int on);
+    WYCREATEOBJECTINFIELDOPTION GetCreateObjectInFieldOption();
+    // 1, 2 or 4, else 0xC0000019.
+    unsigned long SetCreateObjectInFieldOption(WYCREATEOBJECTINFIELDOPTION option);
+    WYString GetCreateObjectInFieldName();
+    // Empty: 0xC0000025; a name the record's length word cannot hold: 0xC0000019.
+    unsigned long SetCreateObjectInFieldName(const WYString& name);
+    // Bits 0x1 to 0x4 (8 or more: 0xC0000019), and 0x01 to 0x20 (64 or more: 0xC0000019).
+    unsigned long GetLaunchObjectWhenFlags();
+    unsigned long SetLaunchObjectWhenFlags(unsigned long flags);
+    unsigned long GetHideDocumentWhenFlags();
+    unsigned long SetHideDocumentWhenFlags(unsigned long flags);
+
+    // The auto-launch record in memory form (engine structure 350, packed); the create-object-
+    // in-field name follows it in the item.
+#pragma pack(push, 1)
+    struct AutoLaunchRecord {
+        std::uint16_t Signature;
+        std::uint16_t Length;
+        std::uint32_t ObjectType;
+        std::uint32_t HideWhenFlags;
+        std::uint32_t LaunchWhenFlags;
+        std::uint32_t OLEFlags;
+        std::uint32_t FieldOption;
+        std::uint32_t Reserved1;
+        std::uint32_t Reserved2;
+        std::uint16_t FieldNameLength;
+        std::uint32_t Reserved3;
+        std::uint16_t Reserved4;
+        std::uint16_t Reserved5;
+        std::uint8_t Reserved6[8];
+    };
+#pragma pack(pop)
+
+    // ---- Background graphic ("$Background", written at once; formbackground.cpp) -----------
+    // A copy of the picture; none: 0xD00000FA; a null output: 0xC0000017.
+    unsigned long GetBackgroundGraphic(WYGraphic* graphic);
+    // A graphic without body: 0xC0000019.
+    unsigned long SetBackgroundGraphic(const WYGraphic& graphic);
+    // None: 0xD00000FA.
+    unsigned long RemoveBackgroundGraphic();
+
+    // Writes what is held in memory into the note without saving it (the field list when it
+    // was loaded, then the changed attributes), so that a copy of the note has it all.
+    unsigned long WritePending();
+
 private:
     // Changed flags of the attributes written as items of their own.
     enum : unsigned {
@@ -179,6 +237,14 @@ private:
     unsigned long GetFormula(const WYFormula& held, WYFormula* formula) const;
     unsigned long SetFormula(WYFormula* held, const WYFormula& formula, unsigned changed);
     void SetInfoFlag(std::uint16_t* word, std::uint16_t bits, int on);
+    // The auto-launch record and name of a new form; read from "$AUTOLAUNCH" (0xC0000003 for
+    // another record); written back, or the item deleted, with the launch bits of "$Info"
+    // derived from it.
+    void ResetAutoLaunch();
+    unsigned long ReadAutoLaunch();
+    void WriteAutoLaunch();
+    // The launch bits of "$Info" that the record's object type gives.
+    void DeriveLaunchBits();
     // 0 when no other form of the database carries the name; its status otherwise.
     unsigned long CheckNameFree(const WYString& name);
 
@@ -194,6 +260,11 @@ private:
     unsigned Changed = 0;
     int MergeConflicts = 0, AllowAllAuthors = 0, AllowAllReaders = 0, PublicAccess = 0, KeepPrivate = 0;
     int UserCanOverride = 1;
+    AutoLaunchRecord Launch = {};
+    WYString LaunchFieldName;
+    int LaunchChanged = 0;
+    // The object type of the stored "$AUTOLAUNCH" (0: none), whose launch bits "$Info" holds.
+    std::uint32_t StoredLaunchType = 0;
 
 private:
     friend class WYFormFieldArrayBody;
@@ -314,6 +385,24 @@ public:
     unsigned long SetReaders(const WYText& readers);
     WYText GetDefaultEncryptionKeys() const;
     void SetDefaultEncryptionKeys(const WYText& keys);
+    // Auto-launch settings (kept until Save) and the background graphic (written at once).
+    WYAUTOLAUNCHOBJECTTYPE GetAutoLaunchObjectType() const;
+    unsigned long SetAutoLaunchObjectType(WYAUTOLAUNCHOBJECTTYPE type);
+    int GetLaunchOLEObjectInPlace() const;
+    void SetLaunchOLEObjectInPlace(int on);
+    int GetPresentDocumentAsDialog() const;
+    void SetPresentDocumentAsDialog(int on);
+    WYCREATEOBJECTINFIELDOPTION GetCreateObjectInFieldOption() const;
+    unsigned long SetCreateObjectInFieldOption(WYCREATEOBJECTINFIELDOPTION option);
+    WYString GetCreateObjectInFieldName() const;
+    unsigned long SetCreateObjectInFieldName(const WYString& name);
+    unsigned long GetLaunchObjectWhenFlags() const;
+    unsigned long SetLaunchObjectWhenFlags(unsigned long flags);
+    unsigned long GetHideDocumentWhenFlags() const;
+    unsigned long SetHideDocumentWhenFlags(unsigned long flags);
+    unsigned long GetBackgroundGraphic(WYGraphic* graphic) const;
+    unsigned long SetBackgroundGraphic(const WYGraphic& graphic);
+    unsigned long RemoveBackgroundGraphic();
     WYFormBody* GetFormBodyObject() const { return static_cast<WYFormBody*>(GetNoteBody()); }
 
 protected:
@@ -323,6 +412,9 @@ protected:
 
 private:
     friend class WYDatabaseBody;
+    // The handle of that note (not opened); with a database, a note class without the form
+    // bit throws 0xC000003D.
+    WYForm(WYDatabaseBody* db, unsigned long noteID);
     // Takes a new form body (a body of another class: 0xC000003D thrown).
     WYForm& operator=(WYFormBody* body);
     // The open form body, or the status of the handle check.
