@@ -97,6 +97,12 @@ TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
         // A link before the table's reference; the copy gets the reference in force at its start.
         {"LinkThenCells", link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd(),
          reference(1) + link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd() + closing},
+        // All the text in one cell that starts with paragraph records: the table comes whole.
+        {"OneCellOpenedByADefinition",
+         reference(1) + tableBegin() + cell(0, 0) + definition(2) + reference(2) + run("a") + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + definition(2) + reference(2) + run("a") + tableEnd() + closing},
+        {"OneCellOpenedByAMark", reference(1) + tableBegin() + cell(0, 0) + mark() + reference(1) + run("a") + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + mark() + reference(1) + run("a") + tableEnd() + closing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
