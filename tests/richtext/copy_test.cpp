@@ -97,6 +97,16 @@ TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
         // A link before the table's reference; the copy gets the reference in force at its start.
         {"LinkThenCells", link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd(),
          reference(1) + link + reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + run("b") + tableEnd() + closing},
+        // All the text in one cell that starts with paragraph records: the table comes whole.
+        {"OneCellOpenedByADefinition",
+         reference(1) + tableBegin() + cell(0, 0) + definition(2) + reference(2) + run("a") + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + definition(2) + reference(2) + run("a") + tableEnd() + closing},
+        {"OneCellOpenedByAMark", reference(1) + tableBegin() + cell(0, 0) + mark() + reference(1) + run("a") + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + mark() + reference(1) + run("a") + tableEnd() + closing},
+        // No reference in the source: the copy opens with one, before the table, and gets no
+        // paragraph break there; the cell keeps its records.
+        {"OpensWithoutAReference", tableBegin() + cell(0, 0) + run("a") + tableEnd() + run("y"),
+         reference(1) + tableBegin() + cell(0, 0) + run("a") + tableEnd() + run("y")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,4 +120,46 @@ TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
         EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.copied.empty() ? c.stream : c.copied);
         EXPECT_EQ(writeBack(text.GetRichTextBody()), c.stream);
     }
+}
+
+// A body whose tables hold no text loads with an empty run after them: it has a start and an end,
+// and its whole range copies the tables. A body of paragraph records alone still has no cursor.
+TEST_F(CopyTest, ABodyWhoseTablesHoldNoTextCopiesWhole) {
+    const std::string emptyRun = run("");
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::string loaded;
+        std::string copied;
+    };
+    const std::vector<Case> cases = {
+        {"EmptyTable", reference(1) + tableBegin() + tableEnd(), reference(1) + tableBegin() + tableEnd() + emptyRun,
+         reference(1) + tableBegin() + tableEnd() + emptyRun},
+        {"CellsWithoutText", reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + tableEnd() + emptyRun,
+         reference(1) + tableBegin() + cell(0, 0) + cell(0, 1) + tableEnd() + emptyRun},
+        // No paragraph break in front of the table, only the reference the copy needs.
+        {"NoReference", tableBegin() + tableEnd(), tableBegin() + tableEnd() + emptyRun,
+         reference(1) + tableBegin() + tableEnd() + emptyRun},
+        // An empty run in the cell is the body's one position, its start and its end.
+        {"AnEmptyRunInTheCell", reference(1) + tableBegin() + cell(0, 0) + emptyRun + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + emptyRun + tableEnd(),
+         reference(1) + tableBegin() + cell(0, 0) + emptyRun + tableEnd() + mark() + reference(1) + emptyRun},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichText text(parsed(c.stream));
+        WYRTCursor start, end;
+        ASSERT_EQ(text.GetCursor(&start), 0UL);
+        ASSERT_EQ(text.GetEndCursor(&end), 0UL);
+        WYRichText copy;
+        ASSERT_EQ(text.GetRichText(start, end, &copy), 0UL);
+        texts_.push_back(Held{copy});
+        EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.copied);
+        EXPECT_EQ(writeBack(text.GetRichTextBody()), c.loaded);
+    }
+    WYRichText bare(parsed(reference(1)));
+    WYRTCursor none;
+    EXPECT_EQ(bare.GetCursor(&none), WYWARN_NOT_FOUND);
+    EXPECT_EQ(writeBack(bare.GetRichTextBody()), reference(1));
 }

@@ -413,12 +413,23 @@ TEST_F(ImportTest, LoadedBodiesExportWhole) {
     }
 }
 
-TEST_F(ImportTest, ABodyThatEndsWithATableExportsWhole) {
+TEST_F(ImportTest, BodiesThatEndWithATableExportWhole) {
     using namespace rt;
-    WYRichText text(parsed(reference(1) + link(true, true) + reference(1) + tableBegin() + cell(0, 0) + run("a") +
-                           cell(0, 1) + run("b") + tableEnd()));
-    ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
-    const std::string exported = read("out.txt");
-    for (const char* part : {"a", "b"}) EXPECT_NE(exported.find(part), std::string::npos) << part << " in " << exported;
-    EXPECT_EQ(exportAll(text, "out.html"), 0UL);
+    const std::vector<std::pair<std::string, std::vector<const char*>>> cases = {
+        {reference(1) + link(true, true) + reference(1) + tableBegin() + cell(0, 0) + run("a") + cell(0, 1) + run("b") +
+             tableEnd(),
+         {"a", "b"}},
+        // Tables without any text.
+        {reference(1) + tableBegin() + tableEnd(), {}},
+        {tableBegin() + cell(0, 0) + cell(0, 1) + tableEnd(), {}},
+    };
+    for (const auto& [stream, parts] : cases) {
+        SCOPED_TRACE(testing::PrintToString(stream));
+        WYRichText text(parsed(stream));
+        ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
+        const std::string exported = read("out.txt");
+        for (const char* part : parts)
+            EXPECT_NE(exported.find(part), std::string::npos) << part << " in " << exported;
+        EXPECT_EQ(exportAll(text, "out.html"), 0UL);
+    }
 }

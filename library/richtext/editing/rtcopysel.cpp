@@ -91,7 +91,13 @@ unsigned long WYRTContainerBody::CopyParagraphDefinitions(WYRTSelection* selecti
                 reference = WYPABReference(GetNewPABID());
             else
                 status = copyOf(inForce, &reference);
-            if (!status) status = RTAccess::Body(firstElement)->InsertPreviousSibling(RTAccess::Body(reference));
+            // It goes before the first object of the copy that is neither a paragraph record nor a
+            // mark, so that a table or hotspot that opens the copy keeps its own records.
+            WYRTObjectBody* place = FirstChild();
+            while (place && (place->IsType(WYRTTYPE_PAB) || place->GetType() == WYRTTYPE_NEW_PARAGRAPH))
+                place = place->Next();
+            if (!place) place = RTAccess::Body(firstElement);
+            if (!status) status = place->InsertPreviousSibling(RTAccess::Body(reference));
             if (status) return status;
         }
 
@@ -197,7 +203,8 @@ unsigned long WYRTContainerBody::GetRichText(WYRTSelection* selection, WYRichTex
         if (status) return wy::Report(status);
         // A paragraph at either end keeps a text run (a run needs none).
         auto notRun = [](WYRTObjectBody* child) { return child && child->GetType() != WYRTTYPE_STYLIZED_TEXT; };
-        if (WYRTObjectBody* first = copy->FirstChild(); notRun(first))
+        // A table that opens the copy has no paragraph break before it, as in its source.
+        if (WYRTObjectBody* first = copy->FirstChild(); notRun(first) && first->GetType() != WYRTTYPE_TABLE)
             status = first->EnsureParagraphText(TRUE, FALSE, nullptr);
         if (WYRTObjectBody* last = copy->LastChild(); !status && notRun(last))
             status = last->EnsureParagraphText(FALSE, TRUE, nullptr);
@@ -251,13 +258,21 @@ unsigned long WYRTContainerBody::GetRichText(const WYRTCursor& start, const WYRT
         if (!at || !at->IsValidIn(this)) return wy::Report(WYERR_RT_CURSOR_INVALID);
     }
     try {
+        WYRTSelection selection;
         if (start == end) {
+            // The one position of a body whose tables hold no text is its start and its end:
+            // the range is the whole body.
+            WYRTObject table;
+            const unsigned long tables = !Parent() && start.IsAtStart() && end.IsAtEnd()
+                                             ? FindFirst(WYRTTYPE_TABLE, &table)
+                                             : WYWARN_NOT_FOUND;
+            if (tables && tables != WYWARN_NOT_FOUND) return wy::Report(tables);
+            if (!tables && IsSelectionValid(RTAccess::Handle(this), &selection)) return GetRichText(&selection, out);
             // Nothing selected: a new, empty rich text.
             auto* body = new WYRichTextBody();
             *out = WYRichText(body);
             return body->Load(0, nullptr, nullptr);
         }
-        WYRTSelection selection;
         if (!IsSelectionValid(start, end, FALSE, &selection)) return wy::Report(WYERR_RT_SELECTION_INVALID);
         return GetRichText(&selection, out);
     } catch (unsigned long status) {

@@ -142,6 +142,10 @@ int WYRTContainerBody::IsSelectionValid(const WYRTCursor& start, const WYRTCurso
             if (RTAccess::Body(startCell) != RTAccess::Body(endCell)) {
                 if (!startAtTable || !endAtTable) return FALSE;
                 extendStart = extendEnd = true;
+            } else if (startAtTable && endAtTable && atStart && atEnd) {
+                // All the text lies in one cell, and the range is the whole tree: it covers the
+                // table, not just the cell's text.
+                extendStart = extendEnd = true;
             }
         } else if (!startCell.IsNull()) {
             if (!startAtTable) return FALSE;

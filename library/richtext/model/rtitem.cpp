@@ -12,6 +12,18 @@ constexpr const char* kModule = "wyrtbody";
 
 unsigned long even(unsigned long n) { return (n + 1) & ~1ul; }
 
+// A body whose tables hold no text has no element for a cursor to stand on: it gets an empty
+// run at its end, the paragraph after its last table, so that it has a start and an end.
+unsigned long giveTablesARun(WYRTContainerBody* top) {
+    WYRTObject found;
+    unsigned long status = top->FindFirst(WYRTTYPE_ELEMENT, &found);
+    if (status != WYWARN_NOT_FOUND) return status;
+    status = top->FindFirst(WYRTTYPE_TABLE, &found);
+    if (status == WYWARN_NOT_FOUND) return 0;
+    if (status) return status;
+    return top->AppendChild(WYStylizedText(WYString("")));
+}
+
 }  // namespace
 
 // ---- Construction and lifetime --------------------------------------------------------------------------
@@ -188,6 +200,7 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         // one pass over the whole index range.
         status = Top->RenumberChildren();
         if (!loaded) loaded = status;
+        if (!loaded) loaded = giveTablesARun(Top.get());
         // New bodies start clean; the pass that cleans the tree is needed only when the parse
         // marked one dirty.
         if (wy::DirtyMarksOnThread() != marks) Top->SetDirty(FALSE);
