@@ -119,8 +119,6 @@ unsigned long ValidateField(WYFormFieldBody* field);
 // Renames a field's body: the field-name rule, then no other field of that name in the rich
 // text it lies in (0xC000007F).
 unsigned long RenameField(WYFormFieldBody* field, const WYString& name);
-// Gives a shared-field note the field's name as its title.
-unsigned long SyncSharedFieldTitle(const WYNote& sharedField, const WYString& name);
 // Sets or clears an option bit of the extension record.
 unsigned long SetExtensionOption(WYFormFieldBody* field, DWORD bit, int on);
 

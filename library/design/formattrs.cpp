@@ -67,6 +67,26 @@ unsigned long ReadRecordItem(WYNoteBody* note, const char* name, unsigned signat
     return WYERR_NO_MATCH;
 }
 
+std::string NewInfoRecord() {
+    WYFormBody::InfoRecord info = newInfo();
+    std::string record(infoLength(), '\0');
+    void* cursor = &record[0];
+    EngOdsWrite(&cursor, _CDDESIGNINFO, &info, 1);
+    return record;
+}
+
+unsigned long AppendAliases(const WYString& alias, WYText* title) {
+    if (alias.IsNull() || alias.GetBufLength() == 0) return 0;
+    WYText pieces;
+    const unsigned long parsed = alias.Parse(WYString("|;"), &pieces, 1);
+    if (parsed && parsed != WYWARN_NOT_FOUND) return parsed;
+    for (unsigned long i = 0; i < pieces.GetCount(); ++i) {
+        const WYString piece(pieces[i]);
+        if (piece.GetBufLength()) *title << piece;
+    }
+    return 0;
+}
+
 }  // namespace form
 }  // namespace wy
 
@@ -259,18 +279,9 @@ void WYFormBody::WriteTitle() {
     if (Name.GetBufLength() == 0) throw WYERR_FORM_NO_NAME;
     WYText title;
     title << Name;
-    WYString last = Name;
-    if (Alias.GetBufLength()) {
-        WYText pieces;
-        const unsigned long parsed = Alias.Parse(WYString("|;"), &pieces, 1);
-        if (parsed && parsed != WYWARN_NOT_FOUND) throw parsed;
-        for (unsigned long i = 0; i < pieces.GetCount(); ++i) {
-            const WYString piece(pieces[i]);
-            if (piece.GetBufLength() == 0) continue;
-            title << piece;
-            last = piece;
-        }
-    }
+    const unsigned long parsed = wy::form::AppendAliases(Alias, &title);
+    if (parsed) throw parsed;
+    const WYString last(title[title.GetCount() - 1]);
     check(CreateItem(WYString("$TITLE"), title, 5, WYITEMOPTION_REPLACE_EXISTING, nullptr));
     Changed &= ~static_cast<unsigned>(kTitleChanged);
     check(wy::agent::WriteItem(this, "$$ScriptName", wy::agent::kTypeTextList, wy::agent::TextListValue(last), 1));

@@ -49,6 +49,13 @@ WORD codeOfSeparator(WORD value) {
 
 bool isListType(WORD type) { return type == 0x301 || type == 0x401 || type == 0x501; }
 
+// Brings a shared-field note's names in step with its renamed field (the note is open: its
+// field was reached through it).
+unsigned long syncSharedFieldNote(WYNoteBody* note) {
+    if (!note || note->GetClassID() != WYCLASSID_WYSHAREDFIELDBODY) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    return static_cast<WYSharedFieldBody*>(note)->SyncName();
+}
+
 }  // namespace
 
 // ---- Shared fields ------------------------------------------------------------------------------
@@ -354,6 +361,15 @@ unsigned long WYFormField::SetName(const WYString& name) {
         unsigned long status = own->GetName(&current);
         if (status) return status;
         if (WYStringCompare(current, name, 0) == 0) return 0;
+        if (WYNoteBody* defining = own->GetDefiningNote()) {
+            // The field of a shared-field note: the note takes the new name with the field.
+            WYDatabaseBody* database = defining->GetDatabaseBody();
+            if (!database) return wy::Report(WYERR_DATABASE_NOT_OPEN);
+            if (database->SharedFieldExists(name)) return wy::Report(WYERR_SHARED_FIELD_EXISTS);
+            status = wy::RenameField(own, name);
+            if (status) return status;
+            return syncSharedFieldNote(defining);
+        }
         if (!wy::IsSharedReference(own)) return wy::RenameField(own, name);
         // A reference: the shared field is renamed first, so that a failure leaves both as they
         // were; its note title follows.
@@ -380,15 +396,8 @@ unsigned long WYFormField::SetName(const WYString& name) {
             if (shared != own) wy::RenameField(shared, current);
             return status;
         }
-        return wy::SyncSharedFieldTitle(note, name);
+        return syncSharedFieldNote(static_cast<WYNoteBody*>(note.GetBody()));
     });
-}
-
-unsigned long wy::SyncSharedFieldTitle(const WYNote& sharedField, const WYString& name) {
-    WYNote note = sharedField;
-    std::string title = wy::EngineBytes(name);
-    return note.CreateItem(WYString("$TITLE"), TYPE_TEXT, &title[0], static_cast<unsigned long>(title.size()), 4,
-                           WYITEMOPTION_REPLACE_EXISTING, nullptr);
 }
 
 // ---- Font -----------------------------------------------------------------------------------------------------
@@ -404,7 +413,7 @@ unsigned long WYFormField::SetFontStyle(const WYFontStyle& style) {
 unsigned long WYFormField::Share() {
     return wy::WithBody<WYFormFieldBody>(*this, [&](WYFormFieldBody* own) -> unsigned long {
         if (own->IsUnreferenced()) return wy::Report(WYERR_UNEXPECTED_CALL);
-        if (wy::IsSharedReference(own)) return WYWARN_FIELD_SHARED;
+        if (wy::IsSharedReference(own) || own->GetDefiningNote()) return WYWARN_FIELD_SHARED;
         // In a note's rich text the field's definition becomes a shared-field note of that
         // database, kept open by the field and saved with it; a field in no rich text is only
         // marked, and finds its shared field by name later.
@@ -413,8 +422,14 @@ unsigned long WYFormField::Share() {
         if (status && status != WYWARN_NOT_FOUND) return status;
         WYNoteBody* note = richText.IsNull() ? nullptr : richText.GetRichTextBody()->GetNoteBody();
         if (note) {
-            WYNote shared;
-            status = wy::CreateSharedFieldNote(note->GetDatabaseBody(), own, &shared);
+            WYDatabaseBody* database = note->GetDatabaseBody();
+            if (!database || !database->IsOpen()) return wy::Report(WYERR_DATABASE_NOT_OPEN);
+            WYString name;
+            status = own->GetName(&name);
+            if (status) return status;
+            if (database->SharedFieldExists(name)) return wy::Report(WYERR_SHARED_FIELD_EXISTS);
+            WYSharedField shared;
+            status = database->CreateSharedField(WYFormField(wy::RTAccess::Handle(own)), &shared);
             if (status) return status;
             return own->SetSharedField(shared);
         }

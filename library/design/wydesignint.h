@@ -13,16 +13,13 @@ class WYFormFieldBody;
 class WYNote;
 class WYNoteBody;
 class WYString;
+class WYText;
 
 namespace wy {
 
 // The item a field's name stands for in a design note, typed by the field's data type
 // (formfields.cpp).
 unsigned long WriteFieldItem(WYNoteBody* note, const WYString& name, unsigned short dataType, WYITEMOPTION option);
-// A new shared-field note (open, not saved) holding a copy of the field: a database that is not
-// open gives 0xC0000030, a shared field of the name already there 0xC0000090
-// (sharedfieldnote.cpp).
-unsigned long CreateSharedFieldNote(WYDatabaseBody* database, WYFormFieldBody* field, WYNote* sharedField);
 namespace agent {
 
 // Engine item types and item flags of agents' items.
@@ -68,6 +65,12 @@ namespace form {
 // The bytes may run past the records (zero-filled); each record's own length bounds it.
 unsigned long ReadRecordItem(WYNoteBody* note, const char* name, unsigned signature, int signatureBytes,
                              std::string* record);
+// The "$Info" record of a new design note in stored form (structure 114): the values a new
+// form, subform or shared field starts with.
+std::string NewInfoRecord();
+// Appends the aliases, split at every "|" and ";" and trimmed, to a title list; empty pieces
+// are left out. The status of the split.
+unsigned long AppendAliases(const WYString& alias, WYText* title);
 
 // In a form body's accessors: a form that is not open throws, or returns, 0xC000007B.
 #define WY_FORM_OPEN_OR_THROW() \

@@ -43,20 +43,6 @@ WYCLASSID WYFormBody::GetClassID() const { return WYCLASSID_WYFORMBODY; }
 
 unsigned long WYFormBody::RemoveSubformName(const WYString& name) { return wy::RemoveSubformName(this, name); }
 
-WYSubformBody::WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror)
-    : WYNoteBody(note, db, wyerror) {}
-
-WYSubformBody::~WYSubformBody() = default;
-
-WYCLASSID WYSubformBody::GetClassID() const { return WYCLASSID_WYSUBFORMBODY; }
-
-WYSharedFieldBody::WYSharedFieldBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror)
-    : WYNoteBody(note, db, wyerror) {}
-
-WYSharedFieldBody::~WYSharedFieldBody() = default;
-
-WYCLASSID WYSharedFieldBody::GetClassID() const { return WYCLASSID_WYSHAREDFIELDBODY; }
-
 // ---- WYForm ---------------------------------------------------------------------------------------
 
 WYForm::WYForm() = default;
@@ -78,56 +64,6 @@ void WYForm::ValidateNoteType(const WYNoteBody* body) { wy::RequireBodyClass(bod
 
 void WYForm::ValidateNoteType(const WYNote& note) {
     wy::RequireSourceClass(note, {WYCLASSID_WYFORM, WYCLASSID_WYNOTE}, WYCLASSID_WYFORMBODY);
-}
-
-// ---- WYSubform ------------------------------------------------------------------------------------
-
-WYSubform::WYSubform() = default;
-
-WYSubform::WYSubform(const WYSubform& other) : WYNote(other) {}
-
-WYSubform::~WYSubform() = default;
-
-WYSubform& WYSubform::operator=(const WYSubform& other) {
-    WYNote::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYSubform::GetClassID() const { return WYCLASSID_WYSUBFORM; }
-
-void WYSubform::ValidateNoteType(unsigned short noteClass) { wy::RequireNoteClass(noteClass, NOTE_CLASS_FORM); }
-
-void WYSubform::ValidateNoteType(const WYNoteBody* body) { wy::RequireBodyClass(body, WYCLASSID_WYSUBFORMBODY); }
-
-void WYSubform::ValidateNoteType(const WYNote& note) {
-    wy::RequireSourceClass(note, {WYCLASSID_WYSUBFORM, WYCLASSID_WYNOTE}, WYCLASSID_WYSUBFORMBODY);
-}
-
-// ---- WYSharedField --------------------------------------------------------------------------------
-
-WYSharedField::WYSharedField() = default;
-
-WYSharedField::WYSharedField(const WYSharedField& other) : WYNote(other) {}
-
-WYSharedField::~WYSharedField() = default;
-
-WYSharedField& WYSharedField::operator=(const WYSharedField& other) {
-    WYNote::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYSharedField::GetClassID() const { return WYCLASSID_WYSHAREDFIELD; }
-
-void WYSharedField::ValidateNoteType(unsigned short noteClass) {
-    wy::RequireNoteClass(noteClass, NOTE_CLASS_SHARED_FIELD);
-}
-
-void WYSharedField::ValidateNoteType(const WYNoteBody* body) {
-    wy::RequireBodyClass(body, WYCLASSID_WYSHAREDFIELDBODY);
-}
-
-void WYSharedField::ValidateNoteType(const WYNote& note) {
-    wy::RequireSourceClass(note, {WYCLASSID_WYSHAREDFIELD}, WYCLASSID_WYSHAREDFIELDBODY);
 }
 
 // ---- Arrays of forms, subforms and shared fields ---------------------------------------------------

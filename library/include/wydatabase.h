@@ -16,6 +16,12 @@ class WYForm;
 class WYFormArray;
 class WYFormula;
 class WYSubformArray;
+class WYSubform;
+class WYSharedField;
+class WYSharedFieldArray;
+class WYFormField;
+// The rich-text type of an object (wyrtobj.h).
+enum WYRTTYPE : int;
 class WYIDTable;
 class WYNoteArray;
 class WYSearchOptions;
@@ -264,6 +270,40 @@ public:
     // The form of note class 0x8004; none: 0xD00000FA.
     unsigned long GetDefaultForm(WYNote* form);
     // ---- end of forms and subforms ----------------------------------------------------------
+
+    // ---- Subforms and shared fields ---------------------------------------------------------
+    // FindFormNote of a subform, after the open, name and handle checks (0xC0000019).
+    unsigned long GetSubform(const WYString& name, WYSubform* subform);
+    // A new subform (an empty or null name: 0xC0000019). With a handle it is left there open
+    // and not stored; without, it is stored at once (the name of another subform: 0xC0000088).
+    unsigned long CreateSubform(const WYString& name, WYSubform* subform);
+    // A copy of a subform into this database; without a handle it is stored at once, and a
+    // subform of its name already there gives 0xC000008C; with one, its first Save checks the
+    // name. A source without body: 0xC000001E.
+    unsigned long CreateSubform(WYSubform& source, WYSubform* copy);
+    // Deletes the subform that GetSubform gives for the name (0xC0000003 when there is none).
+    unsigned long DeleteSubform(const WYString& name);
+    unsigned long DeleteSubform(WYSubform* subform);
+    // True when a shared field of the name exists; "not found" and names too long to exist give
+    // 0, a closed database 0xC0000030, a null name 0xC0000019 and other failures are thrown.
+    int SharedFieldExists(const WYString& name);
+    // Binds the handle to the shared field of the name (not opened); none: the engine's status.
+    unsigned long GetSharedField(const WYString& name, WYSharedField* sharedField);
+    // Every shared field by note ID; none: 0xD00000FA and an empty array.
+    unsigned long GetSharedFields(WYSharedFieldArray* sharedFields);
+    // A new shared field holding a copy of the form field (one without body: 0xC0000019). With
+    // a handle it is left there open and not stored (its first Save checks the name); without,
+    // it is stored at once (the name of another shared field: 0xC0000090).
+    unsigned long CreateSharedField(const WYFormField& field, WYSharedField* sharedField);
+    // The same for a new field of the name and form-field RT type (an empty name 0xC0000025;
+    // another type throws 0xC0000019).
+    unsigned long CreateSharedField(const WYString& name, WYRTTYPE type, WYSharedField* sharedField);
+    // A copy of a shared field into this database, as CreateSubform's copy (0xC0000090).
+    unsigned long CreateSharedField(WYSharedField& source, WYSharedField* copy);
+    // Deletes the shared field that GetSharedField gives for the name.
+    unsigned long DeleteSharedField(const WYString& name);
+    unsigned long DeleteSharedField(WYSharedField* sharedField);
+    // ---- end of subforms and shared fields --------------------------------------------------
 
     // ---- Information and replica settings ----------------------------------------------------
     // Getters that give a value throw their failures; setters return a status (errors thrown
@@ -531,6 +571,21 @@ public:
     unsigned long CreateForm(WYForm& source, WYForm* copy);
     unsigned long DeleteForm(const WYString& name);
     unsigned long DeleteForm(WYForm* form);
+
+    // ---- Subforms and shared fields (forwarded to the body; see WYDatabaseBody) -------------
+    unsigned long GetSubform(const WYString& name, WYSubform* subform);
+    unsigned long CreateSubform(const WYString& name, WYSubform* subform);
+    unsigned long CreateSubform(WYSubform& source, WYSubform* copy);
+    unsigned long DeleteSubform(const WYString& name);
+    unsigned long DeleteSubform(WYSubform* subform);
+    int SharedFieldExists(const WYString& name);
+    unsigned long GetSharedField(const WYString& name, WYSharedField* sharedField);
+    unsigned long GetSharedFields(WYSharedFieldArray* sharedFields);
+    unsigned long CreateSharedField(const WYFormField& field, WYSharedField* sharedField);
+    unsigned long CreateSharedField(const WYString& name, WYRTTYPE type, WYSharedField* sharedField);
+    unsigned long CreateSharedField(WYSharedField& source, WYSharedField* copy);
+    unsigned long DeleteSharedField(const WYString& name);
+    unsigned long DeleteSharedField(WYSharedField* sharedField);
 
     // ---- Agents (forwarded to the body; see WYDatabaseBody) ----------------------------------
     int AgentExists(const WYString& name);

@@ -6,6 +6,7 @@
 #include "wydesflags.h"
 #include "wyformula.h"
 #include "wynote.h"
+#include "wyrtfield.h"
 #include "wyrtobj.h"
 #include "wytext.h"
 
@@ -276,21 +277,104 @@ private:
     int FieldsLoaded = 0;
 };
 
+#define WYERR_SUBFORM_NO_NAME 0xC0000087UL      // "Subform must have a valid name before it can be saved"
+#define WYERR_SUBFORM_COPY_EXISTS 0xC000008CUL  // "Subform with the specified name already exists in the database"
+
+// A subform note: a form note whose "$Flags" holds "U". Name, alias and design flags are held
+// in memory and written by Save; "$Info" is written only for a new subform.
 class WYAPI WYSubformBody : public WYNoteBody {
 public:
+    // A new subform note of the name in the database, open and not stored: "$Flags" (A, C, U
+    // and 3) and an empty "$Body" are written at once, "$TITLE" and "$Info" by the first Save.
+    // A name "a|b" gives the name a and the alias b. An empty name: 0xC0000025.
+    WYSubformBody(WYDatabaseBody* db, const WYString& name, unsigned long* wyerror);
+    // Over an open note: one of class 4 without "U" gives 0xC000003D.
     WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYSubformBody() override;
+    unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // The held alias and name; a closed note throws 0xC000003B.
+    WYString GetAlias() override;
+    WYString GetName() override;
+    int IsModified() override;
+    // Reopens the note and reads name and alias again; 0xD00000FD while open.
+    unsigned long Open(unsigned long flags) override;
+    // Writes "$TITLE" (the name checked: none 0xC0000087, another subform's 0xC0000088), the
+    // design flags and "$Info" when changed, then stores the note. A failing step keeps its
+    // mark, so that the next Save tries it again.
+    unsigned long Save(unsigned short flags) override;
+    // The name; text after "|" or ";" becomes a further alias. Empty: 0xC0000025; name and
+    // alias of 130 bytes or more: 0xC000008D; no name before the separator: 0xC0000019;
+    // another subform's name: 0xC0000088.
+    unsigned long SetName(const WYString& name);
+    // The aliases, separated by "|" or ";"; empty clears them.
+    unsigned long SetAlias(const WYString& alias);
+    // Dialog flags of the design flags, held until Save.
+    int GetHideFromR3Users() const;
+    int GetIncludeInSubformDialog() const;
+    int GetIncludeInNewFormDialog() const;
+    void SetHideFromR3Users(int on);
+    void SetIncludeInSubformDialog(int on);
+    void SetIncludeInNewFormDialog(int on);
     // Lists the field's name in "$Fields" and creates its item; an item of the name already
     // there: 0xC0000041.
     unsigned long AddFieldItem(const WYString& name, unsigned short dataType);
+    // "$Body", created empty when the note has none.
+    unsigned long GetSubformBody(WYRichText* richText);
+    // The field of the name in "$Body" (a null handle and 0xD00000FA when there is none).
+    unsigned long GetSubformField(const WYString& name, WYFormField* field);
+    // Makes the next Save check the name against the database's subforms (a copy made by the
+    // database).
+    void MarkNameUnchecked() { TitleModified = 1; }
+
+private:
+    // 0 when no other subform of the database has the name, else its status.
+    unsigned long CheckNameFree(const WYString& name);
+
+    WYString Alias;
+    WYString Name;
+    WYDesignFlags DesignFlags;
+    int TitleModified = 0;
+    int InfoModified = 0;
+    int AttributesLoaded = 0;
 };
 
+// A shared-field note: one form field in "$Body", which a database's forms refer to by name.
+// The body holds that field once loaded; the field knows its note, so that renaming the field
+// renames the note.
 class WYAPI WYSharedFieldBody : public WYNoteBody {
 public:
+    // A new shared-field note holding a copy of the field, open and not stored: "$TITLE",
+    // "$Info", "$Flags", the field's item, "$Fields" and "$Body". A null field or one without
+    // body: 0xC000001E.
+    WYSharedFieldBody(WYDatabaseBody* db, const WYFormField& field, unsigned long* wyerror);
+    // Over an open note of class 0x400 (else 0xC000003D); its field is loaded.
     WYSharedFieldBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYSharedFieldBody() override;
+    unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // Reopens the note and loads its field; 0xD00000FD (no reload) while open.
+    unsigned long Open(unsigned long flags) override;
+    // A new note (see MarkNew) whose name a stored shared field has: 0xC0000090, kept new.
+    unsigned long Save(unsigned short flags) override;
+    // Finds the first form field of "$Body" (none, or no "$Body": 0xC000001E).
+    unsigned long LoadField();
+    // A handle on the loaded field (the same body); a null output: 0xC0000017.
+    unsigned long GetField(WYFormField* field);
+    // Gives "$TITLE", "$Fields" and the field's item the field's current name.
+    unsigned long SyncName();
+    // The item named after the field, typed by its data type (replacing one of the name).
+    unsigned long CreateFieldItem(WYFormFieldBody* field);
+    // Set by the database on a note it created: the first Save checks the name.
+    void MarkNew() { NewNote = 1; }
+    int IsNew() const { return NewNote; }
+
+private:
+    // Lets the field go and makes it forget this note.
+    void ReleaseField();
+
+    int NewNote = 0;
+    WYFormField Field;
 };
 
 class WYAPI WYForm : public WYNote {
@@ -464,20 +548,47 @@ private:
     WYFormBody* FormBody;  // null: closed
 };
 
+// The handle of a subform note. Its members need the note open: a handle that names no note
+// gives 0xC000001E, one without body 0xC000003B (thrown by those that give a value or nothing).
 class WYAPI WYSubform : public WYNote {
 public:
     WYSubform();
     WYSubform(const WYSubform& other);
+    WYSubform(const WYNote& other);
     ~WYSubform();
     WYSubform& operator=(const WYSubform& other);
+    WYSubform& operator=(const WYNote& other);
     WYCLASSID GetClassID() const override;
+
+    virtual WYString GetAlias();
+    virtual WYString GetName();
+    int GetHideFromR3Users() const;
+    int GetIncludeInSubformDialog() const;
+    int GetIncludeInNewFormDialog() const;
+    void SetHideFromR3Users(int on);
+    void SetIncludeInSubformDialog(int on);
+    void SetIncludeInNewFormDialog(int on);
+    unsigned long SetName(const WYString& name);
+    unsigned long SetAlias(const WYString& alias);
+    unsigned long GetSubformBody(WYRichText* richText) const;
+    unsigned long GetSubformField(const WYString& name, WYFormField* field) const;
+    WYSubformBody* GetSubformBodyObject() const { return static_cast<WYSubformBody*>(GetNoteBody()); }
 
 protected:
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
+
+private:
+    friend class WYDatabaseBody;
+    WYSubform(WYDatabaseBody* db, unsigned long noteID);
+    // Takes a new subform body (a body of another class: 0xC000003D thrown).
+    WYSubform& operator=(WYSubformBody* body);
+    // The subform body, after the handle checks (thrown).
+    WYSubformBody* Checked() const;
 };
 
+// The handle of a shared-field note.
 class WYAPI WYSharedField : public WYNote {
 public:
     WYSharedField();
@@ -485,11 +596,28 @@ public:
     ~WYSharedField();
     WYSharedField& operator=(const WYSharedField& other);
     WYCLASSID GetClassID() const override;
+    // Opens the note and loads its field.
+    unsigned long Open(unsigned long flags) override;
+    // A handle on the note's field; a handle that names no note gives 0xC000001E, one without
+    // body 0xC000003B, a null output 0xC0000017.
+    unsigned long GetField(WYFormField* field) const;
+    // Renames the field and with it the note; the name of another shared field: 0xC0000090.
+    unsigned long SetName(const WYString& name);
 
 protected:
     void ValidateNoteType(unsigned short noteClass) override;
     void ValidateNoteType(const WYNoteBody* body) override;
     void ValidateNoteType(const WYNote& note) override;
+
+private:
+    friend class WYDatabaseBody;
+    friend class WYSharedFieldBody;
+    WYSharedField(WYDatabaseBody* db, unsigned long noteID);
+    // Takes a shared-field body (a body of another class: 0xC000003D thrown).
+    WYSharedField& operator=(WYSharedFieldBody* body);
+    unsigned long SyncName();
+    // Opens the note through the note-body factory and loads its field.
+    unsigned long CreateSharedFieldNoteBody(unsigned long flags);
 };
 
 #endif

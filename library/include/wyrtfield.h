@@ -73,7 +73,7 @@ public:
 
     // The name in the record; a name length past the record throws 0xC0000024.
     WYString GetName() const;
-    // Whether the field refers to a shared field (record flag 0x0800).
+    // Whether the field refers to a shared field (record flag 0x0800) or defines one.
     int IsShared() const;
     unsigned short GetDataType() const;
 

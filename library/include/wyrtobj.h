@@ -16,7 +16,7 @@
 // ---- Rich-text types ------------------------------------------------------------------------
 // Each type has a fixed parent; an object is of type T when its type is T or reaches T through
 // the parents (WYRTTypeIsA).
-enum WYRTTYPE {
+enum WYRTTYPE : int {
     WYRTTYPE_NONE = 0,
     WYRTTYPE_OBJECT = 1,
     WYRTTYPE_ELEMENT = 2,

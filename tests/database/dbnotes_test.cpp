@@ -147,7 +147,7 @@ TEST_F(DbNotesTest, CreateNoteBodyChoosesTheBodyByClassAndFlags) {
         {0x0100, nullptr, WYCLASSID_WYDOCUMENTBODY},  {0x1008, nullptr, WYCLASSID_WYVIEWFOLDERBODY},
         {0x0008, "G", WYCLASSID_WYVIEWFOLDERBODY},    {0x0200, "X", WYCLASSID_WYAGENTBODY},
         {0x0004, nullptr, WYCLASSID_WYFORMBODY},      {0x0004, "U", WYCLASSID_WYSUBFORMBODY},
-        {0x8004, "a", WYCLASSID_WYFORMBODY},          {0x0400, nullptr, WYCLASSID_WYSHAREDFIELDBODY},
+        {0x8004, "a", WYCLASSID_WYFORMBODY},
         {0x1000, nullptr, WYCLASSID_WYNOTEBODY},      {0x8010, nullptr, WYCLASSID_WYNOTEBODY},
     };
     for (const Case& c : cases) {
@@ -169,6 +169,13 @@ TEST_F(DbNotesTest, CreateNoteBodyChoosesTheBodyByClassAndFlags) {
         EXPECT_EQ(made->GetNoteID(), id);
         delete made;
     }
+    // A shared-field body loads the field of its "$Body": without one there is no body.
+    const NOTEID shared = storeNote(handle(db_), NOTE_CLASS_SHARED_FIELD, nullptr);
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteOpen(handle(db_), shared, 0, &n), 0);
+    unsigned long status = 0;
+    EXPECT_EQ(body()->CreateNoteBody(NOTE_CLASS_SHARED_FIELD, n, &status), nullptr);
+    EXPECT_EQ(status, WYERR_OBJECT_NOT_INITIALIZED);
 }
 
 TEST_F(DbNotesTest, CreateNoteBodyFailuresCloseTheNote) {

@@ -246,12 +246,12 @@ TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
     WYFormField again;
     ASSERT_EQ(form.GetFormField(WYString("Total"), &again), 0UL);
     EXPECT_TRUE(again.IsShared());
-    // The shared field's own note is untouched: its field is the plain definition.
+    // The shared field's own note is untouched; its field, the definition, counts as shared.
     WYRichText definition;
     ASSERT_EQ(total.GetItem(WYString("$Body"), &definition), 0UL);
     WYFormField defining;
     ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
-    EXPECT_FALSE(defining.IsShared());
+    EXPECT_TRUE(defining.IsShared());
 
     WYRichText body = designBody(form);
     WYRichTextBody* loose = parsed(reference(1) + run("x"));
@@ -345,7 +345,7 @@ TEST_F(FormListsTest, SharingAFieldMakesItsSharedFieldNote) {
     WYRichText definition = designBody(shared);
     WYFormField defining;
     ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
-    EXPECT_FALSE(defining.IsShared());
+    EXPECT_TRUE(defining.IsShared());
     EXPECT_EQ(defining.GetDataType(), 0x0300);
     EXPECT_EQ(text(defining.GetHelpDescription()), "Sum of the lines");
     WYForm form = opened<WYForm>(db_, formID);

@@ -628,6 +628,11 @@ public:
     // The shared-field note a reference names: the one kept, else the shared field of the
     // field's name in the database of the note holding the field (none: a null handle).
     unsigned long FindSharedField(WYNote* sharedField);
+    // The field that defines a shared field knows the body of its shared-field note (set while
+    // the note holds it loaded; not counted, since the note closes the field with it); such a
+    // field counts as shared.
+    void SetDefiningNote(WYNoteBody* note) { DefiningNote = note; }
+    WYNoteBody* GetDefiningNote() const { return DefiningNote; }
     // The field body of the shared field a reference names, its note opened (flags 0) and kept
     // open by this body, so that changes made through it reach the note that is saved with the
     // field; a shared field that cannot be found gives 0xC000001E.
@@ -685,4 +690,5 @@ private:
 
     WYNote SharedField;
     WYFontStyle FontStyle;
+    WYNoteBody* DefiningNote = nullptr;
 };

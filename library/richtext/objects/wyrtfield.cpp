@@ -171,6 +171,7 @@ unsigned long WYFormFieldBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS 
 
 unsigned long WYFormFieldBody::Close() {
     SharedField = WYNote();
+    DefiningNote = nullptr;
     // Letting go of the style drops its reference on this body, which must outlive the close.
     ++RefCount;
     RTAccess::SetFontStyle(FontStyle, nullptr);
@@ -352,7 +353,7 @@ int WYFormField::IsShared() const {
     WORD flags = 0;
     const unsigned long status = wy::RequireBody<WYFormFieldBody>(*this)->GetFlags(&flags);
     if (status) wy::Throw(status);
-    return (flags & kSharedFlag) ? TRUE : FALSE;
+    return (flags & kSharedFlag) || GetFormFieldBody()->GetDefiningNote() ? TRUE : FALSE;
 }
 
 unsigned short WYFormField::GetDataType() const { return wy::RequireBody<WYFormFieldBody>(*this)->GetDataType(); }
