@@ -2,7 +2,8 @@
 // what the changed notes cost, not what the database holds, and so must reading a note's
 // responses. Each series varies one thing at a time (the database's size, or the number of
 // changed notes or responses that the call hands back), and the program ends with the ratios
-// that show how the cost follows each.
+// that show how the cost follows each, and the verdict of its target: 100 times the changed
+// notes cost a modified-since query at most 150 times as much.
 //   bench_engine_storage [Google Benchmark options]
 #include "npendrel.h"
 #include "npendrel_test.h"
@@ -19,6 +20,9 @@
 #include <vector>
 
 namespace {
+
+// The most that 100 times the changed notes may cost a modified-since query, times.
+constexpr double kChangedTarget = 150;
 
 // The data directory of the program: the engine runs on it from the start of main to its end.
 std::string g_dir;
@@ -197,11 +201,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // One line: how much more the call costs when only `what` changes from `from` to `to`.
-    void ratio(const char* what, const std::string& from, const std::string& to) const {
+    // One line: how much more the call costs when only `what` changes from `from` to `to`; the
+    // ratio, or 0 when either was not run.
+    double ratio(const char* what, const std::string& from, const std::string& to) const {
         auto a = times_.find(from), b = times_.find(to);
-        if (a == times_.end() || b == times_.end() || a->second <= 0) return;  // not run
+        if (a == times_.end() || b == times_.end() || a->second <= 0) return 0;  // not run
         std::printf("  %-58s %8.2fx  (%s -> %s)\n", what, b->second / a->second, from.c_str(), to.c_str());
+        return b->second / a->second;
     }
 
 private:
@@ -224,13 +230,16 @@ int main(int argc, char** argv) {
     std::printf("\nHow the cost follows one thing at a time (1.00x: no change):\n");
     reporter.ratio("modified since, database 50x larger, same 20 changed", "ModifiedSince/1000/20",
                    "ModifiedSince/50000/20");
-    reporter.ratio("modified since, 100x more changed, same database", "ModifiedSince/50000/20",
-                   "ModifiedSince/50000/2000");
+    const double changedRatio = reporter.ratio("modified since, 100x more changed, same database",
+                                               "ModifiedSince/50000/20", "ModifiedSince/50000/2000");
     reporter.ratio("open and read a note, database 50x larger", "OpenAndReadNote/1000", "OpenAndReadNote/50000");
     reporter.ratio("open with responses, database 20x larger, same 10", "OpenWithResponses/1000/10",
                    "OpenWithResponses/20000/10");
     reporter.ratio("open with responses, 100x more responses, same database", "OpenWithResponses/20000/10",
                    "OpenWithResponses/20000/1000");
+    if (changedRatio > 0)
+        std::printf("\ntarget: modified since, 100x more changed notes <= %.0fx the cost: %.2fx -> %s\n",
+                    kChangedTarget, changedRatio, changedRatio <= kChangedTarget ? "met" : "NOT met");
     benchmark::Shutdown();
 
     const STATUS stopped = EngInitStop();

@@ -1,7 +1,9 @@
 // Rich-text items through documents: the text of many small mail bodies (what a handheld's mail
 // sync reads for a large inbox), and a 1 MiB item loaded, extended by 1,000 paragraphs and saved;
-// each beside the raw read of the same items' bytes at the engine's interface. The target:
-// GetText over the bodies at most 5 times the raw read.
+// each beside the raw read of the same items' bytes at the engine's interface. The targets:
+// GetText over the bodies at most 5 times the raw read; the 1,000 appends to the 1 MiB item at
+// most 2 times the same appends to an item of a tenth of its size (appends cost what they add,
+// not what the item holds).
 //
 // Usage: bench_richtext_item [messages]   (default 10000)
 #include "richtext_workload.h"
@@ -9,6 +11,7 @@
 #include "rtitems.h"
 #include "npendrel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +75,43 @@ std::size_t rawRead(DBHANDLE db, const std::vector<NOTEID>& ids) {
     return bytes;
 }
 
+struct ItemFigures {
+    std::size_t bytes = 0;
+    double raw = 0, load = 0, append = 0, save = 0;  // seconds
+};
+
+// A rich-text item of about `paragraphs` x 125 bytes stored in a document, read raw, then loaded
+// through the document, extended by 1,000 paragraphs and saved.
+ItemFigures extendItem(WYDatabase& database, int paragraphs) {
+    ItemFigures f;
+    unsigned long runs = 0;
+    const std::string stream = workload(paragraphs, &runs);
+    f.bytes = stream.size();
+    const DBHANDLE db = database.GetDatabaseBody()->GetDatabaseHandle();
+    const NOTEID id = storeDocument(db, stream);
+    auto start = Clock::now();
+    rawRead(db, {id});
+    f.raw = secondsSince(start);
+    WYDocument doc;
+    check("GetDocument", database.GetDocument(id, &doc));
+    check("Open", doc.Open(0));
+    start = Clock::now();
+    WYRichText text;
+    check("GetItem", doc.GetItem(WYString("Body"), &text));
+    WYRTCursor cursor;
+    check("GetCursor (load)", text.GetCursor(&cursor));
+    f.load = secondsSince(start);
+    start = Clock::now();
+    for (int p = 0; p < 1000; ++p) check("Append", text.Append(WYString("An appended paragraph\n"), 1));
+    f.append = secondsSince(start);
+    start = Clock::now();
+    check("Save", doc.Save(0));
+    f.save = secondsSince(start);
+    text = WYRichText();
+    check("Close", doc.Close());
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,33 +164,26 @@ int main(int argc, char** argv) {
         std::printf("%-44s %8.2f (target <= 5)  %s\n", "GetText / raw read", ratio, ratio <= 5 ? "met" : "NOT met");
         met = met && ratio <= 5;
 
-        // ---- A 1 MiB item: load, append 1,000 paragraphs, save ----
-        unsigned long runs = 0;
-        const std::string large = workload(8500, &runs);
-        const NOTEID id = storeDocument(db, large);
-        start = Clock::now();
-        rawRead(db, {id});
-        const double rawLarge = secondsSince(start);
-        WYDocument doc;
-        check("GetDocument", database.GetDocument(id, &doc));
-        check("Open", doc.Open(0));
-        start = Clock::now();
-        WYRichText text;
-        check("GetItem", doc.GetItem(WYString("Body"), &text));
-        WYRTCursor cursor;
-        check("GetCursor (load)", text.GetCursor(&cursor));
-        const double load = secondsSince(start);
-        start = Clock::now();
-        for (int p = 0; p < 1000; ++p) check("Append", text.Append(WYString("An appended paragraph\n"), 1));
-        const double append = secondsSince(start);
-        start = Clock::now();
-        check("Save", doc.Save(0));
-        const double save = secondsSince(start);
-        std::printf("item of %zu bytes: raw read (baseline) %9.3f ms\n", large.size(), rawLarge * 1e3);
+        // ---- A 1 MiB item: load, append 1,000 paragraphs, save; the appends also in an item of
+        // a tenth of the size ----
+        // The appends: the fastest of three rounds of each size, alternating, so that neither
+        // size alone pays for the first touch of the memory that the trees take. The load and
+        // the save: the first round's.
+        ItemFigures large = extendItem(database, 8500), small = extendItem(database, 850);
+        for (int round = 1; round < 3; ++round) {
+            large.append = std::min(large.append, extendItem(database, 8500).append);
+            small.append = std::min(small.append, extendItem(database, 850).append);
+        }
+        std::printf("item of %zu bytes: raw read (baseline) %9.3f ms\n", large.bytes, large.raw * 1e3);
         std::printf("  load %9.3f ms (%.1f x)  append 1,000 paragraphs %9.3f ms  save %9.3f ms (%.1f x)\n",
-                    load * 1e3, load / rawLarge, append * 1e3, save * 1e3, save / rawLarge);
-        text = WYRichText();
-        check("Close", doc.Close());
+                    large.load * 1e3, large.load / large.raw, large.append * 1e3, large.save * 1e3,
+                    large.save / large.raw);
+        std::printf("item of %zu bytes: append 1,000 paragraphs (baseline) %9.3f ms\n", small.bytes,
+                    small.append * 1e3);
+        const double appendRatio = large.append / small.append;
+        std::printf("%-44s %8.2f (target <= 2)  %s\n", "appends, 10x larger item / baseline", appendRatio,
+                    appendRatio <= 2 ? "met" : "NOT met");
+        met = met && appendRatio <= 2;
     }
     check("WYPendrelSession::Term", session->Term(0));
     delete session;

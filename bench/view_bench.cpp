@@ -16,7 +16,7 @@
 //   1.5 times the growth of log2 n;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
-//   changed documents (as the open: at most 2 times the same update at 10,000 documents);
+//   changed documents (at most 1.5 times the same update at a tenth of the documents);
 // - the resident memory of an open collection of 100,000 entries (target: below 100 bytes an
 //   entry).
 //   bench_view [documents]
@@ -50,6 +50,7 @@ constexpr double kFindTarget = 1.5;    // times the growth of log2 n
 constexpr double kSearchTarget = 1.5;
 constexpr double kBytesTarget = 100;
 constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the documents
+constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
@@ -552,7 +553,7 @@ int main(int argc, char** argv) {
     std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
     const double ftRatio = ftUpdate / ftUpdateSmall;
     std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
-                kFollowTarget, ftRatio, verdict(ftRatio <= kFollowTarget).c_str());
+                kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
     sqlite3_close(raw);
 
     // ---- Memory of an open collection, in a process of its own (so that memory this one freed

@@ -301,9 +301,34 @@ TEST_F(EngineNotes, AVersion3FileKeepsItsSpecialNotesAfterTheClassIndexNarrows) 
     EngDbClose(db);
     dbs_.clear();
     const std::string file = env_.file("old.qsf");
-    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 7);
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 8);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_class'"), 0);
     EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_special'"), 1);
+}
+
+TEST_F(EngineNotes, AVersion7FileGetsTheCoveringIndexOfModifiedTimes) {
+    DBHANDLE db = makeDb("old7.qsf");
+    const NOTEID a = saveNote(db, NOTE_CLASS_DOCUMENT);
+    const NOTEID b = saveNote(db, NOTE_CLASS_DOCUMENT);
+    ASSERT_EQ(EngNoteDelete(db, a, 0), 0);
+    EngDbClose(db);
+    dbs_.clear();
+    // The index as version 7 had it: modified times alone.
+    const std::string file = env_.file("old7.qsf");
+    sqlExec(file, "DROP INDEX notes_by_change; CREATE INDEX notes_by_modified ON notes(modified);"
+                  "UPDATE meta SET value = 7 WHERE key = 'schema_version'");
+    db = openDb("old7.qsf");
+    DHANDLE table = NULLHANDLE;
+    // A start after 1970, before the changes: read through the index.
+    ASSERT_EQ(EngDbGetModifiedNoteIds(db, NOTE_CLASS_WITH_STUBS | NOTE_CLASS_DOCUMENT, engineTime(kClock - 100),
+                                      nullptr, &table), 0);
+    EXPECT_EQ(ids(table), (std::vector<DWORD>{b, a | NOTEID_DELETED_MASK}));
+    EngIdTableDestroy(table);
+    EngDbClose(db);
+    dbs_.clear();
+    EXPECT_EQ(sqlInt(file, "SELECT value FROM meta WHERE key = 'schema_version'"), 8);
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_modified'"), 0);
+    EXPECT_EQ(sqlInt(file, "SELECT count(*) FROM sqlite_master WHERE name = 'notes_by_change'"), 1);
 }
 
 TEST_F(EngineNotes, UniversalIdsOfNewNotesSortInTheOrderTheyWereMade) {

@@ -244,6 +244,28 @@ TEST_F(ModelTest, InsertingIntoANarrowGapRenumbersTheParent) {
     EXPECT_TRUE(last.IsLeftOf(WYRTObject()));
 }
 
+// Appending to a container whose children were spread evenly over its range renumbers it once,
+// leaving room after the last child for many more appends (not a renumbering every few).
+TEST_F(ModelTest, AppendsAfterAnEvenRenumberingFindRoomAtTheEnd) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    auto append = [&] {
+        WYRTObject child = handleOf(new WYRTObjectBody());
+        EXPECT_EQ(containerOf(container)->AppendChild(child), 0UL);
+    };
+    for (int i = 0; i < 2000; ++i) append();
+    ASSERT_EQ(containerOf(container)->RenumberChildren(), 0UL);
+    WYRTObjectBody* first = containerOf(container)->FirstChild();
+    int renumberings = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t before = first->GetIndexValue();
+        append();
+        if (first->GetIndexValue() != before) ++renumberings;
+    }
+    EXPECT_EQ(renumberings, 1);
+    for (WYRTObjectBody* b = first; b->Next(); b = b->Next()) ASSERT_TRUE(b->IsLeftOf(b->Next()));
+    EXPECT_LT(containerOf(container)->LastChild()->GetIndexValue(), containerOf(container)->GetEndIndexValue());
+}
+
 TEST_F(ModelTest, SearchesInDocumentOrder) {
     WYRTContainer t = top(parsed(record(0x02, "") + run("hello") + record(0x04, "")));
     WYRTBaseContainerBody* c = containerOf(t);

@@ -85,7 +85,8 @@ unsigned long WYRTObjectBody::GetRichText(WYRichText* out) {
 
 // Places object next to this one: after it (InsertNextSibling) or before it. The gap between
 // the neighbours is shared out in steps; below 1000 values per needed index value the parent
-// is renumbered, then the whole tree, and only then a smaller step is taken.
+// is renumbered (leaving room at this place), then the whole tree, and only then a smaller step
+// is taken.
 unsigned long WYRTObjectBody::PlaceBetween(WYRTObjectBody* object, bool after) {
     const std::uint32_t needed = object->GetIndexCount() + 2;
     std::uint32_t step = 0;
@@ -108,7 +109,9 @@ unsigned long WYRTObjectBody::PlaceBetween(WYRTObjectBody* object, bool after) {
                 if (step > 1 && gap >= needed) break;
                 return wy::Report(WYERR_CORRUPT);
             }
-            const unsigned long status = Parent()->RenumberChildren();
+            // The renumbering leaves room at the place of the insertion, so that insertions that
+            // keep coming there (appends, typing) renumber once in thousands, not every few.
+            const unsigned long status = Parent()->RenumberChildrenLeavingRoom(this, after);
             if (status) return status;
         } else if (attempt == 1) {
             WYRTObject top;

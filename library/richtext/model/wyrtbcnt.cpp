@@ -218,8 +218,28 @@ unsigned long WYRTBaseContainerBody::RenumberChildren(std::uint32_t count) {
     WY_ASSERT_TEXT(count > 0, "intervalCount > 0", kModule);
     const std::uint32_t step = (GetEndIndexValue() - GetIndexValue()) / count;
     if (step == 0) return wy::Report(WYERR_CORRUPT);
+    return SpreadChildren(step, nullptr, false, 0);
+}
+
+unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after) {
+    if (!FirstChild()) return 0;
+    // Half the range for the children and half for the room, unless the children would then sit
+    // closer than an insertion between two of them needs.
+    constexpr std::uint32_t kRoomyStep = 8000;
+    const std::uint32_t count = GetIndexCount();
+    const std::uint32_t range = GetEndIndexValue() - GetIndexValue();
+    if (count > range / 2 || range / (2 * count) < kRoomyStep) return RenumberChildren(count);
+    const std::uint32_t step = range / (2 * count);
+    return SpreadChildren(step, child, after, count * step);
+}
+
+// The children take (index count - 1) x step values and the room its own: together no more than
+// the range, which the callers ensure.
+unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, bool after,
+                                                    std::uint32_t room) {
     std::uint32_t v = GetIndexValue();
     for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+        if (child == hole && !after) v += room;
         v += step;
         child->SetIndexValue(v);
         if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
@@ -234,6 +254,7 @@ unsigned long WYRTBaseContainerBody::RenumberChildren(std::uint32_t count) {
         } else {
             v += child->GetIndexCount() * step;
         }
+        if (child == hole && after) v += room;
     }
     return 0;
 }

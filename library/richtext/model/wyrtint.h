@@ -708,6 +708,13 @@ protected:
     friend class WYRTObjectBody;
     unsigned long FindFirstIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
     unsigned long RenumberChildren(std::uint32_t count);
+    // Renumbers with as much room again left free next to one child (after it, or before it),
+    // when the range allows: insertions that keep coming at one place (appends at the end, or
+    // typing) then find room there for thousands of objects rather than for a few.
+    unsigned long RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after);
+    // Gives the children index values step apart from this container's own, with `room` values
+    // left free before or after `hole` (a child, or null for none).
+    unsigned long SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, bool after, std::uint32_t room);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;

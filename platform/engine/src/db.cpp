@@ -24,8 +24,9 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // Version of the schema below; a file of a later version is refused, an earlier one is
 // upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
 // narrowed the class index, version 5 packed the deletion stubs apart from freed space, version
-// 6 split objects into blocks, version 7 moved the blocks' bytes into the side file).
-constexpr int64_t kSchemaVersion = 7;
+// 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
+// made the index of modified times cover the modified-since query).
+constexpr int64_t kSchemaVersion = 8;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -44,7 +45,8 @@ const char* const kSchema =
     " flags INTEGER NOT NULL DEFAULT 0,"
     " title TEXT,"                   // $TITLE of design notes, for lookups by name
     " items BLOB);"                  // the items, serialised (item.cpp)
-    "CREATE INDEX notes_by_modified ON notes(modified);"
+    // Covers the modified-since query (note ID, class, stub flag): it reads no note rows.
+    "CREATE INDEX notes_by_change ON notes(modified, class, deleted);"
     // Special notes only (the default bit 0x8000): documents never write to it.
     "CREATE INDEX notes_special ON notes(class, modified) WHERE class >= 32768;"
     "CREATE INDEX notes_design ON notes(class, title) WHERE title IS NOT NULL;"
@@ -79,9 +81,12 @@ STATUS packStubs(DbFile& file);
 STATUS splitObjects(DbFile& file);
 // Version 7: the bytes of those rows move into the side file (objfile.h).
 STATUS objectsToFile(DbFile& file);
+// Version 8: the index of modified times also holds the class and the stub flag.
+STATUS coverModifiedIndex(DbFile& file);
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects, objectsToFile};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects, objectsToFile,
+                                             coverModifiedIndex};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -175,7 +180,7 @@ const char* const kSchemaCheck =
     " ('object_extents', 'length'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
-    " ('notes_by_modified', 'notes_special', 'notes_design', 'refs_by_parent'))";
+    " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent'))";
 
 // ERR_CORRUPT when the query counts anything missing.
 STATUS checkSchema(DbFile& file, const char* check) {
@@ -322,6 +327,12 @@ STATUS objectsToFile(DbFile& file) {
                         .integerRow(0, &rows))
         return st;
     return rows ? moveBlockRowsToFile(file) : NOERROR;
+}
+
+STATUS coverModifiedIndex(DbFile& file) {
+    return file.exec(
+                "DROP INDEX IF EXISTS notes_by_modified;"
+                "CREATE INDEX IF NOT EXISTS notes_by_change ON notes(modified, class, deleted);");
 }
 
 // The database ID is the creation time: two databases created within one hundredth of a second
