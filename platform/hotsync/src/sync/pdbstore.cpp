@@ -85,6 +85,9 @@ Result Store::Open(const std::string& path, bool writable) {
     baseHashKnown_ = false;
     r = readJournal(bytes);
     r.notice = notice_;
+    // A writable store keeps the file's bytes until its first change hashes them.
+    if (writable_ && !baseHashKnown_)
+        baseImage_ = std::move(bytes);
     return r;
 }
 
@@ -223,14 +226,11 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     std::vector<std::uint8_t> bytes;
     const bool fresh = journalEnd_ == 0;
     if (fresh && !baseHashKnown_) {
-        std::vector<std::uint8_t> file;
-        Result r = ReadImage(path_, &file);
-        if (!r)
-            return r;
-        if (file.size() != baseSize_)
-            return Fail(Error::Io, path_ + " changed while it was open");
-        baseHash_ = hashOf(file.data(), file.size());
+        if (baseImage_.size() != baseSize_)
+            return Fail(Error::Io, path_ + ": the file's bytes are not at hand to begin a journal");
+        baseHash_ = hashOf(baseImage_.data(), baseImage_.size());
         baseHashKnown_ = true;
+        std::vector<std::uint8_t>().swap(baseImage_);
     }
     if (fresh) {
         bytes.assign(kMagic, kMagic + 4);
@@ -366,6 +366,7 @@ Result Store::compact() {
     baseSize_ = bytes.size();
     baseHash_ = hashOf(bytes.data(), bytes.size());
     baseHashKnown_ = true;
+    std::vector<std::uint8_t>().swap(baseImage_);
     size_ = bytes.size();
     journalEnd_ = 0;
     rewrite_ = false;
