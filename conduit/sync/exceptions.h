@@ -108,8 +108,7 @@ public:
     CRegistryError(const char* name, const char* method, int position, const char* apiName, std::int32_t status);
     void ReportToLog() override;
 
-    std::string m_Name;
-
     std::int32_t m_Status;
     std::string m_ApiName;
+    std::string m_Name;
 };

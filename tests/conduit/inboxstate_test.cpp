@@ -39,8 +39,9 @@ public:
             for (unsigned long i = 0; i < all.GetCount(); ++i) {
                 WYDocument doc = all[i];
                 ASSERT_EQ(doc.Open(0), 0UL);
-                if (doc.HasItem(WYString("PdaStateValid")))
+                if (doc.HasItem(WYString("PdaStateValid"))) {
                     ASSERT_EQ(map.DeleteDocument(&doc), 0UL);
+                }
             }
         });
     }
@@ -130,7 +131,8 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         const std::uint32_t wholeVisits = WySyncCalls("SyncYieldCycles");
         const auto whole = State();
         EXPECT_EQ(narrowed, whole) << Difference(whole, narrowed);
-        if (std::string(c.name) == "nothing changed")
+        if (std::string(c.name) == "nothing changed") {
             EXPECT_LT(narrowedVisits, wholeVisits);
+        }
     }
 }

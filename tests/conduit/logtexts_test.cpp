@@ -144,8 +144,9 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
             e.ReportToLog();
             const std::string text = Written().text;
             EXPECT_NE(text.find(n.advice), std::string::npos) << text;
-            if (*n.file)
+            if (*n.file) {
                 EXPECT_NE(text.find(R(4166).substr(1) + n.file + "."), std::string::npos) << text;
+            }
         }
     }
     {
