@@ -344,7 +344,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     m_SentSavedNoteIds.Add(message.GetNoteID());
                 }
                 SendFromRecord(&message, handheld, made, kPendingDropPairing, std::string(),
-                               "CPendrelMailConduit::PendrelAdd");
+                               "CPendrelMailConduit::PendrelAdd", 4009);
                 m_MapDatabase->DeleteDocument(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
@@ -372,18 +372,24 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
 }
 
 void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing,
-                                         const char* unsentKind, const std::string& context1, const char* method)
+                                         const char* unsentKind, const std::string& context1, const char* method,
+                                         std::uint32_t failureText)
 {
     try {
         message->Send(0);
-    } catch (unsigned long) {
+    } catch (unsigned long status) {
+        // The failure is described at once, while the engine still names the file it concerns;
+        // the deposit goes to "mail.box", which the log names when the engine does not.
+        CPendrelOBJKITException failure(1, context1, handheld->GetDescription(), method, 30, status,
+                                        ResourceText(failureText));
+        failure.m_File = "mail.box";
         // Not sent: the message stays saved and unsent, and the record goes as it would have.
         message->Save(0);
         AlmSetPendingRemoval(pairing, unsentKind);
         DeleteHandheldRecord(this, handheld, context1, method, 3);
         if (std::strcmp(unsentKind, kPendingDropPairing) != 0)
             AlmSetPendingRemoval(pairing, nullptr);
-        throw;
+        throw failure;
     }
     m_SentCount++;
     LeaveDrafts(m_MailDatabase, message);
@@ -537,7 +543,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     PutInMailFolder(m_MailDatabase, "($Sent)", document);
                 }
                 SendFromRecord(document, handheld, mapDocument, kPendingKeepPairing, desktop->GetDescription(),
-                               "CPendrelMailConduit::PendrelUpdate");
+                               "CPendrelMailConduit::PendrelUpdate", 4013);
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;
             }

@@ -5,6 +5,7 @@
 
 #include "sync/conduit.h"
 
+#include <set>
 #include <vector>
 
 class CBriscaMailRecord;
@@ -82,6 +83,24 @@ public:
     // Each selected document not kept private goes to the handheld: a mapped one is updated, a
     // new one added (and remembered in `added`).
     void SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection);
+    // ---- What the last Inbox pass saw (inboxstate.cpp) ----
+    // Narrows `visit` (the Inbox, in its order) to the documents that can have changed since the
+    // last pass, when the kept state allows it (true); false leaves it whole. Either way takes
+    // what this pass sees, for KeepInboxState.
+    bool NarrowInboxToChanges(const std::vector<unsigned long>& inbox, std::vector<unsigned long>* visit);
+    bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
+                             const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
+                             const WYDatetime& mapSince, std::set<unsigned long>* changed);
+    // Keeps what this pass saw, once the desktop-to-handheld passes ended without a failure.
+    void KeepInboxState();
+    std::string InboxStateIdentity();
+    bool m_InboxStateSeen = false;
+    unsigned long m_InboxStateNoteId = 0;
+    std::uint32_t m_InboxStateReported = 0;
+    WYDatetime m_InboxStateSince;
+    WYDatetime m_InboxStateMapSince;
+    std::vector<unsigned long> m_InboxStateInbox;
+    std::vector<unsigned long> m_InboxStateUnread;
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -166,9 +185,9 @@ public:
     // deposit key meanwhile (AlmSetDeposit), so that a HotSync broken after the send removes the
     // record and one broken before sends the message, never twice. A message the router refuses
     // is saved unsent, the pairing marked `unsentKind` until its record is gone, and the failure
-    // passes on.
+    // passes on as a conduit exception with the resource text `failureText`, naming "mail.box".
     void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const char* unsentKind,
-                        const std::string& context1, const char* method);
+                        const std::string& context1, const char* method, std::uint32_t failureText);
     // Whether "mail.box" holds the message with the deposit key.
     bool FoundInMailBox(const std::string& key);
     // In a slow HotSync, pairs a new handheld draft with the desktop draft of the same content

@@ -154,6 +154,7 @@ void CPendrelMailConduit::PendrelToPalm()
         SyncCustom(&added);
         SyncTrash();
         UpdateUnreadMarks();
+        KeepInboxState();
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
         if (failure.m_Fatal)
@@ -164,7 +165,10 @@ void CPendrelMailConduit::PendrelToPalm()
 
 void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
 {
-    const std::vector<unsigned long> inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    const std::vector<unsigned long> all = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    // Only the documents that can have changed since the last pass, when that is known.
+    std::vector<unsigned long> inbox = all;
+    NarrowInboxToChanges(all, &inbox);
     std::vector<unsigned long> selection;
     switch (InboxOption) {
     case 0:
@@ -400,6 +404,9 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
                                         DescribeDatabase(m_MailDatabase), std::string(), std::string(),
                                         std::string(),
                                         ResourceText(4004) + m_ViewFolderName + ResourceText(4016));
+        // The folder is the user's setting: the advice names it.
+        if ((status & 0x3FFF) == 0x404)
+            failure.m_Setting = ResourceFormat(res::kCustomFolderSetting, m_ViewFolderName);
         failure.AddTrace("CPendrelMailConduit::SyncCustom", 30);
         if (failure.m_Fatal)
             throw failure;

@@ -63,8 +63,15 @@ std::string OneLine(const std::string& text)
 
 }  // namespace
 
+namespace {
+std::uint32_t g_ReportedFailures = 0;
+}  // namespace
+
+std::uint32_t CBriscaException::ReportedCount() { return g_ReportedFailures; }
+
 void CBriscaException::WriteLogEntry(std::string text, const std::string& advice)
 {
+    ++g_ReportedFailures;
     // The log is read by the user: the contexts name the message or file concerned; the trace of
     // methods is the developers' and stays out of it.
     if (m_ShowContext) {
@@ -205,18 +212,22 @@ CPendrelOBJKITException::CPendrelOBJKITException(std::int32_t fatal, const std::
 
 namespace {
 
-// What to do about a failure with this engine or library status.
-std::string StatusAdvice(unsigned long status)
+// What to do about a failure with this engine or library status, naming the file or the setting
+// at fault when the conduit knows it; a setting is advised about only when one is at fault.
+std::string StatusAdvice(unsigned long status, const std::string& file = std::string(),
+                         const std::string& setting = std::string())
 {
+    if (!setting.empty())
+        return ResourceFormat(res::kAdviceSetting, setting);
     switch (status & 0x3FFFu) {
-    case ERR_DISK_FULL: return ResourceText(res::kAdviceDiskFull);
+    case ERR_DISK_FULL: return file.empty() ? ResourceText(res::kAdviceDiskFull) : ResourceFormat(res::kAdviceDiskFullFile, file);
     case ERR_CORRUPT:
     case ERR_NOT_A_DATABASE:
     case ERR_ACL_DAMAGED: return ResourceText(res::kAdviceDamaged);
     case ERR_READ_ONLY:
-    case ERR_NO_PERMISSION: return ResourceText(res::kAdviceWriteAccess);
+    case ERR_NO_PERMISSION:
+        return file.empty() ? ResourceText(res::kAdviceWriteAccess) : ResourceFormat(res::kAdviceWriteAccessFile, file);
     case ERR_NO_FOLDER: return ResourceText(res::kAdviceFolder);
-    case ERR_NOT_FOUND: return ResourceText(res::kAdviceSettings);
     default: return ResourceText(res::kAdviceTryAgain);
     }
 }
@@ -236,8 +247,10 @@ void CPendrelOBJKITException::ReportToLog()
     for (int i = 0; i < 3; ++i)
         if (!texts[i]->empty())
             text += ResourceText(labels[i]) + *texts[i];
+    if (!m_File.empty() && m_Message.find(m_File) == std::string::npos)
+        text += ResourceText(res::kFileLabel) + m_File;
     m_ShowTrace = 0;
-    WriteLogEntry(text, StatusAdvice(m_Status));
+    WriteLogEntry(text, StatusAdvice(m_Status, m_File, m_Setting));
 }
 
 // ---- Engine errors ----------------------------------------------------------------------
@@ -294,15 +307,15 @@ void CBriscaInternalException::ReportToLog()
 
 // ---- Registry errors --------------------------------------------------------------------
 
-CRegistryError::CRegistryError(const char* /*name*/, const char* method, int position, const char* apiName,
+CRegistryError::CRegistryError(const char* name, const char* method, int position, const char* apiName,
                                std::int32_t status)
     : CBriscaException(kRegistry, 1, std::string(), std::string(), std::string(), method, position, 1, 1),
-      m_Status(status), m_ApiName(apiName ? apiName : "")
+      m_Status(status), m_ApiName(apiName ? apiName : ""), m_Name(name ? name : "")
 {
 }
 
 void CRegistryError::ReportToLog()
 {
     m_ShowTrace = 0;
-    WriteLogEntry(ResourceText(res::kSettingsError));
+    WriteLogEntry(ResourceText(res::kSettingsError) + (m_Name.empty() ? std::string() : ResourceText(res::kSettingLabel) + m_Name));
 }

@@ -25,6 +25,9 @@ public:
     // Adds the contexts and writes the entry as one line, followed by the advice (what the user
     // can do). The trace is kept for the developers' tests and not written.
     void WriteLogEntry(std::string text, const std::string& advice = std::string());
+    // How many failures the process has written to the HotSync log so far: a HotSync compares
+    // the count at its end with the one at its start.
+    static std::uint32_t ReportedCount();
 
     std::int32_t m_Kind;
     std::int32_t m_Fatal;
@@ -65,6 +68,11 @@ public:
                             const char* method, int position, unsigned long status, const std::string& text6);
     void ReportToLog() override;
 
+    // The file at fault when the status's message may not name it (it is named then), and the
+    // setting at fault: the advice names them.
+    std::string m_File;
+    std::string m_Setting;
+
     std::uint32_t m_Status;
     std::string m_Message;  // the status's message when the exception was made
     std::string m_Text1, m_Text2, m_Text3, m_Text4, m_Text5, m_Text6;
@@ -96,10 +104,11 @@ public:
 
 class CRegistryError : public CBriscaException {
 public:
-    // The key or value name is not kept; a registry error is always fatal.
+    // A registry error is always fatal; the log names the key or value at fault.
     CRegistryError(const char* name, const char* method, int position, const char* apiName, std::int32_t status);
     void ReportToLog() override;
 
     std::int32_t m_Status;
     std::string m_ApiName;
+    std::string m_Name;
 };

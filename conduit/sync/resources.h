@@ -78,11 +78,17 @@ enum : UINT {
     kAdviceHandheldFiles = 4155,
     kAdviceTryAgain = 4156,
     kAdviceSettings = 4157,
+    kAdviceDiskFullFile = 4158,
+    kAdviceWriteAccessFile = 4159,
     kHandheldNotFound = 4160,
     kHandheldReadOnly = 4161,
     kHandheldRefusedValue = 4162,
     kHandheldFileDamaged = 4163,
     kHandheldTooManyOpen = 4164,
+    kAdviceSetting = 4165,
+    kFileLabel = 4166,
+    kSettingLabel = 4167,
+    kCustomFolderSetting = 4168,
 };
 }  // namespace res
 

@@ -37,8 +37,8 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
          nullptr, 0, {"Disk full: user/PdaMap.qsf.", "Free some disk space, then HotSync again."}, true},
         {"a message that cannot be deposited",
          [](ErrorLogTest*) { EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "mail.box*"); }, nullptr, 0,
-         {"Disk full.", "Could not update desktop mail from the handheld.", "Subject: Draft three.",
-          "Free some disk space"},
+         {"Disk full", "Could not update desktop mail from the handheld.", "File: mail.box.", "Subject: Draft three.",
+          "Free some disk space on the disk that holds mail.box"},
          true},
         {"a record that cannot be read", nullptr, "SyncReadNextModifiedRec", 0x4015,
          {"Failed to read a record from the handheld.", "cannot be read or written, or it is damaged.",
@@ -62,7 +62,7 @@ TEST_F(ErrorLogTest, EachFailureIsOneLineInTheUsersWords)
          [](ErrorLogTest*) { SetRegString(std::string(kUsers) + "\\Ann Walker\\Mail", "ViewFolderName", "Nowhere"); },
          nullptr, 0,
          {"Could not open the folder Nowhere in the mail database.", "file: mail.qsf.",
-          "Check the folder names in the mail conduit's settings"},
+          "Check the custom folder \"Nowhere\" in the mail conduit's settings"},
          false},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,8 @@ protected:
         session.Term(0);
     }
 
-    // Documents of the user's mapping database; a document is added first when `add` is set.
+    // Pairings of the user's mapping database (what the last Inbox pass saw is not one); a
+    // document is added first when `add` is set.
     unsigned long MappingDocuments(bool add = false)
     {
         WYPendrelSession session;
@@ -84,7 +85,12 @@ protected:
             }
             WYDocumentArray all;
             map.GetDocuments(&all);
-            count = all.GetCount();
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                doc.Open(0);
+                count += doc.HasItem(WYString("PdaStateValid")) ? 0 : 1;
+                doc.Close();
+            }
             map.Close();
         }
         session.Term(0);
@@ -346,9 +352,8 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     // never a cut path.
     SetRegString(kUsers, "PalmDevice", user_);
     SetRegString(kCore, "Path", std::string(250, 'p'));
-    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
-              (std::vector<std::string>{
-                  Entry(22, R(4002)), failed_}));
+    const std::string path = R(4002) + " " + R(4167).substr(1) + "Path.";  // names the value at fault
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
     SetRegString(kCore, "Path", WY_MODULE_DIR);
 
     // The handheld desktop's key without its "Path": a registry error.
@@ -356,9 +361,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kCore, 0, KEY_ALL_ACCESS, &core), 0);
     ASSERT_EQ(RegDeleteValue(core, "Path"), 0);
     RegCloseKey(core);
-    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
-              (std::vector<std::string>{
-                  Entry(22, R(4002)), failed_}));
+    EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
     SetRegString(kCore, "Path", WY_MODULE_DIR);
 
     // No users key at all: a registry error, nothing synchronised.
@@ -368,7 +371,9 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     ASSERT_EQ(RegDeleteKey(product, "Users"), 0);
     RegCloseKey(product);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
-              (std::vector<std::string>{Entry(22, R(4002)), failed_}));
+              (std::vector<std::string>{
+                  Entry(22, R(4002) + " " + R(4167).substr(1) + "Software\\Mivora\\Brisca for PalmPilot\\Users."),
+                  failed_}));
     EXPECT_EQ(WySyncCalls("SyncRegisterConduit"), 0u);
 }
 

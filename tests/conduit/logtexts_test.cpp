@@ -90,10 +90,11 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
     }
     {
         // A registry error shows neither the function nor the status.
+        // It names the key or value at fault.
         CRegistryError e("Mail", "CRegistryKey::Open", 1, "RegOpenKeyEx", 2);
         e.AddTrace("OpenConduit", 10);
         e.ReportToLog();
-        EXPECT_EQ(Written().text, R(4002));
+        EXPECT_EQ(Written().text, R(4002) + " " + R(4167).substr(1) + "Mail.");
     }
     {
         // A class-library error: its message, what the conduit was doing (text 6), the message,
@@ -112,7 +113,7 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
         unsigned advice;
     };
     for (const Advice& a : {Advice{0x010E, 4151}, Advice{0x02B5, 4151}, Advice{0x0118, 4152}, Advice{0x0119, 4152},
-                            Advice{0x011A, 4153}, Advice{0x0404, 4157}, Advice{0x1728, 4156}}) {
+                            Advice{0x011A, 4153}, Advice{0x0404, 4156}, Advice{0x1728, 4156}}) {
         SCOPED_TRACE(a.status);
         char message[512] = {};
         WYGetErrorMessageText(a.status, message, sizeof message, 0);
@@ -121,6 +122,32 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
         const std::string text = Written().text;
         EXPECT_EQ(text.substr(text.size() - R(a.advice).size()), R(a.advice));
         EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    }
+    {
+        // The advice names the file or the setting at fault; the file is named in the line when
+        // the status's message does not name it, and a missing entry is a settings matter only
+        // when a setting is at fault.
+        struct Named {
+            unsigned long status;
+            const char* file;
+            const char* setting;
+            std::string advice;
+        };
+        for (const Named& n : {Named{0x0115, "mail.box", "", "Free some disk space on the disk that holds mail.box"},
+                               Named{0x0118, "mail.box", "", "Make sure you may write to mail.box and its folder"},
+                               Named{0x0404, "", "the custom folder \"Nowhere\"",
+                                     "Check the custom folder \"Nowhere\" in the mail conduit's settings"}}) {
+            SCOPED_TRACE(n.advice);
+            CPendrelOBJKITException e(1, "CPendrelMailConduit::PendrelAdd", 20, n.status);
+            e.m_File = n.file;
+            e.m_Setting = n.setting;
+            e.ReportToLog();
+            const std::string text = Written().text;
+            EXPECT_NE(text.find(n.advice), std::string::npos) << text;
+            if (*n.file) {
+                EXPECT_NE(text.find(R(4166).substr(1) + n.file + "."), std::string::npos) << text;
+            }
+        }
     }
     {
         // A non-fatal exception too.

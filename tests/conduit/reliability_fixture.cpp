@@ -394,6 +394,8 @@ std::vector<std::string> ReliabilityTest::State()
         // The pairings: which record and which document each one joins, and its marks.
         WithDatabase(session, userFolder_ + "PdaMap.qsf", [&](WYDatabase& map) {
             EachDocument(map, [&](WYDocument& pairing) {
+                if (pairing.HasItem(WYString("PdaStateValid")))
+                    return;  // what the last Inbox pass saw, not a pairing
                 const std::string id = FirstValue(pairing, "PdaRecordId");
                 const auto record = recordSubjects.find(static_cast<std::uint32_t>(std::stoul(id.empty() ? "0" : id)));
                 std::string document = "(no document)";

@@ -25,10 +25,19 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
 // narrowed the class index, version 5 packed the deletion stubs apart from freed space, version
 // 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
-// made the index of modified times cover the modified-since query).
-constexpr int64_t kSchemaVersion = 8;
+// made the index of modified times cover the modified-since query, version 9 added the indexes
+// of live documents and of design notes by modification).
+constexpr int64_t kSchemaVersion = 9;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
+
+// Version 9: the live documents' IDs and first-save stamps (read by the unread tables without
+// the notes' bodies), and the design notes by modification (the design's last change without
+// walking every document). The conditions are those of the queries that use them.
+#define LIVE_DOCUMENTS_INDEX \
+    "CREATE INDEX IF NOT EXISTS notes_live_documents ON notes(id, added) WHERE deleted = 0 AND (class & 32767) = 1;"
+#define DESIGN_MODIFIED_INDEX \
+    "CREATE INDEX IF NOT EXISTS notes_design_by_modified ON notes(modified) WHERE (class & 32766) != 0;"
 
 const char* const kSchema =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
@@ -50,6 +59,8 @@ const char* const kSchema =
     // Special notes only (the default bit 0x8000): documents never write to it.
     "CREATE INDEX notes_special ON notes(class, modified) WHERE class >= 32768;"
     "CREATE INDEX notes_design ON notes(class, title) WHERE title IS NOT NULL;"
+    LIVE_DOCUMENTS_INDEX
+    DESIGN_MODIFIED_INDEX
     "CREATE TABLE objects("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " class INTEGER NOT NULL,"
@@ -83,10 +94,12 @@ STATUS splitObjects(DbFile& file);
 STATUS objectsToFile(DbFile& file);
 // Version 8: the index of modified times also holds the class and the stub flag.
 STATUS coverModifiedIndex(DbFile& file);
+// Version 9: the indexes of live documents and of design notes by modification.
+STATUS addNoteIndexes(DbFile& file) { return file.exec(LIVE_DOCUMENTS_INDEX DESIGN_MODIFIED_INDEX); }
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs, addUnread, narrowClassIndex, packStubs, splitObjects, objectsToFile,
-                                             coverModifiedIndex};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex,   packStubs,
+                                        splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -179,8 +192,9 @@ const char* const kSchemaCheck =
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
     " ('object_extents', 'length'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
-    " + 4 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
-    " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent'))";
+    " + 6 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
+    " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"
+    " 'notes_design_by_modified'))";
 
 // ERR_CORRUPT when the query counts anything missing.
 STATUS checkSchema(DbFile& file, const char* check) {

@@ -72,6 +72,8 @@ private:
     std::uint64_t size_ = 0;          // the size of the database's file image
     std::uint64_t baseSize_ = 0;      // the file the journal follows
     std::uint64_t baseHash_ = 0;
+    bool baseHashKnown_ = false;      // baseHash_ taken (it is, before a journal is begun)
+    std::vector<std::uint8_t> baseImage_;  // the file's bytes, until they are hashed
     std::uint64_t journalEnd_ = 0;    // 0: no journal of this file yet
     bool writable_ = false;
     bool rewrite_ = false;            // the file needs writing at close (mended while read)

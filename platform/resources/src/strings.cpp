@@ -192,11 +192,17 @@ const Entry kStrings[] = {
            "fills it again."},
     {4156, "Please HotSync again; if this happens again, keep this log for support."},
     {4157, "Check the folder names in the mail conduit's settings, then HotSync again."},
+    {4158, "Free some disk space on the disk that holds %s, then HotSync again."},          // %s file
+    {4159, "Make sure you may write to %s and its folder, then HotSync again."},             // %s file
     {4160, "The handheld does not have that database or record."},
     {4161, "The handheld database is read-only."},
     {4162, "The handheld refused a value the mail conduit gave it."},
     {4163, "The handheld's database file cannot be read or written, or it is damaged."},
     {4164, "Too many handheld databases are open."},
+    {4165, "Check %s in the mail conduit's settings, then HotSync again."},                  // %s setting
+    {4166, "\nFile: "},
+    {4167, "\nSetting: "},
+    {4168, "the custom folder \"%s\""},                                                       // %s folder
 };
 
 }  // namespace

@@ -79,10 +79,15 @@ Result Store::Open(const std::string& path, bool writable) {
     ids_.clear();
     for (const Record& rec : db_.records)
         ids_.insert(rec.uniqueId);
+    // The file's hash is taken only when a journal is there to check or begun: a database
+    // opened without changes is not hashed whole.
     baseSize_ = bytes.size();
-    baseHash_ = hashOf(bytes.data(), bytes.size());
+    baseHashKnown_ = false;
     r = readJournal(bytes);
     r.notice = notice_;
+    // A writable store keeps the file's bytes until its first change hashes them.
+    if (writable_ && !baseHashKnown_)
+        baseImage_ = std::move(bytes);
     return r;
 }
 
@@ -95,7 +100,12 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
     if (!r)
         return r;
     bool follows = journal.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, journal.begin()) &&
-                   get64(journal.data() + 4) == file.size() && get64(journal.data() + 12) == baseHash_;
+                   get64(journal.data() + 4) == file.size();
+    if (follows) {
+        baseHash_ = hashOf(file.data(), file.size());
+        baseHashKnown_ = true;
+        follows = get64(journal.data() + 12) == baseHash_;
+    }
     std::size_t entries = 0;
     if (follows) {
         std::size_t at = kJournalHeaderSize;
@@ -215,6 +225,13 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     const std::string journalPath = JournalPath(path_);
     std::vector<std::uint8_t> bytes;
     const bool fresh = journalEnd_ == 0;
+    if (fresh && !baseHashKnown_) {
+        if (baseImage_.size() != baseSize_)
+            return Fail(Error::Io, path_ + ": the file's bytes are not at hand to begin a journal");
+        baseHash_ = hashOf(baseImage_.data(), baseImage_.size());
+        baseHashKnown_ = true;
+        std::vector<std::uint8_t>().swap(baseImage_);
+    }
     if (fresh) {
         bytes.assign(kMagic, kMagic + 4);
         put64(&bytes, baseSize_);
@@ -315,11 +332,23 @@ Result Store::RemoveRecord(std::uint32_t uniqueId) {
 }
 
 Result Store::SetAppInfo(const std::vector<std::uint8_t>& block) {
+    if (block == db_.appInfo)
+        return Result();  // nothing changes: no entry, and no rewrite at close
     return change(kAppInfo, block, size_ - db_.appInfo.size() + block.size());
 }
 
-Result Store::ClearDirty() { return change(kClearDirty, {}, size_); }
-Result Store::PurgeDeleted() { return change(kPurgeDeleted, {}, size_); }
+// A database without a dirty (or deleted) record is left as it is, so that a HotSync that
+// changed nothing does not rewrite the whole file at close.
+Result Store::ClearDirty() {
+    if (std::none_of(db_.records.begin(), db_.records.end(), [](const Record& r) { return r.flags & kRecDirty; }))
+        return Result();
+    return change(kClearDirty, {}, size_);
+}
+Result Store::PurgeDeleted() {
+    if (std::none_of(db_.records.begin(), db_.records.end(), [](const Record& r) { return r.flags & kRecDeleted; }))
+        return Result();
+    return change(kPurgeDeleted, {}, size_);
+}
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
 Result Store::compact() {
@@ -336,6 +365,8 @@ Result Store::compact() {
         eng::fs::syncFolder(journalPath);
     baseSize_ = bytes.size();
     baseHash_ = hashOf(bytes.data(), bytes.size());
+    baseHashKnown_ = true;
+    std::vector<std::uint8_t>().swap(baseImage_);
     size_ = bytes.size();
     journalEnd_ = 0;
     rewrite_ = false;
@@ -351,3 +382,4 @@ Result Store::Close() {
 
 }  // namespace pdb
 }  // namespace wy
+

@@ -1,0 +1,287 @@
+// What the last Inbox pass saw, kept in the mapping database so that a fast HotSync visits only
+// the Inbox documents that can have changed since: those the mail database changed since the
+// pass (the engine's modified-since search), those whose pairing changed, those that joined the
+// Inbox or whose read mark changed on the desktop, and those the handheld changed. Every other
+// Inbox document is paired, unchanged on both sides and read as its pairing says, so the pass
+// would find nothing to do for it. The kept state is marked invalid while a pass runs and
+// written again only when the HotSync reported no failure: after a broken HotSync, a failure,
+// a slow HotSync, a deleted pairing or any doubt, the pass visits the whole Inbox.
+#include "mailconduit.h"
+
+#include "sync/exceptions.h"
+#include "sync/syncint.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <set>
+
+namespace {
+
+// The kept state is a document of the mapping database, found through the record-ID view by
+// this key (record IDs are numbers, so no pairing has it).
+const char* const kStateKey = "HotSyncState";
+const char* const kValidItem = "PdaStateValid";
+const char* const kIdentityItem = "PdaStateIdentity";
+const char* const kSinceItem = "PdaStateSince";
+const char* const kMapSinceItem = "PdaStateMapSince";
+const char* const kLastSyncItem = "PdaStateLastSync";
+const char* const kInboxItem = "PdaStateInbox";
+const char* const kUnreadItem = "PdaStateUnread";
+
+// A text value holds at most this many characters: longer lists take several values.
+constexpr std::size_t kChunk = 60000;
+
+// Ascending note IDs as text values: each the difference to the one before, in hex.
+std::vector<std::string> EncodeIds(const std::vector<unsigned long>& ids)
+{
+    std::vector<std::string> chunks(1);
+    unsigned long previous = 0;
+    for (unsigned long id : ids) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%lx,", id - previous);
+        previous = id;
+        if (chunks.back().size() + std::strlen(text) > kChunk)
+            chunks.emplace_back();
+        chunks.back() += text;
+    }
+    return chunks;
+}
+
+// The IDs back; false when the text is not such a list.
+bool DecodeIds(WYDocument* document, const char* name, std::vector<unsigned long>* ids)
+{
+    ids->clear();
+    if (!document->HasItem(WYString(name)))
+        return false;
+    WYText values;
+    document->GetItem(WYString(name), &values);
+    unsigned long previous = 0;
+    for (unsigned long i = 0; i < values.GetCount(); ++i) {
+        const WYString value = values[i];
+        const char* text = static_cast<const char*>(value);
+        for (const char* p = text ? text : ""; *p;) {
+            char* end = nullptr;
+            const unsigned long step = std::strtoul(p, &end, 16);
+            if (end == p || *end != ',' || (step == 0 && !ids->empty()))
+                return false;
+            previous += step;
+            ids->push_back(previous);
+            p = end + 1;
+        }
+    }
+    return true;
+}
+
+std::vector<unsigned long> SortedIds(const WYNoteArray& array)
+{
+    std::vector<unsigned long> ids;
+    ids.reserve(array.GetCount());
+    for (unsigned long i = 0; i < array.GetCount(); ++i)
+        ids.push_back(array.GetNoteID(i));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+bool GetDate(WYDocument* document, const char* name, WYDatetime* when)
+{
+    if (!document->HasItem(WYString(name)))
+        return false;
+    WYDatetimes dates;
+    document->GetItem(WYString(name), &dates);
+    if (dates.GetCount() == 0)
+        return false;
+    *when = static_cast<WYDatetime>(dates[0]);
+    return true;
+}
+
+void SetDate(WYDocument* document, const char* name, const WYDatetime& when)
+{
+    WYDatetimes item;
+    document->CreateItem(WYString(name), &item, 4, WYITEMOPTION_REPLACE_EXISTING);
+    item.SetValue(when);
+}
+
+void SetText(WYDocument* document, const char* name, const std::vector<std::string>& values)
+{
+    WYText item;
+    document->CreateItem(WYString(name), &item, 4, WYITEMOPTION_REPLACE_EXISTING);
+    item.SetValue(WYString(values.empty() ? "" : values[0].c_str()));
+    for (std::size_t i = 1; i < values.size(); ++i)
+        item.Append(WYString(values[i].c_str()));
+}
+
+std::string Hex(const TIMEDATE& t)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%08lX%08lX", static_cast<unsigned long>(t.Innards[1]),
+                  static_cast<unsigned long>(t.Innards[0]));
+    return text;
+}
+
+// The time to search from next time for changes made after now in the database.
+WYDatetime ModifiedPoint(WYDatabase* database)
+{
+    WYNoteArray changed;
+    WYDatetime until;
+    database->GetModifiedPendrel(database->GetLastModified(), &changed, 0x8001, &until);
+    return until;
+}
+
+}  // namespace
+
+std::string CPendrelMailConduit::InboxStateIdentity()
+{
+    // The mail database (a replaced one is another), and the options that decide the selection.
+    return Hex(*m_MailDatabase->GetReplicaID()) + Hex(*m_MailDatabase->GetDatabaseID()) + "|" +
+           std::to_string(InboxOption) + "|" + std::to_string(InboxDateRangeOption);
+}
+
+bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>& inbox,
+                                               std::vector<unsigned long>* visit)
+{
+    m_InboxStateNoteId = 0;
+    m_InboxStateSeen = false;
+    WYDocument* state = GetSyncRecFromPalmRecordID(kStateKey);
+    MapDocumentCloser closeState(&state);
+    if (state)
+        m_InboxStateNoteId = state->GetNoteID();
+
+    // The points the next pass searches from: taken now, before this pass changes anything.
+    WYDatetime since;
+    WYDatetime mapSince;
+    const bool usable = state && FirstTextElement(state, kValidItem) == "1" && GetSyncType() == kSyncFast &&
+                        ReadProperty32(m_SyncProperties, kPropFirstSync) != 2 && !m_PreviousHotSyncBroken &&
+                        FirstTextElement(state, kIdentityItem) == InboxStateIdentity() &&
+                        GetDate(state, kSinceItem, &since) && GetDate(state, kMapSinceItem, &mapSince);
+    bool narrowed = false;
+    std::set<unsigned long> changed;
+    try {
+        if (usable) {
+            // InboxOption 0 and 1 select by the last HotSync's time: that time must not have gone
+            // back, or documents left out before could be selected now.
+            bool optionAllows = InboxOption == 2 || InboxOption == 3;
+            WYDatetime lastSync;
+            if ((InboxOption == 0 || InboxOption == 1) && m_LastSyncTime.IsDateDefined() &&
+                GetDate(state, kLastSyncItem, &lastSync) && lastSync.IsDateDefined())
+                optionAllows = !(m_LastSyncTime < lastSync);
+            std::vector<unsigned long> seenInbox;
+            std::vector<unsigned long> seenUnread;
+            if (optionAllows && DecodeIds(state, kInboxItem, &seenInbox) && DecodeIds(state, kUnreadItem, &seenUnread))
+                narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
+        }
+        m_InboxStateSince = narrowed ? m_InboxStateSince : ModifiedPoint(m_MailDatabase);
+        m_InboxStateMapSince = narrowed ? m_InboxStateMapSince : ModifiedPoint(m_MapDatabase);
+    } catch (unsigned long) {
+        // The state cannot be used: the pass visits the whole Inbox and keeps no new state.
+        return false;
+    }
+    m_InboxStateInbox = inbox;
+    std::sort(m_InboxStateInbox.begin(), m_InboxStateInbox.end());
+    m_InboxStateUnread = SortedIds(*m_UnreadDocuments);
+    m_InboxStateReported = CBriscaException::ReportedCount();
+    m_InboxStateSeen = true;
+
+    // The kept state no longer holds once this pass changes things: marked invalid until the
+    // HotSync ends well.
+    if (state && FirstTextElement(state, kValidItem) != "0") {
+        SetText(state, kValidItem, {"0"});
+        state->Save(0);
+    }
+    if (narrowed) {
+        visit->clear();
+        for (unsigned long id : inbox)
+            if (changed.count(id))
+                visit->push_back(id);
+    }
+    return narrowed;
+}
+
+bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& inbox,
+                                              const std::vector<unsigned long>& seenInbox,
+                                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
+                                              const WYDatetime& mapSince, std::set<unsigned long>* changed)
+{
+    // Documents the mail database changed since the last pass.
+    WYNoteArray modified;
+    m_MailDatabase->GetModifiedPendrel(since, &modified, 0x0001, &m_InboxStateSince);
+    for (unsigned long i = 0; i < modified.GetCount(); ++i)
+        changed->insert(modified.GetNoteID(i));
+
+    // Documents whose pairing changed since (the handheld's changes in this HotSync among them);
+    // a pairing deleted since leaves its document unpaired, which only the whole Inbox shows.
+    WYNoteArray pairings;
+    m_MapDatabase->GetModifiedPendrel(mapSince, &pairings, 0x8001, &m_InboxStateMapSince);
+    std::vector<unsigned long> pairingIds = SortedIds(pairings);
+    for (unsigned long i = 0; i < m_HandheldChangedMapDocs.GetCount(); ++i)
+        pairingIds.push_back(m_HandheldChangedMapDocs.GetNoteID(i));
+    for (unsigned long id : pairingIds) {
+        if (id == m_InboxStateNoteId)
+            continue;
+        WYDocument pairing;
+        m_MapDatabase->GetDocument(id, &pairing);
+        if (pairing.IsDeleted())
+            return false;
+        pairing.Open(0);
+        if (pairing.HasItem(WYString("PdaNoteRepeatElement")))
+            return false;
+        WYDocument* document = nullptr;
+        try {
+            document = GetPendrelDocumentFromSyncRec(&pairing);
+        } catch (CBriscaException&) {
+            return false;
+        }
+        if (document && document != kMissingDocument)
+            changed->insert(document->GetNoteID());
+        if (document != kMissingDocument)
+            AlmAPIRecordClose(&document);
+        pairing.Close();
+    }
+
+    // Documents that joined the Inbox, and those read or made unread on the desktop.
+    for (unsigned long id : inbox)
+        if (!std::binary_search(seenInbox.begin(), seenInbox.end(), id))
+            changed->insert(id);
+    const std::vector<unsigned long> unread = SortedIds(*m_UnreadDocuments);
+    std::set_symmetric_difference(unread.begin(), unread.end(), seenUnread.begin(), seenUnread.end(),
+                                  std::inserter(*changed, changed->end()));
+    return true;
+}
+
+void CPendrelMailConduit::KeepInboxState()
+{
+    if (!m_InboxStateSeen || CBriscaException::ReportedCount() != m_InboxStateReported)
+        return;
+    const std::uint32_t type = GetSyncType();
+    if (type != kSyncFast && type != kSyncSlow)
+        return;
+    try {
+        WYDocument state;
+        if (m_InboxStateNoteId) {
+            m_MapDatabase->GetDocument(m_InboxStateNoteId, &state);
+            state.Open(0);
+        } else {
+            m_MapDatabase->CreateDocument(&state);
+            SetText(&state, "PdaRecordId", {kStateKey});
+        }
+        SetText(&state, kIdentityItem, {InboxStateIdentity()});
+        SetDate(&state, kSinceItem, m_InboxStateSince);
+        SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
+        SetDate(&state, kLastSyncItem, m_LastSyncTime);
+        SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox));
+        SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread));
+        SetText(&state, kValidItem, {"1"});
+        state.Save(0);
+        state.Close();
+    } catch (unsigned long) {
+        // Not kept: the next HotSync visits the whole Inbox.
+        return;
+    }
+    // The mapping views take the state in now, as they took the pairings, so that the next
+    // HotSync opens them without bringing them up to date first.
+    RefreshPdamapViews();
+}
+

@@ -1,0 +1,138 @@
+// A fast HotSync whose Inbox pass visits only what can have changed since the last one ends as one
+// that visits the whole Inbox, whatever the desktop changed, including changes that leave the
+// documents themselves untouched; and it does visit less.
+#include "reliability_fixture.h"
+
+#include <functional>
+
+using namespace conduittest;
+
+namespace {
+
+class InboxStateTest : public ReliabilityTest {
+public:
+    // The cases below change the desktop through these.
+    using ReliabilityTest::ChangeBothSides;
+    using ReliabilityTest::ChangeMailDocument;
+
+    // Calls `change` with the open mapping database.
+    void ChangeMappings(const std::function<void(WYDatabase&)>& change)
+    {
+        WYPendrelSession session;
+        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+        {
+            WYDatabase map;
+            session.GetDatabase((userFolder_ + "PdaMap.qsf").c_str(), &map, WYString(""));
+            ASSERT_EQ(map.Open(0), 0UL);
+            change(map);
+            map.Close();
+        }
+        session.Term(0);
+    }
+
+    // What the last Inbox pass saw no longer counts: the next pass visits the whole Inbox.
+    void ForgetInboxState()
+    {
+        ChangeMappings([](WYDatabase& map) {
+            WYDocumentArray all;
+            map.GetDocuments(&all);
+            for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                WYDocument doc = all[i];
+                ASSERT_EQ(doc.Open(0), 0UL);
+                if (doc.HasItem(WYString("PdaStateValid"))) {
+                    ASSERT_EQ(map.DeleteDocument(&doc), 0UL);
+                }
+            }
+        });
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(InboxStateTest*)> change;
+};
+
+}  // namespace
+
+TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
+{
+    MakeDesktop();
+    Run();
+    Run();  // a fast HotSync: from here on the state of the last pass is kept
+    Save();
+    const std::vector<Case> cases = {
+        {"nothing changed", [](InboxStateTest*) {}},
+        {"a message changed",
+         [](InboxStateTest* t) {
+             t->ChangeMailDocument("Inbox two", [](WYDatabase&, WYDocument& doc) {
+                 WYText subject;
+                 subject << WYString("Inbox two again");
+                 doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                 ASSERT_EQ(doc.Save(0), 0UL);
+             });
+         }},
+        {"a message moved into the Inbox",
+         [](InboxStateTest* t) {
+             t->ChangeMailDocument("Budget", [](WYDatabase& db, WYDocument& doc) {
+                 WYViewFolder inbox;
+                 ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
+                 ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+             });
+         }},
+        {"a message read and another made unread on the desktop",
+         [](InboxStateTest* t) {
+             t->ChangeMailDocument("Inbox one", [](WYDatabase& db, WYDocument& doc) {
+                 WYNoteArray unread, earlier;
+                 ASSERT_EQ(db.GetUnreadList(&unread, 0), 0UL);
+                 unread.Copy(&earlier);
+                 unread.Remove(doc.GetNoteID());
+                 ASSERT_EQ(db.SetUnreadList(&unread, &earlier, 0), 0UL);
+             });
+             t->ChangeMailDocument("Inbox three", [](WYDatabase& db, WYDocument& doc) {
+                 WYNoteArray unread, earlier;
+                 ASSERT_EQ(db.GetUnreadList(&unread, 0), 0UL);
+                 unread.Copy(&earlier);
+                 unread.Add(doc.GetNoteID());
+                 ASSERT_EQ(db.SetUnreadList(&unread, &earlier, 0), 0UL);
+             });
+         }},
+        {"a pairing lost",
+         [](InboxStateTest* t) {
+             t->ChangeMappings([](WYDatabase& map) {
+                 WYDocumentArray all;
+                 map.GetDocuments(&all);
+                 for (unsigned long i = 0; i < all.GetCount(); ++i) {
+                     WYDocument doc = all[i];
+                     ASSERT_EQ(doc.Open(0), 0UL);
+                     if (!doc.HasItem(WYString("PdaStateValid"))) {
+                         ASSERT_EQ(map.DeleteDocument(&doc), 0UL);
+                         return;
+                     }
+                 }
+             });
+         }},
+        {"both sides changed", [](InboxStateTest* t) { t->ChangeBothSides(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore();
+        c.change(this);
+        for (const auto& e : Run())
+            EXPECT_NE(e.activity, 21) << e.text;
+        // The Inbox pass keeps the handheld awake once per document it visits.
+        const std::uint32_t narrowedVisits = WySyncCalls("SyncYieldCycles");
+        const auto narrowed = State();
+
+        Restore();
+        c.change(this);
+        ForgetInboxState();
+        for (const auto& e : Run())
+            EXPECT_NE(e.activity, 21) << e.text;
+        const std::uint32_t wholeVisits = WySyncCalls("SyncYieldCycles");
+        const auto whole = State();
+        EXPECT_EQ(narrowed, whole) << Difference(whole, narrowed);
+        if (std::string(c.name) == "nothing changed") {
+            EXPECT_LT(narrowedVisits, wholeVisits);
+        }
+    }
+}
