@@ -3,6 +3,7 @@
 // margins are exchanged in; the unlinking of the preview hide options before a write; and the
 // internal handle of the record.
 #include "rtstyles.h"
+#include "rthandledefs.h"
 #include "wyinter.h"
 
 #include <cmath>
@@ -473,35 +474,15 @@ int WYPABDefinitionBody::IsEqual(WYPABDefinitionBody* other) {
 
 // ---- The internal handle ----------------------------------------------------------------------------------------
 
-WYPABDefinition::WYPABDefinition() = default;
+WY_RT_HANDLE_PARTS(WYPABDefinition, WYRTObject, WYRTTYPE_PAB_DEFINITION, false, WYCLASSID_WYPABDEFINITION)
+
+// The converting constructor copies the base handle: it checks that the library is started,
+// not the type of the object.
+WYPABDefinition::WYPABDefinition(const WYRTObject& other) : WYRTObject(other) {}
 
 WYPABDefinition::WYPABDefinition(const CDPABDEFINITION& definition, WYUNITS units) {
     wy::RequireStarted();
     BindBody(new WYPABDefinitionBody(definition, units));
-}
-
-WYPABDefinition::WYPABDefinition(const WYPABDefinition& other) : WYRTObject(other) {}
-WYPABDefinition::WYPABDefinition(const WYRTObject& other) : WYRTObject(other) {}
-WYPABDefinition::~WYPABDefinition() = default;
-
-WYPABDefinition& WYPABDefinition::operator=(const WYPABDefinition& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYPABDefinition& WYPABDefinition::operator=(const WYRTObject& other) {
-    WYRTObject::operator=(other);
-    return *this;
-}
-
-WYCLASSID WYPABDefinition::GetClassID() const { return WYCLASSID_WYPABDEFINITION; }
-
-void WYPABDefinition::ValidateRTType(const WYRTObjectBody* body) const {
-    if (body && !body->IsType(WYRTTYPE_PAB_DEFINITION)) wy::Throw(WYERR_CONVERSION);
-}
-
-void WYPABDefinition::ValidateRTType(const WYRTObject& object) const {
-    if (!object.IsNull() && !object.IsType(WYRTTYPE_PAB_DEFINITION)) wy::Throw(WYERR_CONVERSION);
 }
 
 int WYPABDefinition::operator==(const WYRTObject& other) const {
