@@ -197,8 +197,8 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
             if (!loaded) loaded = finished;
         }
         // The parser linked the objects without index values; the finished tree is numbered in
-        // one pass over the whole index range.
-        status = Top->RenumberChildren();
+        // one pass over the whole index range, with room kept at its end for appends.
+        status = Top->RenumberChildrenLeavingRoomAtTheEnd();
         if (!loaded) loaded = status;
         if (!loaded) loaded = giveTablesARun(Top.get());
         // New bodies start clean; the pass that cleans the tree is needed only when the parse

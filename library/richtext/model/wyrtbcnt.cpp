@@ -218,28 +218,44 @@ unsigned long WYRTBaseContainerBody::RenumberChildren(std::uint32_t count) {
     WY_ASSERT_TEXT(count > 0, "intervalCount > 0", kModule);
     const std::uint32_t step = (GetEndIndexValue() - GetIndexValue()) / count;
     if (step == 0) return wy::Report(WYERR_CORRUPT);
-    return SpreadChildren(step, nullptr, false, 0);
+    return SpreadChildren(step, nullptr, 0, 0);
 }
+
+namespace {
+
+// The step of a renumbering that keeps half the range of `count` index values free, or 0 when
+// the children would then sit closer than an insertion between two of them needs.
+std::uint32_t roomyStep(std::uint32_t count, std::uint32_t range) {
+    constexpr std::uint32_t kRoomyStep = 8000;
+    if (count > range / 2 || range / (2 * count) < kRoomyStep) return 0;
+    return range / (2 * count);
+}
+
+}  // namespace
 
 unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after) {
     if (!FirstChild()) return 0;
-    // Half the range for the children and half for the room, unless the children would then sit
-    // closer than an insertion between two of them needs.
-    constexpr std::uint32_t kRoomyStep = 8000;
     const std::uint32_t count = GetIndexCount();
-    const std::uint32_t range = GetEndIndexValue() - GetIndexValue();
-    if (count > range / 2 || range / (2 * count) < kRoomyStep) return RenumberChildren(count);
-    const std::uint32_t step = range / (2 * count);
-    return SpreadChildren(step, child, after, count * step);
+    const std::uint32_t step = roomyStep(count, GetEndIndexValue() - GetIndexValue());
+    if (!step) return RenumberChildren(count);
+    return SpreadChildren(step, child, after ? 0 : count * step, after ? count * step : 0);
+}
+
+unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd() {
+    if (!FirstChild()) return 0;
+    const std::uint32_t count = GetIndexCount();
+    const std::uint32_t step = roomyStep(count, GetEndIndexValue() - GetIndexValue());
+    if (!step) return RenumberChildren(count);
+    return SpreadChildren(step, LastChild(), count / 2 * step, count / 2 * step);
 }
 
 // The children take (index count - 1) x step values and the room its own: together no more than
 // the range, which the callers ensure.
-unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, bool after,
-                                                    std::uint32_t room) {
+unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole,
+                                                    std::uint32_t before, std::uint32_t after) {
     std::uint32_t v = GetIndexValue();
     for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
-        if (child == hole && !after) v += room;
+        if (child == hole) v += before;
         v += step;
         child->SetIndexValue(v);
         if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
@@ -254,7 +270,7 @@ unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WY
         } else {
             v += child->GetIndexCount() * step;
         }
-        if (child == hole && after) v += room;
+        if (child == hole) v += after;
     }
     return 0;
 }

@@ -690,6 +690,9 @@ public:
     int Contains(const WYRTObject& object) const;
     int ContainsBody(const WYRTObjectBody* body) const;
     unsigned long RenumberChildren();
+    // Renumbers with as much room again left free, shared out before and after the last child
+    // (where appends go), when the range allows; as RenumberChildren otherwise.
+    unsigned long RenumberChildrenLeavingRoomAtTheEnd();
     void SetEndIndexValue(std::uint32_t value) { EndIndexValue = value; }
     // The rich-text item body this container is the top of (null for others).
     WYRichTextBody* GetRichTextBody() const {
@@ -712,9 +715,10 @@ protected:
     // when the range allows: insertions that keep coming at one place (appends at the end, or
     // typing) then find room there for thousands of objects rather than for a few.
     unsigned long RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after);
-    // Gives the children index values step apart from this container's own, with `room` values
-    // left free before or after `hole` (a child, or null for none).
-    unsigned long SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, bool after, std::uint32_t room);
+    // Gives the children index values step apart from this container's own, with `before` values
+    // left free before `hole` (a child, or null for none) and `after` values after it.
+    unsigned long SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
+                                 std::uint32_t after);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;
