@@ -64,9 +64,10 @@ WYSubformBody::WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long*
         return;
     }
     *wyerror = wy::StatusOrThrown([&]() -> unsigned long {
+        // The note-body factory has told the note a subform by every element of its "$Flags"
+        // (WYNote::IsSubform); the flags held are those of the first element.
         wy::Unreported(DesignFlags.ReadFromNote(this));
         DesignFlags.FourthWord &= static_cast<std::uint16_t>(~WYDESFLAGS_MODIFIED);
-        if (!(DesignFlags.SecondWord & kSubform)) return WYERR_NOTE_TYPE;
         const unsigned long status = GetTitleNameAndAlias(&Name, &Alias);
         if (status) return status;
         // Opened with its attributes read: a second Open is "already open".

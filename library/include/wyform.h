@@ -288,7 +288,8 @@ public:
     // and 3) and an empty "$Body" are written at once, "$TITLE" and "$Info" by the first Save.
     // A name "a|b" gives the name a and the alias b. An empty name: 0xC0000025.
     WYSubformBody(WYDatabaseBody* db, const WYString& name, unsigned long* wyerror);
-    // Over an open note: one of class 4 without "U" gives 0xC000003D.
+    // Over an open note that the note-body factory found to be a subform (a class without
+    // bit 4: 0xC000003D).
     WYSubformBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror);
     ~WYSubformBody() override;
     unsigned long Close() override;

@@ -79,7 +79,6 @@ TEST_F(Notes, TheBodyClassFollowsTheClassAndFlags) {
         {NOTE_CLASS_FORM, {{"$Flags", 0, word(TYPE_TEXT_LIST) + listBytes({"C", "U"})}}, WYCLASSID_WYSUBFORMBODY},
         // List counts and lengths are not letters: 85 is the code of "U".
         {NOTE_CLASS_FORM, {{"$Flags", 0, word(TYPE_TEXT_LIST) + listBytes({std::string(85, 'C')})}}, WYCLASSID_WYFORMBODY},
-        {NOTE_CLASS_SHARED_FIELD, {}, WYCLASSID_WYSHAREDFIELDBODY},
         {NOTE_CLASS_ICON, {}, WYCLASSID_WYNOTEBODY},
         {0x8004, {}, WYCLASSID_WYFORMBODY},
     };
@@ -92,6 +91,12 @@ TEST_F(Notes, TheBodyClassFollowsTheClassAndFlags) {
     EXPECT_EQ(defaultForm.GetNoteType(), 0x8004);
     TestNote defaultIcon = open(store(0x8010, {}));
     EXPECT_EQ(defaultIcon.GetNoteType(), NOTE_CLASS_ICON);
+
+    // A shared-field body loads the field of "$Body": a note without one does not open.
+    TestNote shared;
+    shared.Assign(dbBody(), static_cast<unsigned long>(store(NOTE_CLASS_SHARED_FIELD, {})));
+    EXPECT_EQ(shared.Open(0), 0xC000001EUL);
+    EXPECT_FALSE(shared.IsOpen());
 
     // A "$Flags" that is not text makes the form unreadable.
     TestNote corrupt;
