@@ -6,20 +6,7 @@
 #include "wyrichtx.h"
 #include "npendrel_test.h"
 
-#include <functional>
-
 namespace {
-
-std::string bytes(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
-
-unsigned long thrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
 
 class SharedFieldTest : public NoteTest {
 protected:
@@ -52,7 +39,7 @@ TEST_F(SharedFieldTest, NewSharedFieldIsStoredWithItsField) {
     ASSERT_TRUE(total.IsOpen());
     WYFormField field;
     ASSERT_EQ(total.GetField(&field), 0UL);
-    EXPECT_EQ(bytes(field.GetName()), "Total");
+    EXPECT_EQ(wytest::bytesOf(field.GetName()), "Total");
     EXPECT_EQ(field.GetDataType(), 0x0300);
     EXPECT_TRUE(field.IsShared());
     EXPECT_EQ(total.GetField(nullptr), WYERR_NULL_POINTER);
@@ -75,7 +62,7 @@ TEST_F(SharedFieldTest, NewSharedFieldIsStoredWithItsField) {
     WYFormField stored;
     ASSERT_EQ(again.GetField(&stored), 0UL);
     EXPECT_TRUE(stored.IsShared());
-    EXPECT_EQ(bytes(stored.GetHelpDescription()), "Sum of the lines");
+    EXPECT_EQ(wytest::bytesOf(stored.GetHelpDescription()), "Sum of the lines");
     EXPECT_EQ(stored.Share(), WYWARN_FIELD_SHARED);
 }
 
@@ -129,7 +116,7 @@ TEST_F(SharedFieldTest, RenamingTheFieldRenamesTheNote) {
     WYFormField field;
     ASSERT_EQ(shared.GetField(&field), 0UL);
     ASSERT_EQ(field.SetName(text("C")), 0UL);
-    EXPECT_EQ(bytes(shared.GetName()), "C");
+    EXPECT_EQ(wytest::bytesOf(shared.GetName()), "C");
 }
 
 TEST_F(SharedFieldTest, ErrorsOfHandlesAndCreation) {
@@ -143,10 +130,10 @@ TEST_F(SharedFieldTest, ErrorsOfHandlesAndCreation) {
     EXPECT_EQ(closed.GetField(&field), WYERR_NOTE_NOT_OPEN);
     // Creation: the type must be a form field's (thrown whatever the switch says), the name not
     // empty, the field not null.
-    EXPECT_EQ(thrownBy([&] { db_.CreateSharedField(text("T"), WYRTTYPE_TABLE, nullptr); }), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(wytest::thrown([&] { db_.CreateSharedField(text("T"), WYRTTYPE_TABLE, nullptr); }), WYERR_INVALID_PARAMETER);
     EXPECT_EQ(db_.CreateSharedField(text(""), WYRTTYPE_TEXT_FIELD, nullptr), WYERR_NULL_STRING);
     EXPECT_EQ(db_.CreateSharedField(WYFormField(), nullptr), WYERR_INVALID_PARAMETER);
-    EXPECT_EQ(thrownBy([&] { db_.SharedFieldExists(WYString()); }), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(wytest::thrown([&] { db_.SharedFieldExists(WYString()); }), WYERR_INVALID_PARAMETER);
     // A shared-field note whose "$Body" holds no field cannot be opened as one.
     const NOTEID bare = store(NOTE_CLASS_SHARED_FIELD, {{"$TITLE", 0, word(TYPE_TEXT) + "Bare"}});
     WYSharedField empty;
@@ -156,7 +143,7 @@ TEST_F(SharedFieldTest, ErrorsOfHandlesAndCreation) {
     EXPECT_FALSE(empty.IsOpen());
     // A closed database.
     ASSERT_EQ(db_.Close(), 0UL);
-    EXPECT_EQ(thrownBy([&] { db_.SharedFieldExists(text("Total")); }), WYERR_DATABASE_NOT_OPEN);
+    EXPECT_EQ(wytest::thrown([&] { db_.SharedFieldExists(text("Total")); }), WYERR_DATABASE_NOT_OPEN);
     EXPECT_EQ(db_.CreateSharedField(text("Late"), WYRTTYPE_TEXT_FIELD, nullptr), WYERR_DATABASE_NOT_OPEN);
 }
 
@@ -190,7 +177,7 @@ TEST_F(SharedFieldTest, DatabaseListsCopiesAndDeletes) {
     EXPECT_EQ(all.GetCount(), 0UL);
     WYDatabase nobody;
     EXPECT_EQ(nobody.DeleteSharedField(text("Net")), WYERR_OBJECT_NOT_INITIALIZED);
-    EXPECT_EQ(thrownBy([&] { nobody.SharedFieldExists(text("Net")); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(wytest::thrown([&] { nobody.SharedFieldExists(text("Net")); }), WYERR_OBJECT_NOT_INITIALIZED);
 }
 
 // A form made through the library that places a subform and a shared field: stored, listed,
@@ -230,11 +217,11 @@ TEST_F(SharedFieldTest, FormWithASubformAndASharedField) {
 
     WYForm form = forms[0];
     ASSERT_EQ(form.Open(0), 0UL);
-    EXPECT_EQ(bytes(form.GetName()), "Order");
+    EXPECT_EQ(wytest::bytesOf(form.GetName()), "Order");
     WYText placed;
     ASSERT_EQ(form.GetItem(text("$SubForms"), &placed), 0UL);
     ASSERT_EQ(placed.GetCount(), 1UL);
-    EXPECT_EQ(bytes(WYString(placed[0])), "Addr");
+    EXPECT_EQ(wytest::bytesOf(WYString(placed[0])), "Addr");
     WYFormField city, total;
     ASSERT_EQ(form.GetFormField(text("City"), &city), 0UL);
     ASSERT_EQ(form.GetFormField(text("Total"), &total), 0UL);
@@ -242,10 +229,10 @@ TEST_F(SharedFieldTest, FormWithASubformAndASharedField) {
     EXPECT_EQ(total.GetDataType(), 0x0300);
     WYSubform addr = subforms[0];
     ASSERT_EQ(addr.Open(0), 0UL);
-    EXPECT_EQ(bytes(addr.GetName()), "Addr");
+    EXPECT_EQ(wytest::bytesOf(addr.GetName()), "Addr");
     ASSERT_EQ(addr.GetSubformField(text("City"), &city), 0UL);
     WYSharedField definition = shared[0];
     ASSERT_EQ(definition.Open(0), 0UL);
     ASSERT_EQ(definition.GetField(&total), 0UL);
-    EXPECT_EQ(bytes(total.GetName()), "Total");
+    EXPECT_EQ(wytest::bytesOf(total.GetName()), "Total");
 }

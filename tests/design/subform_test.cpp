@@ -6,21 +6,7 @@
 #include "wyrichtx.h"
 #include "npendrel_test.h"
 
-#include <functional>
-
 namespace {
-
-std::string bytes(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
-
-// The status a call throws (0 when it throws nothing).
-unsigned long thrownBy(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (unsigned long status) {
-        return status;
-    }
-    return 0;
-}
 
 class SubformTest : public NoteTest {
 protected:
@@ -55,8 +41,8 @@ protected:
 TEST_F(SubformTest, NewSubformIsStoredWithItsDefaults) {
     WYSubform subform;
     ASSERT_EQ(db_.CreateSubform(text("Address | Addr"), &subform), 0UL);
-    EXPECT_EQ(bytes(subform.GetName()), "Address");
-    EXPECT_EQ(bytes(subform.GetAlias()), "Addr");
+    EXPECT_EQ(wytest::bytesOf(subform.GetName()), "Address");
+    EXPECT_EQ(wytest::bytesOf(subform.GetAlias()), "Addr");
     EXPECT_EQ(subform.GetIncludeInSubformDialog(), 1);
     EXPECT_EQ(subform.GetIncludeInNewFormDialog(), 0);
     EXPECT_EQ(subform.GetHideFromR3Users(), 0);
@@ -80,8 +66,8 @@ TEST_F(SubformTest, NewSubformIsStoredWithItsDefaults) {
     // Read back: names, and flag changes that reach "$Flags" only when saved.
     WYSubform again = opened("Addr");
     EXPECT_EQ(again.GetNoteID(), id);
-    EXPECT_EQ(bytes(again.GetName()), "Address");
-    EXPECT_EQ(bytes(again.GetAlias()), "Addr");
+    EXPECT_EQ(wytest::bytesOf(again.GetName()), "Address");
+    EXPECT_EQ(wytest::bytesOf(again.GetAlias()), "Addr");
     EXPECT_FALSE(again.IsModified());
     EXPECT_EQ(again.Open(0), WYWARN_ALREADY_OPEN);
     again.SetIncludeInSubformDialog(0);
@@ -126,8 +112,8 @@ TEST_F(SubformTest, NamesAndAliases) {
         ASSERT_EQ(subform.SetName(text("Main")), 0UL);
         ASSERT_EQ(subform.SetAlias(text(c.aliasBefore)), 0UL);
         EXPECT_EQ(subform.SetName(text(c.name)), c.status);
-        EXPECT_EQ(bytes(subform.GetName()), c.nameAfter);
-        EXPECT_EQ(bytes(subform.GetAlias()), c.aliasAfter);
+        EXPECT_EQ(wytest::bytesOf(subform.GetName()), c.nameAfter);
+        EXPECT_EQ(wytest::bytesOf(subform.GetAlias()), c.aliasAfter);
     }
     // Aliases are split at every separator when saved; the subform keeps its own name.
     ASSERT_EQ(subform.SetName(text("Main")), 0UL);
@@ -161,17 +147,17 @@ TEST_F(SubformTest, HandleChecks) {
     WYSubform none;
     EXPECT_EQ(none.SetName(text("x")), WYERR_OBJECT_NOT_INITIALIZED);
     EXPECT_EQ(none.GetSubformField(text("x"), nullptr), WYERR_OBJECT_NOT_INITIALIZED);
-    EXPECT_EQ(thrownBy([&] { none.GetName(); }), WYERR_OBJECT_NOT_INITIALIZED);
-    EXPECT_EQ(thrownBy([&] { none.SetHideFromR3Users(1); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(wytest::thrown([&] { none.GetName(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(wytest::thrown([&] { none.SetHideFromR3Users(1); }), WYERR_OBJECT_NOT_INITIALIZED);
     ASSERT_EQ(db_.CreateSubform(text("Main"), nullptr), 0UL);
     WYSubform closed;
     ASSERT_EQ(db_.GetSubform(text("Main"), &closed), 0UL);
     EXPECT_EQ(closed.SetAlias(text("x")), WYERR_NOTE_NOT_OPEN);
-    EXPECT_EQ(thrownBy([&] { closed.GetIncludeInSubformDialog(); }), WYERR_NOTE_NOT_OPEN);
+    EXPECT_EQ(wytest::thrown([&] { closed.GetIncludeInSubformDialog(); }), WYERR_NOTE_NOT_OPEN);
     // A form note is no subform body.
     WYForm form;
     ASSERT_EQ(db_.CreateForm(text("Order"), &form), 0UL);
-    EXPECT_EQ(thrownBy([&] { WYSubform wrong(static_cast<const WYNote&>(form)); }), WYERR_NOTE_TYPE);
+    EXPECT_EQ(wytest::thrown([&] { WYSubform wrong(static_cast<const WYNote&>(form)); }), WYERR_NOTE_TYPE);
 }
 
 TEST_F(SubformTest, FieldItemsAndFieldsOfTheBody) {
@@ -186,7 +172,7 @@ TEST_F(SubformTest, FieldItemsAndFieldsOfTheBody) {
     ASSERT_EQ(subform.GetSubformBody(&body), 0UL);
     ASSERT_EQ(body.CreateFormField(text("City"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
     ASSERT_EQ(subform.GetSubformField(text("City"), &field), 0UL);
-    EXPECT_EQ(bytes(field.GetName()), "City");
+    EXPECT_EQ(wytest::bytesOf(field.GetName()), "City");
     WYSubformBody* own = subform.GetSubformBodyObject();
     EXPECT_EQ(own->AddFieldItem(text("City"), 0x0300), WYERR_ITEM_EXISTS);
     // A listed name without its item gets the item, listed once; the type follows the field's.
@@ -257,8 +243,8 @@ TEST_F(SubformTest, DatabaseListsCopiesAndDeletes) {
     // A handle without database, and a closed database.
     WYDatabase nobody;
     EXPECT_EQ(nobody.GetSubform(text("Addr"), &second), WYERR_OBJECT_NOT_INITIALIZED);
-    EXPECT_EQ(thrownBy([&] { nobody.SubformExists(text("Addr")); }), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(wytest::thrown([&] { nobody.SubformExists(text("Addr")); }), WYERR_OBJECT_NOT_INITIALIZED);
     ASSERT_EQ(db_.Close(), 0UL);
     EXPECT_EQ(db_.CreateSubform(text("Late"), nullptr), WYERR_DATABASE_NOT_OPEN);
-    EXPECT_EQ(thrownBy([&] { db_.SubformExists(text("Addr")); }), WYERR_DATABASE_NOT_OPEN);
+    EXPECT_EQ(wytest::thrown([&] { db_.SubformExists(text("Addr")); }), WYERR_DATABASE_NOT_OPEN);
 }

@@ -39,7 +39,7 @@ inline std::string timedateBytes(DWORD time, DWORD date) {
 
 
 // A note handle that opens up the protected set-up for the tests.
-class TestNote : public WYNote {
+class TestNote final : public WYNote {
 public:
     TestNote() = default;
     TestNote(const WYNote& other) : WYNote(other) {}
