@@ -7,7 +7,22 @@ using namespace rt;
 
 namespace {
 
-class CopyTest : public RichTextTest {};
+class CopyTest : public RichTextTest {
+protected:
+    // Copies the whole range of the stored stream; gives the copy's records and sets *loaded to
+    // the source's records after the copy.
+    std::string copiedWhole(const std::string& stream, std::string* loaded) {
+        WYRichText text(parsed(stream));
+        WYRTCursor start, end;
+        EXPECT_EQ(text.GetCursor(&start), 0UL);
+        EXPECT_EQ(text.GetEndCursor(&end), 0UL);
+        WYRichText copy;
+        EXPECT_EQ(text.GetRichText(start, end, &copy), 0UL);
+        texts_.push_back(Held{copy});
+        *loaded = writeBack(text.GetRichTextBody());
+        return writeBack(copy.GetRichTextBody());
+    }
+};
 
 }  // namespace
 
@@ -110,15 +125,9 @@ TEST_F(CopyTest, TheWholeRangeAroundATableCopiesAsItStands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WYRichText text(parsed(c.stream));
-        WYRTCursor start, end;
-        ASSERT_EQ(text.GetCursor(&start), 0UL);
-        ASSERT_EQ(text.GetEndCursor(&end), 0UL);
-        WYRichText copy;
-        ASSERT_EQ(text.GetRichText(start, end, &copy), 0UL);
-        texts_.push_back(Held{copy});
-        EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.copied.empty() ? c.stream : c.copied);
-        EXPECT_EQ(writeBack(text.GetRichTextBody()), c.stream);
+        std::string loaded;
+        EXPECT_EQ(copiedWhole(c.stream, &loaded), c.copied.empty() ? c.stream : c.copied);
+        EXPECT_EQ(loaded, c.stream);
     }
 }
 
@@ -148,15 +157,9 @@ TEST_F(CopyTest, ABodyWhoseTablesHoldNoTextCopiesWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WYRichText text(parsed(c.stream));
-        WYRTCursor start, end;
-        ASSERT_EQ(text.GetCursor(&start), 0UL);
-        ASSERT_EQ(text.GetEndCursor(&end), 0UL);
-        WYRichText copy;
-        ASSERT_EQ(text.GetRichText(start, end, &copy), 0UL);
-        texts_.push_back(Held{copy});
-        EXPECT_EQ(writeBack(copy.GetRichTextBody()), c.copied);
-        EXPECT_EQ(writeBack(text.GetRichTextBody()), c.loaded);
+        std::string loaded;
+        EXPECT_EQ(copiedWhole(c.stream, &loaded), c.copied);
+        EXPECT_EQ(loaded, c.loaded);
     }
     WYRichText bare(parsed(reference(1)));
     WYRTCursor none;
