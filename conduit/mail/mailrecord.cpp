@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 CBriscaMailRecord::CBriscaMailRecord() { m_LossyMask = FIELD_BODY; }
 
@@ -33,6 +34,33 @@ static std::uint32_t ReadBoundedText(const std::uint8_t* bytes, std::uint32_t si
     return end ? offset + length + 1 : size;
 }
 
+// What reading a record does to an address field: newlines become commas, and a list (To, CC,
+// BCC) loses the spaces around its names.
+static void TidyReadList(char* text, bool list)
+{
+    if (!text)
+        return;
+    ReplaceNewlines(text);
+    if (list)
+        TidyList(text, ",");
+}
+
+// The desktop text as the handheld's record gives it back when read: in the handheld's
+// character set (a character it lacks comes back as its replacement) and tidied as reading
+// tidies it. A list cut for the handheld just after a comma or a space reads back without it,
+// which is no change made on the handheld.
+static std::string AsReadBack(const char* text, int tidy)
+{
+    std::string back = HandheldRoundTrip(text);
+    if (tidy) {
+        std::vector<char> buffer(back.begin(), back.end());
+        buffer.push_back('\0');
+        TidyReadList(buffer.data(), tidy == 2);
+        back = buffer.data();
+    }
+    return back;
+}
+
 CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* categories)
     : CBriscaRecord(raw, categories)
 {
@@ -54,14 +82,10 @@ CBriscaMailRecord::CBriscaMailRecord(const RawRecord& raw, const CategoryTable* 
     std::uint32_t offset = kMailRecordHeaderSize;
     for (int i = 0; i < 8; ++i)
         offset = ReadBoundedText(raw.m_pBytes, size, offset, Text(i));
-    for (char* list : {m_To, m_Cc, m_Bcc}) {
-        if (list) {
-            ReplaceNewlines(list);
-            TidyList(list, ",");
-        }
-    }
-    ReplaceNewlines(m_ReplyTo);
-    ReplaceNewlines(m_SentTo);
+    for (char* list : {m_To, m_Cc, m_Bcc})
+        TidyReadList(list, true);
+    TidyReadList(m_ReplyTo, false);
+    TidyReadList(m_SentTo, false);
 }
 
 CBriscaMailRecord::~CBriscaMailRecord()
@@ -121,17 +145,17 @@ int CBriscaMailRecord::CompareToHandheldRecord(CBriscaRecord* other)
     if (m_MailCategory != handheld->m_MailCategory)
         m_DifferenceMask |= FIELD_MAIL_CATEGORY;
     // The sender and the sent-to list are not compared: the handheld does not change them.
+    // tidy: 0 for none, 1 for newlines, 2 for a list of names.
     const struct {
         const char* mine;
         const char* theirs;
         std::uint32_t bit;
-    } texts[] = {{m_Subject, handheld->m_Subject, FIELD_SUBJECT}, {m_To, handheld->m_To, FIELD_TO},
-                 {m_Cc, handheld->m_Cc, FIELD_CC},                {m_Bcc, handheld->m_Bcc, FIELD_BCC},
-                 {m_ReplyTo, handheld->m_ReplyTo, FIELD_REPLY_TO}, {m_Body, handheld->m_Body, FIELD_BODY}};
+        int tidy;
+    } texts[] = {{m_Subject, handheld->m_Subject, FIELD_SUBJECT, 0}, {m_To, handheld->m_To, FIELD_TO, 2},
+                 {m_Cc, handheld->m_Cc, FIELD_CC, 2},                {m_Bcc, handheld->m_Bcc, FIELD_BCC, 2},
+                 {m_ReplyTo, handheld->m_ReplyTo, FIELD_REPLY_TO, 1}, {m_Body, handheld->m_Body, FIELD_BODY, 0}};
     for (const auto& pair : texts) {
-        // The desktop text as the handheld holds it: a character the handheld's set lacks
-        // came back as its replacement, which is no change made on the handheld.
-        const std::string mine = pair.mine ? HandheldRoundTrip(pair.mine) : std::string();
+        const std::string mine = pair.mine ? AsReadBack(pair.mine, pair.tidy) : std::string();
         if (!TextsEqual(pair.mine ? mine.c_str() : nullptr, pair.theirs, 1))
             m_DifferenceMask |= pair.bit;
     }

@@ -10,6 +10,7 @@
 #include "npendrel_test.h"
 #include "wyrecords.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace conduittest;
@@ -121,7 +122,7 @@ protected:
                 continue;
             found = true;
             change(&image, &r.flags);
-            std::vector<std::uint8_t> buffer(8192);
+            std::vector<std::uint8_t> buffer(0xFFF0);
             RawRecord out{};
             out.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
             out.m_pBytes = buffer.data();
@@ -712,4 +713,75 @@ TEST_F(ToHandheldTest, DraftCutOnTheHandheldAndChangedThereKeepsTheWholeDesktopV
     const auto records = Records();
     EXPECT_EQ(records.count("Short now"), 1u);
     EXPECT_EQ(records.count(cut), 1u);
+}
+
+// A draft whose recipient list or body was cut for the handheld, then edited there in another
+// field: the desktop never takes the cut text in place of its own. The handheld's edit arrives,
+// and the whole list and body are still on the desktop afterwards.
+TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndBody)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    std::string recipients;
+    for (int i = 0; recipients.size() < 6000; ++i)
+        recipients += (i ? "," : "") + std::string("Recipient ") + std::to_string(i) + "/Sales/Acme";
+    const std::string body = std::string(12000, 'a') + std::string(12000, 'b');
+    const struct {
+        const char* subject;
+        std::map<std::string, std::string> extra;
+        std::string body;
+    } cases[] = {{"Long list", {{"SendTo", recipients}}, "Short body"}, {"Long body", {}, body}};
+    for (const auto& c : cases)
+        Mail("($Drafts)", c.subject, c.body, c.extra);
+    auto log = HotSync(Settings(kFastSync));
+    ASSERT_EQ(Errors(log), "");
+    for (const auto& c : cases) {
+        EditRecord(c.subject, [&](CBriscaMailRecord* image, std::uint8_t* flags) {
+            image->SetText(&image->m_Subject, (std::string(c.subject) + " edited").c_str());
+            *flags = wy::pdb::kRecDirty;
+        });
+    }
+    log = HotSync(Settings(kFastSync));
+    EXPECT_EQ(Errors(log), "");
+
+    // Every desktop document's subject, recipients and body text.
+    struct Desktop {
+        std::string subject, sendTo, body;
+    };
+    std::vector<Desktop> documents;
+    WYDocumentArray all;
+    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYDocument doc = all[i];
+        ASSERT_EQ(doc.Open(0), 0UL);
+        Desktop d;
+        WYText text;
+        WYString value;
+        if (doc.GetItem(WYString("Subject"), &text) == 0 && text.GetText(&value, WYString(",")) == 0)
+            d.subject = static_cast<const char*>(value);
+        WYText sendTo;
+        if (doc.GetItem(WYString("SendTo"), &sendTo) == 0 && sendTo.GetText(&value, WYString(",")) == 0)
+            d.sendTo = static_cast<const char*>(value);
+        WYRichText rich;
+        if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
+            d.body = static_cast<const char*>(value);
+        doc.Close();
+        documents.push_back(d);
+    }
+    for (const auto& c : cases) {
+        const std::string wholeList = c.extra.count("SendTo") ? c.extra.at("SendTo") : "Ann Walker,Carl Ray";
+        const std::string edited = std::string(c.subject) + " edited";
+        EXPECT_TRUE(std::any_of(documents.begin(), documents.end(),
+                                [&](const Desktop& d) { return d.subject == edited; }))
+            << c.subject;
+        // The whole list and body stand on the desktop, and no document holds a cut one.
+        EXPECT_TRUE(std::any_of(documents.begin(), documents.end(), [&](const Desktop& d) {
+            return d.sendTo == wholeList && d.body.find(c.body) != std::string::npos;
+        })) << c.subject;
+        for (const auto& d : documents) {
+            if (d.subject.rfind(c.subject, 0) != 0)
+                continue;
+            EXPECT_EQ(d.sendTo, wholeList) << d.subject;
+            EXPECT_NE(d.body.find(c.body), std::string::npos) << d.subject << ": " << d.body.size() << " bytes";
+        }
+    }
 }

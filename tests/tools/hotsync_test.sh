@@ -52,7 +52,8 @@ printf 'messagebox no\n' > script.txt
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder user --script script.txt --earlier-line "Other: done" \
   --command-line -v --type fast > log.txt
 head -n 1 log.txt | grep -q "^-1	Other: done$"
-sed -n 3p log.txt | grep -q "^-1	type 0 folder user/ user Ann "
+# The conduit is given the user's folder whole: a relative one is read against this folder.
+sed -n 3p log.txt | grep -q "^-1	type 0 folder $PWD/user/ user Ann "
 grep -q "^-1	wrote record 2 status 0$" log.txt
 grep -q "^-1	answer 7$" log.txt
 grep -q "^-1	verbose$" log.txt

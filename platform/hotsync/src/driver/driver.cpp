@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace wy {
 namespace hotsync {
@@ -43,7 +45,15 @@ T symbol(void* module, const char* name) {
 std::vector<std::uint8_t> BuildSyncProperties(const SyncSettings& settings) {
     std::vector<std::uint8_t> block(kPropsSize, 0);
     putU32(&block, kPropsSyncType, settings.syncType);
+    // The conduit opens the folder through the engine, which would read a relative path against
+    // its data directory: the conduit is given the folder that was checked and locked here.
     std::string folder = settings.userFolder;
+    if (!folder.empty()) {
+        std::error_code error;
+        const std::filesystem::path whole = std::filesystem::absolute(folder, error);
+        if (!error)
+            folder = whole.lexically_normal().string();
+    }
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     putText(&block, kPropsUserFolder, kPropsUserFolderSize, folder, "the user folder");
