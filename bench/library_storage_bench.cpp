@@ -12,8 +12,10 @@
 // per target, the memory in use while the library writes (measured before the raw side runs),
 // and the cost of a modified-since query at two database sizes.
 //
-// Usage: bench_library_storage [notes [library|sqlite]]   (default 50000, both sides; one
-// side alone is for profiling and prints no ratios)
+// Usage: bench_library_storage [notes [library|sqlite|scale]]   (default 50000, both sides; one
+// side alone is for profiling and prints no ratios). With `scale`, the library side alone at a
+// tenth of the notes and at all of them: the write and the read per document may cost at most
+// 1.3 times the same at a tenth of the size (1,000,000 against 100,000 is the size that counts).
 #include "bench_support.h"
 #include "wyapi20.h"
 #include "npendrel.h"
@@ -144,11 +146,11 @@ double modifiedSince(WYDatabase& db);
 
 // ---- The library --------------------------------------------------------------------------------
 
-Times runLibrary(WYPendrelSession& session, int notes) {
+Times runLibrary(WYPendrelSession& session, int notes, const char* file = "library.qsf") {
     Times times;
-    check("EngDbCreate", EngDbCreate("library.qsf", 0, FALSE, 0, 0, 0));
+    check("EngDbCreate", EngDbCreate(file, 0, FALSE, 0, 0, 0));
     WYDatabase db;
-    check("GetDatabase", session.GetDatabase("library.qsf", &db, ""));
+    check("GetDatabase", session.GetDatabase(file, &db, ""));
     check("Open", db.Open(0));
     std::vector<WYString> names;
     for (const char* name : kNames) names.emplace_back(name);
@@ -350,13 +352,41 @@ void verdict(const char* what, double library, double baseline, double cpuLibrar
                 ratio <= limit ? "met" : "NOT met", cpuLibrary / cpuBaseline);
 }
 
+// The cost per document at two sizes: the library writes and reads a database of a tenth of the
+// documents, then one of all of them; each per-document time may be at most 1.3 times the same
+// at a tenth of the size.
+void runScale(WYPendrelSession& session, int notes) {
+    constexpr double kScaleTarget = 1.3;
+    const int small = notes / 10;
+    std::printf("the cost per document at %d and at %d documents (the library side alone):\n", small, notes);
+    const Times smaller = runLibrary(session, small, "scale-small.qsf");
+    const Times larger = runLibrary(session, notes, "scale-large.qsf");
+    std::printf("\ntimes:\n");
+    printTimes("library, a tenth of the documents", smaller);
+    printTimes("library, all of them", larger);
+    std::printf("targets (per document, wall-clock time; processor time beside it):\n");
+    const struct {
+        const char* what;
+        double large, small, cpuLarge, cpuSmall;
+    } lines[] = {{"write", larger.write, smaller.write, larger.cpuWrite, smaller.cpuWrite},
+                 {"read", larger.read, smaller.read, larger.cpuRead, smaller.cpuRead}};
+    for (const auto& l : lines) {
+        const double perLarge = l.large / notes * 1e6, perSmall = l.small / small * 1e6;
+        const double ratio = perLarge / perSmall;
+        std::printf("  %-5s per document at %d: %.2f us; baseline: the same at %d: %.2f us; <= %.1f x: %.2f x -> %s"
+                    " (cpu %.2f x)\n",
+                    l.what, notes, perLarge, small, perSmall, kScaleTarget, ratio, ratio <= kScaleTarget ? "met" : "NOT met",
+                    (l.cpuLarge / notes) / (l.cpuSmall / small));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int notes = argc > 1 ? std::atoi(argv[1]) : 50000;
     const std::string only = argc > 2 ? argv[2] : "";
-    if (notes < 10 || (only != "" && only != "library" && only != "sqlite")) {
-        std::fprintf(stderr, "usage: %s [notes (at least 10) [library|sqlite]]\n", argv[0]);
+    if (notes < 10 || (only != "" && only != "library" && only != "sqlite" && only != "scale")) {
+        std::fprintf(stderr, "usage: %s [notes (at least 10) [library|sqlite|scale]]\n", argv[0]);
         return 2;
     }
     const bool withLibrary = only != "sqlite";
@@ -372,6 +402,12 @@ int main(int argc, char** argv) {
 
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
+    if (only == "scale") {
+        runScale(session, notes);
+        session.Term(0);
+        std::filesystem::remove_all(dir);
+        return 0;
+    }
     // The library goes first, so that its memory figures hold nothing of the raw side's data.
     Times library, raw, indexed, engineSchema;
     if (withLibrary) library = runLibrary(session, notes);
