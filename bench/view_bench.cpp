@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -379,21 +380,32 @@ long rawSearch(sqlite3* db, const char* query) {
     return hits;
 }
 
-double ftUpdateAfterChanges(Database* d, int changes, int rounds) {
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        changeDocuments(d, changes);
-        checkpoint(*d);
-        const double start = cpuSeconds();
-        FT_INDEX_STATS stats{};
-        check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats));
-        times.push_back(cpuSeconds() - start);
-        if (stats.DocsUpdated != static_cast<DWORD>(changes)) {
-            std::fprintf(stderr, "index update took %u documents in, expected %d\n", stats.DocsUpdated, changes);
-            std::exit(1);
-        }
+// One index update after `changes` documents changed: its processor time.
+double ftUpdateAfterChanges(Database* d, int changes) {
+    changeDocuments(d, changes);
+    checkpoint(*d);
+    const double start = cpuSeconds();
+    FT_INDEX_STATS stats{};
+    check("EngFullTextIndex", EngFullTextIndex(d->db, FT_INDEX_UPDATE, nullptr, &stats));
+    const double t = cpuSeconds() - start;
+    if (stats.DocsUpdated != static_cast<DWORD>(changes)) {
+        std::fprintf(stderr, "index update took %u documents in, expected %d\n", stats.DocsUpdated, changes);
+        std::exit(1);
     }
-    return median(times);
+    return t;
+}
+
+// The median times of the index update after `changes` documents changed in each of two
+// databases, over a number of rounds that take the two in turn, so that both meet the same load
+// of a busy machine. (Every few updates the index merges its segments; the median leaves those
+// rounds out in both.)
+std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int changes, int rounds) {
+    std::vector<double> timesA, timesB;
+    for (int r = 0; r < rounds; ++r) {
+        timesA.push_back(ftUpdateAfterChanges(a, changes));
+        timesB.push_back(ftUpdateAfterChanges(b, changes));
+    }
+    return {median(timesA), median(timesB)};
 }
 
 }  // namespace
@@ -541,15 +553,15 @@ int main(int argc, char** argv) {
                      big.documents / 100);
         return 1;
     }
-    const double ftUpdate = ftUpdateAfterChanges(&big, 100, 9);
-    const double ftUpdateSmall = ftUpdateAfterChanges(&small, 100, 9);
+    const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
     std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
     std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms\n", hits, ftSearch * 1e3);
     std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n", ftRaw * 1e3);
     const double searchRatio = ftSearch / ftRaw;
     std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kSearchTarget, searchRatio,
                 verdict(searchRatio <= kSearchTarget).c_str());
-    std::printf("  index update after 100 changed documents: %.2f ms\n", ftUpdate * 1e3);
+    std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
+                ftUpdate * 1e3);
     std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
     const double ftRatio = ftUpdate / ftUpdateSmall;
     std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",

@@ -89,12 +89,22 @@ STATUS indexNotes(DbFile& file, bool all, int64_t since, FT_INDEX_STATS* stats) 
     return result;
 }
 
+// An update reads, for each changed document, its note and its rows in the index's tables,
+// through the upper levels of each of those B-trees. With SQLite's default page cache (2 MB) the
+// notes saved between two updates push those pages out, and every update reads the upper levels
+// again: a cost that grows with the database, not with the changes. A database whose index is
+// kept therefore keeps a larger cache (it holds only the pages read, 16 MB at most; a view's
+// build sets the default back, and the next update grows it again). A cache left as it was costs
+// time only, so a failure to grow it is not reported.
+constexpr char kIndexCache[] = "PRAGMA cache_size=-16384";
+
 STATUS index(DBHANDLE db, WORD options, FT_INDEX_STATS* out) {
     STATUS st;
     Database* d = findDatabase(db, &st);
     if (!d) return st;
     DbFile& file = *d->file;
     if ((st = checkFullTextChange(*d, (options & FT_INDEX_UPDATE) && hasIndex(file)))) return st;
+    static_cast<void>(Stmt(file, kIndexCache).run());
     FT_INDEX_STATS stats{};
     Transaction tx(file);
     if ((st = tx.status()) || (st = indexFullText(file, options, &stats)) || (st = tx.commit())) return st;
