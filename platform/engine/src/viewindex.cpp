@@ -186,7 +186,6 @@ public:
         if (fresh_) {
             // A new index makes its pages at the end, in one pass, and stores its rows in key
             // order (below).
-            rows.push_back(DocRow{row_.note, row_.parent, row_.key});
             pendingBytes_ += row_.key.size() + row_.summary.size() + sizeof(Row);
             pending_.push_back(std::move(row_));
             row_ = Row();
@@ -212,11 +211,14 @@ public:
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].key < pending_[b].key; });
         for (uint32_t i : order)
             if (STATUS s = insertKeyRow(entryFile_, ix_, pending_[i])) return s;
+        // The snapshot takes the rows in key order too (in one run when one flush took them all).
+        rows.reserve(rows.size() + pending_.size());
+        for (uint32_t i : order) rows.push_back(DocRow{pending_[i].note, pending_[i].parent, std::move(pending_[i].key)});
         pending_.clear();
         pendingBytes_ = 0;
         return NOERROR;
     }
-    std::vector<DocRow> rows;  // the rows made, for a new index
+    std::vector<DocRow> rows;  // the rows stored, for a new index (in key order per flush)
 
 private:
     // The rows a new index holds back before it stores them in key order: enough for a large

@@ -241,7 +241,8 @@ STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_
 }
 
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows) {
-    std::sort(rows->begin(), rows->end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
+    auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
+    if (!std::is_sorted(rows->begin(), rows->end(), byKey)) std::sort(rows->begin(), rows->end(), byKey);
     Snapshot::Responses responses;
     for (DocRow& r : *rows)
         if (r.parent != 0) responses[r.parent].push_back(std::move(r));
