@@ -19,7 +19,13 @@
 //   changed documents (at most 1.5 times the same update at a tenth of the documents);
 // - the resident memory of an open collection of 100,000 entries (target: below 100 bytes an
 //   entry).
-//   bench_view [documents]
+//   bench_view [documents [folder]]
+// With a folder, the databases (and the raw SQLite table) are built once and kept there between
+// runs: a run copies each kept database into its own working folder, so that it starts from the
+// state the build left (no view index built, no full-text index, no changes), and checks a few
+// documents of the copy; a kept database that is missing or not what this program writes is
+// built anew. kKeptFormat names the kept files: change it when the documents or the raw table
+// change.
 #include "bench_support.h"
 #include "npendrel.h"
 #include "view_design.h"
@@ -29,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +59,7 @@ constexpr double kSearchTarget = 1.5;
 constexpr double kBytesTarget = 100;
 constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the documents
 constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
+constexpr int kKeptFormat = 1;                 // in the names of the kept files
 
 [[noreturn]] void fail(const char* what, STATUS status) {
     std::fprintf(stderr, "%s failed: status 0x%04X\n", what, static_cast<unsigned>(status));
@@ -144,6 +152,119 @@ void create(Database* d, const std::string& dir, const std::string& path, int do
                                            "SELECT @All", false, false, &d->view));
 }
 
+// Moves what the write-ahead log of a database file holds into the file, with a connection of
+// its own. The connection reads the file first: only then does it know that the file has a log
+// (a checkpoint before that does nothing).
+void foldLog(const std::string& file, int mode) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(file.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), db, "read");
+    int logged = 0, folded = 0;
+    sqliteCheck(sqlite3_wal_checkpoint_v2(db, nullptr, mode, &logged, &folded), db, "checkpoint");
+    sqlite3_close(db);
+    if (mode == SQLITE_CHECKPOINT_TRUNCATE && logged != 0) {
+        std::fprintf(stderr, "the log of %s was not folded back (%d of %d frames)\n", file.c_str(), folded, logged);
+        std::exit(1);
+    }
+}
+
+// ---- Databases kept between runs ---------------------------------------------------------------
+
+// The kept file of a database of `documents` documents, or of the raw table ("raw").
+std::string keptFile(const std::string& kept, const std::string& stem, int documents, const char* suffix) {
+    return kept + "/" + stem + "-" + std::to_string(documents) + "-v" + std::to_string(kKeptFormat) + suffix;
+}
+
+// Writes a file whole under a temporary name first, so that an interrupted run leaves none half
+// written under the real one.
+template <class F>
+void writeWhole(const std::string& file, F write) {
+    const std::string temporary = file + ".part";
+    write(temporary);
+    std::filesystem::rename(temporary, file);
+}
+
+// The note IDs of a kept database, in creation order: "ids", the count, then each (4 bytes).
+void saveIds(const std::string& file, const std::vector<NOTEID>& ids) {
+    writeWhole(file, [&](const std::string& to) {
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        const uint32_t count = static_cast<uint32_t>(ids.size());
+        out.write("ids", 3);
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+        out.write(reinterpret_cast<const char*>(ids.data()), static_cast<std::streamsize>(ids.size() * sizeof(NOTEID)));
+        if (!out.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", to.c_str());
+            std::exit(1);
+        }
+    });
+}
+
+bool loadIds(const std::string& file, int documents, std::vector<NOTEID>* ids) {
+    std::ifstream in(file, std::ios::binary);
+    char tag[3] = {};
+    uint32_t count = 0;
+    if (!in.read(tag, 3) || std::memcmp(tag, "ids", 3) != 0 || !in.read(reinterpret_cast<char*>(&count), sizeof count) ||
+        count != static_cast<uint32_t>(documents))
+        return false;
+    ids->resize(count);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(ids->data()), static_cast<std::streamsize>(count * sizeof(NOTEID))));
+}
+
+// Whether the note holds the values document i of the database was made with.
+bool holdsDocument(const Database& d, size_t i) {
+    NOTEHANDLE n = NULLHANDLE;
+    if (EngNoteOpen(d.db, d.ids[i], 0, &n) != NOERROR) return false;
+    bool same = true;
+    const int index = static_cast<int>(i);
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"Cat", categoryOf(index)},
+                                      {"Subject", subjectOf(index, d.documents)}, {"Body", bodyOf(index)}}) {
+        char text[256];
+        const WORD length = EngItemGetText(n, name, text, sizeof text);
+        same = same && std::string(text, length) == value;
+    }
+    EngNoteClose(n);
+    return same;
+}
+
+// Takes a kept database: a copy of it in dir, opened, when it holds what create() makes (its
+// view, and the documents looked at: the first, the last and some between); else false.
+bool reuse(Database* d, const std::string& dir, const std::string& kept, const std::string& path, int documents) {
+    const std::string file = keptFile(kept, path, documents, ".qsf"), ids = keptFile(kept, path, documents, ".ids");
+    d->path = path;
+    d->file = dir + "/" + path;
+    d->documents = documents;
+    d->ids.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) || !loadIds(ids, documents, &d->ids)) return false;
+    std::filesystem::copy_file(file, d->file, std::filesystem::copy_options::overwrite_existing);
+    bool same = EngDbOpen(path.c_str(), &d->db) == NOERROR &&
+                EngDesignFindShared(d->db, "By category", NOTE_CLASS_VIEW, &d->view) == NOERROR;
+    for (size_t i = 0; same && i < d->ids.size(); i += std::max<size_t>(1, d->ids.size() / 16))
+        same = holdsDocument(*d, i);
+    same = same && holdsDocument(*d, d->ids.size() - 1);
+    if (same) return true;
+    std::fprintf(stderr, "kept database %s is not what this program makes: built anew\n", file.c_str());
+    if (d->db) EngDbClose(d->db);
+    d->db = NULLHANDLE;
+    d->ids.clear();
+    std::filesystem::remove(d->file, error);
+    return false;
+}
+
+// Makes the database (create()), or with a folder to keep databases in takes the kept one, and
+// keeps it there when it had to be made: its file as the build left it (the log folded back in)
+// with its note IDs.
+void prepare(Database* d, const std::string& dir, const std::string& kept, const std::string& path, int documents) {
+    if (!kept.empty() && reuse(d, dir, kept, path, documents)) return;
+    create(d, dir, path, documents);
+    if (kept.empty()) return;
+    foldLog(d->file, SQLITE_CHECKPOINT_TRUNCATE);
+    writeWhole(keptFile(kept, path, documents, ".qsf"), [&](const std::string& to) {
+        std::filesystem::copy_file(d->file, to, std::filesystem::copy_options::overwrite_existing);
+    });
+    saveIds(keptFile(kept, path, documents, ".ids"), d->ids);
+}
+
 // Gives `count` documents, spread over the database, a new subject.
 void changeDocuments(Database* d, int count) {
     ++d->round;
@@ -161,12 +282,7 @@ void changeDocuments(Database* d, int count) {
 // Moves what the writes so far left in the database's write-ahead log into the database (with
 // a connection of its own), so that a timed call pays for its own writes only, not for a
 // checkpoint that earlier writes made due.
-void checkpoint(const Database& d) {
-    sqlite3* db = nullptr;
-    sqliteCheck(sqlite3_open(d.file.c_str(), &db), db, "open");
-    sqliteCheck(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr), db, "checkpoint");
-    sqlite3_close(db);
-}
+void checkpoint(const Database& d) { foldLog(d.file, SQLITE_CHECKPOINT_PASSIVE); }
 
 HCOLLECTION openView(const Database& d, WORD flags) {
     HCOLLECTION c = 0;
@@ -285,6 +401,36 @@ sqlite3* rawTable(const std::string& path, const Database& d) {
     sqliteCheck(sqlite3_exec(db, "CREATE INDEX docs_order ON docs(cat COLLATE NOCASE, subject COLLATE NOCASE); COMMIT",
                              nullptr, nullptr, nullptr),
                 db, "index");
+    return db;
+}
+
+// The raw table, or with a folder to keep databases in the kept one (made there when missing or
+// when it does not hold the documents); only read.
+sqlite3* keptRawTable(const std::string& dir, const std::string& kept, const Database& d) {
+    if (kept.empty()) return rawTable(dir + "/raw.sqlite", d);
+    const std::string file = keptFile(kept, "raw", d.documents, ".sqlite");
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+        sqlite3* db = nullptr;
+        int64_t rows = -1;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM docs) + (SELECT count(*) FROM words)", -1, &q,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW)
+                rows = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        }
+        if (rows == 2 * static_cast<int64_t>(d.documents)) return db;
+        sqlite3_close(db);
+        std::fprintf(stderr, "kept table %s is not what this program makes: built anew\n", file.c_str());
+    }
+    for (const char* end : {"", "-wal", "-shm", ".part", ".part-wal", ".part-shm"})
+        std::filesystem::remove(file + end, error);
+    sqlite3_close(rawTable(file + ".part", d));
+    std::filesystem::rename(file + ".part", file);
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(file.c_str(), &db), db, "open");
     return db;
 }
 
@@ -440,10 +586,12 @@ int memoryOfOpen(const std::string& dir, const std::string& path) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") return memoryOfOpen(argv[2], argv[3]);
     const int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (documents < 10000) {
-        std::fprintf(stderr, "usage: %s [documents, at least 10000]\n", argv[0]);
+    if (documents < 10000 || argc > 3) {
+        std::fprintf(stderr, "usage: %s [documents, at least 10000 [folder to keep the databases in]]\n", argv[0]);
         return 2;
     }
+    const std::string kept = argc > 2 ? std::filesystem::absolute(argv[2]).string() : std::string();
+    if (!kept.empty()) std::filesystem::create_directories(kept);
     char pattern[] = "/tmp/wybench-view-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::string dir = pattern;
@@ -454,12 +602,13 @@ int main(int argc, char** argv) {
 
     auto start = Clock::now();
     Database big, small, tiny;
-    create(&big, dir, "big.qsf", documents);
-    create(&small, dir, "small.qsf", documents / 10);
-    create(&tiny, dir, "tiny.qsf", documents / 100);
-    std::printf("documents: %d, %d and %d (made in %.1f s); view categorised by \"Cat\" (%d values), sorted by"
+    prepare(&big, dir, kept, "big.qsf", documents);
+    prepare(&small, dir, kept, "small.qsf", documents / 10);
+    prepare(&tiny, dir, kept, "tiny.qsf", documents / 100);
+    std::printf("documents: %d, %d and %d (%s in %.1f s); view categorised by \"Cat\" (%d values), sorted by"
                 " \"Subject\"\n",
-                big.documents, small.documents, tiny.documents, secondsSince(start), kCategories);
+                big.documents, small.documents, tiny.documents, kept.empty() ? "made" : "made or copied from the kept ones",
+                secondsSince(start), kCategories);
 
     // ---- Opening the view
     const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
@@ -489,7 +638,7 @@ int main(int argc, char** argv) {
                 kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
 
     // ---- Reading every entry
-    sqlite3* raw = rawTable(dir + "/raw.sqlite", big);
+    sqlite3* raw = keptRawTable(dir, kept, big);
     HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
     ReadTotals engine, plain;
     const double read = fastest(3, [&] { engine = readEntries(c); });

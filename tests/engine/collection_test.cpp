@@ -549,6 +549,51 @@ TEST_F(ChangingView, MissingOrDamagedPagesReadAsTheRows) {
     EngCollectionClose(c);
 }
 
+// A file whose view index found its rows by note ID through an index of view_rows (an earlier
+// schema) is upgraded on open: the index reads as before and takes changes in as one built anew.
+TEST_F(ChangingView, IndexOfAnEarlierSchemaIsUpgraded) {
+    HCOLLECTION c = openView();
+    const std::string before = shape(readAll(c));
+    EngCollectionClose(c);
+    auto onFile = [&](const char* sql, int64_t* value = nullptr) {
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.clear();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+        if (value) {
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            *value = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        } else {
+            ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        }
+        sqlite3_close(raw);
+        db_ = openDb("test.qsf");
+    };
+    ASSERT_NO_FATAL_FAILURE(onFile("DROP TABLE view_notes; CREATE INDEX view_rows_by_note ON view_rows(ix, note);"
+                                   "UPDATE meta SET value = 9 WHERE key = 'schema_version'"));
+    c = openView();
+    EXPECT_EQ(shape(readAll(c)), before);
+    EngCollectionClose(c);
+    int64_t same = 0;
+    ASSERT_NO_FATAL_FAILURE(onFile("SELECT (SELECT count(*) FROM view_notes) = (SELECT count(*) FROM view_rows)"
+                                   " AND (SELECT count(*) FROM view_rows) > 0"
+                                   " AND NOT EXISTS (SELECT 1 FROM sqlite_schema WHERE name = 'view_rows_by_note')",
+                                   &same));
+    EXPECT_EQ(same, 1);
+    for (int k = 0; k < 40; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+    c = openView();
+    HCOLLECTION fresh = 0;
+    ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh, nullptr,
+                                nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
+    EngCollectionClose(fresh);
+    EngCollectionClose(c);
+}
+
 class FindByKey : public Collections {
 protected:
     static std::string keys(const std::vector<std::string>& texts) { return textKeys(texts); }

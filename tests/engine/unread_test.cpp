@@ -158,5 +158,5 @@ TEST_F(EngineStorage, DatabasesOfTheFirstSchemaGainUnreadTables) {
     EXPECT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &t), 0);
     EXPECT_EQ(ids(t), std::vector<DWORD>{});
     EngIdTableDestroy(t);
-    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 9);
+    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 10);
 }

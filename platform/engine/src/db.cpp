@@ -26,8 +26,9 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // narrowed the class index, version 5 packed the deletion stubs apart from freed space, version
 // 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
 // made the index of modified times cover the modified-since query, version 9 added the indexes
-// of live documents and of design notes by modification).
-constexpr int64_t kSchemaVersion = 9;
+// of live documents and of design notes by modification, version 10 found view index rows by
+// note in a table of their own).
+constexpr int64_t kSchemaVersion = 10;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -96,10 +97,12 @@ STATUS objectsToFile(DbFile& file);
 STATUS coverModifiedIndex(DbFile& file);
 // Version 9: the indexes of live documents and of design notes by modification.
 STATUS addNoteIndexes(DbFile& file) { return file.exec(LIVE_DOCUMENTS_INDEX DESIGN_MODIFIED_INDEX); }
+// Version 10: view index rows by note in a table of their own (viewindex.cpp).
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
-STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex,   packStubs,
-                                        splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes};
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
+                                        splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
+                                        view::splitViewNotes};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -176,6 +179,7 @@ STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
     if (STATUS st = addSearchFunction(file)) return st;
     if (STATUS st = setJournal(file, journal)) return st;
+    if (STATUS st = file.exec(kCacheSize)) return st;
     return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
 }
 

@@ -148,10 +148,13 @@ private:
     // Puts entries (their key offsets into keys) at an index.
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);
-    void restart();  // the chunks' first indexes, counted again
+    // The chunks' first indexes, counted again; changed names the one chunk that changed, when
+    // the caller knows it.
+    static constexpr size_t kAnyChunk = ~size_t(0);
+    void restart(size_t changed = kAnyChunk);
     // restart after a change inside one chunk that left the number of chunks and the chunk's
     // shallowest and deepest levels as they were; false (nothing done) otherwise.
-    bool restartOne();
+    bool restartOne(size_t changed);
     // The key prefix lengths of a document key's category values; false when it lacks some.
     bool categoryPrefixes(std::string_view key, std::vector<size_t>* lengths) const;
 
@@ -177,6 +180,7 @@ private:
     };
     std::vector<ChunkSummary> summaries_;
     void summarize();
+    void summarizeOne(size_t chunk);
     // Tables over the chunks, made again after every change (their size follows the number of
     // chunks and of levels in use), so that no walk passes over chunks one by one:
     std::vector<uint32_t> starts_{0};  // first index of each chunk, then the size

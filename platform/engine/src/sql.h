@@ -63,6 +63,10 @@ struct RecentRow {
     std::vector<uint8_t> items;
 };
 
+// The page cache of a connection: room for the inner pages of the B-trees of a database of a
+// million documents, so that lookups in it read from memory what they pass through.
+constexpr const char* kCacheSize = "PRAGMA cache_size=-8192";
+
 class ObjectFile;  // the side file of object bytes (objfile.h)
 
 namespace view {

@@ -438,6 +438,13 @@ STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
 // Frees an object, zeroing its pages; *found (may be null) tells whether there was one.
 STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
 
+// ---- View index tables (viewindex.cpp) -----------------------------------------------------
+namespace view {
+// Schema upgrade: the rows of view indexes found by note ID move from an index of view_rows into
+// table view_notes (nothing to do in a file that has no view index yet).
+STATUS splitViewNotes(DbFile& file);
+}  // namespace view
+
 // ---- ID tables (idtable.cpp) ---------------------------------------------------------------
 // A new ID table holding the given IDs (ascending, without duplicates).
 STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);

@@ -1,17 +1,18 @@
 // The view index: kept in the entry database (table view_index: one row per view, with the
 // design stamp it was built for, the stamp from which changed notes are still to be taken in and,
-// for a folder, the generation of its contents taken in; table view_rows: the rows of
-// viewrows.cpp), and in memory per open database file (the snapshot of its entries). Bringing it
-// up to date takes in the notes changed since: their rows are made anew, and in the snapshot the
-// families (main documents with their responses) they belong to, before and after, are taken out
-// and put back; so its cost follows the changes. A changed design, or a damaged index, builds it
-// anew.
+// for a folder, the generation of its contents taken in; tables view_rows and view_notes: the
+// rows of viewrows.cpp), and in memory per open database file (the snapshot of its entries).
+// Bringing it up to date takes in the notes changed since: their rows are made anew, and in the
+// snapshot the families (main documents with their responses) they belong to, before and after,
+// are taken out and put back; so its cost follows the changes. A changed design, or a damaged
+// index, builds it anew.
 #include "viewindex.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,6 +48,14 @@ std::string unidKey(const UNIVERSALNOTEID& unid) {
     return std::string(reinterpret_cast<const char*>(&unid), sizeof unid);
 }
 
+// The rows of a view by note ID: a table of its own rather than an index of view_rows, so that
+// a build writes each in its own order, both from left to right (view_rows in key order,
+// view_notes in note order), where an index by note would take the rows in key order, its
+// entries at random.
+#define VIEW_NOTES_TABLE                                                                                      \
+    "CREATE TABLE IF NOT EXISTS view_notes(ix INTEGER NOT NULL, note INTEGER NOT NULL, parent INTEGER NOT NULL," \
+    " key BLOB NOT NULL, PRIMARY KEY(ix, note)) WITHOUT ROWID;"
+
 STATUS ensureTables(DbFile& file) {
     FileViews& v = viewsOf(file);
     if (v.tables) return NOERROR;
@@ -57,13 +66,24 @@ STATUS ensureTables(DbFile& file) {
                      "CREATE TABLE IF NOT EXISTS view_rows(ix INTEGER NOT NULL, key BLOB NOT NULL,"
                      " note INTEGER NOT NULL, parent INTEGER NOT NULL, summary BLOB NOT NULL,"
                      " PRIMARY KEY(ix, key)) WITHOUT ROWID;"
-                     "CREATE INDEX IF NOT EXISTS view_rows_by_note ON view_rows(ix, note);"
+                     VIEW_NOTES_TABLE
                      "CREATE INDEX IF NOT EXISTS view_rows_by_parent ON view_rows(ix, parent) WHERE parent != 0;"
                      "CREATE TABLE IF NOT EXISTS view_pages(id INTEGER PRIMARY KEY, ix INTEGER NOT NULL,"
                      " first BLOB NOT NULL, body BLOB NOT NULL);"
                      "CREATE UNIQUE INDEX IF NOT EXISTS view_pages_by_key ON view_pages(ix, first);");
     if (st == NOERROR) v.tables = true;
     return st;
+}
+
+// The stored rows of an index go.
+STATUS deleteIndexRows(DbFile& file, int64_t ix) {
+    for (const char* text : {"DELETE FROM view_rows WHERE ix = ?1", "DELETE FROM view_notes WHERE ix = ?1"}) {
+        Stmt q(file, text);
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        if (STATUS st = q.run()) return st;
+    }
+    return NOERROR;
 }
 
 STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* stored, bool* found) {
@@ -166,7 +186,6 @@ public:
         if (fresh_) {
             // A new index makes its pages at the end, in one pass, and stores its rows in key
             // order (below).
-            rows.push_back(DocRow{row_.note, row_.parent, row_.key});
             pendingBytes_ += row_.key.size() + row_.summary.size() + sizeof(Row);
             pending_.push_back(std::move(row_));
             row_ = Row();
@@ -178,19 +197,28 @@ public:
         }
         return NOERROR;
     }
-    // Stores the rows a new index holds back. Documents come in note order and their keys in
-    // no order; rows stored in key order walk the index's B-tree once from left to right, where
-    // rows in note order would touch its pages at random and, in a large view, overflow the page
+    // Stores the rows a new index holds back: in note order into view_notes, in key order into
+    // view_rows, so that each table's B-tree is walked once from left to right, where rows in
+    // any other order would touch its pages at random and, in a large view, overflow the page
     // cache. A stable sort keeps the last of two rows of one key the one that stays.
     STATUS flush() {
-        std::stable_sort(pending_.begin(), pending_.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-        for (const Row& row : pending_)
-            if (STATUS s = insertRow(entryFile_, ix_, row)) return s;
+        std::vector<uint32_t> order(pending_.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].note < pending_[b].note; });
+        for (uint32_t i : order)
+            if (STATUS s = insertNoteRow(entryFile_, ix_, pending_[i])) return s;
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].key < pending_[b].key; });
+        for (uint32_t i : order)
+            if (STATUS s = insertKeyRow(entryFile_, ix_, pending_[i])) return s;
+        // The snapshot takes the rows in key order too (in one run when one flush took them all).
+        rows.reserve(rows.size() + pending_.size());
+        for (uint32_t i : order) rows.push_back(DocRow{pending_[i].note, pending_[i].parent, std::move(pending_[i].key)});
         pending_.clear();
         pendingBytes_ = 0;
         return NOERROR;
     }
-    std::vector<DocRow> rows;  // the rows made, for a new index
+    std::vector<DocRow> rows;  // the rows stored, for a new index (in key order per flush)
 
 private:
     // The rows a new index holds back before it stores them in key order: enough for a large
@@ -220,13 +248,13 @@ private:
 
 // A build writes the whole index in one transaction: with SQLite's default page cache (2 MB)
 // a large one spills its pages to the log and reads them back many times over. The cache grows
-// (to 64 MB at most) for the build and shrinks to the default after it; a cache left larger
+// (to 64 MB at most) for the build and shrinks to the usual size after it; a cache left larger
 // when the shrink fails costs memory only, so that failure is not reported.
 struct CacheForBuild {
     DbFile& file;
     STATUS status;
     explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
-    ~CacheForBuild() { static_cast<void>(file.exec("PRAGMA cache_size=-2000")); }
+    ~CacheForBuild() { static_cast<void>(file.exec(kCacheSize)); }
 };
 
 STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Design> design, IndexState* state) {
@@ -245,10 +273,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     IndexState stored;
     if ((st = readStoredIndex(entryFile, design->unid, &stored, &found))) return st;
     if (found) {
-        Stmt del(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
-        if ((st = del.status())) return st;
-        del.bind(1, stored.id);
-        if ((st = del.run())) return st;
+        if ((st = deleteIndexRows(entryFile, stored.id))) return st;
         Stmt up(entryFile,
                 "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1, members = ?4 WHERE id = ?1");
         if ((st = up.status())) return st;
@@ -316,7 +341,7 @@ STATUS notesToTake(DbFile& entryFile, int64_t ix, int64_t since, const std::vect
     }
     if (members) {
         std::vector<NOTEID> held;
-        Stmt q(entryFile, "SELECT note FROM view_rows WHERE ix = ?1");
+        Stmt q(entryFile, "SELECT note FROM view_notes WHERE ix = ?1");
         if (STATUS st = q.status()) return st;
         q.bind(1, ix);
         int rc;
@@ -490,16 +515,24 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     return NOERROR;
 }
 
+STATUS splitViewNotes(DbFile& file) {
+    int64_t tables = 0;
+    {
+        Stmt q(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'view_rows'");
+        if (STATUS st = q.integerRow(0, &tables); st || tables == 0) return st;
+    }
+    return file.exec(VIEW_NOTES_TABLE
+                     "INSERT OR REPLACE INTO view_notes(ix, note, parent, key) SELECT ix, note, parent, key FROM view_rows;"
+                     "DROP INDEX IF EXISTS view_rows_by_note;");
+}
+
 STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
     if (STATUS st = ensureTables(entryFile)) return st;
     IndexState stored;
     bool found = false;
     if (STATUS st = readStoredIndex(entryFile, viewUnid, &stored, &found); st || !found) return st;
-    Stmt rows(entryFile, "DELETE FROM view_rows WHERE ix = ?1");
-    if (STATUS st = rows.status()) return st;
-    rows.bind(1, stored.id);
-    if (STATUS st = rows.run()) return st;
+    if (STATUS st = deleteIndexRows(entryFile, stored.id)) return st;
     if (STATUS st = dropPages(entryFile, stored.id)) return st;
     Stmt index(entryFile, "DELETE FROM view_index WHERE id = ?1");
     if (STATUS st = index.status()) return st;

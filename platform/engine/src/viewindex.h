@@ -71,7 +71,11 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// A row into both tables; or into view_rows (by key) or view_notes (by note ID) only, for a
+// build that writes each table in its own order.
 STATUS insertRow(DbFile& file, int64_t ix, const Row& row);
+STATUS insertKeyRow(DbFile& file, int64_t ix, const Row& row);
+STATUS insertNoteRow(DbFile& file, int64_t ix, const Row& row);
 STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
 // The key and parent of a document's row; *found false when the index has none.
 STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);

@@ -1,6 +1,7 @@
 // Rows of the view index (table view_rows of the entry database: per document its sort key,
-// its parent for a response, and its summary of column values): evaluating notes into rows,
-// reading and writing rows, and reading summaries back for entry reads.
+// its parent for a response, and its summary of column values; table view_notes: per document
+// its key and parent, found by note ID): evaluating notes into rows, reading and writing rows,
+// and reading summaries back for entry reads.
 #include "formula_note.h"
 #include "summary.h"
 #include "viewindex.h"
@@ -121,7 +122,7 @@ STATUS RowMaker::make(NOTEID id, const uint8_t* items, size_t size, const UNIVER
     return state_->make(id, items, size, unid, modified, folderMember, belongs, row);
 }
 
-STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
+STATUS insertKeyRow(DbFile& file, int64_t ix, const Row& row) {
     Stmt q(file, "INSERT OR REPLACE INTO view_rows(ix, key, note, parent, summary) VALUES(?1, ?2, ?3, ?4, ?5)");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix).bindStatic(2, row.key.data(), row.key.size()).bind(3, static_cast<int64_t>(row.note));
@@ -129,15 +130,34 @@ STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
     return q.run();
 }
 
+STATUS insertNoteRow(DbFile& file, int64_t ix, const Row& row) {
+    Stmt q(file, "INSERT OR REPLACE INTO view_notes(ix, note, parent, key) VALUES(?1, ?2, ?3, ?4)");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix).bind(2, static_cast<int64_t>(row.note)).bind(3, static_cast<int64_t>(row.parent));
+    q.bindStatic(4, row.key.data(), row.key.size());
+    return q.run();
+}
+
+STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
+    if (STATUS st = insertKeyRow(file, ix, row)) return st;
+    return insertNoteRow(file, ix, row);
+}
+
 STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note) {
-    Stmt q(file, "DELETE FROM view_rows WHERE ix = ?1 AND note = ?2");
+    {
+        Stmt q(file, "DELETE FROM view_rows WHERE ix = ?1 AND key IN (SELECT key FROM view_notes WHERE ix = ?1 AND note = ?2)");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix).bind(2, static_cast<int64_t>(note));
+        if (STATUS st = q.run()) return st;
+    }
+    Stmt q(file, "DELETE FROM view_notes WHERE ix = ?1 AND note = ?2");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix).bind(2, static_cast<int64_t>(note));
     return q.run();
 }
 
 STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found) {
-    Stmt q(file, "SELECT key, parent FROM view_rows INDEXED BY view_rows_by_note WHERE ix = ?1 AND note = ?2");
+    Stmt q(file, "SELECT key, parent FROM view_notes WHERE ix = ?1 AND note = ?2");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix).bind(2, static_cast<int64_t>(note));
     int rc = q.step();
@@ -153,8 +173,7 @@ STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found) 
 }
 
 STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows) {
-    // The planner would rather walk every row of the view in key order: the index is named (so
-    // too for the lookups by note ID).
+    // The planner would rather walk every row of the view in key order: the index is named.
     Stmt q(file, "SELECT key, note FROM view_rows INDEXED BY view_rows_by_parent"
                  " WHERE ix = ?1 AND parent = ?2 AND parent != 0 ORDER BY key");
     if (STATUS st = q.status()) return st;
@@ -222,7 +241,8 @@ STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_
 }
 
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows) {
-    std::sort(rows->begin(), rows->end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
+    auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
+    if (!std::is_sorted(rows->begin(), rows->end(), byKey)) std::sort(rows->begin(), rows->end(), byKey);
     Snapshot::Responses responses;
     for (DocRow& r : *rows)
         if (r.parent != 0) responses[r.parent].push_back(std::move(r));
@@ -402,7 +422,7 @@ STATUS SummaryReader::rowByKey(std::string_view key, const uint8_t** bytes, size
 STATUS SummaryReader::byNote(NOTEID note, const uint8_t** bytes, size_t* size) {
     *bytes = kNoValues;
     *size = sizeof kNoValues;
-    Stmt q(file_, "SELECT summary FROM view_rows INDEXED BY view_rows_by_note WHERE ix = ?1 AND note = ?2");
+    Stmt q(file_, "SELECT summary FROM view_rows WHERE ix = ?1 AND key = (SELECT key FROM view_notes WHERE ix = ?1 AND note = ?2)");
     if (STATUS st = q.status()) return st;
     q.bind(1, index_).bind(2, static_cast<int64_t>(note));
     int rc = q.step();

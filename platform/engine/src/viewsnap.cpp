@@ -362,33 +362,39 @@ std::shared_ptr<Snapshot> Snapshot::build(const std::vector<SortKey>& keys, size
 
 std::shared_ptr<Snapshot> Snapshot::copy() const { return std::make_shared<Snapshot>(*this); }
 
-void Snapshot::summarize() {
-    summaries_.resize(chunks_.size());
-    for (size_t c = 0; c < chunks_.size(); ++c) {
-        ChunkSummary& m = summaries_[c];
-        const Chunk& k = *chunks_[c];
-        if (m.chunk == &k) continue;
-        m.chunk = &k;
-        m.size = static_cast<uint32_t>(k.entries.size());
-        m.minLevel = k.minLevel;
-        m.maxLevel = k.maxLevel;
-        m.lead = k.firstAtMost[categories_] == Chunk::kNoOffset ? kNone : k.firstAtMost[categories_];
-        m.leadKey = m.lead == kNone ? std::string_view() : k.key(k.entries[m.lead]);
-        std::copy(k.perLevel, k.perLevel + kSummaryLevels, m.perLevel);
-    }
+void Snapshot::summarizeOne(size_t c) {
+    ChunkSummary& m = summaries_[c];
+    const Chunk& k = *chunks_[c];
+    if (m.chunk == &k) return;
+    m.chunk = &k;
+    m.size = static_cast<uint32_t>(k.entries.size());
+    m.minLevel = k.minLevel;
+    m.maxLevel = k.maxLevel;
+    m.lead = k.firstAtMost[categories_] == Chunk::kNoOffset ? kNone : k.firstAtMost[categories_];
+    m.leadKey = m.lead == kNone ? std::string_view() : k.key(k.entries[m.lead]);
+    std::copy(k.perLevel, k.perLevel + kSummaryLevels, m.perLevel);
 }
 
-bool Snapshot::restartOne() {
+void Snapshot::summarize() {
+    summaries_.resize(chunks_.size());
+    for (size_t c = 0; c < chunks_.size(); ++c) summarizeOne(c);
+}
+
+bool Snapshot::restartOne(size_t changed) {
     const size_t chunks = chunks_.size();
     if (starts_.size() != chunks + 1 || summaries_.size() != chunks || levels_ == 0 || levels_ > kSummaryLevels)
         return false;
-    size_t c = chunks;
-    for (size_t d = 0; d < chunks; ++d) {
-        if (summaries_[d].chunk == chunks_[d].get()) continue;
-        if (c != chunks) return false;
-        c = d;
+    size_t c = changed;
+    if (c == kAnyChunk) {
+        // Which one changed is not known: the one whose summary is not its chunk's.
+        c = chunks;
+        for (size_t d = 0; d < chunks; ++d) {
+            if (summaries_[d].chunk == chunks_[d].get()) continue;
+            if (c != chunks) return false;
+            c = d;
+        }
     }
-    if (c == chunks) return false;
+    if (c >= chunks) return false;
     // The chunk's summary still holds what it was at the last restart.
     const ChunkSummary old = summaries_[c];
     const Chunk& k = *chunks_[c];
@@ -396,7 +402,7 @@ bool Snapshot::restartOne() {
     const auto delta = static_cast<uint32_t>(k.entries.size() - old.size);  // modulo 2^32
     uint32_t levelDelta[kSummaryLevels] = {};
     for (uint8_t l = 0; l < levels_; ++l) levelDelta[l] = static_cast<uint32_t>(k.perLevel[l] - old.perLevel[l]);
-    summarize();
+    summarizeOne(c);
     // Indexes and counts after the chunk move by its change; which chunks hold entries no
     // deeper than a level is as it was.
     for (size_t d = c + 1; d <= chunks; ++d) {
@@ -419,9 +425,9 @@ bool Snapshot::restartOne() {
     return true;
 }
 
-void Snapshot::restart() {
+void Snapshot::restart(size_t changed) {
     // Most changes stay inside one chunk: the tables are moved, not made again.
-    if (restartOne()) return;
+    if (restartOne(changed)) return;
     summarize();
     const size_t chunks = chunks_.size();
     starts_.assign(chunks + 1, 0);
@@ -505,14 +511,17 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
         chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c), pieces.begin(), pieces.end());
         summaries_.insert(summaries_.begin() + static_cast<ptrdiff_t>(c), pieces.size() - 1, ChunkSummary());
+        restart();
+        return;
     }
-    restart();
+    restart(c);
 }
 
 void Snapshot::eraseRange(uint32_t from, uint32_t to) {
     to = std::min(to, size());
     if (from >= to) return;
     const size_t first = chunkOf(from, nullptr), last = chunkOf(to - 1, nullptr);
+    const size_t chunks = chunks_.size();
     for (size_t c = last + 1; c-- > first;) {
         const uint32_t a = std::max(from, starts_[c]) - starts_[c];
         const uint32_t b = std::min(to, starts_[c + 1]) - starts_[c];
@@ -526,7 +535,8 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
         k.recount();
         summaries_[c].chunk = nullptr;
     }
-    restart();
+    // Within one chunk that stays, only that chunk changed.
+    restart(first == last && chunks_.size() == chunks ? first : kAnyChunk);
 }
 
 void Snapshot::eraseTree(uint32_t i) {
