@@ -28,10 +28,30 @@ Result Fail(Error error, const std::string& message, int detail) {
 }
 
 Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
-    const std::uint64_t size = bytes.size();
-    if (size < kHeaderSize)
+    return ParseLayout(bytes.data(), bytes.size(), bytes.size(), db, nullptr);
+}
+
+std::size_t LayoutPrefix(const std::uint8_t* bytes, std::size_t have, std::uint64_t size) {
+    if (have < kHeaderSize + kRecordEntrySize || size < have)
+        return static_cast<std::size_t>(size);
+    const std::uint16_t count = get16(bytes + 76);
+    const std::uint32_t appInfo = get32(bytes + 52);
+    const std::uint32_t sortInfo = get32(bytes + 56);
+    const std::uint64_t first = get32(bytes + kHeaderSize);
+    const std::uint64_t listEnd = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
+    // Only a plain layout is read in part: records after the list and the blocks, inside the file.
+    if (count == 0 || first < listEnd || first > size || appInfo > first || sortInfo > first)
+        return static_cast<std::size_t>(size);
+    return static_cast<std::size_t>(first);
+}
+
+Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
+                   std::vector<Extent>* unread) {
+    if (size < kHeaderSize || have < kHeaderSize)
         return Fail(Error::Truncated, "shorter than the 78-byte header");
-    const std::uint8_t* h = bytes.data();
+    if (have < size && (!unread || LayoutPrefix(bytes, have, size) > have))
+        return Fail(Error::Truncated, "the file's first bytes do not hold its layout");
+    const std::uint8_t* h = bytes;
     if (!std::memchr(h, 0, kNameSize))
         return Fail(Error::BadHeader, "the name has no terminating zero");
     Database out;
@@ -104,16 +124,22 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     }
     starts.push_back(size);
     size_t next = 0;
+    // A chunk past the bytes at hand (a record of a file read in part) is left to read later.
+    bool inHand = true;
     auto chunk = [&](std::vector<std::uint8_t>* to) {
-        to->assign(bytes.begin() + static_cast<std::ptrdiff_t>(starts[next]),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(starts[next + 1]));
+        inHand = starts[next + 1] <= have;
+        if (inHand)
+            to->assign(bytes + starts[next], bytes + starts[next + 1]);
         ++next;
     };
     if (appInfoOffset)
         chunk(&out.appInfo);
     if (sortInfoOffset)
         chunk(&out.sortInfo);
-    std::set<std::uint32_t> ids;
+    if (unread)
+        unread->clear();
+    std::vector<std::uint32_t> ids;
+    ids.reserve(count);
     out.records.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
@@ -127,12 +153,18 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
             r.flags = attributes & 0xF0;
             r.category = attributes & 0x0F;
         }
+        const std::uint64_t length = starts[next + 1] - starts[next];
         chunk(&r.data);
-        if (r.data.size() > kMaxRecordSize)
+        if (!inHand)
+            unread->push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
+        if (length > kMaxRecordSize)
             return Fail(Error::TooLarge, "a record is larger than the format holds");
-        if (!ids.insert(r.uniqueId).second)
-            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+        ids.push_back(r.uniqueId);
     }
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end())
+        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
     *db = std::move(out);
     Result r;
     r.notice = notice;
@@ -220,8 +252,14 @@ Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std:
 Result Read(const std::string& path, Database* db) {
     Store store;
     Result r = store.Open(path, false);
-    if (r)
-        *db = store.db();
+    if (!r)
+        return r;
+    const std::string notice = r.notice;
+    r = store.LoadAll();
+    if (!r)
+        return r;
+    *db = store.db();
+    r.notice = notice;
     return r;
 }
 

@@ -1,8 +1,10 @@
-// An open handheld database with its journal: the file and its whole journal entries read,
-// changes appended and flushed, the file rewritten whole when the journal outgrows it and at
-// close.
+// An open handheld database with its journal: the file's layout and its whole journal entries
+// read (the records' bytes when first asked for), changes appended and flushed, the file
+// rewritten whole when the journal outgrows it and at close.
 //
-// Journal: "WYPJ", the size (8 bytes) and hash (8) of the file it follows, then entries: a
+// Journal: "WYPJ", the size (8 bytes) of the file it follows and the hash (8) of that file's
+// layout bytes (LayoutPrefix: every change moves the modification number there on), then
+// entries: a
 // length (4), that many bytes, a check (4, the low half of their hash). An entry is its kind
 // (1), the modification number, modification date, backup date and unique-ID seed after the
 // change (4 each), then its body: a record put (attributes 1, category 1, unique ID 4, bytes),
@@ -50,9 +52,109 @@ std::uint64_t hashOf(const std::uint8_t* p, std::size_t n) {
 
 std::uint32_t checkOf(const std::uint8_t* p, std::size_t n) { return static_cast<std::uint32_t>(hashOf(p, n)); }
 
-std::uint64_t recordCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
+// What a record about to be stored adds to the file.
+std::uint64_t newCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
+
+// The hash a journal names its file by: that of the file's layout bytes.
+std::uint64_t layoutHash(const std::uint8_t* bytes, std::size_t have, std::uint64_t size) {
+    return hashOf(bytes, std::min<std::size_t>(have, LayoutPrefix(bytes, have, size)));
+}
+
+// Reads the first bytes of a file that hold its layout (all of it when its layout is not plain).
+Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std::uint8_t>* bytes, std::uint64_t* size) {
+    int error = file->open(path, O_RDONLY | O_CLOEXEC);
+    if (error == ENOENT)
+        return Fail(Error::NotFound, "no such file: " + path, error);
+    if (error)
+        return ioFailure("cannot open", path, error);
+    struct stat sb;
+    if ((error = file->stat(&sb)) != 0)
+        return ioFailure("cannot read", path, error);
+    if (static_cast<std::uint64_t>(sb.st_size) > kMaxFileSize)
+        return Fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+    *size = static_cast<std::uint64_t>(sb.st_size);
+    constexpr std::size_t kFirstRead = 4096;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kFirstRead));
+    bytes->resize(want);
+    std::size_t got = 0;
+    if (want && (error = file->readAt(bytes->data(), want, 0, &got)) != 0)
+        return ioFailure("cannot read", path, error);
+    bytes->resize(got);
+    if (got < want)
+        *size = got;  // shorter than it was a moment ago
+    const std::size_t prefix = LayoutPrefix(bytes->data(), bytes->size(), *size);
+    if (prefix > bytes->size()) {
+        const std::size_t had = bytes->size();
+        bytes->resize(prefix);
+        if ((error = file->readAt(bytes->data() + had, prefix - had, had, &got)) != 0)
+            return ioFailure("cannot read", path, error);
+        bytes->resize(had + got);
+        if (had + got < prefix)
+            *size = had + got;
+    }
+    return Result();
+}
 
 }  // namespace
+
+Store::Store() = default;
+Store::~Store() = default;
+
+std::uint64_t Store::recordCost(const Record& r) const {
+    if (!unread_.empty()) {
+        auto it = unread_.find(r.uniqueId);
+        if (it != unread_.end())
+            return kRecordEntrySize + it->second.size;
+    }
+    return kRecordEntrySize + r.data.size();
+}
+
+Result Store::RecordData(std::size_t index, const std::vector<std::uint8_t>** data) {
+    Record& r = db_.records.at(index);
+    auto it = unread_.find(r.uniqueId);
+    if (it != unread_.end()) {
+        std::vector<std::uint8_t> bytes(it->second.size);
+        std::size_t got = 0;
+        const int error = bytes.empty() ? 0 : file_->readAt(bytes.data(), bytes.size(), it->second.offset, &got);
+        if (error)
+            return ioFailure("cannot read", path_, error);
+        if (got != bytes.size())
+            return Fail(Error::Truncated, path_ + " no longer holds its records");
+        r.data = std::move(bytes);
+        unread_.erase(it);
+        if (unread_.empty())
+            file_.reset();
+    }
+    *data = &r.data;
+    return Result();
+}
+
+Result Store::LoadAll() {
+    if (unread_.empty())
+        return Result();
+    // One read of the span the records take, rather than one per record.
+    std::uint64_t from = UINT64_MAX, to = 0;
+    for (const auto& e : unread_) {
+        from = std::min(from, e.second.offset);
+        to = std::max(to, e.second.offset + e.second.size);
+    }
+    std::vector<std::uint8_t> span(static_cast<std::size_t>(to - from));
+    std::size_t got = 0;
+    if (const int error = file_->readAt(span.data(), span.size(), from, &got))
+        return ioFailure("cannot read", path_, error);
+    if (got != span.size())
+        return Fail(Error::Truncated, path_ + " no longer holds its records");
+    for (Record& r : db_.records) {
+        auto it = unread_.find(r.uniqueId);
+        if (it == unread_.end())
+            continue;
+        const std::uint8_t* at = span.data() + (it->second.offset - from);
+        r.data.assign(at, at + it->second.size);
+    }
+    unread_.clear();
+    file_.reset();
+    return Result();
+}
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }
 
@@ -62,30 +164,42 @@ Result Store::Open(const std::string& path, bool writable) {
     journalEnd_ = 0;
     rewrite_ = broken_ = false;
     notice_.clear();
+    unread_.clear();
+    file_.reset(new eng::fs::File);
     std::vector<std::uint8_t> bytes;
-    Result r = ReadImage(path, &bytes);
-    if (!r)
-        return r;
-    r = Parse(bytes, &db_);
+    std::uint64_t fileSize = 0;
+    Result r = readLayout(path, file_.get(), &bytes, &fileSize);
     if (!r) {
+        file_.reset();
+        return r;
+    }
+    std::vector<Extent> unread;
+    r = ParseLayout(bytes.data(), bytes.size(), fileSize, &db_, &unread);
+    if (!r) {
+        file_.reset();
         r.message = path + ": " + r.message;
         return r;
     }
+    size_ = ImageSize(db_);
+    for (const Extent& e : unread) {
+        unread_.emplace(e.uniqueId, e);
+        size_ += e.size;
+    }
+    if (unread_.empty())
+        file_.reset();
     if (!r.notice.empty()) {
         notice_ = db_.name + ": " + r.notice;
         rewrite_ = writable;  // the file gets the right count at close
     }
-    size_ = ImageSize(db_);
     ids_.clear();
     for (const Record& rec : db_.records)
         ids_.insert(rec.uniqueId);
-    // The file's hash is taken only when a journal is there to check or begun: a database
-    // opened without changes is not hashed whole.
-    baseSize_ = bytes.size();
+    // The layout's hash is taken only when a journal is there to check or begun.
+    baseSize_ = fileSize;
     baseHashKnown_ = false;
     r = readJournal(bytes);
     r.notice = notice_;
-    // A writable store keeps the file's bytes until its first change hashes them.
+    // A writable store keeps the layout bytes until its first change hashes them.
     if (writable_ && !baseHashKnown_)
         baseImage_ = std::move(bytes);
     return r;
@@ -100,9 +214,9 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
     if (!r)
         return r;
     bool follows = journal.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, journal.begin()) &&
-                   get64(journal.data() + 4) == file.size();
+                   get64(journal.data() + 4) == baseSize_;
     if (follows) {
-        baseHash_ = hashOf(file.data(), file.size());
+        baseHash_ = layoutHash(file.data(), file.size(), baseSize_);
         baseHashKnown_ = true;
         follows = get64(journal.data() + 12) == baseHash_;
     }
@@ -164,12 +278,13 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         record.data.assign(body + 6, body + bodySize);
         if (ids_.count(record.uniqueId)) {
             auto it = byId(record.uniqueId);
-            size_ = size_ - recordCost(*it) + recordCost(record);
+            size_ = size_ - recordCost(*it) + newCost(record);
+            unread_.erase(record.uniqueId);
             *it = std::move(record);
         } else {
             if (db_.records.size() >= kMaxRecords)
                 return false;
-            size_ += recordCost(record);
+            size_ += newCost(record);
             ids_.insert(record.uniqueId);
             db_.records.push_back(std::move(record));
         }
@@ -180,6 +295,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
             return false;
         auto it = byId(get32(body));
         size_ -= recordCost(*it);
+        unread_.erase(it->uniqueId);
         ids_.erase(it->uniqueId);
         db_.records.erase(it);
         break;
@@ -198,6 +314,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
                                              if (!(r.flags & kRecDeleted))
                                                  return false;
                                              size_ -= recordCost(r);
+                                             unread_.erase(r.uniqueId);
                                              ids_.erase(r.uniqueId);
                                              return true;
                                          }),
@@ -208,6 +325,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
             size_ -= recordCost(r);
         db_.records.clear();
         ids_.clear();
+        unread_.clear();
         break;
     default:
         return false;
@@ -226,9 +344,9 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     std::vector<std::uint8_t> bytes;
     const bool fresh = journalEnd_ == 0;
     if (fresh && !baseHashKnown_) {
-        if (baseImage_.size() != baseSize_)
+        if (baseImage_.size() < kHeaderSize || LayoutPrefix(baseImage_.data(), baseImage_.size(), baseSize_) > baseImage_.size())
             return Fail(Error::Io, path_ + ": the file's bytes are not at hand to begin a journal");
-        baseHash_ = hashOf(baseImage_.data(), baseImage_.size());
+        baseHash_ = layoutHash(baseImage_.data(), baseImage_.size(), baseSize_);
         baseHashKnown_ = true;
         std::vector<std::uint8_t>().swap(baseImage_);
     }
@@ -311,7 +429,7 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
                                       record.category};
     put32(&body, uniqueId);
     body.insert(body.end(), record.data.begin(), record.data.end());
-    std::uint64_t newSize = size_ + recordCost(record);
+    std::uint64_t newSize = size_ + newCost(record);
     if (known)
         newSize -= recordCost(*std::find_if(db_.records.begin(), db_.records.end(),
                                             [&](const Record& r) { return r.uniqueId == uniqueId; }));
@@ -352,8 +470,11 @@ Result Store::PurgeDeleted() {
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
 Result Store::compact() {
+    Result r = LoadAll();
+    if (!r)
+        return r;
     std::vector<std::uint8_t> bytes;
-    Result r = Serialise(db_, &bytes);
+    r = Serialise(db_, &bytes);
     if (!r)
         return r;
     // The new file first: until it is in place, the old one with its journal holds every change.
@@ -364,9 +485,10 @@ Result Store::compact() {
     if (eng::fs::remove(journalPath) == 0)
         eng::fs::syncFolder(journalPath);
     baseSize_ = bytes.size();
-    baseHash_ = hashOf(bytes.data(), bytes.size());
+    baseHash_ = layoutHash(bytes.data(), bytes.size(), bytes.size());
     baseHashKnown_ = true;
     std::vector<std::uint8_t>().swap(baseImage_);
+    file_.reset();
     size_ = bytes.size();
     journalEnd_ = 0;
     rewrite_ = false;
