@@ -188,22 +188,21 @@ STATUS snapshotFromPages(DbFile& file, const Design& design, int64_t ix, Snapsho
     const uint8_t* page = nullptr;
     size_t size = 0, at = 0;
     bool any = false;
-    std::string previous;
     auto next = [&](DocRow* row) {
         PageEntry e;
         for (;;) {
             if (page && at < size) {
                 if (!nextPageEntry(page, size, &at, &e)) break;
-                // Keys ascend throughout, each ends with its note ID and holds the view's keys.
+                // Keys ascend throughout (the row still holds the one before: the build reuses
+                // it), each ends with its note ID and holds the view's keys.
                 NOTEID note = 0;
-                if (e.key.size() < kNoteIdBytes || (any && e.key <= previous)) break;
+                if (e.key.size() < kNoteIdBytes || (any && e.key <= std::string_view(row->key))) break;
                 for (size_t i = e.key.size() - kNoteIdBytes; i < e.key.size(); ++i)
                     note = (note << 8) | static_cast<uint8_t>(e.key[i]);
                 if (!keyHoldsTogether(design, e.key, note, false)) break;
                 row->note = note;
                 row->parent = 0;
                 row->key.assign(e.key.data(), e.key.size());
-                previous.assign(e.key.data(), e.key.size());
                 any = true;
                 return true;
             }

@@ -13,8 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -41,6 +39,9 @@ struct Extent {
 std::size_t LayoutPrefix(const std::uint8_t* bytes, std::size_t have, std::uint64_t size);
 // Parse for a file of `size` bytes of which the first `have` are at hand (all, or at least
 // LayoutPrefix): the records whose bytes lie past them are left empty and listed in *unread.
+// Serialise without the records' bytes: the header, the record list for records of the given
+// sizes, and the blocks; the records' bytes follow in list order.
+Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes);
 Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
                    std::vector<Extent>* unread);
 
@@ -100,8 +101,15 @@ private:
 
     std::string path_;
     Database db_;
-    std::unordered_set<std::uint32_t> ids_;
-    std::unordered_map<std::uint32_t, Extent> unread_;  // records whose bytes are still in the file
+    // Sorted vectors: a database opened holds thousands of records, and these are made whole
+    // at each open.
+    std::vector<std::uint32_t> ids_;  // the records' unique IDs, ascending
+    std::vector<Extent> unread_;      // records whose bytes are still in the file, by unique ID
+    bool hasId(std::uint32_t id) const;
+    void addId(std::uint32_t id);
+    void dropId(std::uint32_t id);
+    const Extent* findUnread(std::uint32_t id) const;
+    void dropUnread(std::uint32_t id);
     std::unique_ptr<eng::fs::File> file_;  // the file read, open while records are unread
     std::uint64_t size_ = 0;          // the size of the database's file image
     std::uint64_t baseSize_ = 0;      // the file the journal follows

@@ -172,20 +172,41 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
 }
 
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(db.records.size());
+    for (const Record& r : db.records)
+        sizes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(r.data.size(), kMaxRecordSize + 1)));
+    std::vector<std::uint8_t> out;
+    Result r = SerialiseLayout(db, sizes, &out);
+    if (!r)
+        return r;
+    for (const Record& rec : db.records)
+        out.insert(out.end(), rec.data.begin(), rec.data.end());
+    *bytes = std::move(out);
+    return Result();
+}
+
+Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes) {
     if (db.name.size() >= kNameSize || db.name.find('\0') != std::string::npos)
         return Fail(Error::BadHeader, "a name holds at most 31 bytes");
-    if (db.records.size() > kMaxRecords)
+    if (db.records.size() > kMaxRecords || sizes.size() != db.records.size())
         return Fail(Error::TooLarge, "more records than the format holds");
-    std::set<std::uint32_t> ids;
-    for (const Record& r : db.records) {
-        if (r.data.size() > kMaxRecordSize)
+    std::vector<std::uint32_t> ids;
+    ids.reserve(db.records.size());
+    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+    for (std::size_t i = 0; i < db.records.size(); ++i) {
+        const Record& r = db.records[i];
+        if (sizes[i] > kMaxRecordSize)
             return Fail(Error::TooLarge, "a record is larger than the format holds");
         if (r.uniqueId > kMaxUniqueId || r.category > 15)
             return Fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
-        if (!ids.insert(r.uniqueId).second)
-            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+        ids.push_back(r.uniqueId);
+        total += sizes[i];
     }
-    const std::uint64_t total = ImageSize(db);
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end())
+        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
     if (total > kMaxFileSize)
         return Fail(Error::TooLarge, "the database is larger than the stand-in keeps");
     std::vector<std::uint8_t> out;
@@ -209,7 +230,8 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     put32(&out, db.uniqueIdSeed);
     put32(&out, 0);
     put16(&out, static_cast<std::uint16_t>(db.records.size()));
-    for (const Record& r : db.records) {
+    for (std::size_t i = 0; i < db.records.size(); ++i) {
+        const Record& r = db.records[i];
         put32(&out, offset);
         std::uint8_t attributes = (r.flags & kRecDeleted) ? (r.flags & (0xF0 | kRecArchived))
                                                           : static_cast<std::uint8_t>((r.flags & 0xF0) | (r.category & 0x0F));
@@ -217,14 +239,12 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
         out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 16));
         out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 8));
         out.push_back(static_cast<std::uint8_t>(r.uniqueId));
-        offset += static_cast<std::uint32_t>(r.data.size());
+        offset += sizes[i];
     }
     out.push_back(0);
     out.push_back(0);
     out.insert(out.end(), db.appInfo.begin(), db.appInfo.end());
     out.insert(out.end(), db.sortInfo.begin(), db.sortInfo.end());
-    for (const Record& r : db.records)
-        out.insert(out.end(), r.data.begin(), r.data.end());
     *bytes = std::move(out);
     return Result();
 }

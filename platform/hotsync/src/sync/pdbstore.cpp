@@ -100,28 +100,53 @@ Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std:
 Store::Store() = default;
 Store::~Store() = default;
 
+bool Store::hasId(std::uint32_t id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+void Store::addId(std::uint32_t id) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id)
+        ids_.insert(at, id);
+}
+
+void Store::dropId(std::uint32_t id) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id)
+        ids_.erase(at);
+}
+
+namespace {
+bool byUniqueId(const Extent& e, std::uint32_t id) { return e.uniqueId < id; }
+}  // namespace
+
+const Extent* Store::findUnread(std::uint32_t id) const {
+    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
+    return at != unread_.end() && at->uniqueId == id ? &*at : nullptr;
+}
+
+void Store::dropUnread(std::uint32_t id) {
+    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
+    if (at != unread_.end() && at->uniqueId == id)
+        unread_.erase(at);
+}
+
 std::uint64_t Store::recordCost(const Record& r) const {
-    if (!unread_.empty()) {
-        auto it = unread_.find(r.uniqueId);
-        if (it != unread_.end())
-            return kRecordEntrySize + it->second.size;
-    }
+    if (const Extent* e = unread_.empty() ? nullptr : findUnread(r.uniqueId))
+        return kRecordEntrySize + e->size;
     return kRecordEntrySize + r.data.size();
 }
 
 Result Store::RecordData(std::size_t index, const std::vector<std::uint8_t>** data) {
     Record& r = db_.records.at(index);
-    auto it = unread_.find(r.uniqueId);
-    if (it != unread_.end()) {
-        std::vector<std::uint8_t> bytes(it->second.size);
+    if (const Extent* e = unread_.empty() ? nullptr : findUnread(r.uniqueId)) {
+        std::vector<std::uint8_t> bytes(e->size);
         std::size_t got = 0;
-        const int error = bytes.empty() ? 0 : file_->readAt(bytes.data(), bytes.size(), it->second.offset, &got);
+        const int error = bytes.empty() ? 0 : file_->readAt(bytes.data(), bytes.size(), e->offset, &got);
         if (error)
             return ioFailure("cannot read", path_, error);
         if (got != bytes.size())
             return Fail(Error::Truncated, path_ + " no longer holds its records");
         r.data = std::move(bytes);
-        unread_.erase(it);
+        dropUnread(r.uniqueId);
         if (unread_.empty())
             file_.reset();
     }
@@ -134,9 +159,9 @@ Result Store::LoadAll() {
         return Result();
     // One read of the span the records take, rather than one per record.
     std::uint64_t from = UINT64_MAX, to = 0;
-    for (const auto& e : unread_) {
-        from = std::min(from, e.second.offset);
-        to = std::max(to, e.second.offset + e.second.size);
+    for (const Extent& e : unread_) {
+        from = std::min(from, e.offset);
+        to = std::max(to, e.offset + e.size);
     }
     std::vector<std::uint8_t> span(static_cast<std::size_t>(to - from));
     std::size_t got = 0;
@@ -145,11 +170,11 @@ Result Store::LoadAll() {
     if (got != span.size())
         return Fail(Error::Truncated, path_ + " no longer holds its records");
     for (Record& r : db_.records) {
-        auto it = unread_.find(r.uniqueId);
-        if (it == unread_.end())
+        const Extent* e = findUnread(r.uniqueId);
+        if (!e)
             continue;
-        const std::uint8_t* at = span.data() + (it->second.offset - from);
-        r.data.assign(at, at + it->second.size);
+        const std::uint8_t* at = span.data() + (e->offset - from);
+        r.data.assign(at, at + e->size);
     }
     unread_.clear();
     file_.reset();
@@ -181,10 +206,10 @@ Result Store::Open(const std::string& path, bool writable) {
         return r;
     }
     size_ = ImageSize(db_);
-    for (const Extent& e : unread) {
-        unread_.emplace(e.uniqueId, e);
+    for (const Extent& e : unread)
         size_ += e.size;
-    }
+    unread_ = std::move(unread);
+    std::sort(unread_.begin(), unread_.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
     if (unread_.empty())
         file_.reset();
     if (!r.notice.empty()) {
@@ -192,8 +217,11 @@ Result Store::Open(const std::string& path, bool writable) {
         rewrite_ = writable;  // the file gets the right count at close
     }
     ids_.clear();
+    ids_.reserve(db_.records.size());
     for (const Record& rec : db_.records)
-        ids_.insert(rec.uniqueId);
+        ids_.push_back(rec.uniqueId);
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     // The layout's hash is taken only when a journal is there to check or begun.
     baseSize_ = fileSize;
     baseHashKnown_ = false;
@@ -276,27 +304,27 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         if (body[1] > 15 || record.uniqueId == 0 || record.uniqueId > kMaxUniqueId || bodySize - 6 > kMaxRecordSize)
             return false;
         record.data.assign(body + 6, body + bodySize);
-        if (ids_.count(record.uniqueId)) {
+        if (hasId(record.uniqueId)) {
             auto it = byId(record.uniqueId);
             size_ = size_ - recordCost(*it) + newCost(record);
-            unread_.erase(record.uniqueId);
+            dropUnread(record.uniqueId);
             *it = std::move(record);
         } else {
             if (db_.records.size() >= kMaxRecords)
                 return false;
             size_ += newCost(record);
-            ids_.insert(record.uniqueId);
+            addId(record.uniqueId);
             db_.records.push_back(std::move(record));
         }
         break;
     }
     case kRemove: {
-        if (bodySize != 4 || !ids_.count(get32(body)))
+        if (bodySize != 4 || !hasId(get32(body)))
             return false;
         auto it = byId(get32(body));
         size_ -= recordCost(*it);
-        unread_.erase(it->uniqueId);
-        ids_.erase(it->uniqueId);
+        dropUnread(it->uniqueId);
+        dropId(it->uniqueId);
         db_.records.erase(it);
         break;
     }
@@ -314,8 +342,8 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
                                              if (!(r.flags & kRecDeleted))
                                                  return false;
                                              size_ -= recordCost(r);
-                                             unread_.erase(r.uniqueId);
-                                             ids_.erase(r.uniqueId);
+                                             dropUnread(r.uniqueId);
+                                             dropId(r.uniqueId);
                                              return true;
                                          }),
                           db_.records.end());
@@ -408,7 +436,7 @@ Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint
 }
 
 Result Store::PutRecord(const Record& record, std::uint32_t* id) {
-    const bool known = record.uniqueId && ids_.count(record.uniqueId);
+    const bool known = record.uniqueId && hasId(record.uniqueId);
     if (record.data.size() > kMaxRecordSize)
         return Fail(Error::TooLarge, "a record is larger than the format holds");
     if (!known && db_.records.size() >= kMaxRecords)
@@ -422,7 +450,7 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
         uniqueId = seed;
         do
             uniqueId = (uniqueId % kMaxUniqueId) + 1;
-        while (ids_.count(uniqueId));
+        while (hasId(uniqueId));
         db_.uniqueIdSeed = uniqueId;
     }
     std::vector<std::uint8_t> body = {static_cast<std::uint8_t>((record.flags & kRecDeleted) ? record.flags : (record.flags & 0xF0)),
@@ -442,7 +470,7 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
 }
 
 Result Store::RemoveRecord(std::uint32_t uniqueId) {
-    if (!uniqueId || !ids_.count(uniqueId))
+    if (!uniqueId || !hasId(uniqueId))
         return Fail(Error::NotFound, "no record " + std::to_string(uniqueId));
     std::vector<std::uint8_t> body;
     put32(&body, uniqueId);
@@ -470,26 +498,86 @@ Result Store::PurgeDeleted() {
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
 Result Store::compact() {
-    Result r = LoadAll();
-    if (!r)
-        return r;
-    std::vector<std::uint8_t> bytes;
-    r = Serialise(db_, &bytes);
-    if (!r)
-        return r;
     // The new file first: until it is in place, the old one with its journal holds every change.
-    const int error = eng::fs::writeWhole(path_, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
-    if (error)
+    // The records not read yet go from the old file to the new one without passing through
+    // memory, in runs of records that lie side by side in both.
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(db_.records.size());
+    for (const Record& rec : db_.records)
+        sizes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(recordCost(rec) - kRecordEntrySize, kMaxRecordSize + 1)));
+    std::vector<std::uint8_t> layout;
+    Result r = SerialiseLayout(db_, sizes, &layout);
+    if (!r)
+        return r;
+    const std::string temp = eng::fs::tempName(path_);
+    std::vector<Extent> moved;  // the unread records' places in the new file
+    std::uint64_t at = layout.size();
+    int error = 0;
+    {
+        eng::fs::File out;
+        error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (error)
+            return ioFailure("cannot write", temp, error);
+        if (!(error = out.setMode(0644)))
+            error = out.writeAt(layout.data(), layout.size(), 0);
+        std::uint64_t runFrom = 0, runSize = 0, runTo = 0;
+        auto flushRun = [&]() {
+            if (!error && runSize)
+                error = out.copyFrom(*file_, runFrom, static_cast<std::size_t>(runSize), runTo);
+            runSize = 0;
+        };
+        for (std::size_t i = 0; i < db_.records.size() && !error; ++i) {
+            const Record& rec = db_.records[i];
+            const Extent* e = unread_.empty() ? nullptr : findUnread(rec.uniqueId);
+            if (!e) {
+                flushRun();
+                if (!error && !rec.data.empty())
+                    error = out.writeAt(rec.data.data(), rec.data.size(), at);
+                at += rec.data.size();
+                continue;
+            }
+            if (runSize && runFrom + runSize != e->offset)
+                flushRun();
+            if (!runSize) {
+                runFrom = e->offset;
+                runTo = at;
+            }
+            runSize += e->size;
+            moved.push_back(Extent{rec.uniqueId, at, e->size});
+            at += e->size;
+        }
+        flushRun();
+        if (!error && !(error = out.sync()))
+            error = out.close();
+    }
+    if (!error)
+        error = eng::fs::rename(temp, path_);
+    if (error) {
+        eng::fs::remove(temp);
         return ioFailure("cannot write", path_, error);
+    }
+    eng::fs::syncFolder(path_);
     const std::string journalPath = JournalPath(path_);
     if (eng::fs::remove(journalPath) == 0)
         eng::fs::syncFolder(journalPath);
-    baseSize_ = bytes.size();
-    baseHash_ = layoutHash(bytes.data(), bytes.size(), bytes.size());
+    // The records not read yet are read from the new file from now on (or, should it not open,
+    // from the old one, which the open handle keeps).
+    if (moved.empty()) {
+        unread_.clear();
+        file_.reset();
+    } else {
+        std::unique_ptr<eng::fs::File> fresh(new eng::fs::File);
+        if (fresh->open(path_, O_RDONLY | O_CLOEXEC) == 0) {
+            std::sort(moved.begin(), moved.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
+            unread_ = std::move(moved);
+            file_ = std::move(fresh);
+        }
+    }
+    baseSize_ = at;
+    baseHash_ = layoutHash(layout.data(), layout.size(), at);
     baseHashKnown_ = true;
     std::vector<std::uint8_t>().swap(baseImage_);
-    file_.reset();
-    size_ = bytes.size();
+    size_ = at;
     journalEnd_ = 0;
     rewrite_ = false;
     broken_ = false;
