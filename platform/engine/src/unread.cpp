@@ -64,24 +64,55 @@ struct Stored {
     int64_t seen = 0;
 };
 
+// The live documents with their first-save stamps as last read, kept for the file that was read
+// while nothing changed it: its connection saw no commit (the data version) and made no change
+// of its own since (its count of changed rows). One file is kept: the mail database of a
+// HotSync reads its unread table at the start and brings it up to date at the end.
+struct LiveCache {
+    std::weak_ptr<DbFile> file;
+    uint32_t version = 0;
+    sqlite3_int64 changes = 0;
+    std::vector<std::pair<DWORD, int64_t>> documents;
+    int64_t seen = 0;
+};
+
+LiveCache& liveCache() {
+    static auto* cache = new LiveCache();  // never destroyed, as the handle table
+    return *cache;
+}
+
 STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSince) {
     docs->live.clear();
     if (addedSince) addedSince->clear();
-    {
+    LiveCache& cache = liveCache();
+    uint32_t version = 0;
+    const bool versioned = file.currentDataVersion(&version);
+    const sqlite3_int64 changes = sqlite3_total_changes64(file.sql);
+    const bool kept = versioned && cache.file.lock().get() == &file && cache.version == version && cache.changes == changes;
+    if (!kept) {
+        cache.file.reset();
+        cache.documents.clear();
         Stmt q(file, "SELECT id, added FROM notes WHERE deleted = 0 AND (class & 32767) = 1 ORDER BY id");
         if (STATUS st = q.status()) return st;
         int rc;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            auto id = static_cast<DWORD>(q.integer(0));
-            docs->live.push_back(id);
-            if (addedSince && q.integer(1) >= seen) addedSince->push_back(id);
-        }
+        while ((rc = q.step()) == SQLITE_ROW) cache.documents.emplace_back(static_cast<DWORD>(q.integer(0)), q.integer(1));
         if (rc != SQLITE_DONE) return sqlStatus(rc);
+        // Every later save is stamped after every stamp held now (nextStamp).
+        int64_t latest;
+        if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
+        cache.seen = latest + 1;
+        if (versioned) {
+            cache.file = liveFile(file.path);
+            cache.version = version;
+            cache.changes = changes;
+        }
     }
-    // Every later save is stamped after every stamp held now (nextStamp).
-    int64_t latest;
-    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
-    docs->seen = latest + 1;
+    docs->live.reserve(cache.documents.size());
+    for (const auto& d : cache.documents) {
+        docs->live.push_back(d.first);
+        if (addedSince && d.second >= seen) addedSince->push_back(d.first);
+    }
+    docs->seen = cache.seen;
     return NOERROR;
 }
 
