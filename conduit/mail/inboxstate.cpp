@@ -40,12 +40,20 @@ std::vector<std::string> EncodeIds(const std::vector<unsigned long>& ids)
     std::vector<std::string> chunks(1);
     unsigned long previous = 0;
     for (unsigned long id : ids) {
+        // The step in lower-case hex and a comma, written backwards into the buffer's end.
         char text[24];
-        std::snprintf(text, sizeof text, "%lx,", id - previous);
+        char* at = text + sizeof text;
+        *--at = ',';
+        unsigned long step = id - previous;
+        do {
+            *--at = "0123456789abcdef"[step & 0xF];
+            step >>= 4;
+        } while (step);
         previous = id;
-        if (chunks.back().size() + std::strlen(text) > kChunk)
+        const std::size_t length = static_cast<std::size_t>(text + sizeof text - at);
+        if (chunks.back().size() + length > kChunk)
             chunks.emplace_back();
-        chunks.back() += text;
+        chunks.back().append(at, length);
     }
     return chunks;
 }

@@ -2,6 +2,8 @@
 // stored with and without the table as it was read, brought in step, and refused arguments.
 #include "searchfixture.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using Ids = std::vector<DWORD>;
@@ -189,4 +191,22 @@ TEST_F(Unread, RefusedArgumentsAndEngineFailures) {
     EngTestFailCall("EngDbGetUnreadTable", 1, ERR_DB_IN_USE);
     EXPECT_EQ(db_.GetUnreadList(&list, 1), static_cast<unsigned long>(ERR_DB_IN_USE));
     EXPECT_EQ(list.GetCount(), before.size() - 1);  // the array keeps what it held
+}
+
+// A document deleted by another process between reading a list and bringing it up to date
+// leaves the list: what the first read saw is not taken for what the file holds.
+TEST_F(Unread, UpdateSeesWhatAnotherConnectionChanged) {
+    WYNoteArray ann;
+    ASSERT_EQ(db_.GetUnreadList(&ann, 1), 0UL);  // made
+    ASSERT_EQ(db_.GetUnreadList(&ann, 0), 0UL);  // read as it is
+    EXPECT_EQ(ids(ann), (Ids{docs_[0], docs_[1], docs_[2]}));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(env_.file("search.qsf").c_str(), &other), SQLITE_OK);
+    // As an engine deletes: a stub stamped after every note.
+    const std::string gone = "UPDATE notes SET deleted = 1, items = NULL, modified = (SELECT max(modified) + 1 FROM notes)"
+                             " WHERE id = " + std::to_string(docs_[1]);
+    EXPECT_EQ(sqlite3_exec(other, gone.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    EXPECT_EQ(db_.UpdateUnreadList(&ann), 0UL);
+    EXPECT_EQ(ids(ann), (Ids{docs_[0], docs_[2]}));
 }

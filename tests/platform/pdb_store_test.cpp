@@ -202,3 +202,32 @@ TEST_F(PdbStore, ALongRunOfChangesKeepsEveryRecord) {
     ASSERT_TRUE(store.Close());
     EXPECT_EQ(fileAlone(path).records.size(), 700u);
 }
+
+// A store opened on a file reads its layout only, each record's bytes when first asked for:
+// records never asked for still reach the file whole when a change rewrites it, and a file cut
+// short meanwhile answers with a failure, not with other bytes.
+TEST_F(PdbStore, RecordsAreReadWhenAskedForAndKeptWholeByARewrite) {
+    const std::string pad(3000, '.');  // past the first bytes an open reads
+    for (const char* text : {"alpha", "beta", "gamma", "delta"})
+        ASSERT_TRUE(store.PutRecord(record(text + pad), nullptr));
+    ASSERT_TRUE(store.Close());
+    Store lazy;
+    ASSERT_TRUE(lazy.Open(path, true));
+    ASSERT_EQ(lazy.db().records.size(), 4u);
+    EXPECT_TRUE(lazy.db().records[2].data.empty());  // not read yet
+    const std::vector<std::uint8_t>* data = nullptr;
+    ASSERT_TRUE(lazy.RecordData(2, &data));
+    EXPECT_EQ(std::string(data->begin(), data->end()), "gamma" + pad);
+    Record changed = record("BETA, longer now" + pad);
+    changed.uniqueId = lazy.db().records[1].uniqueId;
+    ASSERT_TRUE(lazy.PutRecord(changed, nullptr));
+    ASSERT_TRUE(lazy.Close());
+    EXPECT_EQ(texts(fileAlone(path)),
+              (std::vector<std::string>{"alpha" + pad + "*", "BETA, longer now" + pad + "*", "gamma" + pad + "*", "delta" + pad + "*"}));
+
+    Store cut;
+    ASSERT_TRUE(cut.Open(path, false));
+    ASSERT_EQ(truncate(path.c_str(), sizeOf(path) - 3), 0);
+    EXPECT_TRUE(cut.RecordData(0, &data));
+    EXPECT_EQ(cut.RecordData(3, &data).error, Error::Truncated);
+}

@@ -657,8 +657,11 @@ STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModif
     if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
         (st = modifiedOf(file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
                          created, dataModified)) ||
+        // The planner would rather walk the modified times of every document down to the
+        // newest design note: the index of design notes by modification is named.
         (st = modifiedOf(file,
-                         "SELECT modified FROM notes WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
+                         "SELECT modified FROM notes INDEXED BY notes_design_by_modified"
+                         " WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
                          created, designModified)))
         return st;
     return NOERROR;

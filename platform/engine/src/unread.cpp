@@ -64,23 +64,81 @@ struct Stored {
     int64_t seen = 0;
 };
 
+// The live documents with their first-save stamps as last read, kept for the file that was
+// read while no note of it changed since: every save, deletion or new note takes a stamp after
+// every stamp held (nextStamp), so the highest stamp tells. One file is kept: the mail
+// database of a HotSync reads its unread table at the start and brings it up to date at the end.
+struct LiveCache {
+    std::weak_ptr<DbFile> file;
+    int64_t latest = 0;
+    std::vector<std::pair<DWORD, int64_t>> documents;
+};
+
+LiveCache& liveCache() {
+    static auto* cache = new LiveCache();  // never destroyed, as the handle table
+    return *cache;
+}
+
+// Brings the kept documents up to date with the notes changed after their stamp: a document
+// saved is put in (or stays), anything else (a deletion stub, a note of another class) goes.
+STATUS takeChanges(DbFile& file, LiveCache* cache) {
+    std::vector<std::pair<DWORD, int64_t>> live;
+    Ids gone;
+    Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, cache->latest);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        const auto id = static_cast<DWORD>(q.integer(0));
+        if (q.integer(2) == 0 && (q.integer(3) & 32767) == 1)
+            live.emplace_back(id, q.integer(1));
+        else
+            gone.push_back(id);
+    }
+    if (rc != SQLITE_DONE) return sqlStatus(rc);
+    std::sort(live.begin(), live.end());
+    std::sort(gone.begin(), gone.end());
+    std::vector<std::pair<DWORD, int64_t>> merged;
+    merged.reserve(cache->documents.size() + live.size());
+    auto in = live.begin();
+    for (const auto& d : cache->documents) {
+        while (in != live.end() && in->first < d.first) merged.push_back(*in++);
+        if (in != live.end() && in->first == d.first) continue;  // saved again: its new row follows
+        if (!std::binary_search(gone.begin(), gone.end(), d.first)) merged.push_back(d);
+    }
+    merged.insert(merged.end(), in, live.end());
+    cache->documents = std::move(merged);
+    return NOERROR;
+}
+
 STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSince) {
     docs->live.clear();
     if (addedSince) addedSince->clear();
-    {
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
+    LiveCache& cache = liveCache();
+    const bool kept = cache.file.lock().get() == &file;
+    if (kept && cache.latest < latest) {
+        // Only the notes changed since are read again (through the index of modified times).
+        if (STATUS st = takeChanges(file, &cache)) return st;
+        cache.latest = latest;
+    } else if (!kept || cache.latest != latest) {
+        cache.file.reset();
+        cache.documents.clear();
         Stmt q(file, "SELECT id, added FROM notes WHERE deleted = 0 AND (class & 32767) = 1 ORDER BY id");
         if (STATUS st = q.status()) return st;
         int rc;
-        while ((rc = q.step()) == SQLITE_ROW) {
-            auto id = static_cast<DWORD>(q.integer(0));
-            docs->live.push_back(id);
-            if (addedSince && q.integer(1) >= seen) addedSince->push_back(id);
-        }
+        while ((rc = q.step()) == SQLITE_ROW) cache.documents.emplace_back(static_cast<DWORD>(q.integer(0)), q.integer(1));
         if (rc != SQLITE_DONE) return sqlStatus(rc);
+        cache.file = liveFile(file.path);
+        cache.latest = latest;
+    }
+    docs->live.reserve(cache.documents.size());
+    for (const auto& d : cache.documents) {
+        docs->live.push_back(d.first);
+        if (addedSince && d.second >= seen) addedSince->push_back(d.first);
     }
     // Every later save is stamped after every stamp held now (nextStamp).
-    int64_t latest;
-    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
     docs->seen = latest + 1;
     return NOERROR;
 }

@@ -191,9 +191,66 @@ STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow
     return rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+namespace {
+
+// The main documents of an index in key order from its pages, many to a stored row: false (and
+// nothing built) when the pages cannot serve, because there are none or one does not hold
+// together, and the rows must.
+STATUS snapshotFromPages(DbFile& file, const Design& design, int64_t ix, Snapshot::Responses* responses,
+                         std::shared_ptr<Snapshot>* out, bool* served) {
+    *served = false;
+    Stmt q(file, "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix);
+    STATUS failed = NOERROR;
+    bool broken = false;
+    const uint8_t* page = nullptr;
+    size_t size = 0, at = 0;
+    bool any = false;
+    auto next = [&](DocRow* row) {
+        PageEntry e;
+        for (;;) {
+            if (page && at < size) {
+                if (!nextPageEntry(page, size, &at, &e)) break;
+                // Keys ascend throughout (the row still holds the one before: the build reuses
+                // it), each ends with its note ID and holds the view's keys.
+                NOTEID note = 0;
+                if (e.key.size() < kNoteIdBytes || (any && e.key <= std::string_view(row->key))) break;
+                for (size_t i = e.key.size() - kNoteIdBytes; i < e.key.size(); ++i)
+                    note = (note << 8) | static_cast<uint8_t>(e.key[i]);
+                if (!keyHoldsTogether(design, e.key, note, false)) break;
+                row->note = note;
+                row->parent = 0;
+                row->key.assign(e.key.data(), e.key.size());
+                any = true;
+                return true;
+            }
+            const int rc = q.step();
+            if (rc != SQLITE_ROW) {
+                if (rc != SQLITE_DONE) failed = sqlStatus(rc);
+                return false;
+            }
+            page = q.blob(0, &size);
+            at = 0;
+            if (!page) size = 0;
+        }
+        broken = true;
+        return false;
+    };
+    auto snapshot = Snapshot::build(design.keys, design.categories, next, *responses);
+    if (failed) return failed;
+    if (broken || !any) return NOERROR;
+    *out = std::move(snapshot);
+    *served = true;
+    return NOERROR;
+}
+
+}  // namespace
+
 STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out) {
     // The responses first (few, through their index), then the main documents streamed in key
-    // order straight into the snapshot's chunks.
+    // order straight into the snapshot's chunks: from the pages, or from the rows when the pages
+    // cannot serve.
     Snapshot::Responses responses;
     {
         Stmt q(file, "SELECT key, note, parent FROM view_rows INDEXED BY view_rows_by_parent"
@@ -213,6 +270,8 @@ STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
+    bool served = false;
+    if (STATUS st = snapshotFromPages(file, design, ix, &responses, out, &served); st || served) return st;
     Stmt q(file, "SELECT key, note FROM view_rows WHERE ix = ?1 AND parent = 0 ORDER BY key");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix);

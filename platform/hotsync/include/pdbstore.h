@@ -11,9 +11,15 @@
 #include "pdbfile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+namespace eng {
+namespace fs {
+class File;
+}
+}  // namespace eng
 
 namespace wy {
 namespace pdb {
@@ -21,20 +27,46 @@ namespace pdb {
 // The journal of a database file.
 std::string JournalPath(const std::string& path);
 
+// Where a record's bytes lie in its file, for a database read in part.
+struct Extent {
+    std::uint32_t uniqueId = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+// How many of a file's first bytes hold its layout (header, record list, blocks): all of them
+// but the records' bytes for a plain layout, else the whole size. `have` bytes are at hand
+// (the header and the first record entry are enough to tell).
+std::size_t LayoutPrefix(const std::uint8_t* bytes, std::size_t have, std::uint64_t size);
+// Parse for a file of `size` bytes of which the first `have` are at hand (all, or at least
+// LayoutPrefix): the records whose bytes lie past them are left empty and listed in *unread.
+// Serialise without the records' bytes: the header, the record list for records of the given
+// sizes, and the blocks; the records' bytes follow in list order.
+Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes);
+Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
+                   std::vector<Extent>* unread);
+
 class Store {
 public:
-    Store() = default;
+    Store();
+    ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Reads the file and the changes of its journal. A writable store first folds a journal
-    // left behind into the file, so that its own journal starts afresh.
+    // Reads the file's layout (its header, record list and blocks) and the changes of its
+    // journal; the records' bytes are read when first asked for (RecordData). A writable store
+    // first folds a journal left behind into the file, so that its own journal starts afresh.
     Result Open(const std::string& path, bool writable);
     // Writes the file of a new, empty database and opens it for writing (BadHeader when a
     // database of that name exists).
     Result Create(const std::string& path, const Database& db);
 
+    // The database; the bytes of records not read yet are empty (RecordData, LoadAll).
     const Database& db() const { return db_; }
+    // The bytes of the record at an index, read from the file when first asked for (Io when the
+    // file no longer holds them).
+    Result RecordData(std::size_t index, const std::vector<std::uint8_t>** data);
+    // Reads the bytes of every record not read yet, so that db() holds them all.
+    Result LoadAll();
 
     // The changes. Each is checked (TooLarge for what the format cannot hold), written to the
     // journal and flushed, and only then made in memory: a change that cannot be written (Io)
@@ -64,16 +96,26 @@ private:
     Result change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize);
     Result append(const std::vector<std::uint8_t>& entry);
     Result compact();
+    std::uint64_t recordCost(const Record& r) const;
     std::uint64_t fileSizeWith(std::int64_t delta) const { return static_cast<std::uint64_t>(static_cast<std::int64_t>(size_) + delta); }
 
     std::string path_;
     Database db_;
-    std::unordered_set<std::uint32_t> ids_;
+    // Sorted vectors: a database opened holds thousands of records, and these are made whole
+    // at each open.
+    std::vector<std::uint32_t> ids_;  // the records' unique IDs, ascending
+    std::vector<Extent> unread_;      // records whose bytes are still in the file, by unique ID
+    bool hasId(std::uint32_t id) const;
+    void addId(std::uint32_t id);
+    void dropId(std::uint32_t id);
+    const Extent* findUnread(std::uint32_t id) const;
+    void dropUnread(std::uint32_t id);
+    std::unique_ptr<eng::fs::File> file_;  // the file read, open while records are unread
     std::uint64_t size_ = 0;          // the size of the database's file image
     std::uint64_t baseSize_ = 0;      // the file the journal follows
     std::uint64_t baseHash_ = 0;
     bool baseHashKnown_ = false;      // baseHash_ taken (it is, before a journal is begun)
-    std::vector<std::uint8_t> baseImage_;  // the file's bytes, until they are hashed
+    std::vector<std::uint8_t> baseImage_;  // the file's layout bytes, until they are hashed
     std::uint64_t journalEnd_ = 0;    // 0: no journal of this file yet
     bool writable_ = false;
     bool rewrite_ = false;            // the file needs writing at close (mended while read)

@@ -28,10 +28,30 @@ Result Fail(Error error, const std::string& message, int detail) {
 }
 
 Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
-    const std::uint64_t size = bytes.size();
-    if (size < kHeaderSize)
+    return ParseLayout(bytes.data(), bytes.size(), bytes.size(), db, nullptr);
+}
+
+std::size_t LayoutPrefix(const std::uint8_t* bytes, std::size_t have, std::uint64_t size) {
+    if (have < kHeaderSize + kRecordEntrySize || size < have)
+        return static_cast<std::size_t>(size);
+    const std::uint16_t count = get16(bytes + 76);
+    const std::uint32_t appInfo = get32(bytes + 52);
+    const std::uint32_t sortInfo = get32(bytes + 56);
+    const std::uint64_t first = get32(bytes + kHeaderSize);
+    const std::uint64_t listEnd = kHeaderSize + static_cast<std::uint64_t>(count) * kRecordEntrySize;
+    // Only a plain layout is read in part: records after the list and the blocks, inside the file.
+    if (count == 0 || first < listEnd || first > size || appInfo > first || sortInfo > first)
+        return static_cast<std::size_t>(size);
+    return static_cast<std::size_t>(first);
+}
+
+Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
+                   std::vector<Extent>* unread) {
+    if (size < kHeaderSize || have < kHeaderSize)
         return Fail(Error::Truncated, "shorter than the 78-byte header");
-    const std::uint8_t* h = bytes.data();
+    if (have < size && (!unread || LayoutPrefix(bytes, have, size) > have))
+        return Fail(Error::Truncated, "the file's first bytes do not hold its layout");
+    const std::uint8_t* h = bytes;
     if (!std::memchr(h, 0, kNameSize))
         return Fail(Error::BadHeader, "the name has no terminating zero");
     Database out;
@@ -104,16 +124,22 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
     }
     starts.push_back(size);
     size_t next = 0;
+    // A chunk past the bytes at hand (a record of a file read in part) is left to read later.
+    bool inHand = true;
     auto chunk = [&](std::vector<std::uint8_t>* to) {
-        to->assign(bytes.begin() + static_cast<std::ptrdiff_t>(starts[next]),
-                   bytes.begin() + static_cast<std::ptrdiff_t>(starts[next + 1]));
+        inHand = starts[next + 1] <= have;
+        if (inHand)
+            to->assign(bytes + starts[next], bytes + starts[next + 1]);
         ++next;
     };
     if (appInfoOffset)
         chunk(&out.appInfo);
     if (sortInfoOffset)
         chunk(&out.sortInfo);
-    std::set<std::uint32_t> ids;
+    if (unread)
+        unread->clear();
+    std::vector<std::uint32_t> ids;
+    ids.reserve(count);
     out.records.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* e = entry + i * kRecordEntrySize;
@@ -127,12 +153,18 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
             r.flags = attributes & 0xF0;
             r.category = attributes & 0x0F;
         }
+        const std::uint64_t length = starts[next + 1] - starts[next];
         chunk(&r.data);
-        if (r.data.size() > kMaxRecordSize)
+        if (!inHand)
+            unread->push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
+        if (length > kMaxRecordSize)
             return Fail(Error::TooLarge, "a record is larger than the format holds");
-        if (!ids.insert(r.uniqueId).second)
-            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+        ids.push_back(r.uniqueId);
     }
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end())
+        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
     *db = std::move(out);
     Result r;
     r.notice = notice;
@@ -140,20 +172,41 @@ Result Parse(const std::vector<std::uint8_t>& bytes, Database* db) {
 }
 
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(db.records.size());
+    for (const Record& r : db.records)
+        sizes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(r.data.size(), kMaxRecordSize + 1)));
+    std::vector<std::uint8_t> out;
+    Result r = SerialiseLayout(db, sizes, &out);
+    if (!r)
+        return r;
+    for (const Record& rec : db.records)
+        out.insert(out.end(), rec.data.begin(), rec.data.end());
+    *bytes = std::move(out);
+    return Result();
+}
+
+Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes) {
     if (db.name.size() >= kNameSize || db.name.find('\0') != std::string::npos)
         return Fail(Error::BadHeader, "a name holds at most 31 bytes");
-    if (db.records.size() > kMaxRecords)
+    if (db.records.size() > kMaxRecords || sizes.size() != db.records.size())
         return Fail(Error::TooLarge, "more records than the format holds");
-    std::set<std::uint32_t> ids;
-    for (const Record& r : db.records) {
-        if (r.data.size() > kMaxRecordSize)
+    std::vector<std::uint32_t> ids;
+    ids.reserve(db.records.size());
+    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+    for (std::size_t i = 0; i < db.records.size(); ++i) {
+        const Record& r = db.records[i];
+        if (sizes[i] > kMaxRecordSize)
             return Fail(Error::TooLarge, "a record is larger than the format holds");
         if (r.uniqueId > kMaxUniqueId || r.category > 15)
             return Fail(Error::BadHeader, "a unique ID above 24 bits or a category above 15");
-        if (!ids.insert(r.uniqueId).second)
-            return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(r.uniqueId));
+        ids.push_back(r.uniqueId);
+        total += sizes[i];
     }
-    const std::uint64_t total = ImageSize(db);
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end())
+        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
     if (total > kMaxFileSize)
         return Fail(Error::TooLarge, "the database is larger than the stand-in keeps");
     std::vector<std::uint8_t> out;
@@ -177,7 +230,8 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     put32(&out, db.uniqueIdSeed);
     put32(&out, 0);
     put16(&out, static_cast<std::uint16_t>(db.records.size()));
-    for (const Record& r : db.records) {
+    for (std::size_t i = 0; i < db.records.size(); ++i) {
+        const Record& r = db.records[i];
         put32(&out, offset);
         std::uint8_t attributes = (r.flags & kRecDeleted) ? (r.flags & (0xF0 | kRecArchived))
                                                           : static_cast<std::uint8_t>((r.flags & 0xF0) | (r.category & 0x0F));
@@ -185,14 +239,12 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
         out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 16));
         out.push_back(static_cast<std::uint8_t>(r.uniqueId >> 8));
         out.push_back(static_cast<std::uint8_t>(r.uniqueId));
-        offset += static_cast<std::uint32_t>(r.data.size());
+        offset += sizes[i];
     }
     out.push_back(0);
     out.push_back(0);
     out.insert(out.end(), db.appInfo.begin(), db.appInfo.end());
     out.insert(out.end(), db.sortInfo.begin(), db.sortInfo.end());
-    for (const Record& r : db.records)
-        out.insert(out.end(), r.data.begin(), r.data.end());
     *bytes = std::move(out);
     return Result();
 }
@@ -220,8 +272,14 @@ Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std:
 Result Read(const std::string& path, Database* db) {
     Store store;
     Result r = store.Open(path, false);
-    if (r)
-        *db = store.db();
+    if (!r)
+        return r;
+    const std::string notice = r.notice;
+    r = store.LoadAll();
+    if (!r)
+        return r;
+    *db = store.db();
+    r.notice = notice;
     return r;
 }
 

@@ -1,8 +1,10 @@
-// An open handheld database with its journal: the file and its whole journal entries read,
-// changes appended and flushed, the file rewritten whole when the journal outgrows it and at
-// close.
+// An open handheld database with its journal: the file's layout and its whole journal entries
+// read (the records' bytes when first asked for), changes appended and flushed, the file
+// rewritten whole when the journal outgrows it and at close.
 //
-// Journal: "WYPJ", the size (8 bytes) and hash (8) of the file it follows, then entries: a
+// Journal: "WYPJ", the size (8 bytes) of the file it follows and the hash (8) of that file's
+// layout bytes (LayoutPrefix: every change moves the modification number there on), then
+// entries: a
 // length (4), that many bytes, a check (4, the low half of their hash). An entry is its kind
 // (1), the modification number, modification date, backup date and unique-ID seed after the
 // change (4 each), then its body: a record put (attributes 1, category 1, unique ID 4, bytes),
@@ -50,9 +52,134 @@ std::uint64_t hashOf(const std::uint8_t* p, std::size_t n) {
 
 std::uint32_t checkOf(const std::uint8_t* p, std::size_t n) { return static_cast<std::uint32_t>(hashOf(p, n)); }
 
-std::uint64_t recordCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
+// What a record about to be stored adds to the file.
+std::uint64_t newCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
+
+// The hash a journal names its file by: that of the file's layout bytes.
+std::uint64_t layoutHash(const std::uint8_t* bytes, std::size_t have, std::uint64_t size) {
+    return hashOf(bytes, std::min<std::size_t>(have, LayoutPrefix(bytes, have, size)));
+}
+
+// Reads the first bytes of a file that hold its layout (all of it when its layout is not plain).
+Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std::uint8_t>* bytes, std::uint64_t* size) {
+    int error = file->open(path, O_RDONLY | O_CLOEXEC);
+    if (error == ENOENT)
+        return Fail(Error::NotFound, "no such file: " + path, error);
+    if (error)
+        return ioFailure("cannot open", path, error);
+    struct stat sb;
+    if ((error = file->stat(&sb)) != 0)
+        return ioFailure("cannot read", path, error);
+    if (static_cast<std::uint64_t>(sb.st_size) > kMaxFileSize)
+        return Fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+    *size = static_cast<std::uint64_t>(sb.st_size);
+    constexpr std::size_t kFirstRead = 4096;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kFirstRead));
+    bytes->resize(want);
+    std::size_t got = 0;
+    if (want && (error = file->readAt(bytes->data(), want, 0, &got)) != 0)
+        return ioFailure("cannot read", path, error);
+    bytes->resize(got);
+    if (got < want)
+        *size = got;  // shorter than it was a moment ago
+    const std::size_t prefix = LayoutPrefix(bytes->data(), bytes->size(), *size);
+    if (prefix > bytes->size()) {
+        const std::size_t had = bytes->size();
+        bytes->resize(prefix);
+        if ((error = file->readAt(bytes->data() + had, prefix - had, had, &got)) != 0)
+            return ioFailure("cannot read", path, error);
+        bytes->resize(had + got);
+        if (had + got < prefix)
+            *size = had + got;
+    }
+    return Result();
+}
 
 }  // namespace
+
+Store::Store() = default;
+Store::~Store() = default;
+
+bool Store::hasId(std::uint32_t id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+void Store::addId(std::uint32_t id) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at == ids_.end() || *at != id)
+        ids_.insert(at, id);
+}
+
+void Store::dropId(std::uint32_t id) {
+    auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (at != ids_.end() && *at == id)
+        ids_.erase(at);
+}
+
+namespace {
+bool byUniqueId(const Extent& e, std::uint32_t id) { return e.uniqueId < id; }
+}  // namespace
+
+const Extent* Store::findUnread(std::uint32_t id) const {
+    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
+    return at != unread_.end() && at->uniqueId == id ? &*at : nullptr;
+}
+
+void Store::dropUnread(std::uint32_t id) {
+    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
+    if (at != unread_.end() && at->uniqueId == id)
+        unread_.erase(at);
+}
+
+std::uint64_t Store::recordCost(const Record& r) const {
+    if (const Extent* e = unread_.empty() ? nullptr : findUnread(r.uniqueId))
+        return kRecordEntrySize + e->size;
+    return kRecordEntrySize + r.data.size();
+}
+
+Result Store::RecordData(std::size_t index, const std::vector<std::uint8_t>** data) {
+    Record& r = db_.records.at(index);
+    if (const Extent* e = unread_.empty() ? nullptr : findUnread(r.uniqueId)) {
+        std::vector<std::uint8_t> bytes(e->size);
+        std::size_t got = 0;
+        const int error = bytes.empty() ? 0 : file_->readAt(bytes.data(), bytes.size(), e->offset, &got);
+        if (error)
+            return ioFailure("cannot read", path_, error);
+        if (got != bytes.size())
+            return Fail(Error::Truncated, path_ + " no longer holds its records");
+        r.data = std::move(bytes);
+        dropUnread(r.uniqueId);
+        if (unread_.empty())
+            file_.reset();
+    }
+    *data = &r.data;
+    return Result();
+}
+
+Result Store::LoadAll() {
+    if (unread_.empty())
+        return Result();
+    // One read of the span the records take, rather than one per record.
+    std::uint64_t from = UINT64_MAX, to = 0;
+    for (const Extent& e : unread_) {
+        from = std::min(from, e.offset);
+        to = std::max(to, e.offset + e.size);
+    }
+    std::vector<std::uint8_t> span(static_cast<std::size_t>(to - from));
+    std::size_t got = 0;
+    if (const int error = file_->readAt(span.data(), span.size(), from, &got))
+        return ioFailure("cannot read", path_, error);
+    if (got != span.size())
+        return Fail(Error::Truncated, path_ + " no longer holds its records");
+    for (Record& r : db_.records) {
+        const Extent* e = findUnread(r.uniqueId);
+        if (!e)
+            continue;
+        const std::uint8_t* at = span.data() + (e->offset - from);
+        r.data.assign(at, at + e->size);
+    }
+    unread_.clear();
+    file_.reset();
+    return Result();
+}
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }
 
@@ -62,30 +189,45 @@ Result Store::Open(const std::string& path, bool writable) {
     journalEnd_ = 0;
     rewrite_ = broken_ = false;
     notice_.clear();
+    unread_.clear();
+    file_.reset(new eng::fs::File);
     std::vector<std::uint8_t> bytes;
-    Result r = ReadImage(path, &bytes);
-    if (!r)
-        return r;
-    r = Parse(bytes, &db_);
+    std::uint64_t fileSize = 0;
+    Result r = readLayout(path, file_.get(), &bytes, &fileSize);
     if (!r) {
+        file_.reset();
+        return r;
+    }
+    std::vector<Extent> unread;
+    r = ParseLayout(bytes.data(), bytes.size(), fileSize, &db_, &unread);
+    if (!r) {
+        file_.reset();
         r.message = path + ": " + r.message;
         return r;
     }
+    size_ = ImageSize(db_);
+    for (const Extent& e : unread)
+        size_ += e.size;
+    unread_ = std::move(unread);
+    std::sort(unread_.begin(), unread_.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
+    if (unread_.empty())
+        file_.reset();
     if (!r.notice.empty()) {
         notice_ = db_.name + ": " + r.notice;
         rewrite_ = writable;  // the file gets the right count at close
     }
-    size_ = ImageSize(db_);
     ids_.clear();
+    ids_.reserve(db_.records.size());
     for (const Record& rec : db_.records)
-        ids_.insert(rec.uniqueId);
-    // The file's hash is taken only when a journal is there to check or begun: a database
-    // opened without changes is not hashed whole.
-    baseSize_ = bytes.size();
+        ids_.push_back(rec.uniqueId);
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    // The layout's hash is taken only when a journal is there to check or begun.
+    baseSize_ = fileSize;
     baseHashKnown_ = false;
     r = readJournal(bytes);
     r.notice = notice_;
-    // A writable store keeps the file's bytes until its first change hashes them.
+    // A writable store keeps the layout bytes until its first change hashes them.
     if (writable_ && !baseHashKnown_)
         baseImage_ = std::move(bytes);
     return r;
@@ -100,9 +242,9 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
     if (!r)
         return r;
     bool follows = journal.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, journal.begin()) &&
-                   get64(journal.data() + 4) == file.size();
+                   get64(journal.data() + 4) == baseSize_;
     if (follows) {
-        baseHash_ = hashOf(file.data(), file.size());
+        baseHash_ = layoutHash(file.data(), file.size(), baseSize_);
         baseHashKnown_ = true;
         follows = get64(journal.data() + 12) == baseHash_;
     }
@@ -162,25 +304,27 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         if (body[1] > 15 || record.uniqueId == 0 || record.uniqueId > kMaxUniqueId || bodySize - 6 > kMaxRecordSize)
             return false;
         record.data.assign(body + 6, body + bodySize);
-        if (ids_.count(record.uniqueId)) {
+        if (hasId(record.uniqueId)) {
             auto it = byId(record.uniqueId);
-            size_ = size_ - recordCost(*it) + recordCost(record);
+            size_ = size_ - recordCost(*it) + newCost(record);
+            dropUnread(record.uniqueId);
             *it = std::move(record);
         } else {
             if (db_.records.size() >= kMaxRecords)
                 return false;
-            size_ += recordCost(record);
-            ids_.insert(record.uniqueId);
+            size_ += newCost(record);
+            addId(record.uniqueId);
             db_.records.push_back(std::move(record));
         }
         break;
     }
     case kRemove: {
-        if (bodySize != 4 || !ids_.count(get32(body)))
+        if (bodySize != 4 || !hasId(get32(body)))
             return false;
         auto it = byId(get32(body));
         size_ -= recordCost(*it);
-        ids_.erase(it->uniqueId);
+        dropUnread(it->uniqueId);
+        dropId(it->uniqueId);
         db_.records.erase(it);
         break;
     }
@@ -198,7 +342,8 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
                                              if (!(r.flags & kRecDeleted))
                                                  return false;
                                              size_ -= recordCost(r);
-                                             ids_.erase(r.uniqueId);
+                                             dropUnread(r.uniqueId);
+                                             dropId(r.uniqueId);
                                              return true;
                                          }),
                           db_.records.end());
@@ -208,6 +353,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
             size_ -= recordCost(r);
         db_.records.clear();
         ids_.clear();
+        unread_.clear();
         break;
     default:
         return false;
@@ -226,9 +372,9 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     std::vector<std::uint8_t> bytes;
     const bool fresh = journalEnd_ == 0;
     if (fresh && !baseHashKnown_) {
-        if (baseImage_.size() != baseSize_)
+        if (baseImage_.size() < kHeaderSize || LayoutPrefix(baseImage_.data(), baseImage_.size(), baseSize_) > baseImage_.size())
             return Fail(Error::Io, path_ + ": the file's bytes are not at hand to begin a journal");
-        baseHash_ = hashOf(baseImage_.data(), baseImage_.size());
+        baseHash_ = layoutHash(baseImage_.data(), baseImage_.size(), baseSize_);
         baseHashKnown_ = true;
         std::vector<std::uint8_t>().swap(baseImage_);
     }
@@ -290,7 +436,7 @@ Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint
 }
 
 Result Store::PutRecord(const Record& record, std::uint32_t* id) {
-    const bool known = record.uniqueId && ids_.count(record.uniqueId);
+    const bool known = record.uniqueId && hasId(record.uniqueId);
     if (record.data.size() > kMaxRecordSize)
         return Fail(Error::TooLarge, "a record is larger than the format holds");
     if (!known && db_.records.size() >= kMaxRecords)
@@ -304,14 +450,14 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
         uniqueId = seed;
         do
             uniqueId = (uniqueId % kMaxUniqueId) + 1;
-        while (ids_.count(uniqueId));
+        while (hasId(uniqueId));
         db_.uniqueIdSeed = uniqueId;
     }
     std::vector<std::uint8_t> body = {static_cast<std::uint8_t>((record.flags & kRecDeleted) ? record.flags : (record.flags & 0xF0)),
                                       record.category};
     put32(&body, uniqueId);
     body.insert(body.end(), record.data.begin(), record.data.end());
-    std::uint64_t newSize = size_ + recordCost(record);
+    std::uint64_t newSize = size_ + newCost(record);
     if (known)
         newSize -= recordCost(*std::find_if(db_.records.begin(), db_.records.end(),
                                             [&](const Record& r) { return r.uniqueId == uniqueId; }));
@@ -324,7 +470,7 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
 }
 
 Result Store::RemoveRecord(std::uint32_t uniqueId) {
-    if (!uniqueId || !ids_.count(uniqueId))
+    if (!uniqueId || !hasId(uniqueId))
         return Fail(Error::NotFound, "no record " + std::to_string(uniqueId));
     std::vector<std::uint8_t> body;
     put32(&body, uniqueId);
@@ -352,22 +498,86 @@ Result Store::PurgeDeleted() {
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
 Result Store::compact() {
-    std::vector<std::uint8_t> bytes;
-    Result r = Serialise(db_, &bytes);
+    // The new file first: until it is in place, the old one with its journal holds every change.
+    // The records not read yet go from the old file to the new one without passing through
+    // memory, in runs of records that lie side by side in both.
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(db_.records.size());
+    for (const Record& rec : db_.records)
+        sizes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(recordCost(rec) - kRecordEntrySize, kMaxRecordSize + 1)));
+    std::vector<std::uint8_t> layout;
+    Result r = SerialiseLayout(db_, sizes, &layout);
     if (!r)
         return r;
-    // The new file first: until it is in place, the old one with its journal holds every change.
-    const int error = eng::fs::writeWhole(path_, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
-    if (error)
+    const std::string temp = eng::fs::tempName(path_);
+    std::vector<Extent> moved;  // the unread records' places in the new file
+    std::uint64_t at = layout.size();
+    int error = 0;
+    {
+        eng::fs::File out;
+        error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (error)
+            return ioFailure("cannot write", temp, error);
+        if (!(error = out.setMode(0644)))
+            error = out.writeAt(layout.data(), layout.size(), 0);
+        std::uint64_t runFrom = 0, runSize = 0, runTo = 0;
+        auto flushRun = [&]() {
+            if (!error && runSize)
+                error = out.copyFrom(*file_, runFrom, static_cast<std::size_t>(runSize), runTo);
+            runSize = 0;
+        };
+        for (std::size_t i = 0; i < db_.records.size() && !error; ++i) {
+            const Record& rec = db_.records[i];
+            const Extent* e = unread_.empty() ? nullptr : findUnread(rec.uniqueId);
+            if (!e) {
+                flushRun();
+                if (!error && !rec.data.empty())
+                    error = out.writeAt(rec.data.data(), rec.data.size(), at);
+                at += rec.data.size();
+                continue;
+            }
+            if (runSize && runFrom + runSize != e->offset)
+                flushRun();
+            if (!runSize) {
+                runFrom = e->offset;
+                runTo = at;
+            }
+            runSize += e->size;
+            moved.push_back(Extent{rec.uniqueId, at, e->size});
+            at += e->size;
+        }
+        flushRun();
+        if (!error && !(error = out.sync()))
+            error = out.close();
+    }
+    if (!error)
+        error = eng::fs::rename(temp, path_);
+    if (error) {
+        eng::fs::remove(temp);
         return ioFailure("cannot write", path_, error);
+    }
+    eng::fs::syncFolder(path_);
     const std::string journalPath = JournalPath(path_);
     if (eng::fs::remove(journalPath) == 0)
         eng::fs::syncFolder(journalPath);
-    baseSize_ = bytes.size();
-    baseHash_ = hashOf(bytes.data(), bytes.size());
+    // The records not read yet are read from the new file from now on (or, should it not open,
+    // from the old one, which the open handle keeps).
+    if (moved.empty()) {
+        unread_.clear();
+        file_.reset();
+    } else {
+        std::unique_ptr<eng::fs::File> fresh(new eng::fs::File);
+        if (fresh->open(path_, O_RDONLY | O_CLOEXEC) == 0) {
+            std::sort(moved.begin(), moved.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
+            unread_ = std::move(moved);
+            file_ = std::move(fresh);
+        }
+    }
+    baseSize_ = at;
+    baseHash_ = layoutHash(layout.data(), layout.size(), at);
     baseHashKnown_ = true;
     std::vector<std::uint8_t>().swap(baseImage_);
-    size_ = bytes.size();
+    size_ = at;
     journalEnd_ = 0;
     rewrite_ = false;
     broken_ = false;

@@ -131,17 +131,22 @@ bool hasBuffer(const R* record) {
 
 SYNC_STATUS checkBuffer(const RawRecord* record) { return hasBuffer(record) ? SYNCERR_NONE : SYNCERR_ARG_MISSING; }
 
-// Copies a record out into the caller's raw record.
-SYNC_STATUS give(const Record& r, size_t position, RawRecord* out) {
-    if (r.data.size() > out->m_TotalBytes)
+// Copies a record out into the caller's raw record (its bytes read from the file first when
+// they are not at hand yet).
+SYNC_STATUS give(OpenDb* open, size_t position, RawRecord* out) {
+    const std::vector<std::uint8_t>* data = nullptr;
+    if (SYNC_STATUS status = statusOf(open->store->RecordData(position, &data)))
+        return status == SYNCERR_FILE_NOT_FOUND ? SYNCERR_REMOTE_SYS : status;
+    const Record& r = open->store->db().records[position];
+    if (data->size() > out->m_TotalBytes)
         return SYNCERR_LOCAL_BUFF_TOO_SMALL;
-    if (!r.data.empty())
-        std::memcpy(out->m_pBytes, r.data.data(), r.data.size());
+    if (!data->empty())
+        std::memcpy(out->m_pBytes, data->data(), data->size());
     out->m_RecId = r.uniqueId;
     out->m_RecIndex = static_cast<std::uint16_t>(position);
     out->m_Attribs = r.flags;
     out->m_CatId = static_cast<std::int16_t>(r.category);
-    out->m_RecSize = static_cast<std::uint32_t>(r.data.size());
+    out->m_RecSize = static_cast<std::uint32_t>(data->size());
     return SYNCERR_NONE;
 }
 
@@ -373,7 +378,7 @@ SYNC_STATUS SyncReadRecordById(RawRecord* record) {
         const auto& records = open->store->db().records;
         for (size_t i = 0; i < records.size(); ++i)
             if (record->m_RecId && records[i].uniqueId == record->m_RecId)
-                return give(records[i], i, record);
+                return give(open, i, record);
         return SYNCERR_FILE_NOT_FOUND;
     });
 }
@@ -383,7 +388,7 @@ SYNC_STATUS ReadRecordByIndex(RawRecord* record) {
         size_t index = record->m_RecIndex;
         if (index >= open->store->db().records.size())
             return SYNCERR_FILE_NOT_FOUND;
-        return give(open->store->db().records[index], index, record);
+        return give(open, index, record);
     });
 }
 
@@ -393,7 +398,7 @@ SYNC_STATUS SyncReadNextModifiedRec(RawRecord* record) {
         while (open->modifiedPos < records.size()) {
             size_t i = open->modifiedPos;
             if (records[i].flags & (wy::pdb::kRecDirty | wy::pdb::kRecDeleted)) {
-                if (SYNC_STATUS status = give(records[i], i, record))
+                if (SYNC_STATUS status = give(open, i, record))
                     return status;  // the walk stays on this record: a larger buffer can read it
                 ++open->modifiedPos;
                 return SYNCERR_NONE;
@@ -417,7 +422,7 @@ SYNC_STATUS SyncReadNextRecInCategory(RawRecord* record) {
             size_t i = open->categoryPos;
             const Record& r = records[i];
             if (!(r.flags & wy::pdb::kRecDeleted) && r.category == record->m_CatId) {
-                if (SYNC_STATUS status = give(r, i, record))
+                if (SYNC_STATUS status = give(open, i, record))
                     return status;
                 ++open->categoryPos;
                 return SYNCERR_NONE;
