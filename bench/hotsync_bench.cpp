@@ -2,7 +2,7 @@
 // library form. A mail database with an inbox of 5,000 messages (or the number given) with 2 KiB
 // bodies goes to an empty handheld in a first HotSync; then fast HotSyncs run with nothing
 // changed, with 10 changes on each side and with 100 (a subject changed on the desktop, a message
-// read on the handheld, each on a different message). Each kind of fast HotSync runs three times
+// read on the handheld, each on a different message). Each kind of fast HotSync runs nine times
 // on fresh changes and its median counts. The same runs (without the 100 changes) are made on a
 // mailbox of a tenth of the size. Each mailbox is synchronised in a process of its own (this
 // program run again with --one), as the engine keeps process-wide state. Figures are processor
@@ -133,15 +133,17 @@ struct Bench {
         if (!r) throw std::runtime_error("MailDB: " + r.message);
     }
 
-    // The median of three fast HotSyncs, each after `count` fresh changes on each side.
+    // The median of nine fast HotSyncs, each after `count` fresh changes on each side. A HotSync
+    // of a small mailbox takes a few milliseconds, where a single round swings by half.
     Figure fast(int count) {
+        constexpr int kRounds = 9;
         std::vector<Figure> runs;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             if (count) change(count);
             runs.push_back(hotsync());
         }
         std::sort(runs.begin(), runs.end(), [](const Figure& a, const Figure& b) { return a.cpu < b.cpu; });
-        return runs[1];
+        return runs[kRounds / 2];
     }
 };
 
@@ -258,8 +260,8 @@ int run(const char* self, int messages) {
 int main(int argc, char** argv) {
     const bool one = argc > 2 && std::string(argv[1]) == "--one";
     const int messages = one ? std::atoi(argv[2]) : argc > 1 ? std::atoi(argv[1]) : 5000;
-    if (!one && messages < 700) {
-        std::fprintf(stderr, "usage: bench_hotsync [messages]   (at least 700)\n");
+    if (!one && messages < 1000) {
+        std::fprintf(stderr, "usage: bench_hotsync [messages]   (at least 1000)\n");
         return 2;
     }
     try {
