@@ -346,6 +346,36 @@ protected:
         live_.push_back(saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "c" + std::to_string(rng_() % 12)}, {"Subject", word()}}));
     }
     void respond() { live_.push_back(saveResponse(db_, pick(), {{"Subject", word()}})); }
+    // Runs SQL on the file itself, every connection of the engine closed meanwhile; with `value`,
+    // the statement is a query and its first value comes back.
+    void onFile(const std::string& sql, int64_t* value = nullptr) {
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.clear();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
+        if (value) {
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            *value = sqlite3_column_int64(q, 0);
+            sqlite3_finalize(q);
+        } else {
+            ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        }
+        sqlite3_close(raw);
+        db_ = openDb("test.qsf");
+    }
+    // The view brought up to date reads as the same view built anew.
+    void expectSameAsBuiltAnew() {
+        HCOLLECTION c = openView();
+        HCOLLECTION fresh = 0;
+        ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh,
+                                    nullptr, nullptr, nullptr, nullptr),
+                  0);
+        EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
+        EngCollectionClose(fresh);
+        EngCollectionClose(c);
+    }
     void change(const char* item, const std::string& value) { set(pick(), item, value); }
     void set(NOTEID id, const char* item, const std::string& value) {
         NOTEHANDLE n = NULLHANDLE;
@@ -507,22 +537,6 @@ TEST_F(ChangingView, MissingOrDamagedPagesReadAsTheRows) {
     HCOLLECTION c = openView();
     const std::string before = shape(readAll(c));
     EngCollectionClose(c);
-    auto onFile = [&](const std::string& sql, int64_t* pages = nullptr) {
-        for (DBHANDLE d : dbs_) EngDbClose(d);
-        dbs_.clear();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        if (pages) {
-            sqlite3_stmt* q = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM view_pages", -1, &q, nullptr), SQLITE_OK);
-            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-            *pages = sqlite3_column_int64(q, 0);
-            sqlite3_finalize(q);
-        }
-        sqlite3_close(raw);
-        db_ = openDb("test.qsf");
-    };
     for (const char* damage :
          {"DROP TABLE view_pages",  // a file from before the pages
           "UPDATE view_pages SET body = x'0500000041' WHERE id % 3 = 0",  // lengths past the end
@@ -534,19 +548,12 @@ TEST_F(ChangingView, MissingOrDamagedPagesReadAsTheRows) {
         EngCollectionClose(c);
     }
     int64_t pages = 0;
-    ASSERT_NO_FATAL_FAILURE(onFile("SELECT 1", &pages));
+    ASSERT_NO_FATAL_FAILURE(onFile("SELECT count(*) FROM view_pages", &pages));
     EXPECT_GT(pages, 20) << "pages made again for the file without them";
     // Changes over damaged pages: the index brought up to date reads as one built anew.
     ASSERT_NO_FATAL_FAILURE(onFile("UPDATE view_pages SET body = x'0100'"));
     for (int k = 0; k < 40; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
-    c = openView();
-    HCOLLECTION fresh = 0;
-    ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh, nullptr,
-                                nullptr, nullptr, nullptr),
-              0);
-    EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
-    EngCollectionClose(fresh);
-    EngCollectionClose(c);
+    expectSameAsBuiltAnew();
 }
 
 // A file whose view index found its rows by note ID through an index of view_rows (an earlier
@@ -555,23 +562,6 @@ TEST_F(ChangingView, IndexOfAnEarlierSchemaIsUpgraded) {
     HCOLLECTION c = openView();
     const std::string before = shape(readAll(c));
     EngCollectionClose(c);
-    auto onFile = [&](const char* sql, int64_t* value = nullptr) {
-        for (DBHANDLE d : dbs_) EngDbClose(d);
-        dbs_.clear();
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(env_.file("test.qsf").c_str(), &raw), SQLITE_OK);
-        if (value) {
-            sqlite3_stmt* q = nullptr;
-            ASSERT_EQ(sqlite3_prepare_v2(raw, sql, -1, &q, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
-            *value = sqlite3_column_int64(q, 0);
-            sqlite3_finalize(q);
-        } else {
-            ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-        }
-        sqlite3_close(raw);
-        db_ = openDb("test.qsf");
-    };
     ASSERT_NO_FATAL_FAILURE(onFile("DROP TABLE view_notes; CREATE INDEX view_rows_by_note ON view_rows(ix, note);"
                                    "UPDATE meta SET value = 9 WHERE key = 'schema_version'"));
     c = openView();
@@ -584,14 +574,7 @@ TEST_F(ChangingView, IndexOfAnEarlierSchemaIsUpgraded) {
                                    &same));
     EXPECT_EQ(same, 1);
     for (int k = 0; k < 40; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
-    c = openView();
-    HCOLLECTION fresh = 0;
-    ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh, nullptr,
-                                nullptr, nullptr, nullptr),
-              0);
-    EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
-    EngCollectionClose(fresh);
-    EngCollectionClose(c);
+    expectSameAsBuiltAnew();
 }
 
 class FindByKey : public Collections {
