@@ -387,6 +387,8 @@ unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
 void WYNoteBody::ReleaseItemBodies() {
     DropItemIndex();
     DropHeaders();
+    // A body kept after its close holds no headers.
+    std::vector<ITEM_HEADER>().swap(Headers);
     ++RefCount;
     try {
         ArrayBodies.DeleteAllObjects();
@@ -501,9 +503,19 @@ wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length)
     return nullptr;
 }
 
+// While bodies wait to be made, only text, number and date/time bodies are made alone (their
+// bodies ask nothing of the rest of the note record); for any other item every body is made
+// first, and the item's body then is the one that walk made.
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
+    if (BodiesDeferred && kind != WYITEMTYPE_TEXT && kind != WYITEMTYPE_NUMBERS && kind != WYITEMTYPE_DATETIMES) {
+        const unsigned long made = MakeDeferredBodies();
+        if (made) wy::Throw(made);
+        for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p))
+            if (static_cast<WYItemBody*>(p)->IsSameItem(item.pool, item.block)) return static_cast<WYItemBody*>(p);
+    }
     WYItemBody* body;
-    switch (WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY)) {
+    switch (kind) {
     case TYPE_OBJECT:
         // A file object whose name fits the value is an attachment; anything else stays plain.
         if (WYAttachmentBody::IsFileValue(type, value, size))
@@ -641,8 +653,7 @@ unsigned long WYNoteBody::MakeDeferredBodies() {
     return 0;
 }
 
-// Only text, number and date/time items get their body here: their bodies ask nothing of the
-// rest of the note record.
+// Only text, number and date/time items get their body here (see MakeItemBody).
 bool WYNoteBody::GetDeferredItem(const char* name, WORD length, WYItem* item, unsigned long* status) {
     // An empty name stands for any item in the engine's lookup: the engine answers it.
     if (length == 0) return false;
