@@ -5,8 +5,9 @@
 // its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
 // engine stores notes), and each side's write time ends when its database is closed. The targets:
 // write and read each at most 2.0 times raw SQLite on that plain table (the first baseline), and
-// write at most 1.3 times raw SQLite keeping the indexes the engine's notes table needs on the same
-// bytes, a unique universal ID and the modified time (the second baseline). Without a target, the
+// the read also at most 2.5 times that baseline in processor time; write at most 1.3 times raw
+// SQLite keeping the indexes the engine's notes table needs on the same bytes, a unique
+// universal ID and the modified time (the second baseline). Without a target, the
 // same raw table also kept with SQLite's incremental auto-vacuum, as the engine's files are: what
 // the engine's file layout alone costs against the plain table. Prints the times, one verdict line
 // per target, the memory in use while the library writes (measured before the raw side runs),
@@ -352,6 +353,13 @@ void verdict(const char* what, double library, double baseline, double cpuLibrar
                 ratio <= limit ? "met" : "NOT met", cpuLibrary / cpuBaseline);
 }
 
+// A target on processor time: the library's at most `limit` times the baseline's.
+void cpuVerdict(const char* what, double cpuLibrary, double cpuBaseline, double limit, const char* baselineName) {
+    const double ratio = cpuLibrary / cpuBaseline;
+    std::printf("  %-5s <= %.2f x %-50s %6.2f x -> %s\n", what, limit, baselineName, ratio,
+                ratio <= limit ? "met" : "NOT met");
+}
+
 // The cost per document at two sizes: the library writes and reads a database of a tenth of the
 // documents, then one of all of them; each per-document time may be at most 1.3 times the same
 // at a tenth of the size.
@@ -432,6 +440,8 @@ int main(int argc, char** argv) {
         verdict("write", library.write, raw.write, library.cpuWrite, raw.cpuWrite, 2.0, kPlain);
         verdict("read", library.read, raw.read, library.cpuRead, raw.cpuRead, 2.0, kPlain);
         verdict("write", library.write, indexed.write, library.cpuWrite, indexed.cpuWrite, 1.3, kIndexed);
+        std::printf("targets (processor time):\n");
+        cpuVerdict("read", library.cpuRead, raw.cpuRead, 2.5, kPlain);
     }
     if (withSqlite) {
         // What the engine's file layout costs raw SQLite before any engine or library work: the

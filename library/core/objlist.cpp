@@ -266,6 +266,21 @@ unsigned long WYObjectList::RemoveObject(WYPendrelClass* object) {
     return 0;
 }
 
+unsigned long WYObjectList::MoveToEnd(WYPendrelClass* object) {
+    WYElement* element = nullptr;
+    const unsigned long status = GetElement(object, &element);
+    if (status) return WYCheckStatus(status);
+    if (element == Last) return 0;
+    if (element->Previous)
+        element->Previous->Next = element->Next;
+    else
+        First = element->Next;
+    element->Next->Previous = element->Previous;
+    --Count;
+    AddElement(element);
+    return 0;
+}
+
 unsigned long WYObjectList::DeleteObject(WYPendrelClass* object) {
     unsigned long status = RemoveObject(object);
     if (status) return status;

@@ -250,6 +250,8 @@ public:
     void DeleteAllObjects();
     unsigned long DeleteObject(WYPendrelClass* object);
     unsigned long RemoveObject(WYPendrelClass* object);
+    // Moves a member of the list to its end (nothing is allocated); status.
+    unsigned long MoveToEnd(WYPendrelClass* object);
     WYPendrelClass* GetFirst() const;
     WYPendrelClass* GetLast() const;
     WYPendrelClass* GetNext(const WYPendrelClass* object) const;

@@ -218,7 +218,13 @@ public:
                                   BLOCKID* value = nullptr, DWORD* size = nullptr);
     unsigned long AddItemBody(WYItemBody* body);
     unsigned long RemoveItemBody(WYItemBody* body);
+    // Readies the item bodies of a note record just opened: they are made when first asked
+    // for (GetItem makes the body of the item it finds; anything else that needs the list
+    // makes every one, in stored order).
     unsigned long LoadItemBodies();
+    // Makes the bodies not made yet, so that the list holds one per item in stored order;
+    // status.
+    unsigned long MakeDeferredBodies();
     unsigned long ResyncItemBodies();
     unsigned long FlushItemBodies();
     void ReleaseItemBodies();
@@ -234,9 +240,16 @@ public:
     // The item kind and engine type a typed item handle class asks for; either may be null.
     static void GetItemTypeForClass(WYCLASSID cls, unsigned long* kind, unsigned short* type);
     unsigned long AddArrayBody(WYItemArrayBody* array);
-    const WYObjectList& GetItemBodies() const { return ItemBodies; }
-    unsigned long GetAttachmentCount() const { return AttachmentCount; }
-    WYItemBody* GetFontTableBody() const { return FontTable; }
+    // These make the bodies not made yet first (failures thrown).
+    const WYObjectList& GetItemBodies() const { return Bodies(); }
+    unsigned long GetAttachmentCount() const {
+        Bodies();
+        return AttachmentCount;
+    }
+    WYItemBody* GetFontTableBody() const {
+        Bodies();
+        return FontTable;
+    }
     // The note's font table ("$Fonts"): 0xD00000FA (out null) when the note has none.
     unsigned long GetFontTable(WYFontTable* table);
     // Enters a style's custom face into the note's font table (made when missing) and points
@@ -278,6 +291,13 @@ protected:
     // handle's class rules apply and throw).
     static void BindNote(WYNote* note, WYDatabaseBody* db, unsigned long noteID);
 
+    // The list of item bodies, every body made (failures thrown).
+    WYObjectList& Bodies() {
+        if (BodiesDeferred) MakeDeferredOrThrow();
+        return ListedBodies;
+    }
+    const WYObjectList& Bodies() const { return const_cast<WYNoteBody*>(this)->Bodies(); }
+
     std::uint32_t AttachmentCount = 0;
     std::uint32_t OLEObjectCount = 0;
     WYDatabase Database;
@@ -285,7 +305,6 @@ protected:
     std::int32_t Modified = 0;
     std::int32_t HandedOver = 0;
     WYItemBody* FontTable = nullptr;
-    WYObjectList ItemBodies;
     TIMEDATE LastModified = {};
     std::int32_t Decrypted = 0;
     NOTEHANDLE NoteHandle = NULLHANDLE;
@@ -305,6 +324,28 @@ private:
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WORD storageFormat, DWORD flags, WORD formatVersion, WYItem* result);
+
+    // The item bodies made so far: one per item (further segments of a composite item left
+    // out) once every body is made, else the bodies GetItem made.
+    WYObjectList ListedBodies;
+    // Bodies not made yet: the item headers GetItem finds names in (read at the open, again
+    // after a body left the list) with the body made for each, valid while the engine reports
+    // the item-list version of the open.
+    bool BodiesDeferred = false;
+    bool HeadersRead = false;
+    DWORD DeferredVersion[2] = {0, 0};
+    std::vector<ITEM_HEADER> Headers;
+    std::vector<WYItemBody*> HeaderBodies;
+    // The body of the first item of the name made from the headers and bound to the handle;
+    // false (nothing done) when the headers cannot answer, the caller then makes every body.
+    bool GetDeferredItem(const char* name, WORD length, WYItem* item, unsigned long* status);
+    // The walk that makes every body of a note record just opened.
+    unsigned long LoadAllItemBodies();
+    // ResyncItemBodies once every body is made.
+    unsigned long ResyncListedBodies();
+    void DropHeaders();
+    STATUS ReadHeaders();
+    void MakeDeferredOrThrow();
 
     // Names the item whose body is being made, for the time the scope lives.
     class KnownNameScope;

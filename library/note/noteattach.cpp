@@ -35,11 +35,12 @@ bool unusableKey(const WYString& key) {
 
 WYAttachmentBody* WYNoteBody::FindAttachmentBody(const WYString& name) const {
     WY_ASSERT(NoteHandle, kModule);
+    const WYObjectList& bodies = Bodies();
     if (AttachmentCount == 0) return nullptr;
     const WYString key = WYGetFileNameFromPath(name);
     if (key.GetBufLength() == 0) return nullptr;
     std::uint32_t seen = 0;
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p && seen < AttachmentCount; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = bodies.GetFirst(); p && seen < AttachmentCount; p = bodies.GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body->GetClassID() != WYCLASSID_WYATTACHMENTBODY) continue;
         ++seen;
@@ -211,12 +212,12 @@ unsigned long WYNoteBody::GetAttachments(WYItemArray* array) {
 int WYNoteBody::HasAttachment(const WYString& name) {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
     if (name.GetBufLength() == 0) wy::Throw(WYERR_NULL_STRING);
-    return AttachmentCount && FindAttachmentBody(name) ? 1 : 0;
+    return FindAttachmentBody(name) ? 1 : 0;
 }
 
 int WYNoteBody::HasAttachments() {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
-    return AttachmentCount ? 1 : 0;
+    return GetAttachmentCount() ? 1 : 0;
 }
 
 unsigned long WYNoteBody::DeleteAttachment(const WYString& name, int richText) {

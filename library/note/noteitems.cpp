@@ -221,7 +221,7 @@ unsigned long WYNoteBody::FindUnboundItem(const char* name, WORD length, BLOCKID
     for (;;) {
         if (status != NOERROR) return WYCheckStatus(status);
         bool bound = false;
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
+        for (WYPendrelClass* p = Bodies().GetFirst(); p && !bound; p = Bodies().GetNext(p))
             bound = static_cast<WYItemBody*>(p)->IsSameItem(found.pool, found.block) != 0;
         if (!bound) break;
         status = EngItemFindNext(NoteHandle, found, name, length, &found, type, value, size);
@@ -273,7 +273,7 @@ unsigned long WYNoteBody::GetSegments(const WYItemBody* body, std::vector<BLOCKI
         if (status != NOERROR) return status;
         bool bound = false;
         // (A rich-text body claims its own further segments: only other bodies count.)
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !bound; p = ItemBodies.GetNext(p))
+        for (WYPendrelClass* p = Bodies().GetFirst(); p && !bound; p = Bodies().GetNext(p))
             bound = p != body && static_cast<WYItemBody*>(p)->IsSameItem(next.pool, next.block) != 0;
         if (type == TYPE_COMPOSITE && !bound) segments->push_back(next);
         at = next;
@@ -347,7 +347,7 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
     DropItemIndex();
     unsigned long status;
     try {
-        status = ItemBodies.AddNewObject(body);  // every item body is made with new
+        status = ListedBodies.AddNewObject(body);  // every item body is made with new
     } catch (unsigned long thrown) {
         status = thrown;
     }
@@ -365,13 +365,15 @@ unsigned long WYNoteBody::AddItemBody(WYItemBody* body) {
 unsigned long WYNoteBody::RemoveItemBody(WYItemBody* body) {
     WY_ASSERT_TEXT(body != nullptr, "item", kModule);
     DropItemIndex();
+    // The headers are read again, without the body.
+    HeadersRead = false;
     if (body == FontTable) FontTable = nullptr;
     body->Close();
     WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
     --body->RefCount;
     if (body->GetClassID() == WYCLASSID_WYATTACHMENTBODY && AttachmentCount) --AttachmentCount;
     if (body->GetClassID() == WYCLASSID_WYOLEOBJECTBODY && OLEObjectCount) --OLEObjectCount;
-    return ItemBodies.DeleteObject(body);
+    return ListedBodies.DeleteObject(body);
 }
 
 unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
@@ -384,16 +386,19 @@ unsigned long WYNoteBody::AddArrayBody(WYItemArrayBody* array) {
 
 void WYNoteBody::ReleaseItemBodies() {
     DropItemIndex();
+    DropHeaders();
+    // A body kept after its close holds no headers.
+    std::vector<ITEM_HEADER>().swap(Headers);
     ++RefCount;
     try {
         ArrayBodies.DeleteAllObjects();
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p)) {
             auto* body = static_cast<WYItemBody*>(p);
             WY_ASSERT_TEXT(body->RefCount > 0, "RefCount > 0", "wycommon");
             --body->RefCount;
         }
         // Bodies that handles still hold are closed and stay with them; the others go.
-        ItemBodies.DeleteAllObjects();
+        ListedBodies.DeleteAllObjects();
     } catch (...) {
         --RefCount;
         throw;
@@ -498,9 +503,19 @@ wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length)
     return nullptr;
 }
 
+// While bodies wait to be made, only text, number and date/time bodies are made alone (their
+// bodies ask nothing of the rest of the note record); for any other item every body is made
+// first, and the item's body then is the one that walk made.
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
+    if (BodiesDeferred && kind != WYITEMTYPE_TEXT && kind != WYITEMTYPE_NUMBERS && kind != WYITEMTYPE_DATETIMES) {
+        const unsigned long made = MakeDeferredBodies();
+        if (made) wy::Throw(made);
+        for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p))
+            if (static_cast<WYItemBody*>(p)->IsSameItem(item.pool, item.block)) return static_cast<WYItemBody*>(p);
+    }
     WYItemBody* body;
-    switch (WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY)) {
+    switch (kind) {
     case TYPE_OBJECT:
         // A file object whose name fits the value is an attachment; anything else stays plain.
         if (WYAttachmentBody::IsFileValue(type, value, size))
@@ -567,33 +582,190 @@ WYItemBody* WYNoteBody::MakeNewItemBody(unsigned long, BLOCKID item, WORD type, 
     return MakeItemBody(item, type, flags, value, size);
 }
 
-// The headers come in batches, each item with its name, so that no body asks the engine again.
+// Only the headers are read at the open: a reader of a few items pays for those alone.
 unsigned long WYNoteBody::LoadItemBodies() {
+    DropHeaders();
+    EngItemGetListVersion(DeferredVersion);
+    const STATUS status = ReadHeaders();
+    if (status != NOERROR) {
+        Headers.clear();
+        return status;
+    }
+    BodiesDeferred = true;
+    return 0;
+}
+
+// A body already listed is found again by its item block.
+STATUS WYNoteBody::ReadHeaders() {
+    constexpr DWORD kFirst = 16;
+    Headers.resize(kFirst);
+    DWORD count = 0;
+    DWORD total = 0;
+    STATUS status = EngItemGetHeaders(NoteHandle, 0, Headers.data(), kFirst, &count, &total);
+    if (status != NOERROR) return status;
+    if (count > total) return ERR_CORRUPT;
+    if (total > count) {
+        Headers.resize(total);
+        DWORD more = 0;
+        status = EngItemGetHeaders(NoteHandle, count, Headers.data() + count, total - count, &more, nullptr);
+        if (status != NOERROR) return status;
+        if (more != total - count) return ERR_CORRUPT;
+    }
+    Headers.resize(total);
+    HeaderBodies.assign(total, nullptr);
+    for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        for (std::size_t i = 0; i < Headers.size(); ++i)
+            if (body->IsSameItem(Headers[i].Item.pool, Headers[i].Item.block)) HeaderBodies[i] = body;
+    }
+    HeadersRead = true;
+    return NOERROR;
+}
+
+void WYNoteBody::DropHeaders() {
+    BodiesDeferred = false;
+    HeadersRead = false;
+    Headers.clear();
+    HeaderBodies.clear();
+}
+
+void WYNoteBody::MakeDeferredOrThrow() {
+    const unsigned long status = MakeDeferredBodies();
+    if (status) wy::Throw(status);
+}
+
+// The bodies made so far (by GetItem, or for items made since) stay the bodies of their item
+// blocks; the walk makes the others.
+unsigned long WYNoteBody::MakeDeferredBodies() {
+    if (!BodiesDeferred) return 0;
+    if (!NoteHandle) {
+        DropHeaders();
+        return 0;
+    }
+    BodiesDeferred = false;
+    const unsigned long status = LoadAllItemBodies();
+    // A failed walk took its bodies back: the next call tries again.
+    if (status) {
+        BodiesDeferred = true;
+        return WYCheckStatus(status);
+    }
+    DropHeaders();
+    return 0;
+}
+
+// Only text, number and date/time items get their body here (see MakeItemBody).
+bool WYNoteBody::GetDeferredItem(const char* name, WORD length, WYItem* item, unsigned long* status) {
+    // An empty name stands for any item in the engine's lookup: the engine answers it.
+    if (length == 0) return false;
+    DWORD version[2];
+    EngItemGetListVersion(version);
+    if (version[0] != DeferredVersion[0] || version[1] != DeferredVersion[1]) return false;
+    if (!HeadersRead && ReadHeaders() != NOERROR) return false;
+    std::size_t i = 0;
+    while (i < Headers.size() && !wy::SameItemName(Headers[i].Name, Headers[i].NameLength, name, length)) ++i;
+    if (i == Headers.size()) {
+        *status = WYCheckStatus(ERR_ITEM_NOT_FOUND);
+        return true;
+    }
+    const ITEM_HEADER& h = Headers[i];
+    const unsigned long kind = WYItemTypeFromQSFType(h.Type, h.Flags, WYCLASSID_WYITEMBODY);
+    if (kind != WYITEMTYPE_TEXT && kind != WYITEMTYPE_NUMBERS && kind != WYITEMTYPE_DATETIMES) return false;
+    if (!WYIsItemOfHandleClass(item->GetClassID(), h.Type, h.Value, h.ValueLength, h.Name, h.NameLength)) {
+        *status = WYCheckStatus(WYERR_ITEM_TYPE);
+        return true;
+    }
+    WYItemBody* body = HeaderBodies[i];
+    if (!body) {
+        body = MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength);
+        HeaderBodies[i] = body;
+    }
+    const unsigned long bound = BindBody(body, item);
+    *status = bound ? WYCheckStatus(bound) : 0;
+    return true;
+}
+
+// The headers come in batches, each item with its name, so that no body asks the engine again.
+// A body already listed stays the body of its item block; a listed body whose item is gone
+// leaves the list, and the list takes the stored order. A walk that fails takes the bodies it
+// made out of the list again.
+unsigned long WYNoteBody::LoadAllItemBodies() {
     // Read before the walk: a change made meanwhile leaves the index unused.
     DWORD version[2];
     EngItemGetListVersion(version);
+    std::vector<WYItemBody*> earlier;
+    for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p))
+        earlier.push_back(static_cast<WYItemBody*>(p));
+    const auto takeEarlier = [&](BLOCKID item) -> WYItemBody* {
+        for (WYItemBody*& body : earlier) {
+            if (body && body->IsSameItem(item.pool, item.block)) {
+                WYItemBody* taken = body;
+                body = nullptr;
+                return taken;
+            }
+        }
+        return nullptr;
+    };
     std::vector<WYItemBody*> ordered;
     ordered.reserve(16);
+    std::vector<WYItemBody*> made;
+    made.reserve(16);
     // Composite names that have a body: a further item of such a name is a segment of it.
     std::unordered_set<std::string> composites;
-    const unsigned long status = forEachItemHeader(NoteHandle, [&](const ITEM_HEADER& h) -> unsigned long {
-        if (h.Type != TYPE_COMPOSITE) {
-            ordered.push_back(MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength));
+    const auto visit = [&](const ITEM_HEADER& h) -> unsigned long {
+        const bool composite = h.Type == TYPE_COMPOSITE;
+        if (composite && !nameIs(h.Name, h.NameLength, "$OLEOBJINFO") &&
+            !composites.emplace(h.Name, h.NameLength).second)
+            return 0;
+        if (WYItemBody* kept = earlier.empty() ? nullptr : takeEarlier(h.Item)) {
+            if (composite && nameIs(h.Name, h.NameLength, "$Fonts") && !FontTable) FontTable = kept;
+            ordered.push_back(kept);
             return 0;
         }
-        if (!nameIs(h.Name, h.NameLength, "$OLEOBJINFO") && !composites.emplace(h.Name, h.NameLength).second)
+        if (!composite) {
+            WYItemBody* body = MakeItemBody(h.Item, h.Type, h.Flags, h.Value, h.ValueLength, h.Name, h.NameLength);
+            made.push_back(body);
+            ordered.push_back(body);
             return 0;
+        }
         WYItemBody* body;
         {
             const KnownNameScope known(this, h.Item, h.Name, h.NameLength);
             body = MakeCompositeItemBody(h.Item, h.Flags, h.Value, h.ValueLength);
         }
         const unsigned long added = AddItemBody(body);
-        if (added == 0) ordered.push_back(body);
-        return added;
-    });
-    if (status == 0) KeepItemIndex(std::move(ordered), version);
-    return status;
+        if (added) return added;
+        made.push_back(body);
+        ordered.push_back(body);
+        return 0;
+    };
+    // The headers read at the open serve while the engine reports the same item list.
+    unsigned long status = 0;
+    try {
+        if (HeadersRead && version[0] == DeferredVersion[0] && version[1] == DeferredVersion[1]) {
+            for (std::size_t i = 0; i < Headers.size() && status == 0; ++i) status = visit(Headers[i]);
+        } else {
+            status = forEachItemHeader(NoteHandle, visit);
+        }
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    if (status) {
+        for (WYItemBody* body : made) wy::Unreported(RemoveItemBody(body));
+        return status;
+    }
+    if (!earlier.empty()) {
+        for (WYItemBody* gone : earlier) {
+            if (!gone) continue;
+            const unsigned long removed = RemoveItemBody(gone);
+            if (removed) return removed;
+        }
+        for (WYItemBody* body : ordered) {
+            const unsigned long moved = ListedBodies.MoveToEnd(body);
+            if (moved) return moved;
+        }
+    }
+    KeepItemIndex(std::move(ordered), version);
+    return 0;
 }
 
 // One lock and unlock tell the address; it holds while the engine moves and frees no memory
@@ -642,12 +814,18 @@ WYItemBody* WYNoteBody::FindIndexedItem(const char* name, WORD length, bool* kno
 // pairing indexes the bodies, so that the whole re-sync takes time in proportion to the items.
 unsigned long WYNoteBody::ResyncItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    if (!BodiesDeferred) return ResyncListedBodies();
+    // The bodies made so far keep their item blocks; every other item gets its body.
+    return MakeDeferredBodies();
+}
+
+unsigned long WYNoteBody::ResyncListedBodies() {
     try {
         DWORD version[2];
         EngItemGetListVersion(version);
         std::vector<WYItemBody*> ordered;
-        ordered.reserve(ItemBodies.GetCount());
-        ItemPairing pairing(ItemBodies);
+        ordered.reserve(ListedBodies.GetCount());
+        ItemPairing pairing(ListedBodies);
         std::vector<WYItemBody*> regather;
         WYItemBody* oldFontTable = FontTable;
         FontTable = nullptr;
@@ -712,9 +890,9 @@ unsigned long WYNoteBody::ResyncItemBodies() {
         for (WYItemBody* body : regather)
             body->Reattach(body->GetItemBlockID(), body->GetTypeWord(), body->ItemFlags, body->GetValueBlockID(),
                            body->ValueSize);
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
+        for (WYPendrelClass* p = ListedBodies.GetFirst(); p;) {
             auto* body = static_cast<WYItemBody*>(p);
-            p = ItemBodies.GetNext(p);
+            p = ListedBodies.GetNext(p);
             if (!body->IsUnmatched()) continue;
             const unsigned long removed = RemoveItemBody(body);
             if (removed) return WYCheckStatus(removed);
@@ -729,7 +907,9 @@ unsigned long WYNoteBody::ResyncItemBodies() {
 
 unsigned long WYNoteBody::FlushItemBodies() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+    const unsigned long made = MakeDeferredBodies();
+    if (made) return made;
+    for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body == FontTable || !body->IsDirty()) continue;
         const unsigned long status = body->Flush(nullptr);
@@ -746,7 +926,7 @@ unsigned long WYNoteBody::FlushItemBodies() {
 
 // Names compare byte for byte (an exact comparison).
 WYItemBody* WYNoteBody::FindItemBody(const char* name, WORD length) const {
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body->GetNameLength() == length && std::memcmp(body->GetNameBytes(), name, length) == 0) return body;
     }
@@ -754,7 +934,7 @@ WYItemBody* WYNoteBody::FindItemBody(const char* name, WORD length) const {
 }
 
 WYItemBody* WYNoteBody::FindNoteLinkItemBody() const {
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body->GetTypeWord() == TYPE_LINK_LIST) return body;
     }
@@ -762,7 +942,7 @@ WYItemBody* WYNoteBody::FindNoteLinkItemBody() const {
 }
 
 WYItemBody* WYNoteBody::FindTypedItemBody(const char* name, WORD length, WORD type) const {
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body->GetTypeWord() == type && body->GetNameLength() == length &&
             std::memcmp(body->GetNameBytes(), name, length) == 0)
@@ -773,7 +953,7 @@ WYItemBody* WYNoteBody::FindTypedItemBody(const char* name, WORD length, WORD ty
 
 unsigned long WYNoteBody::BindItem(BLOCKID item, WYItem* handle) {
     WYItemBody* body = nullptr;
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !body; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = Bodies().GetFirst(); p && !body; p = Bodies().GetNext(p)) {
         auto* b = static_cast<WYItemBody*>(p);
         if (b->IsSameItem(item.pool, item.block)) body = b;
     }
@@ -816,7 +996,7 @@ unsigned long WYNoteBody::GetItemType(const WYString& name) {
 
 unsigned long WYNoteBody::GetItemCount() {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
-    return ItemBodies.GetCount();
+    return Bodies().GetCount();
 }
 
 int WYNoteBody::HasLinks() {
@@ -831,6 +1011,12 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
     try {
         const char* wanted = name.GetBuf();
         const auto wantedLength = static_cast<WORD>(name.GetBufLength());
+        if (BodiesDeferred) {
+            unsigned long answered = 0;
+            if (GetDeferredItem(wanted, wantedLength, item, &answered)) return answered;
+            const unsigned long made = MakeDeferredBodies();
+            if (made) return made;
+        }
         bool known = false;
         if (WYItemBody* indexed = FindIndexedItem(wanted, wantedLength, &known)) {
             if (!WYIsItemOfHandleClass(item->GetClassID(), indexed->GetTypeWord(), indexed->GetValueBlockID(),
@@ -849,7 +1035,7 @@ unsigned long WYNoteBody::GetItem(const WYString& name, WYItem* item) {
         if (status != NOERROR) return WYCheckStatus(status);
         // The item's body, when it has one, knows the stored name; else the engine tells it.
         WYItemBody* listed = nullptr;
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !listed; p = ItemBodies.GetNext(p)) {
+        for (WYPendrelClass* p = Bodies().GetFirst(); p && !listed; p = Bodies().GetNext(p)) {
             auto* b = static_cast<WYItemBody*>(p);
             if (b->IsSameItem(block.pool, block.block)) listed = b;
         }
@@ -1281,9 +1467,9 @@ unsigned long WYNoteBody::DeleteItem(const WYString& name, int acceptMissing) {
 
 unsigned long WYNoteBody::DeleteAllItems() {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p;) {
+    for (WYPendrelClass* p = Bodies().GetFirst(); p;) {
         auto* body = static_cast<WYItemBody*>(p);
-        p = ItemBodies.GetNext(p);
+        p = Bodies().GetNext(p);
         ++body->RefCount;
         unsigned long status = DeleteItemBody(body);
         if (status == 0) status = RemoveItemBody(body);

@@ -48,9 +48,10 @@ private:
 
 WYOLEObjectBody* WYNoteBody::FindOLEObjectBody(const WYString& name) const {
     WY_ASSERT(NoteHandle, kModule);
+    const WYObjectList& bodies = Bodies();
     if (OLEObjectCount == 0 || name.GetBufLength() == 0) return nullptr;
     std::uint32_t seen = 0;
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p && seen < OLEObjectCount; p = ItemBodies.GetNext(p)) {
+    for (WYPendrelClass* p = bodies.GetFirst(); p && seen < OLEObjectCount; p = bodies.GetNext(p)) {
         auto* body = static_cast<WYItemBody*>(p);
         if (body->GetClassID() != WYCLASSID_WYOLEOBJECTBODY) continue;
         ++seen;
@@ -95,7 +96,7 @@ unsigned long WYNoteBody::CreateOLEObject(const WYString& path, const WYOLEGUID&
         status = static_cast<STATUS>(FindLastItem(kInfoItem, kInfoItemLength, &block, nullptr, nullptr, nullptr));
         if (status != NOERROR) return WYCheckStatus(status);
         WYItemBody* made = nullptr;
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p && !made; p = ItemBodies.GetNext(p)) {
+        for (WYPendrelClass* p = Bodies().GetFirst(); p && !made; p = Bodies().GetNext(p)) {
             auto* body = static_cast<WYItemBody*>(p);
             if (body->IsSameItem(block.pool, block.block)) made = body;
         }
@@ -160,11 +161,12 @@ unsigned long WYNoteBody::GetOLEObjects(WYItemArray* array) {
 int WYNoteBody::HasOLEObject(const WYString& name) {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
     if (name.GetBufLength() == 0) wy::Throw(WYERR_NULL_STRING);
-    return OLEObjectCount && FindOLEObjectBody(name) ? 1 : 0;
+    return FindOLEObjectBody(name) ? 1 : 0;
 }
 
 int WYNoteBody::HasOLEObjects() {
     if (!NoteHandle) wy::Throw(WYERR_NOTE_NOT_OPEN);
+    Bodies();
     return OLEObjectCount ? 1 : 0;
 }
 

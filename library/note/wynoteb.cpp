@@ -196,7 +196,7 @@ unsigned long WYNoteBody::Save(unsigned short flags) {
         const int asData = Signed ? SignsAsData() : 0;
         status = Signed && asData ? Sign() : FlushItemBodies();
         if (status) return WYCheckStatus(status);
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
             status = static_cast<WYItemBody*>(p)->PrepareForSave();
             if (status) return WYCheckStatus(status);
         }
@@ -217,7 +217,8 @@ unsigned long WYNoteBody::Save(unsigned short flags) {
 
 int WYNoteBody::IsModified() {
     if (Modified) return 1;
-    for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+    // A body not made yet holds no change.
+    for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p)) {
         if (static_cast<WYItemBody*>(p)->IsDirty()) {
             Modified = 1;
             return 1;
@@ -312,7 +313,7 @@ unsigned long WYNoteBody::Sign() {
     if (asData) {
         // Signed single values are stored as lists, the form the signature covers; they keep
         // that form when the save settles the values after signing.
-        for (WYPendrelClass* p = ItemBodies.GetFirst(); p; p = ItemBodies.GetNext(p)) {
+        for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {
             auto* body = static_cast<WYItemBody*>(p);
             const WORD type = body->GetTypeWord();
             if (!(body->GetFlags() & ITEM_SIGN)) continue;

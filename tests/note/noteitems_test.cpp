@@ -1,5 +1,5 @@
 // Items of a note record: creation with the item options and the summary flag, one body per
-// item, typed handles and the bodies they bind to, deleting, renaming, item arrays, copying and
+// item (made when first asked for), typed handles and the bodies they bind to, deleting, renaming, item arrays, copying and
 // re-synchronising after the engine rewrote the note record.
 #include "notefixture.h"
 
@@ -431,6 +431,52 @@ TEST_F(NoteItems, ResyncPairsLiveHandlesWithTheItemsLeft) {
                                                                                  {"C", word(TYPE_TEXT) + "c"},
                                                                                  {"A", word(TYPE_TEXT) + "a3"},
                                                                                  {"D", word(TYPE_TEXT) + "d"}}));
+}
+
+// GetItem makes the body of the item it finds; whatever lists the items later gets one body per
+// item in stored order, the bodies handed out among them, with the changes made through them.
+TEST_F(NoteItems, BodiesMadeOnDemandJoinTheListInStoredOrder) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"A", 0, word(TYPE_TEXT) + "a1"},
+                                                  {"B", 0, word(TYPE_NUMBER) + doubleBytes(1)},
+                                                  {"A", 0, word(TYPE_TEXT) + "a2"},
+                                                  {"C", 0, word(TYPE_TEXT_LIST) + listBytes({"x", "y"})}});
+    TestNote note = open(id);
+    WYText c, a, again;
+    ASSERT_EQ(note.GetItem(text("c"), &c), 0UL);
+    ASSERT_EQ(note.GetItem(text("A"), &a), 0UL);
+    ASSERT_EQ(note.GetItem(text("C"), &again), 0UL);
+    EXPECT_EQ(c.GetBody(), again.GetBody());
+    EXPECT_EQ(bytesOf(a[0]), "a1");  // the first item of the name
+    c[1] = text("changed");
+    WYItemArray all;
+    ASSERT_EQ(note.GetItems(&all, 0xFFFFFFFF), 0UL);
+    ASSERT_EQ(all.GetCount(), 4UL);
+    const char* const names[] = {"A", "B", "A", "C"};
+    for (unsigned long i = 0; i < 4; ++i) EXPECT_EQ(bytesOf(all[i].GetName()), names[i]) << i;
+    EXPECT_EQ(all[0].GetBody(), a.GetBody());
+    EXPECT_EQ(all[3].GetBody(), c.GetBody());
+    EXPECT_TRUE(note.IsModified());
+    ASSERT_EQ(note.Save(0), 0UL);
+    EXPECT_EQ(storedValue(id, "C"), word(TYPE_TEXT_LIST) + listBytes({"x", "changed"}));
+
+    // Items deleted and made before the others have bodies: the list follows the note record.
+    ASSERT_EQ(note.Close(), 0UL);
+    ASSERT_EQ(note.Open(0), 0UL);
+    WYNumbers b;
+    ASSERT_EQ(note.GetItem(text("B"), &b), 0UL);
+    ASSERT_EQ(note.DeleteItem(&b), 0UL);
+    WYText d;
+    ASSERT_EQ(note.CreateItem(text("D"), &d, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    d << text("d");
+    WYText first;
+    ASSERT_EQ(note.GetItem(text("A"), &first), 0UL);
+    EXPECT_EQ(bytesOf(first[0]), "a1");
+    ASSERT_EQ(note.GetItems(&all, 0xFFFFFFFF), 0UL);
+    ASSERT_EQ(all.GetCount(), 4UL);
+    const char* const after[] = {"A", "A", "C", "D"};
+    for (unsigned long i = 0; i < 4; ++i) EXPECT_EQ(bytesOf(all[i].GetName()), after[i]) << i;
+    EXPECT_EQ(all[3].GetBody(), d.GetBody());
+    EXPECT_EQ(note.GetItemCount(), 4UL);
 }
 
 // Opening and re-synchronising read the item headers in batches, never item by item, and

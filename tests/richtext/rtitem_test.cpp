@@ -131,6 +131,27 @@ TEST_F(RichTextItemTest, AnEmptyTreeSavesAsTheTypeWordAndANewNameReplacesTheOldI
     EXPECT_TRUE(bodyOf(note, "Other").IsEmpty());
 }
 
+// A rich text made while the note record's other bodies are still to be made gets one body,
+// listed after the items that were there.
+TEST_F(RichTextItemTest, ARichTextMadeBeforeTheOtherBodiesHasOneBody) {
+    WYNote note = noteWith({{"Subject", le16(TYPE_TEXT) + "s"}});
+    WYText subject;
+    ASSERT_EQ(note.GetItem(WYString("Subject"), &subject), 0UL);
+    WYRichText body;
+    ASSERT_EQ(note.CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_ADD_ANOTHER), 0UL);
+    ASSERT_EQ(body.SetValue(WYString("text")), 0UL);
+    EXPECT_EQ(note.GetItemCount(), 2UL);
+    WYItemArray all;
+    ASSERT_EQ(note.GetItems(&all, 0xFFFFFFFF), 0UL);
+    ASSERT_EQ(all.GetCount(), 2UL);
+    EXPECT_EQ(all[0].GetBody(), subject.GetBody());
+    EXPECT_EQ(all[1].GetBody(), body.GetBody());
+    ASSERT_EQ(note.Save(0), 0UL);
+    WYString saved;
+    ASSERT_EQ(bodyOf(note).GetText(&saved), 0UL);
+    EXPECT_EQ(std::string(saved.GetBuf()), "text");
+}
+
 TEST_F(RichTextItemTest, TheSegmentsReadAsOneValue) {
     const std::string stream = runsOf(50000);
     WYNote note = noteWithBody(stream);

@@ -511,6 +511,8 @@ int WYFontStyle::operator==(const WYFontStyle& other) const {
 
 unsigned long WYNoteBody::GetFontTable(WYFontTable* table) {
     if (!table) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    const unsigned long made = MakeDeferredBodies();
+    if (made) return made;
     if (!FontTable || FontTable->GetClassID() != WYCLASSID_WYFONTTABLEBODY) {
         *table = WYFontTable();
         return WYWARN_NOT_FOUND;
