@@ -144,7 +144,9 @@ private:
         if (hint && *hint + 1 < starts_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
         return chunkOf(i, hint);
     }
-    Chunk& own(size_t chunk);  // the chunk, copied first when another snapshot shares it
+    // The chunk, copied first when another snapshot shares it, its key bytes packed with room
+    // for `room` more.
+    Chunk& own(size_t chunk, size_t room = 0);
     // Puts entries (their key offsets into keys) at an index.
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);

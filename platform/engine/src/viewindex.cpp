@@ -415,10 +415,18 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     if ((st = up.status())) return st;
     up.bind(1, state->id).bind(2, stamp).bind(3, generation);
     if ((st = up.run())) return st;
-    // The new snapshot, before the commit: a failure leaves both as they were.
+    // The new snapshot, before the commit: a failure leaves the rows as they were, and the
+    // snapshot too, or none (then the next open reads it from the rows).
     std::shared_ptr<Snapshot> next;
     if (!same) {
-        next = state->snapshot->copy();
+        // No collection holds the snapshot: it changes in place, without copying its tables
+        // (their size follows the database). Else a copy sharing its chunks changes.
+        if (state->snapshot.use_count() == 1) {
+            next = std::const_pointer_cast<Snapshot>(std::move(state->snapshot));
+            state->snapshot.reset();
+        } else {
+            next = state->snapshot->copy();
+        }
         for (const DocRow& main : out)
             if (uint32_t i = next->findKey(main.key); i != kNone) next->eraseTree(i);
         STATUS failed = NOERROR;

@@ -78,13 +78,17 @@ std::string_view Snapshot::leadKeyOf(size_t chunk) const {
 }
 
 void Snapshot::copyLeads() {
+    size_t bytes = 0;
+    for (size_t c = 0; c < chunks_.size(); ++c) bytes += leadKey_[c].size();
     leadBytes_.clear();
-    leadAt_.assign(1, 0);
+    leadBytes_.reserve(bytes);
+    leadAt_.clear();
+    leadAt_.reserve(chunks_.size() + 1);
+    leadAt_.push_back(0);
     for (size_t c = 0; c < chunks_.size(); ++c) {
         leadBytes_.append(leadKey_[c].data(), leadKey_[c].size());
         leadAt_.push_back(static_cast<uint32_t>(leadBytes_.size()));
     }
-    leadBytes_.shrink_to_fit();
 }
 
 uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
@@ -468,22 +472,22 @@ void Snapshot::restart(size_t changed) {
     }
 }
 
-Chunk& Snapshot::own(size_t c) {
-    if (chunks_[c].use_count() > 1) {
-        // Copied, with the key bytes of its live entries only.
-        const Chunk& shared = *chunks_[c];
-        auto mine = std::make_shared<Chunk>();
-        mine->entries.reserve(shared.entries.size() + 16);
-        for (Entry e : shared.entries) {
-            std::string_view k = shared.key(e);
-            e.keyOffset = static_cast<uint32_t>(mine->keys.size());
-            mine->keys.append(k.data(), k.size());
-            mine->entries.push_back(e);
-        }
-        mine->recount();
-        chunks_[c] = std::move(mine);
+Chunk& Snapshot::own(size_t c, size_t room) {
+    // Its key bytes are made anew, those of its live entries only, with room for more: so a
+    // chunk changed in place drops the keys of the entries taken out of it before.
+    if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+    Chunk& k = *chunks_[c];
+    size_t live = room;
+    for (const Entry& e : k.entries) live += e.keyLength;
+    std::string keys;
+    keys.reserve(live);
+    for (Entry& e : k.entries) {
+        const std::string_view key = k.key(e);
+        e.keyOffset = static_cast<uint32_t>(keys.size());
+        keys.append(key.data(), key.size());
     }
-    return *chunks_[c];
+    k.keys = std::move(keys);
+    return k;
 }
 
 void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys) {
@@ -496,7 +500,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         restart();
     }
     const size_t c = i < size() ? chunkOf(i, nullptr) : chunks_.size() - 1;
-    Chunk& k = own(c);
+    Chunk& k = own(c, keys.size());
     for (Entry& e : entries) e.keyOffset += static_cast<uint32_t>(k.keys.size());
     k.keys += keys;
     k.entries.insert(k.entries.begin() + (i - starts_[c]), entries.begin(), entries.end());
