@@ -1,7 +1,8 @@
 // Internal interface of collection snapshots: the entries of a view in collection order
 // (categories, documents, responses, each before its descendants), kept in chunks that
 // snapshots share. A new snapshot copies the table of chunks and only the chunks that its
-// changes touch, so that bringing a view up to date costs in proportion to the changes. Each
+// changes touch (one that no collection holds is changed in place), so that bringing a view up
+// to date costs in proportion to the changes. Each
 // chunk counts its entries per level, so that parents, subtree ends, sibling numbers and
 // positions are found by passing over whole chunks.
 #pragma once

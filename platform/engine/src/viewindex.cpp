@@ -13,8 +13,10 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace eng {
 namespace view {
@@ -207,8 +209,13 @@ public:
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].note < pending_[b].note; });
         for (uint32_t i : order)
             if (STATUS s = insertNoteRow(entryFile_, ix_, pending_[i])) return s;
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].key < pending_[b].key; });
+        // The keys are sorted beside their rows' places, side by side, so that a comparison
+        // reads the two keys' bytes only, not the rows around them.
+        std::vector<std::pair<std::string_view, uint32_t>> keys(pending_.size());
+        for (uint32_t i = 0; i < keys.size(); ++i) keys[i] = {pending_[i].key, i};
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (uint32_t k = 0; k < keys.size(); ++k) order[k] = keys[k].second;
+        keys = {};
         for (uint32_t i : order)
             if (STATUS s = insertKeyRow(entryFile_, ix_, pending_[i])) return s;
         // The snapshot takes the rows in key order too (in one run when one flush took them all).

@@ -7,6 +7,7 @@
 #include "viewindex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,6 +17,20 @@ namespace {
 
 constexpr size_t kChunk = 128;           // entries of a chunk as built
 constexpr size_t kChunkMax = 2 * kChunk;  // a chunk that grows past this is split
+
+// Adds d to each of n counts (modulo 2^32), four at a time: the tables over the chunks move so
+// after every change, and the compiler does not make this loop work on several at once.
+void addToAll(uint32_t* counts, size_t n, uint32_t d) {
+    using Four = uint32_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Four v;
+        std::memcpy(&v, counts + i, sizeof v);
+        v += d;
+        std::memcpy(counts + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) counts[i] += d;
+}
 
 uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(level + 1, COLLECTION_MAX_LEVEL)); }
 
@@ -409,14 +424,10 @@ bool Snapshot::restartOne(size_t changed) {
     summarizeOne(c);
     // Indexes and counts after the chunk move by its change; which chunks hold entries no
     // deeper than a level is as it was.
-    for (size_t d = c + 1; d <= chunks; ++d) {
-        starts_[d] += delta;
-        lead_[d] += delta;
-    }
-    for (uint8_t l = 0; l < levels_; ++l) {
-        uint32_t* count = &before_[l * (chunks + 1)];
-        for (size_t d = c + 1; d <= chunks; ++d) count[d] += levelDelta[l];
-    }
+    addToAll(&starts_[c + 1], chunks - c, delta);
+    addToAll(&lead_[c + 1], chunks - c, delta);
+    for (uint8_t l = 0; l < levels_; ++l)
+        if (levelDelta[l] != 0) addToAll(&before_[l * (chunks + 1) + c + 1], chunks - c, levelDelta[l]);
     // The leads of the chunk and of those before it that have none of their own.
     for (size_t d = c + 1; d-- > 0;) {
         const ChunkSummary& m = summaries_[d];
