@@ -1,7 +1,9 @@
 // Views and full text at the engine's interface: a database of 100,000 documents (and two smaller
 // ones, of 10,000 and 1,000, for the figures that must not follow the database's size) with a
 // view categorised by its first column and sorted by its second. Times are processor time (user
-// and system) of the process, steadier than the wall clock on a busy machine. Prints, each with
+// and system) of the process, steadier than the wall clock on a busy machine; a figure and its
+// baseline at another size are measured in rounds that take the two in turn, so that both meet
+// the same load. Prints, each with
 // its baseline and verdict:
 // - reading every entry with its column values, at the engine (QIFReadEntries, as a navigator
 //   reads) and through a navigator of the library (each entry and each of its column values taken
@@ -298,15 +300,23 @@ double timeOpen(const Database& d, WORD flags) {
     return t;
 }
 
-// The median time of opening the view after `changes` documents changed, over a few rounds.
-double openAfterChanges(Database* d, int changes, int rounds) {
-    std::vector<double> times;
+// The time of opening the view after `changes` documents changed.
+double openAfterChanges(Database* d, int changes) {
+    changeDocuments(d, changes);
+    checkpoint(*d);
+    return timeOpen(*d, COLLECTION_OPEN_UPDATE);
+}
+
+// The median times of opening the view after `changes` documents changed in each of two
+// databases, over rounds that take the two in turn, so that both meet the same load of a busy
+// machine.
+std::pair<double, double> opensAfterChanges(Database* a, Database* b, int changes, int rounds) {
+    std::vector<double> timesA, timesB;
     for (int r = 0; r < rounds; ++r) {
-        changeDocuments(d, changes);
-        checkpoint(*d);
-        times.push_back(timeOpen(*d, COLLECTION_OPEN_UPDATE));
+        timesA.push_back(openAfterChanges(a, changes));
+        timesB.push_back(openAfterChanges(b, changes));
     }
-    return median(times);
+    return {median(timesA), median(timesB)};
 }
 
 // ---- Reading every entry ----------------------------------------------------------------------
@@ -471,32 +481,53 @@ std::string keyTable(const std::string& cat, const std::string& subject) {
     return t;
 }
 
-// Seconds per lookup of documents by their category and current subject (whole values).
-double findPerLookup(const Database& d, int lookups) {
-    std::vector<std::string> tables;
-    for (int k = 0; k < lookups; ++k) {
-        const int i = static_cast<int>((static_cast<long>(k) * 7907) % d.documents);
-        tables.push_back(keyTable(categoryOf(i), subjectOf(i, d.documents)));
+// Lookups of documents of a database by their category and current subject (whole values), in
+// a collection opened for them.
+class Lookups {
+public:
+    Lookups(const Database& d, int lookups) {
+        for (int k = 0; k < lookups; ++k) {
+            const int i = static_cast<int>((static_cast<long>(k) * 7907) % d.documents);
+            tables_.push_back(keyTable(categoryOf(i), subjectOf(i, d.documents)));
+        }
+        c_ = openView(d, COLLECTION_OPEN_UPDATE);
     }
-    HCOLLECTION c = openView(d, COLLECTION_OPEN_UPDATE);
-    long found = 0;
-    const double t = fastest(3, [&] {
-        found = 0;
-        for (const std::string& table : tables) {
+    ~Lookups() { EngCollectionClose(c_); }
+    // Seconds per lookup of one round of them all.
+    double round() {
+        long found = 0;
+        const double start = cpuSeconds();
+        for (const std::string& table : tables_) {
             COLLECTIONPOSITION pos{};
             DWORD count = 0;
-            STATUS st = EngCollectionFindByKey(c, table.data(), FIND_CASE_INSENSITIVE | FIND_ACCENT_INSENSITIVE, &pos,
+            STATUS st = EngCollectionFindByKey(c_, table.data(), FIND_CASE_INSENSITIVE | FIND_ACCENT_INSENSITIVE, &pos,
                                                &count);
             if (st == NOERROR) found += count;
             else if (st != ERR_NOT_FOUND) fail("EngCollectionFindByKey", st);
         }
-    });
-    EngCollectionClose(c);
-    if (found == 0) {
-        std::fprintf(stderr, "find by key found nothing\n");
-        std::exit(1);
+        const double t = cpuSeconds() - start;
+        if (found == 0) {
+            std::fprintf(stderr, "find by key found nothing\n");
+            std::exit(1);
+        }
+        return t / static_cast<double>(tables_.size());
     }
-    return t / lookups;
+
+private:
+    std::vector<std::string> tables_;
+    HCOLLECTION c_ = 0;
+};
+
+// Seconds per lookup in each of two databases: the fastest of rounds that take the two in turn,
+// so that both meet the same load of a busy machine.
+std::pair<double, double> findPerLookup(const Database& a, const Database& b, int lookups, int rounds) {
+    Lookups inA(a, lookups), inB(b, lookups);
+    double bestA = 1e300, bestB = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        bestA = std::min(bestA, inA.round());
+        bestB = std::min(bestB, inB.round());
+    }
+    return {bestA, bestB};
 }
 
 // ---- Full text --------------------------------------------------------------------------------
@@ -612,16 +643,23 @@ int main(int argc, char** argv) {
 
     // ---- Opening the view
     const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
-    const double rebuild = fastest(2, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
     timeOpen(small, COLLECTION_OPEN_UPDATE);
-    const double rebuildSmall = fastest(2, [&] { timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
+    // The full builds of the two sizes in turn (the fastest of each), so that both meet the same
+    // load of a busy machine.
+    double rebuild = 1e300, rebuildSmall = 1e300;
+    for (int r = 0; r < 2; ++r) {
+        rebuild = std::min(rebuild, timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD));
+        rebuildSmall = std::min(rebuildSmall, timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD));
+    }
     timeOpen(tiny, COLLECTION_OPEN_UPDATE);
     const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
-    const double after100 = openAfterChanges(&big, 100, 9);
-    const double after1000 = openAfterChanges(&big, 1000, 3);
-    const double after100small = openAfterChanges(&small, 100, 9);
+    const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
+    std::vector<double> opens1000;
+    for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
+    const double after1000 = median(opens1000);
     std::printf("\nopening the view (%d documents):\n", big.documents);
-    std::printf("  full build: %.1f ms (first open %.1f ms)\n", rebuild * 1e3, build * 1e3);
+    std::printf("  full build (the fastest of 2, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
+                rebuild * 1e3, build * 1e3);
     const double buildPerDoc = rebuild / big.documents, buildPerDocSmall = rebuildSmall / small.documents;
     std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
     std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
@@ -630,7 +668,8 @@ int main(int argc, char** argv) {
     std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x -> %s\n", kScaleTarget,
                 buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
     std::printf("  after no change: %.2f ms\n", none * 1e3);
-    std::printf("  after 100 changed documents: %.2f ms (after 1000: %.2f ms)\n", after100 * 1e3, after1000 * 1e3);
+    std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
+                after100 * 1e3, after1000 * 1e3);
     std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
     const double openRatio = after100 / after100small;
     std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
@@ -678,11 +717,11 @@ int main(int argc, char** argv) {
                 verdict(navigatorRatio <= kReadTarget).c_str());
 
     // ---- Find by key
-    const double findBig = findPerLookup(big, 20000);
-    const double findTiny = findPerLookup(tiny, 20000);
+    const auto [findBig, findTiny] = findPerLookup(big, tiny, 20000, 5);
     const double logGrowth = std::log2(static_cast<double>(big.documents)) / std::log2(static_cast<double>(tiny.documents));
     const double findRatio = findBig / findTiny;
-    std::printf("\nfind by key (category and subject, whole values):\n");
+    std::printf("\nfind by key (category and subject, whole values; the fastest of 5 rounds, in turn with the"
+                " baseline's):\n");
     std::printf("  %d documents: %.2f us a lookup\n", big.documents, findBig * 1e6);
     std::printf("  baseline: %d documents: %.2f us a lookup\n", tiny.documents, findTiny * 1e6);
     std::printf("  target: grows like log n: <= %.1f x the growth of log2 n (%.2f): %.2f x -> %s\n", kFindTarget,

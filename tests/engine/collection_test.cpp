@@ -530,6 +530,16 @@ TEST_F(ChangingView, UpdatesReadAsAnIndexBuiltAnewAndNavigateAsTheirEntries) {
     EngCollectionClose(kept);
 }
 
+// With no collection open, the index changes its snapshot in place: after each round it reads
+// as one built anew, as it does when a collection kept open makes it change a copy.
+TEST_F(ChangingView, UpdatesWithNoCollectionOpenReadAsAnIndexBuiltAnew) {
+    ASSERT_NO_FATAL_FAILURE(expectSameAsBuiltAnew());
+    for (int round = 0; round < 5; ++round) {
+        for (int k = 0; k < 60; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+        ASSERT_NO_FATAL_FAILURE(expectSameAsBuiltAnew()) << "round " << round;
+    }
+}
+
 // The summaries of main documents are also kept packed into pages, read in key order: pages that
 // a file written before them lacks are made on open, and damaged ones are not trusted (the
 // entries read as the rows say, and the pages are made anew at the next change).

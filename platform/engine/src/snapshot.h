@@ -1,7 +1,8 @@
 // Internal interface of collection snapshots: the entries of a view in collection order
 // (categories, documents, responses, each before its descendants), kept in chunks that
 // snapshots share. A new snapshot copies the table of chunks and only the chunks that its
-// changes touch, so that bringing a view up to date costs in proportion to the changes. Each
+// changes touch (one that no collection holds is changed in place), so that bringing a view up
+// to date costs in proportion to the changes. Each
 // chunk counts its entries per level, so that parents, subtree ends, sibling numbers and
 // positions are found by passing over whole chunks.
 #pragma once
@@ -144,7 +145,9 @@ private:
         if (hint && *hint + 1 < starts_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
         return chunkOf(i, hint);
     }
-    Chunk& own(size_t chunk);  // the chunk, copied first when another snapshot shares it
+    // The chunk, copied first when another snapshot shares it, its key bytes packed with room
+    // for `room` more.
+    Chunk& own(size_t chunk, size_t room = 0);
     // Puts entries (their key offsets into keys) at an index.
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);

@@ -13,8 +13,10 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace eng {
 namespace view {
@@ -207,8 +209,13 @@ public:
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].note < pending_[b].note; });
         for (uint32_t i : order)
             if (STATUS s = insertNoteRow(entryFile_, ix_, pending_[i])) return s;
-        std::iota(order.begin(), order.end(), 0u);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].key < pending_[b].key; });
+        // The keys are sorted beside their rows' places, side by side, so that a comparison
+        // reads the two keys' bytes only, not the rows around them.
+        std::vector<std::pair<std::string_view, uint32_t>> keys(pending_.size());
+        for (uint32_t i = 0; i < keys.size(); ++i) keys[i] = {pending_[i].key, i};
+        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (uint32_t k = 0; k < keys.size(); ++k) order[k] = keys[k].second;
+        keys = {};
         for (uint32_t i : order)
             if (STATUS s = insertKeyRow(entryFile_, ix_, pending_[i])) return s;
         // The snapshot takes the rows in key order too (in one run when one flush took them all).
@@ -415,10 +422,18 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     if ((st = up.status())) return st;
     up.bind(1, state->id).bind(2, stamp).bind(3, generation);
     if ((st = up.run())) return st;
-    // The new snapshot, before the commit: a failure leaves both as they were.
+    // The new snapshot, before the commit: a failure leaves the rows as they were, and the
+    // snapshot too, or none (then the next open reads it from the rows).
     std::shared_ptr<Snapshot> next;
     if (!same) {
-        next = state->snapshot->copy();
+        // No collection holds the snapshot: it changes in place, without copying its tables
+        // (their size follows the database). Else a copy sharing its chunks changes.
+        if (state->snapshot.use_count() == 1) {
+            next = std::const_pointer_cast<Snapshot>(std::move(state->snapshot));
+            state->snapshot.reset();
+        } else {
+            next = state->snapshot->copy();
+        }
         for (const DocRow& main : out)
             if (uint32_t i = next->findKey(main.key); i != kNone) next->eraseTree(i);
         STATUS failed = NOERROR;

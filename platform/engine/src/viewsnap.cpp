@@ -7,6 +7,7 @@
 #include "viewindex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,6 +17,20 @@ namespace {
 
 constexpr size_t kChunk = 128;           // entries of a chunk as built
 constexpr size_t kChunkMax = 2 * kChunk;  // a chunk that grows past this is split
+
+// Adds d to each of n counts (modulo 2^32), four at a time: the tables over the chunks move so
+// after every change, and the compiler does not make this loop work on several at once.
+void addToAll(uint32_t* counts, size_t n, uint32_t d) {
+    using Four = uint32_t __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Four v;
+        std::memcpy(&v, counts + i, sizeof v);
+        v += d;
+        std::memcpy(counts + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) counts[i] += d;
+}
 
 uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(level + 1, COLLECTION_MAX_LEVEL)); }
 
@@ -78,13 +93,17 @@ std::string_view Snapshot::leadKeyOf(size_t chunk) const {
 }
 
 void Snapshot::copyLeads() {
+    size_t bytes = 0;
+    for (size_t c = 0; c < chunks_.size(); ++c) bytes += leadKey_[c].size();
     leadBytes_.clear();
-    leadAt_.assign(1, 0);
+    leadBytes_.reserve(bytes);
+    leadAt_.clear();
+    leadAt_.reserve(chunks_.size() + 1);
+    leadAt_.push_back(0);
     for (size_t c = 0; c < chunks_.size(); ++c) {
         leadBytes_.append(leadKey_[c].data(), leadKey_[c].size());
         leadAt_.push_back(static_cast<uint32_t>(leadBytes_.size()));
     }
-    leadBytes_.shrink_to_fit();
 }
 
 uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
@@ -405,14 +424,10 @@ bool Snapshot::restartOne(size_t changed) {
     summarizeOne(c);
     // Indexes and counts after the chunk move by its change; which chunks hold entries no
     // deeper than a level is as it was.
-    for (size_t d = c + 1; d <= chunks; ++d) {
-        starts_[d] += delta;
-        lead_[d] += delta;
-    }
-    for (uint8_t l = 0; l < levels_; ++l) {
-        uint32_t* count = &before_[l * (chunks + 1)];
-        for (size_t d = c + 1; d <= chunks; ++d) count[d] += levelDelta[l];
-    }
+    addToAll(&starts_[c + 1], chunks - c, delta);
+    addToAll(&lead_[c + 1], chunks - c, delta);
+    for (uint8_t l = 0; l < levels_; ++l)
+        if (levelDelta[l] != 0) addToAll(&before_[l * (chunks + 1) + c + 1], chunks - c, levelDelta[l]);
     // The leads of the chunk and of those before it that have none of their own.
     for (size_t d = c + 1; d-- > 0;) {
         const ChunkSummary& m = summaries_[d];
@@ -468,22 +483,22 @@ void Snapshot::restart(size_t changed) {
     }
 }
 
-Chunk& Snapshot::own(size_t c) {
-    if (chunks_[c].use_count() > 1) {
-        // Copied, with the key bytes of its live entries only.
-        const Chunk& shared = *chunks_[c];
-        auto mine = std::make_shared<Chunk>();
-        mine->entries.reserve(shared.entries.size() + 16);
-        for (Entry e : shared.entries) {
-            std::string_view k = shared.key(e);
-            e.keyOffset = static_cast<uint32_t>(mine->keys.size());
-            mine->keys.append(k.data(), k.size());
-            mine->entries.push_back(e);
-        }
-        mine->recount();
-        chunks_[c] = std::move(mine);
+Chunk& Snapshot::own(size_t c, size_t room) {
+    // Its key bytes are made anew, those of its live entries only, with room for more: so a
+    // chunk changed in place drops the keys of the entries taken out of it before.
+    if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
+    Chunk& k = *chunks_[c];
+    size_t live = room;
+    for (const Entry& e : k.entries) live += e.keyLength;
+    std::string keys;
+    keys.reserve(live);
+    for (Entry& e : k.entries) {
+        const std::string_view key = k.key(e);
+        e.keyOffset = static_cast<uint32_t>(keys.size());
+        keys.append(key.data(), key.size());
     }
-    return *chunks_[c];
+    k.keys = std::move(keys);
+    return k;
 }
 
 void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys) {
@@ -496,7 +511,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         restart();
     }
     const size_t c = i < size() ? chunkOf(i, nullptr) : chunks_.size() - 1;
-    Chunk& k = own(c);
+    Chunk& k = own(c, keys.size());
     for (Entry& e : entries) e.keyOffset += static_cast<uint32_t>(k.keys.size());
     k.keys += keys;
     k.entries.insert(k.entries.begin() + (i - starts_[c]), entries.begin(), entries.end());
