@@ -267,10 +267,13 @@ void prepare(Database* d, const std::string& dir, const std::string& kept, const
     saveIds(keptFile(kept, path, documents, ".ids"), d->ids);
 }
 
-// Gives `count` documents, spread over the database, a new subject.
+// Gives `count` documents, spread over the database, a new subject. The step between them is
+// one more than an even share, so that they are spread over the categories too (at a step that
+// is a multiple of the category count they would all fall in one category, whose rows share
+// index pages at a small size more than at a large one).
 void changeDocuments(Database* d, int count) {
     ++d->round;
-    const size_t step = d->ids.size() / static_cast<size_t>(count);
+    const size_t step = d->ids.size() / static_cast<size_t>(count) + 1;
     for (int k = 0; k < count; ++k) {
         const size_t i = (static_cast<size_t>(k) * step + static_cast<size_t>(d->round)) % d->ids.size();
         NOTEHANDLE n = NULLHANDLE;
