@@ -283,7 +283,7 @@ WYItem WYVFEntryBody::MakeItem(const unsigned char* value, WORD length) {
     return item;
 }
 
-WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
+inline WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
     if (length <= 2) return WYItem();
     const WORD type = wy::ReadWord(value);
     const auto size = static_cast<WORD>(length - 2);
