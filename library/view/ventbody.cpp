@@ -39,6 +39,38 @@ unsigned long WYVFEntryBody::Reload(WYVFNavigatorBody* navigator, const COLLECTI
     return Load(navigator, position, header, headerSize, summary, summarySize);
 }
 
+// Defined first, so that the load and the column values take them inline.
+inline WYVFEntryBody::Summary WYVFEntryBody::LocateSummary(const unsigned char* data) const {
+    Summary summary;
+    const DWORD room = DataSize - HeaderSize;
+    const unsigned char* base = data + HeaderSize;
+    const WORD length = wy::ReadWord(base);
+    if (length < 4 || length > room) return summary;
+    const WORD items = wy::ReadWord(base + 2);
+    if (4UL + 4UL * items > length) return summary;
+    summary.base = base;
+    summary.length = length;
+    summary.items = items;
+    return summary;
+}
+
+inline bool WYVFEntryBody::SummaryValue(const Summary& summary, WORD k, const unsigned char** value, WORD* length) {
+    if (!summary.base || k >= summary.items) return false;
+    DWORD offset = 4UL + 4UL * summary.items;
+    for (WORD i = 0; i <= k; ++i) {
+        const WORD nameLength = wy::ReadWord(summary.base + 4 + 4 * i);
+        const WORD valueLength = wy::ReadWord(summary.base + 6 + 4 * i);
+        if (offset + nameLength + valueLength > summary.length) return false;
+        if (i == k) {
+            *value = summary.base + offset + nameLength;
+            *length = valueLength;
+            return true;
+        }
+        offset += nameLength + valueLength;
+    }
+    return false;
+}
+
 unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTIONPOSITION* position,
                                   const unsigned char* header, DWORD headerSize, const unsigned char* summary,
                                   DWORD summarySize) {
@@ -59,13 +91,15 @@ unsigned long WYVFEntryBody::Load(WYVFNavigatorBody* navigator, const COLLECTION
         summaryLength = byteAt(headerLength) | (static_cast<DWORD>(byteAt(headerLength + 1)) << 8);
     }
     if (size < headerLength + summaryLength) return 0xC0000066UL;
+    // The block only grows: a reused body keeps the room of its largest entry, so that a walk
+    // neither frees nor clears memory per entry.
     try {
-        Data.resize(size);
+        if (Data.size() < size) Data.resize(size);
     } catch (const std::bad_alloc&) {
         wy::Throw(WYERR_NO_MEMORY);
     }
     // The used part of the position is kept; the position object is made when it is asked for.
-    std::memcpy(&Stored, position, COLLECTIONPOSITION_USED(position->Level));
+    wy::CopyUsedPosition(&Stored, position);
     PositionStale = true;
     // What an earlier entry of a reused body knew goes.
     ChildCount = DescendantCount = SiblingCount = 0;
@@ -209,38 +243,14 @@ unsigned long WYVFEntryBody::GetDocument(WYDocument* document) {
 
 // ---- Column values --------------------------------------------------------------------------------
 
-WYVFEntryBody::Summary WYVFEntryBody::LocateSummary(const unsigned char* data) const {
-    Summary summary;
-    const DWORD room = DataSize - HeaderSize;
-    const unsigned char* base = data + HeaderSize;
-    const WORD length = wy::ReadWord(base);
-    if (length < 4 || length > room) return summary;
-    const WORD items = wy::ReadWord(base + 2);
-    if (4UL + 4UL * items > length) return summary;
-    summary.base = base;
-    summary.length = length;
-    summary.items = items;
-    return summary;
-}
-
-bool WYVFEntryBody::SummaryValue(const Summary& summary, WORD k, const unsigned char** value, WORD* length) {
-    if (!summary.base || k >= summary.items) return false;
-    DWORD offset = 4UL + 4UL * summary.items;
-    for (WORD i = 0; i <= k; ++i) {
-        const WORD nameLength = wy::ReadWord(summary.base + 4 + 4 * i);
-        const WORD valueLength = wy::ReadWord(summary.base + 6 + 4 * i);
-        if (offset + nameLength + valueLength > summary.length) return false;
-        if (i == k) {
-            *value = summary.base + offset + nameLength;
-            *length = valueLength;
-            return true;
-        }
-        offset += nameLength + valueLength;
-    }
-    return false;
-}
-
 namespace {
+
+// Equal name bytes: names are short, and a loop costs less than a call.
+inline bool sameName(const unsigned char* a, const char* b, WORD length) {
+    for (WORD i = 0; i < length; ++i)
+        if (a[i] != static_cast<unsigned char>(b[i])) return false;
+    return true;
+}
 
 // The index of the summary item of the name, or 0xFFFF.
 WORD findSummaryItem(const unsigned char* base, WORD length, WORD items, const WYString& name) {
@@ -273,7 +283,7 @@ WYItem WYVFEntryBody::MakeItem(const unsigned char* value, WORD length) {
     return item;
 }
 
-WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
+inline WYItem WYVFEntryBody::ColumnValue(unsigned long index, const unsigned char* value, WORD length) {
     if (length <= 2) return WYItem();
     const WORD type = wy::ReadWord(value);
     const auto size = static_cast<WORD>(length - 2);
@@ -428,7 +438,7 @@ WYItem WYVFEntryBody::GetColumnItem(unsigned long index, int includeHidden) {
             bool matches = false;
             if (k != 0xFFFF && SummaryValue(summary, k, &v, &length)) {
                 const WORD nameLength = wy::ReadWord(summary.base + 4 + 4 * k);
-                matches = nameLength == wanted && std::memcmp(v - nameLength, name.GetBuf(), nameLength) == 0;
+                matches = nameLength == wanted && sameName(v - nameLength, name.GetBuf(), nameLength);
             }
             if (!matches) {
                 k = findSummaryItem(summary.base, summary.length, summary.items, name);

@@ -382,12 +382,21 @@ unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, W
     if (Maximum == 0) return wy::kCacheOff;
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     unsigned long mapped = mode;
-    const unsigned long refused = MapMode(mode, &mapped);
-    if (refused) return refused;
+    if (Navigator->GetFlags() & (WYVFNavigatorBody::kFullText | WYVFNavigatorBody::kFindResult)) {
+        const unsigned long refused = MapMode(mode, &mapped);
+        if (refused) return refused;
+    }
 
     long answer = kUnknown;
     int currentIsCategory = -1;
-    if (Count > 0) {
+    // The step of a walk, to the next or previous entry from the window's current entry, needs
+    // no search.
+    if ((mapped == 6 || mapped == 15) && BufferPtr && Current >= 0 && Current < Count &&
+        wy::SamePosition(GetEntryPosition(Current), pos)) {
+        const long step = mapped == 6 ? Current + 1 : Current - 1;
+        if (step >= 0 && step < Count) answer = step;
+    }
+    if (answer < 0 && Count > 0) {
         const WindowLock lock(this);
         bool usable = true;
         if (mapped != 1 && mapped != 3) {

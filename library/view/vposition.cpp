@@ -22,18 +22,21 @@ void resetStructure(COLLECTIONPOSITION* p) {
     p->SiblingNumbers[0] = 1;
 }
 
+// The level of a structure, never deeper than it can hold.
+unsigned level(const COLLECTIONPOSITION* p) {
+    return p->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : p->Level;
+}
+
 // Copies the used part of an engine structure; a level deeper than the structure can hold is
 // refused (0xC0000024, thrown) before anything is copied.
 void copyUsed(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
     if (from->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
+    // Only the bytes the target's own level used past the new used part are cleared: the rest
+    // of a structure past its used part is never read.
     const std::size_t used = COLLECTIONPOSITION_USED(from->Level);
-    std::memmove(to, from, used);
-    std::memset(reinterpret_cast<unsigned char*>(to) + used, 0, kSize - used);
-}
-
-// The level of a structure, never deeper than it can hold.
-unsigned level(const COLLECTIONPOSITION* p) {
-    return p->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : p->Level;
+    const std::size_t held = COLLECTIONPOSITION_USED(level(to));
+    wy::CopyUsedPosition(to, from);
+    if (held > used) std::memset(reinterpret_cast<unsigned char*>(to) + used, 0, held - used);
 }
 
 }  // namespace
@@ -47,13 +50,6 @@ long wy::ComparePositions(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION*
     }
     if (la == lb) return 0;
     return la < lb ? -1 : 1;
-}
-
-bool wy::SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b) {
-    if (a->Level != b->Level) return false;
-    for (unsigned i = 0; i <= level(a); ++i)
-        if (a->SiblingNumbers[i] != b->SiblingNumbers[i]) return false;
-    return true;
 }
 
 WYVFPosition::WYVFPosition() {

@@ -132,7 +132,7 @@ constexpr unsigned long kOpenFindResult = 0x80000;  // a navigator over the matc
 constexpr unsigned long kCacheOff = 0xD0000112UL;  // the entry cache does not answer
 
 // The status an operation with a status result returns: thrown as well in throw-all mode.
-inline unsigned long Status(unsigned long status) { return WYCheckStatus(status); }
+inline unsigned long Status(unsigned long status) { return status ? WYCheckStatus(status) : 0; }
 
 // The failure of a close or release, caught when thrown; 0 for success and for warnings such as
 // "not open".
@@ -185,7 +185,20 @@ void WriteRecord(unsigned char** cursor, WORD code, const Record& record) {
 // Collection order of two positions: -1, 0 or 1 (an entry sorts before its descendants).
 long ComparePositions(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b);
 // Equal levels and sibling numbers (the level limits are not compared).
-bool SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b);
+inline bool SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b) {
+    if (a->Level != b->Level) return false;
+    const unsigned last = a->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : a->Level;
+    for (unsigned i = 0; i <= last; ++i)
+        if (a->SiblingNumbers[i] != b->SiblingNumbers[i]) return false;
+    return true;
+}
+// Copies the used part of a position (its level at most the deepest) word by word: a walk
+// copies one per step, mostly of one or two levels.
+inline void CopyUsedPosition(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
+    std::memcpy(to, from, 4);
+    for (unsigned i = 0; i <= from->Level; ++i)
+        std::memcpy(&to->SiblingNumbers[i], &from->SiblingNumbers[i], sizeof(DWORD));
+}
 
 }  // namespace wy
 
