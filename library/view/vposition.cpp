@@ -31,12 +31,11 @@ unsigned level(const COLLECTIONPOSITION* p) {
 // refused (0xC0000024, thrown) before anything is copied.
 void copyUsed(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
     if (from->Level > COLLECTION_MAX_LEVEL) wy::Throw(WYERR_CORRUPT);
-    // Only the bytes the target's own level used past the new used part are cleared: the rest
-    // of a structure past its used part is never read.
+    // The rest of the structure is cleared whole: an engine call may have left bytes past the
+    // level it wrote.
     const std::size_t used = COLLECTIONPOSITION_USED(from->Level);
-    const std::size_t held = COLLECTIONPOSITION_USED(level(to));
-    wy::CopyUsedPosition(to, from);
-    if (held > used) std::memset(reinterpret_cast<unsigned char*>(to) + used, 0, held - used);
+    std::memmove(to, from, used);
+    std::memset(reinterpret_cast<unsigned char*>(to) + used, 0, kSize - used);
 }
 
 }  // namespace

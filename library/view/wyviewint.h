@@ -196,7 +196,8 @@ inline bool SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* 
 // copies one per step, mostly of one or two levels.
 inline void CopyUsedPosition(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
     std::memcpy(to, from, 4);
-    for (unsigned i = 0; i <= from->Level; ++i)
+    const unsigned last = from->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : from->Level;
+    for (unsigned i = 0; i <= last; ++i)
         std::memcpy(&to->SiblingNumbers[i], &from->SiblingNumbers[i], sizeof(DWORD));
 }
 
