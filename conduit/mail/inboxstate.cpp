@@ -89,7 +89,9 @@ std::vector<unsigned long> SortedIds(const WYNoteArray& array)
     ids.reserve(array.GetCount());
     for (unsigned long i = 0; i < array.GetCount(); ++i)
         ids.push_back(array.GetNoteID(i));
-    std::sort(ids.begin(), ids.end());
+    // Tables of note IDs come in ascending order: sorted only when they do not.
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
@@ -167,6 +169,7 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
                         GetDate(state, kSinceItem, &since) && GetDate(state, kMapSinceItem, &mapSince);
     bool narrowed = false;
     std::set<unsigned long> changed;
+    m_InboxStateUnread = SortedIds(*m_UnreadDocuments);
     try {
         if (usable) {
             // InboxOption 0 and 1 select by the last HotSync's time: that time must not have gone
@@ -188,8 +191,6 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
         return false;
     }
     m_InboxStateInbox = inbox;
-    std::sort(m_InboxStateInbox.begin(), m_InboxStateInbox.end());
-    m_InboxStateUnread = SortedIds(*m_UnreadDocuments);
     m_InboxStateReported = CBriscaException::ReportedCount();
     m_InboxStateSeen = true;
 
@@ -199,12 +200,9 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
         SetText(state, kValidItem, {"0"});
         state->Save(0);
     }
-    if (narrowed) {
-        visit->clear();
-        for (unsigned long id : inbox)
-            if (changed.count(id))
-                visit->push_back(id);
-    }
+    visit->clear();
+    if (narrowed)
+        std::set_intersection(inbox.begin(), inbox.end(), changed.begin(), changed.end(), std::back_inserter(*visit));
     return narrowed;
 }
 
@@ -250,10 +248,9 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
     }
 
     // Documents that joined the Inbox, and those read or made unread on the desktop.
-    for (unsigned long id : inbox)
-        if (!std::binary_search(seenInbox.begin(), seenInbox.end(), id))
-            changed->insert(id);
-    const std::vector<unsigned long> unread = SortedIds(*m_UnreadDocuments);
+    std::set_difference(inbox.begin(), inbox.end(), seenInbox.begin(), seenInbox.end(),
+                        std::inserter(*changed, changed->end()));
+    const std::vector<unsigned long>& unread = m_InboxStateUnread;
     std::set_symmetric_difference(unread.begin(), unread.end(), seenUnread.begin(), seenUnread.end(),
                                   std::inserter(*changed, changed->end()));
     return true;

@@ -84,9 +84,9 @@ public:
     // new one added (and remembered in `added`).
     void SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection);
     // ---- What the last Inbox pass saw (inboxstate.cpp) ----
-    // Narrows `visit` (the Inbox, in its order) to the documents that can have changed since the
-    // last pass, when the kept state allows it (true); false leaves it whole. Either way takes
-    // what this pass sees, for KeepInboxState.
+    // The documents of `inbox` (the Inbox's note IDs, ascending) that can have changed since the
+    // last pass, ascending in *visit, when the kept state allows telling them (true); false
+    // when it does not (*visit empty). Either way takes what this pass sees, for KeepInboxState.
     bool NarrowInboxToChanges(const std::vector<unsigned long>& inbox, std::vector<unsigned long>* visit);
     bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
@@ -219,6 +219,8 @@ private:
 // The note IDs of a folder's documents, read before any of them is handled. Throws the
 // library's status when the folder cannot be opened.
 std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name);
+// The same documents as a set: ascending note IDs, read without walking the folder's entries.
+std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* name);
 
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.

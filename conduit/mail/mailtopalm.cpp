@@ -7,6 +7,7 @@
 #include "sync/exceptions.h"
 #include "sync/resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,27 @@ std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name)
         if (entry.GetNoteID())
             ids.push_back(entry.GetNoteID());
     folder.Close();
+    return ids;
+}
+
+std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* name)
+{
+    WYViewFolder folder;
+    database->GetViewFolder(name, &folder);
+    folder.Open(0);
+    folder.Refresh();
+    std::vector<unsigned long> ids;
+    {
+        const WYNoteArray notes(folder);
+        const unsigned long count = notes.GetCount();
+        ids.reserve(count);
+        for (unsigned long i = 0; i < count; ++i)
+            ids.push_back(notes.GetNoteID(i));
+    }
+    folder.Close();
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 
@@ -165,10 +187,20 @@ void CPendrelMailConduit::PendrelToPalm()
 
 void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
 {
-    const std::vector<unsigned long> all = FolderNoteIds(m_MailDatabase, "($Inbox)");
-    // Only the documents that can have changed since the last pass, when that is known.
-    std::vector<unsigned long> inbox = all;
-    NarrowInboxToChanges(all, &inbox);
+    // Only the documents that can have changed since the last pass, when that is known: the
+    // folder's members tell those that joined it, and its order is read only when more than one
+    // document is to be visited.
+    std::vector<unsigned long> inbox;
+    std::vector<unsigned long> changed;
+    if (!NarrowInboxToChanges(FolderNoteIdSet(m_MailDatabase, "($Inbox)"), &changed)) {
+        inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
+    } else if (changed.size() > 1) {
+        for (unsigned long id : FolderNoteIds(m_MailDatabase, "($Inbox)"))
+            if (std::binary_search(changed.begin(), changed.end(), id))
+                inbox.push_back(id);
+    } else {
+        inbox = changed;
+    }
     std::vector<unsigned long> selection;
     switch (InboxOption) {
     case 0:

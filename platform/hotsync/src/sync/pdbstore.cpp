@@ -209,7 +209,10 @@ Result Store::Open(const std::string& path, bool writable) {
     for (const Extent& e : unread)
         size_ += e.size;
     unread_ = std::move(unread);
-    std::sort(unread_.begin(), unread_.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
+    // Records mostly stand in the order of their IDs: sorted only when they do not.
+    const auto byId = [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; };
+    if (!std::is_sorted(unread_.begin(), unread_.end(), byId))
+        std::sort(unread_.begin(), unread_.end(), byId);
     if (unread_.empty())
         file_.reset();
     if (!r.notice.empty()) {
@@ -220,7 +223,8 @@ Result Store::Open(const std::string& path, bool writable) {
     ids_.reserve(db_.records.size());
     for (const Record& rec : db_.records)
         ids_.push_back(rec.uniqueId);
-    std::sort(ids_.begin(), ids_.end());
+    if (!std::is_sorted(ids_.begin(), ids_.end()))
+        std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     // The layout's hash is taken only when a journal is there to check or begun.
     baseSize_ = fileSize;
