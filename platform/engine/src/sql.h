@@ -72,6 +72,7 @@ class ObjectFile;  // the side file of object bytes (objfile.h)
 namespace view {
 struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
 }
+struct LiveDocuments;  // the file's live documents as the unread tables last read them (unread.cpp)
 
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
@@ -86,6 +87,7 @@ public:
     RecentRow recent;
     uint64_t aclGeneration = 1;  // changes whenever this process changes the file's ACL
     std::shared_ptr<view::FileViews> views;
+    std::shared_ptr<LiveDocuments> liveDocuments;
     void* noteSearch = nullptr;  // the note search whose query is stepping (search.cpp)
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with

@@ -64,24 +64,26 @@ struct Stored {
     int64_t seen = 0;
 };
 
-// The live documents with their first-save stamps as last read, kept for the file that was
-// read while no note of it changed since: every save, deletion or new note takes a stamp after
-// every stamp held (nextStamp), so the highest stamp tells. One file is kept: the mail
-// database of a HotSync reads its unread table at the start and brings it up to date at the end.
-struct LiveCache {
-    std::weak_ptr<DbFile> file;
+}  // namespace
+
+// The live documents of a file with their first-save stamps as last read, kept while no note of
+// it changed since: every save, deletion or new note takes a stamp after every stamp held
+// (nextStamp), so the highest stamp tells. A HotSync reads the mail database's unread table at
+// its start and brings it up to date at its end.
+struct LiveDocuments {
     int64_t latest = 0;
     std::vector<std::pair<DWORD, int64_t>> documents;
 };
 
-LiveCache& liveCache() {
-    static auto* cache = new LiveCache();  // never destroyed, as the handle table
-    return *cache;
-}
+namespace {
+
+// A live document: a data note not deleted. The SQL form and the form for a row read.
+constexpr const char* kLiveDocument = "deleted = 0 AND (class & 32767) = 1";
+bool isLiveDocument(int64_t deleted, int64_t noteClass) { return deleted == 0 && (noteClass & 32767) == 1; }
 
 // Brings the kept documents up to date with the notes changed after their stamp: a document
 // saved is put in (or stays), anything else (a deletion stub, a note of another class) goes.
-STATUS takeChanges(DbFile& file, LiveCache* cache) {
+STATUS takeChanges(DbFile& file, LiveDocuments* cache) {
     std::vector<std::pair<DWORD, int64_t>> live;
     Ids gone;
     Stmt q(file, "SELECT id, added, deleted, class FROM notes WHERE modified > ?1");
@@ -90,7 +92,7 @@ STATUS takeChanges(DbFile& file, LiveCache* cache) {
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
         const auto id = static_cast<DWORD>(q.integer(0));
-        if (q.integer(2) == 0 && (q.integer(3) & 32767) == 1)
+        if (isLiveDocument(q.integer(2), q.integer(3)))
             live.emplace_back(id, q.integer(1));
         else
             gone.push_back(id);
@@ -116,23 +118,27 @@ STATUS readDocuments(DbFile& file, int64_t seen, Documents* docs, Ids* addedSinc
     if (addedSince) addedSince->clear();
     int64_t latest;
     if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(-1, &latest)) return st;
-    LiveCache& cache = liveCache();
-    const bool kept = cache.file.lock().get() == &file;
+    const bool kept = file.liveDocuments != nullptr;
+    if (!kept) file.liveDocuments = std::make_shared<LiveDocuments>();
+    LiveDocuments& cache = *file.liveDocuments;
+    STATUS st = NOERROR;
     if (kept && cache.latest < latest) {
         // Only the notes changed since are read again (through the index of modified times).
-        if (STATUS st = takeChanges(file, &cache)) return st;
-        cache.latest = latest;
+        st = takeChanges(file, &cache);
     } else if (!kept || cache.latest != latest) {
-        cache.file.reset();
         cache.documents.clear();
-        Stmt q(file, "SELECT id, added FROM notes WHERE deleted = 0 AND (class & 32767) = 1 ORDER BY id");
-        if (STATUS st = q.status()) return st;
-        int rc;
-        while ((rc = q.step()) == SQLITE_ROW) cache.documents.emplace_back(static_cast<DWORD>(q.integer(0)), q.integer(1));
-        if (rc != SQLITE_DONE) return sqlStatus(rc);
-        cache.file = liveFile(file.path);
-        cache.latest = latest;
+        static const std::string all = std::string("SELECT id, added FROM notes WHERE ") + kLiveDocument + " ORDER BY id";
+        Stmt q(file, all.c_str());
+        st = q.status();
+        int rc = SQLITE_DONE;
+        while (!st && (rc = q.step()) == SQLITE_ROW) cache.documents.emplace_back(static_cast<DWORD>(q.integer(0)), q.integer(1));
+        if (!st && rc != SQLITE_DONE) st = sqlStatus(rc);
     }
+    if (st) {
+        file.liveDocuments.reset();  // read again in full next time
+        return st;
+    }
+    cache.latest = latest;
     docs->live.reserve(cache.documents.size());
     for (const auto& d : cache.documents) {
         docs->live.push_back(d.first);

@@ -15,6 +15,14 @@ namespace {
 
 constexpr size_t kNoteIdBytes = 4;
 
+// The note ID that ends a row key (big-endian, so that keys of one value sort by it); the key
+// holds at least kNoteIdBytes.
+NOTEID noteOfKey(std::string_view key) {
+    NOTEID id = 0;
+    for (size_t i = key.size() - kNoteIdBytes; i < key.size(); ++i) id = (id << 8) | static_cast<uint8_t>(key[i]);
+    return id;
+}
+
 }  // namespace
 
 struct RowMaker::State {
@@ -214,10 +222,8 @@ STATUS snapshotFromPages(DbFile& file, const Design& design, int64_t ix, Snapsho
                 if (!nextPageEntry(page, size, &at, &e)) break;
                 // Keys ascend throughout (the row still holds the one before: the build reuses
                 // it), each ends with its note ID and holds the view's keys.
-                NOTEID note = 0;
                 if (e.key.size() < kNoteIdBytes || (any && e.key <= std::string_view(row->key))) break;
-                for (size_t i = e.key.size() - kNoteIdBytes; i < e.key.size(); ++i)
-                    note = (note << 8) | static_cast<uint8_t>(e.key[i]);
+                const NOTEID note = noteOfKey(e.key);
                 if (!keyHoldsTogether(design, e.key, note, false)) break;
                 row->note = note;
                 row->parent = 0;
@@ -326,10 +332,7 @@ bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, b
         if (n == 0) return false;
         at += n;
     }
-    if (key.size() != at + kNoteIdBytes) return false;
-    NOTEID id = 0;
-    for (size_t i = 0; i < kNoteIdBytes; ++i) id = (id << 8) | static_cast<uint8_t>(key[at + i]);
-    return id == note;
+    return key.size() == at + kNoteIdBytes && noteOfKey(key) == note;
 }
 
 // ---- Summaries --------------------------------------------------------------------------------
