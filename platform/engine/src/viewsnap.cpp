@@ -240,8 +240,16 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
             a = mid + 1;
         }
     }
-    // Then over the entries left, all in one or two chunks.
+    // Then over the entries left, all in one or two chunks. In a large view they are far from
+    // each other in memory: the chunk's entries and key bytes are asked for at once, so that
+    // their reads overlap rather than follow one another step by step.
     size_t hint = 0;
+    if (lo < hi) {
+        const Chunk& k = *chunks_[chunkOf(lo, &hint)];
+        const char* entries = reinterpret_cast<const char*>(k.entries.data());
+        for (size_t b = 0; b < k.entries.size() * sizeof(Entry); b += 64) __builtin_prefetch(entries + b);
+        for (size_t b = 0; b < k.keys.size(); b += 64) __builtin_prefetch(k.keys.data() + b);
+    }
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         // The entries the next step reads, whichever way this one goes, are asked for now, so
