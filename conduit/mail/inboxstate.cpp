@@ -83,19 +83,6 @@ bool DecodeIds(WYDocument* document, const char* name, std::vector<unsigned long
     return true;
 }
 
-std::vector<unsigned long> SortedIds(const WYNoteArray& array)
-{
-    std::vector<unsigned long> ids;
-    ids.reserve(array.GetCount());
-    for (unsigned long i = 0; i < array.GetCount(); ++i)
-        ids.push_back(array.GetNoteID(i));
-    // Tables of note IDs come in ascending order: sorted only when they do not.
-    if (!std::is_sorted(ids.begin(), ids.end()))
-        std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
-}
-
 bool GetDate(WYDocument* document, const char* name, WYDatetime* when)
 {
     if (!document->HasItem(WYString(name)))
@@ -142,6 +129,19 @@ WYDatetime ModifiedPoint(WYDatabase* database)
 }
 
 }  // namespace
+
+std::vector<unsigned long> SortedIds(const WYNoteArray& array)
+{
+    std::vector<unsigned long> ids;
+    ids.reserve(array.GetCount());
+    for (unsigned long i = 0; i < array.GetCount(); ++i)
+        ids.push_back(array.GetNoteID(i));
+    // Tables of note IDs come in ascending order: sorted only when they do not.
+    if (!std::is_sorted(ids.begin(), ids.end()))
+        std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
 
 std::string CPendrelMailConduit::InboxStateIdentity()
 {

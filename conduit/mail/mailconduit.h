@@ -221,6 +221,8 @@ private:
 std::vector<unsigned long> FolderNoteIds(WYDatabase* database, const char* name);
 // The same documents as a set: ascending note IDs, read without walking the folder's entries.
 std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* name);
+// The note IDs of a table, ascending and each once (inboxstate.cpp).
+std::vector<unsigned long> SortedIds(const WYNoteArray& array);
 
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.

@@ -35,18 +35,8 @@ std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* nam
     database->GetViewFolder(name, &folder);
     folder.Open(0);
     folder.Refresh();
-    std::vector<unsigned long> ids;
-    {
-        const WYNoteArray notes(folder);
-        const unsigned long count = notes.GetCount();
-        ids.reserve(count);
-        for (unsigned long i = 0; i < count; ++i)
-            ids.push_back(notes.GetNoteID(i));
-    }
+    std::vector<unsigned long> ids = SortedIds(WYNoteArray(folder));
     folder.Close();
-    if (!std::is_sorted(ids.begin(), ids.end()))
-        std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 
