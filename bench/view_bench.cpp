@@ -116,6 +116,20 @@ double median(std::vector<double> times) {
     return times[times.size() / 2];
 }
 
+double least(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// The times (seconds) that a and b give over rounds that take the two in turn, so that a figure
+// and its baseline meet the same load of a busy machine.
+template <class A, class B>
+std::pair<std::vector<double>, std::vector<double>> inTurn(int rounds, A a, B b) {
+    std::pair<std::vector<double>, std::vector<double>> times;
+    for (int r = 0; r < rounds; ++r) {
+        times.first.push_back(a());
+        times.second.push_back(b());
+    }
+    return times;
+}
+
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
 
 struct Database {
@@ -314,11 +328,8 @@ double openAfterChanges(Database* d, int changes) {
 // databases, over rounds that take the two in turn, so that both meet the same load of a busy
 // machine.
 std::pair<double, double> opensAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    std::vector<double> timesA, timesB;
-    for (int r = 0; r < rounds; ++r) {
-        timesA.push_back(openAfterChanges(a, changes));
-        timesB.push_back(openAfterChanges(b, changes));
-    }
+    const auto [timesA, timesB] = inTurn(rounds, [&] { return openAfterChanges(a, changes); },
+                                         [&] { return openAfterChanges(b, changes); });
     return {median(timesA), median(timesB)};
 }
 
@@ -525,12 +536,8 @@ private:
 // so that both meet the same load of a busy machine.
 std::pair<double, double> findPerLookup(const Database& a, const Database& b, int lookups, int rounds) {
     Lookups inA(a, lookups), inB(b, lookups);
-    double bestA = 1e300, bestB = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        bestA = std::min(bestA, inA.round());
-        bestB = std::min(bestB, inB.round());
-    }
-    return {bestA, bestB};
+    const auto [timesA, timesB] = inTurn(rounds, [&] { return inA.round(); }, [&] { return inB.round(); });
+    return {least(timesA), least(timesB)};
 }
 
 // ---- Full text --------------------------------------------------------------------------------
@@ -580,11 +587,8 @@ double ftUpdateAfterChanges(Database* d, int changes) {
 // of a busy machine. (Every few updates the index merges its segments; the median leaves those
 // rounds out in both.)
 std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int changes, int rounds) {
-    std::vector<double> timesA, timesB;
-    for (int r = 0; r < rounds; ++r) {
-        timesA.push_back(ftUpdateAfterChanges(a, changes));
-        timesB.push_back(ftUpdateAfterChanges(b, changes));
-    }
+    const auto [timesA, timesB] = inTurn(rounds, [&] { return ftUpdateAfterChanges(a, changes); },
+                                         [&] { return ftUpdateAfterChanges(b, changes); });
     return {median(timesA), median(timesB)};
 }
 
@@ -649,11 +653,9 @@ int main(int argc, char** argv) {
     timeOpen(small, COLLECTION_OPEN_UPDATE);
     // The full builds of the two sizes in turn (the fastest of each), so that both meet the same
     // load of a busy machine.
-    double rebuild = 1e300, rebuildSmall = 1e300;
-    for (int r = 0; r < 2; ++r) {
-        rebuild = std::min(rebuild, timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD));
-        rebuildSmall = std::min(rebuildSmall, timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD));
-    }
+    const auto rebuilds = inTurn(2, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); },
+                                 [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
+    const double rebuild = least(rebuilds.first), rebuildSmall = least(rebuilds.second);
     timeOpen(tiny, COLLECTION_OPEN_UPDATE);
     const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
     const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
