@@ -82,6 +82,8 @@ int injected(WORD op, const char* path) noexcept {
 
 int injected(WORD op, const std::string& path) noexcept { return injected(op, path.c_str()); }
 
+bool failuresArmed() noexcept { return faults().armed.load(std::memory_order_acquire); }
+
 namespace {
 std::atomic<int64_t> g_room{-1};  // bytes; negative: no limit
 }  // namespace

@@ -22,6 +22,8 @@ namespace fs {
 // nothing and never throws: SQLite's file operations (vfs.cpp) ask it too.
 int injected(WORD op, const std::string& path) noexcept;
 int injected(WORD op, const char* path) noexcept;
+// Whether any failure is armed.
+bool failuresArmed() noexcept;
 
 // The room a test left on the disk (EngTestSetDiskRoom) for the files SQLite writes: growing a
 // file takes room, shrinking or removing one gives it back. takeRoom is false, taking nothing,

@@ -126,6 +126,12 @@ sqlite3_stmt* DbFile::statement(const char* sqlText, int* rc) {
 
 STATUS DbFile::exec(const char* sqlText) { return sqlStatus(sqlite3_exec(sql, sqlText, nullptr, nullptr, nullptr)); }
 
+void DbFile::mapForScans() {
+    if (mapped_) return;
+    // SQLite's usual ceiling; a larger file is mapped up to it and read beyond as ever.
+    mapped_ = exec("PRAGMA mmap_size=2147418112") == NOERROR;
+}
+
 bool DbFile::dataVersion(uint32_t* version) {
     unsigned int v = 0;
     // (A null name is the main database, without looking the name up.)

@@ -95,6 +95,12 @@ public:
     sqlite3_stmt* statement(const char* sqlText, int* rc);
     // Runs SQL text that may hold several statements (schemas, upgrades).
     STATUS exec(const char* sqlText);
+    // Maps the file into memory for the connection's reads from now on, once a long scan
+    // (the summaries of a view, in order) is about to read page after page: mapped, a page is
+    // read without a system call. Mapping and unmapping again per scan would cost more than it
+    // saves, so the mapping stays while the file is open. A refusal leaves the reads as they
+    // were.
+    void mapForScans();
     // The file's data version, which every commit to the file changes, made by this connection
     // or by any other (SQLITE_FCNTL_DATA_VERSION). Read while a statement of the connection is
     // under way, it is the version of what that statement reads. False when it cannot be read.
@@ -140,6 +146,7 @@ private:
     sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
     bool logWaiting_ = false;  // see logWaiting()
+    bool mapped_ = false;      // see mapForScans()
     std::unique_ptr<ObjectFile> objects_;
     bool stampMarked_ = false;
     int64_t markedStamp_ = 0;

@@ -168,7 +168,8 @@ int shimShmUnmap(sqlite3_file* f, int deleteFlag) {
 
 int shimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     ShimFile* s = shim(f);
-    if (real(s)->iVersion < 3) {
+    // While a test arms failures every page is read, so that each read meets them.
+    if (real(s)->iVersion < 3 || fs::failuresArmed()) {
         *out = nullptr;
         return SQLITE_OK;
     }

@@ -368,6 +368,7 @@ STATUS SummaryReader::byKey(std::string_view key, const uint8_t** bytes, size_t*
 
 STATUS SummaryReader::startPages(std::string_view key, bool* fallBack) {
     pagesStarted_ = true;
+    file_.mapForScans();
     // The scan starts at the page whose range holds the key (or at the first page).
     std::string first;
     {
@@ -446,6 +447,7 @@ STATUS SummaryReader::rowByKey(std::string_view key, const uint8_t** bytes, size
     *size = sizeof kNoValues;
     int rc = SQLITE_OK;
     if (!scan_) {
+        file_.mapForScans();
         scan_ = file_.statement("SELECT key, summary FROM view_rows WHERE ix = ?1 AND key >= ?2 ORDER BY key", &rc);
         if (!scan_) return sqlStatus(rc);
         if ((rc = sqlite3_bind_int64(scan_, 1, index_)) != SQLITE_OK ||
