@@ -236,6 +236,34 @@ TEST_F(Collections, AMissingIndexIsBuiltUnlessForbidden) {
     EngCollectionClose(c);
 }
 
+// Once a scan of the summaries has mapped the file, a read failure a test arms is still met:
+// while one is armed every page is read.
+TEST_F(Collections, ReadFailuresAreMetInAFileTheSummaryScanMapped) {
+    EngCollectionClose(openView());
+    // Reopened, the file holds what its log held and the connection has read no page of it.
+    for (NOTEHANDLE n : notes_) EngNoteClose(n);
+    notes_.clear();
+    for (DBHANDLE d : dbs_) EngDbClose(d);
+    dbs_.clear();
+    db_ = openDb("test.qsf");
+    HCOLLECTION c = openView();
+    ASSERT_EQ(readAll(c).size(), 6u);
+    EngTestFailFile(FILE_OP_READ, 1, 0, FILE_FAULT_IO, "test.qsf*");
+    COLLECTIONPOSITION pos = at({0});
+    MEMHANDLE buffer = NULLHANDLE;
+    WORD length = 0;
+    DWORD returned = 0;
+    const STATUS st = QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 0xFFFFFFFF, 0xC485, &buffer, &length,
+                                     nullptr, &returned, nullptr);
+    const uint32_t pending = EngTestFileFailuresPending();
+    EngTestClearFileFailures();
+    if (buffer) EngMemFree(buffer);
+    EXPECT_NE(st, NOERROR);
+    EXPECT_EQ(pending, 0u);
+    EXPECT_EQ(readAll(c).size(), 6u);
+    EngCollectionClose(c);
+}
+
 TEST_F(Collections, ADamagedDesignIsAStatus) {
     NOTEHANDLE n = NULLHANDLE;
     ASSERT_EQ(EngNoteCreate(db_, &n), 0);
