@@ -416,7 +416,7 @@ unsigned long WYVFNavigatorBody::PlanGoto(unsigned long mode, COLLECTIONPOSITION
     plan->returnCode = 0;
     plan->mask = kMaskEntry;
     plan->wantSkipped = false;
-    const unsigned level = pos->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : pos->Level;
+    const unsigned level = wy::UsedLevel(pos);
     DWORD t = pos->SiblingNumbers[level];
     const bool categorized = (Flags & kCategorized) != 0;
     const DWORD first = start->SiblingNumbers[start->Level];

@@ -22,11 +22,6 @@ void resetStructure(COLLECTIONPOSITION* p) {
     p->SiblingNumbers[0] = 1;
 }
 
-// The level of a structure, never deeper than it can hold.
-unsigned level(const COLLECTIONPOSITION* p) {
-    return p->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : p->Level;
-}
-
 // Copies the used part of an engine structure; a level deeper than the structure can hold is
 // refused (0xC0000024, thrown) before anything is copied.
 void copyUsed(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
@@ -41,8 +36,8 @@ void copyUsed(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
 }  // namespace
 
 long wy::ComparePositions(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b) {
-    const unsigned la = level(a);
-    const unsigned lb = level(b);
+    const unsigned la = wy::UsedLevel(a);
+    const unsigned lb = wy::UsedLevel(b);
     const unsigned n = la < lb ? la : lb;
     for (unsigned i = 0; i <= n; ++i) {
         if (a->SiblingNumbers[i] != b->SiblingNumbers[i]) return a->SiblingNumbers[i] < b->SiblingNumbers[i] ? -1 : 1;
@@ -137,12 +132,12 @@ long WYVFPosition::Compare(const COLLECTIONPOSITION* other) const {
     return wy::ComparePositions(mine, other);
 }
 
-unsigned long WYVFPosition::GetDocLevel() const { return static_cast<unsigned long>(level(Require())) + 1; }
+unsigned long WYVFPosition::GetDocLevel() const { return static_cast<unsigned long>(wy::UsedLevel(Require())) + 1; }
 
 WYString WYVFPosition::GetDocNumber(const WYString& separator) const {
     const COLLECTIONPOSITION* p = Require();
     WYString number(static_cast<unsigned long>(p->SiblingNumbers[0]));
-    for (unsigned i = 1; i <= level(p); ++i) {
+    for (unsigned i = 1; i <= wy::UsedLevel(p); ++i) {
         number << separator;
         number << WYString(static_cast<unsigned long>(p->SiblingNumbers[i]));
     }

@@ -182,12 +182,16 @@ void WriteRecord(unsigned char** cursor, WORD code, const Record& record) {
     *cursor = static_cast<unsigned char*>(at);
 }
 
+// The level of a position, never deeper than the structure holds (a level past it is damage).
+inline unsigned UsedLevel(const COLLECTIONPOSITION* p) {
+    return p->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : p->Level;
+}
 // Collection order of two positions: -1, 0 or 1 (an entry sorts before its descendants).
 long ComparePositions(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b);
 // Equal levels and sibling numbers (the level limits are not compared).
 inline bool SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* b) {
     if (a->Level != b->Level) return false;
-    const unsigned last = a->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : a->Level;
+    const unsigned last = UsedLevel(a);
     for (unsigned i = 0; i <= last; ++i)
         if (a->SiblingNumbers[i] != b->SiblingNumbers[i]) return false;
     return true;
@@ -196,7 +200,7 @@ inline bool SamePosition(const COLLECTIONPOSITION* a, const COLLECTIONPOSITION* 
 // copies one per step, mostly of one or two levels.
 inline void CopyUsedPosition(COLLECTIONPOSITION* to, const COLLECTIONPOSITION* from) {
     std::memcpy(to, from, 4);
-    const unsigned last = from->Level > COLLECTION_MAX_LEVEL ? COLLECTION_MAX_LEVEL : from->Level;
+    const unsigned last = UsedLevel(from);
     for (unsigned i = 0; i <= last; ++i)
         std::memcpy(&to->SiblingNumbers[i], &from->SiblingNumbers[i], sizeof(DWORD));
 }
