@@ -382,10 +382,8 @@ unsigned long WYVFEntryCache::Goto(unsigned long mode, WYVFPosition* position, W
     if (Maximum == 0) return wy::kCacheOff;
     COLLECTIONPOSITION* pos = position->GetCollectionPosition();
     unsigned long mapped = mode;
-    if (Navigator->GetFlags() & (WYVFNavigatorBody::kFullText | WYVFNavigatorBody::kFindResult)) {
-        const unsigned long refused = MapMode(mode, &mapped);
-        if (refused) return refused;
-    }
+    const unsigned long refused = MapMode(mode, &mapped);
+    if (refused) return refused;
 
     long answer = kUnknown;
     int currentIsCategory = -1;
