@@ -58,19 +58,29 @@ std::vector<std::string> EncodeIds(const std::vector<unsigned long>& ids)
     return chunks;
 }
 
-// The IDs back; false when the text is not such a list.
-bool DecodeIds(WYDocument* document, const char* name, std::vector<unsigned long>* ids)
+// The values of a text item; false when the document lacks it.
+bool GetTexts(WYDocument* document, const char* name, std::vector<std::string>* texts)
 {
-    ids->clear();
+    texts->clear();
     if (!document->HasItem(WYString(name)))
         return false;
     WYText values;
     document->GetItem(WYString(name), &values);
-    unsigned long previous = 0;
     for (unsigned long i = 0; i < values.GetCount(); ++i) {
         const WYString value = values[i];
         const char* text = static_cast<const char*>(value);
-        for (const char* p = text ? text : ""; *p;) {
+        texts->emplace_back(text ? text : "");
+    }
+    return true;
+}
+
+// The IDs back from the values of EncodeIds; false when they are not such a list.
+bool DecodeIds(const std::vector<std::string>& values, std::vector<unsigned long>* ids)
+{
+    ids->clear();
+    unsigned long previous = 0;
+    for (const std::string& value : values) {
+        for (const char* p = value.c_str(); *p;) {
             char* end = nullptr;
             const unsigned long step = std::strtoul(p, &end, 16);
             if (end == p || *end != ',' || (step == 0 && !ids->empty()))
@@ -168,6 +178,8 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
                         FirstTextElement(state, kIdentityItem) == InboxStateIdentity() &&
                         GetDate(state, kSinceItem, &since) && GetDate(state, kMapSinceItem, &mapSince);
     bool narrowed = false;
+    bool inboxKept = false;
+    bool unreadKept = false;
     std::set<unsigned long> changed;
     m_InboxStateUnread = SortedIds(*m_UnreadDocuments);
     try {
@@ -179,10 +191,27 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
             if ((InboxOption == 0 || InboxOption == 1) && m_LastSyncTime.IsDateDefined() &&
                 GetDate(state, kLastSyncItem, &lastSync) && lastSync.IsDateDefined())
                 optionAllows = !(m_LastSyncTime < lastSync);
+            // A kept list that reads as this pass's own is taken without decoding it, and is
+            // not written again at the end.
             std::vector<unsigned long> seenInbox;
             std::vector<unsigned long> seenUnread;
-            if (optionAllows && DecodeIds(state, kInboxItem, &seenInbox) && DecodeIds(state, kUnreadItem, &seenUnread))
-                narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
+            std::vector<std::string> keptInbox;
+            std::vector<std::string> keptUnread;
+            if (optionAllows && GetTexts(state, kInboxItem, &keptInbox) && GetTexts(state, kUnreadItem, &keptUnread)) {
+                inboxKept = keptInbox == EncodeIds(inbox);
+                unreadKept = keptUnread == EncodeIds(m_InboxStateUnread);
+                bool decoded = true;
+                if (inboxKept)
+                    seenInbox = inbox;
+                else
+                    decoded = DecodeIds(keptInbox, &seenInbox);
+                if (unreadKept)
+                    seenUnread = m_InboxStateUnread;
+                else
+                    decoded = decoded && DecodeIds(keptUnread, &seenUnread);
+                if (decoded)
+                    narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
+            }
         }
         m_InboxStateSince = narrowed ? m_InboxStateSince : ModifiedPoint(m_MailDatabase);
         m_InboxStateMapSince = narrowed ? m_InboxStateMapSince : ModifiedPoint(m_MapDatabase);
@@ -191,6 +220,8 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
         return false;
     }
     m_InboxStateInbox = inbox;
+    m_InboxStateInboxKept = narrowed && inboxKept;
+    m_InboxStateUnreadKept = narrowed && unreadKept;
     m_InboxStateReported = CBriscaException::ReportedCount();
     m_InboxStateSeen = true;
 
@@ -276,8 +307,10 @@ void CPendrelMailConduit::KeepInboxState()
         SetDate(&state, kSinceItem, m_InboxStateSince);
         SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
         SetDate(&state, kLastSyncItem, m_LastSyncTime);
-        SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox));
-        SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread));
+        if (!(m_InboxStateNoteId && m_InboxStateInboxKept))
+            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox));
+        if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
+            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread));
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
         state.Close();

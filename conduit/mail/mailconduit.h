@@ -83,6 +83,8 @@ public:
     // Each selected document not kept private goes to the handheld: a mapped one is updated, a
     // new one added (and remembered in `added`).
     void SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection);
+    // How many of the documents have no pairing yet, counted up to `enough`.
+    std::size_t CountUnpaired(const std::vector<unsigned long>& ids, std::size_t enough);
     // ---- What the last Inbox pass saw (inboxstate.cpp) ----
     // The documents of `inbox` (the Inbox's note IDs, ascending) that can have changed since the
     // last pass, ascending in *visit, when the kept state allows telling them (true); false
@@ -101,6 +103,9 @@ public:
     WYDatetime m_InboxStateMapSince;
     std::vector<unsigned long> m_InboxStateInbox;
     std::vector<unsigned long> m_InboxStateUnread;
+    // Whether the state document holds these two lists already (read so by this pass).
+    bool m_InboxStateInboxKept = false;
+    bool m_InboxStateUnreadKept = false;
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);

@@ -178,13 +178,14 @@ void CPendrelMailConduit::PendrelToPalm()
 void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
 {
     // Only the documents that can have changed since the last pass, when that is known: the
-    // folder's members tell those that joined it, and its order is read only when more than one
-    // document is to be visited.
+    // folder's members tell those that joined it. A paired document's record is rewritten where
+    // it is, so the folder's order (read by walking all of it) counts only for the new records:
+    // it is read when two or more of the documents to visit are not paired yet.
     std::vector<unsigned long> inbox;
     std::vector<unsigned long> changed;
     if (!NarrowInboxToChanges(FolderNoteIdSet(m_MailDatabase, "($Inbox)"), &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
-    } else if (changed.size() > 1) {
+    } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
         for (unsigned long id : FolderNoteIds(m_MailDatabase, "($Inbox)"))
             if (std::binary_search(changed.begin(), changed.end(), id))
                 inbox.push_back(id);
@@ -205,6 +206,22 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     default: break;
     }
     SendInboxSelection(added, selection);
+}
+
+std::size_t CPendrelMailConduit::CountUnpaired(const std::vector<unsigned long>& ids, std::size_t enough)
+{
+    std::size_t unpaired = 0;
+    for (unsigned long id : ids) {
+        if (unpaired >= enough)
+            break;
+        WYDocument document;
+        m_MailDatabase->GetDocument(id, &document);
+        document.Open(0);
+        if (!IsPaired(&document))
+            ++unpaired;
+        document.Close();
+    }
+    return unpaired;
 }
 
 namespace {

@@ -162,6 +162,8 @@ public:
     void RefreshPdamapViews();
     WYDocument* GetSyncRecFromPalmRecordID(const char* recordId);
     WYDocument* GetSyncRecFromPendrelDocumentID(WYDocument* document);
+    // Whether a pairing names the desktop document (false also when the look-up fails).
+    bool IsPaired(WYDocument* document);
     WYDocument* GetPendrelDocumentFromSyncRec(WYDocument* mapDocument);
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
@@ -243,6 +245,7 @@ public:
     std::uint16_t m_RawRecordSize;
     std::string m_SyncSetName;
     WYViewFolder* m_RecordMapView = nullptr;
+    // Opened when first asked for (NoteMapView); null until then.
     WYViewFolder* m_NoteMapView = nullptr;
     std::int32_t m_ViewRefreshCount = 0;
     std::int32_t m_ViewRefreshInterval = 500;
@@ -290,6 +293,9 @@ private:
     void RestoreLocation();
     void StayAliveQuietly();
     void OpenMapView(WYViewFolder** view, const char* name, int position);
+    // The view of the pairings by desktop document, opened on first use (a failed open is fatal,
+    // as one in OpenSections).
+    WYViewFolder* NoteMapView();
     WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
 };
 

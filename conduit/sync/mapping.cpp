@@ -98,6 +98,8 @@ std::string CPendrelConduit::DescribeDatabase(WYDatabase* database)
 
 std::string DescribeViewFolder(WYViewFolder* view)
 {
+    if (!view)
+        return std::string();
     try {
         return PlatformText(view->GetName());
     } catch (unsigned long) {
@@ -112,6 +114,8 @@ void CPendrelConduit::OpenMapView(WYViewFolder** view, const char* name, int pos
         m_MapDatabase->GetViewFolder(WYString(name), *view);
         (*view)->Open(0);
     } catch (unsigned long status) {
+        // Not kept half made: a later call opens it again.
+        DeleteHandle(*view);
         throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", position, status, std::string(),
                                       std::string(), name, DescribeDatabase(m_MapDatabase), std::string(),
                                       ResourceText(res::kMapViewFailed));
@@ -164,14 +168,22 @@ void CPendrelConduit::OpenSections()
             }
             SetSyncType(kSyncSlow);
         }
+        // The note map view opens when first asked for (NoteMapView): a HotSync that changed
+        // nothing on the desktop never reads it, and its open reads an entry per pairing.
         OpenMapView(&m_RecordMapView, kRecordMapView, 5);
-        OpenMapView(&m_NoteMapView, kNoteMapView, 6);
         if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
             CleanUpPdaMapFile();
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
         throw;
     }
+}
+
+WYViewFolder* CPendrelConduit::NoteMapView()
+{
+    if (!m_NoteMapView)
+        OpenMapView(&m_NoteMapView, kNoteMapView, 6);
+    return m_NoteMapView;
 }
 
 void CPendrelConduit::CleanUpPdaMapFile()
@@ -196,7 +208,9 @@ void CPendrelConduit::RefreshPdamapViews()
         try {
             m_RecordMapView->Refresh();
             PilotStayAlive();
-            m_NoteMapView->Refresh();
+            // A note map view not opened yet is brought up to date by its open.
+            if (m_NoteMapView)
+                m_NoteMapView->Refresh();
         } catch (unsigned long status) {
             throw CPendrelOBJKITException(1, "CPendrelConduit::RefreshPdamapViews", 1, status, std::string(),
                                           std::string(), std::string(), DescribeDatabase(m_MapDatabase),
@@ -245,7 +259,7 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
     try {
         WYDocument* found = nullptr;
         try {
-            found = FindMapDocument(m_NoteMapView, NoteMapKey(*document->GetUniversalID()));
+            found = FindMapDocument(NoteMapView(), NoteMapKey(*document->GetUniversalID()));
             if (found && found->IsDeleted()) {
                 DeleteHandle(found);
                 found = nullptr;
@@ -264,6 +278,21 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
         if (e.m_Fatal)
             throw;
         return nullptr;
+    }
+}
+
+bool CPendrelConduit::IsPaired(WYDocument* document)
+{
+    // Only counted: reading the entry would read the entries around it too.
+    WYViewFolder* view = NoteMapView();
+    try {
+        WYVFFindOptions options;
+        options.SetFlag(1, 0);
+        unsigned long count = 0;
+        view->Find(WYString(NoteMapKey(*document->GetUniversalID()).c_str()), options, nullptr, &count, nullptr);
+        return count != 0;
+    } catch (unsigned long) {
+        return false;
     }
 }
 

@@ -158,5 +158,23 @@ TEST_F(EngineStorage, DatabasesOfTheFirstSchemaGainUnreadTables) {
     EXPECT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &t), 0);
     EXPECT_EQ(ids(t), std::vector<DWORD>{});
     EngIdTableDestroy(t);
-    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 10);
+    EXPECT_EQ(sqlInt(env_.file("old.qsf"), "SELECT value FROM meta WHERE key = 'schema_version'"), 11);
+}
+
+// The index of live documents of a version 10 file names only the note ID and the first-save
+// stamp, so SQLite reads every note row for the condition's columns: the upgrade makes it anew
+// with them.
+TEST_F(EngineStorage, TheIndexOfLiveDocumentsIsMadeAgainToCoverItsQuery) {
+    ASSERT_EQ(EngDbCreate("ten.qsf", 0, FALSE, 0, 0, 0), 0);
+    const std::string path = env_.file("ten.qsf");
+    sqlExec(path, "DROP INDEX notes_live_documents;"
+                  "CREATE INDEX notes_live_documents ON notes(id, added) WHERE deleted = 0 AND (class & 32767) = 1;"
+                  "UPDATE meta SET value = 10 WHERE key = 'schema_version'");
+    DBHANDLE db = openDb("ten.qsf");
+    DHANDLE t = NULLHANDLE;
+    EXPECT_EQ(EngDbGetUnreadTable(db, "Ann", 3, TRUE, &t), 0);
+    EngIdTableDestroy(t);
+    EXPECT_EQ(sqlInt(path, "SELECT group_concat(name) = 'id,added,deleted,class' FROM"
+                           " (SELECT name FROM pragma_index_info('notes_live_documents') ORDER BY seqno)"),
+              1);
 }

@@ -27,16 +27,19 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
 // made the index of modified times cover the modified-since query, version 9 added the indexes
 // of live documents and of design notes by modification, version 10 found view index rows by
-// note in a table of their own).
-constexpr int64_t kSchemaVersion = 10;
+// note in a table of their own, version 11 made the index of live documents cover their query).
+constexpr int64_t kSchemaVersion = 11;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
 // Version 9: the live documents' IDs and first-save stamps (read by the unread tables without
 // the notes' bodies), and the design notes by modification (the design's last change without
-// walking every document). The conditions are those of the queries that use them.
+// walking every document). The conditions are those of the queries that use them. The index of
+// live documents holds the columns of its condition too: SQLite reads the note rows for any
+// column a query names that its index lacks, the condition's among them.
 #define LIVE_DOCUMENTS_INDEX \
-    "CREATE INDEX IF NOT EXISTS notes_live_documents ON notes(id, added) WHERE deleted = 0 AND (class & 32767) = 1;"
+    "CREATE INDEX IF NOT EXISTS notes_live_documents ON notes(id, added, deleted, class)" \
+    " WHERE deleted = 0 AND (class & 32767) = 1;"
 #define DESIGN_MODIFIED_INDEX \
     "CREATE INDEX IF NOT EXISTS notes_design_by_modified ON notes(modified) WHERE (class & 32766) != 0;"
 
@@ -98,11 +101,13 @@ STATUS coverModifiedIndex(DbFile& file);
 // Version 9: the indexes of live documents and of design notes by modification.
 STATUS addNoteIndexes(DbFile& file) { return file.exec(LIVE_DOCUMENTS_INDEX DESIGN_MODIFIED_INDEX); }
 // Version 10: view index rows by note in a table of their own (viewindex.cpp).
+// Version 11: the index of live documents made again, covering its query.
+STATUS coverLiveDocumentsIndex(DbFile& file) { return file.exec("DROP INDEX IF EXISTS notes_live_documents;" LIVE_DOCUMENTS_INDEX); }
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
-                                        view::splitViewNotes};
+                                        view::splitViewNotes, coverLiveDocumentsIndex};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {

@@ -17,6 +17,13 @@ namespace pdb {
 
 namespace {
 
+// Record IDs in ascending order for the duplicate check; a file's records mostly come so
+// already, and a sorted list is only checked.
+void SortIds(std::vector<std::uint32_t>* ids) {
+    if (!std::is_sorted(ids->begin(), ids->end()))
+        std::sort(ids->begin(), ids->end());
+}
+
 }  // namespace
 
 Result Fail(Error error, const std::string& message, int detail) {
@@ -161,7 +168,7 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             return Fail(Error::TooLarge, "a record is larger than the format holds");
         ids.push_back(r.uniqueId);
     }
-    std::sort(ids.begin(), ids.end());
+    SortIds(&ids);
     const auto twice = std::adjacent_find(ids.begin(), ids.end());
     if (twice != ids.end())
         return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
@@ -203,7 +210,7 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
         ids.push_back(r.uniqueId);
         total += sizes[i];
     }
-    std::sort(ids.begin(), ids.end());
+    SortIds(&ids);
     const auto twice = std::adjacent_find(ids.begin(), ids.end());
     if (twice != ids.end())
         return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
