@@ -2,9 +2,9 @@
 // another in blocks, in the order they came, so that a large build neither allocates per row nor
 // scatters its rows over the heap; and their order by key, sorted on fixed prefixes of the keys
 // held beside the rows' places, so that a comparison seldom reaches the key bytes themselves.
-// The blocks are mapped on 2 MB boundaries and advised as huge pages: a build of a million rows
-// fills some hundred megabytes afresh, and page by page that would take tens of thousands of
-// faults.
+// The blocks of a large build are mapped on 2 MB boundaries and advised as huge pages: a build of
+// a million rows fills some hundred megabytes afresh, and page by page that would take tens of
+// thousands of faults. A small build's blocks are small and take only the pages it touches.
 #include "viewindex.h"
 
 #include <sys/mman.h>
@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 // Bytes of a block of row bytes (a row larger than this takes a block of its own).
 constexpr size_t kBlockBytes = size_t(4) << 20;
+constexpr size_t kFirstBlockBytes = size_t(64) << 10;
 
 // A row's place with the 8 key bytes from the offset sorted at (big-endian, zero after the end)
 // and how many key bytes from the offset there are (9: more than 8, the rest still to compare).
@@ -51,8 +52,17 @@ void loadPrefix(std::string_view key, size_t offset, SortRef* ref) {
 
 }  // namespace
 
-HeldRows::Block::Block(size_t bytes) : size((bytes + kHugePage - 1) / kHugePage * kHugePage) {
+HeldRows::Block::Block(size_t bytes, bool huge) {
+    if (!huge) {
+        // A small build's memory: only the pages it touches are taken.
+        size = (bytes + 4095) / 4096 * 4096;
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        data = static_cast<char*>(mapped);
+        return;
+    }
     // Mapped with a huge page to spare, then cut to the 2 MB boundaries.
+    size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
@@ -70,7 +80,10 @@ HeldRows::Block::~Block() { munmap(data, size); }
 
 char* HeldRows::place(size_t size) {
     if (blocks_.empty() || blocks_.back()->size - used_ < size) {
-        blocks_.push_back(std::make_unique<Block>(std::max(kBlockBytes, size)));
+        // The blocks grow from a small first one, so that a small build takes little memory
+        // and only a large one takes huge pages.
+        const size_t bytes = std::max(blocks_.empty() ? kFirstBlockBytes : std::min(2 * blocks_.back()->size, kBlockBytes), size);
+        blocks_.push_back(std::make_unique<Block>(bytes, bytes >= kHugePage));
         used_ = 0;
     }
     char* at = blocks_.back()->data + used_;
@@ -83,7 +96,7 @@ void HeldRows::add(const Row& row) {
     char* at = place(row.key.size() + row.summary.size());
     std::memcpy(at, row.key.data(), row.key.size());
     if (!row.summary.empty()) std::memcpy(at + row.key.size(), row.summary.data(), row.summary.size());
-    if ((count_ & (kPerTable - 1)) == 0) tables_.push_back(std::make_unique<Block>(kPerTable * sizeof(Held)));
+    if ((count_ & (kPerTable - 1)) == 0) tables_.push_back(std::make_unique<Block>(kPerTable * sizeof(Held), !tables_.empty()));
     reinterpret_cast<Held*>(tables_.back()->data)[count_ & (kPerTable - 1)] =
         Held{at, static_cast<uint32_t>(row.key.size()), static_cast<uint32_t>(row.summary.size()), row.note, row.parent};
     ++count_;
@@ -99,7 +112,8 @@ void HeldRows::clear() {
 void HeldRows::sortByKey() {
     // Sorted by 8 bytes of the keys at a time: each run of rows whose keys agree so far is
     // sorted again by the next 8 bytes, till every run is one key.
-    order_ = std::make_unique<Block>(std::max<size_t>(count_, 1) * sizeof(SortRef));
+    const size_t orderBytes = std::max<size_t>(count_, 1) * sizeof(SortRef);
+    order_ = std::make_unique<Block>(orderBytes, orderBytes >= kHugePage);
     SortRef* refs = reinterpret_cast<SortRef*>(order_->data);
     for (uint32_t i = 0; i < count_; ++i) refs[i].row = i;
     struct Run {

@@ -102,9 +102,9 @@ public:
     void prefetchBytesByKey(size_t k) const;
 
 private:
-    // Memory mapped whole for the rows.
+    // Memory mapped whole for the rows; a huge one on 2 MB boundaries, advised as huge pages.
     struct Block {
-        explicit Block(size_t bytes);
+        Block(size_t bytes, bool huge);
         ~Block();
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
