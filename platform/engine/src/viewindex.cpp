@@ -79,12 +79,14 @@ STATUS ensureTables(DbFile& file) {
 
 // The stored rows of an index go.
 STATUS deleteIndexRows(DbFile& file, int64_t ix) {
-    for (const char* text : {"DELETE FROM view_rows WHERE ix = ?1", "DELETE FROM view_notes WHERE ix = ?1"}) {
-        Stmt q(file, text);
-        if (STATUS st = q.status()) return st;
-        q.bind(1, ix);
-        if (STATUS st = q.run()) return st;
-    }
+    static const IndexRowsTable kTables[] = {
+        {"SELECT EXISTS (SELECT 1 FROM view_rows WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_rows WHERE ix > ?1)",
+         "DELETE FROM view_rows", "DELETE FROM view_rows WHERE ix = ?1"},
+        {"SELECT EXISTS (SELECT 1 FROM view_notes WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_notes WHERE ix > ?1)",
+         "DELETE FROM view_notes", "DELETE FROM view_notes WHERE ix = ?1"},
+    };
+    for (const IndexRowsTable& table : kTables)
+        if (STATUS st = deleteRowsOfIndex(file, ix, table)) return st;
     return NOERROR;
 }
 
@@ -158,6 +160,26 @@ STATUS visitNoteIds(DbFile& file, const std::vector<NOTEID>& ids, F f) {
     return NOERROR;
 }
 
+// A build writes the whole index in one transaction: with SQLite's default page cache (2 MB)
+// a large one spills its pages to the log and reads them back many times over. The cache grows
+// for the build (to 64 MB, and before the held rows are stored to about what the index's tables
+// take for them, at most 1 GB, so that a large index is written without spilling) and shrinks to
+// the usual size after it; a cache left larger when the shrink fails costs memory only, so that
+// failure is not reported. The pages are taken only as the build uses them.
+struct CacheForBuild {
+    DbFile& file;
+    STATUS status;
+    explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
+    ~CacheForBuild() { static_cast<void>(file.exec(kCacheSize)); }
+    // Room for the pages of rows that take `held` bytes in memory: view_rows, view_notes and
+    // view_pages together take about two and a half times that.
+    STATUS fit(size_t held) {
+        const size_t kib = std::clamp<size_t>(held / 1024 * 3, 65536, 1048576);
+        const std::string pragma = "PRAGMA cache_size=-" + std::to_string(kib);
+        return file.exec(pragma.c_str());
+    }
+};
+
 // Evaluates the visited notes for a view: each one's old rows go (unless the index is new), and
 // the row of a note that belongs is stored, and kept (without its summary) when asked.
 class RowTaker {
@@ -170,6 +192,8 @@ public:
           rows_(oldRows), maker_(entryFile, design) {}
     // members: a folder's contents (ascending) when known, else the folder is asked per note.
     void knownMembers(const std::vector<NOTEID>* members) { members_ = members; }
+    // The page cache a new index grows before it stores its rows.
+    void cacheFor(CacheForBuild* cache) { cache_ = cache; }
     STATUS operator()(NOTEID id, const UNIVERSALNOTEID& unid, int64_t modified, bool deleted, const uint8_t* items,
                       size_t size) {
         if (!fresh_)
@@ -188,10 +212,8 @@ public:
         if (fresh_) {
             // A new index makes its pages at the end, in one pass, and stores its rows in key
             // order (below).
-            pendingBytes_ += row_.key.size() + row_.summary.size() + sizeof(Row);
-            pending_.push_back(std::move(row_));
-            row_ = Row();
-            return pendingBytes_ >= kPendingBytes ? flush() : NOERROR;
+            held_.add(row_);
+            return held_.bytes() >= kPendingBytes ? flush(false) : NOERROR;
         }
         if (STATUS s = insertRow(entryFile_, ix_, row_)) return s;
         if (row_.parent == 0) {
@@ -202,30 +224,59 @@ public:
     // Stores the rows a new index holds back: in note order into view_notes, in key order into
     // view_rows, so that each table's B-tree is walked once from left to right, where rows in
     // any other order would touch its pages at random and, in a large view, overflow the page
-    // cache. A stable sort keeps the last of two rows of one key the one that stays.
-    STATUS flush() {
-        std::vector<uint32_t> order(pending_.size());
-        std::iota(order.begin(), order.end(), 0u);
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pending_[a].note < pending_[b].note; });
-        for (uint32_t i : order)
-            if (STATUS s = insertNoteRow(entryFile_, ix_, pending_[i])) return s;
-        // The keys are sorted beside their rows' places, side by side, so that a comparison
-        // reads the two keys' bytes only, not the rows around them.
-        std::vector<std::pair<std::string_view, uint32_t>> keys(pending_.size());
-        for (uint32_t i = 0; i < keys.size(); ++i) keys[i] = {pending_[i].key, i};
-        std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (uint32_t k = 0; k < keys.size(); ++k) order[k] = keys[k].second;
-        keys = {};
-        for (uint32_t i : order)
-            if (STATUS s = insertKeyRow(entryFile_, ix_, pending_[i])) return s;
-        // The snapshot takes the rows in key order too (in one run when one flush took them all).
-        rows.reserve(rows.size() + pending_.size());
-        for (uint32_t i : order) rows.push_back(DocRow{pending_[i].note, pending_[i].parent, std::move(pending_[i].key)});
-        pending_.clear();
-        pendingBytes_ = 0;
-        return NOERROR;
+    // cache. Of two rows of one key the last one stays. When one flush, the last, takes every
+    // row, the pages are written from the rows as they go (else buildPages() makes them from
+    // view_rows after).
+    STATUS flush(bool last) {
+        const bool pages = last && !flushed_;
+        flushed_ = true;
+        const size_t n = held_.size();
+        if (cache_)
+            if (STATUS s = cache_->fit(held_.bytes())) return s;
+        // The notes come in note order as a rule: then no order of their own is needed.
+        bool byNote = true;
+        for (size_t i = 1; i < n && byNote; ++i) byNote = held_[i - 1].note < held_[i].note;
+        std::vector<uint32_t> order;
+        if (!byNote) {
+            order.resize(n);
+            std::iota(order.begin(), order.end(), 0u);
+            std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return held_[a].note < held_[b].note; });
+        }
+        for (size_t k = 0; k < n; ++k) {
+            const HeldRows::Held& h = held_[byNote ? k : order[k]];
+            if (STATUS s = insertNoteRow(entryFile_, ix_, h.note, h.parent, h.key())) return s;
+        }
+        order = {};
+        held_.sortByKey();
+        PageWriter writer(entryFile_, ix_);
+        if (pages)
+            if (STATUS s = dropPages(entryFile_, ix_)) return s;
+        if (!pages) stored_.reserve(stored_.size() + n);
+        for (size_t k = 0; k < n; ++k) {
+            // The rows are far from each other in memory: those taken next are asked for early.
+            if (k + 16 < n) held_.prefetchByKey(k + 16);
+            if (k + 8 < n) held_.prefetchBytesByKey(k + 8);
+            const HeldRows::Held& h = held_.byKey(k);
+            if (STATUS s = insertKeyRow(entryFile_, ix_, h.note, h.parent, h.key(), h.summary())) return s;
+            if (pages && h.parent == 0 && (k + 1 == n || held_.byKey(k + 1).key() != h.key()))
+                if (STATUS s = writer.add(h.key(), h.summary())) return s;
+            // The snapshot takes the rows in key order too: the held rows when one flush took
+            // them all, else the rows kept per flush.
+            if (!pages) stored_.push_back(DocRow{h.note, h.parent, std::string(h.key())});
+        }
+        if (!pages) {
+            held_.clear();
+            return NOERROR;
+        }
+        whole_ = true;
+        return writer.finish();
     }
-    std::vector<DocRow> rows;  // the rows stored, for a new index (in key order per flush)
+    // Whether the last flush, which took every row, wrote the pages.
+    bool pagesWritten() const { return whole_; }
+    // The snapshot of the rows stored, for a new index.
+    std::shared_ptr<Snapshot> snapshot(const Design& design) {
+        return pagesWritten() ? snapshotOfHeld(design, held_) : snapshotOfRows(design, &stored_);
+    }
 
 private:
     // The rows a new index holds back before it stores them in key order: enough for a large
@@ -249,19 +300,11 @@ private:
     RowMaker maker_;
     const std::vector<NOTEID>* members_ = nullptr;
     Row row_;
-    std::vector<Row> pending_;
-    size_t pendingBytes_ = 0;
-};
-
-// A build writes the whole index in one transaction: with SQLite's default page cache (2 MB)
-// a large one spills its pages to the log and reads them back many times over. The cache grows
-// (to 64 MB at most) for the build and shrinks to the usual size after it; a cache left larger
-// when the shrink fails costs memory only, so that failure is not reported.
-struct CacheForBuild {
-    DbFile& file;
-    STATUS status;
-    explicit CacheForBuild(DbFile& f) : file(f), status(f.exec("PRAGMA cache_size=-65536")) {}
-    ~CacheForBuild() { static_cast<void>(file.exec(kCacheSize)); }
+    CacheForBuild* cache_ = nullptr;
+    HeldRows held_;
+    bool flushed_ = false;
+    bool whole_ = false;           // one flush took every row: held_ keeps them, in key order
+    std::vector<DocRow> stored_;   // the rows stored by several flushes (in key order per flush)
 };
 
 STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Design> design, IndexState* state) {
@@ -297,6 +340,7 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
         state->gen = 1;
     }
     RowTaker taker(viewFile, entryFile, *design, state->id, nullptr);
+    taker.cacheFor(&cache);
     if (design->folder) {
         // Only the folder's documents are read: the cost follows the folder, not the database.
         taker.knownMembers(&members);
@@ -304,14 +348,14 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     } else {
         st = visitNotes(entryFile, 0, true, std::ref(taker));
     }
-    if (st || (st = taker.flush())) return st;
-    if ((st = buildPages(entryFile, state->id))) return st;
+    if (st || (st = taker.flush(true))) return st;
+    if (!taker.pagesWritten() && (st = buildPages(entryFile, state->id))) return st;
     if ((st = tx.commit())) return st;
     state->design = design->modified;
     state->stamp = stamp;
     state->members = generation;
     state->designData = design;
-    state->snapshot = snapshotOfRows(*design, &taker.rows);
+    state->snapshot = taker.snapshot(*design);
     return NOERROR;
 }
 

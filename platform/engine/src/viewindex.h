@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -71,11 +72,72 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The rows a new index holds back before it stores them (viewheld.cpp): packed in the order
+// they came, and sorted by key at the end.
+class HeldRows {
+public:
+    struct Held {
+        const char* bytes;  // the key, then the summary
+        uint32_t keySize;
+        uint32_t summarySize;
+        NOTEID note;
+        NOTEID parent;
+        std::string_view key() const { return std::string_view(bytes, keySize); }
+        std::string_view summary() const { return std::string_view(bytes + keySize, summarySize); }
+    };
+    void add(const Row& row);
+    void clear();
+    size_t size() const { return count_; }
+    size_t bytes() const { return bytes_; }  // the memory the rows take
+    // The row that came i-th.
+    const Held& operator[](size_t i) const {
+        return reinterpret_cast<const Held*>(tables_[i / kPerTable]->data)[i & (kPerTable - 1)];
+    }
+    // Sorts the rows by key (of rows with equal keys, the first come first); then byKey(k) is
+    // the k-th in that order, and the prefetch calls ask for one's place, then its bytes, from
+    // memory ahead of their use.
+    void sortByKey();
+    const Held& byKey(size_t k) const;
+    void prefetchByKey(size_t k) const;
+    void prefetchBytesByKey(size_t k) const;
+
+private:
+    // Memory mapped whole for the rows; a huge one on 2 MB boundaries, advised as huge pages.
+    struct Block {
+        Block(size_t bytes, bool huge);
+        ~Block();
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        size_t size;
+        char* data = nullptr;
+    };
+    static constexpr size_t kPerTable = size_t(1) << 16;  // rows a table of places holds
+    char* place(size_t size);                             // room for a row's bytes
+
+    std::vector<std::unique_ptr<Block>> blocks_;  // the rows' bytes
+    std::vector<std::unique_ptr<Block>> tables_;  // their places
+    std::unique_ptr<Block> order_;                // by key, once sorted
+    size_t used_ = 0;                             // of the last block
+    size_t bytes_ = 0;
+    size_t count_ = 0;
+};
+
+// A table of an index's rows (view_rows, view_notes, view_pages), by its statements: whether it
+// holds rows of other indexes than ?1, emptying it whole, and deleting the rows of ?1.
+struct IndexRowsTable {
+    const char* others;
+    const char* all;
+    const char* some;
+};
+// The rows of an index go from a table: when they are all it holds, the table is emptied whole,
+// which frees its pages without taking the rows out one by one.
+STATUS deleteRowsOfIndex(DbFile& file, int64_t ix, const IndexRowsTable& table);
+
 // A row into both tables; or into view_rows (by key) or view_notes (by note ID) only, for a
 // build that writes each table in its own order.
 STATUS insertRow(DbFile& file, int64_t ix, const Row& row);
-STATUS insertKeyRow(DbFile& file, int64_t ix, const Row& row);
-STATUS insertNoteRow(DbFile& file, int64_t ix, const Row& row);
+STATUS insertKeyRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key, std::string_view summary);
+STATUS insertNoteRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key);
 STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
 // The key and parent of a document's row; *found false when the index has none.
 STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
@@ -85,6 +147,8 @@ STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow
 STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out);
 // The snapshot of rows made for a new index (sorted here).
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
+// The snapshot of held rows, sorted by key.
+std::shared_ptr<Snapshot> snapshotOfHeld(const Design& design, const HeldRows& held);
 // Whether a stored key is one the design makes for the note: its components, then the note ID.
 bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
 
@@ -120,6 +184,20 @@ inline bool nextPageEntry(const uint8_t* bytes, size_t size, size_t* at, PageEnt
 bool parsePage(const uint8_t* bytes, size_t size, std::vector<PageEntry>* entries);
 // The pages of an index made anew from its rows, or dropped.
 STATUS buildPages(DbFile& file, int64_t ix);
+// Writes the pages of an index from its main documents' keys and summaries given in key order
+// (the index has no pages yet).
+class PageWriter {
+public:
+    PageWriter(DbFile& file, int64_t ix) : file_(file), ix_(ix) {}
+    STATUS add(std::string_view key, std::string_view summary);
+    STATUS finish();  // the last page
+
+private:
+    DbFile& file_;
+    int64_t ix_;
+    std::string first_;
+    std::string body_;
+};
 STATUS dropPages(DbFile& file, int64_t ix);
 // Whether an index has main documents but no pages (a file written before pages were kept).
 STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed);

@@ -122,33 +122,40 @@ bool parsePage(const uint8_t* bytes, size_t size, std::vector<PageEntry>* entrie
 }
 
 STATUS dropPages(DbFile& file, int64_t ix) {
-    Stmt q(file, "DELETE FROM view_pages WHERE ix = ?1");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix);
-    return q.run();
+    static const IndexRowsTable kPages{
+        "SELECT EXISTS (SELECT 1 FROM view_pages WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_pages WHERE ix > ?1)",
+        "DELETE FROM view_pages", "DELETE FROM view_pages WHERE ix = ?1"};
+    return deleteRowsOfIndex(file, ix, kPages);
 }
+
+STATUS PageWriter::add(std::string_view key, std::string_view summary) {
+    if (body_.empty()) first_.assign(key.data(), key.size());
+    appendEntry(&body_, key, summary);
+    if (body_.size() < kPageBytes) return NOERROR;
+    STATUS st = insertPage(file_, ix_, first_, body_);
+    body_.clear();
+    return st;
+}
+
+STATUS PageWriter::finish() { return body_.empty() ? NOERROR : insertPage(file_, ix_, first_, body_); }
 
 STATUS buildPages(DbFile& file, int64_t ix) {
     if (STATUS st = dropPages(file, ix)) return st;
     Stmt q(file, "SELECT key, summary FROM view_rows WHERE ix = ?1 AND parent = 0 ORDER BY key");
     if (STATUS st = q.status()) return st;
     q.bind(1, ix);
-    std::string body, first;
+    PageWriter pages(file, ix);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
         size_t keySize = 0, summarySize = 0;
         const uint8_t* key = q.blob(0, &keySize);
         const uint8_t* summary = q.blob(1, &summarySize);
-        const std::string_view k(reinterpret_cast<const char*>(key), key ? keySize : 0);
-        if (body.empty()) first.assign(k.data(), k.size());
-        appendEntry(&body, k, std::string_view(reinterpret_cast<const char*>(summary), summary ? summarySize : 0));
-        if (body.size() >= kPageBytes) {
-            if (STATUS st = insertPage(file, ix, first, body)) return st;
-            body.clear();
-        }
+        if (STATUS st = pages.add(std::string_view(reinterpret_cast<const char*>(key), key ? keySize : 0),
+                                  std::string_view(reinterpret_cast<const char*>(summary), summary ? summarySize : 0)))
+            return st;
     }
     if (rc != SQLITE_DONE) return sqlStatus(rc);
-    return body.empty() ? NOERROR : insertPage(file, ix, first, body);
+    return pages.finish();
 }
 
 STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed) {

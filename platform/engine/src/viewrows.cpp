@@ -130,25 +130,45 @@ STATUS RowMaker::make(NOTEID id, const uint8_t* items, size_t size, const UNIVER
     return state_->make(id, items, size, unid, modified, folderMember, belongs, row);
 }
 
-STATUS insertKeyRow(DbFile& file, int64_t ix, const Row& row) {
+STATUS insertKeyRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key, std::string_view summary) {
     Stmt q(file, "INSERT OR REPLACE INTO view_rows(ix, key, note, parent, summary) VALUES(?1, ?2, ?3, ?4, ?5)");
     if (STATUS st = q.status()) return st;
-    q.bind(1, ix).bindStatic(2, row.key.data(), row.key.size()).bind(3, static_cast<int64_t>(row.note));
-    q.bind(4, static_cast<int64_t>(row.parent)).bindStatic(5, row.summary.data(), row.summary.size());
+    q.bind(1, ix).bindStatic(2, key.data(), key.size()).bind(3, static_cast<int64_t>(note));
+    q.bind(4, static_cast<int64_t>(parent)).bindStatic(5, summary.data(), summary.size());
     return q.run();
 }
 
-STATUS insertNoteRow(DbFile& file, int64_t ix, const Row& row) {
+STATUS insertNoteRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key) {
     Stmt q(file, "INSERT OR REPLACE INTO view_notes(ix, note, parent, key) VALUES(?1, ?2, ?3, ?4)");
     if (STATUS st = q.status()) return st;
-    q.bind(1, ix).bind(2, static_cast<int64_t>(row.note)).bind(3, static_cast<int64_t>(row.parent));
-    q.bindStatic(4, row.key.data(), row.key.size());
+    q.bind(1, ix).bind(2, static_cast<int64_t>(note)).bind(3, static_cast<int64_t>(parent));
+    q.bindStatic(4, key.data(), key.size());
+    return q.run();
+}
+
+STATUS deleteRowsOfIndex(DbFile& file, int64_t ix, const IndexRowsTable& table) {
+    int64_t others = 1;
+    {
+        Stmt q(file, table.others);
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix);
+        if (STATUS st = q.integerRow(1, &others)) return st;
+    }
+    if (others == 0) {
+        Stmt q(file, table.all);
+        if (STATUS st = q.status()) return st;
+        return q.run();
+    }
+    Stmt q(file, table.some);
+    if (STATUS st = q.status()) return st;
+    q.bind(1, ix);
     return q.run();
 }
 
 STATUS insertRow(DbFile& file, int64_t ix, const Row& row) {
-    if (STATUS st = insertKeyRow(file, ix, row)) return st;
-    return insertNoteRow(file, ix, row);
+    const std::string_view summary(reinterpret_cast<const char*>(row.summary.data()), row.summary.size());
+    if (STATUS st = insertKeyRow(file, ix, row.note, row.parent, row.key, summary)) return st;
+    return insertNoteRow(file, ix, row.note, row.parent, row.key);
 }
 
 STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note) {
@@ -305,20 +325,61 @@ STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_
     return NOERROR;
 }
 
-std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows) {
-    auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
-    if (!std::is_sorted(rows->begin(), rows->end(), byKey)) std::sort(rows->begin(), rows->end(), byKey);
+namespace {
+
+// The snapshot of n rows in key order: take(i, row) gives row i, main document or response.
+template <class Take>
+std::shared_ptr<Snapshot> snapshotInOrder(const Design& design, size_t n, Take take) {
     Snapshot::Responses responses;
-    for (DocRow& r : *rows)
-        if (r.parent != 0) responses[r.parent].push_back(std::move(r));
+    std::vector<size_t> mains;
+    DocRow row;
+    for (size_t i = 0; i < n; ++i) {
+        if (take.parent(i) == 0) {
+            mains.push_back(i);
+        } else {
+            take(i, &row);
+            responses[row.parent].push_back(std::move(row));
+        }
+    }
     size_t at = 0;
-    auto next = [&](DocRow* row) {
-        while (at < rows->size() && (*rows)[at].parent != 0) ++at;
-        if (at == rows->size()) return false;
-        *row = std::move((*rows)[at++]);
+    auto next = [&](DocRow* main) {
+        if (at == mains.size()) return false;
+        take(mains[at++], main);
         return true;
     };
     return Snapshot::build(design.keys, design.categories, next, std::move(responses));
+}
+
+}  // namespace
+
+std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows) {
+    auto byKey = [](const DocRow& a, const DocRow& b) { return a.key < b.key; };
+    if (!std::is_sorted(rows->begin(), rows->end(), byKey)) std::sort(rows->begin(), rows->end(), byKey);
+    struct Take {
+        std::vector<DocRow>* rows;
+        NOTEID parent(size_t i) const { return (*rows)[i].parent; }
+        void operator()(size_t i, DocRow* row) const { *row = std::move((*rows)[i]); }
+    };
+    return snapshotInOrder(design, rows->size(), Take{rows});
+}
+
+std::shared_ptr<Snapshot> snapshotOfHeld(const Design& design, const HeldRows& held) {
+    struct Take {
+        const HeldRows& held;
+        NOTEID parent(size_t k) const {
+            // The rows are far from each other in memory: those taken next are asked for early.
+            if (k + 16 < held.size()) held.prefetchByKey(k + 16);
+            return held.byKey(k).parent;
+        }
+        void operator()(size_t k, DocRow* row) const {
+            if (k + 8 < held.size()) held.prefetchBytesByKey(k + 8);
+            const HeldRows::Held& h = held.byKey(k);
+            row->note = h.note;
+            row->parent = h.parent;
+            row->key.assign(h.key());  // into the row's own bytes, kept from the last
+        }
+    };
+    return snapshotInOrder(design, held.size(), Take{held});
 }
 
 bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response) {
