@@ -17,11 +17,15 @@ namespace pdb {
 
 namespace {
 
-// Record IDs in ascending order for the duplicate check; a file's records mostly come so
-// already, and a sorted list is only checked.
-void SortIds(std::vector<std::uint32_t>* ids) {
+// Fails when two records share a unique ID. The IDs are sorted for the check; a file's records
+// mostly come in order already, and a sorted list is only checked.
+Result CheckUniqueIds(std::vector<std::uint32_t>* ids) {
     if (!std::is_sorted(ids->begin(), ids->end()))
         std::sort(ids->begin(), ids->end());
+    const auto twice = std::adjacent_find(ids->begin(), ids->end());
+    if (twice != ids->end())
+        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
+    return Result();
 }
 
 }  // namespace
@@ -168,10 +172,8 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             return Fail(Error::TooLarge, "a record is larger than the format holds");
         ids.push_back(r.uniqueId);
     }
-    SortIds(&ids);
-    const auto twice = std::adjacent_find(ids.begin(), ids.end());
-    if (twice != ids.end())
-        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
+    if (Result r = CheckUniqueIds(&ids); !r)
+        return r;
     *db = std::move(out);
     Result r;
     r.notice = notice;
@@ -210,10 +212,8 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
         ids.push_back(r.uniqueId);
         total += sizes[i];
     }
-    SortIds(&ids);
-    const auto twice = std::adjacent_find(ids.begin(), ids.end());
-    if (twice != ids.end())
-        return Fail(Error::DuplicateId, "two records share the unique ID " + std::to_string(*twice));
+    if (Result r = CheckUniqueIds(&ids); !r)
+        return r;
     if (total > kMaxFileSize)
         return Fail(Error::TooLarge, "the database is larger than the stand-in keeps");
     std::vector<std::uint8_t> out;
