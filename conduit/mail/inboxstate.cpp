@@ -93,6 +93,18 @@ bool DecodeIds(const std::vector<std::string>& values, std::vector<unsigned long
     return true;
 }
 
+// The IDs a kept list names. One that reads as this pass's own list (*same) is taken without
+// decoding it, and is not written again at the end.
+bool SeenIds(const std::vector<std::string>& kept, const std::vector<unsigned long>& own, bool* same,
+             std::vector<unsigned long>* seen)
+{
+    *same = kept == EncodeIds(own);
+    if (!*same)
+        return DecodeIds(kept, seen);
+    *seen = own;
+    return true;
+}
+
 bool GetDate(WYDocument* document, const char* name, WYDatetime* when)
 {
     if (!document->HasItem(WYString(name)))
@@ -191,27 +203,14 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
             if ((InboxOption == 0 || InboxOption == 1) && m_LastSyncTime.IsDateDefined() &&
                 GetDate(state, kLastSyncItem, &lastSync) && lastSync.IsDateDefined())
                 optionAllows = !(m_LastSyncTime < lastSync);
-            // A kept list that reads as this pass's own is taken without decoding it, and is
-            // not written again at the end.
             std::vector<unsigned long> seenInbox;
             std::vector<unsigned long> seenUnread;
             std::vector<std::string> keptInbox;
             std::vector<std::string> keptUnread;
-            if (optionAllows && GetTexts(state, kInboxItem, &keptInbox) && GetTexts(state, kUnreadItem, &keptUnread)) {
-                inboxKept = keptInbox == EncodeIds(inbox);
-                unreadKept = keptUnread == EncodeIds(m_InboxStateUnread);
-                bool decoded = true;
-                if (inboxKept)
-                    seenInbox = inbox;
-                else
-                    decoded = DecodeIds(keptInbox, &seenInbox);
-                if (unreadKept)
-                    seenUnread = m_InboxStateUnread;
-                else
-                    decoded = decoded && DecodeIds(keptUnread, &seenUnread);
-                if (decoded)
-                    narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
-            }
+            if (optionAllows && GetTexts(state, kInboxItem, &keptInbox) && GetTexts(state, kUnreadItem, &keptUnread) &&
+                SeenIds(keptInbox, inbox, &inboxKept, &seenInbox) &&
+                SeenIds(keptUnread, m_InboxStateUnread, &unreadKept, &seenUnread))
+                narrowed = CollectInboxChanges(inbox, seenInbox, seenUnread, since, mapSince, &changed);
         }
         m_InboxStateSince = narrowed ? m_InboxStateSince : ModifiedPoint(m_MailDatabase);
         m_InboxStateMapSince = narrowed ? m_InboxStateMapSince : ModifiedPoint(m_MapDatabase);
