@@ -349,6 +349,37 @@ TEST_F(EngineNotes, UniversalIdsOfNewNotesSortInTheOrderTheyWereMade) {
         EXPECT_LT(std::memcmp(&unids[i - 1], &unids[i], sizeof(UNIVERSALNOTEID)), 0) << i;
 }
 
+
+TEST_F(EngineNotes, AProcessMadeByForkDrawsUniversalIdsOfItsOwn) {
+    // Both processes make a note at the same pinned time after the fork: the child must not
+    // continue its parent's sequence.
+    DBHANDLE db = makeDb();
+    NOTEHANDLE before = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(db, &before), 0);
+    EngNoteClose(before);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NOTEHANDLE n = NULLHANDLE;
+        if (EngNoteCreate(db, &n)) ::_exit(2);
+        const ORIGINATORID oid = readOid(n);
+        ::_exit(::write(fds[1], &oid.File, sizeof oid.File) == sizeof oid.File ? 0 : 3);
+    }
+    ::close(fds[1]);
+    TIMEDATE childFile{};
+    const bool got = ::read(fds[0], &childFile, sizeof childFile) == sizeof childFile;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(got) << "status " << status;
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(db, &n), 0);
+    const ORIGINATORID mine = readOid(n);
+    EngNoteClose(n);
+    EXPECT_NE(std::memcmp(&mine.File, &childFile, sizeof childFile), 0);
+}
 TEST_F(EngineNotes, DesignLookupByNameAndAliases) {
     DBHANDLE db = makeDb();
     NOTEID memo = saveNote(db, NOTE_CLASS_FORM, {{"$TITLE", "Memo|M"}});

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -708,12 +709,24 @@ int64_t sinceBound(const TIMEDATE& since) {
     return (static_cast<int64_t>(date) - kUnixEpochJulianDay) * kHundredthsPerDay + time;
 }
 
+namespace {
+std::atomic<unsigned> g_generation{1};
+void forked() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+unsigned processGeneration() {
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, forked) == 0;
+    // Without the handler every call is a generation of its own: everything is drawn afresh.
+    if (!registered) return g_generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    return g_generation.load(std::memory_order_relaxed);
+}
+
 uint64_t randomBits() {
     static std::mt19937_64 generator;
-    static pid_t seededFor = 0;
+    static unsigned seededIn = 0;
     // A process made by fork() seeds afresh: it must not repeat its parent's identifiers.
-    if (seededFor != ::getpid()) {
-        seededFor = ::getpid();
+    if (seededIn != processGeneration()) {
+        seededIn = processGeneration();
         std::random_device device;
         std::seed_seq seed{device(), device(), device(), device()};
         generator.seed(seed);

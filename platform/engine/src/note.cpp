@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
 namespace eng {
 namespace {
@@ -115,11 +114,11 @@ ORIGINATORID oidOf(const NoteRow& row) {
 // random); the prefix and start keep processes apart (a process made by fork() draws its own),
 // the creation time does the rest.
 TIMEDATE newFilePart() {
-    static pid_t drawnFor = 0;
+    static unsigned drawnIn = 0;
     static uint64_t prefix = 0;
     static uint32_t counter = 0;
-    if (drawnFor != ::getpid()) {
-        drawnFor = ::getpid();
+    if (drawnIn != processGeneration()) {
+        drawnIn = processGeneration();
         prefix = randomBits() & 0xFFFFFFFF00000000ull;
         counter = static_cast<uint32_t>(randomBits());
     }

@@ -119,6 +119,11 @@ WORD copyCut(const char* text, size_t length, char* buffer, WORD size);
 // Random 64-bit values for universal and replica IDs.
 uint64_t randomBits();
 
+// Changes in a process made by fork(): what a process draws for its identifiers is drawn again
+// there, so that it never repeats its parent's. Asked per note made, where getpid() would be a
+// system call each time.
+unsigned processGeneration();
+
 // ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further
 // columns after them, from column kNoteRowColumns on, or before them (readNoteRow's first).

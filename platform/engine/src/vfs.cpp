@@ -1,7 +1,9 @@
 // SQLite's file operations pass through a shim over the default VFS: every open, read, write,
 // truncation, sync and deletion first asks the file seam for an injected failure, and a
 // failure (injected or real) is recorded with the database it concerns, so that the engine's
-// message names it. Everything else goes straight to the default VFS.
+// message names it. A frame the log gains is written in one call instead of SQLite's two (its
+// header, then its page): on this system a call costs as much as copying the page. Everything
+// else goes straight to the default VFS.
 #include "files.h"
 #include "storage.h"
 
@@ -18,6 +20,9 @@ namespace {
 
 constexpr char kVfsName[] = "pendrel";
 
+// The header SQLite writes before each page it adds to the log.
+constexpr int kFrameHeader = 24;
+
 // Our part of an open file. In the same allocation follow the file's path (kept in place, so
 // that nothing is allocated: SQLite's callbacks may not throw) and the default VFS's file.
 struct ShimFile {
@@ -26,6 +31,14 @@ struct ShimFile {
     char* path;            // the file's path (empty for a temporary file)
     size_t subjectLength;  // the database it belongs to: the path without "-wal" or "-journal"
     const volatile void* walIndex;  // the first region of the log's shared index, while mapped
+    // The write-ahead log only: the end of what this handle wrote (a frame is added there), and
+    // a new frame's header held until its page is written after it.
+    bool isLog;
+    sqlite3_int64 logEnd;
+    sqlite3_int64 heldAt;  // negative: nothing held
+    unsigned char held[kFrameHeader];
+    unsigned char* joined;  // the header and its page, written together (sqlite3_malloc)
+    int joinedRoom;
 };
 
 constexpr size_t align16(size_t n) { return (n + 15) & ~size_t(15); }
@@ -60,13 +73,26 @@ int noted(ShimFile* s, int rc) {
     return rc;
 }
 
+// Writes a held frame header: before anything else is done with the file.
+int writeHeld(ShimFile* s) {
+    if (s->heldAt < 0) return SQLITE_OK;
+    const sqlite3_int64 at = s->heldAt;
+    s->heldAt = -1;
+    return noted(s, real(s)->xWrite(s->real, s->held, kFrameHeader, at));
+}
+
 int shimClose(sqlite3_file* f) {
     ShimFile* s = shim(f);
-    return real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
+    const int rc = real(s) ? writeHeld(s) : SQLITE_OK;
+    sqlite3_free(s->joined);
+    s->joined = nullptr;
+    const int closed = real(s) ? real(s)->xClose(s->real) : SQLITE_OK;
+    return rc ? rc : closed;
 }
 
 int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
     if (int rc = injectedResult(s, FILE_OP_READ, SQLITE_IOERR_READ)) return noted(s, rc);
     return noted(s, real(s)->xRead(s->real, buffer, amount, offset));
 }
@@ -79,18 +105,67 @@ int takeRoomFor(ShimFile* s, sqlite3_int64 end, sqlite3_int64* before) {
     return end <= *before || fs::takeRoom(end - *before) ? SQLITE_OK : SQLITE_FULL;
 }
 
+// A frame's header written where the log ends is held for its page, which SQLite writes next,
+// just after it. Only there: a header written again over a frame of the transaction (to mend the
+// frames' checksums) goes to the file at once, for the log may already name that frame
+// committed. Not while a test arms failures or limits the disk: each write then meets them.
+bool holdsHeader(ShimFile* s, int amount, sqlite3_int64 offset) {
+    return s->isLog && amount == kFrameHeader && offset > 0 && offset == s->logEnd && !fs::failuresArmed() &&
+           !fs::roomLimited();
+}
+
+// The held header and the page that follows it, in one write; false when there is no room to
+// join them (the two are then written apart).
+bool writeJoined(ShimFile* s, const void* page, int amount, int* rc) {
+    const int total = kFrameHeader + amount;
+    if (s->joinedRoom < total) {
+        void* grown = sqlite3_realloc(s->joined, total);
+        if (!grown) return false;
+        s->joined = static_cast<unsigned char*>(grown);
+        s->joinedRoom = total;
+    }
+    std::memcpy(s->joined, s->held, kFrameHeader);
+    std::memcpy(s->joined + kFrameHeader, page, static_cast<size_t>(amount));
+    const sqlite3_int64 at = s->heldAt;
+    s->heldAt = -1;
+    *rc = noted(s, real(s)->xWrite(s->real, s->joined, total, at));
+    return true;
+}
+
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
     ShimFile* s = shim(f);
+    if (s->isLog) {
+        // A write at offset 0 is the log's own header: the log starts over.
+        const sqlite3_int64 end = offset + amount;
+        if (offset == 0) s->logEnd = end;
+        if (s->heldAt >= 0 && offset == s->heldAt + kFrameHeader) {
+            int rc;
+            if (writeJoined(s, buffer, amount, &rc)) {
+                if (rc == SQLITE_OK && end > s->logEnd) s->logEnd = end;
+                return rc;
+            }
+        }
+        if (int rc = writeHeld(s)) return rc;
+        if (holdsHeader(s, amount, offset)) {
+            std::memcpy(s->held, buffer, kFrameHeader);
+            s->heldAt = offset;
+            s->logEnd = end;
+            return SQLITE_OK;
+        }
+    }
     if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_WRITE)) return noted(s, rc);
     sqlite3_int64 before;
     if (int rc = takeRoomFor(s, offset + amount, &before)) return noted(s, rc);
     const int rc = real(s)->xWrite(s->real, buffer, amount, offset);
     if (rc != SQLITE_OK && before >= 0 && offset + amount > before) fs::giveRoom(offset + amount - before);
+    if (rc == SQLITE_OK && s->isLog && offset + amount > s->logEnd) s->logEnd = offset + amount;
     return noted(s, rc);
 }
 
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
+    if (s->logEnd > size) s->logEnd = size;
     if (int rc = injectedResult(s, FILE_OP_WRITE, SQLITE_IOERR_TRUNCATE)) return noted(s, rc);
     sqlite3_int64 before;
     if (int rc = takeRoomFor(s, size, &before)) return noted(s, rc);
@@ -101,22 +176,26 @@ int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
 
 int shimSync(sqlite3_file* f, int flags) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
     if (int rc = injectedResult(s, FILE_OP_SYNC, SQLITE_IOERR_FSYNC)) return noted(s, rc);
     return noted(s, real(s)->xSync(s->real, flags));
 }
 
 int shimFileSize(sqlite3_file* f, sqlite3_int64* size) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
     return real(s)->xFileSize(s->real, size);
 }
 
 int shimLock(sqlite3_file* f, int level) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
     return real(s)->xLock(s->real, level);
 }
 
 int shimUnlock(sqlite3_file* f, int level) {
     ShimFile* s = shim(f);
+    if (int rc = writeHeld(s)) return rc;
     return real(s)->xUnlock(s->real, level);
 }
 
@@ -220,6 +299,11 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
     ShimFile* s = shim(file);
     s->base.pMethods = nullptr;
     s->walIndex = nullptr;
+    s->isLog = (flags & SQLITE_OPEN_WAL) != 0;
+    s->logEnd = 0;
+    s->heldAt = -1;
+    s->joined = nullptr;
+    s->joinedRoom = 0;
     s->path = reinterpret_cast<char*>(file) + kShimSize;
     s->real = reinterpret_cast<sqlite3_file*>(s->path + pathRoom);
     s->real->pMethods = nullptr;
