@@ -116,6 +116,13 @@ void Store::dropId(std::uint32_t id) {
 
 namespace {
 bool byUniqueId(const Extent& e, std::uint32_t id) { return e.uniqueId < id; }
+
+// Records mostly stand in the order of their IDs: extents are sorted only when they do not.
+void sortByUniqueId(std::vector<Extent>* extents) {
+    const auto before = [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; };
+    if (!std::is_sorted(extents->begin(), extents->end(), before))
+        std::sort(extents->begin(), extents->end(), before);
+}
 }  // namespace
 
 const Extent* Store::findUnread(std::uint32_t id) const {
@@ -209,10 +216,7 @@ Result Store::Open(const std::string& path, bool writable) {
     for (const Extent& e : unread)
         size_ += e.size;
     unread_ = std::move(unread);
-    // Records mostly stand in the order of their IDs: sorted only when they do not.
-    const auto byId = [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; };
-    if (!std::is_sorted(unread_.begin(), unread_.end(), byId))
-        std::sort(unread_.begin(), unread_.end(), byId);
+    sortByUniqueId(&unread_);
     if (unread_.empty())
         file_.reset();
     if (!r.notice.empty()) {
@@ -525,6 +529,17 @@ Result Store::compact() {
         if (!(error = out.setMode(0644)))
             error = out.writeAt(layout.data(), layout.size(), 0);
         std::uint64_t runFrom = 0, runSize = 0, runTo = 0;
+        // The records mostly come in the order of unread_: the extent after the last one found
+        // is tried before a search.
+        std::size_t next = 0;
+        auto unreadOf = [&](std::uint32_t id) -> const Extent* {
+            if (next < unread_.size() && unread_[next].uniqueId == id)
+                return &unread_[next++];
+            const Extent* e = unread_.empty() ? nullptr : findUnread(id);
+            if (e)
+                next = static_cast<std::size_t>(e - unread_.data()) + 1;
+            return e;
+        };
         auto flushRun = [&]() {
             if (!error && runSize)
                 error = out.copyFrom(*file_, runFrom, static_cast<std::size_t>(runSize), runTo);
@@ -532,7 +547,7 @@ Result Store::compact() {
         };
         for (std::size_t i = 0; i < db_.records.size() && !error; ++i) {
             const Record& rec = db_.records[i];
-            const Extent* e = unread_.empty() ? nullptr : findUnread(rec.uniqueId);
+            const Extent* e = unreadOf(rec.uniqueId);
             if (!e) {
                 flushRun();
                 if (!error && !rec.data.empty())
@@ -572,7 +587,7 @@ Result Store::compact() {
     } else {
         std::unique_ptr<eng::fs::File> fresh(new eng::fs::File);
         if (fresh->open(path_, O_RDONLY | O_CLOEXEC) == 0) {
-            std::sort(moved.begin(), moved.end(), [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; });
+            sortByUniqueId(&moved);
             unread_ = std::move(moved);
             file_ = std::move(fresh);
         }
