@@ -110,8 +110,12 @@ int takeRoomFor(ShimFile* s, sqlite3_int64 end, sqlite3_int64* before) {
 // frames' checksums) goes to the file at once, for the log may already name that frame
 // committed. Not while a test arms failures or limits the disk: each write then meets them.
 bool holdsHeader(ShimFile* s, int amount, sqlite3_int64 offset) {
-    return s->isLog && amount == kFrameHeader && offset > 0 && offset == s->logEnd && !fs::failuresArmed() &&
-           !fs::roomLimited();
+    return amount == kFrameHeader && offset > 0 && offset == s->logEnd && !fs::failuresArmed() && !fs::roomLimited();
+}
+
+// Notes that the log has been written up to `end` by this handle.
+void wroteLogTo(ShimFile* s, sqlite3_int64 end) {
+    if (s->isLog && end > s->logEnd) s->logEnd = end;
 }
 
 // The held header and the page that follows it, in one write; false when there is no room to
@@ -141,7 +145,7 @@ int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
         if (s->heldAt >= 0 && offset == s->heldAt + kFrameHeader) {
             int rc;
             if (writeJoined(s, buffer, amount, &rc)) {
-                if (rc == SQLITE_OK && end > s->logEnd) s->logEnd = end;
+                if (rc == SQLITE_OK) wroteLogTo(s, end);
                 return rc;
             }
         }
@@ -158,7 +162,7 @@ int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
     if (int rc = takeRoomFor(s, offset + amount, &before)) return noted(s, rc);
     const int rc = real(s)->xWrite(s->real, buffer, amount, offset);
     if (rc != SQLITE_OK && before >= 0 && offset + amount > before) fs::giveRoom(offset + amount - before);
-    if (rc == SQLITE_OK && s->isLog && offset + amount > s->logEnd) s->logEnd = offset + amount;
+    if (rc == SQLITE_OK) wroteLogTo(s, offset + amount);
     return noted(s, rc);
 }
 
