@@ -143,6 +143,12 @@ const HeldRows::Held& HeldRows::byKey(size_t k) const {
     return (*this)[reinterpret_cast<const SortRef*>(order_->data)[k].row];
 }
 
+const HeldRows::Held& HeldRows::walkByKey(size_t k) const {
+    if (k + 16 < count_) prefetchByKey(k + 16);
+    if (k + 8 < count_) prefetchBytesByKey(k + 8);
+    return byKey(k);
+}
+
 void HeldRows::prefetchByKey(size_t k) const {
     const uint32_t row = reinterpret_cast<const SortRef*>(order_->data)[k].row;
     __builtin_prefetch(&(*this)[row]);

@@ -79,12 +79,7 @@ STATUS ensureTables(DbFile& file) {
 
 // The stored rows of an index go.
 STATUS deleteIndexRows(DbFile& file, int64_t ix) {
-    static const IndexRowsTable kTables[] = {
-        {"SELECT EXISTS (SELECT 1 FROM view_rows WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_rows WHERE ix > ?1)",
-         "DELETE FROM view_rows", "DELETE FROM view_rows WHERE ix = ?1"},
-        {"SELECT EXISTS (SELECT 1 FROM view_notes WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_notes WHERE ix > ?1)",
-         "DELETE FROM view_notes", "DELETE FROM view_notes WHERE ix = ?1"},
-    };
+    static const IndexRowsTable kTables[] = {IndexRowsTable("view_rows"), IndexRowsTable("view_notes")};
     for (const IndexRowsTable& table : kTables)
         if (STATUS st = deleteRowsOfIndex(file, ix, table)) return st;
     return NOERROR;
@@ -253,10 +248,7 @@ public:
             if (STATUS s = dropPages(entryFile_, ix_)) return s;
         if (!pages) stored_.reserve(stored_.size() + n);
         for (size_t k = 0; k < n; ++k) {
-            // The rows are far from each other in memory: those taken next are asked for early.
-            if (k + 16 < n) held_.prefetchByKey(k + 16);
-            if (k + 8 < n) held_.prefetchBytesByKey(k + 8);
-            const HeldRows::Held& h = held_.byKey(k);
+            const HeldRows::Held& h = held_.walkByKey(k);
             if (STATUS s = insertKeyRow(entryFile_, ix_, h.note, h.parent, h.key(), h.summary())) return s;
             if (pages && h.parent == 0 && (k + 1 == n || held_.byKey(k + 1).key() != h.key()))
                 if (STATUS s = writer.add(h.key(), h.summary())) return s;

@@ -94,12 +94,12 @@ public:
         return reinterpret_cast<const Held*>(tables_[i / kPerTable]->data)[i & (kPerTable - 1)];
     }
     // Sorts the rows by key (of rows with equal keys, the first come first); then byKey(k) is
-    // the k-th in that order, and the prefetch calls ask for one's place, then its bytes, from
-    // memory ahead of their use.
+    // the k-th in that order.
     void sortByKey();
     const Held& byKey(size_t k) const;
-    void prefetchByKey(size_t k) const;
-    void prefetchBytesByKey(size_t k) const;
+    // The same for a walk in key order: the rows taken next are far from each other in memory,
+    // so they are asked for early.
+    const Held& walkByKey(size_t k) const;
 
 private:
     // Memory mapped whole for the rows; a huge one on 2 MB boundaries, advised as huge pages.
@@ -113,6 +113,8 @@ private:
     };
     static constexpr size_t kPerTable = size_t(1) << 16;  // rows a table of places holds
     char* place(size_t size);                             // room for a row's bytes
+    void prefetchByKey(size_t k) const;                   // a row's place
+    void prefetchBytesByKey(size_t k) const;              // a row's bytes
 
     std::vector<std::unique_ptr<Block>> blocks_;  // the rows' bytes
     std::vector<std::unique_ptr<Block>> tables_;  // their places
@@ -123,11 +125,13 @@ private:
 };
 
 // A table of an index's rows (view_rows, view_notes, view_pages), by its statements: whether it
-// holds rows of other indexes than ?1, emptying it whole, and deleting the rows of ?1.
+// holds rows of other indexes than ?1, emptying it whole, and deleting the rows of ?1. Made once
+// per table (a static), so that the texts keep their places for the statement cache.
 struct IndexRowsTable {
-    const char* others;
-    const char* all;
-    const char* some;
+    explicit IndexRowsTable(const char* table);
+    std::string others;
+    std::string all;
+    std::string some;
 };
 // The rows of an index go from a table: when they are all it holds, the table is emptied whole,
 // which frees its pages without taking the rows out one by one.

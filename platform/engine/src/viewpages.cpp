@@ -122,9 +122,7 @@ bool parsePage(const uint8_t* bytes, size_t size, std::vector<PageEntry>* entrie
 }
 
 STATUS dropPages(DbFile& file, int64_t ix) {
-    static const IndexRowsTable kPages{
-        "SELECT EXISTS (SELECT 1 FROM view_pages WHERE ix < ?1) OR EXISTS (SELECT 1 FROM view_pages WHERE ix > ?1)",
-        "DELETE FROM view_pages", "DELETE FROM view_pages WHERE ix = ?1"};
+    static const IndexRowsTable kPages("view_pages");
     return deleteRowsOfIndex(file, ix, kPages);
 }
 

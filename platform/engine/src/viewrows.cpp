@@ -146,20 +146,26 @@ STATUS insertNoteRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::
     return q.run();
 }
 
+IndexRowsTable::IndexRowsTable(const char* table)
+    : others(std::string("SELECT EXISTS (SELECT 1 FROM ") + table + " WHERE ix < ?1) OR EXISTS (SELECT 1 FROM " +
+             table + " WHERE ix > ?1)"),
+      all(std::string("DELETE FROM ") + table),
+      some(std::string("DELETE FROM ") + table + " WHERE ix = ?1") {}
+
 STATUS deleteRowsOfIndex(DbFile& file, int64_t ix, const IndexRowsTable& table) {
     int64_t others = 1;
     {
-        Stmt q(file, table.others);
+        Stmt q(file, table.others.c_str());
         if (STATUS st = q.status()) return st;
         q.bind(1, ix);
         if (STATUS st = q.integerRow(1, &others)) return st;
     }
     if (others == 0) {
-        Stmt q(file, table.all);
+        Stmt q(file, table.all.c_str());
         if (STATUS st = q.status()) return st;
         return q.run();
     }
-    Stmt q(file, table.some);
+    Stmt q(file, table.some.c_str());
     if (STATUS st = q.status()) return st;
     q.bind(1, ix);
     return q.run();
@@ -366,14 +372,9 @@ std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRo
 std::shared_ptr<Snapshot> snapshotOfHeld(const Design& design, const HeldRows& held) {
     struct Take {
         const HeldRows& held;
-        NOTEID parent(size_t k) const {
-            // The rows are far from each other in memory: those taken next are asked for early.
-            if (k + 16 < held.size()) held.prefetchByKey(k + 16);
-            return held.byKey(k).parent;
-        }
+        NOTEID parent(size_t k) const { return held.walkByKey(k).parent; }
         void operator()(size_t k, DocRow* row) const {
-            if (k + 8 < held.size()) held.prefetchBytesByKey(k + 8);
-            const HeldRows::Held& h = held.byKey(k);
+            const HeldRows::Held& h = held.walkByKey(k);
             row->note = h.note;
             row->parent = h.parent;
             row->key.assign(h.key());  // into the row's own bytes, kept from the last
