@@ -198,6 +198,49 @@ TEST_F(Collections, TheIndexTakesInChangedNotesAndEachCollectionKeepsItsSnapshot
     EngCollectionClose(after);
 }
 
+// A file closed and opened again in the process finds its index's entries kept in memory only
+// while the stored index is the one they were made from: not after the file was replaced by a
+// copy whose index went another way from the same point.
+TEST_F(Collections, AFileOpenedAgainShowsItsOwnIndexEvenWhenReplacedByACopy) {
+    auto closeView = [&] {
+        closeDb(db_);
+        db_ = NULLHANDLE;
+    };
+    // The view's entries (position and subject), read without bringing the index up to date.
+    auto subjects = [&] {
+        db_ = openDb("test.qsf");
+        HCOLLECTION c = openView(0);
+        std::string out;
+        for (const EntryRead& e : readAll(c)) {
+            out += e.position;
+            for (const auto& v : e.values)
+                if (v.first == "Subject") out += " " + v.second;
+            out += ",";
+        }
+        EngCollectionClose(c);
+        closeView();
+        return out;
+    };
+    auto addAndUpdate = [&](const std::string& subject) {
+        db_ = openDb("test.qsf");
+        saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Subject", subject}});
+        EngCollectionClose(openView());
+        closeView();
+    };
+    EngCollectionClose(openView());
+    closeView();
+    const FileCopy start = copyFiles("test.qsf");
+    addAndUpdate("x-added");
+    const FileCopy withX = copyFiles("test.qsf");
+    EXPECT_EQ(subjects(), "1,1.1 a-two,1.1.1 re: a-two,1.2 b-one,1.3 x-added,2,2.1 c-three,");
+    restoreFiles(start);
+    EXPECT_EQ(subjects(), "1,1.1 a-two,1.1.1 re: a-two,1.2 b-one,2,2.1 c-three,");
+    addAndUpdate("y-added");
+    EXPECT_EQ(subjects(), "1,1.1 a-two,1.1.1 re: a-two,1.2 b-one,1.3 y-added,2,2.1 c-three,");
+    restoreFiles(withX);
+    EXPECT_EQ(subjects(), "1,1.1 a-two,1.1.1 re: a-two,1.2 b-one,1.3 x-added,2,2.1 c-three,");
+}
+
 // Column values come from the stored pages of the index: they follow a view that empties and
 // fills again, with keys before, between and after the ones it held.
 TEST_F(Collections, ValuesFollowAViewThatEmptiesAndFillsAgain) {

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,33 @@ protected:
         for (BOOL more = EngIdTableScan(table, TRUE, &id); more; more = EngIdTableScan(table, FALSE, &id))
             out.push_back(id);
         return out;
+    }
+
+    // The bytes of a closed database's files (the file, its log, its objects; none when absent),
+    // and putting them back in place of what stands there then.
+    using FileCopy = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    FileCopy copyFiles(const std::string& path) {
+        FileCopy copy;
+        for (const char* part : {"", "-wal", "-objects"}) {
+            const std::string file = env_.file(path + part);
+            std::optional<std::string> bytes;
+            if (::access(file.c_str(), F_OK) == 0) bytes = wytest::readFile(file);
+            copy.emplace_back(file, bytes);
+        }
+        return copy;
+    }
+    static void restoreFiles(const FileCopy& copy) {
+        for (const auto& [file, bytes] : copy) {
+            if (bytes)
+                wytest::writeFile(file, *bytes);
+            else
+                ::unlink(file.c_str());
+        }
+    }
+    // Closes a database this fixture opened.
+    void closeDb(DBHANDLE db) {
+        dbs_.erase(std::remove(dbs_.begin(), dbs_.end(), db), dbs_.end());
+        EXPECT_EQ(EngDbClose(db), 0);
     }
 
     wytest::TestEnv env_;

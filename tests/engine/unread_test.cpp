@@ -125,6 +125,26 @@ TEST_F(EngineUnread, ChangesMadeMeanwhileAreKept) {
     EXPECT_EQ(ids(get("Ann Lee/Acme")), (Ids{2, fresh}));
 }
 
+// A database opened again in the process reads its documents anew when its file was replaced
+// while it was closed, even by a copy whose last change bears the same stamp as the one that
+// was closed.
+TEST_F(EngineUnread, AFileReplacedWhileClosedIsReadAgain) {
+    closeDb(db_);
+    const FileCopy start = copyFiles("test.qsf");
+    db_ = openDb("test.qsf");
+    ASSERT_EQ(EngNoteDelete(db_, 3, 0), 0);
+    closeDb(db_);
+    const FileCopy withoutThree = copyFiles("test.qsf");
+    restoreFiles(start);
+    db_ = openDb("test.qsf");
+    const NOTEID added = saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "added"}});
+    EXPECT_EQ(ids(get("Ann", TRUE)), (Ids{2, 3, 4, added}));
+    closeDb(db_);
+    restoreFiles(withoutThree);
+    db_ = openDb("test.qsf");
+    EXPECT_EQ(ids(get("Ann", TRUE)), (Ids{2, 4}));
+}
+
 TEST_F(EngineUnread, RefusedArgumentsChangeNothing) {
     DHANDLE ann = get("Ann Lee/Acme", TRUE);
     DHANDLE before = copy(ann);

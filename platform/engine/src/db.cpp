@@ -259,6 +259,8 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
     if (st) return st;
     auto file = std::make_shared<DbFile>();
     file->path = path;
+    // Taken before the connection can write to the file.
+    KeptFileState kept = takeKeptFile(path);
     if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
     if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
     int64_t version = 0;
@@ -271,6 +273,8 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
         if (upgraded) enableReclaim(*file);
     }
     if ((st = checkSchema(*file, kSchemaCheck))) return st;
+    file->views = std::move(kept.views);
+    file->liveDocuments = std::move(kept.liveDocuments);
     auto& files = openFiles();
     if (files.size() >= 64) {  // forget files closed since
         for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);

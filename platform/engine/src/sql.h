@@ -71,8 +71,21 @@ class ObjectFile;  // the side file of object bytes (objfile.h)
 
 namespace view {
 struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
+// Readies a closing file's views to be kept: the memory they take, 0 when none is worth keeping.
+size_t prepareToKeep(FileViews& views);
 }
 struct LiveDocuments;  // the file's live documents as the unread tables last read them (unread.cpp)
+size_t keptBytes(const LiveDocuments& documents);
+
+// What a file's connection worked out in memory, kept when it closes for its next open in the
+// process, and taken back by that open (empty when nothing was kept, or the file changed on the
+// disk since) (keptfiles.cpp).
+struct KeptFileState {
+    std::shared_ptr<view::FileViews> views;
+    std::shared_ptr<LiveDocuments> liveDocuments;
+};
+void keepClosedFile(const std::string& path, KeptFileState state) noexcept;
+KeptFileState takeKeptFile(const std::string& path) noexcept;
 
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {

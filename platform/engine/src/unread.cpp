@@ -75,6 +75,10 @@ struct LiveDocuments {
     std::vector<std::pair<DWORD, int64_t>> documents;
 };
 
+size_t keptBytes(const LiveDocuments& documents) {
+    return sizeof documents + documents.documents.capacity() * sizeof documents.documents[0];
+}
+
 namespace {
 
 // A live document: a data note not deleted. The SQL form and the form for a row read.

@@ -38,6 +38,15 @@ struct FileViews {
 
 namespace {
 
+// The generation of an index's stored rows, drawn anew at every change of them: a snapshot kept
+// in memory matches the rows only while the stored generation is the one it was made with, even
+// across a close, another process's change, or another file put in this one's place. Files of
+// earlier versions counted from 1: such generations stay below kDrawn and are never kept past a
+// close.
+constexpr int64_t kDrawn = int64_t(1) << 62;
+int64_t drawGeneration() { return kDrawn | static_cast<int64_t>(randomBits() >> 2); }
+constexpr int64_t kUnknownGeneration = -1;  // never stored
+
 // A response chain longer than this (or a cycle) leaves the note out of the view.
 constexpr int kMaxChain = 64;
 
@@ -314,23 +323,22 @@ STATUS buildIndex(DbFile& viewFile, DbFile& entryFile, std::shared_ptr<const Des
     bool found = false;
     IndexState stored;
     if ((st = readStoredIndex(entryFile, design->unid, &stored, &found))) return st;
+    const int64_t gen = drawGeneration();
     if (found) {
         if ((st = deleteIndexRows(entryFile, stored.id))) return st;
-        Stmt up(entryFile,
-                "UPDATE view_index SET design = ?2, stamp = ?3, gen = gen + 1, members = ?4 WHERE id = ?1");
+        Stmt up(entryFile, "UPDATE view_index SET design = ?2, stamp = ?3, gen = ?5, members = ?4 WHERE id = ?1");
         if ((st = up.status())) return st;
-        up.bind(1, stored.id).bind(2, design->modified).bind(3, stamp).bind(4, generation);
+        up.bind(1, stored.id).bind(2, design->modified).bind(3, stamp).bind(4, generation).bind(5, gen);
         if ((st = up.run())) return st;
         state->id = stored.id;
-        state->gen = stored.gen + 1;
     } else {
-        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, 1, ?4)");
+        Stmt ins(entryFile, "INSERT INTO view_index(unid, design, stamp, gen, members) VALUES(?1, ?2, ?3, ?5, ?4)");
         if ((st = ins.status())) return st;
-        ins.bind(1, &design->unid, sizeof design->unid).bind(2, design->modified).bind(3, stamp).bind(4, generation);
+        ins.bind(1, &design->unid, sizeof design->unid).bind(2, design->modified).bind(3, stamp).bind(4, generation).bind(5, gen);
         if ((st = ins.run())) return st;
         state->id = sqlite3_last_insert_rowid(entryFile.sql);
-        state->gen = 1;
     }
+    state->gen = gen;
     RowTaker taker(viewFile, entryFile, *design, state->id, nullptr);
     taker.cacheFor(&cache);
     if (design->folder) {
@@ -453,10 +461,22 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     for (const DocRow& main : out)
         if ((st = putBack(main.note))) return st;
     const bool same = ids.empty();
+    // The generation as stored now, inside the transaction: should another process have changed
+    // the rows since the snapshot was checked against them, the snapshot made here is not known to
+    // match the rows, and the next open reads it from them.
+    int64_t storedGen = 0;
+    {
+        Stmt q(entryFile, "SELECT gen FROM view_index WHERE id = ?1");
+        if ((st = q.status())) return st;
+        q.bind(1, state->id);
+        if ((st = q.integerRow(0, &storedGen))) return st;
+    }
+    const int64_t gen = same ? storedGen : drawGeneration();
     Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
-                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = gen + 1 WHERE id = ?1");
+                            : "UPDATE view_index SET stamp = ?2, members = ?3, gen = ?4 WHERE id = ?1");
     if ((st = up.status())) return st;
     up.bind(1, state->id).bind(2, stamp).bind(3, generation);
+    if (!same) up.bind(4, gen);
     if ((st = up.run())) return st;
     // The new snapshot, before the commit: a failure leaves the rows as they were, and the
     // snapshot too, or none (then the next open reads it from the rows).
@@ -485,7 +505,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     state->members = generation;
     if (same) return NOERROR;
     state->snapshot = std::move(next);
-    state->gen += 1;
+    state->gen = storedGen == state->gen ? gen : kUnknownGeneration;
     return NOERROR;
 }
 
@@ -513,7 +533,12 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     bool found = false;
     if ((st = readStoredIndex(*entryFile, design->unid, &stored, &found))) return st;
     bool build = rebuild || !found || stored.design != design->modified;
-    if (!build && (!state.snapshot || state.id != stored.id || state.gen != stored.gen || state.design != stored.design)) {
+    if (!build && state.snapshot && state.id == stored.id && state.gen == stored.gen && state.design == stored.design) {
+        // The snapshot is of the stored rows; what they have taken in is as stored (another
+        // process may have found nothing to change in them since).
+        state.stamp = stored.stamp;
+        state.members = stored.members;
+    } else if (!build) {
         // Not kept in memory, or changed by another connection: the stored rows are read; a
         // damaged index is built anew.
         std::shared_ptr<Snapshot> snapshot;
@@ -564,6 +589,23 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     out->design = state.designData;
     out->indexId = state.id;
     return NOERROR;
+}
+
+// A closing file's views kept for its next open (keptfiles.cpp): each index with a snapshot of
+// drawn generation, which openIndex uses while that generation is still the stored one.
+size_t prepareToKeep(FileViews& views) {
+    size_t bytes = 0;
+    for (auto it = views.indexes.begin(); it != views.indexes.end();) {
+        const IndexState& s = it->second;
+        if (!s.snapshot || s.gen < kDrawn) {
+            it = views.indexes.erase(it);
+        } else {
+            bytes += s.snapshot->memoryBytes();
+            ++it;
+        }
+    }
+    views.tables = false;  // the file found at the path next time may lack them
+    return views.indexes.empty() ? 0 : bytes;
 }
 
 STATUS splitViewNotes(DbFile& file) {
