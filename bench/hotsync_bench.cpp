@@ -6,7 +6,9 @@
 // on fresh changes and its median counts. The same runs (without the 100 changes) are made on a
 // mailbox of a tenth of the size. Each mailbox is synchronised in a process of its own (this
 // program run again with --one), as the engine keeps process-wide state. Figures are processor
-// time of that process (the conduit and the engine run in it), wall time beside them.
+// time of that process (the conduit and the engine run in it), wall time beside them. The two
+// mailboxes are measured twice, in turn (large, small, large, small), and each figure is the
+// least of its two runs, so that a figure and its baseline meet the same load of a busy machine.
 //
 // Targets, each against the baseline it names:
 // - the first HotSync of the mailbox costs at most 12x the first HotSync of a tenth of it;
@@ -224,10 +226,18 @@ bool verdict(const char* what, double figure, const char* baselineName, double b
     return met;
 }
 
+// The least of each figure of two runs.
+Figures least(const Figures& a, const Figures& b) {
+    return Figures{std::min(a.first, b.first), std::min(a.none, b.none), std::min(a.ten, b.ten),
+                   std::min(a.hundred, b.hundred)};
+}
+
 int run(const char* self, int messages) {
     const int small = messages / 10;
-    const Figures big = measure(self, messages, true);
-    const Figures tenth = measure(self, small, false);
+    Figures big = measure(self, messages, true);
+    Figures tenth = measure(self, small, false);
+    big = least(big, measure(self, messages, true));
+    tenth = least(tenth, measure(self, small, false));
     std::printf("%d messages: first HotSync %.2f s processor (%.3f ms per record); %d messages: %.2f s (%.3f ms per record)\n",
                 messages, big.first, big.first * 1000 / messages, small, tenth.first, tenth.first * 1000 / small);
     std::printf("fast HotSync, nothing changed: %.3f s at %d messages, %.3f s at %d\n", big.none, messages, tenth.none, small);
