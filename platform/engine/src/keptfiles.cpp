@@ -93,10 +93,15 @@ KeptFileState takeKeptFile(const std::string& path) noexcept {
     for (auto it = all.begin(); it != all.end(); ++it) {
         if (it->path != path) continue;
         KeptFileState state = std::move(it->state);
-        FileMark now;
-        const bool same = markOf(path, &now) && now == it->mark;
+        const FileMark mark = it->mark;
         all.erase(it);
-        return same ? state : KeptFileState();
+        try {
+            FileMark now;
+            if (markOf(path, &now) && now == mark) return state;
+        } catch (...) {
+            // Not looked at (memory): read from the file.
+        }
+        return KeptFileState();
     }
     return KeptFileState();
 }
