@@ -202,10 +202,6 @@ TEST_F(Collections, TheIndexTakesInChangedNotesAndEachCollectionKeepsItsSnapshot
 // while the stored index is the one they were made from: not after the file was replaced by a
 // copy whose index went another way from the same point.
 TEST_F(Collections, AFileOpenedAgainShowsItsOwnIndexEvenWhenReplacedByACopy) {
-    auto closeView = [&] {
-        closeDb(db_);
-        db_ = NULLHANDLE;
-    };
     // The view's entries (position and subject), read without bringing the index up to date.
     auto subjects = [&] {
         db_ = openDb("test.qsf");
@@ -218,17 +214,17 @@ TEST_F(Collections, AFileOpenedAgainShowsItsOwnIndexEvenWhenReplacedByACopy) {
             out += ",";
         }
         EngCollectionClose(c);
-        closeView();
+        closeDb(db_);
         return out;
     };
     auto addAndUpdate = [&](const std::string& subject) {
         db_ = openDb("test.qsf");
         saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", "alpha"}, {"Subject", subject}});
         EngCollectionClose(openView());
-        closeView();
+        closeDb(db_);
     };
     EngCollectionClose(openView());
-    closeView();
+    closeDb(db_);
     const FileCopy start = copyFiles("test.qsf");
     addAndUpdate("x-added");
     const FileCopy withX = copyFiles("test.qsf");

@@ -464,13 +464,10 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     // The generation as stored now, inside the transaction: should another process have changed
     // the rows since the snapshot was checked against them, the snapshot made here is not known to
     // match the rows, and the next open reads it from them.
-    int64_t storedGen = 0;
-    {
-        Stmt q(entryFile, "SELECT gen FROM view_index WHERE id = ?1");
-        if ((st = q.status())) return st;
-        q.bind(1, state->id);
-        if ((st = q.integerRow(0, &storedGen))) return st;
-    }
+    IndexState now;
+    bool found = false;
+    if ((st = readStoredIndex(entryFile, design.unid, &now, &found))) return st;
+    const int64_t storedGen = found ? now.gen : kUnknownGeneration;
     const int64_t gen = same ? storedGen : drawGeneration();
     Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
                             : "UPDATE view_index SET stamp = ?2, members = ?3, gen = ?4 WHERE id = ?1");
