@@ -85,7 +85,7 @@ STATUS DbFile::close() {
     // Every statement is finalized: the connection closes at once.
     if (sqlite3_close(sql) != SQLITE_OK) sqlite3_close_v2(sql);
     sql = nullptr;
-    // Kept as the file now stands on the disk, its log folded back.
+    // Kept as the file and its log now stand on the disk.
     keepClosedFile(path, KeptFileState{std::move(views), std::move(liveDocuments)});
     if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return NOERROR;
     recordDatabaseFailure(ERR_DB_LOG_KEPT, path);

@@ -461,14 +461,17 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     for (const DocRow& main : out)
         if ((st = putBack(main.note))) return st;
     const bool same = ids.empty();
-    // The generation as stored now, inside the transaction: should another process have changed
-    // the rows since the snapshot was checked against them, the snapshot made here is not known to
-    // match the rows, and the next open reads it from them.
-    IndexState now;
-    bool found = false;
-    if ((st = readStoredIndex(entryFile, design.unid, &now, &found))) return st;
-    const int64_t storedGen = found ? now.gen : kUnknownGeneration;
-    const int64_t gen = same ? storedGen : drawGeneration();
+    // With rows changed, the generation as stored now, inside the transaction: should another
+    // process have changed the rows since the snapshot was checked against them, the snapshot made
+    // here is not known to match the rows, and the next open reads it from them.
+    int64_t storedGen = kUnknownGeneration, gen = kUnknownGeneration;
+    if (!same) {
+        IndexState now;
+        bool found = false;
+        if ((st = readStoredIndex(entryFile, design.unid, &now, &found))) return st;
+        if (found) storedGen = now.gen;
+        gen = drawGeneration();
+    }
     Stmt up(entryFile, same ? "UPDATE view_index SET stamp = ?2, members = ?3 WHERE id = ?1"
                             : "UPDATE view_index SET stamp = ?2, members = ?3, gen = ?4 WHERE id = ?1");
     if ((st = up.status())) return st;
