@@ -1,11 +1,15 @@
-// Internal interface of databases as a whole: information text and replica settings
-// (dbinfo.cpp), used by copies, address books and replication; the full-text index, which
-// copies build.
+// Internal interface of databases as a whole: databases opened by path (dbopen.cpp),
+// information text and replica settings (dbinfo.cpp), used by copies, address books and
+// replication; the full-text index, which copies build.
 #pragma once
 
 #include "storage.h"
 
 namespace eng {
+
+// Opens a database or directory as EngDbOpenEx does (the modified times may be null).
+STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
+                TIMEDATE* designModified);
 
 // The information text of a database file (ERR_CORRUPT for a damaged record), and one of its
 // fields (INFOPARSE_...; empty when there is none).

@@ -1,7 +1,7 @@
-// Engine start and stop, the configuration file and its entries.
+// The configuration file and its entries, the engine's start state and the hooks run at its
+// last stop (the start and stop calls themselves are in server/start.cpp).
 #include "engine.h"
 #include "files.h"
-#include "security.h"
 
 #include <cerrno>
 #include <climits>
@@ -153,13 +153,24 @@ STATUS saveIni() {
     return st;
 }
 
-STATUS startFrom(const std::string& path) {
+}  // namespace
+
+State& state() {
+    static auto* s = new State();  // never destroyed, as the handle table
+    return *s;
+}
+
+bool started() { return state().starts > 0; }
+
+void addShutdownHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+
+void runShutdownHooks() {
+    auto& h = hooks();
+    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
+}
+
+STATUS loadConfig(const std::string& path) {
     State& s = state();
-    if (s.starts > 0) {
-        ++s.starts;  // already running: a further start only counts
-        return NOERROR;
-    }
-    if (path.empty()) return ERR_NO_INI;
     std::string abs = absolutePath(path);
     STATUS st = loadIni(abs);
     if (st) {
@@ -178,26 +189,13 @@ STATUS startFrom(const std::string& path) {
     dir = absolutePath(dir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     s.dataDir = dir;
-    // The user's ID file, when one is configured, must be there and be the user's.
-    if ((st = sec::checkUserIdAtStart())) {
-        ini().lines.clear();
-        ini().loaded = false;
-        return st;
-    }
-    s.starts = 1;
     return NOERROR;
 }
 
-}  // namespace
-
-State& state() {
-    static auto* s = new State();  // never destroyed, as the handle table
-    return *s;
+void unloadConfig() {
+    ini().lines.clear();
+    ini().loaded = false;
 }
-
-bool started() { return state().starts > 0; }
-
-void addShutdownHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
 
 bool envGet(const std::string& name, std::string* value) {
     bool found = false;
@@ -264,56 +262,6 @@ STATUS envSet(const std::string& name, const std::string& value) {
 }  // namespace eng
 
 extern "C" {
-
-STATUS EngInitStart(int argc, char** argv) try {
-    ENG_ENTRY("EngInitStart");
-    (void)argc;
-    (void)argv;
-    if (eng::started()) return eng::startFrom({});
-    const char* env = std::getenv("PENDREL_INI");
-    std::string path = env && *env ? env : "PENDREL.INI";
-    return eng::startFrom(path);
-} ENG_CATCH
-
-STATUS EngInitStartFromConfig(const char* iniPath) try {
-    ENG_ENTRY("EngInitStartFromConfig");
-    if (eng::started()) return eng::startFrom({});
-    if (!iniPath || !*iniPath) return ERR_NO_INI;
-    return eng::startFrom(iniPath);
-} ENG_CATCH
-
-STATUS EngInitStop(void) try {
-    ENG_ENTRY("EngInitStop");
-    eng::State& s = eng::state();
-    if (s.starts == 0) return ERR_NOT_STARTED;
-    if (s.starts > 1) {
-        --s.starts;
-        return NOERROR;
-    }
-    auto& h = eng::hooks();
-    for (auto it = h.rbegin(); it != h.rend(); ++it) (*it)();
-    eng::clearHandles();
-    s.starts = 0;
-    s.threadStarts = 0;
-    eng::ini().lines.clear();
-    eng::ini().loaded = false;
-    return NOERROR;
-} ENG_CATCH
-
-STATUS EngInitThreadStart(void) try {
-    ENG_ENTRY("EngInitThreadStart");
-    if (!eng::started()) return ERR_NOT_STARTED;
-    ++eng::state().threadStarts;
-    return NOERROR;
-} ENG_CATCH
-
-STATUS EngInitThreadStop(void) try {
-    ENG_ENTRY("EngInitThreadStop");
-    eng::State& s = eng::state();
-    if (s.threadStarts == 0) return ERR_NOT_STARTED;
-    --s.threadStarts;
-    return NOERROR;
-} ENG_CATCH
 
 BOOL EngEnvGetString(const char* name, char* buffer, WORD size) try {
     ENG_ENTRY_NOFAIL("EngEnvGetString");

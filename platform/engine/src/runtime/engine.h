@@ -242,6 +242,14 @@ bool started();
 
 // Functions run at the last EngInitStop (modules close what they keep open), newest first.
 void addShutdownHook(std::function<void()> hook);
+void runShutdownHooks();
+
+// Reads the configuration file (made absolute) and sets the state's paths and data directory
+// from it: ERR_NO_INI, ERR_INI_READ, ERR_INI_EMPTY or ERR_INI_FORMAT as the file is missing,
+// unreadable, empty or not a configuration file (the failure recorded for the path).
+STATUS loadConfig(const std::string& path);
+// Forgets the configuration read.
+void unloadConfig();
 
 // Configuration entries (valid while started).
 bool envGet(const std::string& name, std::string* value);
@@ -255,6 +263,17 @@ int32_t testZone();
 int32_t testDstRule();
 bool testUserSet();
 const std::string& testUser();
+// A failure of an SQL statement a test asked for (EngTestFailSql), taken by the statement it is
+// meant for: the SQLite result to give, or SQLITE_OK when there is none.
+int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept;
+
+// Random 64-bit values for universal and replica IDs (random.cpp).
+uint64_t randomBits();
+
+// Changes in a process made by fork(): what a process draws for its identifiers is drawn again
+// there, so that it never repeats its parent's. Asked per note made, where getpid() would be a
+// system call each time.
+unsigned processGeneration();
 
 // Copies text into a caller's buffer of the given size (terminator included); returns the
 // number of bytes copied without the terminator.

@@ -1,7 +1,6 @@
 // The file-system seam: the engine's own file operations, the failures tests arm for them
 // (and for SQLite's, through the VFS shim) and the safe whole-file write.
 #include "files.h"
-#include "storage.h"
 
 #include "npendrel_test.h"
 

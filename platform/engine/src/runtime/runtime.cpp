@@ -1,7 +1,8 @@
 // Engine lock, call accounting, injected failures, the handle table and the test controls.
 #include "engine.h"
 #include "npendrel_test.h"
-#include "sql.h"
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <csignal>

@@ -238,8 +238,4 @@ private:
     sqlite3_stmt* rollback_ = nullptr;  // prepared before the transaction begins
 };
 
-// A failure of an SQL statement a test asked for (EngTestFailSql), taken by the statement it is
-// meant for: the SQLite result to give, or SQLITE_OK when there is none.
-int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept;
-
 }  // namespace eng

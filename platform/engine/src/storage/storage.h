@@ -1,5 +1,6 @@
 // Internal interface of the storage modules: path resolution, database files on SQLite, open
-// databases and notes, items and ID tables.
+// databases; and the in-memory notes, items and ID tables that every folder above works on
+// (kept here, under the folders that implement them, so that security can seal and sign them).
 #pragma once
 
 #include "encoding.h"
@@ -86,9 +87,15 @@ STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 
-// Opens a database or directory as EngDbOpenEx does (the modified times may be null).
-STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
-                TIMEDATE* designModified);
+// Makes a new database file at a path (EngDbCreate): built under a temporary name and moved
+// into place whole.
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit);
+// Looks at a file's header before SQLite does: ERR_NOT_A_DATABASE for a file that is not one of
+// the engine's databases, ERR_CORRUPT for one cut short.
+STATUS checkDatabaseHeader(const std::string& absolutePath);
+// Removes a database file that no handle of the process has open (ERR_DB_IN_USE), with its log
+// and side file.
+STATUS removeDatabaseFile(const ResolvedPath& path);
 // The connection this process holds to a database file, or null when it has none.
 std::shared_ptr<DbFile> liveFile(const std::string& absolutePath);
 // Creates the folders of a path below its root.
@@ -115,14 +122,6 @@ STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModif
 // Copies text into a terminated buffer of size bytes, cut at a character boundary when it does
 // not fit; gives the length copied.
 WORD copyCut(const char* text, size_t length, char* buffer, WORD size);
-
-// Random 64-bit values for universal and replica IDs.
-uint64_t randomBits();
-
-// Changes in a process made by fork(): what a process draws for its identifiers is drawn again
-// there, so that it never repeats its parent's. Asked per note made, where getpid() would be a
-// system call each time.
-unsigned processGeneration();
 
 // ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
 // The columns of a note row, in the order readNoteRow reads them; a query may select further
