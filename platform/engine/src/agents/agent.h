@@ -2,8 +2,8 @@
 // the parts of a run (choosing the documents, the code on one document, the run information).
 #pragma once
 
+#include "notes.h"
 #include "npendrel_agent.h"
-#include "storage.h"
 
 #include <string>
 #include <vector>

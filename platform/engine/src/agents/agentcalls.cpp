@@ -2,6 +2,7 @@
 // over the chosen documents (each stored in a transaction of its own) and the run information it
 // leaves; the test control that scripts the run of an agent whose code the engine cannot run.
 #include "agent.h"
+#include "notes.h"
 #include "npendrel_test.h"
 
 #include <map>

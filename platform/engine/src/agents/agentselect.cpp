@@ -5,6 +5,7 @@
 #include "agent.h"
 #include "cdrecords.h"
 #include "names.h"
+#include "notes.h"
 #include "viewindex.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@ STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
 // transaction).
 STATUS forgetReplicationHistory(DbFile& file);
 
-// The full-text index of a database file (fulltext.cpp), inside the caller's transaction: built
+// The full-text index of a database file (view/fulltext.cpp), inside the caller's transaction: built
 // anew (or, with FT_INDEX_UPDATE and an index in place, brought up to date), and dropped.
 STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats);
 STATUS dropFullText(DbFile& file);

@@ -18,26 +18,6 @@ STATUS checkObjectWrite(Database& db, WORD objectClass) {
 
 }  // namespace
 
-STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
-    ObjectInfo info;
-    if (STATUS st = objectInfo(from, id, &info)) return st;
-    // Copied block by block as stored (sealed bytes stay sealed): the stored size counts as
-    // the clear size, so the reader asks for no key.
-    auto asStored = [](ObjectSeal* seal) {
-        seal->sealed = false;
-        return NOERROR;
-    };
-    return copyObjectBlocks(from, id, info.size, asStored, to, ObjectSeal(), newId);
-}
-
-STATUS freeObject(DbFile& file, DWORD id, bool* found) {
-    // Also inside a caller's transaction: no transaction of its own. The object's bytes leave
-    // the side file once the change is committed, so that the bytes of a deleted attachment (or
-    // the clear original of a sealed one) do not stay behind.
-    if (STATUS st = deleteObjectRows(file, id, found)) return st;
-    return unlistObject(file, id);
-}
-
 }  // namespace eng
 
 using eng::Database;

@@ -7,7 +7,7 @@
 // derives from the field records of its rich text when it saves the form (docs/engine.md,
 // "Computing a document with its form").
 #include "formula_note.h"
-#include "storage.h"
+#include "notes.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "files.h"
 #include "formula_note.h"
 #include "formula_plan.h"
-#include "storage.h"
+#include "notes.h"
 #include "summary.h"
 
 #include <algorithm>

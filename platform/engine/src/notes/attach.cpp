@@ -4,6 +4,7 @@
 // size of file takes a bounded amount of memory; an encrypted note's objects are sealed.
 #include "attachfiles.h"
 #include "files.h"
+#include "objnames.h"
 
 #include <fcntl.h>
 

@@ -1,6 +1,6 @@
 // Design notes by name: the "$TITLE" of a design note holds its name and its aliases,
 // separated by "|" (the entries of a text list count as further aliases).
-#include "storage.h"
+#include "notes.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // ID tables: sets of 32-bit IDs in engine memory, kept as runs of evenly spaced IDs that
 // callers read in place (layout in npendrel_db.h). Single inserts and deletes change the runs
 // in place; set operations rebuild the table and choose the step that gives the fewest runs.
-#include "storage.h"
+#include "notes.h"
 
 #include <algorithm>
 #include <cstring>

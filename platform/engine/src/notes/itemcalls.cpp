@@ -1,5 +1,6 @@
 // Item calls: walks in stored order, queries, appends (copied or taken-over values), copies
 // between notes, deletion, resizing and change times.
+#include "objstream.h"
 #include "storage.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Note records: creation in memory, open, update (one transaction each), deletion into
 // deletion stubs, header members, identity lookups, special notes and modified-note queries.
 #include "acl.h"
-#include "security.h"
+#include "notes.h"
 #include "objnames.h"
 #include "objstream.h"
-#include "storage.h"
+#include "security.h"
 
 #include <algorithm>
 #include <cstring>
@@ -515,38 +515,6 @@ STATUS readNoteRow(const Stmt& q, NoteRow* row, int first) {
     row->flags = static_cast<WORD>(q.integer(first + 9));
     return NOERROR;
 }
-
-STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id) {
-    // The special note of a class carries the default bit in its class; when several do, the
-    // one saved last is the special one.
-    // The term "class >= 32768" lets the partial index of special notes serve the query.
-    Stmt q(file, "SELECT id FROM notes WHERE class = ?1 AND class >= 32768 AND deleted = 0"
-                 " ORDER BY modified DESC LIMIT 1");
-    q.bind(1, NOTE_CLASS_DEFAULT | (noteClass & NOTE_CLASS_ALL));
-    if (STATUS st = q.row(ERR_SPECIAL_ID)) return st;
-    *id = static_cast<NOTEID>(q.integer(0));
-    return NOERROR;
-}
-
-std::unique_ptr<Note> copyNoteHeader(const Note& n) {
-    auto c = std::make_unique<Note>();
-    c->db = n.db;
-    c->id = n.id;
-    c->oid = n.oid;
-    c->noteClass = n.noteClass;
-    c->privileges = n.privileges;
-    c->flags = n.flags;
-    c->modified = n.modified;
-    c->added = n.added;
-    return c;
-}
-
-Note::~Note() {
-    freeItems(*this);
-    forgetResponses(*this);
-}
-
-Note* findNote(NOTEHANDLE handle) { return find<Note>(handle, Kind::Note); }
 
 namespace {
 

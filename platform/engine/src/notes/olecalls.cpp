@@ -4,6 +4,7 @@
 // time; an encrypted note's pages are sealed like its other attachments.
 #include "attachfiles.h"
 #include "files.h"
+#include "objnames.h"
 
 #include <fcntl.h>
 

@@ -4,6 +4,7 @@
 // takes up what was not received.
 #include "acl.h"
 #include "dbadmin.h"
+#include "notes.h"
 #include "objnames.h"
 #include "objstream.h"
 

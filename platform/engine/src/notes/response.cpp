@@ -1,23 +1,9 @@
 // Response information: the parent of a document and its direct responses, from the "$REF"
 // items of stored notes. Each save keeps an index of parents (the refs table: one row per live
 // stored note that names a parent), so that reading a note's responses costs one index lookup.
-#include "storage.h"
+#include "notes.h"
 
 namespace eng {
-
-STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent) {
-    {
-        Stmt q(file, "DELETE FROM refs WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, id);
-        if (STATUS st = q.run()) return st;
-    }
-    if (!parent) return NOERROR;
-    Stmt q(file, "INSERT INTO refs(id, parent) VALUES(?1, ?2)");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, id).bind(2, parent, sizeof *parent);
-    return q.run();
-}
 
 STATUS readResponses(Note& note) {
     if (note.responsesRead) return NOERROR;
@@ -58,14 +44,6 @@ STATUS readResponses(Note& note) {
     note.responses = table;
     note.responsesRead = true;
     return NOERROR;
-}
-
-void forgetResponses(Note& note) {
-    if (note.responses) removeHandle(note.responses);
-    note.responses = NULLHANDLE;
-    note.parent = 0;
-    note.responseCount = 0;
-    note.responsesRead = false;
 }
 
 }  // namespace eng

@@ -4,7 +4,7 @@
 // callers are remembered (with the content the engine gave them) so that an update can bring
 // them in step with the database while keeping the caller's own changes.
 #include "names.h"
-#include "storage.h"
+#include "notes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -152,4 +152,12 @@ STATUS freeVersionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8
     return unlistNote(file, unid);
 }
 
+STATUS freeObject(DbFile& file, DWORD id, bool* found) {
+    // Also inside a caller's transaction: no transaction of its own. The object's bytes leave
+    // the side file once the change is committed, so that the bytes of a deleted attachment (or
+    // the clear original of a sealed one) do not stay behind.
+    if (STATUS st = deleteObjectRows(file, id, found)) return st;
+    return unlistObject(file, id);
+}
+
 }  // namespace eng

@@ -46,4 +46,8 @@ STATUS versionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* 
 // Frees the objects a stored version names and empties its list, in the caller's transaction.
 STATUS freeVersionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* items, size_t size);
 
+// Frees an object, zeroing its pages, and takes it off the clear list; *found (may be null)
+// tells whether there was one.
+STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
+
 }  // namespace eng

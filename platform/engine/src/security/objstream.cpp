@@ -4,6 +4,7 @@
 // HKDF-SHA256 of the note key with the salt; block i has the nonce {i as 8 bytes, 4 zero
 // bytes} and the associated data seal ID, i and the clear size, so that blocks cannot be
 // moved, dropped or cut off.
+#include "objnames.h"
 #include "objstream.h"
 
 #include <cstring>
@@ -275,6 +276,18 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pa
     }
     for (const Copied& c : copies) freeObject(to, c.id);
     return st;
+}
+
+STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId) {
+    ObjectInfo info;
+    if (STATUS st = objectInfo(from, id, &info)) return st;
+    // Copied block by block as stored (sealed bytes stay sealed): the stored size counts as
+    // the clear size, so the reader asks for no key.
+    auto asStored = [](ObjectSeal* seal) {
+        seal->sealed = false;
+        return NOERROR;
+    };
+    return copyObjectBlocks(from, id, info.size, asStored, to, ObjectSeal(), newId);
 }
 
 }  // namespace eng

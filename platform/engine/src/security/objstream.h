@@ -101,4 +101,8 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size);
 STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to,
                        std::vector<std::pair<DWORD, DWORD>>* copies = nullptr);
 
+// Copies an object into a database (the same or another) under a new ID, block by block as
+// stored (sealed bytes stay sealed).
+STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
+
 }  // namespace eng

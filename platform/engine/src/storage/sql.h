@@ -70,11 +70,12 @@ constexpr const char* kCacheSize = "PRAGMA cache_size=-8192";
 class ObjectFile;  // the side file of object bytes (objfile.h)
 
 namespace view {
-struct FileViews;  // view indexes kept in memory for the file (viewindex.cpp)
+struct FileViews;  // view indexes kept in memory for the file (view/viewindex.cpp)
 // Readies a closing file's views to be kept: the memory they take, 0 when none is worth keeping.
 size_t prepareToKeep(FileViews& views);
 }
-struct LiveDocuments;  // the file's live documents as the unread tables last read them (unread.cpp)
+// The file's live documents as the unread tables last read them (notes/unread.cpp).
+struct LiveDocuments;
 size_t keptBytes(const LiveDocuments& documents);
 
 // What a file's connection worked out in memory, kept when it closes for its next open in the

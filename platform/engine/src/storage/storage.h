@@ -78,12 +78,6 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = fa
 // The next change stamp of a database: now, but always later than every stamp it holds, so
 // that changes stay ordered and a query's end time never equals a later change.
 STATUS nextStamp(DbFile& file, int64_t* stamp);
-// Removes the deletion stubs older than the replica's cutoff interval (its days of
-// REPLICA_REMOVE_OLD_DOCS; 0 keeps them), at most once a day, inside a deletion's transaction.
-STATUS purgeOldStubs(DbFile& file, int64_t stamp);
-// The stamp before which deletion stubs have been removed (none: INT64_MIN): what takes in
-// changed notes from a stamp before it must start again from all notes.
-STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 
@@ -123,25 +117,9 @@ STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModif
 // not fit; gives the length copied.
 WORD copyCut(const char* text, size_t length, char* buffer, WORD size);
 
-// ---- Notes and items (note.cpp, item.cpp, itemcalls.cpp, response.cpp) --------------------
-// The columns of a note row, in the order readNoteRow reads them; a query may select further
-// columns after them, from column kNoteRowColumns on, or before them (readNoteRow's first).
-#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
-constexpr int kNoteRowColumns = 10;
-// Reads the note row at the query's current row, its columns from column first on (ERR_CORRUPT
-// for a universal ID that is not one).
-STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
-// Where some of the note row's columns stand among them, for a reader that needs only those.
-constexpr int kNoteRowId = 0;
-constexpr int kNoteRowUnid = 1;
-constexpr int kNoteRowClass = 4;
-constexpr int kNoteRowModified = 5;
-constexpr int kNoteRowDeleted = 7;
-// The universal ID in the query's column (ERR_CORRUPT when it is not one).
-STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
-
+// ---- Notes and items (item.cpp, notemodel.cpp) ----------------------------------------------
 // Gives the file's connection the SQL function with which the note search tests each row
-// inside its query (search.cpp).
+// inside its query: called by each new connection, defined with the search (formula/search.cpp).
 STATUS addSearchFunction(DbFile& file);
 
 struct Item {
@@ -399,24 +377,15 @@ struct NamedValue {
 // note takes over every block, or (on a failure) is as it was and the blocks are left.
 STATUS putItemValues(Note& note, std::vector<NamedValue>& values);
 
-// Response information (response.cpp): reads members 10 to 12 of an open note when not read
-// yet; forgets them (freeing the table) so that the next read asks the database again.
-STATUS readResponses(Note& note);
+// Forgets the response information read for an open note (freeing its table), so that the next
+// read asks the database again.
 void forgetResponses(Note& note);
 // Keeps the parent index of a stored note (inside the caller's transaction): parent null for
 // a note that is no response or is deleted.
 STATUS indexParent(DbFile& file, NOTEID id, const UNIVERSALNOTEID* parent);
 
-// ---- Design notes (design.cpp, note.cpp) --------------------------------------------------
-// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
-std::string foldDesignName(const std::string& name);
-// Whether a "$TITLE" text (names separated by "|") holds a name, given folded.
-bool titleNames(std::string_view title, std::string_view foldedName);
-// The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
-// shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
-STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);
 // The special note of a class (the live note of NOTE_CLASS_DEFAULT | class saved last);
-// ERR_SPECIAL_ID when none.
+// ERR_SPECIAL_ID when none (notemodel.cpp).
 STATUS specialNoteId(DbFile& file, WORD noteClass, NOTEID* id);
 
 // ---- Folders (folders.cpp) -----------------------------------------------------------------
@@ -436,28 +405,12 @@ bool walkFiles(const std::string& dir, bool subfolders,
 // The name ends in the extension (".qtf"), compared without regard to ASCII case.
 bool hasExtension(std::string_view name, std::string_view extension);
 
-// ---- Database objects (object.cpp) ---------------------------------------------------------
-// Copies an object into a database (the same or another) under a new ID.
-STATUS copyObject(DbFile& from, DWORD id, DbFile& to, DWORD* newId);
-// Frees an object, zeroing its pages; *found (may be null) tells whether there was one.
-STATUS freeObject(DbFile& file, DWORD id, bool* found = nullptr);
-
-// ---- View index tables (viewindex.cpp) -----------------------------------------------------
+// ---- View index tables ---------------------------------------------------------------------
 namespace view {
-// Schema upgrade: the rows of view indexes found by note ID move from an index of view_rows into
-// table view_notes (nothing to do in a file that has no view index yet).
+// Schema upgrade, defined with the view index tables (view/viewindex.cpp): the rows of view
+// indexes found by note ID move from an index of view_rows into table view_notes (nothing to do
+// in a file that has no view index yet).
 STATUS splitViewNotes(DbFile& file);
 }  // namespace view
-
-// ---- ID tables (idtable.cpp) ---------------------------------------------------------------
-// A new ID table holding the given IDs (ascending, without duplicates).
-STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
-// The IDs of a table, ascending.
-STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
-// Whether a table holds an ID.
-STATUS idTableHas(MEMHANDLE table, DWORD id, bool* has);
-// Replaces the IDs of a table in place (ascending, without duplicates); ERR_LOCKED when a
-// locked table would have to grow.
-STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids);
 
 }  // namespace eng

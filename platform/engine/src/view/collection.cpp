@@ -2,6 +2,7 @@
 // collection's snapshot by the navigation codes and returns entries in the layout the read mask
 // asks for. The codes answer as a reader walking the entries in collection order would.
 #include "collection.h"
+#include "notes.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // value of the entry shown (its document number, level, counts, unread marks, note ID) or of its
 // view and database (their titles); EngCollectionTranslateSpecial puts each one's text in its
 // place. A mark with an unknown code, or at the very end, stays as it is.
-#include "storage.h"
+#include "notes.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 // which every change moves on so that each view index of the folder takes the change in when it
 // is next brought up to date, and the name the engine last gave the folder).
 #include "acl.h"
+#include "notes.h"
 #include "viewindex.h"
 
 #include <cstring>

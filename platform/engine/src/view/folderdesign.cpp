@@ -5,6 +5,7 @@
 // so that a caller that stored a provisional title before asking for the rename still finds the
 // nested folders by the folder's real name.
 #include "acl.h"
+#include "notes.h"
 #include "viewindex.h"
 
 #include <algorithm>

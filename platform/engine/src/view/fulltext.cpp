@@ -5,6 +5,7 @@
 #include "acl.h"
 #include "collection.h"
 #include "dbadmin.h"
+#include "notes.h"
 
 #include <algorithm>
 #include <cmath>

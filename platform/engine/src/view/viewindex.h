@@ -4,8 +4,8 @@
 #pragma once
 
 #include "formula.h"
+#include "notes.h"
 #include "snapshot.h"
-#include "storage.h"
 
 #include <functional>
 #include <memory>

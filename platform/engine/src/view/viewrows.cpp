@@ -3,6 +3,7 @@
 // its key and parent, found by note ID): evaluating notes into rows, reading and writing rows,
 // and reading summaries back for entry reads.
 #include "formula_note.h"
+#include "notes.h"
 #include "summary.h"
 #include "viewindex.h"
 
