@@ -124,10 +124,13 @@ void SetDate(WYDocument* document, const char* name, const WYDatetime& when)
     item.SetValue(when);
 }
 
-void SetText(WYDocument* document, const char* name, const std::vector<std::string>& values)
+// A text item of the state; `summary` for those the record-ID view reads. The lists of note IDs
+// are no summary items: a summary value holds at most 32 KiB, the Inbox list of some 16,000
+// messages more.
+void SetText(WYDocument* document, const char* name, const std::vector<std::string>& values, bool summary = true)
 {
     WYText item;
-    document->CreateItem(WYString(name), &item, 4, WYITEMOPTION_REPLACE_EXISTING);
+    document->CreateItem(WYString(name), &item, summary ? 4 : 0, WYITEMOPTION_REPLACE_EXISTING);
     item.SetValue(WYString(values.empty() ? "" : values[0].c_str()));
     for (std::size_t i = 1; i < values.size(); ++i)
         item.Append(WYString(values[i].c_str()));
@@ -307,9 +310,9 @@ void CPendrelMailConduit::KeepInboxState()
         SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
         SetDate(&state, kLastSyncItem, m_LastSyncTime);
         if (!(m_InboxStateNoteId && m_InboxStateInboxKept))
-            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox));
+            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
         if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
-            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread));
+            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
         state.Close();
