@@ -5,6 +5,7 @@
 
 #include "sync/conduit.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
 
     std::string GetPalmDBName() override;
     // A Mail database without its application-info block (one the conduit made) gets the
-    // standard one: the five Mail categories, then the Mail application's own fields.
+    // standard one at once: the five Mail categories, then the Mail application's own fields.
     void GetRemoteCategories() override;
     // The pairing keeps the read mark an Inbox record was given; a different one on the desktop
     // counts as a change of the document.
@@ -188,11 +189,12 @@ public:
     void FinishPendingRemoval(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& kind);
     // Sends an Outbox record's message, then removes the record; the pairing holds the message's
     // deposit key meanwhile (AlmSetDeposit), so that a HotSync broken after the send removes the
-    // record and one broken before sends the message, never twice. A message the router refuses
-    // is saved unsent, the pairing marked `unsentKind` until its record is gone, and the failure
-    // passes on as a conduit exception with the resource text `failureText`, naming "mail.box".
-    void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const char* unsentKind,
-                        const std::string& context1, const char* method, std::uint32_t failureText);
+    // record and one broken before sends the message, never twice. A message that cannot be put
+    // into "mail.box" leaves the record where it is: `takeBack` undoes what the caller did for the
+    // send, and the failure passes on as a fatal conduit exception with the resource text
+    // `failureText`, naming "mail.box".
+    void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const std::string& context1,
+                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack);
     // Whether "mail.box" holds the message with the deposit key.
     bool FoundInMailBox(const std::string& key);
     // In a slow HotSync, pairs a new handheld draft with the desktop draft of the same content
@@ -205,6 +207,18 @@ public:
     // its record is removed now; false when it was not, the pairing then being as before the
     // send, or gone with the copy kept for a new record.
     bool ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit);
+
+    // After the mapping database was lost (made anew in this HotSync, for a handheld last
+    // synchronised with this mail database): pairs the handheld's records with their documents
+    // again, as the last HotSync left them, and applies the deletions either side made since to
+    // the other side's unchanged copy, where they can be told apart (pairingrecovery.cpp).
+    void RecoverPairings();
+    // The handheld's unchanged Inbox records that no document pairs with: deleted as their
+    // documents were on the desktop, when the desktop deleted as many documents since.
+    void ApplyDesktopDeletions(const std::vector<std::uint32_t>& unchanged);
+    // The documents no record pairs with, of those the handheld holds: deleted as their records
+    // were on the handheld, when it deleted as many records (`deletions`).
+    void ApplyHandheldDeletions(const std::set<unsigned long>& alone, std::size_t deletions);
 
     // After a broken HotSync: finishes the pending removals whose handheld record is gone already
     // (the HotSync broke after removing it), dropping or clearing their pairings.

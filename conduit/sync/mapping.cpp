@@ -167,6 +167,7 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
+            m_MapDatabaseMade = true;
         }
         // The note map view opens when first asked for (NoteMapView): a HotSync that changed
         // nothing on the desktop never reads it, and its open reads an entry per pairing.
@@ -385,6 +386,18 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
                                       1);
+    }
+}
+
+void CPendrelConduit::AlmSetBehind(WYDocument* mapDocument)
+{
+    try {
+        WYNumbers sequence;
+        mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+        sequence.SetValue(0.0);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetBehind", 1, status, std::string(), std::string(), 1);
     }
 }
 
