@@ -175,12 +175,32 @@ std::string CPendrelMailConduit::InboxStateIdentity()
            std::to_string(InboxOption) + "|" + std::to_string(InboxDateRangeOption);
 }
 
+WYDocument* CPendrelMailConduit::FindInboxState()
+{
+    if (m_RememberedStateNoteId) {
+        auto* state = new WYDocument;
+        try {
+            // Another document of that note ID (a mapping database made anew) is not taken.
+            const unsigned long status = m_MapDatabase->GetDocument(m_RememberedStateNoteId, state);
+            if (!WYIsError(status) && !state->IsDeleted()) {
+                state->Open(0);
+                if (FirstTextElement(state, "PdaRecordId") == kStateKey)
+                    return state;
+                state->Close();
+            }
+        } catch (unsigned long) {
+        }
+        DeleteHandle(state);
+    }
+    return GetSyncRecFromPalmRecordID(kStateKey);
+}
+
 bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>& inbox,
                                                std::vector<unsigned long>* visit)
 {
     m_InboxStateNoteId = 0;
     m_InboxStateSeen = false;
-    WYDocument* state = GetSyncRecFromPalmRecordID(kStateKey);
+    WYDocument* state = FindInboxState();
     MapDocumentCloser closeState(&state);
     if (state)
         m_InboxStateNoteId = state->GetNoteID();
@@ -315,6 +335,8 @@ void CPendrelMailConduit::KeepInboxState()
             SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
+        if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))
+            m_RememberedStateNoteId = state.GetNoteID();
         state.Close();
     } catch (unsigned long) {
         // Not kept: the next HotSync visits the whole Inbox.

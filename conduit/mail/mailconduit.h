@@ -43,8 +43,10 @@ public:
 constexpr char kDepositOfNewRecord = 'N';
 constexpr char kDepositOfPairedDocument = 'P';
 
-// The user's settings value that marks a HotSync under way.
+// The user's settings value that marks a HotSync under way, and the one that remembers the
+// note ID of the mapping database's document of what the last Inbox pass saw.
 constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+constexpr const char* kInboxStateNoteValue = "InboxStateNote";
 
 class CPendrelMailConduit : public CPendrelConduit {
 public:
@@ -107,6 +109,11 @@ public:
     // Whether the state document holds these two lists already (read so by this pass).
     bool m_InboxStateInboxKept = false;
     bool m_InboxStateUnreadKept = false;
+    // The state document's note ID as the user's settings remember it (0: none): it is found
+    // through it without opening the record map view, which reads an entry per pairing.
+    std::uint32_t m_RememberedStateNoteId = 0;
+    // The state document, open, or null when there is none.
+    WYDocument* FindInboxState();
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -228,6 +235,10 @@ public:
 
 private:
     void ReadMailOptions();
+    // The HotSync user's name, and a number written into the user's settings key (false when
+    // it cannot be written).
+    std::string UserName() const;
+    bool SetUserValue(const char* name, std::uint32_t value);
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

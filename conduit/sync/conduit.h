@@ -250,8 +250,8 @@ public:
     std::int32_t m_BusyHandlerInstalled = 0;
     std::uint16_t m_RawRecordSize;
     std::string m_SyncSetName;
+    // Both opened when first asked for (RecordMapView, NoteMapView); null until then.
     WYViewFolder* m_RecordMapView = nullptr;
-    // Opened when first asked for (NoteMapView); null until then.
     WYViewFolder* m_NoteMapView = nullptr;
     std::int32_t m_ViewRefreshCount = 0;
     std::int32_t m_ViewRefreshInterval = 500;
@@ -317,8 +317,9 @@ private:
     void RestoreLocation();
     void StayAliveQuietly();
     void OpenMapView(WYViewFolder** view, const char* name, int position);
-    // The view of the pairings by desktop document, opened on first use (a failed open is fatal,
-    // as one in OpenSections).
+    // The views of the pairings by handheld record and by desktop document, each opened on first
+    // use (a failed open is fatal, as one in OpenSections).
+    WYViewFolder* RecordMapView();
     WYViewFolder* NoteMapView();
     WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
 };
