@@ -150,7 +150,7 @@ void CPendrelMailConduit::RecoverPairings()
             {"($Trash)", 4, EnablePendrelDeleteOption || EnablePilotDeleteOption},
         };
         std::vector<Copy> documents;
-        std::map<unsigned long, std::int32_t> seen;  // note ID -> folder code
+        std::set<unsigned long> seen;  // a document in two folders counts once, by the first
         RecordBuffer packed(m_PalmDbHandle, m_RawRecordSize);
         for (const Folder& folder : folders) {
             if (!folder.read)
@@ -163,7 +163,7 @@ void CPendrelMailConduit::RecoverPairings()
             }
             MailLink()->m_FolderCode = folder.code;
             for (unsigned long id : ids) {
-                if (!seen.emplace(id, folder.code).second)
+                if (!seen.insert(id).second)
                     continue;
                 WYDocument document;
                 m_MailDatabase->GetDocument(id, &document);

@@ -28,12 +28,7 @@ protected:
         const std::string mail = std::string(kDefaultUser) + "\\Mail";
         SetRegDword(mail, "EnableInboxOption", 1);
         SetRegDword(mail, "InboxOption", 3);
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
+        UseDatabase("mail.qsf", [&](WYDatabase& db) {
             ASSERT_EQ(db.CreateFolder(WYString("($Inbox)")), 0UL);
             WYViewFolder inbox;
             ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
@@ -53,9 +48,7 @@ protected:
                 ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
                 doc.Close();
             }
-            db.Close();
-        }
-        session.Term(0);
+        });
     }
 
     // Runs the `hotsync` program; its log comes back, its exit status in *status.
@@ -79,27 +72,13 @@ protected:
     std::multiset<std::string> PairedRecords()
     {
         std::multiset<std::string> ids;
-        WYPendrelSession session;
-        EXPECT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase map;
-            session.GetDatabase((userFolder_ + "PdaMap.qsf").c_str(), &map, WYString(""));
-            EXPECT_EQ(map.Open(0), 0UL);
-            WYDocumentArray all;
-            map.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                doc.Open(0);
-                if (!doc.HasItem(WYString("PdaStateValid"))) {
-                    WYText id;
-                    doc.GetItem(WYString("PdaRecordId"), &id);
-                    ids.insert(static_cast<const char*>(WYString(id[0])));
-                }
-                doc.Close();
-            }
-            map.Close();
-        }
-        session.Term(0);
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (doc.HasItem(WYString("PdaStateValid")))
+                return;  // what the last Inbox pass saw, not a pairing
+            WYText id;
+            doc.GetItem(WYString("PdaRecordId"), &id);
+            ids.insert(static_cast<const char*>(WYString(id[0])));
+        });
         return ids;
     }
 };

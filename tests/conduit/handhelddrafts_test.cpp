@@ -17,14 +17,7 @@ protected:
         const std::string mail = std::string(kDefaultUser) + "\\Mail";
         for (const char* name : {"EnablePilotDraftsOption", "EnablePendrelDraftsOption"})
             SetRegDword(mail, name, 1);
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        WYDatabase db;
-        session.GetDatabase("mail.qsf", &db, WYString(""));
-        ASSERT_EQ(db.Open(0), 0UL);
-        ASSERT_EQ(db.CreateFolder(WYString("($Drafts)")), 0UL);
-        db.Close();
-        session.Term(0);
+        UseDatabase("mail.qsf", [](WYDatabase& db) { ASSERT_EQ(db.CreateFolder(WYString("($Drafts)")), 0UL); });
     }
 };
 
@@ -68,18 +61,9 @@ TEST_F(HandheldDraftsTest, TheFirstHotSyncLeavesTheHandheldsOwnDraftsAsTheyWere)
         EXPECT_EQ(after.records[i].flags, db.records[i].flags & ~wy::pdb::kRecDirty);
     }
     // The desktop has each draft once; a second HotSync changes nothing on the handheld.
-    WYPendrelSession session;
-    ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-    {
-        WYDatabase mail;
-        session.GetDatabase("mail.qsf", &mail, WYString(""));
-        ASSERT_EQ(mail.Open(0), 0UL);
-        WYDocumentArray all;
-        mail.GetDocuments(&all);
-        EXPECT_EQ(all.GetCount(), 2UL);
-        mail.Close();
-    }
-    session.Term(0);
+    int documents = 0;
+    EachDocumentOf("mail.qsf", [&](WYDatabase&, WYDocument&) { ++documents; });
+    EXPECT_EQ(documents, 2);
     HotSync(Settings());
     const wy::pdb::Database again = Handheld("MailDB");
     ASSERT_EQ(again.records.size(), db.records.size());

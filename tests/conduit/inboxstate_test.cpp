@@ -145,21 +145,14 @@ TEST_F(InboxStateTest, TheKeptListsOfNoteIdsAreNoSummaryItems)
     MakeDesktop();
     Run();
     int states = 0;
-    ChangeMappings([&](WYDatabase& map) {
-        WYDocumentArray all;
-        map.GetDocuments(&all);
-        for (unsigned long i = 0; i < all.GetCount(); ++i) {
-            WYDocument doc = all[i];
-            ASSERT_EQ(doc.Open(0), 0UL);
-            if (doc.HasItem(WYString("PdaStateValid"))) {
-                ++states;
-                for (const char* name : {"PdaStateInbox", "PdaStateUnread"}) {
-                    WYItem item;
-                    ASSERT_EQ(doc.GetItem(WYString(name), &item), 0UL) << name;
-                    EXPECT_EQ(item.GetFlags() & 0x0004, 0) << name;
-                }
-            }
-            doc.Close();
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (!doc.HasItem(WYString("PdaStateValid")))
+            return;
+        ++states;
+        for (const char* name : {"PdaStateInbox", "PdaStateUnread"}) {
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString(name), &item), 0UL) << name;
+            EXPECT_EQ(item.GetFlags() & 0x0004, 0) << name;
         }
     });
     EXPECT_EQ(states, 1);

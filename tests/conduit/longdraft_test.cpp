@@ -21,12 +21,7 @@ protected:
 
     void AddLongDraft()
     {
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
+        UseDatabase("mail.qsf", [](WYDatabase& db) {
             WYDocument doc;
             ASSERT_EQ(db.CreateDocument(&doc), 0UL);
             WYText subject, to, form;
@@ -45,9 +40,7 @@ protected:
             ASSERT_EQ(db.GetViewFolder("($Drafts)", &drafts), 0UL);
             ASSERT_EQ(drafts.FolderAddDocument(doc.GetNoteID()), 0UL);
             doc.Close();
-            db.Close();
-        }
-        session.Term(0);
+        });
     }
 
     // The handheld user moves the drafts of these subjects to the Outbox.
@@ -72,34 +65,19 @@ protected:
     std::map<std::string, std::string> Routed()
     {
         std::map<std::string, std::string> routed;
-        WYPendrelSession session;
-        EXPECT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase box;
-            session.GetDatabase(DataPath("mail.box").c_str(), &box, WYString(""));
-            if (box.Open(0) == 0) {
-                WYDocumentArray all;
-                box.GetDocuments(&all);
-                for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                    WYDocument doc = all[i];
-                    EXPECT_EQ(doc.Open(0), 0UL);
-                    WYText subject;
-                    doc.GetItem(WYString("Subject"), &subject);
-                    WYRichText body;
-                    WYString text;
-                    if (doc.GetItem(WYString("Body"), &body) == 0)
-                        body.GetText(&text);
-                    std::string line = std::to_string(std::string(static_cast<const char*>(text)).size());
-                    for (const char* item : {"Importance", "DeliveryPriority", "DeliveryReport", "ReturnReceipt"})
-                        if (doc.HasItem(WYString(item)))
-                            line += std::string(" ") + item;
-                    routed[static_cast<const char*>(WYString(subject[0]))] += line;
-                    doc.Close();
-                }
-                box.Close();
-            }
-        }
-        session.Term(0);
+        EachDocumentOf(DataPath("mail.box"), [&](WYDatabase&, WYDocument& doc) {
+            WYText subject;
+            doc.GetItem(WYString("Subject"), &subject);
+            WYRichText body;
+            WYString text;
+            if (doc.GetItem(WYString("Body"), &body) == 0)
+                body.GetText(&text);
+            std::string line = std::to_string(std::string(static_cast<const char*>(text)).size());
+            for (const char* item : {"Importance", "DeliveryPriority", "DeliveryReport", "ReturnReceipt"})
+                if (doc.HasItem(WYString(item)))
+                    line += std::string(" ") + item;
+            routed[static_cast<const char*>(WYString(subject[0]))] += line;
+        });
         return routed;
     }
 };

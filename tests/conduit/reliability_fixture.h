@@ -50,26 +50,12 @@ protected:
     // Calls `change` with the mail database and its document of that subject, open.
     void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)
     {
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
-            WYDocumentArray all;
-            db.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                ASSERT_EQ(doc.Open(0), 0UL);
-                WYText text;
-                doc.GetItem(WYString("Subject"), &text);
-                if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
-                    change(db, doc);
-                doc.Close();
-            }
-            db.Close();
-        }
-        session.Term(0);
+        EachDocumentOf("mail.qsf", [&](WYDatabase& db, WYDocument& doc) {
+            WYText text;
+            doc.GetItem(WYString("Subject"), &text);
+            if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
+                change(db, doc);
+        });
     }
 
 public:
