@@ -325,6 +325,15 @@ void CPendrelMailConduit::KeepInboxState()
             m_MapDatabase->CreateDocument(&state);
             SetText(&state, "PdaRecordId", {kStateKey});
         }
+        // The mapping database is the conduit's own (the HotSync holds its folder): what it
+        // changed since the pass began is this HotSync's doing, which the next pass need not visit
+        // again (it would visit every message after a first HotSync); unless a pairing was
+        // deleted, which leaves its document unpaired, as only the whole Inbox shows.
+        WYNoteArray changed, live;
+        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &changed, 0x8001);
+        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &live, 0x0001);
+        if (changed.GetCount() == live.GetCount())
+            m_InboxStateMapSince = ModifiedPoint(m_MapDatabase);
         SetText(&state, kIdentityItem, {InboxStateIdentity()});
         SetDate(&state, kSinceItem, m_InboxStateSince);
         SetDate(&state, kMapSinceItem, m_InboxStateMapSince);

@@ -3,6 +3,8 @@
 // exits 1), and the next HotSync with nothing changed writes nothing.
 #include "reliability_fixture.h"
 
+#include "npendrel_test.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -114,10 +116,13 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextH
     struct stat journal;
     EXPECT_NE(stat(HandheldPath("MailDB.pdb-journal").c_str(), &journal), 0) << "the handheld's files are whole";
 
-    // Nothing changed since: the next HotSync writes nothing to the handheld and ends well.
+    // Nothing changed since: the next HotSync writes nothing to the handheld, opens no message
+    // (no more than with any HotSync with nothing changed) and ends well.
     struct stat before, after;
     ASSERT_EQ(stat(HandheldPath("MailDB.pdb").c_str(), &before), 0);
+    EngTestResetCounts();
     const auto next = Run();
+    EXPECT_LT(EngTestCallCount("EngNoteOpen"), 5u);
     EXPECT_TRUE(driver_.Succeeded());
     for (const auto& e : next)
         EXPECT_NE(e.activity, 22) << e.text;
