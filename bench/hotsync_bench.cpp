@@ -46,6 +46,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,11 +347,15 @@ std::string makeMailbox(const char* self, int messages) {
 double hotsyncProcess(const std::string& dir) {
     useDesktop(dir, true);
     const std::string handheld = dir + "/handheld", folder = dir + "/user/";
+    // What this program printed so far goes out once, not again from the child's copy.
+    std::fflush(stdout);
+    std::fflush(stderr);
     const pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("cannot start hotsync");
     if (child == 0) {
-        if (!std::freopen("/dev/null", "w", stdout))
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet < 0 || dup2(quiet, 1) < 0)
             _exit(126);
         execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld.c_str(), "--user",
               kUser, "--folder", folder.c_str(), static_cast<char*>(nullptr));
