@@ -343,8 +343,13 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                     MarkDocumentRead(&message);
                     m_SentSavedNoteIds.Add(message.GetNoteID());
                 }
-                SendFromRecord(&message, handheld, made, kPendingDropPairing, std::string(),
-                               "CPendrelMailConduit::PendrelAdd", 4009);
+                // Not sent, the copy kept and the pairing made for the send go again, and the
+                // record stays new mail.
+                SendFromRecord(&message, handheld, made, std::string(), "CPendrelMailConduit::PendrelAdd", 4009, [&] {
+                    if (keep)
+                        m_MailDatabase->DeleteDocument(&message);
+                    m_MapDatabase->DeleteDocument(made);
+                });
                 m_MapDatabase->DeleteDocument(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
@@ -357,6 +362,8 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 m_DraftSavedCount++;
                 PutInMailFolder(m_MailDatabase, "($Drafts)", &message);
                 AlmSetCurrent(made ? made : mapDocument, &message);
+                // The record is the draft's own version: the desktop passes do not write it back.
+                m_HandledHandheldIds->Add(handheld->m_RecordId);
             }
             message.Close();
         } catch (unsigned long status) {
@@ -372,23 +379,24 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
 }
 
 void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing,
-                                         const char* unsentKind, const std::string& context1, const char* method,
-                                         std::uint32_t failureText)
+                                         const std::string& context1, const char* method, std::uint32_t failureText,
+                                         const std::function<void()>& takeBack)
 {
     try {
         message->Send(0);
     } catch (unsigned long status) {
-        // The failure is described at once, while the engine still names the file it concerns;
-        // the deposit goes to "mail.box", which the log names when the engine does not.
+        // Not in "mail.box": the handheld record stays, so that a later HotSync sends the
+        // message once the deposit can be made. The failure is described at once, while the
+        // engine still names the file it concerns; the log names "mail.box" when it does not.
         CPendrelOBJKITException failure(1, context1, handheld->GetDescription(), method, 30, status,
                                         ResourceText(failureText));
         failure.m_File = "mail.box";
-        // Not sent: the message stays saved and unsent, and the record goes as it would have.
-        message->Save(0);
-        AlmSetPendingRemoval(pairing, unsentKind);
-        DeleteHandheldRecord(this, handheld, context1, method, 3);
-        if (std::strcmp(unsentKind, kPendingDropPairing) != 0)
-            AlmSetPendingRemoval(pairing, nullptr);
+        // What the caller did for the send is taken back where it can be; what stays, the
+        // pairing's deposit mark has the next HotSync finish.
+        try {
+            takeBack();
+        } catch (unsigned long) {
+        }
         throw failure;
     }
     m_SentCount++;
@@ -538,12 +546,18 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + NoteMapKey(*document->GetUniversalID())).c_str());
                 // A copy kept is saved before the send: a HotSync broken before it sends the
                 // message again from the pairing's deposit (see ResumeDeposit).
-                if (KeepSentCopy(SentSaveOption, mail)) {
+                const bool keep = KeepSentCopy(SentSaveOption, mail);
+                if (keep) {
                     document->Save(0);
                     PutInMailFolder(m_MailDatabase, "($Sent)", document);
                 }
-                SendFromRecord(document, handheld, mapDocument, kPendingKeepPairing, desktop->GetDescription(),
-                               "CPendrelMailConduit::PendrelUpdate", 4013);
+                // Not sent, the pairing keeps its deposit mark, so that the next HotSync sends
+                // the message from the document again; meanwhile it is not shown as sent.
+                SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
+                               "CPendrelMailConduit::PendrelUpdate", 4013, [&] {
+                                   if (keep)
+                                       RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                               });
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;
             }

@@ -96,6 +96,7 @@ void CPendrelMailConduit::SlowPalmToPendrel()
     WalkBuffer buffer;
     try {
         m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
+        RecoverPairings();
         StartWalk(this, &buffer, 3511);
         auto readCategory = [&](std::int16_t category, int position) {
             for (;;) {
@@ -268,6 +269,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                                              &rereadFlag);
             };
             if (resumeSend) {
+                // Only what the handheld changed goes into the document: a body the handheld
+                // holds cut, or an item the document never had, stays as the document has it.
+                desktop->CompareToHandheldRecord(handheld);
                 update();
             } else if (hh & RECATTR_DIRTY) {
                 if (!(hh & RECATTR_DELETED) && (dt & RECATTR_DELETED)) {

@@ -124,10 +124,13 @@ void SetDate(WYDocument* document, const char* name, const WYDatetime& when)
     item.SetValue(when);
 }
 
-void SetText(WYDocument* document, const char* name, const std::vector<std::string>& values)
+// A text item of the state; `summary` for those the record-ID view reads. The lists of note IDs
+// are no summary items: a summary value holds at most 32 KiB, the Inbox list of some 16,000
+// messages more.
+void SetText(WYDocument* document, const char* name, const std::vector<std::string>& values, bool summary = true)
 {
     WYText item;
-    document->CreateItem(WYString(name), &item, 4, WYITEMOPTION_REPLACE_EXISTING);
+    document->CreateItem(WYString(name), &item, summary ? 4 : 0, WYITEMOPTION_REPLACE_EXISTING);
     item.SetValue(WYString(values.empty() ? "" : values[0].c_str()));
     for (std::size_t i = 1; i < values.size(); ++i)
         item.Append(WYString(values[i].c_str()));
@@ -172,12 +175,32 @@ std::string CPendrelMailConduit::InboxStateIdentity()
            std::to_string(InboxOption) + "|" + std::to_string(InboxDateRangeOption);
 }
 
+WYDocument* CPendrelMailConduit::FindInboxState()
+{
+    if (m_RememberedStateNoteId) {
+        auto* state = new WYDocument;
+        try {
+            // Another document of that note ID (a mapping database made anew) is not taken.
+            const unsigned long status = m_MapDatabase->GetDocument(m_RememberedStateNoteId, state);
+            if (!WYIsError(status) && !state->IsDeleted()) {
+                state->Open(0);
+                if (FirstTextElement(state, "PdaRecordId") == kStateKey)
+                    return state;
+                state->Close();
+            }
+        } catch (unsigned long) {
+        }
+        DeleteHandle(state);
+    }
+    return GetSyncRecFromPalmRecordID(kStateKey);
+}
+
 bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>& inbox,
                                                std::vector<unsigned long>* visit)
 {
     m_InboxStateNoteId = 0;
     m_InboxStateSeen = false;
-    WYDocument* state = GetSyncRecFromPalmRecordID(kStateKey);
+    WYDocument* state = FindInboxState();
     MapDocumentCloser closeState(&state);
     if (state)
         m_InboxStateNoteId = state->GetNoteID();
@@ -302,16 +325,27 @@ void CPendrelMailConduit::KeepInboxState()
             m_MapDatabase->CreateDocument(&state);
             SetText(&state, "PdaRecordId", {kStateKey});
         }
+        // The mapping database is the conduit's own (the HotSync holds its folder): what it
+        // changed since the pass began is this HotSync's doing, which the next pass need not visit
+        // again (it would visit every message after a first HotSync); unless a pairing was
+        // deleted, which leaves its document unpaired, as only the whole Inbox shows.
+        WYNoteArray changed, live;
+        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &changed, 0x8001);
+        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &live, 0x0001);
+        if (changed.GetCount() == live.GetCount())
+            m_InboxStateMapSince = ModifiedPoint(m_MapDatabase);
         SetText(&state, kIdentityItem, {InboxStateIdentity()});
         SetDate(&state, kSinceItem, m_InboxStateSince);
         SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
         SetDate(&state, kLastSyncItem, m_LastSyncTime);
         if (!(m_InboxStateNoteId && m_InboxStateInboxKept))
-            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox));
+            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
         if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
-            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread));
+            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
+        if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))
+            m_RememberedStateNoteId = state.GetNoteID();
         state.Close();
     } catch (unsigned long) {
         // Not kept: the next HotSync visits the whole Inbox.

@@ -86,6 +86,9 @@ void CPendrelMailConduit::GetRemoteCategories()
         m_CategoryNames->names[i] = kMailCategoryNames[i];
         m_CategoryNames->ids[i] = static_cast<std::int16_t>(i);
     }
+    // Written at once, so that its room on the handheld is taken before the records can fill
+    // it; the end of the HotSync writes it again (the same bytes, unless a category changed).
+    SetRemoteCategories();
 }
 
 void CPendrelMailConduit::SetRemoteCategories()

@@ -5,6 +5,7 @@
 
 #include "sync/conduit.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -42,8 +43,10 @@ public:
 constexpr char kDepositOfNewRecord = 'N';
 constexpr char kDepositOfPairedDocument = 'P';
 
-// The user's settings value that marks a HotSync under way.
+// The user's settings value that marks a HotSync under way, and the one that remembers the
+// note ID of the mapping database's document of what the last Inbox pass saw.
 constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+constexpr const char* kInboxStateNoteValue = "InboxStateNote";
 
 class CPendrelMailConduit : public CPendrelConduit {
 public:
@@ -52,7 +55,7 @@ public:
 
     std::string GetPalmDBName() override;
     // A Mail database without its application-info block (one the conduit made) gets the
-    // standard one: the five Mail categories, then the Mail application's own fields.
+    // standard one at once: the five Mail categories, then the Mail application's own fields.
     void GetRemoteCategories() override;
     // The pairing keeps the read mark an Inbox record was given; a different one on the desktop
     // counts as a change of the document.
@@ -106,6 +109,11 @@ public:
     // Whether the state document holds these two lists already (read so by this pass).
     bool m_InboxStateInboxKept = false;
     bool m_InboxStateUnreadKept = false;
+    // The state document's note ID as the user's settings remember it (0: none): it is found
+    // through it without opening the record map view, which reads an entry per pairing.
+    std::uint32_t m_RememberedStateNoteId = 0;
+    // The state document, open, or null when there is none.
+    WYDocument* FindInboxState();
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -188,11 +196,12 @@ public:
     void FinishPendingRemoval(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& kind);
     // Sends an Outbox record's message, then removes the record; the pairing holds the message's
     // deposit key meanwhile (AlmSetDeposit), so that a HotSync broken after the send removes the
-    // record and one broken before sends the message, never twice. A message the router refuses
-    // is saved unsent, the pairing marked `unsentKind` until its record is gone, and the failure
-    // passes on as a conduit exception with the resource text `failureText`, naming "mail.box".
-    void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const char* unsentKind,
-                        const std::string& context1, const char* method, std::uint32_t failureText);
+    // record and one broken before sends the message, never twice. A message that cannot be put
+    // into "mail.box" leaves the record where it is: `takeBack` undoes what the caller did for the
+    // send, and the failure passes on as a fatal conduit exception with the resource text
+    // `failureText`, naming "mail.box".
+    void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const std::string& context1,
+                        const char* method, std::uint32_t failureText, const std::function<void()>& takeBack);
     // Whether "mail.box" holds the message with the deposit key.
     bool FoundInMailBox(const std::string& key);
     // In a slow HotSync, pairs a new handheld draft with the desktop draft of the same content
@@ -206,6 +215,18 @@ public:
     // send, or gone with the copy kept for a new record.
     bool ResumeDeposit(CBriscaRecord* handheld, WYDocument* mapDocument, const std::string& deposit);
 
+    // After the mapping database was lost (made anew in this HotSync, for a handheld last
+    // synchronised with this mail database): pairs the handheld's records with their documents
+    // again, as the last HotSync left them, and applies the deletions either side made since to
+    // the other side's unchanged copy, where they can be told apart (pairingrecovery.cpp).
+    void RecoverPairings();
+    // The handheld's unchanged Inbox records that no document pairs with: deleted as their
+    // documents were on the desktop, when the desktop deleted as many documents since.
+    void ApplyDesktopDeletions(const std::vector<std::uint32_t>& unchanged);
+    // The documents no record pairs with, of those the handheld holds: deleted as their records
+    // were on the handheld, when it deleted as many records (`deletions`).
+    void ApplyHandheldDeletions(const std::set<unsigned long>& alone, std::size_t deletions);
+
     // After a broken HotSync: finishes the pending removals whose handheld record is gone already
     // (the HotSync broke after removing it), dropping or clearing their pairings.
     void FinishBrokenRemovals();
@@ -214,6 +235,10 @@ public:
 
 private:
     void ReadMailOptions();
+    // The HotSync user's name, and a number written into the user's settings key (false when
+    // it cannot be written).
+    std::string UserName() const;
+    bool SetUserValue(const char* name, std::uint32_t value);
     void SendDuplicateNow(WYDocument* copy);
     // The conflict copy a broken HotSync left named on the pairing, opened into *copy; whether
     // it reached the handheld already. False when there is none (or it is gone).

@@ -31,12 +31,16 @@ std::string FormatCounts(UINT id, std::int32_t a, std::int32_t b, std::int32_t c
 
 }  // namespace
 
+std::string CPendrelMailConduit::UserName() const
+{
+    return std::string(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                       strnlen(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
+                               kPropCreator - kPropUserName));
+}
+
 void CPendrelMailConduit::ReadMailOptions()
 {
-    const std::string userName(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
-                               strnlen(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
-                                       kPropCreator - kPropUserName));
-    CUserKey user(userName.c_str(), nullptr);
+    CUserKey user(UserName().c_str(), nullptr);
     CMailOptionsKey mail;
     mail.Open(user.GetKey(), "Mail", KEY_ALL_ACCESS);
     const struct {
@@ -77,21 +81,30 @@ void CPendrelMailConduit::ReadMailOptions()
         m_PreviousHotSyncBroken = underWay != 0;
     }
     user.SetValue(static_cast<DWORD>(1), kSyncUnderWayValue);
+    if (user.ValueExists(kInboxStateNoteValue)) {
+        DWORD note = 0;
+        user.QueryValue(&note, kInboxStateNoteValue);
+        m_RememberedStateNoteId = note;
+    }
+}
+
+bool CPendrelMailConduit::SetUserValue(const char* name, std::uint32_t value)
+{
+    try {
+        CUserKey user(UserName().c_str(), nullptr);
+        user.SetValue(static_cast<DWORD>(value), name);
+        return true;
+    } catch (CRegistryError&) {
+        return false;
+    }
 }
 
 void CPendrelMailConduit::MarkHotSyncFinished()
 {
-    if (!m_HotSyncFinished)
-        return;
-    try {
-        const std::string userName(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
-                                   strnlen(reinterpret_cast<const char*>(m_SyncProperties + kPropUserName),
-                                           kPropCreator - kPropUserName));
-        CUserKey user(userName.c_str(), nullptr);
-        user.SetValue(static_cast<DWORD>(0), kSyncUnderWayValue);
-    } catch (CRegistryError&) {
-        // Left marked: the next HotSync only matches by content once more than it needs to.
-    }
+    // Left marked when it cannot be written: the next HotSync only matches by content once more
+    // than it needs to.
+    if (m_HotSyncFinished)
+        SetUserValue(kSyncUnderWayValue, 0);
 }
 
 std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)

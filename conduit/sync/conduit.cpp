@@ -223,7 +223,15 @@ void CPendrelConduit::EngageStandard()
         char name[260] = {};
         GetConduitDisplayName(name, sizeof name);
         name[sizeof name - 1] = '\0';
-        LogLine(name, 20);
+        if (m_FullFailure) {
+            // Everything but what the handheld had no room for went across, and the next HotSync
+            // starts from here; the run still ends as failed, saying what was left out.
+            m_FullFailure->m_LeftOut = m_LeftOutCount;
+            m_FullFailure->ReportToLog();
+            LogLine(name, 21);
+        } else {
+            LogLine(name, 20);
+        }
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::EngageStandard", 20);
         throw;

@@ -15,10 +15,13 @@
 #include "wyapi20.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class CBriscaRecord;
+class CSyncManagerAPIException;
 class CSyncProgressDlg;
 
 // Deletes a handle object the conduit created with new. The library's handle classes have no
@@ -168,6 +171,9 @@ public:
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
     void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
+    // Marks the paired document changed since the pairing was set current (its stored sequence
+    // goes back to 0); the pairing is saved.
+    void AlmSetBehind(WYDocument* mapDocument);
     void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
     // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
     // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).
@@ -244,8 +250,8 @@ public:
     std::int32_t m_BusyHandlerInstalled = 0;
     std::uint16_t m_RawRecordSize;
     std::string m_SyncSetName;
+    // Both opened when first asked for (RecordMapView, NoteMapView); null until then.
     WYViewFolder* m_RecordMapView = nullptr;
-    // Opened when first asked for (NoteMapView); null until then.
     WYViewFolder* m_NoteMapView = nullptr;
     std::int32_t m_ViewRefreshCount = 0;
     std::int32_t m_ViewRefreshInterval = 500;
@@ -267,6 +273,11 @@ public:
 
     // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
     std::int32_t m_PalmDbCreated = 0;
+    // Set when this HotSync made the mapping database anew (the pairings of earlier ones are
+    // lost), and the mail database's last-modified time at the end of the last HotSync (from the
+    // sync-state records; no date when unknown).
+    bool m_MapDatabaseMade = false;
+    WYDatetime m_LastSyncEnd;
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----
     // A record's content as matching compares it: its category and bytes; the mail conduit
@@ -289,12 +300,26 @@ public:
     // The conduit handle of the Sync Manager registration.
     CONDHANDLE m_ConduitHandle = 0;
 
+    // ---- A full handheld (transfer.cpp) ----
+    // Once a record does not fit on the handheld, no more are added in this HotSync: what would
+    // have been written is left out and counted, and the HotSync goes on and ends well but for
+    // them; its end says how many were left out (the first failure's entry) and what to change.
+    // Runs the write; false when the handheld had no room for it (the record is left out).
+    bool Fits(const std::function<void()>& write);
+    // Writes a paired document's image: a new record when it has none (not on a full handheld),
+    // its record again otherwise; false when left out.
+    bool WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument, WYDocument* document);
+    bool m_HandheldFull = false;
+    std::int32_t m_LeftOutCount = 0;
+    std::unique_ptr<CSyncManagerAPIException> m_FullFailure;
+
 private:
     void RestoreLocation();
     void StayAliveQuietly();
     void OpenMapView(WYViewFolder** view, const char* name, int position);
-    // The view of the pairings by desktop document, opened on first use (a failed open is fatal,
-    // as one in OpenSections).
+    // The views of the pairings by handheld record and by desktop document, each opened on first
+    // use (a failed open is fatal, as one in OpenSections).
+    WYViewFolder* RecordMapView();
     WYViewFolder* NoteMapView();
     WYDocument* FindMapDocument(WYViewFolder* view, const std::string& key);
 };

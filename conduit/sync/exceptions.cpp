@@ -149,6 +149,12 @@ void CSyncManagerAPIException::ReportToLog()
     } else if (cleared == 0x4013u || cleared == 0x4014u) {
         text += ResourceText(res::kSyncErrorOnRemoteMemory);
         advice = ResourceText(res::kAdviceHandheldRoom);
+        if (m_LeftOut > 0) {
+            // The HotSync went on without them: how many, and what leaves fewer to send.
+            m_Context1 += (m_LeftOut == 1 ? "\n" + ResourceText(res::kOneLeftOut)
+                                          : "\n" + ResourceFormat(res::kLeftOut, std::to_string(m_LeftOut)));
+            advice = ResourceText(res::kAdviceLeftOut);
+        }
     } else if (m_Status >= 0x4001u && m_Status <= 0x4015u) {
         std::string what;
         SyncStatusWords(m_Status, &what, &advice);

@@ -50,6 +50,8 @@ public:
 
     std::uint32_t m_Status;
     std::string m_ApiName;
+    // For a full handheld: how many messages the HotSync left out for want of room.
+    std::int32_t m_LeftOut = 0;
 };
 
 class CPendrelOBJKITException : public CBriscaException {

@@ -167,16 +167,23 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
+            m_MapDatabaseMade = true;
         }
-        // The note map view opens when first asked for (NoteMapView): a HotSync that changed
-        // nothing on the desktop never reads it, and its open reads an entry per pairing.
-        OpenMapView(&m_RecordMapView, kRecordMapView, 5);
+        // Both views open when first asked for (RecordMapView, NoteMapView): an open reads an
+        // entry per pairing, and a HotSync that changed nothing on either side needs neither.
         if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
             CleanUpPdaMapFile();
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
         throw;
     }
+}
+
+WYViewFolder* CPendrelConduit::RecordMapView()
+{
+    if (!m_RecordMapView)
+        OpenMapView(&m_RecordMapView, kRecordMapView, 5);
+    return m_RecordMapView;
 }
 
 WYViewFolder* CPendrelConduit::NoteMapView()
@@ -206,9 +213,10 @@ void CPendrelConduit::RefreshPdamapViews()
     try {
         PilotStayAlive();
         try {
-            m_RecordMapView->Refresh();
+            // A view not opened yet is brought up to date by its open.
+            if (m_RecordMapView)
+                m_RecordMapView->Refresh();
             PilotStayAlive();
-            // A note map view not opened yet is brought up to date by its open.
             if (m_NoteMapView)
                 m_NoteMapView->Refresh();
         } catch (unsigned long status) {
@@ -246,7 +254,7 @@ WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::stri
 WYDocument* CPendrelConduit::GetSyncRecFromPalmRecordID(const char* recordId)
 {
     try {
-        return FindMapDocument(m_RecordMapView, recordId ? recordId : "");
+        return FindMapDocument(RecordMapView(), recordId ? recordId : "");
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::GetSyncRecFromPalmRecordID", 1, status, std::string(),
                                       std::string(), DescribeViewFolder(m_RecordMapView),
@@ -300,7 +308,7 @@ WYDocument* CPendrelConduit::GetPendrelDocumentFromSyncRec(WYDocument* mapDocume
 {
     WYDocument* document = nullptr;
     try {
-        if (m_RecordMapView->GetEntryCount() == 0)
+        if (RecordMapView()->GetEntryCount() == 0)
             return nullptr;
         unsigned char reference[18] = {};
         WYItem item;
@@ -385,6 +393,18 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetCurrent", 1, status, std::string(), std::string(),
                                       1);
+    }
+}
+
+void CPendrelConduit::AlmSetBehind(WYDocument* mapDocument)
+{
+    try {
+        WYNumbers sequence;
+        mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+        sequence.SetValue(0.0);
+        mapDocument->Save(0);
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetBehind", 1, status, std::string(), std::string(), 1);
     }
 }
 

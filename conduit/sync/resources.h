@@ -89,6 +89,9 @@ enum : UINT {
     kFileLabel = 4166,
     kSettingLabel = 4167,
     kCustomFolderSetting = 4168,
+    kOneLeftOut = 4169,
+    kLeftOut = 4170,
+    kAdviceLeftOut = 4171,
 };
 }  // namespace res
 

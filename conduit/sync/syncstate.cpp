@@ -89,6 +89,7 @@ void CPendrelConduit::ObtainRemoteTables()
             TIMEDATE storedDatabase = {};
             bool matched = false;
             TIMEDATE matchedTime = {};
+            TIMEDATE matchedEnd = {};
             TIMEDATE lastOtherTime = {};
             for (std::uint16_t index = 0;; ++index) {
                 raw.m_FileHandle = stateHandle;
@@ -110,6 +111,7 @@ void CPendrelConduit::ObtainRemoteTables()
                         matched = true;
                         m_DatabaseRecordId = raw.m_RecId;
                         matchedTime = ReadTimedate(bytes + 11);
+                        matchedEnd = ReadTimedate(bytes + 19);
                     } else if (!matched) {
                         lastOtherTime = ReadTimedate(bytes + 11);
                     }
@@ -144,6 +146,8 @@ void CPendrelConduit::ObtainRemoteTables()
                 LogLine(ResourceText(res::kNoSyncRecordForDatabase), 22);
             } else {
                 m_LastSyncTime = WYDatetime(matchedTime);
+                if (!IsZero(matchedEnd))
+                    m_LastSyncEnd = WYDatetime(matchedEnd);
                 if (!SameTimedate(storedDatabase, databaseId) && !m_MailOnOtherServer)
                     LogLine(ResourceText(res::kNoSyncRecordForDatabase), 22);
             }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -195,13 +196,36 @@ bool CPendrelConduit::MatchUnpairedRecord(CBriscaRecord* image, RawRecord* raw)
     return true;
 }
 
+bool CPendrelConduit::Fits(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (CSyncManagerAPIException& failure) {
+        if ((failure.m_Status & ~0x10000000u) != SYNCERR_REMOTE_NO_SPACE)
+            throw;
+        if (!m_HandheldFull)
+            m_FullFailure = std::make_unique<CSyncManagerAPIException>(failure);
+        m_HandheldFull = true;
+        ++m_LeftOutCount;
+        return false;
+    }
+}
+
 void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
 {
+    // A full handheld takes no more records: the document is left out, counted, and goes in a
+    // later HotSync that has room (its pairing is not made).
+    if (m_HandheldFull) {
+        ++m_LeftOutCount;
+        return;
+    }
     try {
         RawRecordBuffer raw(m_PalmDbHandle, m_RawRecordSize);
         std::unique_ptr<CBriscaRecord> image = Convert(m_Link, nullptr, document, m_CategoryNames);
-        if (!MatchUnpairedRecord(image.get(), raw.get()))
-            PilotAdd(image.get(), raw.get(), document, 1);
+        if (!MatchUnpairedRecord(image.get(), raw.get()) &&
+            !Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); }))
+            return;
         image->m_Attributes &= static_cast<std::uint8_t>(~RECATTR_DIRTY);
         AlmAddSync(image.get(), document, nullptr);
         PilotStayAlive();
@@ -216,6 +240,21 @@ void CPendrelConduit::SyncNewPendrelDocument(WYDocument* document)
             throw;
         failure.ReportToLog();
     }
+}
+
+bool CPendrelConduit::WriteToHandheld(CBriscaRecord* image, RawRecord* raw, WYDocument* mapDocument,
+                                      WYDocument* document)
+{
+    if (image->m_RecordId != 0)
+        return Fits([&] { PilotUpdate(image, raw, mapDocument); });
+    if (m_HandheldFull) {
+        ++m_LeftOutCount;
+        return false;
+    }
+    if (!Fits([&] { PilotAdd(image, raw, document, 1); }))
+        return false;
+    AlmSetPdaId(mapDocument, image);
+    return true;
 }
 
 void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* document, std::uint32_t,
@@ -254,8 +293,8 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                     AlmGetSyncFlags(second, &secondFlags);
                 image->m_SyncFlags = 0;
                 AlmSetSyncFlags(mapDocument, 0);
-                if (!(second && (secondFlags & SYNCFLAG_BACKUP))) {
-                    PilotAdd(image.get(), raw.get(), document, 1);
+                if (!(second && (secondFlags & SYNCFLAG_BACKUP)) &&
+                    Fits([&] { PilotAdd(image.get(), raw.get(), document, 1); })) {
                     AlmSetPdaId(mapDocument, image.get());
                     AlmSetCurrent(mapDocument, document);
                 }
@@ -269,26 +308,20 @@ void CPendrelConduit::SyncPendrelDocument(WYDocument* mapDocument, WYDocument* d
                     AlmAPISyncSetDelete(mapDocument);
                     *mapDeleted = 1;
                 }
-            } else if (!backup) {
-                if (image->m_RecordId == 0) {
-                    PilotAdd(image.get(), raw.get(), document, 1);
-                    AlmSetPdaId(mapDocument, image.get());
-                } else {
-                    PilotUpdate(image.get(), raw.get(), mapDocument);
-                }
-                AlmSetCurrent(mapDocument, document);
+            } else if (!backup && !(image->m_RecordId && m_HandledHandheldIds->Contains(image->m_RecordId))) {
+                // (A record this HotSync took from the handheld is its document's own version
+                // already: written again it would lose what the desktop does not keep, its
+                // private mark, its flags and its date.)
+                if (WriteToHandheld(image.get(), raw.get(), mapDocument, document))
+                    AlmSetCurrent(mapDocument, document);
             }
         } else {
             if (m_HandheldChangedMapDocs.Contains(*mapDocument))
                 image->m_Attributes |= RECATTR_DIRTY;
             if ((image->m_Attributes & RECATTR_DIRTY) && !backup && !deleted) {
-                if (image->m_RecordId == 0) {
-                    PilotAdd(image.get(), raw.get(), document, 1);
-                    AlmSetPdaId(mapDocument, image.get());
-                } else if (!(m_HandledHandheldIds && m_HandledHandheldIds->Contains(image->m_RecordId))) {
-                    PilotUpdate(image.get(), raw.get(), mapDocument);
-                }
-                AlmSetCurrent(mapDocument, document);
+                const bool handled = image->m_RecordId && m_HandledHandheldIds->Contains(image->m_RecordId);
+                if (handled || WriteToHandheld(image.get(), raw.get(), mapDocument, document))
+                    AlmSetCurrent(mapDocument, document);
             } else if (deleted) {
                 PilotDelete(image.get(), raw.get());
                 if (!document) {

@@ -477,11 +477,19 @@ unsigned long WYDocumentBody::DepositInMailBox(int storeForm) {
             MailType == WYMAILMSGTYPE_DOCUMENT ? wy::Sessions().GetMailServer(*session)
                                                : GetDatabaseBody()->GetServer();
         status = wy::Sessions().GetDatabase(*session, WYString("mail.box"), &mailBox, server);
-        if (status == 0) status = mailBox.Open();
+        // The open's status, also when every error is thrown: a missing file is looked at here.
+        const auto open = [&mailBox]() -> unsigned long {
+            try {
+                return mailBox.Open();
+            } catch (unsigned long thrown) {
+                return thrown;
+            }
+        };
+        if (status == 0) status = open();
         // "mail.box" is an ordinary database: where there is none yet, one is made.
         if (status < 0x10000 && (status & 0x3FFF) == ERR_NOEXIST) {
             status = EngDbCreate(mailBox.GetDatabaseBody()->GetNetworkPath(), 0, FALSE, 0, 0, 0);
-            if (status == 0) status = mailBox.Open();
+            if (status == 0) status = open();
         }
         if (status == 0) status = CopyToDatabase(mailBox.GetDatabaseBody(), &copy);
         WYText recipients;

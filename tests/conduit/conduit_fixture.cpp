@@ -39,6 +39,34 @@ void ConduitTest::MakeMailRouting(bool withForm)
     session.Term(0);
 }
 
+void ConduitTest::UseDatabase(const std::string& path, const std::function<void(WYDatabase&)>& work)
+{
+    WYPendrelSession session;
+    ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
+    {
+        WYDatabase db;
+        session.GetDatabase(path.c_str(), &db, WYString(""));
+        ASSERT_EQ(db.Open(0), 0UL) << path;
+        work(db);
+        db.Close();
+    }
+    session.Term(0);
+}
+
+void ConduitTest::EachDocumentOf(const std::string& path, const std::function<void(WYDatabase&, WYDocument&)>& work)
+{
+    UseDatabase(path, [&](WYDatabase& db) {
+        WYDocumentArray all;
+        db.GetDocuments(&all);
+        for (unsigned long i = 0; i < all.GetCount(); ++i) {
+            WYDocument doc = all[i];
+            ASSERT_EQ(doc.Open(0), 0UL);
+            work(db, doc);
+            doc.Close();
+        }
+    });
+}
+
 std::vector<std::uint8_t> PackMail(std::int32_t category, const char* subject, const char* to, const char* body)
 {
     CBriscaMailRecord image;

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -237,6 +238,11 @@ protected:
     // What sending mail needs: the router's "mail.box", a directory with the group "Team" (Bob
     // Stone, Cid Ray) and, when `withForm`, the "Memo" form that prepares a message.
     void MakeMailRouting(bool withForm);
+
+    // Calls `work` with the database at `path` (in the data directory, or a full path) open, in a
+    // session of its own; and with each of its documents, open.
+    void UseDatabase(const std::string& path, const std::function<void(WYDatabase&)>& work);
+    void EachDocumentOf(const std::string& path, const std::function<void(WYDatabase&, WYDocument&)>& work);
 
     // The settings of a HotSync of the test's user.
     wy::hotsync::SyncSettings Settings(std::uint32_t type = wy::hotsync::kFastSync) const

@@ -136,3 +136,24 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         }
     }
 }
+
+// The kept lists of note IDs are no summary items: a summary value holds at most 32 KiB, which
+// the list of an Inbox of some 16,000 messages passes; the state was then never kept, and every
+// HotSync visited the whole Inbox.
+TEST_F(InboxStateTest, TheKeptListsOfNoteIdsAreNoSummaryItems)
+{
+    MakeDesktop();
+    Run();
+    int states = 0;
+    EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+        if (!doc.HasItem(WYString("PdaStateValid")))
+            return;
+        ++states;
+        for (const char* name : {"PdaStateInbox", "PdaStateUnread"}) {
+            WYItem item;
+            ASSERT_EQ(doc.GetItem(WYString(name), &item), 0UL) << name;
+            EXPECT_EQ(item.GetFlags() & 0x0004, 0) << name;
+        }
+    });
+    EXPECT_EQ(states, 1);
+}

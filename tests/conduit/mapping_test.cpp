@@ -163,6 +163,8 @@ TEST_F(MappingTest, HandheldStartingAfreshEmptiesTheMappingDatabase)
     }
     CPendrelMailConduit& conduit = Conduit(wy::hotsync::kFastSync, 2);
     conduit.OpenSections();
-    EXPECT_EQ(conduit.m_RecordMapView->GetEntryCount(), 0UL);
+    WYDocumentArray left;
+    conduit.m_MapDatabase->GetDocuments(&left);
+    EXPECT_EQ(left.GetCount(), 0UL);
     EXPECT_EQ(conduit.GetSyncRecFromPalmRecordID("7"), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "mail/mailrecord.h"
 
+#include "npendrel_test.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -342,6 +345,27 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
     driver_.Sync(Settings(wy::hotsync::kFastSync));
     WYSetThrowAllErrors(0);
     return driver_.Log();
+}
+
+bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (point == KillPoint::Commit)
+            EngTestKillAtSql("COMMIT", n);
+        else
+            EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, n, 1, FILE_FAULT_KILL, "*.pdb*");
+        Run();
+        _exit(0);
+    }
+    EXPECT_GT(child, 0);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return false;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "point " << n << ": " << status;
+    WyRegistryReset();  // what the killed HotSync wrote
+    return true;
 }
 
 std::vector<std::string> ReliabilityTest::State()

@@ -34,6 +34,13 @@ protected:
     // answers `status` (of the named function's calls, when given). The log comes back.
     std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0, const char* function = "*");
 
+    // Where a HotSync run in a child process is killed: before the n-th engine commit, or before
+    // the n-th write or rename of a handheld file.
+    enum class KillPoint { Commit, HandheldFile };
+    // Runs a HotSync in a child process that is killed at the n-th point; false when the
+    // HotSync ended before reaching it.
+    bool KilledAt(KillPoint point, std::uint32_t n);
+
     // The end state of both sides, one sorted line per record, document, message and pairing.
     std::vector<std::string> State();
 
@@ -43,26 +50,12 @@ protected:
     // Calls `change` with the mail database and its document of that subject, open.
     void ChangeMailDocument(const std::string& subject, const std::function<void(WYDatabase&, WYDocument&)>& change)
     {
-        WYPendrelSession session;
-        ASSERT_EQ(session.Init(env_.iniPath().c_str()), 0UL);
-        {
-            WYDatabase db;
-            session.GetDatabase("mail.qsf", &db, WYString(""));
-            ASSERT_EQ(db.Open(0), 0UL);
-            WYDocumentArray all;
-            db.GetDocuments(&all);
-            for (unsigned long i = 0; i < all.GetCount(); ++i) {
-                WYDocument doc = all[i];
-                ASSERT_EQ(doc.Open(0), 0UL);
-                WYText text;
-                doc.GetItem(WYString("Subject"), &text);
-                if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
-                    change(db, doc);
-                doc.Close();
-            }
-            db.Close();
-        }
-        session.Term(0);
+        EachDocumentOf("mail.qsf", [&](WYDatabase& db, WYDocument& doc) {
+            WYText text;
+            doc.GetItem(WYString("Subject"), &text);
+            if (std::string(static_cast<const char*>(WYString(text[0]))) == subject)
+                change(db, doc);
+        });
     }
 
 public:

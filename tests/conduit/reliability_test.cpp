@@ -171,77 +171,22 @@ TEST_F(HotSyncKillTest, UnpreparedOutboxMessagesKilledPartWayEndTheSameAfterACle
     KilledPartWay();
 }
 
-// A message whose record is gone but which the router cannot take stays saved, unsent, once.
-// The failure ends the HotSync, so a message further on waits on the handheld for the next one.
-TEST_F(HotSyncFaultTest, OutboxMessageTheRouterRefusesIsSavedUnsent)
-{
-    MakeDesktop();
-    Run();
-    ChangeBothSides();
-    wytest::writeFile(env_.dir() + "/mail.box", "not a database");
-    for (int run = 0; run < 2; ++run) {
-        const auto log = Run();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const wy::hslog::Entry& e) {
-            return e.activity == 21 || e.activity == 22;
-        })) << "the failure is logged";
-        // Each message is either its handheld record or one saved document, never both.
-        const auto lines = State();
-        for (const std::string subject : {"Draft three", "Lunch"})
-            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                    [&](const std::string& l) {
-                                        return l.compare(0, 8, "pairing|") != 0 &&
-                                               l.find("|" + subject + "|") != std::string::npos;
-                                    }),
-                      1)
-                << subject << ", run " << run << "\n"
-                << Difference({}, lines);
-    }
-    const auto mail = Subjects("mail.qsf");
-    for (const char* subject : {"Draft three", "Lunch"})
-        EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
-}
-
 // The HotSync killed at every write point, not only at Sync Manager calls: before each engine
 // transaction is committed (a note saved, a folder or unread list changed, a document deleted)
 // and before each write or rename of a handheld file, each time followed by a clean HotSync.
 class HotSyncCrashTest : public HotSyncFaultTest {
 protected:
-    enum class Point { Commit, HandheldFile };
-
-    // Runs a HotSync in a child process that is killed at the n-th point; false when the
-    // HotSync ended before reaching it.
-    bool KilledAt(Point point, std::uint32_t n)
-    {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (point == Point::Commit)
-                EngTestKillAtSql("COMMIT", n);
-            else
-                EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, n, 1, FILE_FAULT_KILL, "*.pdb*");
-            Run();
-            _exit(0);
-        }
-        EXPECT_GT(child, 0);
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            return false;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "point " << n << ": " << status;
-        return true;
-    }
-
     void KilledAtEveryWrite()
     {
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
-        for (const Point point : {Point::Commit, Point::HandheldFile}) {
-            const char* kind = point == Point::Commit ? "commit" : "handheld file write";
+        for (const KillPoint point : {KillPoint::Commit, KillPoint::HandheldFile}) {
+            const char* kind = point == KillPoint::Commit ? "commit" : "handheld file write";
             std::uint32_t n = 1;
             for (;; ++n) {
                 Restore();
                 if (!KilledAt(point, n) || HasFailure())
                     break;
-                WyRegistryReset();  // what the killed HotSync wrote
                 Run();
                 const auto state = State();
                 EXPECT_EQ(state, reference) << "killed before " << kind << " " << n << "\n"

@@ -53,15 +53,24 @@ TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     ASSERT_EQ(storedDocuments(kServerBox).size(), 2u);
 }
 
-// A server without "mail.box" gets one at the first send, like any database.
+// A server without "mail.box" gets one at the first send, like any database, also when every
+// error is thrown.
 TEST_F(Sending, AMissingMailBoxIsCreated) {
-    ASSERT_EQ(EngDbDelete(kServerBox), 0);
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Ann")}, {"Subject", 5, plain("Hi")}});
-    WYMailMessage doc(openDocument(id));
-    ASSERT_EQ(doc.Send(0), 0UL);
-    const std::vector<StoredNote> box = storedDocuments(kServerBox);
-    ASSERT_EQ(box.size(), 1u);
-    EXPECT_EQ(box[0].texts("Recipients"), std::vector<std::string>{"Ann"});
+    for (const bool throwing : {false, true}) {
+        SCOPED_TRACE(throwing ? "throw-all" : "statuses");
+        ASSERT_EQ(EngDbDelete(kServerBox), 0);
+        const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Ann")}, {"Subject", 5, plain("Hi")}});
+        WYMailMessage doc(openDocument(id));
+        if (throwing) {
+            ThrowAll all;
+            EXPECT_EQ(thrown([&] { doc.Send(0); }), 0UL);
+        } else {
+            ASSERT_EQ(doc.Send(0), 0UL);
+        }
+        const std::vector<StoredNote> box = storedDocuments(kServerBox);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].texts("Recipients"), std::vector<std::string>{"Ann"});
+    }
 }
 
 TEST_F(Sending, SendToCutsTheAddresseesAtCommas) {

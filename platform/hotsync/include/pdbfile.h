@@ -79,10 +79,14 @@ Result Fail(Error error, const std::string& message, int detail = 0);
 Result Parse(const std::vector<std::uint8_t>& bytes, Database* db);
 // The file image of a database (refuses what the format cannot hold).
 Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes);
-// The largest file the stand-in keeps.
+// The handheld's storage: the largest database file the stand-in keeps. 64 MiB, unless the
+// environment variable WY_HANDHELD_STORAGE gives another number of bytes (with a suffix K, M or
+// G), from 64 KiB to 2 GiB; it is read at each use, so a test or a benchmark may set it.
 constexpr std::uint64_t kMaxFileSize = 64ull * 1024 * 1024;
-// The bytes of a file (NotFound when there is none, TooLarge when longer than `limit`).
-Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit = kMaxFileSize);
+std::uint64_t StorageLimit();
+// The bytes of a file (NotFound when there is none, TooLarge when longer than `limit`; 0: the
+// storage limit).
+Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit = 0);
 // Reads a database with the changes its journal holds (pdbstore.h).
 Result Read(const std::string& path, Database* db);
 // Writes through a new file renamed over `path` (the file system seam of the engine does it),

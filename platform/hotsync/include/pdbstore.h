@@ -45,6 +45,11 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
 Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
                    std::vector<Extent>* unread);
 
+// The processor time (user and system, of the threads that did it) this process spent writing
+// database files whole: at close, and when a journal outgrew its file. A benchmark tells by it
+// what a HotSync costs beside the simulated handheld's own writing.
+double RewriteSeconds();
+
 class Store {
 public:
     Store();
@@ -95,7 +100,8 @@ private:
     bool apply(const std::uint8_t* entry, std::size_t size);
     Result change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize);
     Result append(const std::vector<std::uint8_t>& entry);
-    Result compact();
+    Result compact();  // rewrite(), timed
+    Result rewrite();
     std::uint64_t recordCost(const Record& r) const;
     std::uint64_t fileSizeWith(std::int64_t delta) const { return static_cast<std::uint64_t>(static_cast<std::int64_t>(size_) + delta); }
 

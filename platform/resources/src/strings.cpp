@@ -203,6 +203,10 @@ const Entry kStrings[] = {
     {4166, "\nFile: "},
     {4167, "\nSetting: "},
     {4168, "the custom folder \"%s\""},                                                       // %s folder
+    {4169, "One message was left out."},
+    {4170, "%s messages were left out."},                                                    // %s count
+    {4171, "Make room on the handheld (delete or archive some mail), or choose fewer messages in the mail "
+           "conduit's Inbox options (unread mail only, or mail since a date), then HotSync again."},
 };
 
 }  // namespace

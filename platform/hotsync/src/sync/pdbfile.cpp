@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -214,8 +215,8 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
     }
     if (Result r = CheckUniqueIds(&ids); !r)
         return r;
-    if (total > kMaxFileSize)
-        return Fail(Error::TooLarge, "the database is larger than the stand-in keeps");
+    if (total > StorageLimit())
+        return Fail(Error::TooLarge, "the database is larger than the handheld's storage");
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<size_t>(total));
     char name[kNameSize] = {};
@@ -256,7 +257,26 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
     return Result();
 }
 
+std::uint64_t StorageLimit() {
+    constexpr std::uint64_t kLeast = 64ull * 1024, kMost = 2ull * 1024 * 1024 * 1024;
+    const char* text = std::getenv("WY_HANDHELD_STORAGE");
+    if (!text || !*text)
+        return kMaxFileSize;
+    char* end = nullptr;
+    errno = 0;
+    std::uint64_t value = std::strtoull(text, &end, 10);
+    const std::string suffix = end ? end : "";
+    const std::uint64_t unit = suffix == "K" ? 1024 : suffix == "M" ? 1024 * 1024 : suffix == "G" ? 1024ull * 1024 * 1024
+                               : suffix.empty() ? 1 : 0;
+    if (errno || end == text || unit == 0 || value > kMost / unit)
+        return kMaxFileSize;  // not a size: the default
+    value *= unit;
+    return std::min(std::max(value, kLeast), kMost);
+}
+
 Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit) {
+    if (limit == 0)
+        limit = StorageLimit();
     eng::fs::File file;
     int error = file.open(path, O_RDONLY | O_CLOEXEC);
     if (error == ENOENT)
@@ -267,7 +287,7 @@ Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std:
     if ((error = file.stat(&sb)) != 0)
         return Fail(Error::Io, "cannot read " + path + ": " + std::strerror(error), error);
     if (static_cast<std::uint64_t>(sb.st_size) > limit)
-        return Fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+        return Fail(Error::TooLarge, path + " is larger than the handheld's storage");
     bytes->assign(static_cast<size_t>(sb.st_size), 0);
     size_t got = 0;
     if (!bytes->empty() && (error = file.readAt(bytes->data(), bytes->size(), 0, &got)) != 0)

@@ -17,8 +17,10 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace wy {
 namespace pdb {
@@ -28,7 +30,8 @@ namespace {
 const std::uint8_t kMagic[4] = {'W', 'Y', 'P', 'J'};
 constexpr std::size_t kJournalHeaderSize = 20;
 constexpr std::size_t kEntryHeadSize = 17;             // kind and the four header numbers
-constexpr std::uint64_t kMaxJournalSize = 4 * kMaxFileSize;
+// A journal holds at most four times the storage (a compaction that fails lets it grow).
+std::uint64_t maxJournalSize() { return 4 * StorageLimit(); }
 constexpr std::uint64_t kCompactAfter = 1u << 20;    // a journal never outgrows a small file sooner
 
 Result ioFailure(const std::string& what, const std::string& path, int error) {
@@ -70,8 +73,8 @@ Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std:
     struct stat sb;
     if ((error = file->stat(&sb)) != 0)
         return ioFailure("cannot read", path, error);
-    if (static_cast<std::uint64_t>(sb.st_size) > kMaxFileSize)
-        return Fail(Error::TooLarge, path + " is larger than the stand-in keeps");
+    if (static_cast<std::uint64_t>(sb.st_size) > StorageLimit())
+        return Fail(Error::TooLarge, path + " is larger than the handheld's storage");
     *size = static_cast<std::uint64_t>(sb.st_size);
     constexpr std::size_t kFirstRead = 4096;
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(*size, kFirstRead));
@@ -95,7 +98,17 @@ Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std:
     return Result();
 }
 
+std::atomic<std::uint64_t> rewriteNanoseconds{0};
+
+std::uint64_t threadNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
 }  // namespace
+
+double RewriteSeconds() { return static_cast<double>(rewriteNanoseconds.load()) / 1e9; }
 
 Store::Store() = default;
 Store::~Store() = default;
@@ -244,7 +257,7 @@ Result Store::Open(const std::string& path, bool writable) {
 Result Store::readJournal(const std::vector<std::uint8_t>& file) {
     const std::string journalPath = JournalPath(path_);
     std::vector<std::uint8_t> journal;
-    Result r = ReadImage(journalPath, &journal, kMaxJournalSize);
+    Result r = ReadImage(journalPath, &journal, maxJournalSize());
     if (r.error == Error::NotFound)
         return Result();
     if (!r)
@@ -392,7 +405,7 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
         put64(&bytes, baseHash_);
     }
     bytes.insert(bytes.end(), entry.begin(), entry.end());
-    if (journalEnd_ + bytes.size() > kMaxJournalSize)
+    if (journalEnd_ + bytes.size() > maxJournalSize())
         return Fail(Error::TooLarge, journalPath + " cannot grow further");
     eng::fs::File file;
     int error = file.open(journalPath, fresh ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC, 0644);
@@ -416,8 +429,8 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
 Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize) {
     if (!writable_)
         return Fail(Error::Io, path_ + " is open for reading only");
-    if (newSize > kMaxFileSize)
-        return Fail(Error::TooLarge, "the database would be larger than the stand-in keeps");
+    if (newSize > StorageLimit())
+        return Fail(Error::TooLarge, "the database would be larger than the handheld's storage");
     const std::uint32_t now = NowSince1904();
     std::vector<std::uint8_t> entry;
     entry.reserve(kEntryHeadSize + body.size() + 8);
@@ -506,6 +519,13 @@ Result Store::PurgeDeleted() {
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
 Result Store::compact() {
+    const std::uint64_t started = threadNanoseconds();
+    Result r = rewrite();
+    rewriteNanoseconds += threadNanoseconds() - started;
+    return r;
+}
+
+Result Store::rewrite() {
     // The new file first: until it is in place, the old one with its journal holds every change.
     // The records not read yet go from the old file to the new one without passing through
     // memory, in runs of records that lie side by side in both.

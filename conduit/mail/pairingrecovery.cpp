@@ -1,0 +1,347 @@
+// The pairings made again after the mapping database was lost. A HotSync that makes
+// "PdaMap.qsf" anew for a handheld last synchronised with this mail database pairs each handheld
+// record with its desktop document before the records are walked: by their bytes where neither
+// side changed the message, else by what neither side changes on its own (the date and most of
+// the texts). Each pairing is left as the last HotSync would have left it, so that the slow
+// HotSync that follows sees the changes of both sides as it would with the pairings kept. The
+// deletions each side made since the last HotSync are then applied to the other side's unchanged
+// copy, as far as they can be told apart: where they cannot, the copy is kept (at worst a message
+// comes back; none is lost).
+#include "mailconduit.h"
+
+#include "mailrecord.h"
+#include "sync/exceptions.h"
+#include "sync/syncint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+// A handheld record, or a desktop document as the handheld would hold it.
+struct Copy {
+    std::uint32_t id = 0;  // the record's unique ID, or the document's note ID
+    std::uint8_t attributes = 0;
+    std::int16_t category = 0;
+    std::string bytes;  // with the read mark cleared
+    std::int32_t folderCode = 0;  // a document's: the pass that sends it
+    bool paired = false;
+};
+
+// Whether a record and a document may be one message changed on one side: a draft (or a draft
+// the handheld moved to its Outbox) with a document of the Drafts folder, any other record with
+// a document of the Inbox or the custom folder. Documents of the Trash go to the handheld only
+// with a record paired already, so they pair by their bytes alone.
+bool SameKind(const Copy& record, const Copy& document)
+{
+    const bool draft = record.category == MAILCAT_DRAFT || record.category == MAILCAT_OUTBOX;
+    return draft ? document.folderCode == 3 : document.folderCode == 0 || document.folderCode == 2;
+}
+
+// The record's bytes without its read mark, which either side changes on its own.
+std::string BytesOf(const RawRecord& raw)
+{
+    std::string bytes(reinterpret_cast<const char*>(raw.m_pBytes), std::min<std::uint32_t>(raw.m_RecSize, raw.m_TotalBytes));
+    if (bytes.size() > 4)
+        bytes[4] = static_cast<char>(bytes[4] & ~MAILFLAG_READ);
+    return bytes;
+}
+
+std::unique_ptr<CBriscaMailRecord> Unpack(const Copy& copy)
+{
+    std::vector<std::uint8_t> buffer(copy.bytes.begin(), copy.bytes.end());
+    RawRecord raw{};
+    raw.m_RecId = copy.id;
+    raw.m_Attribs = copy.attributes;
+    raw.m_CatId = copy.category;
+    raw.m_pBytes = buffer.data();
+    raw.m_RecSize = static_cast<std::uint32_t>(buffer.size());
+    raw.m_TotalBytes = static_cast<std::uint16_t>(buffer.size());
+    return std::make_unique<CBriscaMailRecord>(raw, nullptr);
+}
+
+// How alike two messages of the same date are: the texts (subject, from, to, cc, bcc, body)
+// both hold alike, empty ones not counted; 0 unless the subject or the body is among them, when
+// the desktop changed the message (it keeps the one or the other: a new subject, an edited body).
+int Likeness(CBriscaMailRecord* record, CBriscaMailRecord* document, bool changedOnHandheld)
+{
+    int same = 0;
+    bool content = false;
+    const char* const mine[] = {record->m_Subject, record->m_Body, record->m_From, record->m_To, record->m_Cc,
+                                record->m_Bcc};
+    const char* const theirs[] = {document->m_Subject, document->m_Body, document->m_From, document->m_To,
+                                  document->m_Cc, document->m_Bcc};
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (mine[i] && theirs[i] && *mine[i] && std::strcmp(mine[i], theirs[i]) == 0) {
+            ++same;
+            content = content || i < 2;
+        }
+    }
+    return content || changedOnHandheld ? same : 0;
+}
+
+bool SameDate(CBriscaMailRecord* a, CBriscaMailRecord* b)
+{
+    std::uint16_t dateA = 0, clockA = 0, dateB = 0, clockB = 0;
+    MailDateWords(a->m_Time, &dateA, &clockA);
+    MailDateWords(b->m_Time, &dateB, &clockB);
+    return dateA == dateB && clockA == clockB;
+}
+
+// Frees the buffer of a raw record on every way out.
+struct RecordBuffer {
+    RawRecord raw{};
+    RecordBuffer(std::uint8_t handle, std::uint16_t size)
+    {
+        raw.m_FileHandle = handle;
+        AllocateRawRecordMemory(&raw, size);
+    }
+    ~RecordBuffer() { FreeRawRecordMemory(&raw); }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+};
+
+}  // namespace
+
+void CPendrelMailConduit::RecoverPairings()
+{
+    if (!m_MapDatabaseMade || m_PalmDbCreated || ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 ||
+        !m_LastSyncEnd.IsDateDefined())
+        return;
+    const std::int32_t folderCode = MailLink()->m_FolderCode;
+    try {
+        // The handheld's records; a record deleted without a copy kept holds no bytes, only that
+        // the handheld deleted a message.
+        std::vector<Copy> records;
+        std::size_t handheldDeletions = 0;
+        {
+            RecordBuffer buffer(m_PalmDbHandle, SYNC_MAX_RECORD_SIZE);
+            for (std::uint32_t index = 0; index <= 0xFFFF; ++index) {
+                RawRecord* r = &buffer.raw;
+                r->m_RecIndex = static_cast<std::uint16_t>(index);
+                r->m_RecSize = 0;
+                r->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+                if (!ReadRecordByIndex(r))
+                    break;
+                if ((r->m_Attribs & RECATTR_DELETED) && !(r->m_Attribs & RECATTR_ARCHIVED)) {
+                    ++handheldDeletions;
+                    continue;
+                }
+                records.push_back(Copy{r->m_RecId, r->m_Attribs, r->m_CatId, BytesOf(*r)});
+            }
+        }
+        if (records.empty() && handheldDeletions == 0)
+            return;
+
+        // The documents of the folders the mail passes send, each as the handheld would hold it
+        // from its folder.
+        struct Folder {
+            const char* name;
+            std::int32_t code;
+            bool read;
+        } const folders[] = {
+            {"($Inbox)", 0, EnableInboxOption != 0},
+            {"($Drafts)", 3, EnablePendrelDraftsOption || EnablePilotDraftsOption},
+            {m_ViewFolderName.c_str(), 2, EnableCustomOption != 0},
+            {"($Trash)", 4, EnablePendrelDeleteOption || EnablePilotDeleteOption},
+        };
+        std::vector<Copy> documents;
+        std::set<unsigned long> seen;  // a document in two folders counts once, by the first
+        RecordBuffer packed(m_PalmDbHandle, m_RawRecordSize);
+        for (const Folder& folder : folders) {
+            if (!folder.read)
+                continue;
+            std::vector<unsigned long> ids;
+            try {
+                ids = FolderNoteIds(m_MailDatabase, folder.name);
+            } catch (unsigned long) {
+                continue;  // a folder the mail database lacks: its pass says so
+            }
+            MailLink()->m_FolderCode = folder.code;
+            for (unsigned long id : ids) {
+                if (!seen.insert(id).second)
+                    continue;
+                WYDocument document;
+                m_MailDatabase->GetDocument(id, &document);
+                if (document.IsDeleted())
+                    continue;
+                document.Open(0);
+                CBriscaRecord* made = nullptr;
+                try {
+                    m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &made, 0);
+                    packed.raw.m_TotalBytes = m_RawRecordSize;
+                    packed.raw.m_RecSize = 0;
+                    m_Link->ConvertToPalm(made, &packed.raw, m_CategoryNames);
+                } catch (...) {
+                    delete made;
+                    throw;
+                }
+                delete made;
+                documents.push_back(
+                    Copy{static_cast<std::uint32_t>(id), 0, packed.raw.m_CatId, BytesOf(packed.raw), folder.code});
+                document.Close();
+            }
+        }
+        MailLink()->m_FolderCode = folderCode;
+
+        // Pairs the record with the document: the pairing as the last HotSync left it, behind
+        // the document when the desktop changed it since.
+        auto pair = [&](Copy& record, Copy& document) {
+            record.paired = document.paired = true;
+            WYDocument desktop;
+            m_MailDatabase->GetDocument(document.id, &desktop);
+            desktop.Open(0);
+            const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            WYDocument* made = nullptr;
+            MapDocumentCloser closeMade(&made);
+            AlmAddSync(image.get(), &desktop, nullptr, nullptr, &made);
+            if (WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd)
+                AlmSetBehind(made);
+            desktop.Close();
+            ++m_MatchedCount;
+        };
+
+        // Neither side changed the message: the same bytes.
+        std::multimap<std::string, std::size_t> byBytes;
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            byBytes.emplace(documents[i].bytes, i);
+        for (Copy& record : records) {
+            const auto found = byBytes.find(record.bytes);
+            if (found == byBytes.end())
+                continue;
+            pair(record, documents[found->second]);
+            byBytes.erase(found);
+        }
+
+        // One side changed it: a document of its kind with the same date and the most texts
+        // alike (two at least, the subject or the body among them unless the handheld changed
+        // the record), where one document stands out.
+        std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            if (!documents[i].paired)
+                unpaired[i] = Unpack(documents[i]);
+        for (Copy& record : records) {
+            if (record.paired)
+                continue;
+            const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            int best = 1;
+            std::size_t chosen = documents.size();
+            bool alone = false;
+            const bool changed = (record.attributes & RECATTR_DIRTY) != 0;
+            for (std::size_t i = 0; i < documents.size(); ++i) {
+                if (documents[i].paired || !SameKind(record, documents[i]) || !SameDate(image.get(), unpaired[i].get()))
+                    continue;
+                const int likeness = Likeness(image.get(), unpaired[i].get(), changed);
+                if (likeness > best) {
+                    best = likeness;
+                    chosen = i;
+                    alone = true;
+                } else if (likeness == best) {
+                    alone = false;
+                }
+            }
+            if (chosen < documents.size() && alone)
+                pair(record, documents[chosen]);
+        }
+
+        // What is left unpaired: records of the Inbox that the handheld did not change (their
+        // documents may be gone from the desktop), and documents (their records may be gone
+        // from the handheld).
+        std::vector<std::uint32_t> unchanged;
+        for (const Copy& record : records)
+            if (!record.paired && record.category == MAILCAT_INBOX &&
+                !(record.attributes & (RECATTR_DIRTY | RECATTR_DELETED)))
+                unchanged.push_back(record.id);
+        std::set<unsigned long> alone;
+        for (const Copy& document : documents)
+            if (!document.paired)
+                alone.insert(document.id);
+        ApplyDesktopDeletions(unchanged);
+        ApplyHandheldDeletions(alone, handheldDeletions);
+    } catch (unsigned long status) {
+        MailLink()->m_FolderCode = folderCode;
+        throw CPendrelOBJKITException(1, "CPendrelMailConduit::RecoverPairings", 1, status, std::string(),
+                                      DescribeDatabase(m_MapDatabase), 1);
+    } catch (...) {
+        MailLink()->m_FolderCode = folderCode;
+        throw;
+    }
+    RefreshPdamapViews();
+}
+
+void CPendrelMailConduit::ApplyDesktopDeletions(const std::vector<std::uint32_t>& unchanged)
+{
+    if (unchanged.empty() || !EnablePendrelDeleteOption)
+        return;
+    // The desktop deleted that many documents since the last HotSync at least: else some of the
+    // records are no desktop copies (or their documents lie elsewhere), and all are kept.
+    WYNoteArray modified;
+    m_MailDatabase->GetModifiedPendrel(m_LastSyncEnd, &modified, 0x8001);
+    std::size_t deleted = 0;
+    for (unsigned long i = 0; i < modified.GetCount(); ++i) {
+        WYDocument stub;
+        m_MailDatabase->GetDocument(modified.GetNoteID(i), &stub);
+        if (stub.IsDeleted())
+            ++deleted;
+    }
+    if (unchanged.size() > deleted)
+        return;
+    for (std::uint32_t id : unchanged) {
+        RawRecord raw{};
+        raw.m_FileHandle = m_PalmDbHandle;
+        raw.m_RecId = id;
+        DeleteRec(&raw);
+        ++m_HandheldDeletedCount;
+    }
+}
+
+void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& alone, std::size_t deletions)
+{
+    if (alone.empty() || deletions == 0 || !EnablePilotDeleteOption)
+        return;
+    // The documents whose records the handheld would hold: those of the folders whose every
+    // document goes to it, on the desktop before the last HotSync ended and unchanged since.
+    std::vector<unsigned long> sent;
+    auto take = [&](const char* folder) {
+        try {
+            for (unsigned long id : FolderNoteIds(m_MailDatabase, folder))
+                if (alone.count(id))
+                    sent.push_back(id);
+        } catch (unsigned long) {
+        }
+    };
+    if (EnableInboxOption && InboxOption == 3)
+        take("($Inbox)");
+    if (EnablePendrelDraftsOption)
+        take("($Drafts)");
+    if (EnableCustomOption)
+        take(m_ViewFolderName.c_str());
+    std::sort(sent.begin(), sent.end());
+    sent.erase(std::unique(sent.begin(), sent.end()), sent.end());
+    std::vector<unsigned long> gone;
+    for (unsigned long id : sent) {
+        WYDocument document;
+        m_MailDatabase->GetDocument(id, &document);
+        document.Open(0);
+        const bool old = !(document.GetCreated() > m_LastSyncEnd) &&
+                         !(WYDatetime(document.GetOriginatorID()->SequenceTime) > m_LastSyncEnd) &&
+                         FirstTextElement(&document, "$KeepPrivate") != "1";
+        document.Close();
+        if (old)
+            gone.push_back(id);
+    }
+    // Each such document stands for a record the handheld deleted: else some of them are
+    // documents the handheld never had, and all are kept (sent to the handheld again).
+    if (gone.empty() || gone.size() > deletions)
+        return;
+    for (unsigned long id : gone) {
+        WYDocument document;
+        m_MailDatabase->GetDocument(id, &document);
+        m_MailDatabase->DeleteDocument(&document);
+        ++m_DesktopDeletedCount;
+    }
+}

@@ -1,0 +1,133 @@
+// A handheld that runs out of room during a HotSync: the HotSync stops adding, keeps what it
+// added, says how many messages were left out and what to change, ends as failed (`hotsync`
+// exits 1), and the next HotSync with nothing changed writes nothing.
+#include "reliability_fixture.h"
+
+#include "npendrel_test.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+using namespace conduittest;
+
+namespace {
+
+class FullHandheldTest : public ReliabilityTest {
+protected:
+    void TearDown() override
+    {
+        unsetenv("WY_HANDHELD_STORAGE");
+        ReliabilityTest::TearDown();
+    }
+
+    // An Inbox of messages of about 2 KiB each, all of which go to the handheld.
+    void MakeInbox(int count)
+    {
+        const std::string mail = std::string(kDefaultUser) + "\\Mail";
+        SetRegDword(mail, "EnableInboxOption", 1);
+        SetRegDword(mail, "InboxOption", 3);
+        UseDatabase("mail.qsf", [&](WYDatabase& db) {
+            ASSERT_EQ(db.CreateFolder(WYString("($Inbox)")), 0UL);
+            WYViewFolder inbox;
+            ASSERT_EQ(db.GetViewFolder("($Inbox)", &inbox), 0UL);
+            for (int n = 0; n < count; ++n) {
+                WYDocument doc;
+                ASSERT_EQ(db.CreateDocument(&doc), 0UL);
+                WYText subject, from;
+                subject << WYString(("Report " + std::to_string(n)).c_str());
+                from << WYString("Bob Stone");
+                doc.CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                doc.CreateItem(WYString("From"), from, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+                WYRichText body;
+                ASSERT_EQ(doc.CreateItem(WYString("Body"), &body, 0x0003, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+                ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+                ASSERT_EQ(body.SetValue(WYString(std::string(2048, static_cast<char>('a' + n % 26)).c_str())), 0UL);
+                ASSERT_EQ(doc.Save(0), 0UL);
+                ASSERT_EQ(inbox.FolderAddDocument(doc.GetNoteID()), 0UL);
+                doc.Close();
+            }
+        });
+    }
+
+    // Runs the `hotsync` program; its log comes back, its exit status in *status.
+    std::string HotSyncProgram(int* status)
+    {
+        const std::string command = std::string("'") + WY_HOTSYNC_PROGRAM + "' --conduit '" + WY_CONDUIT_MODULE +
+                                    "' --handheld '" + handheld_ + "' --user '" + user_ + "' --folder '" + userFolder_ +
+                                    "'";
+        FILE* out = popen(command.c_str(), "r");
+        EXPECT_NE(out, nullptr);
+        std::string log;
+        char line[4096];
+        while (out && std::fgets(line, sizeof line, out))
+            log += line;
+        const int result = out ? pclose(out) : -1;
+        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+        return log;
+    }
+
+    // Record IDs the pairings name.
+    std::multiset<std::string> PairedRecords()
+    {
+        std::multiset<std::string> ids;
+        EachDocumentOf(userFolder_ + "PdaMap.qsf", [&](WYDatabase&, WYDocument& doc) {
+            if (doc.HasItem(WYString("PdaStateValid")))
+                return;  // what the last Inbox pass saw, not a pairing
+            WYText id;
+            doc.GetItem(WYString("PdaRecordId"), &id);
+            ids.insert(static_cast<const char*>(WYString(id[0])));
+        });
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextHotSyncIsQuiet)
+{
+    MakeInbox(60);
+    setenv("WY_HANDHELD_STORAGE", "64K", 1);
+
+    int status = 0;
+    const std::string log = HotSyncProgram(&status);
+    EXPECT_EQ(status, 1) << log;
+    // One error line: the handheld is full, how many were left out, what to change.
+    std::size_t errors = 0;
+    for (std::size_t at = log.find("22\t"); at != std::string::npos; at = log.find("22\t", at + 1))
+        ++errors;
+    EXPECT_EQ(errors, 1u) << log;
+    EXPECT_NE(log.find("ran out of memory or storage"), std::string::npos) << log;
+    EXPECT_NE(log.find("messages were left out"), std::string::npos) << log;
+    EXPECT_NE(log.find("Inbox options"), std::string::npos) << log;
+    EXPECT_NE(log.find("21\t"), std::string::npos) << log;
+
+    // What was added stays, each record paired once; the others wait on the desktop.
+    const wy::pdb::Database db = Handheld("MailDB");
+    EXPECT_GT(db.records.size(), 10u);
+    EXPECT_LT(db.records.size(), 60u);
+    std::multiset<std::string> records;
+    for (const auto& r : db.records)
+        records.insert(std::to_string(r.uniqueId));
+    EXPECT_EQ(PairedRecords(), records);
+    struct stat journal;
+    EXPECT_NE(stat(HandheldPath("MailDB.pdb-journal").c_str(), &journal), 0) << "the handheld's files are whole";
+
+    // Nothing changed since: the next HotSync writes nothing to the handheld, opens no message
+    // (no more than with any HotSync with nothing changed) and ends well.
+    struct stat before, after;
+    ASSERT_EQ(stat(HandheldPath("MailDB.pdb").c_str(), &before), 0);
+    EngTestResetCounts();
+    const auto next = Run();
+    EXPECT_LT(EngTestCallCount("EngNoteOpen"), 5u);
+    EXPECT_TRUE(driver_.Succeeded());
+    for (const auto& e : next)
+        EXPECT_NE(e.activity, 22) << e.text;
+    EXPECT_LE(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records only";
+    ASSERT_EQ(stat(HandheldPath("MailDB.pdb").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the handheld's database was not written anew";
+    EXPECT_EQ(Handheld("MailDB").records.size(), db.records.size());
+}
