@@ -81,7 +81,7 @@ NOTEID formSeeds(WYDatabase& db, const Seed& seed) {
     need(simple.Append(modify), "append");
     need(simple.Append(mail), "append");
     need(bar.Append(WYAction(WYString("File"), simple)), "a simple-action action");
-    need(bar[0].SetHideIfFormula(WYFormula("@IsNewDoc")), "hide when");
+    need(bar[0].SetHideIfFormula(WYFormula("Status = \"ok\"")), "hide when");
     need(bar.SetActionBarLineStyle(2), "bar look");
     need(form.SetActions(bar), "set the bar");
     need(form.Save(0), "save the form");
@@ -152,9 +152,9 @@ void agentSeeds(WYDatabase& db, const Seed& seed) {
         need(searches.Append(WYSearchByAuthor(texts({"Fuzz Designer/Acme"}), 1)), "author");
         need(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("plan"))), "text in field");
         need(searches.Append(WYSearchByNumberInField(WYString("Amount"), WYSEARCHNUMBERCOND_3, 1, 5)), "number");
-        need(searches.Append(WYSearchByDate(1, WYSEARCHDATECOND_8, WYDatetime(), WYDatetime(), 7)), "date");
+        need(searches.Append(WYSearchByDate(1, WYSEARCHDATECOND_8, WYDatetime(WYString("2024-01-02")), WYDatetime(WYString("2024-02-03")), 7)), "date");
         need(searches.Append(WYSearchInFolder(WYString("Kept"))), "folder");
-        need(searches.Append(WYSearchByFormUsed(texts({"Memo"}))), "form used");
+        need(searches.Append(WYSearchByFormUsed(texts({"Order"}))), "form used");
         need(searches.Append(WYSearchByTextTerms(1, texts({"budget", "plan"}))), "terms");
         need(searches.Append(WYSearchByPlainText(WYString("budget AND plan"))), "plain text");
         need(a.SetSearches(searches), "searches");

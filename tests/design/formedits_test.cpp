@@ -8,6 +8,8 @@
 #include "wyrtfield.h"
 #include "wyrtsubf.h"
 
+#include <cstring>
+
 namespace {
 
 std::vector<std::string> texts(WYNote& note, const char* name) {
@@ -276,6 +278,40 @@ TEST_F(FormEditsTest, ADamagedActionBarOpensWithAStatusAndLosesNothing) {
         EXPECT_NE(byName.Open(0), 0UL);
     }
     EXPECT_EQ(storedItems(id), before);
+
+    // A bar whose first action claims a length past the item's end (about 4 GB) stops reading at
+    // once with a status, allocating nothing for the bytes it claims.
+    NOTEID made = 0;
+    {
+        WYForm form;
+        ASSERT_EQ(db_.CreateForm(text("Made"), &form), 0UL);
+        WYActions bar;
+        ASSERT_EQ(form.GetActions(&bar), 0UL);
+        ASSERT_EQ(form.SetActions(bar), 0UL);
+        ASSERT_EQ(form.Save(0), 0UL);
+        made = static_cast<NOTEID>(form.GetNoteID());
+    }
+    std::string bar = storedValue(made, "$ACTIONS");
+    const size_t lengthAt = 2 + 28 + 2;  // type word, bar record, first action's signature
+    ASSERT_GT(bar.size(), lengthAt + 4);
+    const uint32_t claimed = 0xFFFFFFF0u;
+    std::memcpy(&bar[lengthAt], &claimed, sizeof claimed);
+    const NOTEID lying = store(NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Lying"}, {"$ACTIONS", 0, bar}});
+    const auto stored = storedItems(lying);
+    WYForm form;
+    ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(lying), &form), 0UL);
+    ASSERT_EQ(form.Open(0), 0UL);
+    WYActions read;
+    ASSERT_EQ(form.GetActions(&read), 0UL);
+    unsigned long status = 0;
+    try {
+        (void)read.GetCount();
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    EXPECT_EQ(status, WYERR_RT_INVALID);
+    ASSERT_EQ(form.Close(), 0UL);
+    EXPECT_EQ(storedItems(lying), stored);
 }
 
 TEST_F(FormEditsTest, DesignNotesLetGoOfOpenAreClosedNotHeldByTheDatabase) {
