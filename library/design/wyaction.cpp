@@ -35,7 +35,7 @@ WYString engineString(const std::string& bytes) {
 // item's end is refused before anything is allocated for it.
 std::string readBytes(WYItemBody* item, unsigned long offset, unsigned long count) {
     const unsigned long size = item->GetValueSize();
-    if (offset > size || count > size - offset) wy::Throw(WYERR_RT_INVALID);
+    if (offset > size || count > size - offset) wy::Throw(WYERR_ITEM_OFFSET);
     std::string bytes(count, '\0');
     if (count) {
         const unsigned long status = item->Read(offset, count, &bytes[0]);

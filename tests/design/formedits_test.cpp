@@ -280,7 +280,8 @@ TEST_F(FormEditsTest, ADamagedActionBarOpensWithAStatusAndLosesNothing) {
     EXPECT_EQ(storedItems(id), before);
 
     // A bar whose first action claims a length past the item's end (about 4 GB) stops reading at
-    // once with a status, allocating nothing for the bytes it claims.
+    // once with a status, allocating nothing for the bytes it claims (the test takes a minute and
+    // gigabytes when it does).
     NOTEID made = 0;
     {
         WYForm form;
@@ -309,7 +310,7 @@ TEST_F(FormEditsTest, ADamagedActionBarOpensWithAStatusAndLosesNothing) {
     } catch (unsigned long thrown) {
         status = thrown;
     }
-    EXPECT_EQ(status, WYERR_RT_INVALID);
+    EXPECT_EQ(status, WYERR_ITEM_OFFSET);
     ASSERT_EQ(form.Close(), 0UL);
     EXPECT_EQ(storedItems(lying), stored);
 }
