@@ -1,8 +1,10 @@
 // Makes the binary seed corpora of the fuzz targets: sound inputs of each kind, made through the
-// engine, so that fuzzing starts from what the engine itself writes. Text seeds are checked in
+// engine (and the design records through the library), so that fuzzing starts from what the
+// engine and the library themselves write. Text seeds are checked in
 // under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "design.h"
 #include "pdbfile.h"
 #include "records.h"
 #include "support.h"
@@ -257,7 +259,8 @@ int main(int argc, char** argv) {
     }
     g_out = argv[1];
     idFiles();
-    fuzz::startEngine();
+    // The engine starts with the library session of the design seeds (with an ID file).
+    fuzz::design::session();
     databases();
     formulaCode(argv[2]);
     itemValues();
@@ -266,6 +269,7 @@ int main(int argc, char** argv) {
     handheldFiles();
     htmlFiles();
     viewNavigation();
+    fuzz::design::designSeeds(seed);
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

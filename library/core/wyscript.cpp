@@ -28,6 +28,19 @@ WYMivoraScript::WYMivoraScript(const WYString& source, const char* code, unsigne
     body->Code.assign(code, length);
 }
 
+WYMivoraScript::WYMivoraScript(const char* source, unsigned long sourceLength, const char* code,
+                               unsigned long codeLength) {
+    if (codeLength == 0) wy::Throw(WYERR_OUT_OF_RANGE);
+    if (!code || (!source && sourceLength)) wy::Throw(WYERR_NULL_POINTER);
+    if (sourceLength > 0xFFFE) wy::Throw(WYERR_STRING_TOO_LONG);
+    auto* body = new WYMivoraScriptBody();
+    WYSmartPtr::operator=(body);
+    body->Source = WYString(source ? source : "", sourceLength);
+    body->Code.assign(code, codeLength);
+}
+
+WYMivoraScript::WYMivoraScript(WYMivoraScriptBody* body) : WYSmartPtr(body) {}
+
 WYMivoraScript::~WYMivoraScript() = default;
 
 WYMivoraScript& WYMivoraScript::operator=(const WYMivoraScript& other) {

@@ -298,6 +298,8 @@ unsigned long WYAgentBody::WriteAttributes() {
 
 // The whole newer form (every item but the server name).
 unsigned long WYAgentBody::WriteNewForm() {
+    // An agent converted from the older form gets its run data as a new agent does.
+    const bool converted = (AgentFlags & kMacroForm) && !HasItem(WYString("$AssistRunInfo"));
     AgentFlags &= ~kMacroForm;
     ChangeFlags |= kNewForm;
     static const char* const kMacroItems[] = {"$SimpleQuery", "$Formula", "$Formula2", "$Type",
@@ -392,7 +394,7 @@ unsigned long WYAgentBody::WriteNewForm() {
     flags.SetFourthWordFlag(kM, 0);
     if ((status = flags.WriteToNote(this))) return status;
 
-    if (ChangeFlags & kNew) {
+    if ((ChangeFlags & kNew) || converted) {
         TIMEDATE zero = {};
         EngTimeSetSpecial(0, &zero);
         if ((status = wy::agent::WriteItem(this, "$AssistLastRun", wy::agent::kTypeTimeList, timeListValue(zero), 5)))

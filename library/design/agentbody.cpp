@@ -13,7 +13,20 @@ WYNoteBody* makeAgentBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* st
     return new WYAgentBody(db, note, status);
 }
 
-const wy::DesignBodyRegistration g_agentBody(wy::DesignBody::Agent, makeAgentBody);
+// The agent's Java code refers back to the agent: while a handle holds it, the agent stays open.
+bool javaCodeHeld(const WYNoteBody* body) {
+    auto* agent = const_cast<WYAgentBody*>(static_cast<const WYAgentBody*>(body));
+    try {
+        WYAgentJava java;
+        if (agent->GetJavaCode(&java, 0) != 0 || java.IsNull()) return false;
+        // This handle's reference and the agent's own.
+        return java.GetBody()->RefCount > 2;
+    } catch (unsigned long) {
+        return false;
+    }
+}
+
+const wy::DesignBodyRegistration g_agentBody(wy::DesignBody::Agent, makeAgentBody, javaCodeHeld);
 
 // True when the database inherits its design from a template.
 bool inheritsDesign(WYDatabaseBody* db) {

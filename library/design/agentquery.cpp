@@ -380,7 +380,10 @@ unsigned long plainText(const std::string& value, std::string* text) {
     return 0;
 }
 
-unsigned long readRecord(QueryReader& r, WYSearches* list) {
+// A plain-text record holding "AND" right after a search is the join the writer puts between
+// two searches; anywhere else (first, or after a join) it is a plain-text search of that text.
+// *afterSearch tells whether the record read last made a search.
+unsigned long readRecord(QueryReader& r, WYSearches* list, bool* afterSearch) {
     const unsigned signature = r.word(0);
     switch (signature) {
     case kTextTerms: {
@@ -399,8 +402,12 @@ unsigned long readRecord(QueryReader& r, WYSearches* list) {
         }
         r.even();
         if (flags & kPlainText) {
-            if (terms.size() == 1 && terms[0] != "AND") return list->Append(WYSearchByPlainText(stringOf(terms[0])));
-            return 0;
+            if (terms.size() != 1) return 0;
+            if (terms[0] == "AND" && *afterSearch) {
+                *afterSearch = false;
+                return 0;
+            }
+            return list->Append(WYSearchByPlainText(stringOf(terms[0])));
         }
         if (flags & (kAnyTerm | kAllTerms))
             return list->Append(WYSearchByTextTerms((flags & kAnyTerm) ? 1 : 0, textList(terms)));
@@ -564,9 +571,12 @@ unsigned long WYAgentBody::GetSearches(WYSearches* searches, int noteMode) {
     QueryReader reader(value);
     reader.pos = ods(_WORD) + ods(_CDQUERYHEADER);
     status = wy::StatusOrThrown([&]() -> unsigned long {
+        bool afterSearch = false;
         while (reader.pos < reader.end()) {
             if (!reader.has(2)) return WYERR_ITEM_OFFSET;
-            if (const unsigned long failed = readRecord(reader, &read)) return failed;
+            const unsigned long before = read.GetCount();
+            if (const unsigned long failed = readRecord(reader, &read, &afterSearch)) return failed;
+            if (read.GetCount() > before) afterSearch = true;
         }
         return 0;
     });
@@ -588,18 +598,24 @@ unsigned long WYAgentBody::SetSearches(const WYSearches& searches, int noteMode)
     const unsigned long status = wy::StatusOrThrown([&]() -> unsigned long {
         if (searches.IsNull()) return 0;
         WYDatabaseBody* db = GetDatabaseBody();
-        WYSEARCHTYPE previous = WYSEARCHTYPE_NONE;
+        // No join next to a plain-text search, except one of exactly "AND": joins around it keep
+        // it apart from the joins when it is read back.
+        auto joins = [](const WYSearch& search) {
+            return search.GetSearchType() != WYSEARCHTYPE_BY_PLAIN_TEXT ||
+                   bytesOf(WYSearchByPlainText(search).GetSearchString()) == "AND";
+        };
+        bool previous = false;
         for (unsigned long i = 0; i < searches.GetCount(); ++i) {
             const WYSearch entry = searches[i];
-            const WYSEARCHTYPE type = entry.GetSearchType();
-            if (i > 0 && type != WYSEARCHTYPE_BY_PLAIN_TEXT && previous != WYSEARCHTYPE_BY_PLAIN_TEXT) {
+            const bool joined = joins(entry);
+            if (i > 0 && joined && previous) {
                 if (const unsigned long failed = textTerms(w, kPlainText, {"AND"})) return failed;
                 w.pad();
             }
             if (const unsigned long failed = writeSearch(w, db, entry)) return failed;
             w.pad();
             if (const unsigned long failed = w.check()) return failed;
-            previous = type;
+            previous = joined;
         }
         return 0;
     });

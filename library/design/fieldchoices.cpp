@@ -46,6 +46,14 @@ unsigned long returning(Op op) {
     }
 }
 
+// The body of a keywords setter that returns (not throws) its type check's failure.
+unsigned long keywordsBody(const WYFormField& field, WYFormFieldBody** body) {
+    return returning([&] {
+        *body = bodyFor(field, Kind::Keywords);
+        return 0UL;
+    });
+}
+
 // A switch that a setter without a result changes on the shared field's body and the own one;
 // failures thrown.
 void setSwitch(const WYFormField& field, Kind kind, const std::function<unsigned long(WYFormFieldBody*)>& op) {
@@ -221,8 +229,8 @@ WYText WYKeywordsField::GetChoicesList() const {
 }
 
 unsigned long WYKeywordsField::SetChoicesList(WYText choices) {
-    WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
     return returning([&] {
+        WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
         std::string part;
         const unsigned long status = encodeList(choices, &part);
         if (status) return wy::Report(status);
@@ -246,8 +254,8 @@ WYFormula WYKeywordsField::GetChoicesFormula() const {
 }
 
 unsigned long WYKeywordsField::SetChoicesFormula(const WYFormula& formula) {
-    WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
     return returning([&] {
+        WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
         std::string part;
         if (!formula.IsNull() && formula.GetCodeLength() != 0) {
             if (formula.GetCodeLength() > 0xFFFF - kListHeader) return wy::Report(WYERR_OUT_OF_RANGE);
@@ -289,7 +297,8 @@ WYKWINTERFACEOPTION WYKeywordsField::GetInterfaceOption() const {
 
 unsigned long WYKeywordsField::SetInterfaceOption(WYKWINTERFACEOPTION option) {
     if (static_cast<int>(option) < 0 || static_cast<int>(option) > 2) return wy::Report(WYERR_INVALID_PARAMETER);
-    WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
+    WYFormFieldBody* body = nullptr;
+    if (const unsigned long status = keywordsBody(*this, &body)) return status;
     return wy::ChangeFieldRecord(body, [&](FieldRecord& record) {
         record.flags &= static_cast<WORD>(~kInterfaceBits);
         if (option == WYKWINTERFACEOPTION_STYLE1) record.flags |= 0x4000;
@@ -311,7 +320,8 @@ WYKWFRAMEOPTION WYKeywordsField::GetInterfaceFrameOption() const {
 unsigned long WYKeywordsField::SetInterfaceFrameOption(WYKWFRAMEOPTION option) {
     static const DWORD kBits[] = {0x20000000, 0, 0x10000000};
     if (static_cast<int>(option) < 0 || static_cast<int>(option) > 2) return wy::Report(WYERR_INVALID_PARAMETER);
-    WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
+    WYFormFieldBody* body = nullptr;
+    if (const unsigned long status = keywordsBody(*this, &body)) return status;
     return wy::ChangeFieldExtension(body, [&](FieldExtension& extension) {
         extension.options = (extension.options & ~kFrameMask) | kBits[option];
         return 0UL;
@@ -324,7 +334,8 @@ unsigned long WYKeywordsField::GetInterfaceColumnCount() const {
 
 unsigned long WYKeywordsField::SetInterfaceColumnCount(unsigned long count) {
     if (count < 1 || count > 8) return wy::Report(WYERR_OUT_OF_RANGE);
-    WYFormFieldBody* body = bodyFor(*this, Kind::Keywords);
+    WYFormFieldBody* body = nullptr;
+    if (const unsigned long status = keywordsBody(*this, &body)) return status;
     return wy::ChangeFieldExtension(body, [&](FieldExtension& extension) {
         extension.options = (extension.options & ~kColumnMask) | (static_cast<DWORD>(count - 1) << 25);
         return 0UL;

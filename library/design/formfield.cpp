@@ -345,7 +345,8 @@ unsigned long wy::RenameField(WYFormFieldBody* body, const WYString& name) {
     WYRTObject top;
     status = body->GetTopContainer(&top, FALSE);
     if (status == 0 && !top.IsNull()) {
-        status = static_cast<WYRTContainerBody*>(wy::RTAccess::Body(top))->GetFormField(name, nullptr);
+        auto* container = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top));
+        status = wy::FindFieldNamedLike(container, name, body);
         if (status == 0) return wy::Report(WYERR_FIELD_EXISTS);
         if (status != WYWARN_NOT_FOUND) return status;
     } else if (status && status != WYWARN_NOT_FOUND) {
@@ -371,12 +372,15 @@ unsigned long WYFormField::SetName(const WYString& name) {
             return syncSharedFieldNote(defining);
         }
         if (!wy::IsSharedReference(own)) return wy::RenameField(own, name);
-        // A reference: the shared field is renamed first, so that a failure leaves both as they
-        // were; its note title follows.
+        // A reference: its shared field (opened and kept by the reference) is renamed first,
+        // then the reference, then the shared field's note; a failure puts back what was
+        // renamed, so that both keep one name.
+        WYFormFieldBody* shared = wy::SharedFieldBody(own);
         WYNote note;
         status = own->FindSharedField(&note);
-        if (status || note.IsNull()) return wy::Report(status && status != WYWARN_NOT_FOUND ? status : WYERR_OBJECT_NOT_INITIALIZED);
-        WYFormFieldBody* shared = wy::SharedFieldBody(own);
+        if (status || !note.GetBody())
+            return wy::Report(status && status != WYWARN_NOT_FOUND ? status : WYERR_OBJECT_NOT_INITIALIZED);
+        auto* sharedNote = static_cast<WYNoteBody*>(note.GetBody());
         WYRichText richText;
         status = own->GetRichText(&richText);
         if (status && status != WYWARN_NOT_FOUND) return status;
@@ -392,11 +396,13 @@ unsigned long WYFormField::SetName(const WYString& name) {
             if (status) return status;
         }
         status = wy::RenameField(own, name);
+        if (!status) status = syncSharedFieldNote(sharedNote);
         if (status) {
-            if (shared != own) wy::RenameField(shared, current);
-            return status;
+            wy::Unreported(wy::StatusOrThrown([&] { return wy::RenameField(own, current); }));
+            if (shared != own) wy::Unreported(wy::StatusOrThrown([&] { return wy::RenameField(shared, current); }));
+            wy::Unreported(wy::StatusOrThrown([&] { return syncSharedFieldNote(sharedNote); }));
         }
-        return syncSharedFieldNote(static_cast<WYNoteBody*>(note.GetBody()));
+        return status;
     });
 }
 

@@ -31,8 +31,11 @@ WYString engineString(const std::string& bytes) {
     return bytes.empty() ? WYString() : WYString(reinterpret_cast<const int*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
 }
 
-// Reads count bytes at offset of the item (failures thrown).
+// Reads count bytes at offset of the item (failures thrown). A stored length that passes the
+// item's end is refused before anything is allocated for it.
 std::string readBytes(WYItemBody* item, unsigned long offset, unsigned long count) {
+    const unsigned long size = item->GetValueSize();
+    if (offset > size || count > size - offset) wy::Throw(WYERR_ITEM_OFFSET);
     std::string bytes(count, '\0');
     if (count) {
         const unsigned long status = item->Read(offset, count, &bytes[0]);

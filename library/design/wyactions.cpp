@@ -355,11 +355,16 @@ unsigned long WYActions::Save(WYNoteBody* note) const {
                 if (std::strncmp(itemName.GetBuf(), "$LSOBJECT_", 10) == 0 && note->DeleteItem(itemName) != 0) break;
             }
         }
-        WYActionsBody* body = ReadBody();
-        // A bar that is the note's own "$ACTIONS" item is already there: nothing to write.
+        WYActionsBody* body = GetActionsBody();
+        const bool wasRead = body->IsRead != 0;
+        body = ReadBody();
+        // What the bar holds is stored, actions changed through operator[] included (they do not
+        // rewrite the value): a fresh copy of the bar replaces "$ACTIONS". The note's own bar,
+        // unread, has nothing changed in it and stays as it is.
         const bool own = body->GetNoteBody() == note && std::strcmp(body->GetName().GetBuf(), "$ACTIONS") == 0;
-        if (!own) {
-            const WYActions copy(*this);
+        if (!own || wasRead) {
+            WYActions copy;
+            copy.Assign(nullptr, new WYActionsBody(*body));
             const unsigned long status =
                 note->CreateItem(WYString("$ACTIONS"), copy, 1, WYITEMOPTION_REPLACE_EXISTING, nullptr);
             if (status) return status;

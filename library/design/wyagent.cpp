@@ -54,8 +54,9 @@ WYAgent::WYAgent() = default;
 
 WYAgent::WYAgent(const WYAgent& other) : WYNote(other) { ValidateNoteType(static_cast<const WYNote&>(other)); }
 
+// An empty note handle gives an empty agent; a note of another kind throws 0xC000003D.
 WYAgent::WYAgent(const WYNote& other) : WYNote() {
-    if (other.GetNoteType()) ValidateNoteType(other.GetNoteType());
+    if (!other.IsNull() && other.GetNoteType()) ValidateNoteType(other.GetNoteType());
     WYNote::operator=(other);
 }
 
@@ -72,7 +73,7 @@ WYAgent& WYAgent::operator=(const WYAgent& other) {
 
 WYAgent& WYAgent::operator=(const WYNote& other) {
     if (&other == this) return *this;
-    if (other.GetNoteType()) ValidateNoteType(other.GetNoteType());
+    if (!other.IsNull() && other.GetNoteType()) ValidateNoteType(other.GetNoteType());
     WYNote::operator=(other);
     return *this;
 }

@@ -51,6 +51,8 @@ public:
     // Object code of length 0 throws 0xC000001A.
     WYMivoraScript(const char* code, unsigned long length);
     WYMivoraScript(const WYString& source, const char* code, unsigned long length);
+    // The source from sourceLength bytes (over 0xFFFE throws 0xC0000026), the object code as above.
+    WYMivoraScript(const char* source, unsigned long sourceLength, const char* code, unsigned long codeLength);
     ~WYMivoraScript();
     WYMivoraScript& operator=(const WYMivoraScript& other);
     WYCLASSID GetClassID() const override;
@@ -73,6 +75,10 @@ public:
     unsigned long SetObjectCodeLength(unsigned long length);
     // Writes bytes at offset, growing the object code when they pass its end.
     unsigned long WriteObjectCode(unsigned long offset, const char* code, unsigned long length);
+
+protected:
+    // Shares the body.
+    explicit WYMivoraScript(WYMivoraScriptBody* body);
 
 private:
     WYMivoraScriptBody* GetMivoraScriptBody() const;

@@ -103,6 +103,9 @@ protected:
     // Opens a second engine handle of the stored note record with its response information;
     // status.
     unsigned long OpenResponseInfo(NOTEHANDLE* note);
+    // Adds the current user to "$UpdatedBy" before a save (once while the same user saves;
+    // the creator first and at most 50 names); status.
+    unsigned long RecordAuthor();
 
     std::int32_t CloseDatabase = 0;
     std::uint32_t FTScore = 0;

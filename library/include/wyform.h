@@ -44,7 +44,8 @@ public:
 
     // "$Body", created when the form has none.
     unsigned long GetFormBody(WYRichText* richText);
-    // The field of the name in the field list (names compared without case); none: 0xC0000003.
+    // The field of the name in the field list (names compared without accents; no two fields of
+    // a form differ in case and accents alone); none: 0xC0000003.
     unsigned long GetFormField(const WYString& name, WYFormField* field);
     int HasFormField(const WYString& name);
     // The form's fields of the RT type or below it (a type that is not a field type:

@@ -66,6 +66,11 @@ public:
     virtual unsigned long Save(unsigned short flags);
 
     int IsOpen() const { return NoteHandle != NULLHANDLE; }
+    // Called by a handle about to let go of the body: when no other handle holds a design
+    // note's body (only its own item bodies, and array snapshots that no handle holds, refer to
+    // it), the open body is closed, so that it does not stay in its database until the
+    // database closes.
+    void CloseIfLastHandle();
     // The engine note handle; 0xC000003B (thrown) when closed.
     NOTEHANDLE GetNoteHandle() const;
     unsigned long GetOpenFlags() const;
@@ -512,9 +517,14 @@ protected:
     WYNoteBody* RequireBody() const;
 
 private:
+    // ValidateNoteType on the cached note class, or on a body made for the handle, as a status.
     unsigned long CheckNoteType();
+    unsigned long CheckNoteType(const WYNoteBody* body);
     // Drops the body's registration in the handle's ID table, if any.
     void ForgetInIDTable(WYNoteBody* body);
+    // Before the handle takes another body (or none): the body it lets go is closed when no
+    // other handle holds it.
+    void LetGoOfBody(const WYBody* next);
     // Reads originator ID, modified time and class by note ID; true for a deletion stub.
     bool ReadInfoById(WYDatabaseBody* db, unsigned long noteID);
     void Reset();

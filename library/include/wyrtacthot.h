@@ -52,6 +52,8 @@ public:
 
 protected:
     friend class WYRTContainerBody;
+    // Takes the body after the type check (another kind throws 0xC0000021).
+    WYActionHotspot& operator=(WYActionHotspotBody* body);
     // A new hotspot without content holding the code (failures thrown).
     explicit WYActionHotspot(const WYFormula& formula);
     explicit WYActionHotspot(const WYMivoraScript& script);

@@ -199,6 +199,8 @@ public:
 
 protected:
     explicit WYActiveObject(WYActiveObjectBody* body);
+    // Takes the body after the type check (another kind throws 0xC0000021).
+    WYActiveObject& operator=(WYActiveObjectBody* body);
     WYActiveObjectBody* GetActiveObjectBody() const;
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;
@@ -238,6 +240,8 @@ public:
 
 protected:
     explicit WYRTJavaApplet(WYRTJavaAppletBody* body);
+    // Takes the body after the type check (another kind throws 0xC0000021).
+    WYRTJavaApplet& operator=(WYRTJavaAppletBody* body);
     WYRTJavaAppletBody* GetRTJavaAppletBody() const;
     void ValidateRTType(const WYRTObjectBody* body) const override;
     void ValidateRTType(const WYRTObject& object) const override;

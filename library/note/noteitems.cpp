@@ -35,6 +35,20 @@ bool validOption(WYITEMOPTION option) {
 
 bool sameBlock(BLOCKID a, BLOCKID b) { return a.pool == b.pool && a.block == b.block; }
 
+// Holds a reference on a note body while its item bodies are made: an item body takes a
+// reference on its note and lets it go again when its making fails (a damaged "$ACTIONS"), and
+// a note body that nothing else holds yet (one a factory is still making) must not go with it.
+class NoteHold {
+public:
+    explicit NoteHold(WYBody* note) : note_(note) { ++note_->RefCount; }
+    ~NoteHold() { --note_->RefCount; }
+    NoteHold(const NoteHold&) = delete;
+    NoteHold& operator=(const NoteHold&) = delete;
+
+private:
+    WYBody* note_;
+};
+
 bool nameIs(const char* name, WORD length, const char* literal) {
     const std::size_t n = std::strlen(literal);
     return length == n && std::memcmp(name, literal, n) == 0;
@@ -507,6 +521,7 @@ wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length)
 // bodies ask nothing of the rest of the note record); for any other item every body is made
 // first, and the item's body then is the one that walk made.
 WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    const NoteHold hold(this);
     const unsigned long kind = WYItemTypeFromQSFType(type, flags, WYCLASSID_WYITEMBODY);
     if (BodiesDeferred && kind != WYITEMTYPE_TEXT && kind != WYITEMTYPE_NUMBERS && kind != WYITEMTYPE_DATETIMES) {
         const unsigned long made = MakeDeferredBodies();
@@ -643,6 +658,7 @@ unsigned long WYNoteBody::MakeDeferredBodies() {
         return 0;
     }
     BodiesDeferred = false;
+    const NoteHold hold(this);
     const unsigned long status = LoadAllItemBodies();
     // A failed walk took its bodies back: the next call tries again.
     if (status) {

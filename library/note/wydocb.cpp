@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kModule = "wydocb";
 constexpr WORD kOpenResponseInfo = 0x1001;
+constexpr std::size_t kMaxAuthors = 50;  // names kept in "$UpdatedBy"
 
 // Script items of a subform that receive the subform's number: rows 0 to 3 get the number
 // appended, rows 4 and 5 get it in front of their "_O".
@@ -230,7 +231,41 @@ unsigned long WYDocumentBody::CloseDocument(bool destroying) {
     return status;
 }
 
-unsigned long WYDocumentBody::Save(unsigned short flags) { return WYNoteBody::Save(flags); }
+unsigned long WYDocumentBody::Save(unsigned short flags) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    const unsigned long status = RecordAuthor();
+    if (status) return WYCheckStatus(status);
+    return WYNoteBody::Save(flags);
+}
+
+unsigned long WYDocumentBody::RecordAuthor() {
+    char user[MAXUSERNAME + 1] = {};
+    const STATUS read = EngSecGetIdUserName(SEC_ID_USER_NAME, user, 0);
+    if (read != NOERROR) return read & ERR_MASK;
+    if (!user[0]) return 0;
+    const WYString author(reinterpret_cast<const int*>(user));
+    const WYString name("$UpdatedBy");
+    std::vector<WYString> authors;
+    try {
+        if (HasItem(name)) {
+            WYText listed;
+            const unsigned long status = GetItem(name, &listed);
+            // An item of another type is left as it is.
+            if (status == WYERR_ITEM_TYPE) return 0;
+            if (status) return status;
+            for (unsigned long i = 0; i < listed.GetCount(); ++i) authors.emplace_back(listed[i]);
+        }
+        if (!authors.empty() && WYStringCompare(authors.back(), author, 0) == 0) return 0;
+        authors.push_back(author);
+        // The creator stays first; the oldest of the others go when the list is full.
+        if (authors.size() > kMaxAuthors) authors.erase(authors.begin() + 1, authors.end() - (kMaxAuthors - 1));
+        WYText list;
+        for (const WYString& each : authors) list << each;
+        return CreateItem(name, list, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+    } catch (unsigned long thrown) {
+        return thrown == WYERR_ITEM_TYPE ? 0 : thrown;
+    }
+}
 
 // ---- Responses --------------------------------------------------------------------------------
 

@@ -49,15 +49,21 @@ WYNote::WYNote(WYDatabaseBody* db, unsigned long noteID) {
 
 WYNote::~WYNote() {
     try {
+        LetGoOfBody(nullptr);
         SetIDTable(nullptr);
     } catch (...) {
         // A destructor cannot report a failed check.
     }
 }
 
+void WYNote::LetGoOfBody(const WYBody* next) {
+    if (Body && Body != next) GetNoteBody()->CloseIfLastHandle();
+}
+
 WYNote& WYNote::operator=(const WYNote& other) {
     if (&other == this) return *this;
     ValidateNoteType(other);
+    LetGoOfBody(other.Body);
     WYSmartPtr::operator=(other);
     SetIDTable(nullptr);
     Database = other.Database;
@@ -74,6 +80,7 @@ WYNote& WYNote::operator=(WYNoteBody* body) {
         return *this;
     }
     ValidateNoteType(body);
+    LetGoOfBody(body);
     SetIDTable(nullptr);
     NoteID = body->GetNoteID();
     wy::SetDatabase(&Database, body->GetDatabaseBody());
@@ -85,6 +92,7 @@ WYNote& WYNote::operator=(WYNoteBody* body) {
 }
 
 void WYNote::Reset() {
+    LetGoOfBody(nullptr);
     DeleteBody();
     Class = 0;
     wy::SetDatabase(&Database, nullptr);
@@ -172,6 +180,15 @@ void WYNote::ForgetInIDTable(WYNoteBody* body) {
 unsigned long WYNote::CheckNoteType() {
     try {
         ValidateNoteType(Class);
+    } catch (unsigned long thrown) {
+        return thrown;
+    }
+    return 0;
+}
+
+unsigned long WYNote::CheckNoteType(const WYNoteBody* body) {
+    try {
+        ValidateNoteType(body);
     } catch (unsigned long thrown) {
         return thrown;
     }
@@ -284,10 +301,19 @@ namespace {
 
 // Written while the library is loaded, read afterwards.
 wy::DesignBodyMaker g_designBodyMakers[static_cast<int>(wy::DesignBody::Count)] = {};
+wy::DesignPartsHeld g_designPartsHeld[static_cast<int>(wy::DesignBody::Count)] = {};
 
 }  // namespace
 
-void wy::RegisterDesignBody(DesignBody kind, DesignBodyMaker maker) { g_designBodyMakers[static_cast<int>(kind)] = maker; }
+void wy::RegisterDesignBody(DesignBody kind, DesignBodyMaker maker, DesignPartsHeld partsHeld) {
+    g_designBodyMakers[static_cast<int>(kind)] = maker;
+    g_designPartsHeld[static_cast<int>(kind)] = partsHeld;
+}
+
+bool wy::DesignPartsAreHeld(DesignBody kind, const WYNoteBody* body) {
+    const DesignPartsHeld check = g_designPartsHeld[static_cast<int>(kind)];
+    return check && check(body);
+}
 
 WYNoteBody* wy::MakeDesignBody(DesignBody kind, WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
                                unsigned long viewFlags) {
@@ -304,12 +330,10 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         if (noteClass & 0x103) {
             body = new WYDocumentBody(db, noteHandle, &status);
         } else if (noteClass & NOTE_CLASS_VIEW) {
+            // A navigator ("$Flags" with G) has no view body (a view handle refuses it below).
             if (!flagsHaveLetter(noteHandle, "G"))
                 body = wy::MakeDesignBody(wy::DesignBody::ViewFolder, db, noteHandle, &status,
                                           useViewFlags ? viewFlags : 0);
-            else if (GetClassID() == WYCLASSID_WYVIEWFOLDER)
-                // A navigator ("$Flags" with G) has no view body: a view handle refuses it.
-                wy::Throw(WYERR_NOTE_TYPE);
             else
                 body = new WYNoteBody(noteHandle, db, &status);
         } else if (noteClass & NOTE_CLASS_AGENT) {
@@ -330,6 +354,9 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
         wy::Unreported(EngNoteClose(noteHandle));
         return thrown;
     }
+    // The handle takes only a body of its own kind: an agent note whose "$Flags" makes it a
+    // plain note, or a subform's note under a form handle, is refused (0xC000003D).
+    if (!status) status = CheckNoteType(body);
     if (status) {
         delete body;  // closes the engine note
         return status;

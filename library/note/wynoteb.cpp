@@ -130,6 +130,51 @@ WYNoteBody::~WYNoteBody() {
 
 WYCLASSID WYNoteBody::GetClassID() const { return WYCLASSID_WYNOTEBODY; }
 
+namespace {
+// Set while a body is let go: the handles that the snapshots dropped then hold let go too, and
+// must not start another check of the same bodies.
+thread_local bool t_lettingGo = false;
+}  // namespace
+
+void WYNoteBody::CloseIfLastHandle() {
+    // Design notes only (forms, subforms, shared fields, agents): a document or view a program
+    // lets go of stays open in its database as before, for the columns, entries and items that
+    // may still refer to it.
+    wy::DesignBody kind;
+    switch (GetClassID()) {
+    case WYCLASSID_WYFORMBODY: kind = wy::DesignBody::Form; break;
+    case WYCLASSID_WYSUBFORMBODY: kind = wy::DesignBody::Subform; break;
+    case WYCLASSID_WYSHAREDFIELDBODY: kind = wy::DesignBody::SharedField; break;
+    case WYCLASSID_WYAGENTBODY: kind = wy::DesignBody::Agent; break;
+    default: return;
+    }
+    if (t_lettingGo || !NoteHandle || IsKeptOnClose() || RefCount < 1 || wy::DesignPartsAreHeld(kind, this)) return;
+    t_lettingGo = true;
+    try {
+        // Array snapshots that no handle holds can no longer be reached: they go, with the
+        // references they hold on this body and its items.
+        if (RefCount > 1) {
+            for (WYPendrelClass* p = ArrayBodies.GetFirst(); p;) {
+                WYPendrelClass* next = ArrayBodies.GetNext(p);
+                if (static_cast<WYBody*>(p)->RefCount == 0) ArrayBodies.DeleteObject(p);
+                p = next;
+            }
+        }
+        // Every other reference must come from an item body that the body alone holds.
+        std::uint32_t own = 0;
+        bool held = false;
+        for (WYPendrelClass* p = ListedBodies.GetFirst(); p && !held; p = ListedBodies.GetNext(p)) {
+            const auto* item = static_cast<WYItemBody*>(p);
+            if (item->GetNoteBody() == this) ++own;
+            held = item->RefCount > 1 && !item->IsUnreferenced();
+        }
+        if (!held && RefCount == own + 1) wy::Unreported(Close());
+    } catch (...) {
+        // The body stays open, held by its database as before.
+    }
+    t_lettingGo = false;
+}
+
 // ---- Open, close, save ------------------------------------------------------------------------
 
 unsigned long WYNoteBody::Open(unsigned long flags) {

@@ -147,15 +147,23 @@ enum class DesignBody { ViewFolder, Form, Subform, SharedField, Agent, Count };
 using DesignBodyMaker = WYNoteBody* (*)(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
                                         unsigned long viewFlags);
 
-void RegisterDesignBody(DesignBody kind, DesignBodyMaker maker);
+// Whether a handle still holds a part of the body that refers back to it without a count (an
+// agent's Java code): such a body is not closed when its last handle lets go of it.
+using DesignPartsHeld = bool (*)(const WYNoteBody* body);
+
+void RegisterDesignBody(DesignBody kind, DesignBodyMaker maker, DesignPartsHeld partsHeld = nullptr);
 
 // The body of the kind by its registered maker, or a plain note body.
 WYNoteBody* MakeDesignBody(DesignBody kind, WYDatabaseBody* db, NOTEHANDLE note, unsigned long* status,
                            unsigned long viewFlags = 0);
+// The registered check of the kind (false without one).
+bool DesignPartsAreHeld(DesignBody kind, const WYNoteBody* body);
 
 // Registers a maker when constructed: the owning folder keeps one at namespace scope per kind.
 struct DesignBodyRegistration {
-    DesignBodyRegistration(DesignBody kind, DesignBodyMaker maker) { RegisterDesignBody(kind, maker); }
+    DesignBodyRegistration(DesignBody kind, DesignBodyMaker maker, DesignPartsHeld partsHeld = nullptr) {
+        RegisterDesignBody(kind, maker, partsHeld);
+    }
 };
 
 // ---- Bodies of composite items -------------------------------------------------------------------

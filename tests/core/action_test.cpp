@@ -58,6 +58,13 @@ TEST_F(ActionTest, ScriptPartsAndCopyOnWrite) {
     ASSERT_EQ(copy.SetObjectCodeLength(0), 0UL);
     EXPECT_EQ(copy.HasObjectCode(), 0);
     EXPECT_EQ(thrown([] { WYMivoraScript(WYString("s"), "x", 0); }), 0xC000001AUL);
+
+    // Source and object code both from bytes: the source is its first bytes only.
+    const WYMivoraScript bytes("Sub Run trailing", 7, "\x01\x02\x03", 3);
+    EXPECT_EQ(bytesOf(bytes.GetSource()), "Sub Run");
+    EXPECT_EQ(std::string(bytes.GetObjectCode(), bytes.GetObjectCodeLength()), "\x01\x02\x03");
+    EXPECT_EQ(thrown([] { WYMivoraScript("s", 1, "x", 0); }), 0xC000001AUL);
+    EXPECT_EQ(thrown([] { WYMivoraScript(std::string(0xFFFF, 's').c_str(), 0xFFFF, "x", 1); }), 0xC0000026UL);
 }
 
 TEST_F(ActionTest, StoredListsWriteBackAndRefuseWhatTheyDoNotKnow) {

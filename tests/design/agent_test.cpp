@@ -171,6 +171,49 @@ TEST_F(AgentLife, HandleChecks) {
     TestNote note;
     note.Assign(dbBody(), static_cast<unsigned long>(form));
     EXPECT_EQ(thrown([&] { WYAgent fromForm(note); }), WYERR_NOTE_TYPE);
+    // An empty note handle makes an empty agent.
+    const WYNote none;
+    WYAgent fromNothing(none);
+    EXPECT_EQ(fromNothing.SetIsEnabled(1), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(thrown([&] { fromNothing.GetIsEnabled(); }), WYERR_OBJECT_NOT_INITIALIZED);
+    fromNothing = none;
+    EXPECT_TRUE(fromNothing.IsNull());
+}
+
+TEST_F(AgentLife, AgentClassNotesThatAreNoAgentsAreRefusedWhenOpened) {
+    // A note of the agent class whose "$Flags" makes it something else gets a plain note body:
+    // an agent handle refuses it however it reaches the note, and a note handle takes it.
+    for (const char* flags : {"X", "s", "t", "O"}) {
+        const NOTEID id = storeAgent(std::string("Other ") + flags, flags);
+        WYAgent agent;
+        ASSERT_EQ(db_.GetAgent(static_cast<unsigned long>(id), &agent), 0UL) << flags;
+        EXPECT_EQ(agent.Open(0), WYERR_NOTE_TYPE) << flags;
+        EXPECT_FALSE(agent.IsOpen()) << flags;
+        EXPECT_EQ(agent.SetComment(WYString("x")), WYERR_NOTE_NOT_OPEN) << flags;
+
+        TestNote note = open(id);
+        UNIVERSALNOTEID unid = *note.GetUniversalID();
+        EXPECT_EQ(thrown([&] { WYAgent fromNote(note); }), WYERR_NOTE_TYPE) << flags;
+        ASSERT_EQ(note.Close(), 0UL);
+        WYAgent byUnid;
+        ASSERT_EQ(db_.GetAgent(&unid, &byUnid), 0UL) << flags;
+        EXPECT_EQ(byUnid.Open(0), WYERR_NOTE_TYPE) << flags;
+
+        NOTEHANDLE handle = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(dbHandle(), id, 0, &handle), 0);
+        // The handle is taken over: refused, the note is closed with the body made for it.
+        WYAgent byHandle;
+        unsigned long status = 0;
+        try {
+            status = db_.GetAgent(reinterpret_cast<void*>(static_cast<uintptr_t>(handle)), &byHandle);
+        } catch (unsigned long failed) {
+            status = failed;
+        }
+        EXPECT_EQ(status, WYERR_NOTE_TYPE) << flags;
+        EXPECT_TRUE(byHandle.IsNull()) << flags;
+        // The note stays as it was stored.
+        EXPECT_EQ(storedText(id, "$Flags"), flags);
+    }
 }
 
 TEST_F(AgentLife, StoredNotesThatLoadAndThatDoNot) {

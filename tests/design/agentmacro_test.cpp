@@ -62,6 +62,15 @@ TEST_F(AgentMacro, QueryMacroReadKeptAndConverted) {
     WYSearches searches;
     ASSERT_EQ(newer.GetSearches(&searches), 0UL);
     EXPECT_EQ(searches.GetCount(), 1UL);
+    // Its run data comes as a new agent's does: a run records itself and reads back.
+    EXPECT_EQ(countOf(id, "$AssistRunInfo"), 1);
+    EXPECT_EQ(countOf(id, "$AssistLastRun"), 1);
+    ASSERT_EQ(newer.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    EXPECT_NE(std::string(newer.GetAgentRunData().GetRunLog()).find("Ran agent 'Old'"), std::string::npos);
+    // Saved again, it keeps the one run-information object it has.
+    ASSERT_EQ(newer.SetComment(WYString("again")), 0UL);
+    ASSERT_EQ(newer.Save(0), 0UL);
+    EXPECT_EQ(countOf(id, "$AssistRunInfo"), 1);
 }
 
 TEST_F(AgentMacro, ItemsThatDecideTheSchedule) {

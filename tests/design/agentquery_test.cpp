@@ -93,6 +93,39 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
     EXPECT_EQ(joins, 8);
 }
 
+TEST_F(AgentQuery, APlainTextSearchOfTheJoinWordReadsBack) {
+    // "AND" as a plain-text search, alone, first, between and last: each reads back where it
+    // stood, apart from the joins.
+    using Make = std::function<WYSearch()>;
+    const Make plainAnd = [] { return WYSearchByPlainText(WYString("AND")); };
+    const Make form = [] { return WYSearchByTextInField(1, WYString("Subject"), WYString("plan")); };
+    const Make terms = [] { return WYSearchByTextTerms(1, list({"budget"})); };
+    const std::vector<std::vector<Make>> cases = {{plainAnd},
+                                                  {plainAnd, form},
+                                                  {form, plainAnd, terms},
+                                                  {terms, plainAnd},
+                                                  {plainAnd, plainAnd}};
+    int n = 0;
+    for (const auto& made : cases) {
+        WYSearches searches;
+        std::vector<WYSEARCHTYPE> types;
+        for (const Make& m : made) {
+            ASSERT_EQ(searches.Append(m()), 0UL);
+            types.push_back(m().GetSearchType());
+        }
+        const NOTEID id = saved("And " + std::to_string(n++), 1, [&](WYAgent& a) { EXPECT_EQ(a.SetSearches(searches), 0UL); });
+        WYSearches back;
+        ASSERT_EQ(reopened(id).GetSearches(&back), 0UL);
+        ASSERT_EQ(back.GetCount(), types.size()) << n;
+        for (unsigned long i = 0; i < back.GetCount(); ++i) {
+            EXPECT_EQ(back[i].GetSearchType(), types[i]) << n << " " << i;
+            if (types[i] == WYSEARCHTYPE_BY_PLAIN_TEXT) {
+                EXPECT_EQ(str(WYSearchByPlainText(back[i]).GetSearchString()), "AND") << n << " " << i;
+            }
+        }
+    }
+}
+
 TEST_F(AgentQuery, FieldsInFormStoresEveryFieldOfTheForm) {
     // Three fields; the search names the middle one: three entries, two with empty values.
     store(NOTE_CLASS_FORM, {{"$TITLE", 0, textValue("Trio")},

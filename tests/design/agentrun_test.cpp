@@ -1,10 +1,13 @@
 // Agents run through the engine: formula, simple-action and older macro agents change exactly
 // the documents their options and search criteria select, with the run data read back; code
 // the engine cannot run is refused; a script agent's output is captured through a scripted run;
-// a run that fails part-way keeps what it stored before.
+// a run that fails part-way keeps what it stored before; a run on the documents changed since
+// the last one takes only those; sent mail goes to the user's mail server.
 #include "agentfixture.h"
 #include "wydocument.h"
 #include "npendrel_agent.h"
+
+#include <sys/stat.h>
 
 using AgentRun = AgentTest;
 
@@ -393,4 +396,86 @@ TEST_F(AgentRunTest, ARunThatFailsPartWayKeepsEachStoredDocument) {
         ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
     });
     EXPECT_EQ(reopened(loop).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), static_cast<unsigned long>(ERR_AGENT_NESTING));
+}
+
+TEST_F(AgentRunTest, DocumentsChangedSinceTheLastRunAreTheOnlyOnesTakenAgain) {
+    // The clock stands still while every save takes a later stamp: stamps run ahead of it.
+    const NOTEID id = agentWith("Since", [](WYAgent& a) {
+        ASSERT_EQ(a.SetAgentDocumentsOption(WYAGENTDOCUMENTSOPTION_3), 0UL);
+        WYSimpleModifyFieldAction mark;
+        ASSERT_EQ(mark.SetFieldName(WYString("Seen")), 0UL);
+        ASSERT_EQ(mark.SetValueString(WYString("t")), 0UL);
+        ASSERT_EQ(mark.SetAppendToField(1), 0UL);
+        WYSimpleActions actions;
+        ASSERT_EQ(actions.Append(mark), 0UL);
+        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+    });
+    // The first run takes every document; runs with nothing changed between take none.
+    for (const unsigned long expected : {4UL, 0UL, 0UL}) {
+        WYAgent agent = reopened(id);
+        ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+        EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), expected);
+    }
+    for (NOTEID memo : {open_, closed_, other_, foreign_}) EXPECT_EQ(field(memo, "Seen"), "t") << memo;
+
+    // A document changed through another handle is taken by the next run, and only it.
+    TestNote changed = open(closed_);
+    char done[] = "done";
+    ASSERT_EQ(changed.CreateItem(WYString("Status"), TYPE_TEXT, done, 4, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+    ASSERT_EQ(changed.Save(0), 0UL);
+    ASSERT_EQ(changed.Close(), 0UL);
+    WYAgent agent = reopened(id);
+    ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 1UL);
+    EXPECT_EQ(field(closed_, "Seen"), "t;t");
+    EXPECT_EQ(field(open_, "Seen"), "t");
+}
+
+TEST_F(AgentRunTest, ADocumentStoredBeforeAFailureIsCounted) {
+    // The field is stored, then the folder action fails: the document holds the change and the
+    // run counts it.
+    const NOTEID id = agentWith("Half", [](WYAgent& a) {
+        WYSimpleModifyFieldAction mark;
+        ASSERT_EQ(mark.SetFieldName(WYString("Seen")), 0UL);
+        ASSERT_EQ(mark.SetValueString(WYString("yes")), 0UL);
+        ASSERT_EQ(mark.SetReplaceField(1), 0UL);
+        WYSimpleFolderAction folder(WYSIMPLEACTIONTYPE_FOLDER_8C);
+        ASSERT_EQ(folder.SetFolderName(WYString("Missing")), 0UL);
+        WYSimpleActions actions;
+        ASSERT_EQ(actions.Append(mark), 0UL);
+        ASSERT_EQ(actions.Append(folder), 0UL);
+        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+    });
+    WYAgent agent = reopened(id);
+    EXPECT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), static_cast<unsigned long>(ERR_NOT_FOUND));
+    EXPECT_EQ(field(open_, "Seen"), "yes");
+    EXPECT_EQ(field(closed_, "Seen"), "");
+    const WYAgentRunData data = agent.GetAgentRunData();
+    EXPECT_EQ(data.GetProcessedDocumentsCount(), 1UL);
+    EXPECT_NE(str(data.GetRunLog()).find("1 documents processed"), std::string::npos) << str(data.GetRunLog());
+}
+
+TEST_F(AgentRunTest, SendMailGoesToTheMailServerAsTheLibrarySends) {
+    wytest::TempDir servers;
+    ASSERT_EQ(::mkdir(servers.file("Mail1").c_str(), 0755), 0);
+    ASSERT_EQ(session_.SetEnvironmentString(WYString("ServersDirectory"), WYString(servers.path().c_str())), 0UL);
+    ASSERT_EQ(session_.SetEnvironmentString(WYString("MailServer"), WYString("CN=Mail1/O=Acme")), 0UL);
+    const NOTEID id = agentWith("Notify", [](WYAgent& a) {
+        WYSimpleSendMailAction mail;
+        ASSERT_EQ(mail.SetToString(WYString("Ann Lee")), 0UL);
+        ASSERT_EQ(mail.SetSubjectString(WYString("Hello")), 0UL);
+        WYSimpleActions actions;
+        ASSERT_EQ(actions.Append(mail), 0UL);
+        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+        WYSearches searches;
+        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
+        ASSERT_EQ(a.SetSearches(searches), 0UL);
+    });
+    ASSERT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    // The server's "mail.box" holds the memo, as it would a document the database sends.
+    DBHANDLE box = NULLHANDLE;
+    ASSERT_EQ(EngDbOpen("CN=Mail1/O=Acme!!mail.box", &box), 0);
+    EXPECT_EQ(documents(box).size(), 1u);
+    EngDbClose(box);
+    EXPECT_EQ(EngDbOpen("mail.box", &box), ERR_NOEXIST);
 }

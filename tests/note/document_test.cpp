@@ -275,3 +275,45 @@ TEST_F(Documents, AKeptDocumentClosesItsDatabaseWhenNothingElseHoldsIt) {
         EXPECT_FALSE(memo.IsOpen());
     }
 }
+
+TEST_F(Documents, EachSaveRecordsItsAuthorOnceAndTheAuthorSearchFindsThem) {
+    WYDocument doc;
+    ASSERT_EQ(db_.CreateDocument(&doc, WYString("Memo")), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    const NOTEID id = doc.GetNoteID();
+    const auto authors = [&] { return textsOf(storedValue(id, "$UpdatedBy")); };
+    EXPECT_EQ(authors(), std::vector<std::string>{"CN=Ann Lee/OU=Sales/O=Acme"});
+    // The same user saving again adds nothing; another user is added after the first.
+    ASSERT_EQ(doc.Save(0), 0UL);
+    EXPECT_EQ(authors().size(), 1u);
+    EngTestSetUser("CN=Bo Chan/O=Acme");
+    ASSERT_EQ(doc.Save(0), 0UL);
+    EXPECT_EQ(authors(), (std::vector<std::string>{"CN=Ann Lee/OU=Sales/O=Acme", "CN=Bo Chan/O=Acme"}));
+    // A long history keeps the creator and the latest names.
+    for (int i = 0; i < 60; ++i) {
+        EngTestSetUser(("CN=User " + std::to_string(i) + "/O=Acme").c_str());
+        ASSERT_EQ(doc.Save(0), 0UL);
+    }
+    const std::vector<std::string> kept = authors();
+    ASSERT_EQ(kept.size(), 50u);
+    EXPECT_EQ(kept.front(), "CN=Ann Lee/OU=Sales/O=Acme");
+    EXPECT_EQ(kept.back(), "CN=User 59/O=Acme");
+    EXPECT_EQ(kept[1], "CN=User 11/O=Acme");
+    ASSERT_EQ(doc.Close(), 0UL);
+    EngTestSetUser(nullptr);
+
+    // An agent whose criterion is its author finds the document.
+    WYAgent agent;
+    ASSERT_EQ(db_.CreateAgent(WYString("By Ann"), 1, &agent), 0UL);
+    ASSERT_EQ(agent.SetAgentDocumentsOption(WYAGENTDOCUMENTSOPTION_1), 0UL);
+    ASSERT_EQ(agent.SetFormula(WYFormula(WYString("FIELD Found := \"1\"")), WYAGENTFORMULATYPE_1), 0UL);
+    WYText names;
+    names << WYString("Ann Lee/Sales/Acme");
+    WYSearches searches;
+    ASSERT_EQ(searches.Append(WYSearchByAuthor(names, 1)), 0UL);
+    ASSERT_EQ(agent.SetSearches(searches), 0UL);
+    ASSERT_EQ(agent.Save(0), 0UL);
+    ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+    EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 1UL);
+    EXPECT_EQ(textsOf(storedValue(id, "Found")), std::vector<std::string>{"1"});
+}

@@ -99,7 +99,7 @@ TEST_F(Links, ABoundListIsReplacedWhole) {
     EXPECT_EQ(marks(WYLinks(item)), "amb");  // every handle sees the new value
     ASSERT_EQ(note.Save(0), 0UL);
     EXPECT_EQ(storedValue(id, "$Links"), linkBytes("amb"));
-    EXPECT_EQ(note.GetItemCount(), 1UL);
+    EXPECT_EQ(note.GetItemCount(), 2UL);  // and the save's "$UpdatedBy"
 }
 
 TEST_F(Links, StoredCountsThatLieAreRefused) {

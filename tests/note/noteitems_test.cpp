@@ -7,6 +7,9 @@
 
 namespace {
 
+// The user the fixture saves as, whom every document save records in "$UpdatedBy".
+const std::string kUser = "CN=Ann Lee/OU=Sales/O=Acme";
+
 using NoteItems = NoteTest;
 
 std::vector<std::string> namesOf(const std::vector<std::pair<std::string, std::string>>& items) {
@@ -52,7 +55,8 @@ TEST_F(NoteItems, CreatingFollowsTheItemOptions) {
     other << text("two");
     EXPECT_NE(other.GetBody(), tags.GetBody());
     ASSERT_EQ(note.Save(0), 0UL);
-    EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Body", "Tags", "Tags"}));
+    // The save records its author after the items ("$UpdatedBy").
+    EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Body", "Tags", "Tags", "$UpdatedBy"}));
     EXPECT_EQ(storedItems(id)[1].second, word(TYPE_TEXT) + "one");
     EXPECT_EQ(storedItems(id)[2].second, word(TYPE_TEXT) + "two");
 }
@@ -100,13 +104,14 @@ TEST_F(NoteItems, AReplacementTheEngineRefusesKeepsTheOldItems) {
         ASSERT_EQ(note.GetItem(text("Subject"), &kept), 0UL);
         EXPECT_EQ(valueOf(kept), word(TYPE_TEXT) + "old");
         ASSERT_EQ(note.Save(0), 0UL);
-        EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Subject", "Subject"}));
+        EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"Subject", "Subject", "$UpdatedBy"}));
         // The same replacement that fits takes the place of both.
         ASSERT_EQ(note.CreateItem(text("Subject"), TYPE_TEXT, const_cast<char*>("new"), 3, WYITEMFLAG_SUMMARY,
                                   WYITEMOPTION_REPLACE_EXISTING, nullptr),
                   0UL);
         ASSERT_EQ(note.Save(0), 0UL);
-        EXPECT_EQ(storedItems(id), (std::vector<std::pair<std::string, std::string>>{{"Subject", word(TYPE_TEXT) + "new"}}));
+        EXPECT_EQ(namesOf(storedItems(id)), (std::vector<std::string>{"$UpdatedBy", "Subject"}));
+        EXPECT_EQ(storedValue(id, "Subject"), word(TYPE_TEXT) + "new");
     }
 }
 
@@ -196,7 +201,7 @@ TEST_F(NoteItems, DeletingAnItemDetachesEveryHandle) {
     EXPECT_EQ(note.DeleteItem(text("B")), 0UL);  // every item of the name
     EXPECT_EQ(note.GetItemCount(), 0UL);
     ASSERT_EQ(note.Save(0), 0UL);
-    EXPECT_TRUE(storedItems(id).empty());
+    EXPECT_EQ(namesOf(storedItems(id)), std::vector<std::string>{"$UpdatedBy"});  // the save's own
 }
 
 TEST_F(NoteItems, RenamingKeepsTheValueAndTheHandles) {
@@ -214,7 +219,7 @@ TEST_F(NoteItems, RenamingKeepsTheValueAndTheHandles) {
     ASSERT_EQ(note.RenameItem(held, text("Newer")), 0UL);
     ASSERT_EQ(note.Save(0), 0UL);
     const auto items = storedItems(id);
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);  // and "$UpdatedBy" last
     EXPECT_EQ(items[0].first, "Other");
     EXPECT_EQ(items[1], std::make_pair(std::string("New"), word(TYPE_TEXT) + "v2"));
     EXPECT_EQ(items[2], std::make_pair(std::string("Newer"), word(TYPE_TEXT_LIST) + listBytes({"v1", "more"})));
@@ -395,7 +400,7 @@ TEST_F(NoteItems, HandlesSurviveASignatureAndASave) {
     ASSERT_EQ(note.Save(0), 0UL);  // signed again
     EXPECT_EQ(EngNoteVerifySignature(note.GetNoteBody()->GetNoteHandle(), 0, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(bytesOf(a2[1]), "third");
-    EXPECT_EQ(note.GetItemCount(), 4UL);  // with "$Signature"
+    EXPECT_EQ(note.GetItemCount(), 5UL);  // with "$Signature" and "$UpdatedBy"
 }
 
 // The engine changes the note record behind live handles: each handle stays with its own item
@@ -430,7 +435,8 @@ TEST_F(NoteItems, ResyncPairsLiveHandlesWithTheItemsLeft) {
     EXPECT_EQ(storedItems(id), (std::vector<std::pair<std::string, std::string>>{{"A", word(TYPE_TEXT) + "a2"},
                                                                                  {"C", word(TYPE_TEXT) + "c"},
                                                                                  {"A", word(TYPE_TEXT) + "a3"},
-                                                                                 {"D", word(TYPE_TEXT) + "d"}}));
+                                                                                 {"D", word(TYPE_TEXT) + "d"},
+                                                                                 {"$UpdatedBy", word(TYPE_TEXT) + kUser}}));
 }
 
 // GetItem makes the body of the item it finds; whatever lists the items later gets one body per
@@ -472,11 +478,12 @@ TEST_F(NoteItems, BodiesMadeOnDemandJoinTheListInStoredOrder) {
     ASSERT_EQ(note.GetItem(text("A"), &first), 0UL);
     EXPECT_EQ(bytesOf(first[0]), "a1");
     ASSERT_EQ(note.GetItems(&all, 0xFFFFFFFF), 0UL);
-    ASSERT_EQ(all.GetCount(), 4UL);
-    const char* const after[] = {"A", "A", "C", "D"};
-    for (unsigned long i = 0; i < 4; ++i) EXPECT_EQ(bytesOf(all[i].GetName()), after[i]) << i;
-    EXPECT_EQ(all[3].GetBody(), d.GetBody());
-    EXPECT_EQ(note.GetItemCount(), 4UL);
+    ASSERT_EQ(all.GetCount(), 5UL);
+    // "$UpdatedBy" came with the first save.
+    const char* const after[] = {"A", "A", "C", "$UpdatedBy", "D"};
+    for (unsigned long i = 0; i < 5; ++i) EXPECT_EQ(bytesOf(all[i].GetName()), after[i]) << i;
+    EXPECT_EQ(all[4].GetBody(), d.GetBody());
+    EXPECT_EQ(note.GetItemCount(), 5UL);
 }
 
 // Opening and re-synchronising read the item headers in batches, never item by item, and

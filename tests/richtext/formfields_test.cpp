@@ -279,6 +279,22 @@ TEST_F(FormFieldsTest, RefusalsLeaveTheRecordAsItWas) {
     // A keywords handle over a names field: its keywords-only operations are inappropriate.
     WYKeywordsField notKeywords(place(form, "Who", WYRTTYPE_NAMES_FIELD));
     EXPECT_EQ(thrown([&] { notKeywords.GetChoicesList(); }), WYERR_INAPPROPRIATE);
+    // The keywords-only setters that return a status return it (thrown only in throw-all mode).
+    const std::vector<std::function<unsigned long()>> setters = {
+        [&] { return notKeywords.SetChoicesList(two); },
+        [&] { return notKeywords.SetChoicesFormula(WYFormula("\"a\"")); },
+        [&] { return notKeywords.SetInterfaceOption(WYKWINTERFACEOPTION_STYLE1); },
+        [&] { return notKeywords.SetInterfaceFrameOption(WYKWFRAMEOPTION_STYLE2); },
+        [&] { return notKeywords.SetInterfaceColumnCount(2); },
+    };
+    for (std::size_t i = 0; i < setters.size(); ++i) {
+        unsigned long status = 0;
+        EXPECT_EQ(thrown([&] { status = setters[i](); }), 0UL) << i;
+        EXPECT_EQ(status, WYERR_INAPPROPRIATE) << i;
+        WYSetThrowAllErrors(1);
+        EXPECT_EQ(thrown([&] { setters[i](); }), WYERR_INAPPROPRIATE) << i;
+        WYSetThrowAllErrors(0);
+    }
     EXPECT_EQ(notKeywords.GetLookUpNames(), FALSE);
     WYKeywordsField assigned;
     EXPECT_EQ(thrown([&] { assigned = WYRTObject(notKeywords); }), WYERR_CONVERSION);

@@ -40,11 +40,13 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
         ASSERT_EQ(body.CreateFormField(WYString("Name"), WYRTTYPE_TEXT_FIELD, nullptr, &name), 0UL);
         EXPECT_EQ(text(name.GetName()), "Name");
         ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
-        // A second field of a name the form holds is refused; names are compared exactly.
+        // A second field of a name the form holds is refused, also one that differs in case alone
+        // (the engine's item names ignore case).
         EXPECT_EQ(body.CreateFormField(WYString("Name"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), WYERR_FIELD_EXISTS);
-        ASSERT_EQ(body.CreateFormField(WYString("name"), WYRTTYPE_DATETIME_FIELD, nullptr, nullptr), 0UL);
-        ASSERT_EQ(body.DeleteFormField(WYString("name")), 0UL);
-        EXPECT_EQ(body.DeleteFormField(WYString("name")), WYWARN_NOT_FOUND);
+        EXPECT_EQ(body.CreateFormField(WYString("name"), WYRTTYPE_DATETIME_FIELD, nullptr, nullptr), WYERR_FIELD_EXISTS);
+        ASSERT_EQ(body.CreateFormField(WYString("When"), WYRTTYPE_DATETIME_FIELD, nullptr, nullptr), 0UL);
+        ASSERT_EQ(body.DeleteFormField(WYString("When")), 0UL);
+        EXPECT_EQ(body.DeleteFormField(WYString("When")), WYWARN_NOT_FOUND);
         ASSERT_EQ(form.Save(0), 0UL);
     }
     form = WYNote();
@@ -56,7 +58,7 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
     EXPECT_EQ(total.GetDataType(), 0x0300);
     EXPECT_FALSE(total.IsShared());
     WYFormField gone(total);
-    EXPECT_EQ(body.GetFormField(WYString("name"), &gone), WYWARN_NOT_FOUND);
+    EXPECT_EQ(body.GetFormField(WYString("When"), &gone), WYWARN_NOT_FOUND);
     EXPECT_TRUE(gone.IsNull());
     EXPECT_EQ(body.GetFormField(WYString(""), nullptr), WYERR_NULL_STRING);
     // The new field's record as a field of that type starts.

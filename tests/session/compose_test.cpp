@@ -102,7 +102,7 @@ TEST_F(ComposeTest, AMemoBodyIsFilledAndSaved) {
     ASSERT_EQ(again.GetBody(&stored), 0UL);
     EXPECT_EQ(textOf(stored), "From the handheld, second part");
     EXPECT_EQ(stored.GetFlags(), 0x0003);  // the saved segments keep the item's flags
-    EXPECT_EQ(memo.GetBody(nullptr), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(memo.GetBody(nullptr), WYERR_NULL_POINTER);
 }
 
 TEST_F(ComposeTest, ForwardAndRepliesTakeTheirHeadersAndBodyFromTheSource) {

@@ -165,6 +165,23 @@ unsigned long removeSelected(WYRTSelection* selection, wy::EditJournal& journal)
     return 0;
 }
 
+// A form field taken out of the tree stays readable through the handles that still hold it (a
+// form's field array keeps the fields it listed): its records and those it holds move out of the
+// rich text's storage into blocks of their own.
+unsigned long keepRecords(WYRTObjectBody* field) {
+    try {
+        const auto own = [](WYRTObjectBody* body) {
+            if (!body->IsClosed() && !body->UseValueBlock() && body->CurrentBlockSize()) body->ResizeValueBlock(0);
+        };
+        own(field);
+        if (const wy::HeldRecords* held = static_cast<WYRTBaseContainerBody*>(field)->Held())
+            held->forEach([&](WYRTObjectBody* body, std::uint32_t) { own(body); });
+        return 0;
+    } catch (unsigned long status) {
+        return status;
+    }
+}
+
 bool validIn(const WYRTCursor* cursor, const WYRTBaseContainerBody* container) {
     return cursor && RTAccess::CursorBody(*cursor) && RTAccess::CursorBody(*cursor)->IsValidIn(container);
 }
@@ -226,10 +243,13 @@ unsigned long WYRTContainerBody::Delete(WYRTObject* object) {
         if (body->IsType(WYRTTYPE_ATTACHMENT) || body->IsType(WYRTTYPE_FORM_FIELD) ||
             body->IsType(WYRTTYPE_SUBFORM)) {
             // These go at once, without link or paragraph bookkeeping, and leave the form's
-            // lists once they are out.
+            // lists once they are out. A field is not closed: it keeps its records for the
+            // handles that hold it.
             WYNoteBody* form = wy::FormNoteOf(body);
-            status = journal.take(body, true);
+            const bool field = body->IsType(WYRTTYPE_FORM_FIELD) != 0;
+            status = journal.take(body, !field);
             if (!status && form) journal.atCommit([body, form] { return wy::LeaveFormLists(body, form); });
+            if (!status && field) journal.atCommit([body] { return keepRecords(body); });
         } else {
             WYRTSelection selection;
             if (!IsSelectionValid(*object, &selection)) return wy::Report(WYERR_RT_SELECTION_INVALID);

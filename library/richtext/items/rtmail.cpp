@@ -3,7 +3,7 @@
 #include "wymail.h"
 
 unsigned long WYMailMessage::GetBody(WYRichText* body) {
-    if (!body) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (!body) return WYCheckStatus(WYERR_NULL_POINTER);
     const WYString name("Body");
     if (!HasItem(name)) {
         *body = WYRichText();

@@ -228,9 +228,12 @@ unsigned long WYRTObjectBody::Unlink(int) {
 }
 
 unsigned long WYRTObjectBody::RemoveAndClose() {
-    const unsigned long status = Unlink(TRUE);
-    if (status) return status;
-    return Close();
+    // The tree's reference may be the only one: the object is held until it is closed.
+    ++RefCount;
+    unsigned long status = Unlink(TRUE);
+    if (!status) status = Close();
+    wy::ReleaseReference(this, kModule);
+    return status;
 }
 
 int WYRTObjectBody::IsLeftOf(WYRTObjectBody* other) {

@@ -343,6 +343,11 @@ WY_RT_HANDLE_PARTS(WYActiveObject, WYRTElement, WYRTTYPE_ACTIVE_OBJECT, false, W
 
 WYActiveObject::WYActiveObject(WYActiveObjectBody* body) : WYRTElement(body) {}
 
+WYActiveObject& WYActiveObject::operator=(WYActiveObjectBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
+
 WYActiveObjectBody* WYActiveObject::GetActiveObjectBody() const {
     return wy::RequireBody<WYActiveObjectBody>(*this);
 }

@@ -63,6 +63,11 @@ WY_RT_HANDLE_PARTS(WYRTJavaApplet, WYActiveObject, WYRTTYPE_JAVA_APPLET, false, 
 
 WYRTJavaApplet::WYRTJavaApplet(WYRTJavaAppletBody* body) : WYActiveObject(body) {}
 
+WYRTJavaApplet& WYRTJavaApplet::operator=(WYRTJavaAppletBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
+
 WYRTJavaAppletBody* WYRTJavaApplet::GetRTJavaAppletBody() const {
     return wy::RequireBody<WYRTJavaAppletBody>(*this);
 }

@@ -103,6 +103,16 @@ unsigned long WYRTContainerBody::GetFormField(const WYString& name, WYFormField*
     }
 }
 
+unsigned long wy::FindFieldNamedLike(WYRTBaseContainerBody* top, const WYString& name, const WYRTObjectBody* except) {
+    WYRTObject match;
+    return findFirstOfType(top, WYRTTYPE_FORM_FIELD, [&](WYRTObjectBody* field, bool* hit) {
+        WYString own;
+        const unsigned long read = field == except ? 0 : fieldName(field, &own);
+        if (!read && field != except) *hit = WYStringCompare(own, name, 3) == 0;
+        return read;
+    }, &match);
+}
+
 unsigned long WYRTContainerBody::GetRTSubform(const WYString& name, WYRTSubform* result) {
     try {
         if (name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
@@ -352,7 +362,7 @@ unsigned long WYRTContainerBody::PrepareFormObjects(WYDatabaseBody* subformDatab
             WYString name;
             unsigned long read = fieldName(RTAccess::Body(each), &name);
             if (read) return read;
-            read = top->GetFormField(name, nullptr);
+            read = wy::FindFieldNamedLike(top, name, nullptr);
             if (read == 0) return wy::Report(WYERR_FIELD_EXISTS);
             if (read != WYWARN_NOT_FOUND) return read;
             // A subform note gets an item of the field's name, which may not be there yet.

@@ -44,6 +44,11 @@ void RegisterFormListHooks(const FormListHooks& hooks);
 // The registered hooks, or null.
 const FormListHooks* GetFormListHooks();
 
+// Whether a form field of the container's tree other than `except` has the name, compared
+// without case and accents (such names would share one item of the note, and the form's field
+// lookup could not tell them apart): 0 when one has, WYWARN_NOT_FOUND when none.
+unsigned long FindFieldNamedLike(WYRTBaseContainerBody* top, const WYString& name, const WYRTObjectBody* except);
+
 // The form fields of a subtree in document order, outside the subforms in it (a subform given
 // as the root is walked).
 void CollectFormFields(WYRTObjectBody* root, std::vector<WYRTObject>* fields);

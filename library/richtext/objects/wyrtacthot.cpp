@@ -165,6 +165,11 @@ unsigned long withActionHotspot(const WYRTObject& handle, Op op) {
 
 WY_RT_HANDLE_PARTS(WYActionHotspot, WYHotspot, WYRTTYPE_ACTION_HOTSPOT, true, WYCLASSID_WYACTIONHOTSPOT)
 
+WYActionHotspot& WYActionHotspot::operator=(WYActionHotspotBody* body) {
+    WYRTObject::operator=(static_cast<WYRTObjectBody*>(body));
+    return *this;
+}
+
 WYActionHotspot::WYActionHotspot(const WYRTObject& other) : WYHotspot() {
     if (other.IsNull()) wy::Throw(WYERR_OBJECT_NOT_INITIALIZED);
     *this = other;

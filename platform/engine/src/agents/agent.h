@@ -65,6 +65,7 @@ struct Effects {
     };
     std::vector<Copy> copies;
     std::vector<NOTEHANDLE> made;  // new documents to store (the caller closes them)
+    std::string* mailBox = nullptr;  // the run's "mail.box", found at its first message (empty till then)
 };
 
 // Runs the code's records on an open document; depth counts agents run by agents.

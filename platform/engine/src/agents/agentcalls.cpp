@@ -49,19 +49,24 @@ void emit(RunContext* context, const std::string& output, std::string* log) {
 
 // Runs the code on one document: its items changed and saved in one transaction, then what
 // happens outside the note. *processed tells whether the code took the document.
-STATUS runOnDocument(const Agent& agent, NOTEID id, bool* processed) {
+STATUS runOnDocument(const Agent& agent, NOTEID id, std::string* mailBox, bool* processed) {
     *processed = false;
     OpenNote note;
     STATUS st = EngNoteOpen(agent.db, id, 0, &note.h);
     if (st) return st;
     Effects effects;
+    effects.mailBox = mailBox;
     st = runCode(agent.db, agent.records, note.h, 0, &effects);
     for (NOTEHANDLE made : effects.made) {
         if (!st) st = EngNoteUpdate(made, 0);
         EngNoteClose(made);
     }
     if (st || !effects.selected) return st;
-    if (effects.modified && !effects.remove && (st = EngNoteUpdate(note.h, 0))) return st;
+    if (effects.modified && !effects.remove) {
+        if ((st = EngNoteUpdate(note.h, 0))) return st;
+        // Stored: the document counts even when what follows outside the note fails.
+        *processed = true;
+    }
     if ((st = applyEffects(agent.db, id, note.h, effects))) return st;
     *processed = true;
     return NOERROR;
@@ -77,13 +82,15 @@ STATUS run(const Agent& agent, RunContext* context, DWORD* processed, std::strin
     STATUS st = selectDocuments(agent, context ? context->document : NULLHANDLE, &ids);
     if (st) return st;
     *log += "Selected " + std::to_string(ids.size()) + " documents\n";
+    std::string mailBox;
     for (NOTEID id : ids) {
         bool done = false;
-        if ((st = runOnDocument(agent, id, &done))) {
+        st = runOnDocument(agent, id, &mailBox, &done);
+        if (done) ++*processed;
+        if (st) {
             *log += "Stopped at document " + std::to_string(id) + "\n";
             return st;
         }
-        if (done) ++*processed;
     }
     return NOERROR;
 }

@@ -3,6 +3,7 @@
 // (folders, copies, unread marks, deletion) is collected and applied after the note's save.
 #include "agent.h"
 #include "cdrecords.h"
+#include "docwalk.h"
 #include "names.h"
 #include "notes.h"
 #include "viewindex.h"
@@ -247,9 +248,9 @@ STATUS putTexts(NOTEHANDLE note, const char* name, const std::vector<std::string
                          value.data() + 2, static_cast<DWORD>(value.size() - 2));
 }
 
-// Send mail (0xFF86): a memo deposited in the "mail.box" of the agent database's server (the
-// local one for a local database), made when there is none, as the library's sending does.
-STATUS sendMail(DBHANDLE db, const uint8_t* r, size_t length, NOTEHANDLE note) {
+// Send mail (0xFF86): a memo deposited in the "mail.box" of the user's mail server (the local
+// one for local mail), made when there is none, as the library's sending does.
+STATUS sendMail(const uint8_t* r, size_t length, NOTEHANDLE note, std::string* mailBox) {
     if (length < 18) return ERR_CORRUPT;
     const DWORD flags = readDword(r + 4);
     std::vector<std::string> parts[5];
@@ -266,12 +267,14 @@ STATUS sendMail(DBHANDLE db, const uint8_t* r, size_t length, NOTEHANDLE note) {
     std::vector<std::string> recipients;
     for (int i = 0; i < 3; ++i) recipients.insert(recipients.end(), parts[i].begin(), parts[i].end());
     if (recipients.empty()) return ERR_AGENT_ACTION;  // a message to no one
-    STATUS st;
-    Database* d = findDatabase(db, &st);
-    if (!d) return st;
-    const std::string path = d->path.server.empty() ? "mail.box" : d->path.server + "!!mail.box";
+    std::string found;
+    std::string& path = mailBox ? *mailBox : found;
+    if (path.empty()) {
+        const std::string server = walk::userMailServer();
+        path = server.empty() ? "mail.box" : server + "!!mail.box";
+    }
     DBHANDLE box = NULLHANDLE;
-    st = EngDbOpen(path.c_str(), &box);
+    STATUS st = EngDbOpen(path.c_str(), &box);
     if (st == ERR_NOEXIST && !(st = EngDbCreate(path.c_str(), 0, FALSE, 0, 0, 0))) st = EngDbOpen(path.c_str(), &box);
     if (st) return st;
     OpenNote memo;
@@ -338,7 +341,7 @@ STATUS runCode(DBHANDLE db, const std::string& records, NOTEHANDLE note, int dep
         case 0x8A: fx->read = 1; break;
         case 0x8B: fx->read = 0; break;
         case 0xFF90: st = runAgentAction(db, r, declared, note, depth, fx); break;
-        case 0xFF86: st = sendMail(db, r, declared, note); break;
+        case 0xFF86: st = sendMail(r, declared, note, fx->mailBox); break;
         default: return ERR_AGENT_ACTION;  // replies, newsletters, 0x91 and unknown records
         }
         if (st) return st;

@@ -14,6 +14,7 @@ constexpr long kFormulaCode = 65412, kScriptCode = 65413, kJavaCode = 65427;
 constexpr WORD kFormulaRecord = 0xFF84;
 constexpr size_t kRunRecord = 40;  // structure 326
 constexpr WORD kRunEntries = 3;
+constexpr size_t kRunStamp = 32;  // in structure 326, after the exit code
 
 const Item* item(const Note& note, std::string_view name, const uint8_t** value) {
     const Item* it = firstItemNamed(note, name);
@@ -157,7 +158,9 @@ bool lastRunTime(const Agent& agent, TIMEDATE* when) {
     const WORD count = readWord(b->data + 4);
     const size_t record = 8 + 8 * size_t(count);
     if (count == 0 || readDword(b->data + 8) < kRunRecord || record + kRunRecord > size) return false;
-    std::memcpy(when, b->data + record, sizeof *when);
+    // The stamp the run recorded; a record written before runs kept one gives its run time.
+    std::memcpy(when, b->data + record + kRunStamp, sizeof *when);
+    if (when->Innards[0] == 0 && when->Innards[1] == 0) std::memcpy(when, b->data + record, sizeof *when);
     return when->Innards[0] != 0 || when->Innards[1] != 0;
 }
 
@@ -173,14 +176,21 @@ STATUS writeRunInfo(const Agent& agent, DWORD processed, STATUS exit, const std:
         putDword(bytes, static_cast<DWORD>(length));
         putDword(bytes, 0);
     }
-    const TIMEDATE now = nowTimedate();
+    // The change stamp that every later change of the database reaches (the run's own changes
+    // and everything stored before stay below it): the next run on the documents changed since
+    // this one compares stamps with stamps, never with the clock, which stamps may run ahead of.
+    STATUS st;
+    Database* d = findDatabase(agent.db, &st);
+    if (!d) return st;
+    int64_t stamp = 0;
+    if ((st = nextStamp(*d->file, &stamp))) return st;
+    const TIMEDATE now = nowTimedate(), next = timedateFromHundredths(stamp);
     putBytes(bytes, &now, sizeof now);
     putDword(bytes, processed);
     putBytes(bytes, &agent.modified, sizeof agent.modified);
     putBytes(bytes, &replica.ReplicaID, sizeof replica.ReplicaID);
     putDword(bytes, exit & 0x3FFF);
-    putDword(bytes, 0);
-    putDword(bytes, 0);
+    putBytes(bytes, &next, sizeof next);
     bytes += log;
     if (bytes.size() > 0xFFFFFF) return ERR_TOO_BIG;
     const DWORD size = static_cast<DWORD>(bytes.size());

@@ -111,14 +111,6 @@ std::vector<TIMEDATE_PAIR> freeGaps(std::vector<Busy> busy, const TIMEDATE_PAIR&
     return gaps;
 }
 
-STATUS openAddressBook(DBHANDLE* book) {
-    char names[kTextSize] = {};
-    std::string path;
-    if (EngEnvGetString("names", names, kTextSize - 1)) path = std::string(names).substr(0, std::string(names).find(','));
-    if (path.empty()) path = "names.qsf";
-    return EngDbOpen(path.c_str(), book);
-}
-
 }  // namespace
 
 STATUS EngSchedFreeTimeSearch(const void* reserved1, const void* reserved2, DWORD reserved3, DWORD reserved4,

@@ -51,6 +51,19 @@ STATUS forEachDocument(DBHANDLE db, Visit visit) {
     return NOERROR;
 }
 
+// Opens the local address book: the "names" entry up to its first comma, else "names.qsf".
+inline STATUS openAddressBook(DBHANDLE* book) {
+    char names[kTextSize] = {};
+    std::string path;
+    if (EngEnvGetString("names", names, kTextSize - 1)) path = std::string(names).substr(0, std::string(names).find(','));
+    if (path.empty()) path = "names.qsf";
+    return EngDbOpen(path.c_str(), book);
+}
+
+// The user's mail server as the library's sending finds it (mail/mailserver.cpp): the current
+// Location document of the address book, else the "MailServer" entry; empty for local mail.
+std::string userMailServer();
+
 // The text of an item (the first entry of a list), cut to 255 bytes; empty when there is none.
 inline std::string itemText(NOTEHANDLE note, const char* name) {
     char buffer[kTextSize] = {};

@@ -1,0 +1,236 @@
+// The design-record targets' shared pieces: notes read from an input and written as seeds,
+// stored into a fresh database through the engine, and the library session they are read with.
+#include "design.h"
+
+#include <cstdio>
+
+namespace fuzz {
+namespace design {
+namespace {
+
+constexpr size_t kMaxItems = 64;
+const char* const kDatabase = "design.qsf";
+
+void putWord(std::string* out, WORD w) {
+    out->push_back(static_cast<char>(w & 0xFF));
+    out->push_back(static_cast<char>(w >> 8));
+}
+
+}  // namespace
+
+std::vector<Note> decode(Input& in, size_t maxNotes) {
+    std::vector<Note> notes;
+    while (notes.size() < maxNotes && in.left() >= 3) {
+        Note note;
+        note.noteClass = in.u16();
+        const size_t count = in.u8() % (kMaxItems + 1);
+        for (size_t i = 0; i < count && !in.empty(); ++i) {
+            Item item;
+            item.flags = in.u16();
+            item.name = in.bytes(in.u8());
+            item.type = in.u16();
+            item.value = in.bytes(in.u16());
+            note.items.push_back(std::move(item));
+        }
+        notes.push_back(std::move(note));
+    }
+    return notes;
+}
+
+std::string encode(const std::vector<Note>& notes) {
+    std::string out;
+    for (const Note& note : notes) {
+        putWord(&out, note.noteClass);
+        const size_t count = note.items.size() < kMaxItems ? note.items.size() : kMaxItems;
+        out.push_back(static_cast<char>(count));
+        for (size_t i = 0; i < count; ++i) {
+            const Item& item = note.items[i];
+            putWord(&out, item.flags);
+            out.push_back(static_cast<char>(item.name.size()));
+            out += item.name;
+            putWord(&out, item.type);
+            const size_t length = item.value.size() < 0xFFFF ? item.value.size() : 0xFFFF;
+            putWord(&out, static_cast<WORD>(length));
+            out += item.value.substr(0, length);
+        }
+    }
+    return out;
+}
+
+Note readNote(DBHANDLE db, NOTEID id) {
+    Note note;
+    NOTEHANDLE n = NULLHANDLE;
+    if (EngNoteOpen(db, id, 0, &n) != NOERROR) fail("open a note of the seeds", std::to_string(id));
+    EngNoteReadHeader(n, NOTE_MEMBER_CLASS, &note.noteClass);
+    BLOCKID item{}, value{};
+    WORD type = 0;
+    DWORD length = 0;
+    for (STATUS st = EngItemFind(n, nullptr, 0, &item, &type, &value, &length); st == NOERROR;
+         st = EngItemFindNext(n, item, nullptr, 0, &item, &type, &value, &length)) {
+        char name[ITEM_NAME_SIZE] = {};
+        WORD nameLength = 0, flags = 0;
+        EngItemQuery(n, item, name, sizeof name, &nameLength, &flags, nullptr, nullptr, nullptr);
+        const char* bytes = static_cast<const char*>(EngMemLock(value.pool));
+        std::string whole = bytes && length >= 2 ? std::string(bytes + value.block, length) : std::string();
+        EngMemUnlock(value.pool);
+        note.items.push_back({flags, std::string(name, nameLength), type, whole.size() >= 2 ? whole.substr(2) : ""});
+    }
+    EngNoteClose(n);
+    return note;
+}
+
+std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh) {
+    if (fresh) {
+        EngDbDelete(kDatabase);
+        EngDbDelete("mail.box");
+        if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR) fail("create the design database");
+    }
+    DBHANDLE db = NULLHANDLE;
+    if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
+    std::vector<NOTEID> ids;
+    for (const Note& note : notes) {
+        NOTEHANDLE n = NULLHANDLE;
+        if (EngNoteCreate(db, &n) != NOERROR) fail("EngNoteCreate");
+        if (EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &note.noteClass) == NOERROR) {
+            // Items the engine refuses are left out, as they would be from any stored note.
+            for (const Item& item : note.items)
+                (void)EngItemAppend(n, item.flags, item.name.data(), static_cast<WORD>(item.name.size()), item.type,
+                                    item.value.data(), static_cast<DWORD>(item.value.size()));
+            NOTEID id = 0;
+            if (EngNoteUpdate(n, 0) == NOERROR && EngNoteReadHeader(n, NOTE_MEMBER_ID, &id) == NOERROR && id)
+                ids.push_back(id);
+        }
+        EngNoteClose(n);
+    }
+    EngDbClose(db);
+    return ids;
+}
+
+unsigned long call(const std::function<unsigned long()>& op) {
+    try {
+        return op();
+    } catch (unsigned long status) {
+        return status;
+    }
+}
+
+void read(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (unsigned long) {
+        // A failure thrown is an answer.
+    }
+}
+
+namespace {
+
+// The parts of a send-mail or newsletter action, each a text or a formula.
+void readMessage(const WYSimpleMessageAction& a, WYFormula* formula) {
+    read([&] { (void)a.GetToString(); });
+    read([&] { (void)a.GetCCString(); });
+    read([&] { (void)a.GetBCCString(); });
+    read([&] { (void)a.GetSubjectString(); });
+    read([&] { (void)a.GetMessageBody(); });
+    (void)call([&] { return a.GetToFormula(formula); });
+    (void)call([&] { return a.GetCCFormula(formula); });
+    (void)call([&] { return a.GetBCCFormula(formula); });
+    (void)call([&] { return a.GetSubjectFormula(formula); });
+}
+
+}  // namespace
+
+void readSimpleActions(const WYSimpleActions& actions) {
+    unsigned long count = 0;
+    read([&] { count = actions.GetCount(); });
+    WYFormula formula;
+    for (unsigned long i = 0; i < count && i < 32; ++i) {
+        WYSimpleAction action;
+        read([&] { action = actions[i]; });
+        if (action.IsNull()) continue;
+        switch (action.GetSimpleActionType()) {
+        case WYSIMPLEACTIONTYPE_DATABASE:
+            read([&] {
+                WYSimpleDatabaseAction a(action);
+                (void)a.GetServerName(), (void)a.GetDatabasePathname(), (void)a.GetDeleteFromSource();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_FOLDER_8C:
+        case WYSIMPLEACTIONTYPE_FOLDER_8D:
+        case WYSIMPLEACTIONTYPE_FOLDER_8E:
+            read([&] {
+                WYSimpleFolderAction a(action);
+                (void)a.GetFolderName(), (void)a.GetCreateNewFolder(), (void)a.GetPrivateFolder();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_MODIFY_FIELD:
+            read([&] {
+                WYSimpleModifyFieldAction a(action);
+                (void)a.GetFieldName(), (void)a.GetValueString(), (void)a.GetReplaceField(), (void)a.GetAppendToField();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_RUN_FORMULA:
+            read([&] {
+                WYSimpleRunFormulaAction a(action);
+                (void)call([&] { return a.GetFormula(&formula); });
+                (void)a.GetSelectDocuments(), (void)a.GetCopyToNewDocument();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_RUN_AGENT:
+            read([&] { (void)WYSimpleRunAgentAction(action).GetAgentName(); });
+            break;
+        case WYSIMPLEACTIONTYPE_FIELDS_IN_FORM:
+            read([&] {
+                WYSimpleFieldsInFormAction a(action);
+                (void)a.GetFormName();
+                for (unsigned long f = 0; f < a.GetFieldCount() && f < 16; ++f) {
+                    const WYSimpleFieldValue value = a[f];
+                    (void)value.GetFieldName(), (void)value.GetActionOperator(), (void)value.GetValueItemType();
+                    WYItem item;
+                    (void)call([&] { return value.GetValueItem(&item); });
+                }
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_SEND_MAIL:
+            read([&] {
+                WYSimpleSendMailAction a(action);
+                readMessage(a, &formula);
+                (void)a.GetIncludeDocument(), (void)a.GetIncludeDoclink(), (void)a.GetSaveMessage();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_SEND_NEWSLETTER:
+            read([&] {
+                WYSimpleSendNewsletterAction a(action);
+                readMessage(a, &formula);
+                (void)a.GetViewName(), (void)a.GetIncludeSummary(), (void)a.GetGatherCount();
+            });
+            break;
+        case WYSIMPLEACTIONTYPE_SEND_REPLY:
+            read([&] {
+                WYSimpleSendReplyAction a(action);
+                (void)a.GetMessageBody(), (void)a.GetReplyToAll(), (void)a.GetReplyOnce();
+            });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+WYPendrelSession& session() {
+    static WYPendrelSession* started = [] {
+        startEngine("KeyFileName=user.id\nCreateKeyFile=1\nUserName=CN=Fuzz Designer/O=Acme\n");
+        auto* s = new WYPendrelSession;
+        if (s->Init(iniPath().c_str()) != 0) fail("the library starts");
+        return s;
+    }();
+    return *started;
+}
+
+WYDatabase openDatabase() {
+    WYDatabase db;
+    if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
+    return db;
+}
+
+}  // namespace design
+}  // namespace fuzz

@@ -1,0 +1,63 @@
+// Design notes for the design-record targets: the notes of an input (each its class and its
+// items, as a database made elsewhere holds them), stored into a database of their own through
+// the engine and opened through the library; the seeds write notes made by the library in the
+// same form.
+//
+// Input: notes one after another, each {WORD class, BYTE item count, items}; an item is {WORD
+// flags, BYTE name length, name, WORD type, WORD value length, value}. What an input holds past
+// its notes is the target's own (see each target).
+#pragma once
+
+#include "support.h"
+#include "wyapi20.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+namespace design {
+
+struct Item {
+    WORD flags = 0;
+    std::string name;
+    WORD type = 0;
+    std::string value;  // without the type word
+};
+
+struct Note {
+    WORD noteClass = 0;
+    std::vector<Item> items;
+};
+
+// Reads up to maxNotes notes; the input stands after them.
+std::vector<Note> decode(Input& in, size_t maxNotes);
+std::string encode(const std::vector<Note>& notes);
+
+// The stored items of a note of an open database, as the engine reads them.
+Note readNote(DBHANDLE db, NOTEID id);
+
+// Stores the notes into the database "design.qsf", made afresh first (the last input's
+// removed, with the "mail.box" its agents may have sent to) unless fresh is false; the IDs of
+// the notes the engine stored (a note it refuses is left out).
+std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh = true);
+
+// Runs an operation of the library: a thrown status is an answer like a returned one.
+unsigned long call(const std::function<unsigned long()>& op);
+void read(const std::function<void()>& op);
+
+// Reads every action of a simple-action list through the handle of its kind.
+void readSimpleActions(const WYSimpleActions& actions);
+
+// Writes a seed of a target: its name and bytes.
+using Seed = std::function<void(const std::string& target, const std::string& name, const std::string& bytes)>;
+// The seeds of the design-record targets, made through the library (design_seeds.cpp).
+void designSeeds(const Seed& seed);
+
+// The library session the targets share (started once, with an ID file so that design notes
+// save as a user's would) and the test database opened through it.
+WYPendrelSession& session();
+WYDatabase openDatabase();
+
+}  // namespace design
+}  // namespace fuzz
