@@ -255,6 +255,10 @@ public:
     // Enters a style's custom face into the note's font table (made when missing) and points
     // the style at the table's id for it; standard faces are left alone.
     unsigned long RegisterFontFace(WYFontStyle* style);
+    // The attachment (or OLE object) of the name, whose last object in rich text an edit took
+    // out, goes with the next save, unless a rich-text item of the note record shows it again
+    // by then; closing without a save keeps it.
+    void RemoveDataAtSave(const WYString& name, bool oleObject);
 
 protected:
     // The database's key-name encryption puts the modified flag back.
@@ -324,6 +328,15 @@ private:
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WORD storageFormat, DWORD flags, WORD formatVersion, WYItem* result);
+
+    // The save's first step: the data RemoveDataAtSave named that no rich-text item shows
+    // any more is deleted; status (what is not deleted yet waits for the next save).
+    unsigned long RemoveDataNoLongerShown();
+    struct DataToRemove {
+        WYString name;
+        bool oleObject;
+    };
+    std::vector<DataToRemove> RemovedFromRichText;
 
     // The item bodies made so far: one per item (further segments of a composite item left
     // out) once every body is made, else the bodies GetItem made.

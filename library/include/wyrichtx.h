@@ -113,6 +113,8 @@ public:
     // Replaces the whole content by the text.
     unsigned long SetValue(const WYString& text, int newParagraphs = 0);
 
+    // An attachment or OLE object deleted takes the note record's file (or OLE object and its
+    // storage) with the note record's next save, unless a rich-text item shows it again by then.
     unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
     unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     unsigned long Delete(WYRTObject* object);

@@ -385,7 +385,8 @@ public:
     // An empty handle appends the text.
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
     // Deleting one object (the handle becomes null), a count of positions from a cursor, or
-    // the range between two cursors (both end where the range was).
+    // the range between two cursors (both end where the range was). An attachment or OLE object
+    // deleted takes the note record's data with its next save, unless rich text shows it again.
     virtual unsigned long Delete(WYRTObject* object);
     virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);

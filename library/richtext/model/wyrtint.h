@@ -1489,6 +1489,9 @@ public:
     unsigned long DeleteAttachment(const WYAttachment& attachment, int deleteData);
     unsigned long DeleteOLEObject(const WYString& name, int deleteData);
     unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
+    // Whether the item shows an object of the type and name; an item that cannot be read or
+    // searched counts as showing it.
+    bool ShowsNamed(WYRTTYPE type, const WYString& name);
 
 private:
     // The closed test and the load of a forwarding operation (and the validity test).
