@@ -132,6 +132,10 @@ public:
     unsigned long CreateAttachment(const WYString& name, const WYStorageElement& element, unsigned short hostType,
                                    int inRichText, int readOnly, int isPrivate, WYItem* result);
     unsigned long CreateRTAttachment(const WYString& path, const WYString& name, WYItem* result);
+    // An applet's file attached in place of the note record's attachment of that name, which
+    // goes (with the objects that show it in rich text) only once the new file is in: a file
+    // that cannot be attached leaves the old one as it was.
+    unsigned long ReplaceRTAttachment(const WYString& path, const WYString& name, WYItem* result);
     // An attachment of a new, zero-filled database object of size bytes.
     unsigned long AllocateAttachment(const WYString& path, unsigned long size, unsigned short hostType, WYItem* result,
                                      const WYString& name, int inRichText, int readOnly, int isPrivate,
