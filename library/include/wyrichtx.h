@@ -187,13 +187,15 @@ public:
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
     // A copy of an OLE object of another rich text at a cursor: the OLE object of its note record
     // and that object's storage are copied into this one under a new name ("EXT" and five
-    // digits). A failure leaves this note record and rich text as they were.
+    // digits) that none of its attachments and OLE objects bears. A failure leaves this note
+    // record and rich text as they were.
     unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
     // A new OLE object at a cursor for the file: the note record's OLE object (its storage
-    // holding the file, its user type as given) under the attachment name (empty: a free "EXT"
-    // name; one the note record uses: 0xC0000041), and the rich-text object naming it with the
-    // class name, the clipboard format (1, 2, 3, 4 or 9, else 0xC0000019) and the built-in
-    // picture. A failure leaves the note record and the rich text as they were.
+    // holding the file, its user type as given) under the attachment name (empty: an "EXT" name
+    // no attachment or OLE object bears; one the note record uses: 0xC0000041), and the
+    // rich-text object naming it with the class name, the clipboard format (1, 2, 3, 4 or 9,
+    // else 0xC0000019) and the built-in picture. A failure leaves the note record and the rich
+    // text as they were.
     unsigned long CreateOLEObject(const WYString& file, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& className, const WYString& userType, WYRTCursor* cursor,
                                   const WYString& attachmentName, WYRTOLEObject* result);
