@@ -180,6 +180,7 @@ public:
                                    const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
     // Attachment hotspots at a cursor: for a file attached to the note record now (named as
     // given, else after the file), for a file the note already holds, or a copy of a hotspot.
+    // These take a cursor: none is refused with 0xC0000019 (nothing goes "at the end").
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
                                    WYRTAttachment* result);
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
