@@ -4,7 +4,10 @@
 // under fuzz/seeds/; this program compiles the formula seeds among them into code seeds.
 //
 // Usage: fuzz_make_seeds <corpus folder> <text seeds folder>
+#include "comstorage.h"
 #include "design.h"
+#include "library.h"
+#include "note_items.h"
 #include "pdbfile.h"
 #include "records.h"
 #include "support.h"
@@ -176,6 +179,107 @@ void richTextRecords() {
     }
 }
 
+// ---- Objects of rich text -------------------------------------------------------------------
+
+// A stored note whose "Body" holds a paragraph of text, made through the engine.
+NOTEID noteWithBody(DBHANDLE db) {
+    NOTEHANDLE note = NULLHANDLE;
+    const std::string body = rt::reference(1) + rt::run("text");
+    NOTEID id = 0;
+    if (EngNoteCreate(db, &note) != NOERROR ||
+        EngItemAppend(note, 0, "Body", 4, TYPE_COMPOSITE, body.data(), static_cast<DWORD>(body.size())) != NOERROR ||
+        EngNoteUpdate(note, 0) != NOERROR)
+        fuzz::fail("store a note with rich text");
+    EngNoteReadHeader(note, NOTE_MEMBER_ID, &id);
+    EngNoteClose(note);
+    return id;
+}
+
+// The items of the stored note in the input form of the targets over rich-text objects.
+void seedNote(const std::string& target, const std::string& name, DBHANDLE db, NOTEID id, const std::string& scratch) {
+    NOTEHANDLE note = NULLHANDLE;
+    if (EngNoteOpen(db, id, 0, &note) != NOERROR) fuzz::fail("open a seed's note");
+    seed(target, name, fuzz::encodeNoteItems(note, scratch));
+    EngNoteClose(note);
+}
+
+// Writes a compound file with a stream into an OLE object's storage, through its byte array.
+void fillStorage(WYRTOLEObject& object, const std::string& contents) {
+    WYOLEObject entry;
+    void* bytes = nullptr;
+    IStorage* storage = nullptr;
+    IStream* stream = nullptr;
+    ULONG put = 0;
+    if (object.GetOLEObject(&entry) != 0 || entry.GetOLEILockBytes(&bytes) != 0 ||
+        FAILED(StgCreateDocfileOnILockBytes(static_cast<ILockBytes*>(bytes),
+                                            STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage)) ||
+        FAILED(storage->CreateStream(u"Contents", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stream)) ||
+        FAILED(stream->Write(contents.data(), static_cast<ULONG>(contents.size()), &put)))
+        fuzz::fail("write an OLE object's storage");
+    stream->Release();
+    if (storage->Commit(0) != S_OK) fuzz::fail("commit an OLE object's storage");
+    storage->Release();
+    static_cast<ILockBytes*>(bytes)->Release();
+}
+
+// Notes the library made: an applet with parameters and code files, and OLE objects with their
+// storages, each beside text in "Body".
+void richTextObjects() {
+    // Kept for the process's life, as the targets keep theirs.
+    static WYPendrelSession* session = fuzz::startLibrary();
+    WYDatabase db;
+    if (session->GetDatabase("base.qsf", &db, "") != 0 || db.Open(0) != 0) fuzz::fail("open base.qsf");
+    const DBHANDLE handle = db.GetDatabaseBody()->GetDatabaseHandle();
+    const std::string dir = fuzz::dataDir() + "/seedfiles";
+    std::filesystem::create_directories(dir);
+    fuzz::writeFile(dir + "/Main.class", "code of Main");
+    fuzz::writeFile(dir + "/util.jar", std::string(300, 'u'));
+    fuzz::writeFile(dir + "/storage.bin", "not yet a storage");
+    {
+        const NOTEID id = noteWithBody(handle);
+        WYNote note;
+        WYRichText body;
+        if (db.GetNote(id, &note) != 0 || note.Open(0) != 0 || note.GetItem(WYString("Body"), &body) != 0)
+            fuzz::fail("open the applet's note");
+        WYText files;
+        files.Append(WYString("Main.class"));
+        files.Append(WYString("util.jar"));
+        WYRTJavaApplet applet;
+        WYActiveObjectParameters parameters;
+        if (body.CreateJavaApplet(WYString("Main"), WYString("an applet"), files, WYString(dir.c_str()), nullptr,
+                                  &applet) != 0 ||
+            parameters.CreateStringParameter(WYString("width"), WYString("a=b")) != 0 ||
+            parameters.CreateFormulaParameter(WYString("sum"), WYFormula("1 + 2")) != 0 ||
+            applet.SetActiveObjectParameters(parameters) != 0 || note.Save(0) != 0)
+            fuzz::fail("make an applet");
+        body = WYRichText();
+        note.Close();
+        seedNote("active_objects", "applet", handle, id, dir);
+    }
+    {
+        const NOTEID id = noteWithBody(handle);
+        WYNote note;
+        WYRichText body;
+        if (db.GetNote(id, &note) != 0 || note.Open(0) != 0 || note.GetItem(WYString("Body"), &body) != 0)
+            fuzz::fail("open the OLE objects' note");
+        const WYOLEGUID sheet = {0x00020906, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+        for (const char* name : {"", "EXT00007"}) {
+            WYRTCursor end;
+            WYRTOLEObject made;
+            if (body.GetEndCursor(&end) != 0 ||
+                body.CreateOLEObject(WYString((dir + "/storage.bin").c_str()), sheet, 9, WYString("Sheet"),
+                                     WYString("Chart"), &end, WYString(name), &made) != 0)
+                fuzz::fail("make an OLE object");
+            fillStorage(made, std::string("the contents of ") + (*name ? name : "the first"));
+        }
+        if (note.Save(0) != 0) fuzz::fail("save the OLE objects");
+        body = WYRichText();
+        note.Close();
+        seedNote("ole_objects", "two-objects", handle, id, dir);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 // ---- Handheld database files ------------------------------------------------------------------
@@ -270,6 +374,7 @@ int main(int argc, char** argv) {
     htmlFiles();
     viewNavigation();
     fuzz::design::designSeeds(seed);
+    richTextObjects();
     std::printf("%d binary seeds written to %s\n", g_written, g_out.c_str());
     return 0;
 }

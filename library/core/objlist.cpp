@@ -13,7 +13,10 @@
 #endif
 #ifdef WY_OBJLIST_ASAN
 #include <sanitizer/asan_interface.h>
-#define WY_POISON_NODE(node) ASAN_POISON_MEMORY_REGION((node), sizeof(WYElement))
+// The first word, which links the kept nodes, stays readable: a leak check does not look into
+// poisoned memory, and would take every kept node behind the first for a leak.
+#define WY_POISON_NODE(node) \
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(node) + sizeof(void*), sizeof(WYElement) - sizeof(void*))
 #define WY_UNPOISON_NODE(node) ASAN_UNPOISON_MEMORY_REGION((node), sizeof(WYElement))
 #else
 #define WY_POISON_NODE(node) ((void)0)
@@ -35,8 +38,8 @@ void DeleteUnlessHeld(WYPendrelClass* object) {
 
 // Nodes come and go with every body a note lists: each thread keeps a few freed nodes for its
 // next ones, so that listing and unlisting a body makes no heap call. A node freed on another
-// thread joins that thread's nodes. Under AddressSanitizer a kept node is poisoned, so that a
-// use of a node after its object left the list is still caught.
+// thread joins that thread's nodes. Under AddressSanitizer a kept node is poisoned but for its
+// link, so that a use of a node after its object left the list is still caught.
 constexpr unsigned kKeptNodes = 256;
 
 // The freed nodes a thread keeps (linked through each node's first word). Plain data, so that

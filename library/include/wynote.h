@@ -137,6 +137,10 @@ public:
     unsigned long CreateAttachment(const WYString& name, const WYStorageElement& element, unsigned short hostType,
                                    int inRichText, int readOnly, int isPrivate, WYItem* result);
     unsigned long CreateRTAttachment(const WYString& path, const WYString& name, WYItem* result);
+    // An applet's file attached in place of the note record's attachment of that name, which
+    // goes (with the objects that show it in rich text) only once the new file is in: a file
+    // that cannot be attached leaves the old one as it was.
+    unsigned long ReplaceRTAttachment(const WYString& path, const WYString& name, WYItem* result);
     // An attachment of a new, zero-filled database object of size bytes.
     unsigned long AllocateAttachment(const WYString& path, unsigned long size, unsigned short hostType, WYItem* result,
                                      const WYString& name, int inRichText, int readOnly, int isPrivate,
@@ -260,6 +264,10 @@ public:
     // Enters a style's custom face into the note's font table (made when missing) and points
     // the style at the table's id for it; standard faces are left alone.
     unsigned long RegisterFontFace(WYFontStyle* style);
+    // The attachment (or OLE object) of the name, whose last object in rich text an edit took
+    // out, goes with the next save, unless a rich-text item of the note record shows it again
+    // by then; closing without a save keeps it.
+    void RemoveDataAtSave(const WYString& name, bool oleObject);
 
 protected:
     // The database's key-name encryption puts the modified flag back.
@@ -329,6 +337,15 @@ private:
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WORD storageFormat, DWORD flags, WORD formatVersion, WYItem* result);
+
+    // The save's first step: the data RemoveDataAtSave named that no rich-text item shows
+    // any more is deleted; status (what is not deleted yet waits for the next save).
+    unsigned long RemoveDataNoLongerShown();
+    struct DataToRemove {
+        WYString name;
+        bool oleObject;
+    };
+    std::vector<DataToRemove> RemovedFromRichText;
 
     // The item bodies made so far: one per item (further segments of a composite item left
     // out) once every body is made, else the bodies GetItem made.

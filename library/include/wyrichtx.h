@@ -113,6 +113,8 @@ public:
     // Replaces the whole content by the text.
     unsigned long SetValue(const WYString& text, int newParagraphs = 0);
 
+    // An attachment or OLE object deleted takes the note record's file (or OLE object and its
+    // storage) with the note record's next save, unless a rich-text item shows it again by then.
     unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
     unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     unsigned long Delete(WYRTObject* object);
@@ -178,6 +180,7 @@ public:
                                    const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
     // Attachment hotspots at a cursor: for a file attached to the note record now (named as
     // given, else after the file), for a file the note already holds, or a copy of a hotspot.
+    // These take a cursor: none is refused with 0xC0000019 (nothing goes "at the end").
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
                                    WYRTAttachment* result);
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
@@ -185,13 +188,15 @@ public:
     unsigned long CreateAttachment(const WYRTAttachment& source, WYRTCursor* cursor, WYRTAttachment* result);
     // A copy of an OLE object of another rich text at a cursor: the OLE object of its note record
     // and that object's storage are copied into this one under a new name ("EXT" and five
-    // digits). A failure leaves this note record and rich text as they were.
+    // digits) that none of its attachments and OLE objects bears. A failure leaves this note
+    // record and rich text as they were.
     unsigned long CreateOLEObject(const WYRTOLEObject& source, WYRTCursor* cursor, WYRTOLEObject* result);
     // A new OLE object at a cursor for the file: the note record's OLE object (its storage
-    // holding the file, its user type as given) under the attachment name (empty: a free "EXT"
-    // name; one the note record uses: 0xC0000041), and the rich-text object naming it with the
-    // class name, the clipboard format (1, 2, 3, 4 or 9, else 0xC0000019) and the built-in
-    // picture. A failure leaves the note record and the rich text as they were.
+    // holding the file, its user type as given) under the attachment name (empty: an "EXT" name
+    // no attachment or OLE object bears; one the note record uses: 0xC0000041), and the
+    // rich-text object naming it with the class name, the clipboard format (1, 2, 3, 4 or 9,
+    // else 0xC0000019) and the built-in picture. A failure leaves the note record and the rich
+    // text as they were.
     unsigned long CreateOLEObject(const WYString& file, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,
                                   const WYString& className, const WYString& userType, WYRTCursor* cursor,
                                   const WYString& attachmentName, WYRTOLEObject* result);

@@ -385,7 +385,8 @@ public:
     // An empty handle appends the text.
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
     // Deleting one object (the handle becomes null), a count of positions from a cursor, or
-    // the range between two cursors (both end where the range was).
+    // the range between two cursors (both end where the range was). An attachment or OLE object
+    // deleted takes the note record's data with its next save, unless rich text shows it again.
     virtual unsigned long Delete(WYRTObject* object);
     virtual unsigned long Delete(WYRTCursor* cursor, unsigned long count);
     virtual unsigned long Delete(WYRTCursor* start, WYRTCursor* end);
@@ -441,6 +442,7 @@ public:
                                    const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
     // Attachment hotspots at a cursor: for a file attached to the note record now (named as
     // given, else after the file), for a file the note already holds, or a copy of a hotspot.
+    // These take a cursor: none is refused with 0xC0000019 (nothing goes "at the end").
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
                                    WYRTAttachment* result);
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);

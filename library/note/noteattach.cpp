@@ -7,6 +7,7 @@
 #include "wyoleobj.h"
 #include "wyutil.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,17 +22,15 @@ WYString keyOf(const WYString& name, const WYString& path) {
     return WYGetFileNameFromPath(name.GetBufLength() ? name : path);
 }
 
-// A key that names no file of a folder: empty, or only dots ("." and ".." among them), which an
-// extraction would resolve to the folder itself or its parent.
-bool unusableKey(const WYString& key) {
+}  // namespace
+
+bool wy::NamesNoFile(const WYString& key) {
     const unsigned long length = key.GetBufLength();
     const char* bytes = key.GetBuf();
     for (unsigned long i = 0; i < length; ++i)
         if (bytes[i] != '.') return false;
     return true;
 }
-
-}  // namespace
 
 WYAttachmentBody* WYNoteBody::FindAttachmentBody(const WYString& name) const {
     WY_ASSERT(NoteHandle, kModule);
@@ -56,7 +55,7 @@ unsigned long WYNoteBody::AttachFile(const WYString& path, const WYString& name,
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = keyOf(name, path);
-        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (wy::NamesNoFile(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         if (FindAttachmentBody(key)) return WYCheckStatus(WYERR_ITEM_EXISTS);
         STATUS status = EngNoteAttachFile(NoteHandle, kFileItem, kFileItemLength, path.GetBuf(), key.GetBuf(), encoding);
         if (status != NOERROR) return WYCheckStatus(status);
@@ -89,6 +88,36 @@ unsigned long WYNoteBody::CreateRTAttachment(const WYString& path, const WYStrin
     return AttachFile(path, name, 0x0900, result);  // the files of an applet
 }
 
+unsigned long WYNoteBody::ReplaceRTAttachment(const WYString& path, const WYString& name, WYItem* result) {
+    if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
+    try {
+        const WYString key = keyOf(name, path);
+        if (!FindAttachmentBody(key)) return CreateRTAttachment(path, key, result);
+        // The new file comes in under a name the note record holds nothing of.
+        WYString interim;
+        for (unsigned n = 1; interim.IsNull(); ++n) {
+            if (n > 999) return WYCheckStatus(WYERR_ITEM_EXISTS);
+            const WYString candidate(("~" + std::to_string(n) + "." + std::string(key.GetBuf(), key.GetBufLength())).c_str());
+            if (!FindAttachmentBody(candidate)) interim = candidate;
+        }
+        WYItem made;
+        unsigned long status = CreateRTAttachment(path, interim, &made);
+        if (status) return status;
+        WYAttachment fresh(made);
+        status = DeleteAttachment(key, 1);
+        if (status) {
+            wy::Unreported(DeleteAttachment(&fresh, 0));
+            return status;
+        }
+        status = fresh.GetAttachmentBody()->SetAttachmentName(key);
+        if (status) return status;
+        if (result) *result = made;
+    } catch (unsigned long thrown) {
+        return WYCheckStatus(thrown);
+    }
+    return 0;
+}
+
 unsigned long WYNoteBody::CreateAttachment(const WYAttachment& source, const WYString* newName, WYItem* result) {
     if (!NoteHandle) return WYCheckStatus(WYERR_NOTE_NOT_OPEN);
     WYAttachmentBody* from = source.GetAttachmentBody();
@@ -97,7 +126,7 @@ unsigned long WYNoteBody::CreateAttachment(const WYAttachment& source, const WYS
         WYString key;
         if (newName) {
             key = WYGetFileNameFromPath(*newName);
-            if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+            if (wy::NamesNoFile(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         } else {
             key = from->GetAttachmentName();
         }
@@ -154,7 +183,7 @@ unsigned long WYNoteBody::AllocateAttachment(const WYString& path, unsigned long
     if (path.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = keyOf(name, path);
-        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (wy::NamesNoFile(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         const DBHANDLE db = GetDatabaseBody()->GetDatabaseHandle();
         DWORD objectID = 0;
         const STATUS allocated = EngObjectAlloc(db, static_cast<DWORD>(size), objectClass, privileges, &objectID);
@@ -182,7 +211,7 @@ unsigned long WYNoteBody::CreateAttachment(const WYString& name, const WYStorage
     if (name.GetBufLength() == 0) return WYCheckStatus(WYERR_NULL_STRING);
     try {
         const WYString key = WYGetFileNameFromPath(name);
-        if (unusableKey(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+        if (wy::NamesNoFile(key)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
         WYStorageElement object(element);
         return AttachObject(key, object.GetObjectID(), object.GetSize(), hostType, inRichText, readOnly, isPrivate,
                             result);

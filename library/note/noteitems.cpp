@@ -480,12 +480,15 @@ namespace {
 // Filled while the library loads, read afterwards.
 wy::RichTextReferenceRemover g_attachmentRemover = nullptr;
 wy::RichTextReferenceRemover g_oleObjectRemover = nullptr;
+wy::RichTextReferenceFinder g_referenceFinder = nullptr;
 
 }  // namespace
 
-void wy::RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects) {
+void wy::RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects,
+                                           RichTextReferenceFinder finder) {
     g_attachmentRemover = attachments;
     g_oleObjectRemover = oleObjects;
+    g_referenceFinder = finder;
 }
 
 namespace {
@@ -509,6 +512,16 @@ unsigned long wy::RemoveRichTextReferences(const WYNoteBody& note, const WYStrin
         if (status) return status;
     }
     return 0;
+}
+
+bool wy::RichTextShows(const WYNoteBody& note, const WYString& name, bool oleObject) {
+    if (!g_referenceFinder) return false;
+    const WYObjectList& bodies = note.GetItemBodies();
+    for (WYPendrelClass* p = bodies.GetFirst(); p; p = bodies.GetNext(p)) {
+        auto* body = static_cast<WYItemBody*>(p);
+        if (body->GetClassID() == WYCLASSID_WYRICHTEXTBODY && g_referenceFinder(body, name, oleObject)) return true;
+    }
+    return false;
 }
 
 wy::CompositeBodyMaker wy::FindCompositeBodyMaker(const char* name, WORD length) {

@@ -205,6 +205,7 @@ unsigned long WYNoteBody::Close() {
     const NOTEHANDLE note = NoteHandle;
     NoteHandle = NULLHANDLE;
     ReleaseItemBodies();
+    RemovedFromRichText.clear();
     AttachmentCount = 0;
     OLEObjectCount = 0;
     Signed = 0;
@@ -239,6 +240,8 @@ unsigned long WYNoteBody::Save(unsigned short flags) {
         if (db && db->IsOpen() && db->GetUpdateOptionFlag()) engineFlags |= UPDATE_OPTION;
         if (!Signed) Signed = IsSigned();
         const int asData = Signed ? SignsAsData() : 0;
+        status = RemoveDataNoLongerShown();
+        if (status) return WYCheckStatus(status);
         status = Signed && asData ? Sign() : FlushItemBodies();
         if (status) return WYCheckStatus(status);
         for (WYPendrelClass* p = Bodies().GetFirst(); p; p = Bodies().GetNext(p)) {

@@ -203,11 +203,16 @@ ComposedBodyLoader GetComposedBodyLoader();
 // richtext/): a remover clears one rich-text item body of every object of the name and
 // answers 0 when none is left.
 using RichTextReferenceRemover = unsigned long (*)(WYItemBody* richText, const WYString& name);
-void RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects);
+// Whether one rich-text item body shows an attachment (or an OLE object) of the name; an item
+// that cannot be read counts as showing it, so that its data stay.
+using RichTextReferenceFinder = bool (*)(WYItemBody* richText, const WYString& name, bool oleObject);
+void RegisterRichTextReferenceRemovers(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects,
+                                       RichTextReferenceFinder finder);
 
 struct RichTextReferenceRemoval {
-    RichTextReferenceRemoval(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects) {
-        RegisterRichTextReferenceRemovers(attachments, oleObjects);
+    RichTextReferenceRemoval(RichTextReferenceRemover attachments, RichTextReferenceRemover oleObjects,
+                             RichTextReferenceFinder finder) {
+        RegisterRichTextReferenceRemovers(attachments, oleObjects, finder);
     }
 };
 
@@ -220,9 +225,16 @@ void RegisterLinkTableDeleter(LinkTableDeleter deleter);
 // The deleter's answer; WYWARN_NOT_FOUND without one.
 unsigned long DeleteAsLinkTable(WYNoteBody* note, const WYString& name);
 
+// A name (its file-name part) that names no file of a folder: empty, or only dots ("." and ".."
+// among them), which a path joined with it would resolve to the folder itself or its parent.
+bool NamesNoFile(const WYString& key);
+
 // Runs the remover of attachment hotspots (or of OLE objects) over every rich-text item body
 // of the note record, in list order; the first failure ends it. Without a registered remover
 // there is nothing to remove.
 unsigned long RemoveRichTextReferences(const WYNoteBody& note, const WYString& name, bool oleObjects);
+// Whether a rich-text item body of the note record shows an object of the name (false without
+// a registered finder).
+bool RichTextShows(const WYNoteBody& note, const WYString& name, bool oleObject);
 
 }  // namespace wy

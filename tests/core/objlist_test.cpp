@@ -6,6 +6,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define WY_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WY_TEST_LEAK_CHECK 1
+#endif
+#endif
+#ifdef WY_TEST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 TEST(ObjectList, RefusesNullStackAndDuplicateObjects) {
     WYObjectList list;
     Plain local;
@@ -278,3 +289,16 @@ TEST(ObjectList, NodesFreedOnAnotherThreadServeItsLists) {
     EXPECT_EQ(shared.GetCount(), 0u);
     EXPECT_EQ(shared.GetFirst(), nullptr);
 }
+
+#ifdef WY_TEST_LEAK_CHECK
+// The nodes a thread keeps for its next lists are reachable through their links: a leak check
+// run while they are kept (as a fuzzer runs one after each input) finds no leak.
+TEST(ObjectList, KeptNodesAreNoLeak) {
+    {
+        WYObjectList list;
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(list.AddObject(new Plain(i)), 0u);
+        list.DeleteAllObjects();
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif

@@ -706,6 +706,44 @@ TEST_F(OleObjects, StorageIsKeptInPagesAndComesBackWhole) {
     EXPECT_EQ(extract(h, files[0].block, "plain.out"), "an ordinary attachment");
 }
 
+// The pages of a deleted storage leave the side file as an attachment's blocks do: rounds of
+// making and deleting an object of many pages leave the space they took no larger than one.
+TEST_F(OleObjects, DeletedStoragesGiveTheirSpaceBack) {
+    const std::string side = env_.file("test.qsf-objects");
+    auto onDisk = [&] {
+        struct stat sb {};
+        return ::stat(side.c_str(), &sb) == 0 ? int64_t(sb.st_blocks) * 512 : int64_t(-1);
+    };
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    // A file beside the storages that stays (an odd size, so that the pages never start on a
+    // block of the file system).
+    ASSERT_EQ(attach(n, "kept", pattern(1001, 3)), 0);
+    save(n);
+    const int64_t base = onDisk();
+    {
+        // Where the file system cannot make holes, nothing can be given back.
+        ASSERT_EQ(attach(n, "probe", pattern(200000, 4)), 0);
+        save(n);
+        const int64_t full = onDisk();
+        ASSERT_EQ(EngNoteDeleteAttachment(n, fileItems(n).back().block), 0);
+        save(n);
+        if (onDisk() > full - 150000) GTEST_SKIP() << "no holes in this file system";
+    }
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(create(n, pattern(100000, round), "Sheet"), 0);
+        save(n);
+        ASSERT_EQ(EngObjectOleDelete(n, "Sheet", 1, nullptr, 0), 0);
+        save(n);
+    }
+    EXPECT_LE(onDisk(), base + 3 * 4096) << "before: " << base;
+    const NOTEID id = save(n);
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(infoValues(h).size(), 0u);
+    ASSERT_EQ(fileItems(h).size(), 1u);
+    EXPECT_EQ(extract(h, fileItems(h)[0].block, "kept.out"), pattern(1001, 3));
+}
+
 TEST_F(OleObjects, PageTablesThatLieGiveAStatusAndWriteNothing) {
     DBHANDLE db = makeDb();
     NOTEHANDLE n = newNote(db);

@@ -324,6 +324,92 @@ TEST(ComStorage, StorageTimesAndStateBitsSurviveARewrite) {
     expectKept("rewritten");
 }
 
+namespace {
+
+// A version-4 compound file (4,096-byte sectors, its header filling the first sector) made
+// byte by byte: the root and a storage "Inner" with its times and state bits.
+std::vector<std::uint8_t> version4File(FILETIME created, FILETIME modified, std::uint32_t stateBits) {
+    const size_t sector = 4096, fat = sector, directory = 2 * sector;
+    std::vector<std::uint8_t> f(3 * sector, 0);  // header, the allocation table, the directory
+    auto put16 = [&](size_t at, std::uint16_t v) { std::memcpy(&f[at], &v, 2); };
+    auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    const std::uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::memcpy(f.data(), signature, 8);
+    put16(0x18, 0x3E);
+    put16(0x1A, 4);  // major version
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 12);  // sector shift
+    put16(0x20, 6);
+    put32(0x28, 1);  // directory sectors
+    put32(0x2C, 1);  // allocation-table sectors
+    put32(0x30, 1);  // the directory's first sector
+    put32(0x38, 4096);
+    put32(0x3C, 0xFFFFFFFE);
+    put32(0x44, 0xFFFFFFFE);
+    put32(0x4C, 0);  // the table is sector 0
+    for (size_t i = 1; i < 109; ++i) put32(0x4C + 4 * i, 0xFFFFFFFF);
+    for (size_t i = 0; i < sector / 4; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
+    put32(fat, 0xFFFFFFFD);      // sector 0: the table itself
+    put32(fat + 4, 0xFFFFFFFE);  // sector 1: the directory, one sector long
+    auto entry = [&](std::uint32_t index, const std::u16string& name, std::uint8_t type, std::uint32_t child) {
+        const size_t at = directory + 128 * index;
+        std::memcpy(&f[at], name.data(), 2 * name.size());
+        put16(at + 0x40, std::uint16_t(2 * name.size() + 2));
+        f[at + 0x42] = type;
+        f[at + 0x43] = 1;
+        put32(at + 0x44, 0xFFFFFFFF);
+        put32(at + 0x48, 0xFFFFFFFF);
+        put32(at + 0x4C, child);
+        put32(at + 0x74, 0xFFFFFFFE);
+        return at;
+    };
+    for (std::uint32_t i = 0; i < sector / 128; ++i) {
+        put32(directory + 128 * i + 0x44, 0xFFFFFFFF);
+        put32(directory + 128 * i + 0x48, 0xFFFFFFFF);
+        put32(directory + 128 * i + 0x4C, 0xFFFFFFFF);
+    }
+    entry(0, u"Root Entry", 5, 1);
+    const size_t inner = entry(1, u"Inner", 1, 0xFFFFFFFF);
+    put32(inner + 0x60, stateBits);
+    std::memcpy(&f[inner + 0x64], &created, 8);
+    std::memcpy(&f[inner + 0x6C], &modified, 8);
+    return f;
+}
+
+}  // namespace
+
+TEST(ComStorage, Version4FilesKeepTheirStorageTimesThroughARewrite) {
+    const FILETIME created{0x11111111u, 0x01D22222u}, modified{0x33333333u, 0x01D44444u};
+    MemoryBytes bytes;
+    bytes.bytes = version4File(created, modified, 0x5A5u);
+    auto expectKept = [&](const char* when) {
+        IStorage* root = nullptr;
+        ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+        IStorage* inner = nullptr;
+        ASSERT_EQ(S_OK, root->OpenStorage(u"Inner", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &inner));
+        STATSTG stat;
+        ASSERT_EQ(S_OK, inner->Stat(&stat, STATFLAG_NONAME));
+        EXPECT_EQ(created.dwLowDateTime, stat.ctime.dwLowDateTime) << when;
+        EXPECT_EQ(created.dwHighDateTime, stat.ctime.dwHighDateTime) << when;
+        EXPECT_EQ(modified.dwLowDateTime, stat.mtime.dwLowDateTime) << when;
+        EXPECT_EQ(modified.dwHighDateTime, stat.mtime.dwHighDateTime) << when;
+        EXPECT_EQ(0x5A5u, stat.grfStateBits) << when;
+        inner->Release();
+        root->Release();
+    };
+    expectKept("read");
+
+    IStorage* root = nullptr;
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, kWrite | STGM_TRANSACTED, nullptr, 0, &root));
+    writeStream(root, u"Added", "new bytes");
+    ASSERT_EQ(S_OK, root->Commit(STGC_DEFAULT));
+    root->Release();
+    expectKept("rewritten");
+    ASSERT_EQ(S_OK, StgOpenStorageOnILockBytes(&bytes, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root));
+    EXPECT_EQ("new bytes", readStream(root, u"Added"));
+    root->Release();
+}
+
 TEST(ComStorage, FileTimesConvert) {
     SYSTEMTIME s{2024, 2, 0, 29, 13, 45, 30, 999};
     FILETIME f;

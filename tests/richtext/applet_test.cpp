@@ -5,6 +5,8 @@
 #include "rtkinds.h"
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace rt;
@@ -346,6 +348,130 @@ TEST_F(AppletTest, CodeFilesAreAttachmentsOfTheNote) {
     EXPECT_EQ(stored.RemoveAllFiles(), WYERR_JAVA_CODE_MISSING);  // c.jar went by other means
     EXPECT_FALSE(again.HasAttachment(WYString("b.class")));
     EXPECT_EQ(stored.GetFilenames().GetCount(), 1UL);
+}
+
+// Importing a file again under a listed name replaces the note's attachment only once the new
+// file is in: a file that cannot be read leaves the old one, its bytes and the list as they were.
+TEST_F(AppletTest, AFailedImportKeepsTheFileItWasToReplace) {
+    diskFile("a.class", "old code");
+    WYNote note = noteWithBody();
+    WYRichText text = bodyItem(note);
+    WYRTJavaApplet applet;
+    ASSERT_EQ(text.CreateJavaApplet(WYString("Main"), WYString("alt"), WYString("a.class"),
+                                    WYString(directory().c_str()), nullptr, &applet),
+              0UL);
+    auto attached = [&](const char* name) {
+        const std::string out = directory() + "check.out";
+        std::remove(out.c_str());
+        if (note.Detach(WYString(name), WYString(out.c_str())) != 0) return std::string("<none>");
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The file cannot be opened: a folder stands in its place, then nothing at all.
+    const std::string elsewhere = directory() + "elsewhere/";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((elsewhere + "a.class").c_str(), 0700), 0);
+    const std::string missing = directory() + "missing/";
+    for (const std::string& from : {elsewhere, missing}) {
+        SCOPED_TRACE(from);
+        EXPECT_NE(applet.ReimportFile(WYString("a.class"), WYString(from.c_str())), 0UL);
+        EXPECT_EQ(attached("a.class"), "old code");
+        EXPECT_EQ(applet.GetFilenames().GetCount(), 1UL);
+    }
+    // A name the note holds but the applet does not list yet.
+    diskFile("b.class", "b of the note");
+    ASSERT_EQ(note.CreateAttachment(WYString((directory() + "b.class").c_str()), WYString("b.class"), 0, nullptr), 0UL);
+    EXPECT_NE(applet.ImportFile(WYString("b.class"), WYString(missing.c_str())), 0UL);
+    EXPECT_EQ(attached("b.class"), "b of the note");
+    EXPECT_EQ(applet.GetFilenames().GetCount(), 1UL);
+
+    // A readable file takes the old one's place under its name; nothing else is left behind.
+    ::rmdir((elsewhere + "a.class").c_str());
+    std::ofstream(elsewhere + "a.class", std::ios::binary) << "new code";
+    ASSERT_EQ(applet.ReimportFile(WYString("a.class"), WYString(elsewhere.c_str())), 0UL);
+    EXPECT_EQ(attached("a.class"), "new code");
+    ASSERT_EQ(applet.ImportFile(WYString("b.class"), WYString(directory().c_str())), 0UL);
+    EXPECT_EQ(attached("b.class"), "b of the note");
+    WYAttachmentArray all;
+    ASSERT_EQ(note.GetAttachments(&all), 0UL);
+    EXPECT_EQ(all.GetCount(), 2UL);
+    ASSERT_EQ(note.Save(0), 0UL);
+    WYNote again = reopened(static_cast<NOTEID>(note.GetNoteID()));
+    EXPECT_TRUE(again.HasAttachment(WYString("a.class")));
+}
+
+// Stored file names come from a database made elsewhere: exporting them all writes each under its
+// file-name part inside the folder, importing them again reads each from inside it, and a name
+// that names no file is refused.
+TEST_F(AppletTest, ExportingAllFilesStaysInItsFolder) {
+    for (const char* name : {"escape.class", "plain.class"}) diskFile(name, std::string("code of ") + name);
+    StoredObject o;
+    o.links = {internalLink("plain.class"), internalLink("../escape.class")};
+    WYNote note = noteWith({{"Body", le16(TYPE_COMPOSITE) + activeObjectRecords(o)}});
+    for (const char* name : {"plain.class", "escape.class"})
+        ASSERT_EQ(note.CreateAttachment(WYString((directory() + name).c_str()), WYString(name), 0, nullptr), 0UL);
+    WYRichText text = bodyItem(note);
+    ASSERT_EQ(text.GetRichTextBody()->EnsureLoaded(), 0UL);
+    WYRTJavaApplet applet = firstApplet(text.GetRichTextBody());
+    const std::string folder = directory() + "out/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::remove((directory() + "escape.class").c_str());
+    ASSERT_EQ(applet.ExportAllFiles(WYString((directory() + "out").c_str())), 0UL);
+    std::ifstream in(folder + "escape.class", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "code of escape.class");
+    struct stat sb {};
+    EXPECT_NE(::stat((directory() + "escape.class").c_str(), &sb), 0) << "nothing is written above the folder";
+    // Imported again from the folder, each file is read from inside it, never from above.
+    diskFile("escape.class", "a file outside the folder");
+    ASSERT_EQ(applet.ReimportAllFiles(WYString(folder.c_str())), 0UL);
+    const std::string check = directory() + "check.out";
+    ASSERT_EQ(note.Detach(WYString("escape.class"), WYString(check.c_str())), 0UL);
+    std::ifstream back(check, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "code of escape.class");
+
+    // Names that name no file in a folder are refused.
+    for (const char* bad : {"", "..", "sub/"}) {
+        SCOPED_TRACE(bad);
+        StoredObject damaged;
+        damaged.links = {internalLink(bad)};
+        WYNote other = noteWith({{"Body", le16(TYPE_COMPOSITE) + activeObjectRecords(damaged)}});
+        WYRichText body = bodyItem(other);
+        ASSERT_EQ(body.GetRichTextBody()->EnsureLoaded(), 0UL);
+        EXPECT_EQ(firstApplet(body.GetRichTextBody()).ExportAllFiles(WYString(folder.c_str())), WYERR_INVALID_PARAMETER);
+    }
+}
+
+// A parameter whose stored record would read back as another one is refused when it is set: a
+// text value's name holding "=", a formula value without code.
+TEST_F(AppletTest, ParametersThatWouldNotReadBackAreRefused) {
+    WYActiveObjectParameters list;
+    EXPECT_EQ(list.CreateStringParameter(WYString("a=b"), WYString("v")), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(list.CreateFormulaParameter(WYString("f"), WYFormula()), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(list.Append(WYActiveObjectParameter(WYString("x=y"))), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(list.GetCount(), 0UL);
+    // A formula value may carry such a name: its record stores the name alone.
+    const WYFormula formula("1 + 2");
+    ASSERT_EQ(list.CreateFormulaParameter(WYString("a=b"), formula), 0UL);
+    EXPECT_EQ(list[0].SetValueString(WYString("v")), WYERR_INVALID_PARAMETER);
+    EXPECT_TRUE(list[0].IsValueFormula());
+    ASSERT_EQ(list.CreateStringParameter(WYString("name"), WYString("v=w")), 0UL);
+    EXPECT_EQ(list[1].SetParameterName(WYString("n=m")), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(bytesOf(list[1].GetParameterName()), "name");
+    EXPECT_EQ(list[1].SetValueFormula(WYFormula()), WYERR_INVALID_PARAMETER);
+    EXPECT_EQ(bytesOf(list[1].GetValueString()), "v=w");
+
+    // What a list holds reads back as it was set.
+    WYRichTextBody* body = parsed(activeObjectRecords(StoredObject{}));
+    WYRTJavaApplet applet = firstApplet(body);
+    ASSERT_EQ(applet.SetActiveObjectParameters(list), 0UL);
+    WYRichTextBody* again = parsed(writeBack(body));
+    WYActiveObjectParameters read;
+    ASSERT_EQ(firstApplet(again).GetActiveObjectParameters(&read), 0UL);
+    ASSERT_EQ(read.GetCount(), 2UL);
+    EXPECT_EQ(bytesOf(read[0].GetParameterName()), "a=b");
+    EXPECT_TRUE(read[0].IsValueFormula());
+    EXPECT_EQ(bytesOf(read[1].GetParameterName()), "name");
+    EXPECT_EQ(bytesOf(read[1].GetValueString()), "v=w");
 }
 
 TEST_F(AppletTest, ImportNeedsTheAppletInTheRichTextOfANote) {

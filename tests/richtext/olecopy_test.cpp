@@ -3,6 +3,8 @@
 // failure leaves the target note record and its rich text as they were.
 #include "rtfixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -180,4 +182,36 @@ TEST_F(OLECopyTest, APlacementThatFailsTakesTheCopiedObjectAway) {
     EXPECT_NE(targetText_.CreateOLEObject(template_, &elsewhere, nullptr), 0UL);
     expectTargetUnchanged();
     EXPECT_TRUE(source_.HasOLEObject(WYString("EXT00042")));
+}
+
+// The name drawn for a copy, or for a new object from a file, is free among all the note
+// record's attachments: a file attachment already bearing it makes the draw go on.
+TEST_F(OLECopyTest, NewNamesPassOverTheNotesFileAttachments) {
+    char taken[16];
+    std::srand(77);
+    std::snprintf(taken, sizeof taken, "EXT%05u", unsigned(std::rand()) % 32768);
+    const std::string path = directory() + "plain.txt";
+    std::ofstream(path, std::ios::binary) << "a file";
+    ASSERT_EQ(target_.CreateAttachment(WYString(path.c_str()), WYString(taken), 0, nullptr), 0UL);
+
+    std::srand(77);
+    WYRTCursor at = cursor();
+    WYRTOLEObject copy;
+    ASSERT_EQ(targetText_.CreateOLEObject(template_, &at, &copy), 0UL);
+    EXPECT_NE(bytesOf(copy.GetAttachmentName()), taken);
+
+    std::srand(77);
+    const std::string file = directory() + "new.bin";
+    std::ofstream(file, std::ios::binary) << "new storage";
+    WYRTCursor end;
+    ASSERT_EQ(targetText_.GetEndCursor(&end), 0UL);
+    WYRTOLEObject made;
+    ASSERT_EQ(targetText_.CreateOLEObject(WYString(file.c_str()), kClass, 9, WYString("Sheet"), WYString("Chart"), &end,
+                                          WYString(""), &made),
+              0UL);
+    EXPECT_NE(bytesOf(made.GetAttachmentName()), taken);
+    ASSERT_EQ(target_.Save(0), 0UL);
+    const std::string out = directory() + "plain.out";
+    ASSERT_EQ(target_.Detach(WYString(taken), WYString(out.c_str())), 0UL);
+    EXPECT_EQ(fileBytes(out), "a file");
 }

@@ -166,6 +166,36 @@ TEST_F(PictureTest, StoredLengthsAndCountsThatLieGiveAStatus) {
 
 // ---- Metafiles ---------------------------------------------------------------------------------------------
 
+// A cursor steps from one picture to the next and back even where no text stands between
+// them: adjacent metafiles put it at one position, yet each jump moves on to the next object.
+TEST_F(PictureTest, CursorJumpsFromAMetafileToTheOneRightBehindIt) {
+    const std::string pm = extentHeader(0x9E, 1) + segment(0x9A, "one");
+    const std::string mac = macHeader(1) + segment(0x9C, "two");
+    for (const bool textBetween : {false, true}) {
+        SCOPED_TRACE(textBetween);
+        WYRichTextBody* body =
+            parsed(reference(1) + run("before") + graphic() + pm + (textBetween ? run("x") : "") + mac + cgmRecord() + run("after"));
+        const auto objects = children(top(body));
+        WYRTCursor cursor;
+        ASSERT_EQ(top(body).GetCursor(&cursor), 0UL);
+        WYRTObject found;
+        ASSERT_EQ(cursor.GotoFirst(WYRTTYPE_PM_METAFILE, &found), 0UL);
+        EXPECT_EQ(found.GetType(), WYRTTYPE_PM_METAFILE);
+        ASSERT_EQ(cursor.GotoNext(WYRTTYPE_MAC_METAFILE, &found), 0UL);
+        EXPECT_EQ(found.GetType(), WYRTTYPE_MAC_METAFILE);
+        ASSERT_EQ(cursor.GotoNext(WYRTTYPE_METAFILE, &found), 0UL);
+        EXPECT_EQ(found.GetType(), WYRTTYPE_CGM_METAFILE);
+        EXPECT_EQ(cursor.GotoNext(WYRTTYPE_METAFILE, &found), WYWARN_NOT_FOUND);
+        // And back, one object at a time.
+        ASSERT_EQ(cursor.GotoPrevious(WYRTTYPE_METAFILE, &found), 0UL);
+        EXPECT_EQ(found.GetType(), WYRTTYPE_MAC_METAFILE);
+        ASSERT_EQ(cursor.GotoPrevious(WYRTTYPE_METAFILE, &found), 0UL);
+        EXPECT_EQ(found.GetType(), WYRTTYPE_PM_METAFILE);
+        EXPECT_EQ(cursor.GotoPrevious(WYRTTYPE_METAFILE, &found), WYWARN_NOT_FOUND);
+    }
+}
+
+
 TEST_F(PictureTest, EveryKindOfMetafileReadsThroughItsHandlesAndWritesBack) {
     // A Windows metafile stays in its graphic; the other kinds close it and stand beside it.
     struct Case {

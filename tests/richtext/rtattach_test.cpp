@@ -224,3 +224,141 @@ TEST_F(RTAttachTest, NoteDeletionRemovesTheRecordsFromItsRichText) {
     ASSERT_EQ(stored.GetText(&text), 0UL);
     EXPECT_EQ(bytesOf(text), "onetwo");
 }
+
+// An object taken out of the rich text by an edit takes the note record's data with it when the
+// note record is saved: by object, through the container, and inside a range. Before the save
+// the data stay, and a note record closed without a save keeps them.
+TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataWithTheSave) {
+    const std::string stream = reference(1) + run("see") + attachment("r.txt") + run("and") + oleObject("EXT00042") +
+                               run("end");
+    enum How { kRichText, kContainer, kRange, kUnsaved };
+    for (How how : {kRichText, kContainer, kRange, kUnsaved}) {
+        SCOPED_TRACE(how);
+        const NOTEID id = storeNote({"r.txt"}, {"EXT00042"}, {{"Body", stream}});
+        {
+            WYNote note = openNote(id);
+            WYRichText body = itemOf(note, "Body");
+            WYRTAttachment hotspot;
+            WYRTOLEObject object;
+            ASSERT_EQ(body.GetAttachment(WYString("r.txt"), &hotspot), 0UL);
+            ASSERT_EQ(body.GetOLEObject(WYString("EXT00042"), &object), 0UL);
+            WYRTObject a = hotspot, o = object;
+            if (how == kRange) {
+                WYRTCursor start, end;
+                ASSERT_EQ(body.GetCursor(&start), 0UL);
+                ASSERT_EQ(start.GotoFirst(WYRTTYPE_ATTACHMENT, nullptr), 0UL);
+                ASSERT_EQ(body.GetEndCursor(&end), 0UL);
+                ASSERT_EQ(body.Delete(&start, &end), 0UL);
+            } else if (how == kContainer) {
+                WYRTContainer top;
+                ASSERT_EQ(body.GetRichTextBody()->GetTopContainer(&top), 0UL);
+                ASSERT_EQ(top.Delete(&a), 0UL);
+                ASSERT_EQ(top.Delete(&o), 0UL);
+            } else {
+                ASSERT_EQ(body.Delete(&a), 0UL);
+                ASSERT_EQ(body.Delete(&o), 0UL);
+            }
+            EXPECT_FALSE(body.HasAttachments());
+            EXPECT_FALSE(body.HasOLEObjects());
+            // Until the save, the note record holds the data.
+            EXPECT_TRUE(note.HasAttachment(WYString("r.txt")));
+            EXPECT_TRUE(note.HasOLEObject(WYString("EXT00042")));
+            if (how != kUnsaved) {
+                ASSERT_EQ(note.Save(0), 0UL);
+            }
+            note.Close();
+        }
+        WYNote again = openNote(id);
+        const bool kept = how == kUnsaved;
+        EXPECT_EQ(again.HasAttachment(WYString("r.txt")), kept ? 1 : 0);
+        EXPECT_EQ(again.HasOLEObject(WYString("EXT00042")), kept ? 1 : 0);
+        // The storage's pages went with the OLE object.
+        WYAttachmentArray files;
+        const unsigned long listed = again.GetAttachments(&files);
+        EXPECT_EQ(listed, kept ? 0UL : WYWARN_NOT_FOUND);
+    }
+}
+
+// An edit that fails half-way is taken back whole: the object is in the rich text again and
+// the save keeps its data; a second object that still shows a file keeps it too.
+TEST_F(RTAttachTest, DataShownAgainBeforeTheSaveStay) {
+    // The range holds a link whose entry leaves the note's link table last: the table's new value
+    // is engine memory, which fails after the objects left the tree.
+    const std::string stream = reference(1) + run("see") + indexedLink(0) + attachment("r.txt") + run("and") +
+                               attachment("s.txt") + attachment("s.txt") + indexedLink(1) + run("end");
+    const std::string links = le16(7) + le16(2) + std::string(40, '\1') + std::string(40, '\2');
+    int failures = 0;
+    bool completed = false;
+    for (uint32_t nth = 1; nth < 80 && !completed; ++nth) {
+        SCOPED_TRACE(nth);
+        NOTEID id = 0;
+        {
+            WYNote made = noteWith({{"Body", le16(TYPE_COMPOSITE) + stream}, {"$Links", links}});
+            for (const char* name : {"r.txt", "s.txt"})
+                ASSERT_EQ(noteBody(made)->CreateAttachment(WYString(diskFile(name, name).c_str()), 1, WYString(name), 0,
+                                                           nullptr),
+                          0UL);
+            ASSERT_EQ(made.Save(0), 0UL);
+            id = static_cast<NOTEID>(made.GetNoteID());
+        }
+        {
+            WYNote note = openNote(id);
+            WYRichText body = itemOf(note, "Body");
+            const std::vector<WYRTObject> kids = children(top(body.GetRichTextBody()));
+            WYRTCursor start = cursorAt(kids.at(1), 2, FALSE), end = cursorAt(kids.at(4), 2, TRUE);
+            EngTestFailCall("EngMemAlloc", nth, ERR_MEMORY);
+            const unsigned long status = body.Delete(&start, &end);
+            EngTestClearFailures();
+            completed = status == 0;
+            if (!completed) ++failures;
+            WYRTAttachment first;
+            EXPECT_EQ(body.GetAttachment(WYString("r.txt"), &first), completed ? WYWARN_NOT_FOUND : 0UL);
+            // One of two objects of one file goes.
+            WYRTAttachment second;
+            ASSERT_EQ(body.GetAttachment(WYString("s.txt"), &second), 0UL);
+            WYRTObject gone = second;
+            ASSERT_EQ(body.Delete(&gone), 0UL);
+            ASSERT_EQ(note.Save(0), 0UL);
+        }
+        WYNote again = openNote(id);
+        EXPECT_EQ(again.HasAttachment(WYString("r.txt")), completed ? 0 : 1);
+        EXPECT_TRUE(again.HasAttachment(WYString("s.txt")));
+        WYRichText body = itemOf(again, "Body");
+        WYRTAttachment shown;
+        ASSERT_EQ(body.GetAttachment(WYString("s.txt"), &shown), 0UL);
+        WYAttachment file;
+        EXPECT_EQ(shown.GetAttachment(&file), 0UL);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 0);
+}
+
+// The names of a stored attachment object come from its record's length; the data-length word
+// the writer left (smaller or larger than the data) is not read.
+TEST_F(RTAttachTest, NamesFollowTheRecordLengthNotItsDataLengthWord) {
+    const std::string data = std::string("r.txt") + '\0' + "report.txt" + '\0';
+    for (unsigned word : {3u, 0u, 200u}) {
+        SCOPED_TRACE(word);
+        const std::string begin = record(0xFFA9, le16(4) + le32(9) + le16(word) + data);
+        const NOTEID id = storeNote({"r.txt"}, {}, {{"Body", reference(1) + begin + run(" - r") + hotspotEnd(0xAA)}});
+        WYNote note = openNote(id);
+        WYRichText body = itemOf(note, "Body");
+        WYRTAttachment hotspot;
+        ASSERT_EQ(body.GetAttachment(WYString("r.txt"), &hotspot), 0UL);
+        EXPECT_EQ(bytesOf(hotspot.GetAttachmentName()), "r.txt");
+        EXPECT_EQ(bytesOf(hotspot.GetFilename()), "report.txt");
+        WYAttachment file;
+        ASSERT_EQ(hotspot.GetAttachment(&file), 0UL);
+        const std::string out = diskFile("out.txt", "");
+        ASSERT_EQ(hotspot.Detach(WYString(out.c_str())), 0UL);
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "r.txt");
+
+        // Appended into another note record, the file comes along.
+        const std::string composite = le16(TYPE_COMPOSITE);
+        WYNote other = noteWith({{"Body", composite + reference(1) + run("o")}});
+        WYRichText target = itemOf(other, "Body");
+        ASSERT_EQ(target.Append(body), 0UL);
+        EXPECT_TRUE(other.HasAttachment(WYString("r.txt")));
+    }
+}

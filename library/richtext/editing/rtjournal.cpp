@@ -3,8 +3,59 @@
 // their undoing, and the changes outside the tree that wait until the rest is done, so that an
 // edit that fails half-way leaves the tree as it was.
 #include "rtediting.h"
+#include "rtkinds.h"
 
 #include <algorithm>
+
+namespace {
+
+// The note record whose file an attachment object is bound to (null when it is bound to none).
+WYNoteBody* boundNote(WYRTObjectBody* attachment) {
+    const WYAttachment& bound = static_cast<WYRTAttachmentBody*>(attachment)->BoundAttachment();
+    auto* item = static_cast<WYItemBody*>(bound.GetBody());
+    return item ? item->GetNoteBody() : nullptr;
+}
+
+// The attachments and OLE objects at or below an object that an edit takes out for good: their
+// data in the note record of the object's rich text go with its next save, which keeps what a
+// rich-text item shows again by then (an edit taken back, an object placed anew).
+void removeNoteDataAtSave(WYRTObjectBody* body) {
+    std::vector<std::pair<WYRTObjectBody*, bool>> found;
+    std::vector<WYRTObjectBody*> pending{body};
+    while (!pending.empty()) {
+        WYRTObjectBody* b = pending.back();
+        pending.pop_back();
+        if (b->IsType(WYRTTYPE_ATTACHMENT)) {
+            found.emplace_back(b, false);
+        } else if (b->IsType(WYRTTYPE_OLE_OBJECT)) {
+            found.emplace_back(b, true);
+        } else if (b->IsType(WYRTTYPE_BASE_CONTAINER)) {
+            for (WYRTObjectBody* c = static_cast<WYRTBaseContainerBody*>(b)->FirstChild(); c; c = c->Next())
+                pending.push_back(c);
+        }
+    }
+    if (found.empty()) return;
+    try {
+        WYRichText richText;
+        if (body->GetRichText(&richText) != 0 || richText.IsNull()) return;
+        WYNoteBody* note = richText.GetRichTextBody()->GetNoteBody();
+        if (!note) return;
+        for (const auto& [object, ole] : found) {
+            // A copy still bound to another note record's file names nothing of this one.
+            if (!ole && boundNote(object) && boundNote(object) != note) continue;
+            std::string name;
+            const unsigned long status =
+                ole ? static_cast<WYRTOLEObjectBody*>(object)->ReadNames(&name, nullptr, nullptr, nullptr)
+                    : static_cast<WYRTAttachmentBody*>(object)->GetNames(&name, nullptr);
+            // A damaged record names no data.
+            if (!status) note->RemoveDataAtSave(wy::TextOfBytes(name), ole);
+        }
+    } catch (unsigned long) {
+        // What cannot be named stays in the note record.
+    }
+}
+
+}  // namespace
 
 namespace wy {
 
@@ -38,6 +89,7 @@ unsigned long EditJournal::take(WYRTObjectBody* body, bool close) {
     const WYRTObject parent = RTAccess::Handle(body->Parent());
     const WYRTObject previous = RTAccess::Handle(body->Previous());
     const WYRTObject next = RTAccess::Handle(body->Next());
+    if (close) removeNoteDataAtSave(body);
     const unsigned long status = body->Unlink(TRUE);
     if (status) return status;
     auto undo = [object, parent, previous, next] {

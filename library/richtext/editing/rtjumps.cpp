@@ -15,8 +15,33 @@ WYRTBaseContainerBody* containerOf(const WYRTContainer& c) {
 
 unsigned long WYRTCursorBody::FinishGoto(const WYRTContainer& scope, WYRTObject& found) {
     if (found.IsNull()) return WYWARN_NOT_FOUND;
+    const WYRTObject target(found);
     AfterElement = FALSE;
-    return MoveToObject(scope, found);
+    const unsigned long status = MoveToObject(scope, found);
+    Jumped = WYRTObject();
+    if (status || target.IsType(WYRTTYPE_ELEMENT)) return status;
+    // The cursor stands beside the object: where it stands is kept normalized, as a later jump
+    // compares it.
+    const WYRTElement element = RTElement;
+    const std::int32_t after = AfterElement;
+    Normalize();
+    Jumped = target;
+    JumpedElement = RTElement;
+    JumpedAfter = AfterElement;
+    RTElement = element;
+    AfterElement = after;
+    return 0;
+}
+
+bool WYRTCursorBody::AtJump() {
+    if (Jumped.IsNull() || !Jumped.IsValid()) return false;
+    const WYRTElement element = RTElement;
+    const std::int32_t after = AfterElement;
+    Normalize();
+    const bool same = RTElement == JumpedElement && AfterElement == JumpedAfter;
+    RTElement = element;
+    AfterElement = after;
+    return same;
 }
 
 unsigned long WYRTCursorBody::GotoFirst(WYRTTYPE type, WYRTObject* out) { return GotoFirstLast(type, false, out); }
@@ -51,7 +76,9 @@ unsigned long WYRTCursorBody::GotoFirstLast(WYRTTYPE type, bool last, WYRTObject
 
 // A jump by type ends where the object found puts the cursor. An object that puts it back where
 // it stood (a record that is no element, after the element the cursor stands after) is passed
-// over and the search goes on from it, so that successive jumps move on through the objects.
+// over and the search goes on from it, so that successive jumps move on through the objects;
+// a cursor that a jump left beside such an object goes on from that object, so that the next
+// object at the same position is found too.
 unsigned long WYRTCursorBody::GotoNext(WYRTTYPE type, WYRTObject* out) {
     if (!IsValid()) return wy::Report(WYERR_RT_CURSOR_INVALID);
     WYRTObject found;
@@ -62,14 +89,16 @@ unsigned long WYRTCursorBody::GotoNext(WYRTTYPE type, WYRTObject* out) {
         const unsigned long scoped = GetScopeContainer(&scope);
         if (WYIsError(scoped)) return wy::Report(scoped);
         WYRTCursorBody start(*this);
+        const bool fromJump = AtJump();
         WYRTObject from(RTElement);
+        if (fromJump) from = Jumped;
         for (;;) {
             WYRTObject next;
             const unsigned long status = containerOf(scope)->FindNext(from, type, &next);
             if (status) return status == WYWARN_NOT_FOUND ? status : wy::Report(status);
             const WYRTObject at(next);
             const unsigned long moved = FinishGoto(scope, next);
-            if (moved || !IsEqual(&start)) {
+            if (moved || fromJump || !IsEqual(&start)) {
                 result = next;
                 return moved;
             }
@@ -91,7 +120,9 @@ unsigned long WYRTCursorBody::GotoPrevious(WYRTTYPE type, WYRTObject* out) {
         WYRTObject own;
         wy::RTAccess::Bind(own, wy::RTAccess::Body(RTElement));
         WYRTCursorBody start(*this);
+        const bool fromJump = AtJump();
         WYRTObject before(RTElement);
+        if (fromJump) before = Jumped;
         for (;;) {
             WYRTObject previous;
             unsigned long status = containerOf(scope)->FindPrevious(before, type, &previous);
@@ -109,7 +140,7 @@ unsigned long WYRTCursorBody::GotoPrevious(WYRTTYPE type, WYRTObject* out) {
                 result = again;
                 return status;
             }
-            if (!IsEqual(&start)) {
+            if (fromJump || !IsEqual(&start)) {
                 result = previous;
                 return 0;
             }

@@ -34,6 +34,9 @@ WYRTCursorBody::WYRTCursorBody(const WYRTCursorBody& other) : WYBody(other.GetSe
     ScopeContainer = other.ScopeContainer;
     SearchOptions = other.SearchOptions;
     AfterElement = other.AfterElement;
+    Jumped = other.Jumped;
+    JumpedElement = other.JumpedElement;
+    JumpedAfter = other.JumpedAfter;
 }
 
 WYRTCursorBody::WYRTCursorBody(const WYRTObject& object) {
@@ -71,6 +74,7 @@ unsigned long WYRTCursorBody::Close() {
     RTElement.SetRTChar(nullptr, 0);
     SearchOptions = 0;
     AfterElement = FALSE;
+    Jumped = WYRTObject();
     return 0;
 }
 
@@ -80,6 +84,9 @@ unsigned long WYRTCursorBody::CopyFrom(const WYRTCursorBody* other) {
     ScopeContainer = other->ScopeContainer;
     SearchOptions = other->SearchOptions;
     AfterElement = other->AfterElement;
+    Jumped = other->Jumped;
+    JumpedElement = other->JumpedElement;
+    JumpedAfter = other->JumpedAfter;
     return 0;
 }
 

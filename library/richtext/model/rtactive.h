@@ -104,6 +104,10 @@ public:
     WYActiveObjectParameterBody(const WYActiveObjectParameterBody& other);
     WYCLASSID GetClassID() const override { return WYCLASSID_WYACTIVEOBJECTPARAMETERBODY; }
     bool IsNamed() const { return Header.textLength != 0; }
+    // Whether the stored record reads back as this parameter: a text value's name holds no "="
+    // (the first "=" of the stored text ends the name), a formula value has code.
+    static bool NameReadsBack(const std::string& name, bool formula) { return formula || name.find('=') == std::string::npos; }
+    bool ReadsBack() const;
     unsigned long GetSize() const;
     // Reads one stored parameter (0xC000009D for a record that ends too soon or a text value
     // without "=").
@@ -131,5 +135,8 @@ public:
     struct Held {
         WYActiveObjectParameter parameter;
     };
+    // Whether the parameter's stored record reads back as it is (one that does not goes in no
+    // list).
+    static bool ReadsBack(const Held& item);
     std::vector<Held> Items;
 };

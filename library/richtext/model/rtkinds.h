@@ -352,7 +352,9 @@ public:
     // Appends a new hotspot end 0xAA as the last child; throws.
     void AppendHotspotEnd();
     // The data as the length field counts them (a field below the fixed part or past the record:
-    // 0xC000009D); a buffer from malloc for the caller.
+    // 0xC000009D); GetData gives a buffer from malloc for the caller and refuses a record
+    // without data (0xC0000019).
+    unsigned long ReadData(std::string* data);
     unsigned long GetData(unsigned short* size, char** data);
     // Checks everything before anything is written; the record changes as a whole or not at all.
     unsigned long SetData(unsigned short size, unsigned short dataLength, const char* data);
@@ -403,7 +405,8 @@ public:
     // The records of a new object: the hotspot-begin record, the default icon, the caption
     // " - file" and the end; throws.
     void Initialize(const WYString& path, const WYString& name);
-    // The names in the hotspot data (0xC0000024 when they are not terminated inside it).
+    // The names in the hotspot data, as the record's length counts them (0xC0000024 when a name
+    // asked for is not terminated inside it; fileName may be null).
     unsigned long GetNames(std::string* attachmentName, std::string* fileName);
     // The note's attachment of this object's name (looked up in the note given, else in the
     // note of the object's rich text, once, then kept); 0xD00000FA when there is none.

@@ -1200,11 +1200,19 @@ private:
     unsigned long GotoStartEnd(const WYRTContainer& container, bool end);
     unsigned long GotoString(int which, const WYString& pattern);
     unsigned long FinishGoto(const WYRTContainer& scope, WYRTObject& found);
+    // Whether the cursor still stands where the last jump to an object that is no element left
+    // it (several such objects, adjacent pictures for one, share one position).
+    bool AtJump();
 
     WYRTElement RTElement;
     WYRTContainer ScopeContainer;
     std::uint32_t SearchOptions = 0;
     std::int32_t AfterElement = FALSE;
+    // That object and the position the jump left (normalized): the next jump by type goes on
+    // from the object rather than from the position.
+    WYRTObject Jumped;
+    WYRTElement JumpedElement;
+    std::int32_t JumpedAfter = FALSE;
 };
 
 // ---- Composite and rich-text item bodies ---------------------------------------------------------
@@ -1481,6 +1489,9 @@ public:
     unsigned long DeleteAttachment(const WYAttachment& attachment, int deleteData);
     unsigned long DeleteOLEObject(const WYString& name, int deleteData);
     unsigned long DeleteOLEObject(const WYRTOLEObject& object, int deleteData);
+    // Whether the item shows an object of the type and name; an item that cannot be read or
+    // searched counts as showing it.
+    bool ShowsNamed(WYRTTYPE type, const WYString& name);
 
 private:
     // The closed test and the load of a forwarding operation (and the validity test).

@@ -12,6 +12,11 @@ WYActiveObjectParameterBody::WYActiveObjectParameterBody(const WYActiveObjectPar
     if (!other.IsNamed()) wy::Throw(WYERR_UNINITIALIZED_ARGUMENT);
 }
 
+bool WYActiveObjectParameterBody::ReadsBack() const {
+    if (!NameReadsBack(Name, IsFormula != 0)) return false;
+    return !IsFormula || (!Formula.IsNull() && Formula.GetCodeLength() != 0);
+}
+
 unsigned long WYActiveObjectParameterBody::GetSize() const {
     unsigned long size = ODSLength(_CDACTIVEOBJECTPARAM) + static_cast<unsigned long>(Name.size());
     if (IsFormula)
@@ -79,6 +84,10 @@ unsigned long WYActiveObjectParametersBody::Read(wy::RecordReader* reader, unsig
     }
     Items.swap(items);
     return 0;
+}
+
+bool WYActiveObjectParametersBody::ReadsBack(const Held& item) {
+    return item.parameter.GetActiveObjectParameterBody()->ReadsBack();
 }
 
 void WYActiveObjectParametersBody::Write(std::string* out) const {
@@ -153,6 +162,8 @@ unsigned long WYActiveObjectParameter::SetParameterName(const WYString& name) {
     std::string bytes = wy::BytesOfText(name);
     if (bytes.size() > 0xFFFF) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     auto* body = GetActiveObjectParameterBody();
+    if (!WYActiveObjectParameterBody::NameReadsBack(bytes, body->IsFormula != 0))
+        return WYCheckStatus(WYERR_INVALID_PARAMETER);
     body->Name.swap(bytes);
     body->Header.textLength = static_cast<WORD>(body->Name.size());
     return 0;
@@ -180,6 +191,7 @@ unsigned long WYActiveObjectParameter::GetValueFormula(WYFormula* formula) const
 unsigned long WYActiveObjectParameter::SetValueString(const WYString& value) {
     if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     auto* body = named(*this, GetActiveObjectParameterBody());
+    if (!WYActiveObjectParameterBody::NameReadsBack(body->Name, false)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     body->Value = wy::BytesOfText(value);
     body->IsFormula = 0;
     body->Formula = WYFormula();
@@ -189,6 +201,7 @@ unsigned long WYActiveObjectParameter::SetValueString(const WYString& value) {
 unsigned long WYActiveObjectParameter::SetValueFormula(const WYFormula& value) {
     if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
     auto* body = named(*this, GetActiveObjectParameterBody());
+    if (value.IsNull() || value.GetCodeLength() == 0) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     body->Formula = value;
     body->IsFormula = 1;
     body->Value.clear();
@@ -260,8 +273,10 @@ unsigned long WYActiveObjectParameters::Append(const WYActiveObjectParameter& pa
 unsigned long WYActiveObjectParameters::Insert(unsigned long index, const WYActiveObjectParameter& parameter) {
     auto* body = EnsureBody();
     if (index > body->Items.size()) return WYCheckStatus(WYERR_SUBSCRIPT);
-    // The copy is made (and may throw) before the list changes.
+    // The copy is made (and may throw) before the list changes; a parameter whose record would
+    // not read back as it is goes in no list.
     const WYActiveObjectParametersBody::Held copy{WYActiveObjectParameter(parameter)};
+    if (!WYActiveObjectParametersBody::ReadsBack(copy)) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     body->Items.insert(body->Items.begin() + static_cast<long>(index), copy);
     return 0;
 }

@@ -4,16 +4,24 @@
 #include "rthandles.h"
 #include "rtkinds.h"
 #include "wyattach.h"
+#include "wyutil.h"
+
+#include <vector>
 
 namespace {
 
-// The directory joined with the file name: a separator is added unless the directory ends in
-// one (either kind is accepted; the one added is this system's).
-WYString joinPath(const WYString& directory, const WYString& file) {
-    std::string path = wy::BytesOfText(directory);
-    if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-    path += wy::BytesOfText(file);
-    return wy::TextOfBytes(path);
+// The file of a listed name in the directory: a separator is added unless the directory ends
+// in one (either kind is accepted; the one added is this system's). A name is the file's name
+// in the folder and nothing more (stored names come from databases made elsewhere): its
+// file-name part only, and none that names no file (0xC0000019).
+unsigned long fileInFolder(const WYString& directory, const WYString& name, WYString* path) {
+    const WYString part = WYGetFileNameFromPath(name);
+    if (wy::NamesNoFile(part)) return wy::Report(WYERR_INVALID_PARAMETER);
+    std::string joined = wy::BytesOfText(directory);
+    if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += '/';
+    joined += wy::BytesOfText(part);
+    *path = wy::TextOfBytes(joined);
+    return 0;
 }
 
 bool empty(const WYString& text) { return text.IsNull() || text.GetBufLength() == 0; }
@@ -119,7 +127,6 @@ unsigned long WYRTJavaApplet::ImportFile(const WYString& file, const WYString& d
         WYNoteBody* note = nullptr;
         unsigned long status = owningNote(body, &note);
         if (status) return status;
-        const bool replacing = note->HasAttachment(file) != 0;
         // The listed record is built first, so that a record that cannot take the name fails
         // before the note record changes.
         wy::ActiveObjectInternalLinks links = body->Links;
@@ -131,12 +138,11 @@ unsigned long WYRTJavaApplet::ImportFile(const WYString& file, const WYString& d
                 body->ClassName.size() + body->ObjectName.size() + body->Parameters.GetSize() + links.size() >
             0xFFFF)
             return wy::Report(WYERR_INVALID_PARAMETER);
-        if (replacing) {
-            status = note->DeleteAttachment(file, 1);
-            if (status) return status;
-        }
+        WYString path;
+        status = fileInFolder(directory, file, &path);
+        if (status) return status;
         WYItem attached;
-        status = note->CreateRTAttachment(joinPath(directory, file), file, &attached);
+        status = note->ReplaceRTAttachment(path, file, &attached);
         if (status) return status;
         status = writeLinks(body, links);
         if (status) {
@@ -166,12 +172,11 @@ unsigned long WYRTJavaApplet::ReimportFile(const WYString& file, const WYString&
         WYNoteBody* note = nullptr;
         unsigned long status = owningNote(body, &note);
         if (status) return status;
-        if (note->HasAttachment(file)) {
-            status = note->DeleteAttachment(file, 1);
-            if (status) return status;
-        }
+        WYString path;
+        status = fileInFolder(directory, file, &path);
+        if (status) return status;
         WYItem attached;
-        status = note->CreateRTAttachment(joinPath(directory, file), file, &attached);
+        status = note->ReplaceRTAttachment(path, file, &attached);
         if (status) return status;
         return body->WriteRecord();
     });
@@ -204,10 +209,17 @@ unsigned long WYRTJavaApplet::ExportAllFiles(const WYString& directory) const {
     if (IsNull()) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
     // A directory must name where the files go.
     if (empty(directory)) return wy::Report(WYERR_INVALID_PARAMETER);
-    const WYText names = GetFilenames();
-    for (unsigned long i = 0; i < names.GetCount(); ++i) {
-        const WYString name(names[i]);
-        const unsigned long status = ExportFile(name, joinPath(directory, name));
+    // The names as the record lists them (a text list would drop an empty one).
+    std::vector<WYString> names;
+    const unsigned long listed = withApplet(*this, [&](WYRTJavaAppletBody* body) -> unsigned long {
+        for (unsigned long i = 0; i < body->Links.count(); ++i) names.push_back(wy::TextOfBytes(body->Links[i].name));
+        return 0;
+    });
+    if (listed) return listed;
+    for (const WYString& name : names) {
+        WYString path;
+        unsigned long status = fileInFolder(directory, name, &path);
+        if (!status) status = ExportFile(name, path);
         if (status) return status;
     }
     return 0;

@@ -14,16 +14,7 @@ namespace {
 // object record carries; a name that runs past its record is corrupt (0xC0000024 for the
 // hotspot, 0xC000009D for the OLE record).
 unsigned long attachmentNameOf(WYRTObjectBody* body, std::string* name) {
-    if (body->IsType(WYRTTYPE_ATTACHMENT)) {
-        wy::HotspotBegin begin{};
-        std::string data;
-        const unsigned long status = wy::ReadHotspotData(body, &begin, &data);
-        if (status) return status;
-        const std::size_t end = data.find('\0');
-        if (end == std::string::npos) return wy::Report(WYERR_CORRUPT);
-        name->assign(data, 0, end);
-        return 0;
-    }
+    if (body->IsType(WYRTTYPE_ATTACHMENT)) return static_cast<WYRTAttachmentBody*>(body)->GetNames(name, nullptr);
     return static_cast<WYRTOLEObjectBody*>(body)->ReadNames(name, nullptr, nullptr, nullptr);
 }
 
@@ -84,7 +75,11 @@ unsigned long removeOLEObjects(WYItemBody* item, const WYString& name) {
     return removeEveryNamed(item, name, WYRTTYPE_OLE_OBJECT);
 }
 
-const wy::RichTextReferenceRemoval g_referenceRemoval(&removeAttachments, &removeOLEObjects);
+bool showsNamed(WYItemBody* item, const WYString& name, bool oleObject) {
+    return static_cast<WYRichTextBody*>(item)->ShowsNamed(oleObject ? WYRTTYPE_OLE_OBJECT : WYRTTYPE_ATTACHMENT, name);
+}
+
+const wy::RichTextReferenceRemoval g_referenceRemoval(&removeAttachments, &removeOLEObjects, &showsNamed);
 
 }  // namespace
 
@@ -133,6 +128,16 @@ unsigned long WYRichTextBody::GetOLEObject(const WYString& name, WYRTOLEObject* 
     if (!usableName(name) || !result) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     const unsigned long status = Ready(true);
     return status ? status : Top->GetOLEObject(name, result);
+}
+
+bool WYRichTextBody::ShowsNamed(WYRTTYPE type, const WYString& name) {
+    try {
+        if (Ready(true)) return true;
+        WYRTObject found;
+        return findNamed(Top.get(), type, name, &found) != WYWARN_NOT_FOUND;
+    } catch (unsigned long) {
+        return true;
+    }
 }
 
 // The object leaves the tree first; a failure to delete the note record's data afterwards is

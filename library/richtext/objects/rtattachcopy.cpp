@@ -31,8 +31,8 @@ bool otherObjectNamed(const WYRichText& richText, WYRTObjectBody* self, const st
     bool found = false;
     wy::Unreported(wy::VisitObjectsOfType(top, WYRTTYPE_ATTACHMENT, [&](const WYRTObject& candidate, bool* stop) {
         auto* other = static_cast<WYRTAttachmentBody*>(wy::RTAccess::Body(candidate));
-        std::string otherName, fileName;
-        if (other != self && other->GetNames(&otherName, &fileName) == 0 && otherName == name) {
+        std::string otherName;
+        if (other != self && other->GetNames(&otherName, nullptr) == 0 && otherName == name) {
             found = true;
             *stop = true;
         }
@@ -56,8 +56,8 @@ unsigned long WYRTAttachmentBody::CopyAttachments(WYNoteBody* source, int) {
         if (!note) return wy::Report(WYERR_RT_EMBED_WITHOUT_NOTE);
         // Already this note record's file: nothing to copy.
         if (noteOf(attachment) == note) return 0;
-        std::string stored, fileName;
-        status = GetNames(&stored, &fileName);
+        std::string stored;
+        status = GetNames(&stored, nullptr);
         if (status) return status;
         WYString name = wy::TextOfBytes(stored);
         if (note->FindAttachmentBody(name) || otherObjectNamed(richText, this, stored)) {
@@ -122,9 +122,8 @@ unsigned long wy::CopyAttachmentsOf(const std::vector<WYRTObjectBody*>& roots, W
     std::vector<Before> before;
     auto keep = [&](const WYRTObject& object, bool*) {
         auto* body = static_cast<WYRTAttachmentBody*>(RTAccess::Body(object));
-        HotspotBegin begin{};
         std::string data;
-        const unsigned long read = ReadHotspotData(body, &begin, &data);
+        const unsigned long read = body->ReadData(&data);
         if (!read) before.push_back({object, data, body->BoundAttachment()});
         return read;
     };

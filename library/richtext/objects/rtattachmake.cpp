@@ -134,15 +134,15 @@ void WYRTAttachmentBody::Initialize(const WYString& path, const WYString& name) 
 }
 
 unsigned long WYRTAttachmentBody::GetNames(std::string* attachmentName, std::string* fileName) {
-    wy::HotspotBegin begin{};
     std::string data;
-    const unsigned long status = wy::ReadHotspotData(this, &begin, &data);
+    const unsigned long status = ReadData(&data);
     if (status) return status;
     const std::size_t first = data.find('\0');
     if (first == std::string::npos) return wy::Report(WYERR_CORRUPT);
+    attachmentName->assign(data, 0, first);
+    if (!fileName) return 0;
     const std::size_t second = data.find('\0', first + 1);
     if (second == std::string::npos) return wy::Report(WYERR_CORRUPT);
-    attachmentName->assign(data, 0, first);
     fileName->assign(data, first + 1, second - first - 1);
     return 0;
 }
@@ -157,8 +157,8 @@ unsigned long WYRTAttachmentBody::GetAttachment(WYNoteBody* note, WYAttachment* 
             if (!status) note = richText.GetRichTextBody()->GetNoteBody();
         }
         if (!note) return WYWARN_NOT_FOUND;
-        std::string name, fileName;
-        unsigned long status = GetNames(&name, &fileName);
+        std::string name;
+        unsigned long status = GetNames(&name, nullptr);
         if (status) return status;
         const WYString key = wy::TextOfBytes(name);
         if (name.empty() || !note->HasAttachment(key)) return WYWARN_NOT_FOUND;
@@ -175,8 +175,7 @@ unsigned long WYRTAttachmentBody::SetAttachment(const WYAttachment& attachment) 
     try {
         const std::string name = wy::BytesOfText(attachment.GetAttachmentName());
         std::string data;
-        wy::HotspotBegin begin{};
-        unsigned long status = wy::ReadHotspotData(this, &begin, &data);
+        unsigned long status = ReadData(&data);
         if (status) return status;
         const std::size_t first = data.find('\0');
         if (first != std::string::npos) {
@@ -195,8 +194,8 @@ unsigned long WYRTAttachmentBody::SetAttachment(const WYAttachment& attachment) 
 }
 
 unsigned long WYRTAttachmentBody::MakeUniqueAttachmentName(WYNoteBody* note, WYString* name) {
-    std::string base, fileName;
-    const unsigned long status = GetNames(&base, &fileName);
+    std::string base;
+    const unsigned long status = GetNames(&base, nullptr);
     if (status) return status;
     const unsigned long characters = wy::CharCount(base.data(), static_cast<unsigned long>(base.size()));
     for (unsigned long n = 1; n <= 999; ++n) {

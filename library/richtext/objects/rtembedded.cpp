@@ -6,6 +6,7 @@
 #include "rtkinds.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -45,27 +46,31 @@ void WYRTEmbeddedObjectBody::AppendHotspotEnd() {
     if (status) wy::Throw(status);
 }
 
+unsigned long WYRTEmbeddedObjectBody::ReadData(std::string* data) {
+    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
+    wy::HotspotBegin begin{};
+    const unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
+    if (status) return status;
+    const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
+    // The length field counts the data (the data-length word is the writer's and is not
+    // trusted); one that lies would read past the record.
+    if (begin.length < fixed || begin.length > RecordSize()) return wy::Report(WYERR_RT_INVALID);
+    data->assign(begin.length - fixed, '\0');
+    return data->empty() ? 0 : Read(static_cast<DWORD>(data->size()), &(*data)[0], fixed);
+}
+
 unsigned long WYRTEmbeddedObjectBody::GetData(unsigned short* size, char** data) {
     if (size) *size = 0;
     if (data) *data = nullptr;
     if (!size || !data) return wy::Report(WYERR_NULL_POINTER);
-    if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
-    wy::HotspotBegin begin{};
-    unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
+    std::string bytes;
+    const unsigned long status = ReadData(&bytes);
     if (status) return status;
-    const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    // The length field counts the data; one that lies would read past the record.
-    if (begin.length < fixed || begin.length > RecordSize()) return wy::Report(WYERR_RT_INVALID);
-    const unsigned long count = begin.length - fixed;
-    if (count == 0) return wy::Report(WYERR_INVALID_PARAMETER);
-    char* buffer = static_cast<char*>(std::malloc(count));
+    if (bytes.empty()) return wy::Report(WYERR_INVALID_PARAMETER);
+    char* buffer = static_cast<char*>(std::malloc(bytes.size()));
     if (!buffer) return wy::Report(WYERR_NO_MEMORY);
-    status = Read(count, buffer, fixed);
-    if (status) {
-        std::free(buffer);
-        return status;
-    }
-    *size = static_cast<unsigned short>(count);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    *size = static_cast<unsigned short>(bytes.size());
     *data = buffer;
     return 0;
 }

@@ -81,9 +81,10 @@ void AppendOrThrow(WYRTBaseContainerBody* parent, const WYRTObject& child);
 // The built-in picture of a new OLE object: a graphic holding a Windows metafile with one segment
 // and a bitmap with two segments, a colour and a pattern table (rtoledefault.cpp); throws.
 WYRTObject NewOLEDefaultGraphic();
-// An attachment name "EXT" and five digits that taken refuses (the note record's OLE objects):
-// a random one, else the next free one after it; 0xC0000041 when all 32768 are taken.
-unsigned long ChooseOLEAttachmentName(const std::function<int(const WYString&)>& taken, std::string* name);
+// An attachment name "EXT" and five digits that no OLE object and no attachment of the note
+// record (none for a null handle) bears: a random one, else the next free one after it;
+// 0xC0000041 when all 32768 are taken.
+unsigned long ChooseOLEAttachmentName(const WYNote& note, std::string* name);
 
 }  // namespace wy
 

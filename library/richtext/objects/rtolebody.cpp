@@ -48,7 +48,13 @@ WYNoteBody* noteOf(WYRTObjectBody* body, unsigned long* status) {
 
 }  // namespace
 
-unsigned long wy::ChooseOLEAttachmentName(const std::function<int(const WYString&)>& taken, std::string* name) {
+unsigned long wy::ChooseOLEAttachmentName(const WYNote& note, std::string* name) {
+    WYNote& held = const_cast<WYNote&>(note);
+    // The storage of the new object is an attachment of the name: no other attachment (a file,
+    // another storage's page or table) may bear it.
+    auto taken = [&](const WYString& candidate) {
+        return !held.IsNull() && (held.HasOLEObject(candidate) || held.HasAttachment(candidate));
+    };
     const unsigned start = static_cast<unsigned>(std::rand()) % kNameCount;
     for (unsigned i = 0; i < kNameCount; ++i) {
         char candidate[16];
@@ -334,8 +340,7 @@ WYRTOLEObject::WYRTOLEObject(const WYNote& note, WYOLECLIPBOARDFORMAT format, co
     if (!attachmentName) wy::Throw(WYERR_NULL_POINTER);
     std::string name = wy::BytesOfText(*attachmentName);
     if (name.empty()) {
-        const unsigned long status = wy::ChooseOLEAttachmentName(
-            [&](const WYString& candidate) { return note.IsNull() ? 0 : const_cast<WYNote&>(note).HasOLEObject(candidate); }, &name);
+        const unsigned long status = wy::ChooseOLEAttachmentName(note, &name);
         if (status) wy::Throw(status);
         *attachmentName = wy::TextOfBytes(name);
     }

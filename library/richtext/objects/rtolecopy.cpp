@@ -80,8 +80,7 @@ unsigned long WYRTContainerBody::CreateOLEObject(const WYRTOLEObject& source, WY
         status = sourceEntry(sourceBody, begin.attachmentName, &entry);
         if (status) return status;
         std::string name, record;
-        status = wy::ChooseOLEAttachmentName(
-            [&](const WYString& candidate) { return note->HasOLEObject(candidate); }, &name);
+        status = wy::ChooseOLEAttachmentName(item->GetNote(), &name);
         if (!status) status = newBegin(begin, name, &record);
         if (status) return status;
         WYOLEObject copied;

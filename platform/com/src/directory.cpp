@@ -37,7 +37,9 @@ public:
         const std::uint32_t shift = std::uint32_t(file[0x1E] | file[0x1F] << 8);
         if (shift != 9 && shift != 12) return;
         shift_ = shift;
-        sectors_ = (file.size() - kHeader) >> shift;
+        // The header fills the whole first sector: 512 bytes in version 3, 4096 in version 4.
+        if (file.size() < sectorSize()) return;
+        sectors_ = (file.size() - sectorSize()) >> shift;
         if (!readFatSectors()) return;
         // The directory's own chain, each sector visited once.
         std::vector<bool> seen(sectors_);
@@ -61,7 +63,7 @@ public:
 
 private:
     size_t sectorSize() const { return size_t(1) << shift_; }
-    size_t sectorOffset(std::uint32_t s) const { return kHeader + (size_t(s) << shift_); }
+    size_t sectorOffset(std::uint32_t s) const { return (size_t(s) + 1) << shift_; }
 
     // The sectors of the allocation table: 109 in the header, the rest in a chain of their own.
     bool readFatSectors() {

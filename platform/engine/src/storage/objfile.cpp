@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace eng {
@@ -73,7 +74,28 @@ void ObjectFile::release(uint64_t pos, uint64_t size, bool inTransaction) {
         return;
     }
     // Best effort: bytes not given back stay unnamed until the file is compacted.
-    if (open(true) == NOERROR) (void)file_.discard(pos, size);
+    if (open(true) == NOERROR) giveBack(pos, pos + size, 0);
+}
+
+bool ObjectFile::readsAsZeros(uint64_t from, uint64_t to) noexcept {
+    uint8_t bytes[kFileBlock];
+    size_t got = 0;
+    if (to <= from || to - from > sizeof bytes || file_.readAt(bytes, size_t(to - from), from, &got) || got != to - from)
+        return false;
+    for (size_t i = 0; i < got; ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
+void ObjectFile::giveBack(uint64_t from, uint64_t to, uint64_t limit) noexcept {
+    // A hole covers whole blocks of the file system: bytes that share a block with bytes still
+    // named keep that block. Such neighbours that read as zeros (given back before, for one:
+    // giving back part of a block writes zeros) are no loss, so the hole takes their block in.
+    const uint64_t head = from / kFileBlock * kFileBlock;
+    const uint64_t tail = (to + kFileBlock - 1) / kFileBlock * kFileBlock;
+    if (head < from && readsAsZeros(head, from)) from = head;
+    if (tail > to && tail <= limit && readsAsZeros(to, tail)) to = tail;
+    (void)file_.discard(from, to - from);
 }
 
 uint64_t ObjectFile::size() {
@@ -96,11 +118,22 @@ STATUS ObjectFile::beforeCommit() {
     return NOERROR;
 }
 
-void ObjectFile::afterCommit() noexcept {
+void ObjectFile::afterCommit(uint64_t end) noexcept {
     // The bytes of freed objects (an attachment deleted, a clear original sealed) leave the file
-    // at once rather than waiting for a compaction.
-    if (!released_.empty() && open(true) == NOERROR)
-        for (const auto& r : released_) (void)file_.discard(r.first, r.second);
+    // at once rather than waiting for a compaction; neighbouring pieces (the pages of an OLE
+    // object's storage, the blocks of one attachment) go as one.
+    if (!released_.empty() && open(true) == NOERROR) {
+        std::sort(released_.begin(), released_.end());
+        uint64_t from = released_.front().first, to = from;
+        for (const auto& r : released_) {
+            if (r.first > to) {
+                giveBack(from, to, end);
+                from = r.first;
+            }
+            to = std::max(to, r.first + r.second);
+        }
+        giveBack(from, to, end);
+    }
     released_.clear();
 }
 

@@ -13,6 +13,9 @@
 
 namespace eng {
 
+// The block of the file systems the side file lives on: a hole covers whole blocks.
+constexpr uint64_t kFileBlock = 4096;
+
 class ObjectFile {
 public:
     explicit ObjectFile(std::string path) : path_(std::move(path)) {}
@@ -40,9 +43,11 @@ public:
 
     // Around the commit of a write transaction: the bytes written are flushed first (a
     // failure keeps the transaction from committing); released bytes are given back after
-    // it; a rollback forgets both (bytes written past the committed end are written over).
+    // it, up to end (the committed end of the named bytes); a rollback forgets both (bytes
+    // written past the committed end are written over).
     STATUS beforeCommit();
-    void afterCommit() noexcept;
+    bool hasReleased() const { return !released_.empty(); }
+    void afterCommit(uint64_t end) noexcept;
     void afterRollback() noexcept;
     // Closes the file (a later call opens it again).
     void close() noexcept;
@@ -50,6 +55,10 @@ public:
 private:
     STATUS open(bool create);
     void written(uint64_t pos, size_t size);
+    // Gives back [from, to), with the rest of the file-system blocks at both ends when those
+    // bytes read as zeros (not past limit).
+    void giveBack(uint64_t from, uint64_t to, uint64_t limit) noexcept;
+    bool readsAsZeros(uint64_t from, uint64_t to) noexcept;
     std::string path_;
     fs::File file_;
     bool open_ = false;

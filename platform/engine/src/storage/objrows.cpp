@@ -20,13 +20,6 @@ size_t blockLength(DWORD size, DWORD index) {
     return start >= size ? 0 : static_cast<size_t>(std::min<uint64_t>(kStoredBlock, size - start));
 }
 
-// Where the side file's bytes end: the next block is written there. Bytes past it were
-// written by a transaction that did not commit and are written over.
-STATUS objectsEnd(DbFile& file, int64_t* end) {
-    if (STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'objects_end'").integerRow(0, end)) return st;
-    return *end < 0 ? ERR_CORRUPT : NOERROR;
-}
-
 // Where the bytes of block row `row` lie in the side file; false when it has no row.
 STATUS blockPlace(DbFile& file, int64_t row, bool* found, int64_t* pos, int64_t* length) {
     Stmt q(file, "SELECT pos, length FROM object_extents WHERE id = ?1");
@@ -85,6 +78,12 @@ STATUS putBlockWith(DbFile& file, DWORD id, DWORD index, size_t size, const std:
 }
 
 }  // namespace
+
+// Bytes past the end were written by a transaction that did not commit and are written over.
+STATUS objectsEnd(DbFile& file, int64_t* end) {
+    if (STATUS st = Stmt(file, "SELECT value FROM meta WHERE key = 'objects_end'").integerRow(0, end)) return st;
+    return *end < 0 ? ERR_CORRUPT : NOERROR;
+}
 
 STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos) {
     return appendWith(file, size, [&](uint64_t at) { return file.objects().write(at, bytes, size); }, pos);

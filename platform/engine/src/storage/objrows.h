@@ -24,6 +24,8 @@ struct ObjectInfo {
 STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info);
 // A new object of size stored bytes, all zero, in the caller's transaction.
 STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges, DWORD* id);
+// Where the side file's named bytes end ("objects_end"): the next bytes are appended there.
+STATUS objectsEnd(DbFile& file, int64_t* end);
 // Appends bytes to the side file inside the caller's write transaction: *pos is where they lie.
 STATUS appendObjectBytes(DbFile& file, const uint8_t* bytes, size_t size, int64_t* pos);
 // Writes block `index` of the object whole (its bytes, as many as the block holds).

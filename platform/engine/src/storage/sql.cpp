@@ -2,6 +2,7 @@
 // statuses SQLite's results stand for.
 #include "sql.h"
 #include "objfile.h"
+#include "objrows.h"
 
 #include <new>
 
@@ -344,11 +345,15 @@ STATUS Transaction::commit() {
     // Object bytes are on the disk before any row that names them is.
     if (file_.objects_)
         if (STATUS st = file_.objects_->beforeCommit()) return st;
+    // Freed bytes are given back up to the committed end of the side file's bytes at most (past
+    // it, another writer may be appending); without it, only the freed bytes themselves go.
+    int64_t objectsEnd = 0;
+    if (file_.objects_ && file_.objects_->hasReleased() && eng::objectsEnd(file_, &objectsEnd)) objectsEnd = 0;
     const STATUS st = Stmt(file_, "COMMIT").run();
     if (st == ERR_DISK_FULL) file_.logWaiting_ = true;
     if (st) return st;  // still open: the destructor rolls back
     open_ = false;
-    if (file_.objects_) file_.objects_->afterCommit();
+    if (file_.objects_) file_.objects_->afterCommit(uint64_t(objectsEnd));
     if (reclaim) file_.reclaimSpace();
     return NOERROR;
 }
