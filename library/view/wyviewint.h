@@ -671,6 +671,21 @@ public:
     static constexpr std::uint32_t kSelectionSet = 0x00010000;
     static constexpr std::uint32_t kSelectionRebuild = 0x00020000;
     static constexpr std::uint32_t kNoFormulaTV = 0x00040000;
+    // Design flag letters ($Flags): third word.
+    static constexpr WORD kLetterCalendar = 0x0001;  // c
+    static constexpr WORD kLetterFolder = 0x0002;    // F
+    static constexpr WORD kLetterO = 0x0008;         // o
+    static constexpr WORD kLetterP = 0x0010;         // p
+    static constexpr WORD kLetterCategorized = 0x0020;  // T
+    // Fourth word.
+    static constexpr WORD kLetterDefaultDesign = 0x0008;  // d
+    static constexpr WORD kLetterNoRefresh = 0x0010;      // P
+    static constexpr WORD kLetterPrivate = 0x0040;        // V
+    static constexpr WORD kLetterNotInMenu = 0x0080;      // Y
+    static constexpr WORD kLetterHideClients = 0x0100;    // n
+    static constexpr WORD kLetterHideBrowsers = 0x0200;   // w
+    static constexpr WORD kLetter3 = 0x0400;              // 3
+    static constexpr WORD kHideR4 = 0x0800;
 
     WYViewFolderBody(WYDatabaseBody* db, NOTEHANDLE note, unsigned long* wyerror, int kind, unsigned long viewFlags);
     ~WYViewFolderBody() override;
