@@ -1,9 +1,11 @@
-// Attaching a file to a note and extracting it again, beside copying the file with plain reads
-// and writes: a file of N MiB (default 256) is attached (EngNoteAttachFile) and written back
+// Attaching a file to a note, saving the note and extracting the file again, as a user's program
+// does, beside copying the file with plain reads and writes: a file of N MiB (default 256) is
+// attached (EngNoteAttachFile), the note saved (EngNoteUpdate) and the file written back
 // (EngNoteExtractFile); the baseline copies it in 64 KiB reads and writes and flushes the copy,
-// as extraction does (target: attach and extract together take at most 2 times the copy). The
-// growth of the peak resident memory while attaching and extracting must stay bounded: at most
-// 32 MiB whatever the file's size.
+// as extraction does. The two are taken in turn, round after round (each round's note deleted
+// after it), and the target is judged on the median of the rounds' ratios: attach, save and
+// extract together take at most 2 times the copy. The growth of the peak resident memory while
+// attaching, saving and extracting must stay bounded: at most 32 MiB whatever the file's size.
 //   bench_attachment [MiB]
 #include "bench_support.h"
 #include "npendrel.h"
@@ -81,39 +83,53 @@ int main(int argc, char** argv) {
     const std::string input = dir + "/input.bin";
     writeInput(input, static_cast<size_t>(mib) << 20);
 
-    // The baseline first, so that both sides read the input from the page cache.
-    auto start = bench::Clock::now();
-    plainCopy(input, dir + "/copy.bin");
-    const double copy = secondsSince(start);
+    // Each round the baseline first, so that both sides read the input from the page cache.
+    constexpr int kRounds = 3;
+    bench::Rounds rounds;
+    std::vector<double> attaches, saves, extracts;
+    long growthKiB = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = bench::Clock::now();
+        plainCopy(input, dir + "/copy.bin");
+        const double copy = secondsSince(start);
 
-    bench::resetPeakResident();
-    const long residentBefore = bench::residentKiB();
-    NOTEHANDLE note = NULLHANDLE;
-    check("EngNoteCreate", EngNoteCreate(db, &note));
-    start = bench::Clock::now();
-    check("EngNoteAttachFile", EngNoteAttachFile(note, "$FILE", 5, input.c_str(), nullptr, 0));
-    const double attach = secondsSince(start);
-    BLOCKID item;
-    check("EngItemFind", EngItemFind(note, "$FILE", 5, &item, nullptr, nullptr, nullptr));
-    start = bench::Clock::now();
-    check("EngNoteExtractFile", EngNoteExtractFile(note, item, (dir + "/extracted.bin").c_str(), nullptr));
-    const double extract = secondsSince(start);
-    const long growthKiB = bench::peakResidentKiB() - residentBefore;
-    if (!sameFiles(input, dir + "/extracted.bin")) {
-        std::fprintf(stderr, "the extracted file differs from the input\n");
-        return 1;
+        bench::resetPeakResident();
+        const long residentBefore = bench::residentKiB();
+        NOTEHANDLE note = NULLHANDLE;
+        check("EngNoteCreate", EngNoteCreate(db, &note));
+        start = bench::Clock::now();
+        check("EngNoteAttachFile", EngNoteAttachFile(note, "$FILE", 5, input.c_str(), nullptr, 0));
+        attaches.push_back(secondsSince(start));
+        start = bench::Clock::now();
+        check("EngNoteUpdate", EngNoteUpdate(note, 0));
+        saves.push_back(secondsSince(start));
+        BLOCKID item;
+        check("EngItemFind", EngItemFind(note, "$FILE", 5, &item, nullptr, nullptr, nullptr));
+        start = bench::Clock::now();
+        check("EngNoteExtractFile", EngNoteExtractFile(note, item, (dir + "/extracted.bin").c_str(), nullptr));
+        extracts.push_back(secondsSince(start));
+        growthKiB = std::max(growthKiB, bench::peakResidentKiB() - residentBefore);
+        rounds.add(attaches.back() + saves.back() + extracts.back(), copy);
+        if (!sameFiles(input, dir + "/extracted.bin")) {
+            std::fprintf(stderr, "the extracted file differs from the input\n");
+            return 1;
+        }
+        NOTEID id = 0;
+        check("EngNoteReadIdentity", EngNoteReadIdentity(note, &id, nullptr, nullptr, nullptr));
+        check("EngNoteClose", EngNoteClose(note));
+        check("EngNoteDelete", EngNoteDelete(db, id, 0));
     }
-    check("EngNoteClose", EngNoteClose(note));
     check("EngDbClose", EngDbClose(db));
     check("EngInitStop", EngInitStop());
     std::filesystem::remove_all(dir);
 
-    const double ratio = (attach + extract) / copy;
-    std::printf("file: %ld MiB\n", mib);
-    std::printf("attach %.2f s + extract %.2f s = %.2f s; plain copy (baseline) %.2f s; ratio %.2f (target <= 2.0): %s\n",
-                attach, extract, attach + extract, copy, ratio, ratio <= 2.0 ? "met" : "NOT met");
-    std::printf("peak resident growth while attaching and extracting: %.1f MiB (target <= 32 MiB, bounded "
-                "whatever the file's size): %s\n",
-                growthKiB / 1024.0, growthKiB >= 0 && growthKiB <= 32 * 1024 ? "met" : "NOT met");
-    return 0;
+    std::printf("file: %ld MiB; wall time, medians of %d rounds: attach %.2f s, save %.2f s, extract %.2f s\n", mib,
+                kRounds, bench::median(attaches), bench::median(saves), bench::median(extracts));
+    const bool met = bench::reportTarget("attach, save and extract", "a plain copy of the file, flushed", rounds, 2.0,
+                                         1.0, "s");
+    const bool bounded = growthKiB >= 0 && growthKiB <= 32 * 1024;
+    std::printf("peak resident growth while attaching, saving and extracting (the most of the rounds): %.1f MiB"
+                " (target <= 32 MiB, bounded whatever the file's size): %s\n",
+                growthKiB / 1024.0, bounded ? "met" : "NOT met");
+    return met && bounded ? 0 : 1;
 }

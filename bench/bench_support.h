@@ -1,17 +1,20 @@
-// Helpers shared by the benchmark programs: the wall clock, the check of a raw SQLite result and
-// the process's memory figures.
+// Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
+// figure and its baseline in turn with the report of a target, the check of a raw SQLite result
+// and the process's memory figures.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -27,6 +30,72 @@ inline double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The processor seconds that f takes.
+template <class F>
+double cpuTimeOf(F&& f) {
+    const double start = cpuSeconds();
+    f();
+    return cpuSeconds() - start;
+}
+
+// The wall-clock seconds that f takes.
+template <class F>
+double wallTimeOf(F&& f) {
+    const auto start = Clock::now();
+    f();
+    return secondsSince(start);
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A figure and its baseline measured round after round, each round taking the two in turn, so
+// that both meet the same load of a busy machine: the figure of round r is set against the
+// baseline of the same round, and the target is judged on the median of those ratios.
+struct Rounds {
+    std::vector<double> figure, baseline;
+    double figureMedian() const { return median(figure); }
+    double baselineMedian() const { return median(baseline); }
+    double ratio() const {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < figure.size() && r < baseline.size(); ++r)
+            ratios.push_back(baseline[r] > 0 ? figure[r] / baseline[r] : 0);
+        return median(ratios);
+    }
+    void add(double f, double b) {
+        figure.push_back(f);
+        baseline.push_back(b);
+    }
+};
+
+// Runs `rounds` rounds of figure() then baseline(), each giving its measure (seconds, bytes ...).
+template <class F, class B>
+Rounds inTurn(int rounds, F&& figure, B&& baseline) {
+    Rounds out;
+    for (int r = 0; r < rounds; ++r) {
+        const double f = figure();
+        out.add(f, baseline());
+    }
+    return out;
+}
+
+// Prints a target judged on rounds taken in turn: the figure and the baseline (their medians,
+// times `scale` in `unit`), the median ratio and the verdict. Gives whether it is met.
+inline bool reportTarget(const char* what, const char* baselineName, const Rounds& r, double limit,
+                         double scale = 1e3, const char* unit = "ms") {
+    const double ratio = r.ratio();
+    const bool met = ratio <= limit;
+    std::printf("  %s: %.3f %s\n    baseline (%s): %.3f %s\n    median ratio of %zu rounds: %.2f x (target <= %.2f x)"
+                " -> %s\n",
+                what, r.figureMedian() * scale, unit, baselineName, r.baselineMedian() * scale, unit,
+                r.figure.size(), ratio, limit, met ? "met" : "NOT met");
+    return met;
 }
 
 // Stops the program when a SQLite call of a baseline failed.

@@ -13,10 +13,11 @@
 // per target, the memory in use while the library writes (measured before the raw side runs),
 // and the cost of a modified-since query at two database sizes.
 //
-// Usage: bench_library_storage [notes [library|sqlite|scale]]   (default 50000, both sides; one
-// side alone is for profiling and prints no ratios). With `scale`, the library side alone at a
-// tenth of the notes and at all of them: the write and the read per document may cost at most
-// 1.3 times the same at a tenth of the size (1,000,000 against 100,000 is the size that counts).
+// Usage: bench_library_storage [notes [library|sqlite|scale]] | scale   (default 50000, both
+// sides; one side alone is for profiling and prints no ratios). With `scale`, the library side
+// alone at a hundredth of the notes, a tenth and all of them (`scale` alone: 1,000,000), with the
+// per-document figures of each size: the write and the read per document may cost at most 1.3
+// times the same at a tenth of the size.
 #include "bench_support.h"
 #include "wyapi20.h"
 #include "npendrel.h"
@@ -360,41 +361,56 @@ void cpuVerdict(const char* what, double cpuLibrary, double cpuBaseline, double 
                 ratio <= limit ? "met" : "NOT met");
 }
 
-// The cost per document at two sizes: the library writes and reads a database of a tenth of the
-// documents, then one of all of them; each per-document time may be at most 1.3 times the same
-// at a tenth of the size.
+// The cost per document at three sizes: the library writes and reads a database of a hundredth
+// of the documents, one of a tenth and one of all of them, and prints the per-document figures of
+// each; each size's per-document write and read may cost at most 1.3 times the same at the size
+// ten times smaller.
 void runScale(WYPendrelSession& session, int notes) {
     constexpr double kScaleTarget = 1.3;
-    const int small = notes / 10;
-    std::printf("the cost per document at %d and at %d documents (the library side alone):\n", small, notes);
-    const Times smaller = runLibrary(session, small, "scale-small.qsf");
-    const Times larger = runLibrary(session, notes, "scale-large.qsf");
-    std::printf("\ntimes:\n");
-    printTimes("library, a tenth of the documents", smaller);
-    printTimes("library, all of them", larger);
+    const int sizes[] = {notes / 100, notes / 10, notes};
+    std::printf("the cost per document at %d, %d and %d documents (the library side alone):\n", sizes[0], sizes[1],
+                sizes[2]);
+    Times times[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::string file = "scale-" + std::to_string(k) + ".qsf";
+        times[k] = runLibrary(session, sizes[k], file.c_str());
+    }
+    std::printf("\nper document (wall-clock time; processor time in brackets):\n");
+    for (int k = 0; k < 3; ++k)
+        std::printf("  %9d documents: write %8.2f us (%8.2f us), read %8.2f us (%8.2f us)\n", sizes[k],
+                    times[k].write / sizes[k] * 1e6, times[k].cpuWrite / sizes[k] * 1e6, times[k].read / sizes[k] * 1e6,
+                    times[k].cpuRead / sizes[k] * 1e6);
     std::printf("targets (per document, wall-clock time; processor time beside it):\n");
-    const struct {
-        const char* what;
-        double large, small, cpuLarge, cpuSmall;
-    } lines[] = {{"write", larger.write, smaller.write, larger.cpuWrite, smaller.cpuWrite},
-                 {"read", larger.read, smaller.read, larger.cpuRead, smaller.cpuRead}};
-    for (const auto& l : lines) {
-        const double perLarge = l.large / notes * 1e6, perSmall = l.small / small * 1e6;
-        const double ratio = perLarge / perSmall;
-        std::printf("  %-5s per document at %d: %.2f us; baseline: the same at %d: %.2f us; <= %.1f x: %.2f x -> %s"
-                    " (cpu %.2f x)\n",
-                    l.what, notes, perLarge, small, perSmall, kScaleTarget, ratio, ratio <= kScaleTarget ? "met" : "NOT met",
-                    (l.cpuLarge / notes) / (l.cpuSmall / small));
+    for (int k = 1; k < 3; ++k) {
+        const Times& large = times[k];
+        const Times& small = times[k - 1];
+        const struct {
+            const char* what;
+            double large, small, cpuLarge, cpuSmall;
+        } lines[] = {{"write", large.write, small.write, large.cpuWrite, small.cpuWrite},
+                     {"read", large.read, small.read, large.cpuRead, small.cpuRead}};
+        for (const auto& l : lines) {
+            const double perLarge = l.large / sizes[k] * 1e6, perSmall = l.small / sizes[k - 1] * 1e6;
+            const double ratio = perLarge / perSmall;
+            std::printf("  %-5s per document at %d: %.2f us; baseline: the same at %d: %.2f us; <= %.1f x: %.2f x -> %s"
+                        " (cpu %.2f x)\n",
+                        l.what, sizes[k], perLarge, sizes[k - 1], perSmall, kScaleTarget, ratio,
+                        ratio <= kScaleTarget ? "met" : "NOT met",
+                        (l.cpuLarge / sizes[k]) / (l.cpuSmall / sizes[k - 1]));
+        }
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int notes = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const std::string only = argc > 2 ? argv[2] : "";
-    if (notes < 10 || (only != "" && only != "library" && only != "sqlite" && only != "scale")) {
-        std::fprintf(stderr, "usage: %s [notes (at least 10) [library|sqlite|scale]]\n", argv[0]);
+    // `scale` alone runs the scale mode at 1,000,000 documents.
+    const bool scaleAlone = argc == 2 && std::string(argv[1]) == "scale";
+    const int notes = scaleAlone ? 1000000 : argc > 1 ? std::atoi(argv[1]) : 50000;
+    const std::string only = scaleAlone ? "scale" : argc > 2 ? argv[2] : "";
+    if (notes < 10 || (only == "scale" && notes < 1000) || (only != "" && only != "library" && only != "sqlite" && only != "scale")) {
+        std::fprintf(stderr, "usage: %s [notes (at least 10; 1000 with scale) [library|sqlite|scale]] | scale\n",
+                     argv[0]);
         return 2;
     }
     const bool withLibrary = only != "sqlite";

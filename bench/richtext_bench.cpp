@@ -1,10 +1,12 @@
 // Rich text: a composite item of about 1 MiB (10,000 paragraphs of styled text runs, with tables
 // and links among them) parsed into the library's object tree, written back unchanged, and every
 // text run walked with a cursor; each beside a plain copy of the same bytes into as many new
-// engine memory blocks. The targets: parse + write back at most 50 times the plain copy, and the
-// memory the parsed tree holds at most 4 times the item's bytes.
+// engine memory blocks. The targets: parse + write back at most 50 times the plain copy (processor
+// time, the median ratio of rounds that take the copy and the parse in turn), and the memory the
+// parsed tree holds at most 4 times the item's bytes.
 //
 // Usage: bench_richtext [paragraphs]   (default 10000)
+#include "bench_support.h"
 #include "richtext_workload.h"
 #include "wyapi20.h"
 #include "rtitems.h"
@@ -34,10 +36,6 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-void verdict(const char* what, double figure, double target) {
-    std::printf("%-44s %8.2f (target <= %.0f)  %s\n", what, figure, target, figure <= target ? "met" : "NOT met");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,52 +59,61 @@ int main(int argc, char** argv) {
         std::printf("item: %zu bytes in %zu segments, %d paragraphs, %lu text runs\n", itemBytes, values.size(),
                     paragraphs, expectedRuns);
 
-        const int rounds = 5;
-        // The baseline: the same bytes copied into as many new engine memory blocks.
+        // Rounds that take the baseline and the figure in turn. The baseline: the same bytes
+        // copied into as many new engine memory blocks (the fastest of ten copies a round, the
+        // blocks freed between them untimed: a copy this short meets the load as noise). The figure: a fresh rich text over the segments
+        // parsed into objects, then written back unchanged.
+        constexpr int kRounds = 9;
+        constexpr int kCopies = 10;
         std::vector<MEMHANDLE> sources, copies;
         for (const std::string& value : values) sources.push_back(memoryOf(value));
-        const double copy = fastest(
-            rounds,
-            [&] {
-                for (MEMHANDLE h : copies) EngMemFree(h);
-                copies.clear();
-            },
-            [&] {
-                for (std::size_t i = 0; i < sources.size(); ++i) {
-                    MEMHANDLE to = NULLHANDLE;
-                    check("EngMemAlloc", EngMemAlloc(0, static_cast<DWORD>(values[i].size()), &to));
-                    std::memcpy(EngMemLock(to), EngMemLock(sources[i]), values[i].size());
-                    EngMemUnlock(sources[i]);
-                    EngMemUnlock(to);
-                    copies.push_back(to);
-                }
-            });
-        for (MEMHANDLE h : copies) EngMemFree(h);
-        for (MEMHANDLE h : sources) EngMemFree(h);
+        const auto freeCopies = [&] {
+            for (MEMHANDLE h : copies) EngMemFree(h);
+            copies.clear();
+        };
+        const auto copyOnce = [&] {
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                MEMHANDLE to = NULLHANDLE;
+                check("EngMemAlloc", EngMemAlloc(0, static_cast<DWORD>(values[i].size()), &to));
+                std::memcpy(EngMemLock(to), EngMemLock(sources[i]), values[i].size());
+                EngMemUnlock(sources[i]);
+                EngMemUnlock(to);
+                copies.push_back(to);
+            }
+        };
 
-        // Each round parses a fresh rich text; the last one stays for the write and the walk.
         MEMHANDLE first = NULLHANDLE;
         WYRichText text;
         WYRichTextBody* body = nullptr;
-        // The parsed tree's memory: the heap's growth over the parse, plus what the parse took
-        // of the memory the library keeps for reuse (in use on the heap before it began): the
-        // rich-text chunks and the allocator's room for small blocks.
+        // The parsed tree's memory (first round): the heap's growth over the parse, plus what the
+        // parse took of the memory the library keeps for reuse (in use on the heap before it
+        // began): the rich-text chunks and the allocator's room for small blocks.
         std::size_t heldBytes = 0;
-        std::size_t keptBytes = 0;
-        const double parse = fastest(
-            rounds,
-            [&] {
-                text = WYRichText();
-                if (first) EngMemFree(first);
-                body = richTextOf(values, &first);
-                text = WYRichText(body);
-                heldBytes = heapInUse();
-                keptBytes = wy::KeptArenaBytes() + wy::IdleAllocatorBytes();
-            },
-            [&] { check("Load", body->Load(0, nullptr, nullptr)); });
-        heldBytes = heapInUse() - heldBytes + (keptBytes - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
+        bench::Rounds parseAndWrite;
+        std::vector<double> parses, writes;
+        for (int round = 0; round < kRounds; ++round) {
+            double copy = 1e30;
+            for (int k = 0; k < kCopies; ++k) {
+                copy = std::min(copy, bench::cpuTimeOf(copyOnce));
+                freeCopies();
+            }
 
-        const double write = fastest(rounds, [] {}, [&] { check("WriteContent", body->WriteContent()); });
+            text = WYRichText();
+            if (first) EngMemFree(first);
+            body = richTextOf(values, &first);
+            text = WYRichText(body);
+            const std::size_t heapBefore = heapInUse();
+            const std::size_t keptBefore = wy::KeptArenaBytes() + wy::IdleAllocatorBytes();
+            const double parse = bench::cpuTimeOf([&] { check("Load", body->Load(0, nullptr, nullptr)); });
+            if (round == 0)
+                heldBytes = heapInUse() - heapBefore + (keptBefore - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
+            const double write = bench::cpuTimeOf([&] { check("WriteContent", body->WriteContent()); });
+            parses.push_back(parse);
+            writes.push_back(write);
+            parseAndWrite.add(parse + write, copy);
+        }
+        for (MEMHANDLE h : sources) EngMemFree(h);
+
         std::string written;
         for (unsigned long i = 0; i < body->GetOutputBlockCount(); ++i) {
             unsigned long used = 0;
@@ -121,30 +128,41 @@ int main(int argc, char** argv) {
         }
 
         unsigned long walked = 0;
-        const double walk = fastest(rounds, [&] { walked = 0; }, [&] {
-            WYRTContainer top;
-            check("GetTopContainer", body->GetTopContainer(&top));
-            WYRTCursor cursor;
-            check("GetCursor", top.GetCursor(&cursor));
-            unsigned long status = cursor.GotoFirst(WYRTTYPE_STYLIZED_TEXT);
-            while (status == 0) {
-                ++walked;
-                status = cursor.GotoNext(WYRTTYPE_STYLIZED_TEXT);
-            }
-            if (status != WYWARN_NOT_FOUND) fail("GotoNext", status);
-        });
+        std::vector<double> walks;
+        for (int round = 0; round < 3; ++round) {
+            walked = 0;
+            walks.push_back(bench::cpuTimeOf([&] {
+                WYRTContainer top;
+                check("GetTopContainer", body->GetTopContainer(&top));
+                WYRTCursor cursor;
+                check("GetCursor", top.GetCursor(&cursor));
+                unsigned long status = cursor.GotoFirst(WYRTTYPE_STYLIZED_TEXT);
+                while (status == 0) {
+                    ++walked;
+                    status = cursor.GotoNext(WYRTTYPE_STYLIZED_TEXT);
+                }
+                if (status != WYWARN_NOT_FOUND) fail("GotoNext", status);
+            }));
+        }
         if (walked != expectedRuns) {
             std::fprintf(stderr, "the cursor walked %lu text runs, expected %lu\n", walked, expectedRuns);
             return 1;
         }
 
-        std::printf("plain copy (baseline)        %9.3f ms\n", copy * 1e3);
-        std::printf("parse into objects           %9.3f ms  (%.1f x the copy)\n", parse * 1e3, parse / copy);
-        std::printf("write back unchanged         %9.3f ms  (%.1f x the copy)\n", write * 1e3, write / copy);
-        std::printf("walk every text run (cursor) %9.3f ms  (%.1f x the copy)\n", walk * 1e3, walk / copy);
-        std::printf("memory held by the parsed tree: %zu bytes\n", heldBytes);
-        verdict("parse + write back, times the plain copy", (parse + write) / copy, 50);
-        verdict("parsed tree memory, times the item's bytes", static_cast<double>(heldBytes) / itemBytes, 4);
+        const double copy = parseAndWrite.baselineMedian();
+        std::printf("processor time, medians of %d rounds:\n", kRounds);
+        std::printf("  parse into objects           %9.3f ms  (%.1f x the copy)\n", bench::median(parses) * 1e3,
+                    bench::median(parses) / copy);
+        std::printf("  write back unchanged         %9.3f ms  (%.1f x the copy)\n", bench::median(writes) * 1e3,
+                    bench::median(writes) / copy);
+        std::printf("  walk every text run (cursor) %9.3f ms  (%.1f x the copy; no target)\n",
+                    bench::median(walks) * 1e3, bench::median(walks) / copy);
+        std::printf("targets:\n");
+        bench::reportTarget("parse + write back", "a plain copy of the same bytes into as many engine memory blocks",
+                            parseAndWrite, 50);
+        const double memoryRatio = static_cast<double>(heldBytes) / itemBytes;
+        std::printf("  memory held by the parsed tree: %zu bytes, %.2f x the item's bytes (target <= 4 x) -> %s\n",
+                    heldBytes, memoryRatio, memoryRatio <= 4 ? "met" : "NOT met");
 
         text = WYRichText();
         EngMemFree(first);

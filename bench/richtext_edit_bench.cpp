@@ -3,10 +3,13 @@
 // text-end cursor), finding 1,000 occurrences of a word, and inserting 1,000 words at scattered
 // cursors, deleting 1,000 ranges at scattered cursors; each beside the time that parsing the
 // item takes. Targets: the extraction at most 2 times the parse; one insertion or deletion costs
-// in proportion to the paragraph it touches, not to the item, shown by the time per edit in an
-// item of about 100 KiB and one of about 1 MiB.
+// in proportion to the paragraph it touches, not to the item: the time per edit in an item of
+// about 1 MiB at most 2 times the same in one of about 100 KiB. Each figure and its baseline are
+// measured in rounds that take the two in turn (processor time, freshly parsed items each
+// round), and each target is judged on the median of the rounds' ratios.
 //
 // Usage: bench_richtext_edit [paragraphs]   (default 10000; the small item has a tenth of them)
+#include "bench_support.h"
 #include "richtext_workload.h"
 
 #include <filesystem>
@@ -36,16 +39,13 @@ struct Item {
         if (first) EngMemFree(first);
         first = NULLHANDLE;
     }
-    // A freshly parsed rich text; the parse time is the fastest of the rounds.
-    void load(int rounds) {
-        parse = fastest(
-            rounds,
-            [&] {
-                drop();
-                body = richTextOf(values, &first);
-                text = WYRichText(body);
-            },
-            [&] { check("Load", body->Load(0, nullptr, nullptr)); });
+    // A freshly parsed rich text; the parse's processor time.
+    double load() {
+        drop();
+        body = richTextOf(values, &first);
+        text = WYRichText(body);
+        parse = bench::cpuTimeOf([&] { check("Load", body->Load(0, nullptr, nullptr)); });
+        return parse;
     }
     WYRTContainer top() const {
         WYRTContainer t;
@@ -101,18 +101,21 @@ std::vector<WYRTCursor> spreadCursors(Item& item, int count) {
 double insertWords(Item& item, int count) {
     WYRTContainer top = item.top();
     std::vector<WYRTCursor> cursors = spreadCursors(item, count);
-    const auto start = Clock::now();
-    for (WYRTCursor& at : cursors) check("Insert", top.Insert(WYString("word "), &at, FALSE));
-    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(cursors.size());
+    const WYString word("word ");
+    return bench::cpuTimeOf([&] {
+               for (WYRTCursor& at : cursors) check("Insert", top.Insert(word, &at, FALSE));
+           }) /
+           static_cast<double>(cursors.size());
 }
 
 // Seconds per deletion of two characters at each of count cursors spread over the item.
 double deleteRanges(Item& item, int count) {
     WYRTContainer top = item.top();
     std::vector<WYRTCursor> cursors = spreadCursors(item, count);
-    const auto start = Clock::now();
-    for (WYRTCursor& at : cursors) check("Delete", top.Delete(&at, 2UL));
-    return std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(cursors.size());
+    return bench::cpuTimeOf([&] {
+               for (WYRTCursor& at : cursors) check("Delete", top.Delete(&at, 2UL));
+           }) /
+           static_cast<double>(cursors.size());
 }
 
 // Seconds for the first count occurrences of the word, found one after the other.
@@ -121,11 +124,11 @@ double findWord(Item& item, const char* word, int count, int* found) {
     WYRTCursor c;
     check("GetCursor", top.GetCursor(&c));
     *found = 0;
-    const auto start = Clock::now();
-    unsigned long status = c.GotoFirst(WYString(word));
-    while (status == 0 && ++*found < count) status = c.GotoNext(WYString(word));
-    if (status && status != WYWARN_NOT_FOUND) fail("GotoNext", status);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return bench::cpuTimeOf([&] {
+        unsigned long status = c.GotoFirst(WYString(word));
+        while (status == 0 && ++*found < count) status = c.GotoNext(WYString(word));
+        if (status && status != WYWARN_NOT_FOUND) fail("GotoNext", status);
+    });
 }
 
 }  // namespace
@@ -142,50 +145,42 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     auto* session = new WYPendrelSession;
     check("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
+    bool met = true;
     {
-        const int rounds = 3;
-        Item big(paragraphs);
-        big.load(rounds);
-        std::printf("item: %zu bytes, %d paragraphs; parse %.3f ms\n", big.bytes, paragraphs, big.parse * 1e3);
-
+        // Rounds that take each figure and its baseline in turn, on freshly parsed items: the
+        // extraction beside the parse of the item, the edits of the large item beside the same
+        // edits of the small one. Processor time.
+        constexpr int kRounds = 5;
+        Item big(paragraphs), small(paragraphs / 10);
+        bench::Rounds extraction, insertion, deletion;
+        std::vector<double> searches;
         std::size_t textBytes = 0;
-        const double extraction = fastest(rounds, [] {}, [&] { textBytes = extract(big); });
-        std::printf("extract the plain text (%zu bytes)   %9.3f ms  (%.2f x the parse)\n", textBytes, extraction * 1e3,
-                    extraction / big.parse);
-
         int found = 0;
-        const double search = findWord(big, "bold", 1000, &found);
-        std::printf("find %d occurrences of a word          %9.3f ms  (%.2f x the parse)\n", found, search * 1e3,
-                    search / big.parse);
-
-        const double insertBig = insertWords(big, 1000);
-        std::printf("insert 1,000 words, per word           %9.3f us  (1,000 words: %.2f x the parse)\n",
-                    insertBig * 1e6, insertBig * 1000 / big.parse);
-        const double deleteBig = deleteRanges(big, 1000);
-        std::printf("delete 1,000 ranges, per range         %9.3f us  (1,000 ranges: %.2f x the parse)\n",
-                    deleteBig * 1e6, deleteBig * 1000 / big.parse);
-
-        Item small(paragraphs / 10);
-        small.load(rounds);
-        const double insertSmall = insertWords(small, 1000);
-        const double deleteSmall = deleteRanges(small, 1000);
-        std::printf("insert per word, item of %zu bytes     %9.3f us\n", small.bytes, insertSmall * 1e6);
-        std::printf("insert per word, item of %zu bytes    %9.3f us\n", big.bytes, insertBig * 1e6);
-        std::printf("delete per range, item of %zu bytes    %9.3f us\n", small.bytes, deleteSmall * 1e6);
-        std::printf("delete per range, item of %zu bytes   %9.3f us\n", big.bytes, deleteBig * 1e6);
-
-        const double ratio = extraction / big.parse;
-        std::printf("%-52s %6.2f (target <= 2)  %s\n", "extraction, times the parse", ratio, ratio <= 2 ? "met" : "NOT met");
-        const double growth = insertBig / insertSmall;
-        // Ten times the item; an insertion that does not depend on the item's size stays near 1.
-        std::printf("%-52s %6.2f (target <= 2, item 10x larger)  %s\n", "insertion cost, large item over small item",
-                    growth, growth <= 2 ? "met" : "NOT met");
-        const double deleteGrowth = deleteBig / deleteSmall;
-        std::printf("%-52s %6.2f (target <= 2, item 10x larger)  %s\n", "deletion cost, large item over small item",
-                    deleteGrowth, deleteGrowth <= 2 ? "met" : "NOT met");
+        for (int round = 0; round < kRounds; ++round) {
+            const double parse = big.load();
+            extraction.add(bench::cpuTimeOf([&] { textBytes = extract(big); }), parse);
+            searches.push_back(findWord(big, "bold", 1000, &found));
+            const double insertBig = insertWords(big, 1000);
+            const double deleteBig = deleteRanges(big, 1000);
+            small.load();
+            insertion.add(insertBig, insertWords(small, 1000));
+            deletion.add(deleteBig, deleteRanges(small, 1000));
+        }
+        std::printf("item: %zu bytes, %d paragraphs; the small item %zu bytes; processor time, medians of %d rounds\n",
+                    big.bytes, paragraphs, small.bytes, kRounds);
+        std::printf("  find %d occurrences of a word: %.3f ms (no target)\n", found, bench::median(searches) * 1e3);
+        std::printf("targets:\n");
+        char what[96];
+        std::snprintf(what, sizeof what, "extract the plain text (%zu bytes)", textBytes);
+        met &= bench::reportTarget(what, "the parse of the item", extraction, 2);
+        // Ten times the item; an edit that does not depend on the item's size stays near 1.
+        met &= bench::reportTarget("insert a word, per word, in the large item",
+                                   "the same in the item ten times smaller", insertion, 2, 1e6, "us");
+        met &= bench::reportTarget("delete two characters, per range, in the large item",
+                                   "the same in the item ten times smaller", deletion, 2, 1e6, "us");
     }
     session->Term(0);
     delete session;
     std::filesystem::remove_all(dir);
-    return 0;
+    return met ? 0 : 1;
 }

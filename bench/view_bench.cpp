@@ -20,7 +20,11 @@
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
 //   changed documents (at most 1.5 times the same update at a tenth of the documents);
 // - the resident memory of an open collection of 100,000 entries (target: below 100 bytes an
-//   entry).
+//   entry);
+// - the first open of the unchanged view in a new process, with the first 100 entries read, at
+//   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
+//   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
+//   does not grow with the view (at most the smaller view's and 1 MiB more).
 //   bench_view [documents [folder]]
 // With a folder, the databases (and the raw SQLite table) are built once and kept there between
 // runs: a run copies each kept database into its own working folder, so that it starts from the
@@ -59,6 +63,9 @@ constexpr double kFollowTarget = 2.0;  // a cost that must not follow the databa
 constexpr double kFindTarget = 1.5;    // times the growth of log2 n
 constexpr double kSearchTarget = 1.5;
 constexpr double kBytesTarget = 100;
+// The first open of an unchanged view in a new process at most this many times the same at a
+// hundredth of the documents: it reads what the caller asks for, not the whole stored index.
+constexpr double kFirstOpenTarget = 5;
 constexpr double kScaleTarget = 1.3;  // a cost per document at 10 times the documents
 constexpr double kFullTextUpdateTarget = 1.5;  // the index update after 100 changes, 10x the documents
 constexpr int kKeptFormat = 1;                 // in the names of the kept files
@@ -594,6 +601,52 @@ std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int ch
 
 }  // namespace
 
+// The first open of the view of a database (its index stored and current) in a fresh process,
+// with the first page of entries read: prints its processor seconds and the resident KiB it added.
+int firstOpen(const std::string& dir, const std::string& path) {
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    DBHANDLE db = NULLHANDLE;
+    check("EngDbOpen", EngDbOpen(path.c_str(), &db));
+    NOTEID view = 0;
+    check("EngDesignFindShared", EngDesignFindShared(db, "By category", NOTE_CLASS_VIEW, &view));
+    const long before = bench::residentKiB();
+    HCOLLECTION c = 0;
+    const double cpu = bench::cpuTimeOf([&] {
+        check("EngCollectionOpen",
+              EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr));
+        COLLECTIONPOSITION pos{};
+        MEMHANDLE buffer = NULLHANDLE;
+        WORD length = 0;
+        DWORD returned = 0;
+        check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 100, READ_MASK_NOTEID, &buffer,
+                                               &length, nullptr, &returned, nullptr));
+        if (buffer) EngMemFree(buffer);
+        if (returned != 100) {
+            std::fprintf(stderr, "the first page held %u entries\n", returned);
+            std::exit(1);
+        }
+    });
+    std::printf("%.9f %ld\n", cpu, bench::residentKiB() - before);
+    EngCollectionClose(c);
+    EngDbClose(db);
+    EngInitStop();
+    return 0;
+}
+
+// One first open in a child process: its processor seconds and resident KiB.
+std::pair<double, long> firstOpenInAProcess(const std::string& self, const std::string& dir, const std::string& path) {
+    const std::string command = "'" + self + "' --first-open '" + dir + "' '" + path + "'";
+    std::fflush(stdout);
+    FILE* out = popen(command.c_str(), "r");
+    double cpu = -1;
+    long kib = -1;
+    if (!out || std::fscanf(out, "%lf %ld", &cpu, &kib) != 2 || pclose(out) != 0) {
+        std::fprintf(stderr, "the first open in a process of its own failed\n");
+        std::exit(1);
+    }
+    return {cpu, kib};
+}
+
 // The resident memory that opening the view of a database (its index built, nothing of it in
 // memory) adds to a fresh process.
 int memoryOfOpen(const std::string& dir, const std::string& path) {
@@ -623,6 +676,7 @@ int memoryOfOpen(const std::string& dir, const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") return memoryOfOpen(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--first-open") return firstOpen(argv[2], argv[3]);
     const int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (documents < 10000 || argc > 3) {
         std::fprintf(stderr, "usage: %s [documents, at least 10000 [folder to keep the databases in]]\n", argv[0]);
@@ -769,7 +823,37 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (std::system(command.c_str()) != 0) return 1;
 
-    for (Database* d : {&small, &tiny}) EngDbClose(d->db);
+    for (Database* d : {&small, &tiny}) {
+        EngDbClose(d->db);
+        d->db = NULLHANDLE;
+    }
+
+    // ---- The first open of an unchanged view in a new process, each database in processes of
+    // its own taken in turn (a first round brings each stored index up to date).
+    firstOpenInAProcess(argv[0], dir, big.path);
+    firstOpenInAProcess(argv[0], dir, tiny.path);
+    bench::Rounds firstOpens;
+    long memoryBig = 0, memoryTiny = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto [cpuBig, kibBig] = firstOpenInAProcess(argv[0], dir, big.path);
+        const auto [cpuTiny, kibTiny] = firstOpenInAProcess(argv[0], dir, tiny.path);
+        firstOpens.add(cpuBig, cpuTiny);
+        memoryBig = std::max(memoryBig, kibBig);
+        memoryTiny = std::max(memoryTiny, kibTiny);
+    }
+    std::printf("\nthe first open of the unchanged view in a new process, the first 100 entries read (processor"
+                " time):\n");
+    char what[96], baseline[96];
+    std::snprintf(what, sizeof what, "first open at %d documents", big.documents);
+    std::snprintf(baseline, sizeof baseline, "the same at %d documents", tiny.documents);
+    const bool firstOpenMet = bench::reportTarget(what, baseline, firstOpens, kFirstOpenTarget);
+    // Memory: what the open adds does not grow with the view (a hundred times the documents: at
+    // most the tiny view's figure and 1 MiB more).
+    const bool flat = memoryBig <= memoryTiny + 1024;
+    std::printf("  resident memory the open adds (the most of the rounds): %ld KiB at %d documents, %ld KiB at %d:"
+                " does not grow with the view (<= the smaller's + 1 MiB) -> %s\n",
+                memoryBig, big.documents, memoryTiny, tiny.documents, verdict(flat).c_str());
+    (void)firstOpenMet;
     require("WYPendrelSession::Term", session->Term(0));
     std::filesystem::remove_all(dir);
     return 0;

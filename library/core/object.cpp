@@ -60,6 +60,19 @@ WYBody::WYBody(const WYPendrelSession* session) : WYPendrelClass(session) {}
 
 int WYBody::IsBody() const { return 1; }
 
+void WYBody::HandleReleased() {}
+
+namespace {
+
+// Drops a handle's reference; true when that deleted the body.
+bool releaseHandle(WYBody* body) {
+    if (wy::ReleaseReference(body)) return true;
+    body->HandleReleased();
+    return false;
+}
+
+}  // namespace
+
 // ---- WYSmartPtr -----------------------------------------------------------------------------
 
 bool wy::ReleaseReference(WYBody* body, const char* module) {
@@ -100,7 +113,7 @@ WYSmartPtr& WYSmartPtr::operator=(WYBody* body) {
     if (body) ++body->RefCount;
     WYBody* old = Body;
     Body = body;
-    if (old) wy::ReleaseReference(old);
+    if (old) releaseHandle(old);
     return *this;
 }
 
@@ -108,7 +121,7 @@ int WYSmartPtr::DeleteBody() {
     if (!Body) return 0;
     WYBody* old = Body;
     Body = nullptr;
-    return wy::ReleaseReference(old) ? 1 : 0;
+    return releaseHandle(old) ? 1 : 0;
 }
 
 const char* WYSmartPtr::GetClassName() const { return WYGetClassName(GetClassID(), 0); }

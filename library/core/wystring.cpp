@@ -520,7 +520,7 @@ unsigned long WYString::SearchResult(unsigned short engineStatus, const char* cu
 
 unsigned long WYString::Find(const WYString& pattern, unsigned long start, unsigned long* pos) const {
     if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    if (!pos || pattern.IsNull() || start > GetLength()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (!pos || pattern.IsNull() || (start && start > GetLength())) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (IsNull()) return WYWARN_NOT_FOUND;
     WYStringBody* body = StringBody();
     const unsigned long offset = body->GetByteOffset(start);
@@ -532,7 +532,7 @@ unsigned long WYString::Find(const WYString& pattern, unsigned long start, unsig
 
 unsigned long WYString::FindChar(const WYString& set, unsigned long start, unsigned long* pos) const {
     if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    if (!pos || set.IsNull() || start > GetLength()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (!pos || set.IsNull() || (start && start > GetLength())) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (IsNull()) return WYWARN_NOT_FOUND;
     WYStringBody* body = StringBody();
     const unsigned long offset = body->GetByteOffset(start);
@@ -550,7 +550,7 @@ unsigned long WYString::FindChar(char c, unsigned long start, unsigned long* pos
 
 unsigned long WYString::FindWordBoundary(int kind, unsigned long start, unsigned long* pos) const {
     if (!WYIsPendrelInitialized()) return WYCheckStatus(WYERR_NOT_INITIALIZED);
-    if (!pos || start > GetLength()) return WYCheckStatus(WYERR_INVALID_PARAMETER);
+    if (!pos || (start && start > GetLength())) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     if (IsNull()) return WYWARN_NOT_FOUND;
     WYStringBody* body = StringBody();
     const char* text = body->GetBuf();

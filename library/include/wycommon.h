@@ -186,6 +186,9 @@ private:
 class WYAPI WYBody : public WYPendrelClass {
 public:
     int IsBody() const override;
+    // Called when a handle let go of the body and other references remain: a body that only
+    // its own parts still refer to (a cycle no handle reaches) lets them go here.
+    virtual void HandleReleased();
     // Number of handles that refer to the body.
     std::uint32_t RefCount = 0;
 

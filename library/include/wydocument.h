@@ -100,6 +100,8 @@ protected:
     // Closes the note record, and a kept document's database when nothing but the document
     // holds it (while the body is destroyed, no handle refers to it any more); status.
     unsigned long CloseDocument(bool destroying);
+    bool ClosesWhenUnreached() const override { return true; }
+    unsigned long CloseUnreached() override { return CloseDocument(true); }
     // Opens a second engine handle of the stored note record with its response information;
     // status.
     unsigned long OpenResponseInfo(NOTEHANDLE* note);

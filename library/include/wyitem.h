@@ -107,6 +107,11 @@ public:
     virtual int IsDirty() const { return (State & kDirty) != 0; }
     // True when the body is to be closed before its last handle lets it go.
     virtual int IsUnreferenced() const { return 0; }
+    // A handle let go of the body: its note record may now be reachable by none (see
+    // WYNoteBody::HandleReleased).
+    void HandleReleased() override;
+    // True when nothing refers to the body but its note record's list (and its own parts).
+    virtual int IsHeldByItsNoteOnly() const { return RefCount == 1; }
     // Address of the value; locks nest. 0xC0000040 is thrown when the body has no value.
     virtual void* LockValue();
     // The value's address for a read that makes no engine call meanwhile, without a lock (the

@@ -55,6 +55,12 @@ public:
     // Releases the item bodies and closes the engine note; 0xD00000FC when not open.
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
+    // A handle let go of the body, or (ItemHandleReleased) of one of its item bodies once its
+    // own handles let it go: when no handle can reach the note record any more, its only
+    // references being those of its own item bodies, it closes, which lets them go and itself
+    // with them.
+    void HandleReleased() override;
+    void ItemHandleReleased();
     // The design name's alias and name from "$TITLE" (thrown failures).
     virtual WYString GetAlias();
     // True for bodies that their handle keeps when the note record closes.
@@ -329,9 +335,24 @@ protected:
     std::int32_t Signed = 0;
     DECRYPTION_KEY DecryptionKey = {};
 
+protected:
+    // Whether the body closes once no handle reaches it (documents: a program makes and lets go
+    // of them by the thousand), and its close then, as its destruction would close it. Design
+    // notes stay with their items until their database closes: objects bound to them (their
+    // code, their fields) keep working on them.
+    virtual bool ClosesWhenUnreached() const { return false; }
+    virtual unsigned long CloseUnreached() { return Close(); }
+
 private:
     WYNoteBody(const WYNoteBody&) = delete;
     WYNoteBody& operator=(const WYNoteBody&) = delete;
+
+    // True when the body's references are all those its listed item bodies hold, and nothing
+    // but the list refers to those.
+    bool HeldOnlyByItsItems() const;
+    void CloseWhenUnreached();
+    // A handle of the body itself let go of it.
+    bool LetGo = false;
 
     // CreateOLEObject with the record's storage format, flags and format version given.
     unsigned long CreateOLEObject(const WYString& path, const WYOLEGUID& classID, WYOLECLIPBOARDFORMAT format,

@@ -292,6 +292,12 @@ WYItemBody::~WYItemBody() {
 
 WYCLASSID WYItemBody::GetClassID() const { return WYCLASSID_WYITEMBODY; }
 
+void WYItemBody::HandleReleased() {
+    // The note record may have been kept only through this body's handle; the call may delete
+    // this body with it.
+    if (Note && IsHeldByItsNoteOnly()) Note->ItemHandleReleased();
+}
+
 void WYItemBody::SetNote(WYNoteBody* note) {
     if (note) ++note->RefCount;
     WYNoteBody* old = Note;

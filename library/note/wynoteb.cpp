@@ -137,9 +137,9 @@ thread_local bool t_lettingGo = false;
 }  // namespace
 
 void WYNoteBody::CloseIfLastHandle() {
-    // Design notes only (forms, subforms, shared fields, agents): a document or view a program
-    // lets go of stays open in its database as before, for the columns, entries and items that
-    // may still refer to it.
+    // Design notes only (forms, subforms, shared fields, agents): a document closes when nothing
+    // reaches it (HandleReleased); a view a program lets go of stays open in its database, for
+    // the columns and entries that may still refer to it.
     wy::DesignBody kind;
     switch (GetClassID()) {
     case WYCLASSID_WYFORMBODY: kind = wy::DesignBody::Form; break;
@@ -173,6 +173,44 @@ void WYNoteBody::CloseIfLastHandle() {
         // The body stays open, held by its database as before.
     }
     t_lettingGo = false;
+}
+
+bool WYNoteBody::HeldOnlyByItsItems() const {
+    // Each listed item body of the note record holds one reference; any more is someone else's.
+    if (!NoteHandle || RefCount > ListedBodies.GetCount() || ArrayBodies.GetCount()) return false;
+    std::uint32_t fromItems = 0;
+    for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p)) {
+        const auto* item = static_cast<const WYItemBody*>(p);
+        if (item->GetNoteBody() != this) continue;
+        if (!item->IsHeldByItsNoteOnly()) return false;
+        ++fromItems;
+    }
+    return fromItems == RefCount;
+}
+
+void WYNoteBody::HandleReleased() {
+    // Its own handles all gone, the note record may still be reached through an item's handle:
+    // the release of the last of those closes it (ItemHandleReleased).
+    LetGo = true;
+    CloseWhenUnreached();
+}
+
+void WYNoteBody::ItemHandleReleased() {
+    // A body being made takes and drops handles of its items before any handle of its own
+    // holds it: only a note record that its own handles let go is closed here.
+    if (LetGo) CloseWhenUnreached();
+}
+
+void WYNoteBody::CloseWhenUnreached() {
+    if (!ClosesWhenUnreached() || !HeldOnlyByItsItems()) return;
+    // Unsaved changes go, as they would at the database's close: no handle can save them.
+    ++RefCount;
+    try {
+        CloseUnreached();
+    } catch (...) {
+        // Closed on the library's side either way.
+    }
+    wy::ReleaseReference(this);
 }
 
 // ---- Open, close, save ------------------------------------------------------------------------

@@ -1,16 +1,21 @@
 // Collection snapshots changed in place: the entries taken out of a chunk give their key bytes
-// back, so a snapshot changed over and over keeps the size of its entries.
+// back, so a snapshot changed over and over keeps the size of its entries. Snapshots read as they
+// are walked answer as one built whole, and hand a failure of what they read to the caller.
+#include "engine.h"
 #include "viewindex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using eng::view::DocRow;
+using eng::view::Feed;
 using eng::view::Snapshot;
 using eng::view::SortKey;
 
@@ -57,6 +62,101 @@ TEST(Snapshots, ChangedInPlaceOverAndOverKeepTheirSize) {
     EXPECT_EQ(s->size(), kDocuments + 3);
     for (NOTEID n = 1; n <= kDocuments; ++n) ASSERT_NE(s->findKey(docKeys[n - 1]), eng::view::kNone) << n;
     EXPECT_LT(s->memoryBytes(), built + built / 2);
+}
+
+// Main documents in key order from a list, failing with `failure` once `failAfter` were given.
+class ListFeed : public Feed {
+public:
+    ListFeed(const std::vector<DocRow>& rows, size_t failAfter = SIZE_MAX, STATUS failure = NOERROR)
+        : rows_(rows), failAfter_(failAfter), failure_(failure) {}
+    STATUS next(DocRow* row, bool* got) override {
+        if (at_ == failAfter_) return failure_;
+        *got = at_ < rows_.size();
+        if (*got) *row = rows_[at_++];
+        return NOERROR;
+    }
+    bool changed() const override { return false; }
+
+private:
+    const std::vector<DocRow>& rows_;
+    size_t at_ = 0, failAfter_;
+    STATUS failure_;
+};
+
+// Documents under three categories, many batches of the stream long, sorted by key.
+std::vector<DocRow> categorisedRows(const std::vector<SortKey>& keys, NOTEID count) {
+    std::vector<DocRow> rows;
+    for (NOTEID n = 1; n <= count; ++n)
+        rows.push_back(DocRow{n, 0, keyOf(keys, "c" + std::to_string(n % 3), "s" + std::to_string(100000 + n), n)});
+    std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
+    return rows;
+}
+
+// Each question put to a fresh streamed snapshot (so that it meets the stream where it stands)
+// gets the answer of the snapshot built whole: near the start, across batches, past the end.
+TEST(Snapshots, ReadAsTheyAreWalkedAnswerAsBuiltWhole) {
+    SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
+    const std::vector<SortKey> keys{cat, subject};
+    const std::vector<DocRow> rows = categorisedRows(keys, 6000);
+    size_t at = 0;
+    const std::shared_ptr<Snapshot> whole = Snapshot::build(
+        keys, 1,
+        [&](DocRow* row) {
+            if (at == rows.size()) return false;
+            *row = rows[at++];
+            return true;
+        },
+        {});
+    const uint32_t n = whole->size();
+    ASSERT_EQ(n, 6003u);
+    const auto streamed = [&] { return Snapshot::stream(keys, 1, std::make_unique<ListFeed>(rows), {}); };
+    for (uint32_t i : {0u, 1u, 1023u, 1024u, 2000u, 2001u, 4500u, n - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(streamed()->key(i), whole->key(i));
+        EXPECT_EQ(streamed()->at(i).id, whole->at(i).id);
+        EXPECT_EQ(streamed()->nextAtMost(i + 1, 0), whole->nextAtMost(i + 1, 0));
+        EXPECT_EQ(streamed()->subtreeEnd(i), whole->subtreeEnd(i));
+        EXPECT_EQ(streamed()->countAtLevel(0, i + 1, 1), whole->countAtLevel(0, i + 1, 1));
+        EXPECT_EQ(streamed()->findKey(whole->key(i)), i);
+        COLLECTIONPOSITION pos{}, fromStream{};
+        whole->position(i, &pos);
+        uint32_t located = eng::view::kNone;
+        EXPECT_TRUE(streamed()->locate(pos, &located));
+        EXPECT_EQ(located, i);
+        streamed()->position(i, &fromStream);
+        EXPECT_EQ(std::memcmp(&fromStream, &pos, sizeof pos), 0);
+    }
+    EXPECT_FALSE(streamed()->has(n));
+    EXPECT_EQ(streamed()->size(), n);
+    EXPECT_EQ(streamed()->findKey(rows.back().key + "x"), eng::view::kNone);
+    const std::string beyond(1, '\xFF');
+    EXPECT_EQ(streamed()->partition(0, eng::view::kNone, [&](std::string_view k) { return k < beyond; }), n);
+    // The third category, found by its place among the categories.
+    EXPECT_EQ(streamed()->nthAtLevel(0, eng::view::kNone, 0, 3), whole->nthAtLevel(0, n, 0, 3));
+    EXPECT_EQ(streamed()->nthAtLevel(0, eng::view::kNone, 0, 4), eng::view::kNone);
+    // A copy to be changed holds every entry.
+    EXPECT_EQ(streamed()->copy()->size(), n);
+}
+
+// A failure of the stream goes to the caller that needed more entries, and to every later one;
+// the entries read before it stay, and the snapshot is no state to keep.
+TEST(Snapshots, ReadAsTheyAreWalkedHandTheirFailureOn) {
+    SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
+    const std::vector<SortKey> keys{cat, subject};
+    const std::vector<DocRow> rows = categorisedRows(keys, 6000);
+    const std::shared_ptr<Snapshot> s =
+        Snapshot::stream(keys, 1, std::make_unique<ListFeed>(rows, 3000, ERR_CORRUPT), {});
+    EXPECT_TRUE(s->has(100));
+    EXPECT_EQ(s->at(100).level, 1);
+    try {
+        (void)s->size();
+        ADD_FAILURE() << "the whole snapshot read past the failure";
+    } catch (const eng::StatusError& e) {
+        EXPECT_EQ(e.status, ERR_CORRUPT);
+    }
+    EXPECT_EQ(s->complete(), ERR_CORRUPT);
+    EXPECT_TRUE(s->spoiled());
+    EXPECT_EQ(s->key(100), Snapshot::stream(keys, 1, std::make_unique<ListFeed>(rows), {})->key(100));
 }
 
 }  // namespace

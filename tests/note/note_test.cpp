@@ -259,3 +259,60 @@ TEST_F(Notes, DesignFlagsGoThroughTheNoteBody) {
     ASSERT_EQ(form.Close(), 0UL);
     EXPECT_EQ(open(id).GetNoteBody()->GetClassID(), WYCLASSID_WYSUBFORMBODY);
 }
+
+// A document let go without a close: its items refer back to it, yet once no handle reaches it
+// (neither its own nor one of an item or of its rich text) its engine note closes, and with it
+// what it held. A handle that still reaches it keeps it open.
+TEST_F(Notes, ADocumentLetGoWithoutACloseCloses) {
+    const uint32_t before = EngTestLiveHandles();
+    const auto makeDocument = [&](WYDocument* doc) {
+        ASSERT_EQ(db_.CreateDocument(doc), 0UL);
+        WYText subject;
+        subject << WYString("Subject");
+        ASSERT_EQ(doc->CreateItem(WYString("Subject"), subject, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        WYRichText body;
+        ASSERT_EQ(doc->CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        ASSERT_EQ(doc->GetItem(WYString("Body"), &body), 0UL);
+        ASSERT_EQ(body.SetValue(WYString("first paragraph\nsecond paragraph"), 1), 0UL);
+        ASSERT_EQ(doc->Save(0), 0UL);
+    };
+    for (int n = 0; n < 3; ++n) {
+        WYDocument doc;
+        makeDocument(&doc);
+    }
+    EXPECT_EQ(EngTestLiveHandles(), before) << "documents dropped one after the other";
+
+    // An item's handle outlives the document's: the note record stays open until it goes.
+    {
+        WYText subject;
+        WYRichText body;
+        {
+            WYDocument doc;
+            makeDocument(&doc);
+            ASSERT_EQ(doc.GetItem(WYString("Subject"), &subject), 0UL);
+            ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+        }
+        EXPECT_GT(EngTestLiveHandles(), before);
+        EXPECT_EQ(std::string(WYString(subject[0]).GetBuf()), "Subject");
+        subject = WYText();
+        EXPECT_GT(EngTestLiveHandles(), before) << "the rich text still reaches it";
+        WYString plain;
+        ASSERT_EQ(body.GetText(&plain), 0UL);
+        EXPECT_NE(std::string(plain.GetBuf()).find("second paragraph"), std::string::npos);
+    }
+    EXPECT_EQ(EngTestLiveHandles(), before) << "the last item handle gone";
+
+    // A cursor into the rich text reaches the note record too.
+    {
+        WYRTCursor cursor;
+        {
+            WYDocument doc;
+            makeDocument(&doc);
+            WYRichText body;
+            ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+            ASSERT_EQ(body.GetCursor(&cursor), 0UL);
+        }
+        EXPECT_GT(EngTestLiveHandles(), before);
+        EXPECT_EQ(cursor.GotoFirst(WYRTTYPE_STYLIZED_TEXT), 0UL);
+    }
+}

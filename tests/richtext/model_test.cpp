@@ -244,26 +244,67 @@ TEST_F(ModelTest, InsertingIntoANarrowGapRenumbersTheParent) {
     EXPECT_TRUE(last.IsLeftOf(WYRTObject()));
 }
 
-// Appending to a container whose children were spread evenly over its range renumbers it once,
-// leaving room after the last child for many more appends (not a renumbering every few).
+// Appending to a container whose children were spread evenly over its range renumbers the
+// last ones once or twice, leaving room after the last child for many more appends (not a
+// renumbering every few); the first children keep their values.
 TEST_F(ModelTest, AppendsAfterAnEvenRenumberingFindRoomAtTheEnd) {
     WYRTObject container = handleOf(new WYRTContainerBody());
+    std::vector<WYRTObjectBody*> bodies;
     auto append = [&] {
         WYRTObject child = handleOf(new WYRTObjectBody());
         EXPECT_EQ(containerOf(container)->AppendChild(child), 0UL);
+        bodies.push_back(bodyOf(child));
     };
     for (int i = 0; i < 2000; ++i) append();
     ASSERT_EQ(containerOf(container)->RenumberChildren(), 0UL);
     WYRTObjectBody* first = containerOf(container)->FirstChild();
+    const std::uint32_t firstValue = first->GetIndexValue();
     int renumberings = 0;
+    std::vector<std::uint32_t> values;
     for (int i = 0; i < 1000; ++i) {
-        const std::uint32_t before = first->GetIndexValue();
+        values.clear();
+        for (WYRTObjectBody* b : bodies) values.push_back(b->GetIndexValue());
         append();
-        if (first->GetIndexValue() != before) ++renumberings;
+        for (std::size_t k = 0; k < values.size(); ++k)
+            if (bodies[k]->GetIndexValue() != values[k]) {
+                ++renumberings;
+                break;
+            }
     }
-    EXPECT_EQ(renumberings, 1);
+    EXPECT_GE(renumberings, 1);
+    EXPECT_LE(renumberings, 2);
+    EXPECT_EQ(first->GetIndexValue(), firstValue);
     for (WYRTObjectBody* b = first; b->Next(); b = b->Next()) ASSERT_TRUE(b->IsLeftOf(b->Next()));
     EXPECT_LT(containerOf(container)->LastChild()->GetIndexValue(), containerOf(container)->GetEndIndexValue());
+}
+
+// Insertions that keep coming at one place in a long child list make room there by renumbering
+// the neighbours that give it, not the whole list: an edit costs what it touches.
+TEST_F(ModelTest, InsertionsAtOnePlaceRenumberOnlyTheNeighbours) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    std::vector<WYRTObject> children;
+    for (int i = 0; i < 2000; ++i) {
+        children.push_back(handleOf(new WYRTObjectBody()));
+        ASSERT_EQ(containerOf(container)->AppendChild(children.back()), 0UL);
+    }
+    ASSERT_EQ(containerOf(container)->RenumberChildren(), 0UL);
+    const auto valueOf = [&](std::size_t i) { return bodyOf(children[i])->GetIndexValue(); };
+    const std::uint32_t first = valueOf(0), last = valueOf(1999), far = valueOf(1200);
+    std::uint32_t renumberings = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::uint32_t before = valueOf(1000);
+        WYRTObject added = handleOf(new WYRTObjectBody());
+        ASSERT_EQ(bodyOf(children[1000])->InsertNextSibling(bodyOf(added)), 0UL);
+        if (valueOf(1000) != before) ++renumberings;
+    }
+    EXPECT_GT(renumberings, 0u) << "the gap ran out";
+    EXPECT_EQ(valueOf(0), first);
+    EXPECT_EQ(valueOf(1999), last);
+    EXPECT_EQ(valueOf(1200), far);
+    WYRTObjectBody* b = containerOf(container)->FirstChild();
+    EXPECT_GT(b->GetIndexValue(), containerOf(container)->GetIndexValue());
+    for (; b->Next(); b = b->Next()) ASSERT_TRUE(b->IsLeftOf(b->Next()));
+    EXPECT_LT(b->GetIndexValue(), containerOf(container)->GetEndIndexValue());
 }
 
 TEST_F(ModelTest, SearchesInDocumentOrder) {

@@ -5,6 +5,8 @@
 // font of a neighbouring run; a failure half-way puts the tree back as it was.
 #include "rtediting.h"
 
+#include <cstring>
+
 namespace {
 
 WYRTObject handleOf(WYRTObjectBody* body) {
@@ -104,21 +106,20 @@ unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs)
                     return status;
                 }
             }
-            unsigned long at = 0;
-            const unsigned long found = newParagraphs ? text.FindChar('\n', 0, &at) : WYWARN_NOT_FOUND;
-            if (found && found != WYWARN_NOT_FOUND) {
-                journal.rollBack();
-                return found;
-            }
-            if (found == WYWARN_NOT_FOUND) {
+            // The first line feed, found in the bytes (in UTF-8 no longer character holds one).
+            const char* bytes = text.GetBuf();
+            const std::size_t length = text.GetBufLength();
+            const void* lineFeed = newParagraphs && length ? std::memchr(bytes, '\n', length) : nullptr;
+            if (!lineFeed) {
                 status = append(WYStylizedText(text));
                 if (status) journal.rollBack();
                 return status;
             }
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - bytes);
             WYString before("");
             if (at > 0) {
-                status = text.GetSubString(0, at, &before);
-                if (!status) status = text.GetSubString(at, text.GetLength() - at, &kept);
+                before = wy::EngineString(bytes, at);
+                kept = wy::EngineString(bytes + at, length - at);
             }
             if (!status) status = append(WYStylizedText(before));
             if (!status) status = Insert(kept, nullptr, newParagraphs);
@@ -151,15 +152,8 @@ unsigned long WYRTContainerBody::Insert(const WYString& text, WYRTCursor* cursor
         WYRTCursorBody* at = wy::RTAccess::CursorBody(*cursor);
         if (!at->IsValidIn(this)) return wy::Report(WYERR_RT_CURSOR_INVALID);
         if (!at->IsInsertablePosition(WYRTTYPE_STYLIZED_TEXT)) return wy::Report(WYERR_CANNOT_INSERT_TYPE);
-        bool paragraphs = newParagraphs != 0;
-        if (paragraphs) {
-            unsigned long found = 0;
-            const unsigned long status = text.FindChar('\n', 0, &found);
-            if (status == WYWARN_NOT_FOUND)
-                paragraphs = false;
-            else if (status)
-                return status;
-        }
+        const bool paragraphs = newParagraphs != 0 && text.GetBufLength() &&
+                                std::memchr(text.GetBuf(), '\n', text.GetBufLength()) != nullptr;
         const WYRTObject& element = at->GetElement();
         WYStylizedTextBody* elementRun = element.GetOffset() ? asRun(wy::RTAccess::Body(element)) : nullptr;
         if (elementRun && !paragraphs) return elementRun->Insert(text, cursor, FALSE);

@@ -76,6 +76,35 @@ int WYRichTextBody::IsUnreferenced() const {
     return !Closed && RefCount <= 1 + back ? TRUE : FALSE;
 }
 
+int WYRichTextBody::IsHeldByItsNoteOnly() const {
+    const std::uint32_t back = Top && Top->GetRichTextBody() == this ? 1 : 0;
+    if (Closed || RefCount != 1 + back) return FALSE;
+    if (!Top) return TRUE;
+    // No object of the tree may be held from outside it: each is held by its neighbours or
+    // parent (two links) and by its children's parent links, the top by this body alone. An
+    // object with any other reference (a handle, a cursor, a style naming it) keeps the tree,
+    // and so the note record, reachable.
+    const WYRTObjectBody* top = Top.get();
+    const WYRTObjectBody* object = top;
+    while (object) {
+        std::uint32_t links = object == top ? 1 : 2;
+        const WYRTObjectBody* firstChild = nullptr;
+        if (object->IsType(WYRTTYPE_BASE_CONTAINER)) {
+            const auto* container = static_cast<const WYRTBaseContainerBody*>(object);
+            links += container->GetChildCount();
+            firstChild = container->FirstChild();
+        }
+        if (object->RefCount != links) return FALSE;
+        if (firstChild) {
+            object = firstChild;
+            continue;
+        }
+        while (object != top && !object->Next()) object = object->Parent();
+        object = object == top ? nullptr : object->Next();
+    }
+    return TRUE;
+}
+
 unsigned long WYRichTextBody::AddSegment(BLOCKID item, BLOCKID value, DWORD length) {
     WY_ASSERT_TEXT(GetClassID() == WYCLASSID_WYRICHTEXTBODY, "GetClassID() == WYCLASS_WYRICHTEXTBODY", kModule);
     Segments.push_back(Segment{item, value, length});

@@ -110,8 +110,9 @@ unsigned long WYRTObjectBody::PlaceBetween(WYRTObjectBody* object, bool after) {
                 return wy::Report(WYERR_CORRUPT);
             }
             // The renumbering leaves room at the place of the insertion, so that insertions that
-            // keep coming there (appends, typing) renumber once in thousands, not every few.
-            const unsigned long status = Parent()->RenumberChildrenLeavingRoom(this, after);
+            // keep coming there (appends, typing) renumber once in thousands, not every few; it
+            // touches the neighbours that give that room, not the whole child list.
+            const unsigned long status = Parent()->RenumberAround(this, after, needed);
             if (status) return status;
         } else if (attempt == 1) {
             WYRTObject top;

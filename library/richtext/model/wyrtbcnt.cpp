@@ -223,10 +223,15 @@ unsigned long WYRTBaseContainerBody::RenumberChildren(std::uint32_t count) {
 
 namespace {
 
+// The least step between children that a renumbering leaving room may give.
+constexpr std::uint32_t kRoomyStep = 8000;
+// The least room a renumbering leaves after the last child, where appends keep coming: each
+// takes up to 100,000 values of it.
+constexpr std::uint64_t kAppendRoom = std::uint64_t{1} << 26;
+
 // The step of a renumbering that keeps half the range of `count` index values free, or 0 when
 // the children would then sit closer than an insertion between two of them needs.
 std::uint32_t roomyStep(std::uint32_t count, std::uint32_t range) {
-    constexpr std::uint32_t kRoomyStep = 8000;
     if (count > range / 2 || range / (2 * count) < kRoomyStep) return 0;
     return range / (2 * count);
 }
@@ -249,12 +254,50 @@ unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd() {
     return SpreadChildren(step, LastChild(), count / 2 * step, count / 2 * step);
 }
 
+unsigned long WYRTBaseContainerBody::RenumberAround(const WYRTObjectBody* child, bool after, std::uint32_t needed) {
+    if (!child || child->Parent() != this) return RenumberChildrenLeavingRoom(child, after);
+    auto* first = const_cast<WYRTObjectBody*>(child);
+    WYRTObjectBody* last = first;
+    // Each child takes a step before it and a step per index value of its own.
+    std::uint64_t units = std::uint64_t{first->GetIndexCount()} + 1;
+    for (std::uint32_t reach = 1;; reach *= 2) {
+        for (std::uint32_t k = 0; k < reach && first->Previous(); ++k) {
+            first = first->Previous();
+            units += std::uint64_t{first->GetIndexCount()} + 1;
+        }
+        for (std::uint32_t k = 0; k < reach && last->Next(); ++k) {
+            last = last->Next();
+            units += std::uint64_t{last->GetIndexCount()} + 1;
+        }
+        const bool whole = !first->Previous() && !last->Next();
+        const std::uint32_t lower = first->Previous() ? first->Previous()->GetEndIndexValue() : GetIndexValue();
+        const std::uint32_t upper = last->Next() ? last->Next()->GetIndexValue() : GetEndIndexValue();
+        // Half the values between the neighbours go to the window's steps (and one after its
+        // last child), half to the room next to the child.
+        const std::uint64_t share = units + 1 + needed;
+        const std::uint64_t step = upper > lower ? (upper - lower) / (2 * share) : 0;
+        const std::uint64_t leastRoom = after && !child->Next() ? kAppendRoom : 0;
+        if (step >= kRoomyStep && share * step >= leastRoom) {
+            const auto room = static_cast<std::uint32_t>(share * step);
+            return SpreadRange(first, last, lower, static_cast<std::uint32_t>(step), child, after ? 0 : room,
+                               after ? room : 0);
+        }
+        if (whole) return RenumberChildrenLeavingRoom(child, after);
+    }
+}
+
 // The children take (index count - 1) x step values and the room its own: together no more than
 // the range, which the callers ensure.
 unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole,
                                                     std::uint32_t before, std::uint32_t after) {
-    std::uint32_t v = GetIndexValue();
-    for (WYRTObjectBody* child = FirstChild(); child; child = child->Next()) {
+    return SpreadRange(FirstChild(), nullptr, GetIndexValue(), step, hole, before, after);
+}
+
+unsigned long WYRTBaseContainerBody::SpreadRange(WYRTObjectBody* first, const WYRTObjectBody* last, std::uint32_t start,
+                                                 std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
+                                                 std::uint32_t after) {
+    std::uint32_t v = start;
+    for (WYRTObjectBody* child = first; child; child = child == last ? nullptr : child->Next()) {
         if (child == hole) v += before;
         v += step;
         child->SetIndexValue(v);

@@ -715,10 +715,21 @@ protected:
     // when the range allows: insertions that keep coming at one place (appends at the end, or
     // typing) then find room there for thousands of objects rather than for a few.
     unsigned long RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after);
+    // Makes room next to one child (after it, or before it) for an object of `needed` index
+    // values by renumbering the siblings around it only: a window that widens by twice as many
+    // siblings on each side at each round, until the values between its neighbours leave roomy
+    // steps (RenumberChildrenLeavingRoom when no window short of the whole list does). An
+    // insertion then costs what it touches, not the size of the container.
+    unsigned long RenumberAround(const WYRTObjectBody* child, bool after, std::uint32_t needed);
     // Gives the children index values step apart from this container's own, with `before` values
     // left free before `hole` (a child, or null for none) and `after` values after it.
     unsigned long SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
                                  std::uint32_t after);
+    // The same for the children from `first` to `last` (null: to the end), from the value
+    // `start` on.
+    unsigned long SpreadRange(WYRTObjectBody* first, const WYRTObjectBody* last, std::uint32_t start,
+                              std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
+                              std::uint32_t after);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;
@@ -1265,6 +1276,7 @@ public:
     unsigned long Close() override;
     WYCLASSID GetClassID() const override;
     int IsUnreferenced() const override;
+    int IsHeldByItsNoteOnly() const override;
     unsigned long Flush(const WYString* name) override;
     unsigned long WriteContent() override;
 

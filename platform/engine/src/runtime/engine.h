@@ -62,8 +62,16 @@ private:
     STATUS injected_ = 0;
 };
 
-// The status an exception that reached an exported function stands for: ERR_MEMORY for an
-// allocation failure, ERR_INTERNAL for anything else. Only for use inside a handler.
+// A failure that code deep in a call hands back to the exported function by an exception, where
+// the functions between return values rather than statuses (a view snapshot read as it is
+// walked meets a failure of the storage it reads).
+struct StatusError {
+    STATUS status;
+};
+
+// The status an exception that reached an exported function stands for: a StatusError's own,
+// ERR_MEMORY for an allocation failure, ERR_INTERNAL for anything else. Only for use inside a
+// handler.
 STATUS exceptionStatus() noexcept;
 
 // True when a test made this allocation of the engine's own code fail (operator new,

@@ -113,6 +113,8 @@ int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept {
 STATUS exceptionStatus() noexcept {
     try {
         throw;
+    } catch (const StatusError& e) {
+        return e.status;
     } catch (const std::bad_alloc&) {
         return ERR_MEMORY;
     } catch (...) {

@@ -6,7 +6,7 @@
 namespace eng {
 namespace chars {
 
-Char decode(const unsigned char* p, size_t available) {
+Char decodeSequence(const unsigned char* p, size_t available) {
     Char c;
     if (!p || available == 0) return c;
     const unsigned b0 = p[0];

@@ -17,8 +17,21 @@ struct Char {
 };
 
 // Decodes the character at p with at most `available` bytes readable. Never reads a byte
-// after a byte that cannot continue the sequence (so a zero byte stops it).
-Char decode(const unsigned char* p, size_t available);
+// after a byte that cannot continue the sequence (so a zero byte stops it). A byte below 0x80
+// is its own character, decoded here; a longer sequence by decodeSequence.
+Char decodeSequence(const unsigned char* p, size_t available);
+inline Char decode(const unsigned char* p, size_t available) {
+    if (p && available && p[0] < 0x80) return Char{p[0], 1, true};
+    return decodeSequence(p, available);
+}
+
+// The number of bytes from p on (at most `available`) that are below 0x80 and not zero: a run
+// of one-byte characters.
+inline size_t asciiRun(const unsigned char* p, size_t available) {
+    size_t n = 0;
+    while (n < available && p[n] != 0 && p[n] < 0x80) ++n;
+    return n;
+}
 
 // Writes the UTF-8 form of code into out (4 bytes of room) and returns its length.
 unsigned encode(uint32_t code, unsigned char* out);

@@ -27,8 +27,11 @@ bool platformIsLatin1() {
 class Output {
 public:
     Output(char* out, WORD size) : out_(reinterpret_cast<unsigned char*>(out)), size_(size) {}
-    void put(const unsigned char* bytes, unsigned n) {
-        for (unsigned i = 0; i < n && used_ < size_; ++i) out_[used_++] = bytes[i];
+    void put(const unsigned char* bytes, size_t n) {
+        const size_t room = size_ - used_;
+        if (n > room) n = room;
+        std::memcpy(out_ + used_, bytes, n);
+        used_ = static_cast<WORD>(used_ + n);
     }
     bool full() const { return used_ == size_; }
     WORD used() const { return used_; }
@@ -73,9 +76,20 @@ WORD EngIntlTranslate(WORD mode, const char* input, WORD length, char* output, W
             ++pos;
             out.put(buf, n);
         } else {
+            const bool same = mode == INTL_PLATFORM_TO_ENGINE || (mode == INTL_ENGINE_TO_PLATFORM && !latin1);
+            if (same) {
+                // UTF-8 on both sides: a run of one-byte characters passes as it stands.
+                const size_t run = eng::chars::asciiRun(in + pos, length - pos);
+                if (run) {
+                    out.put(in + pos, run);
+                    pos += run;
+                    if (out.full() && pos < length) break;
+                    continue;
+                }
+            }
             const eng::chars::Char c = eng::chars::decode(in + pos, length - pos);
             pos += c.length;
-            if (mode == INTL_PLATFORM_TO_ENGINE || (mode == INTL_ENGINE_TO_PLATFORM && !latin1)) {
+            if (same) {
                 // UTF-8 on both sides: valid characters pass, an invalid byte becomes U+FFFD.
                 if (c.valid)
                     out.put(in + pos - c.length, c.length);

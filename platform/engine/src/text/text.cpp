@@ -66,6 +66,10 @@ STATUS EngTextCountChars(const char* text, WORD byteLimit, WORD* count, const CH
     size_t pos = 0;
     WORD n = 0;
     for (;;) {
+        // One-byte characters in runs, the others one by one.
+        const size_t run = eng::chars::asciiRun(p + pos, byteLimit - pos);
+        pos += run;
+        n = static_cast<WORD>(n + run);
         const Char c = charAt(p + pos, byteLimit - pos);
         if (c.length == 0) break;
         pos += c.length;

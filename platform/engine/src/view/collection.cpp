@@ -66,11 +66,10 @@ public:
 
     // One move; kNone when it cannot be made. cur kNone stands before the first entry.
     uint32_t step(WORD code, uint32_t cur, uint8_t anchor) const {
-        const uint32_t n = s_.size();
         if (code == NAVIGATE_NEXT && !minOn_ && !maxOn_) {
             // Without level limits the next entry is the neighbour.
             const uint32_t next = cur == kNone ? 0 : cur + 1;
-            return next < n ? next : kNone;
+            return s_.has(next) ? next : kNone;
         }
         if (cur == kNone) return code == NAVIGATE_NEXT ? scan(kNone, true, [](uint32_t) { return true; }) : kNone;
         const Entry c = at(cur);
@@ -82,7 +81,7 @@ public:
         case NAVIGATE_PREV:
             return scan(cur, false, [](uint32_t) { return true; });
         case NAVIGATE_CHILD:
-            if (cur + 1 >= n || at(cur + 1).level <= c.level || (maxOn_ && at(cur + 1).level > max_)) return kNone;
+            if (!s_.has(cur + 1) || at(cur + 1).level <= c.level || (maxOn_ && at(cur + 1).level > max_)) return kNone;
             return cur + 1;
         case NAVIGATE_PARENT: {
             const uint32_t p = s_.parent(cur);
@@ -95,11 +94,11 @@ public:
         }
         case NAVIGATE_LAST_PEER: {
             const uint32_t p = s_.parent(cur);
-            return s_.prevAtMost(p == kNone ? n : s_.subtreeEnd(p), c.level);
+            return s_.prevAtMost(p == kNone ? s_.size() : s_.subtreeEnd(p), c.level);
         }
         case NAVIGATE_NEXT_PEER: {
             const uint32_t j = s_.subtreeEnd(cur);
-            return j < n && at(j).level == c.level ? j : kNone;
+            return s_.has(j) && at(j).level == c.level ? j : kNone;
         }
         case NAVIGATE_PREV_PEER: {
             const uint32_t j = s_.prevAtMost(cur, c.level);
@@ -138,7 +137,8 @@ public:
             return scan(p, false, [&](uint32_t i) { return at(i).level <= level; }, level);
         }
         case NAVIGATE_DESCENDANTS:
-            return cur + 1 < n && at(cur + 1).level > anchor && !(maxOn_ && at(cur + 1).level > max_) ? cur + 1 : kNone;
+            return s_.has(cur + 1) && at(cur + 1).level > anchor && !(maxOn_ && at(cur + 1).level > max_) ? cur + 1
+                                                                                                            : kNone;
         default:
             return kNone;
         }
@@ -150,9 +150,11 @@ private:
     // (with stopBelow) an entry shallower than stopBelow that fails the test.
     template <class T>
     uint32_t scan(uint32_t cur, bool forward, T test, int stopBelow = -1) const {
-        const int64_t n = static_cast<int64_t>(s_.size());
-        int64_t i = cur == kNone ? (forward ? 0 : n - 1) : static_cast<int64_t>(cur) + (forward ? 1 : -1);
-        for (; i >= 0 && i < n; i += forward ? 1 : -1) {
+        // Forward, the entries are taken as far as the walk goes (a snapshot being read takes
+        // its documents in so far); backward from before the first entry, from the last one.
+        int64_t i = cur != kNone ? static_cast<int64_t>(cur) + (forward ? 1 : -1)
+                                 : forward ? 0 : static_cast<int64_t>(s_.size()) - 1;
+        for (; i >= 0 && s_.has(static_cast<uint32_t>(i)); i += forward ? 1 : -1) {
             const Entry& e = at(static_cast<uint32_t>(i));
             if (minOn_ && e.level < min_) return kNone;
             if (maxOn_ && e.level > max_) continue;
@@ -361,9 +363,12 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
             // Without level limits each step is the neighbouring entry: the skip is a count
             // (a count of the whole view reads no entry).
             const bool forward = skipCode == NAVIGATE_NEXT;
-            const uint64_t available = cur == kNone ? (forward ? s.size() : 0)
-                                       : forward    ? s.size() - cur - 1
-                                                    : cur;
+            // Forward, the entries are taken as far as the skip goes.
+            const uint64_t firstAfter = cur == kNone ? 0 : uint64_t{cur} + 1;
+            const uint64_t farthest = firstAfter + skipCount - 1;
+            const uint64_t available = !forward            ? (cur == kNone ? 0 : cur)
+                                       : farthest < kNone && s.has(static_cast<uint32_t>(farthest)) ? skipCount
+                                                                                                    : s.size() - firstAfter;
             const uint64_t steps = std::min<uint64_t>(skipCount, available);
             if (steps < skipCount && !asFarAsPossible) return ERR_NOT_FOUND;
             if (steps > 0) {
@@ -398,7 +403,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
     // The entry the return navigation reaches from one returned, or none.
     auto advance = [&](const Planned& from, Planned* to) {
         if (nextNeighbour) {
-            *to = {from.index + 1 < s.size() ? from.index + 1 : kNone, 0};
+            *to = {s.has(from.index + 1) ? from.index + 1 : kNone, 0};
         } else if (hitMode) {
             const uint32_t next = stepHit(c, returnCode, from.hit);
             *to = {next == 0 ? kNone : c.hits[next - 1], next};
@@ -470,7 +475,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
                     // summary is read here, in key order, and kept for it, in place of a lookup by
                     // note ID.
                     const uint32_t doc = keyOrder ? firstDocumentUnder(s, item.index) : kNone;
-                    const bool readAhead = keyOrder && doc < s.size() && isMain(s.at(doc));
+                    const bool readAhead = keyOrder && doc != kNone && isMain(s.at(doc));
                     if (readAhead && doc != ahead.index) {
                         const uint8_t* bytes = nullptr;
                         size_t length = 0;

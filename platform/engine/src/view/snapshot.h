@@ -68,21 +68,44 @@ struct DocRow {
     std::string key;
 };
 
+// The main documents of a snapshot made as it is read (Snapshot::stream), in key order.
+class Feed {
+public:
+    virtual ~Feed() = default;
+    // The next main document into *row; *got false at the end. A failure is returned.
+    virtual STATUS next(DocRow* row, bool* got) = 0;
+    // Whether what the feed read changed while it read (another process changed the rows): the
+    // snapshot is then no one moment's state of them.
+    virtual bool changed() const = 0;
+};
+
 class Snapshot {
 public:
     // categoryLevels: the view's leading categorised keys (levels 0 .. n-1 are categories, the
     // main documents stand at level n, responses below them).
     Snapshot(const std::vector<SortKey>& keys, size_t categoryLevels);
 
-    uint32_t size() const { return starts_.back(); }
+    // The number of entries (a snapshot being read takes the rest of its documents in first).
+    uint32_t size() const {
+        if (stream_) takeAll();
+        return starts_.back();
+    }
     uint8_t categoryLevels() const { return categories_; }
-    // The entry at an index and its key. hint (may be null) keeps the chunk last used, which makes
-    // walks cheap.
+    // Whether entry i is there: a snapshot being read takes its documents in as far as that.
+    bool has(uint32_t i) const {
+        if (i < starts_.back()) return true;
+        if (stream_) reach(i);
+        return i < starts_.back();
+    }
+    // The entry at an index and its key (one that is there: see has). hint (may be null) keeps
+    // the chunk last used, which makes walks cheap.
     const Entry& at(uint32_t i, size_t* hint = nullptr) const {
+        if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
         return chunks_[c]->entries[i - starts_[c]];
     }
     std::string_view key(uint32_t i, size_t* hint = nullptr) const {
+        if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
         const Chunk& k = *chunks_[c];
         return k.key(k.entries[i - starts_[c]]);
@@ -116,6 +139,16 @@ public:
 
     size_t memoryBytes() const;
 
+    // ---- Made as they are read ----
+    // Whether the snapshot still takes documents in from its feed.
+    bool streaming() const { return stream_ != nullptr; }
+    // Takes every document in now; the feed's failure (kept: every later call that needs more
+    // meets it again, thrown as a StatusError).
+    STATUS complete() const;
+    // The feed failed, or what it read changed while it read: the snapshot is not to be kept as
+    // the stored rows' state.
+    bool spoiled() const { return spoiled_; }
+
     // ---- Making snapshots (before they are shared) ----
     // The snapshot of the main documents that nextMain gives one by one in key order (until it
     // answers false; the row may be reused) and of their responses (by parent, each list in key
@@ -124,7 +157,14 @@ public:
     using Responses = std::unordered_map<NOTEID, std::vector<DocRow>>;
     static std::shared_ptr<Snapshot> build(const std::vector<SortKey>& keys, size_t categoryLevels,
                                            const std::function<bool(DocRow*)>& nextMain, Responses responses);
-    // A snapshot sharing this one's chunks, to be changed.
+    // The same made as it is read: the main documents come from the feed as far as a caller
+    // asks for entries (a walk forward, a place by key, a position), and the calls that need
+    // them all (the size, a count to the end, a copy, a change) take the rest in first. Reading
+    // in batches that grow with what is read, a whole walk costs what the whole build does.
+    static std::shared_ptr<Snapshot> stream(const std::vector<SortKey>& keys, size_t categoryLevels,
+                                            std::unique_ptr<Feed> feed, Responses responses);
+    // A snapshot sharing this one's chunks, to be changed (a snapshot being read takes the rest
+    // of its documents in first).
     std::shared_ptr<Snapshot> copy() const;
     // Removes an entry with its descendants, and the categories left without entries above it.
     void eraseTree(uint32_t i);
@@ -139,6 +179,20 @@ public:
     void settle();
 
 private:
+    // The entries taken in so far (all of them unless streaming).
+    uint32_t built() const { return starts_.back(); }
+    // Takes documents in until entry i is there or the feed ends; takeAll to the end. Both
+    // throw the feed's failure as a StatusError.
+    void reach(uint32_t i) const;
+    void takeAll() const;
+    // Takes documents in until at least `wanted` entries are there (or the feed ends), in a
+    // batch at least as large as what was taken in before.
+    void takeIn(uint64_t wanted);
+    // The state of the build that the stream carries on (viewsnap.cpp).
+    struct Stream;
+    std::shared_ptr<Stream> stream_;
+    bool spoiled_ = false;
+
     size_t chunkOf(uint32_t i, size_t* hint) const;
     // The hinted chunk when it holds the index (a walk stays in one chunk for many steps).
     size_t chunkAt(uint32_t i, size_t* hint) const {

@@ -413,6 +413,8 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     std::vector<NOTEID> members, ids;
     int64_t generation = state->members;
     STATUS st;
+    // The snapshot changes with the rows: one still being read takes the rest of them in first.
+    if (state->snapshot && (st = state->snapshot->complete())) return st;
     if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
@@ -509,6 +511,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     return NOERROR;
 }
 
+// Before the stored rows of an index change or go: a snapshot still being read that a collection
+// holds takes the rest of them in (the rows it reads are about to change).
+STATUS completeHeld(const IndexState& state) {
+    if (!state.snapshot || !state.snapshot->streaming() || state.snapshot.use_count() == 1) return NOERROR;
+    return state.snapshot->complete();
+}
+
 // Whether any document changed at or after the stamp (a cheap look at the modified index).
 STATUS changedSince(DbFile& file, int64_t stamp, bool* changed) {
     Stmt q(file, "SELECT 1 FROM notes WHERE modified >= ?1 LIMIT 1");
@@ -533,7 +542,8 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     bool found = false;
     if ((st = readStoredIndex(*entryFile, design->unid, &stored, &found))) return st;
     bool build = rebuild || !found || stored.design != design->modified;
-    if (!build && state.snapshot && state.id == stored.id && state.gen == stored.gen && state.design == stored.design) {
+    if (!build && state.snapshot && state.id == stored.id && state.gen == stored.gen && state.design == stored.design &&
+        !state.snapshot->spoiled()) {
         // The snapshot is of the stored rows; what they have taken in is as stored (another
         // process may have found nothing to change in them since).
         state.stamp = stored.stamp;
@@ -542,7 +552,7 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         // Not kept in memory, or changed by another connection: the stored rows are read; a
         // damaged index is built anew.
         std::shared_ptr<Snapshot> snapshot;
-        st = loadSnapshot(*entryFile, *design, stored.id, &snapshot);
+        st = loadSnapshot(*entryFile, design, stored.id, stored.gen, &snapshot);
         if (st == ERR_CORRUPT) {
             build = true;
         } else if (st) {
@@ -569,6 +579,7 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     }
     if (build) {
         if (noCreate) return ERR_COLLECTION_NOT_BUILT;
+        if ((st = completeHeld(state))) return st;
         state = IndexState();
         if ((st = buildIndex(*viewFile, *entryFile, design, &state))) {
             state = IndexState();
@@ -596,8 +607,10 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
 size_t prepareToKeep(FileViews& views) {
     size_t bytes = 0;
     for (auto it = views.indexes.begin(); it != views.indexes.end();) {
+        // A snapshot still being read reads through the file's connection, which closes: it is
+        // not kept (nor is one that is not the stored rows' state).
         const IndexState& s = it->second;
-        if (!s.snapshot || s.gen < kDrawn) {
+        if (!s.snapshot || s.gen < kDrawn || s.snapshot->streaming() || s.snapshot->spoiled()) {
             it = views.indexes.erase(it);
         } else {
             bytes += s.snapshot->memoryBytes();
@@ -620,7 +633,13 @@ STATUS splitViewNotes(DbFile& file) {
 }
 
 STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
-    if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
+    if (entryFile.views) {
+        auto it = entryFile.views->indexes.find(unidKey(viewUnid));
+        if (it != entryFile.views->indexes.end()) {
+            if (STATUS st = completeHeld(it->second)) return st;
+            entryFile.views->indexes.erase(it);
+        }
+    }
     if (STATUS st = ensureTables(entryFile)) return st;
     IndexState stored;
     bool found = false;

@@ -147,8 +147,11 @@ STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
 STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
 // The responses of a document, in key order.
 STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows);
-// The snapshot of the stored rows; ERR_CORRUPT when a key does not hold together.
-STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out);
+// The snapshot of the stored rows of generation gen, read as it is walked (Snapshot::stream):
+// the responses now (ERR_CORRUPT when a key does not hold together), the main documents as they
+// are asked for (the same failure then thrown as a StatusError by the call that reads them).
+STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, int64_t ix, int64_t gen,
+                    std::shared_ptr<Snapshot>* out);
 // The snapshot of rows made for a new index (sorted here).
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
 // The snapshot of held rows, sorted by key.
@@ -278,7 +281,7 @@ STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
 STATUS foldersHolding(DbFile& file, NOTEID note, std::vector<NOTEID>* folders);
 
 // The first document under a category entry: the first entry below it that is no category, or
-// the snapshot's size when it has none.
+// kNone when it has none.
 uint32_t firstDocumentUnder(const Snapshot& snapshot, uint32_t category);
 // The summary of a category entry: one item, the category's value (the first of a list), taken
 // from the first document under it; from `docSummary` when the caller has read that document's

@@ -228,62 +228,116 @@ STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow
 
 namespace {
 
-// The main documents of an index in key order from its pages, many to a stored row: false (and
-// nothing built) when the pages cannot serve, because there are none or one does not hold
-// together, and the rows must.
-STATUS snapshotFromPages(DbFile& file, const Design& design, int64_t ix, Snapshot::Responses* responses,
-                         std::shared_ptr<Snapshot>* out, bool* served) {
-    *served = false;
-    Stmt q(file, "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix);
-    STATUS failed = NOERROR;
-    bool broken = false;
-    const uint8_t* page = nullptr;
-    size_t size = 0, at = 0;
-    bool any = false;
-    auto next = [&](DocRow* row) {
-        PageEntry e;
-        for (;;) {
-            if (page && at < size) {
-                if (!nextPageEntry(page, size, &at, &e)) break;
-                // Keys ascend throughout (the row still holds the one before: the build reuses
-                // it), each ends with its note ID and holds the view's keys.
-                if (e.key.size() < kNoteIdBytes || (any && e.key <= std::string_view(row->key))) break;
-                const NOTEID note = noteOfKey(e.key);
-                if (!keyHoldsTogether(design, e.key, note, false)) break;
-                row->note = note;
-                row->parent = 0;
-                row->key.assign(e.key.data(), e.key.size());
-                any = true;
-                return true;
+// The main documents of an index in key order, read batch by batch as the snapshot asks for them:
+// from its pages (many to a stored row), or from the rows once a page does not hold together
+// (or there are none). Each batch is one query, which reads the index's generation with its
+// rows: a batch read after another process changed the rows tells so.
+class IndexFeed : public Feed {
+public:
+    IndexFeed(DbFile& file, std::shared_ptr<const Design> design, int64_t ix, int64_t gen)
+        : file_(file), design_(std::move(design)), ix_(ix), gen_(gen) {}
+    STATUS next(DocRow* row, bool* got) override {
+        while (at_ == rows_.size()) {
+            if (done_) {
+                *got = false;
+                return NOERROR;
             }
-            const int rc = q.step();
-            if (rc != SQLITE_ROW) {
-                if (rc != SQLITE_DONE) failed = sqlStatus(rc);
-                return false;
-            }
-            page = q.blob(0, &size);
-            at = 0;
-            if (!page) size = 0;
+            rows_.clear();
+            at_ = 0;
+            if (STATUS st = fromRows_ ? readRows() : readPages()) return st;
         }
-        broken = true;
-        return false;
-    };
-    auto snapshot = Snapshot::build(design.keys, design.categories, next, *responses);
-    if (failed) return failed;
-    if (broken || !any) return NOERROR;
-    *out = std::move(snapshot);
-    *served = true;
-    return NOERROR;
-}
+        *row = std::move(rows_[at_++]);
+        *got = true;
+        return NOERROR;
+    }
+    bool changed() const override { return changed_; }
+
+private:
+    static constexpr int kRows = 512;  // rows a batch, when the rows serve (pages: 16 of about 3 KB)
+
+    // A main document whose key ascends from the last one and holds the view's keys.
+    bool take(std::string_view key, NOTEID note) {
+        if (key.size() < kNoteIdBytes || (!lastKey_.empty() && key <= std::string_view(lastKey_))) return false;
+        if (noteOfKey(key) != note || !keyHoldsTogether(*design_, key, note, false)) return false;
+        rows_.push_back(DocRow{note, 0, std::string(key)});
+        lastKey_.assign(key.data(), key.size());
+        return true;
+    }
+    STATUS readPages() {
+        Stmt q(file_, started_ ? "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
+                                 " WHERE ix = ?1 AND first > ?2 ORDER BY first LIMIT 16"
+                               : "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
+                                 " WHERE ix = ?1 ORDER BY first LIMIT 16");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_);
+        if (started_) q.bind(2, lastFirst_.data(), lastFirst_.size());
+        int rc = SQLITE_DONE, pages = 0;
+        bool broken = false;
+        while (!broken && (rc = q.step()) == SQLITE_ROW) {
+            ++pages;
+            if (q.integer(2) != gen_) changed_ = true;
+            size_t firstSize = 0, size = 0;
+            const uint8_t* first = q.blob(0, &firstSize);
+            const uint8_t* page = q.blob(1, &size);
+            lastFirst_.assign(reinterpret_cast<const char*>(first), first ? firstSize : 0);
+            PageEntry e;
+            size_t at = 0;
+            while (page && at < size) {
+                if (!nextPageEntry(page, size, &at, &e) || !take(e.key, noteOfKey(e.key))) {
+                    broken = true;
+                    break;
+                }
+            }
+        }
+        if (!broken && rc != SQLITE_DONE) return sqlStatus(rc);
+        // A page that does not hold together is not trusted: the rows serve from the last key
+        // taken on; so do they when there are no pages.
+        if (broken || (!started_ && pages == 0))
+            fromRows_ = true;
+        else if (pages == 0)
+            done_ = true;
+        started_ = true;
+        return NOERROR;
+    }
+    STATUS readRows() {
+        Stmt q(file_, "SELECT key, note, (SELECT gen FROM view_index WHERE id = ?1) FROM view_rows"
+                      " WHERE ix = ?1 AND parent = 0 AND key > ?2 ORDER BY key LIMIT 512");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_).bind(2, lastKey_.data(), lastKey_.size());
+        int rc, rows = 0;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            ++rows;
+            if (q.integer(2) != gen_) changed_ = true;
+            size_t size = 0;
+            const uint8_t* key = q.blob(0, &size);
+            const std::string_view k(reinterpret_cast<const char*>(key), key ? size : 0);
+            if (!take(k, static_cast<NOTEID>(q.integer(1)))) return ERR_CORRUPT;
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+        if (rows < kRows) done_ = true;
+        return NOERROR;
+    }
+
+    DbFile& file_;
+    std::shared_ptr<const Design> design_;
+    int64_t ix_;
+    int64_t gen_;
+    std::string lastKey_;    // of the last main document taken on
+    std::string lastFirst_;  // the first key of the last page read
+    bool started_ = false;
+    bool fromRows_ = false;
+    bool done_ = false;
+    bool changed_ = false;
+    std::vector<DocRow> rows_;
+    size_t at_ = 0;
+};
 
 }  // namespace
 
-STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out) {
-    // The responses first (few, through their index), then the main documents streamed in key
-    // order straight into the snapshot's chunks: from the pages, or from the rows when the pages
-    // cannot serve.
+STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, int64_t ix, int64_t gen,
+                    std::shared_ptr<Snapshot>* out) {
+    // The responses now (few, through their index); the main documents as they are asked for,
+    // in key order from the pages (or the rows), streamed into the snapshot's chunks.
     Snapshot::Responses responses;
     {
         Stmt q(file, "SELECT key, note, parent FROM view_rows INDEXED BY view_rows_by_parent"
@@ -298,37 +352,13 @@ STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_
             r.note = static_cast<NOTEID>(q.integer(1));
             r.parent = static_cast<NOTEID>(q.integer(2));
             r.key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
-            if (!keyHoldsTogether(design, r.key, r.note, true)) return ERR_CORRUPT;
+            if (!keyHoldsTogether(*design, r.key, r.note, true)) return ERR_CORRUPT;
             responses[r.parent].push_back(std::move(r));
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
-    bool served = false;
-    if (STATUS st = snapshotFromPages(file, design, ix, &responses, out, &served); st || served) return st;
-    Stmt q(file, "SELECT key, note FROM view_rows WHERE ix = ?1 AND parent = 0 ORDER BY key");
-    if (STATUS st = q.status()) return st;
-    q.bind(1, ix);
-    STATUS failed = NOERROR;
-    auto next = [&](DocRow* row) {
-        int rc = q.step();
-        if (rc != SQLITE_ROW) {
-            if (rc != SQLITE_DONE) failed = sqlStatus(rc);
-            return false;
-        }
-        size_t size = 0;
-        const uint8_t* key = q.blob(0, &size);
-        row->note = static_cast<NOTEID>(q.integer(1));
-        row->parent = 0;
-        row->key.assign(reinterpret_cast<const char*>(key), key ? size : 0);
-        if (!keyHoldsTogether(design, row->key, row->note, false)) {
-            failed = ERR_CORRUPT;
-            return false;
-        }
-        return true;
-    };
-    auto snapshot = Snapshot::build(design.keys, design.categories, next, std::move(responses));
-    if (failed) return failed;
-    *out = std::move(snapshot);
+    *out = Snapshot::stream(design->keys, design->categories, std::make_unique<IndexFeed>(file, design, ix, gen),
+                            std::move(responses));
     return NOERROR;
 }
 
@@ -569,9 +599,9 @@ STATUS SummaryReader::byNote(NOTEID note, const uint8_t** bytes, size_t* size) {
 uint32_t firstDocumentUnder(const Snapshot& snapshot, uint32_t category) {
     const uint8_t level = snapshot.at(category).level;
     uint32_t doc = category + 1;
-    while (doc < snapshot.size() && isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) ++doc;
-    if (doc < snapshot.size() && !isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) return doc;
-    return static_cast<uint32_t>(snapshot.size());
+    while (snapshot.has(doc) && isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) ++doc;
+    if (snapshot.has(doc) && !isCategoryEntry(snapshot.at(doc)) && snapshot.at(doc).level > level) return doc;
+    return kNone;
 }
 
 STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
@@ -580,7 +610,7 @@ STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapsh
     const uint32_t doc = firstDocumentUnder(snapshot, category);
     Summary s;
     std::vector<uint8_t> encoded;
-    if (doc < snapshot.size() && level < design.keys.size()) {
+    if (doc != kNone && level < design.keys.size()) {
         const SortKey& key = design.keys[level];
         const uint8_t* bytes = docSummary;
         size_t size = docSize;

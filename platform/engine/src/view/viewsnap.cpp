@@ -67,10 +67,10 @@ size_t Snapshot::chunkOf(uint32_t i, size_t* hint) const {
     if (hint && *hint < chunks_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
     const size_t chunks = chunks_.size();
     size_t c = 0;
-    if (chunks > 0 && i < size()) {
+    if (chunks > 0 && i < built()) {
         // Chunks are of like sizes: the chunk in proportion to the index is the one, or near it
         // (a few steps); else a binary search over the chunks' first indexes.
-        c = std::min(chunks - 1, static_cast<size_t>(static_cast<uint64_t>(i) * chunks / size()));
+        c = std::min(chunks - 1, static_cast<size_t>(static_cast<uint64_t>(i) * chunks / built()));
         for (int step = 0; step < 4; ++step) {
             if (i < starts_[c]) {
                 --c;
@@ -107,7 +107,7 @@ void Snapshot::copyLeads() {
 }
 
 uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
-    if (i == 0 || i > size()) return kNone;
+    if (i == 0 || !has(i - 1)) return kNone;
     if (level + 1 >= levels_) return i - 1;
     const size_t chunks = chunks_.size();
     size_t c = chunkOf(i - 1, nullptr);
@@ -126,22 +126,28 @@ uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
 }
 
 uint32_t Snapshot::nextAtMost(uint32_t i, uint8_t level) const {
-    if (i >= size()) return size();
-    if (level + 1 >= levels_) return i;
-    const size_t chunks = chunks_.size();
-    size_t c = chunkOf(i, nullptr);
-    const size_t off = i - starts_[c];
-    {
-        const Chunk& k = *chunks_[c];
-        // Only when the chunk has one at or after the offset are its entries read.
-        if (k.lastAtMost[level] != Chunk::kNoOffset && k.lastAtMost[level] >= off)
-            for (size_t o = off; o < k.entries.size(); ++o)
-                if (k.entries[o].level <= level) return starts_[c] + static_cast<uint32_t>(o);
+    // Among the entries taken in; a snapshot being read takes more in while none of them is one.
+    for (;;) {
+        if (!has(i)) return built();
+        if (level + 1 >= levels_) return i;
+        const size_t chunks = chunks_.size();
+        size_t c = chunkOf(i, nullptr);
+        const size_t off = i - starts_[c];
+        {
+            const Chunk& k = *chunks_[c];
+            // Only when the chunk has one at or after the offset are its entries read.
+            if (k.lastAtMost[level] != Chunk::kNoOffset && k.lastAtMost[level] >= off)
+                for (size_t o = off; o < k.entries.size(); ++o)
+                    if (k.entries[o].level <= level) return starts_[c] + static_cast<uint32_t>(o);
+        }
+        const int32_t n = nextChunk_[level * chunks + c];
+        if (static_cast<size_t>(n) < chunks) {
+            c = static_cast<size_t>(n);
+            return starts_[c] + chunks_[c]->firstAtMost[level];
+        }
+        if (!stream_) return built();
+        i = built();
     }
-    const int32_t n = nextChunk_[level * chunks + c];
-    if (static_cast<size_t>(n) >= chunks) return size();
-    c = static_cast<size_t>(n);
-    return starts_[c] + chunks_[c]->firstAtMost[level];
 }
 
 uint32_t Snapshot::parent(uint32_t i) const {
@@ -152,8 +158,10 @@ uint32_t Snapshot::parent(uint32_t i) const {
 uint32_t Snapshot::subtreeEnd(uint32_t i) const { return nextAtMost(i + 1, at(i).level); }
 
 uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
-    if (level >= levels_ || i == 0) return 0;
-    if (i >= size()) return before_[level * (chunks_.size() + 1) + chunks_.size()];
+    if (i == 0) return 0;
+    has(i - 1);  // the entries before i taken in
+    if (level >= levels_) return 0;
+    if (i >= built()) return before_[level * (chunks_.size() + 1) + chunks_.size()];
     const size_t c = chunkOf(i, nullptr);
     const Chunk& k = *chunks_[c];
     const uint32_t off = i - starts_[c];
@@ -169,34 +177,42 @@ uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
 }
 
 uint32_t Snapshot::countAtLevel(uint32_t from, uint32_t to, uint8_t level) const {
-    to = std::min(to, size());
+    if (to > built() && to > 0) has(to - 1);
+    to = std::min(to, built());
     return from >= to ? 0 : countBefore(to, level) - countBefore(from, level);
 }
 
 uint32_t Snapshot::nthAtLevel(uint32_t from, uint32_t to, uint8_t level, uint32_t n) const {
-    to = std::min(to, size());
-    if (from >= to || n == 0 || level >= levels_) return kNone;
+    if (n == 0 || from >= to || !has(from)) return kNone;
     // The wanted entry is the target-th of its level from the start.
     const uint64_t target = static_cast<uint64_t>(countBefore(from, level)) + n;
-    const size_t chunks = chunks_.size();
-    const uint32_t* row = &before_[level * (chunks + 1)];
-    if (target > row[chunks]) return kNone;
-    // The chunk holding it: the last one with fewer before it.
-    const size_t c = static_cast<size_t>(std::lower_bound(row, row + chunks + 1, target) - row) - 1;
-    uint32_t left = static_cast<uint32_t>(target - row[c]);
-    const Chunk& k = *chunks_[c];
-    for (uint32_t o = 0; o < k.entries.size(); ++o) {
-        if (k.entries[o].level == level && --left == 0) {
-            const uint32_t at = starts_[c] + o;
-            return at < to ? at : kNone;
+    // Among the entries taken in; a snapshot being read takes more in while they have fewer.
+    for (;;) {
+        const size_t chunks = chunks_.size();
+        if (level < levels_) {
+            const uint32_t* row = &before_[level * (chunks + 1)];
+            if (target <= row[chunks]) {
+                // The chunk holding it: the last one with fewer before it.
+                const size_t c = static_cast<size_t>(std::lower_bound(row, row + chunks + 1, target) - row) - 1;
+                uint32_t left = static_cast<uint32_t>(target - row[c]);
+                const Chunk& k = *chunks_[c];
+                for (uint32_t o = 0; o < k.entries.size(); ++o) {
+                    if (k.entries[o].level == level && --left == 0) {
+                        const uint32_t at = starts_[c] + o;
+                        return at < to ? at : kNone;
+                    }
+                }
+                return kNone;
+            }
         }
+        if (!stream_ || to <= built()) return kNone;
+        reach(built());
     }
-    return kNone;
 }
 
 bool Snapshot::locate(const COLLECTIONPOSITION& pos, uint32_t* index) const {
     if (pos.Level > COLLECTION_MAX_LEVEL) return false;
-    uint32_t from = 0, to = size(), at = kNone;
+    uint32_t from = 0, to = kNone, at = kNone;
     for (unsigned level = 0; level <= pos.Level; ++level) {
         at = nthAtLevel(from, to, static_cast<uint8_t>(level), pos.SiblingNumbers[level]);
         if (at == kNone) return false;
@@ -219,7 +235,14 @@ void Snapshot::position(uint32_t i, COLLECTIONPOSITION* pos) const {
 }
 
 uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
-    uint32_t lo = from, hi = std::min(to, size());
+    // A snapshot being read takes documents in until one fails the test (keys ascend), or to
+    // the end.
+    while (stream_ && to > built()) {
+        const uint32_t last = built() == 0 ? kNone : prevAtMost(built(), categories_);
+        if (last != kNone && !before(key(last))) break;
+        reach(built());
+    }
+    uint32_t lo = from, hi = std::min(to, built());
     if (lo >= hi) return lo;
     // First over the chunks, by the entries they lead with: the answer lies between the last
     // lead that passes and the next one.
@@ -270,21 +293,21 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
 }
 
 uint32_t Snapshot::gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
-    to = std::min(to, size());
     uint32_t lo = from;
-    for (uint64_t stride = 1; lo < to; stride *= 2) {
-        const auto probe = static_cast<uint32_t>(std::min<uint64_t>(to - 1, lo + stride - 1));
+    for (uint64_t stride = 1; lo < to && has(lo); stride *= 2) {
+        auto probe = static_cast<uint32_t>(std::min<uint64_t>(to - 1, lo + stride - 1));
+        if (!has(probe)) probe = built() - 1;  // the stream ended before it: the last entry
         uint32_t m = at(probe).level <= categories_ ? probe : prevAtMost(probe + 1, categories_);
         if (m == kNone || m < lo) m = lo;
         if (!before(key(m))) return partition(lo, m + 1, before);
         lo = nextAtMost(m + 1, categories_);
     }
-    return to;
+    return std::min(to, lo);
 }
 
 uint32_t Snapshot::findKey(std::string_view wanted) const {
-    uint32_t i = partition(0, size(), [&](std::string_view k) { return k < wanted; });
-    return i < size() && key(i) == wanted ? i : kNone;
+    uint32_t i = partition(0, kNone, [&](std::string_view k) { return k < wanted; });
+    return has(i) && key(i) == wanted ? i : kNone;
 }
 
 size_t Snapshot::memoryBytes() const {
@@ -335,6 +358,10 @@ public:
         chunk_->recount();
         chunk_->keys.shrink_to_fit();
     }
+    // The chunk being filled counted as it stands (more entries may follow).
+    void count() {
+        if (chunk_) chunk_->recount();
+    }
 
 private:
     std::vector<std::shared_ptr<Chunk>>* chunks_;
@@ -343,51 +370,143 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Snapshot> Snapshot::build(const std::vector<SortKey>& keys, size_t categoryLevels,
-                                          const std::function<bool(DocRow*)>& nextMain, Responses responses) {
-    auto snap = std::make_shared<Snapshot>(keys, categoryLevels);
-    Appender out(&snap->chunks_);
-    const uint8_t docLevel = snap->categories_;
+// The build carried on as documents come: the categories open at the end, the responses not
+// placed yet, the chunk being filled.
+struct Snapshot::Stream {
+    Stream(std::vector<std::shared_ptr<Chunk>>* chunks, std::unique_ptr<Feed> f, Responses r)
+        : feed(std::move(f)), responses(std::move(r)), out(chunks) {}
+    std::unique_ptr<Feed> feed;
+    Responses responses;
+    Appender out;
     std::vector<std::string> open;  // the category key of each open level
     std::vector<size_t> lengths;
     std::vector<std::pair<const DocRow*, uint8_t>> work;
     std::vector<std::vector<DocRow>> taken;
     DocRow row;
-    while (nextMain(&row)) {
-        if (!snap->categoryPrefixes(row.key, &lengths)) continue;
-        for (size_t level = 0; level < lengths.size(); ++level) {
-            std::string_view prefix = std::string_view(row.key).substr(0, lengths[level]);
-            if (level < open.size() && open[level] == prefix) continue;
-            open.resize(level);
-            out.add(NOTEID_CATEGORY | snap->nextCategory_++, static_cast<uint8_t>(level), kEntryCategory, prefix);
-            open.emplace_back(prefix);
-        }
-        out.add(row.note, docLevel, 0, row.key);
-        // Its responses, depth first; each parent's list is taken once, so a cycle ends.
-        auto pushResponses = [&](NOTEID parent, uint8_t level) {
-            auto it = responses.find(parent);
-            if (it == responses.end()) return;
-            taken.push_back(std::move(it->second));  // the rows stay where they are while placed
-            responses.erase(it);
-            for (auto k = taken.back().rbegin(); k != taken.back().rend(); ++k) work.emplace_back(&*k, childLevel(level));
-        };
-        work.clear();
-        taken.clear();
-        pushResponses(row.note, docLevel);
-        while (!work.empty()) {
-            auto [r, level] = work.back();
-            work.pop_back();
-            out.add(r->note, level, kEntryResponse, r->key);
-            pushResponses(r->note, level);
-        }
+    uint64_t entries = 0;  // taken in so far
+    STATUS failed = NOERROR;
+};
+
+namespace {
+
+// A feed over the nextMain function of Snapshot::build.
+class FunctionFeed : public Feed {
+public:
+    explicit FunctionFeed(const std::function<bool(DocRow*)>& next) : next_(next) {}
+    STATUS next(DocRow* row, bool* got) override {
+        *got = next_(row);
+        return NOERROR;
     }
-    out.finish();
-    snap->restart();
-    snap->copyLeads();
+    bool changed() const override { return false; }
+
+private:
+    const std::function<bool(DocRow*)>& next_;
+};
+
+// Documents taken in at least per batch of a snapshot being read.
+constexpr uint64_t kFirstBatch = 8 * kChunk;
+
+}  // namespace
+
+std::shared_ptr<Snapshot> Snapshot::stream(const std::vector<SortKey>& keys, size_t categoryLevels,
+                                           std::unique_ptr<Feed> feed, Responses responses) {
+    auto snap = std::make_shared<Snapshot>(keys, categoryLevels);
+    snap->stream_ = std::make_shared<Stream>(&snap->chunks_, std::move(feed), std::move(responses));
     return snap;
 }
 
-std::shared_ptr<Snapshot> Snapshot::copy() const { return std::make_shared<Snapshot>(*this); }
+std::shared_ptr<Snapshot> Snapshot::build(const std::vector<SortKey>& keys, size_t categoryLevels,
+                                          const std::function<bool(DocRow*)>& nextMain, Responses responses) {
+    auto snap = stream(keys, categoryLevels, std::make_unique<FunctionFeed>(nextMain), std::move(responses));
+    snap->takeIn(UINT64_MAX);  // a function feed does not fail
+    return snap;
+}
+
+void Snapshot::reach(uint32_t i) const {
+    while (stream_ && i >= built()) const_cast<Snapshot*>(this)->takeIn(uint64_t{i} + 1);
+}
+
+void Snapshot::takeAll() const {
+    while (stream_) const_cast<Snapshot*>(this)->takeIn(UINT64_MAX);
+}
+
+STATUS Snapshot::complete() const {
+    try {
+        takeAll();
+    } catch (const StatusError& e) {
+        return e.status;
+    }
+    return NOERROR;
+}
+
+void Snapshot::takeIn(uint64_t wanted) {
+    Stream& s = *stream_;
+    if (s.failed) throw StatusError{s.failed};
+    const uint64_t target = std::max({wanted, 2 * s.entries, kFirstBatch});
+    // The chunk being filled takes more entries: its summary is made again.
+    const size_t touched = chunks_.empty() ? 0 : chunks_.size() - 1;
+    const uint8_t docLevel = categories_;
+    bool ended = false;
+    auto add = [&](NOTEID id, uint8_t level, uint8_t flags, std::string_view key) {
+        s.out.add(id, level, flags, key);
+        ++s.entries;
+    };
+    while (s.entries < target) {
+        bool got = false;
+        if (STATUS st = s.feed->next(&s.row, &got)) {
+            s.failed = st;
+            break;
+        }
+        if (!got) {
+            ended = true;
+            break;
+        }
+        const DocRow& row = s.row;
+        if (!categoryPrefixes(row.key, &s.lengths)) continue;
+        for (size_t level = 0; level < s.lengths.size(); ++level) {
+            std::string_view prefix = std::string_view(row.key).substr(0, s.lengths[level]);
+            if (level < s.open.size() && s.open[level] == prefix) continue;
+            s.open.resize(level);
+            add(NOTEID_CATEGORY | nextCategory_++, static_cast<uint8_t>(level), kEntryCategory, prefix);
+            s.open.emplace_back(prefix);
+        }
+        add(row.note, docLevel, 0, row.key);
+        // Its responses, depth first; each parent's list is taken once, so a cycle ends.
+        auto pushResponses = [&](NOTEID parent, uint8_t level) {
+            auto it = s.responses.find(parent);
+            if (it == s.responses.end()) return;
+            s.taken.push_back(std::move(it->second));  // the rows stay where they are while placed
+            s.responses.erase(it);
+            for (auto k = s.taken.back().rbegin(); k != s.taken.back().rend(); ++k)
+                s.work.emplace_back(&*k, childLevel(level));
+        };
+        s.work.clear();
+        s.taken.clear();
+        pushResponses(row.note, docLevel);
+        while (!s.work.empty()) {
+            auto [r, level] = s.work.back();
+            s.work.pop_back();
+            add(r->note, level, kEntryResponse, r->key);
+            pushResponses(r->note, level);
+        }
+    }
+    if (ended) s.out.finish();
+    else s.out.count();
+    for (size_t c = touched; c < summaries_.size(); ++c) summaries_[c].chunk = nullptr;
+    restart();
+    if (s.failed || ended) spoiled_ = spoiled_ || s.failed || s.feed->changed();
+    if (ended) {
+        copyLeads();
+        stream_.reset();
+    } else if (s.failed) {
+        throw StatusError{s.failed};
+    }
+}
+
+std::shared_ptr<Snapshot> Snapshot::copy() const {
+    takeAll();
+    return std::make_shared<Snapshot>(*this);
+}
 
 void Snapshot::summarizeOne(size_t c) {
     ChunkSummary& m = summaries_[c];
@@ -463,7 +582,7 @@ void Snapshot::restart(size_t changed) {
     before_.assign(static_cast<size_t>(levels_) * (chunks + 1), 0);
     prevChunk_.assign(static_cast<size_t>(levels_) * chunks, -1);
     nextChunk_.assign(static_cast<size_t>(levels_) * chunks, static_cast<int32_t>(chunks));
-    lead_.assign(chunks + 1, size());
+    lead_.assign(chunks + 1, built());
     leadKey_.assign(chunks + 1, std::string_view());
     leadBytes_.clear();
     leadAt_.clear();
@@ -518,7 +637,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         chunks_.push_back(std::move(first));
         restart();
     }
-    const size_t c = i < size() ? chunkOf(i, nullptr) : chunks_.size() - 1;
+    const size_t c = i < built() ? chunkOf(i, nullptr) : chunks_.size() - 1;
     Chunk& k = own(c, keys.size());
     for (Entry& e : entries) e.keyOffset += static_cast<uint32_t>(k.keys.size());
     k.keys += keys;
@@ -541,7 +660,7 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
 }
 
 void Snapshot::eraseRange(uint32_t from, uint32_t to) {
-    to = std::min(to, size());
+    to = std::min(to, built());
     if (from >= to) return;
     const size_t first = chunkOf(from, nullptr), last = chunkOf(to - 1, nullptr);
     const size_t chunks = chunks_.size();
@@ -563,24 +682,26 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
 }
 
 void Snapshot::eraseTree(uint32_t i) {
+    takeAll();
     const uint8_t level = at(i).level;
     eraseRange(i, subtreeEnd(i));
     if (level == 0) return;
     // A category that holds nothing now goes too.
     const uint32_t p = prevAtMost(i, static_cast<uint8_t>(level - 1));
     if (p == kNone || !isCategoryEntry(at(p))) return;
-    if (p + 1 < size() && at(p + 1).level > at(p).level) return;
+    if (p + 1 < built() && at(p + 1).level > at(p).level) return;
     eraseTree(p);
 }
 
 bool Snapshot::insertTree(const DocRow& main, const Children& children) {
+    takeAll();
     std::vector<size_t> lengths;
     if (!categoryPrefixes(main.key, &lengths)) return false;
     auto before = [&](std::string_view k) { return k < main.key; };
-    uint32_t j = partition(0, size(), before);
-    if (j < size() && key(j) == main.key) {  // there already: placed anew
+    uint32_t j = partition(0, built(), before);
+    if (j < built() && key(j) == main.key) {  // there already: placed anew
         eraseTree(j);
-        j = partition(0, size(), before);
+        j = partition(0, built(), before);
     }
     // The categories there already: those whose values the entry before the place begins with.
     size_t have = 0;
@@ -628,8 +749,9 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
 }
 
 void Snapshot::settle() {
+    takeAll();
     // Many changes can leave many small chunks: then they are made anew.
-    if (chunks_.size() > size() / kChunk * 2 + 16) {
+    if (chunks_.size() > built() / kChunk * 2 + 16) {
         std::vector<std::shared_ptr<Chunk>> fresh;
         Appender out(&fresh);
         for (const auto& c : chunks_)
