@@ -54,18 +54,21 @@ STATUS compositePlainText(const uint8_t* value, DWORD length, const std::string&
     if (records.size() % 2) records.push_back('\0');
     const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
     std::string line;
-    bool paragraphSeen = false;
+    // A paragraph mark before any text run opens the first paragraph; every later one ends a
+    // paragraph (rich text made by the library starts with its first run, an import with a mark).
+    bool begun = false;
     for (size_t at = 0; at < records.size();) {
         const size_t size = recordLength(bytes, records.size(), at);
         if (size == 0) return ERR_CORRUPT;
         if (bytes[at] == kParagraph && bytes[at + 1] != 0 && bytes[at + 1] != 0xFF) {
-            if (paragraphSeen) {
+            if (begun) {
                 appendLine(text, line, delimiter, width);
                 text->append(delimiter);
                 line.clear();
             }
-            paragraphSeen = true;
+            begun = true;
         } else if (readWord(bytes + at) == kTextRun && size >= 8) {
+            begun = true;
             const size_t declared = readWord(bytes + at + 2);
             if (declared < 8 || declared > size) return ERR_CORRUPT;
             line.append(reinterpret_cast<const char*>(bytes) + at + 8, declared - 8);
