@@ -1,0 +1,103 @@
+// Internal interface of agent runs: the agent as read from its stored note, a run context, and
+// the parts of a run (choosing the documents, the code on one document, the run information).
+#pragma once
+
+#include "cdrecords.h"
+#include "notes.h"
+#include "npendrel_agent.h"
+
+#include <string>
+#include <vector>
+
+namespace eng {
+
+namespace agent {
+
+enum class CodeKind { Actions, Formula, Script, Java };
+
+// An agent note as a run needs it, read when the agent is opened.
+struct Agent : Object {
+    DBHANDLE db = 0;
+    NOTEID id = 0;
+    std::string name;        // the first name of "$TITLE"
+    bool macro = false;      // the older macro form
+    CodeKind code = CodeKind::Actions;
+    std::string records;     // the code's records after the header record (padded to even)
+    WORD documents = 0;      // the documents option
+    std::string query;       // the records of "$AssistQuery" after its header (padded to even)
+    std::string plainQuery;  // the older form's text query
+    DWORD runInfo = 0;       // the run-information object; 0 when the agent has none
+    TIMEDATE modified{};
+};
+
+struct RunContext : Object {
+    ~RunContext() override;
+    DHANDLE agent = 0;
+    WORD redirect = AGENT_OUTPUT_NONE;
+    NOTEHANDLE document = 0;
+    std::string output;    // lines the run wrote
+    MEMHANDLE block = 0;   // the output handed out by EngAgentGetOutput, owned by the context
+};
+
+// Reads the stored agent note (either form); ERR_NOT_AN_AGENT for another kind of note.
+STATUS loadAgent(DBHANDLE db, NOTEID id, Agent* agent);
+
+// The documents of a run: the documents option, then every stored search criterion.
+STATUS selectDocuments(const Agent& agent, NOTEHANDLE document, std::vector<NOTEID>* ids);
+
+// What the code asked for that happens outside the note's own save.
+struct Effects {
+    bool selected = true;   // a selecting formula may drop the document
+    bool modified = false;  // the note's items changed: it is saved
+    bool remove = false;    // the document is deleted after the other effects
+    int read = -1;          // 1 mark read, 0 mark unread, -1 unchanged
+    struct Folder {
+        std::string name;
+        WORD flags = 0;      // of the folder record: 0x1 create the folder when missing
+        WORD signature = 0;  // 0xFF8C copy into, 0xFF8D move into, 0xFF8E remove from
+    };
+    std::vector<Folder> folders;
+    struct Copy {
+        std::string server, path;
+    };
+    std::vector<Copy> copies;
+    std::vector<NOTEHANDLE> made;  // new documents to store (the caller closes them)
+};
+
+// Runs the code's records on an open document; depth counts agents run by agents.
+STATUS runCode(DBHANDLE db, const std::string& records, NOTEHANDLE note, int depth, Effects* effects);
+
+// Applies the effects to the stored document after its save (folders, copies, unread marks,
+// deletion).
+STATUS applyEffects(DBHANDLE db, NOTEID id, NOTEHANDLE note, Effects& effects);
+
+// The run time of the agent's last run as its run information holds it (false: none).
+bool lastRunTime(const Agent& agent, TIMEDATE* when);
+// Rewrites the run-information object in place (nothing for an agent without one).
+STATUS writeRunInfo(const Agent& agent, DWORD processed, STATUS exit, const std::string& log);
+
+// A run scripted by a test (EngTestScriptAgentRun) for an agent of that name, or null.
+struct ScriptedRun {
+    STATUS status = NOERROR;
+    std::string output, log;
+    DWORD processed = 0;
+};
+const ScriptedRun* scriptedRun(const std::string& name);
+
+// An open note closed when the holder goes.
+struct OpenNote {
+    NOTEHANDLE h = NULLHANDLE;
+    OpenNote() = default;
+    OpenNote(const OpenNote&) = delete;
+    OpenNote& operator=(const OpenNote&) = delete;
+    ~OpenNote();
+};
+
+// Whether the document's "Form" names the form (design names compare without case).
+bool formIs(const Note& note, const std::string& form);
+
+// The texts of a text or text-list item of an open note (empty when it has none).
+std::vector<std::string> itemTexts(const Note& note, std::string_view name);
+
+}  // namespace agent
+}  // namespace eng

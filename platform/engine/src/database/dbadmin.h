@@ -1,0 +1,30 @@
+// Internal interface of databases as a whole: databases opened by path (dbopen.cpp),
+// information text and replica settings (dbinfo.cpp), used by copies, address books and
+// replication; the full-text index, which copies build.
+#pragma once
+
+#include "storage.h"
+
+namespace eng {
+
+// Opens a database or directory as EngDbOpenEx does (the modified times may be null).
+STATUS openPath(const char* netPath, WORD options, DBHANDLE* handle, TIMEDATE* dataModified,
+                TIMEDATE* designModified);
+
+// The information text of a database file (ERR_CORRUPT for a damaged record), and one of its
+// fields (INFOPARSE_...; empty when there is none).
+STATUS readInfo(DbFile& file, std::string* text);
+std::string infoField(const std::string& text, WORD selector);
+// The replica settings of a database file, and writing them (inside the caller's transaction).
+STATUS readReplicaInfo(DbFile& file, DBREPLICAINFO* info);
+STATUS writeReplicaInfo(DbFile& file, const DBREPLICAINFO& info);
+// Drops what a database knows of its replication with other replicas (inside the caller's
+// transaction).
+STATUS forgetReplicationHistory(DbFile& file);
+
+// The full-text index of a database file (view/fulltext.cpp), inside the caller's transaction: built
+// anew (or, with FT_INDEX_UPDATE and an index in place, brought up to date), and dropped.
+STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats);
+STATUS dropFullText(DbFile& file);
+
+}  // namespace eng

@@ -1,0 +1,133 @@
+// Database objects: blocks of bytes stored in a database outside any note, read and written
+// in parts.
+#include "acl.h"
+#include "objnames.h"
+#include "objrows.h"
+#include "objstream.h"
+
+namespace eng {
+namespace {
+
+bool inRange(DWORD offset, DWORD length, DWORD size) { return uint64_t(offset) + length <= size; }
+
+// Objects are written, like notes, only by a user who may create notes of the object's class
+// (class 0 counts as a document's).
+STATUS checkObjectWrite(Database& db, WORD objectClass) {
+    return checkAccess(db, Action::Create, objectClass ? objectClass : WORD(NOTE_CLASS_DOCUMENT));
+}
+
+}  // namespace
+
+}  // namespace eng
+
+using eng::Database;
+
+extern "C" {
+
+STATUS EngObjectAlloc(DBHANDLE db, DWORD size, WORD objectClass, WORD privileges, DWORD* objectId) try {
+    ENG_ENTRY("EngObjectAlloc");
+    if (objectId) *objectId = 0;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!objectId) return ERR_BAD_PARAM;
+    if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    if ((st = eng::checkObjectWrite(*d, objectClass))) return st;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    // The object reads as zero bytes until its blocks are written.
+    DWORD id = 0;
+    if ((st = eng::newObjectRow(*d->file, size, objectClass, privileges, &id))) return st;
+    if ((st = tx.commit())) return st;
+    *objectId = id;
+    return NOERROR;
+} ENG_CATCH
+
+STATUS EngObjectFree(DBHANDLE db, DWORD objectId) try {
+    ENG_ENTRY("EngObjectFree");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
+    bool found = false;
+    if ((st = eng::freeObject(*d->file, objectId, &found))) return st;
+    return found ? NOERROR : ERR_OBJECT_NOT_FOUND;
+} ENG_CATCH
+
+STATUS EngObjectGetSize(DBHANDLE db, DWORD objectId, WORD objectClass, DWORD* size, WORD* cls, WORD* privileges) try {
+    ENG_ENTRY("EngObjectGetSize");
+    (void)objectClass;  // any class: callers pass either OBJECT_ANY_CLASS or the class they expect
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if (size) *size = info.size;
+    if (cls) *cls = info.objectClass;
+    if (privileges) *privileges = info.privileges;
+    return NOERROR;
+} ENG_CATCH
+
+STATUS EngObjectRead(DBHANDLE db, DWORD objectId, DWORD offset, DWORD length, MEMHANDLE* data) try {
+    ENG_ENTRY("EngObjectRead");
+    if (data) *data = NULLHANDLE;
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (!data) return ERR_BAD_PARAM;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;
+    MEMHANDLE h;
+    if ((st = eng::newMem(0, nullptr, length, &h))) return st;
+    try {
+        eng::StoredReader reader(*d->file, objectId, info.size);
+        st = reader.read(offset, eng::findMem(h)->data, length);
+    } catch (...) {
+        eng::removeHandle(h);
+        throw;
+    }
+    if (st) {
+        eng::removeHandle(h);
+        return st;
+    }
+    *data = h;
+    return NOERROR;
+} ENG_CATCH
+
+STATUS EngObjectWrite(DBHANDLE db, DWORD objectId, MEMHANDLE data, DWORD offset, DWORD length) try {
+    ENG_ENTRY("EngObjectWrite");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    eng::MemBlock* block = eng::findMem(data);
+    if (!block) return ERR_BAD_HANDLE;
+    if (length > block->size) return ERR_BAD_PARAM;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
+    if (!eng::inRange(offset, length, info.size)) return ERR_BAD_PARAM;  // objects keep their size
+    if ((st = eng::writeStoredBytes(*d->file, objectId, info.size, offset, block->data, length))) return st;
+    return tx.commit();
+} ENG_CATCH
+
+STATUS EngObjectRealloc(DBHANDLE db, DWORD objectId, DWORD size) try {
+    ENG_ENTRY("EngObjectRealloc");
+    STATUS st;
+    Database* d = eng::findDatabase(db, &st);
+    if (!d) return st;
+    if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
+    eng::Transaction tx(*d->file);
+    if ((st = tx.status())) return st;
+    eng::ObjectInfo info;
+    if ((st = eng::objectInfo(*d->file, objectId, &info))) return st;
+    if ((st = eng::checkObjectWrite(*d, info.objectClass))) return st;
+    if ((st = eng::resizeObjectRows(*d->file, objectId, info.size, size))) return st;
+    return tx.commit();
+} ENG_CATCH
+
+}  // extern "C"

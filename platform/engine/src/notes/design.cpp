@@ -1,0 +1,74 @@
+// Design notes by name: the "$TITLE" of a design note holds its name and its aliases,
+// separated by "|" (the entries of a text list count as further aliases).
+#include "notes.h"
+
+#include <cstring>
+
+namespace eng {
+namespace {
+
+// A name without the blanks around it.
+std::string_view trimmed(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+}  // namespace
+
+std::string foldDesignName(const std::string& s) {
+    return foldItemName(trimmed(s));
+}
+
+// The title names the wanted name: one of its parts between "|", without the blanks around it,
+// is that name (compared as item names are).
+bool titleNames(std::string_view title, std::string_view wanted) {
+    size_t i = 0;
+    while (i <= title.size()) {
+        size_t j = title.find('|', i);
+        if (j == std::string_view::npos) j = title.size();
+        if (sameItemName(trimmed(title.substr(i, j - i)), wanted)) return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id) {
+    if (id) *id = 0;
+    STATUS st;
+    Database* d = findDatabase(db, &st);
+    if (!d) return st;
+    if (!name || !id) return ERR_BAD_PARAM;
+    const std::string_view wanted = trimmed(name);
+    if (wanted.empty()) return ERR_BAD_PARAM;
+    WORD kinds = noteClass & NOTE_CLASS_ALL & ~NOTE_CLASS_PRIVATE;
+    Stmt q(*d->file, "SELECT id, class, title FROM notes INDEXED BY notes_design"
+                     " WHERE title IS NOT NULL AND deleted = 0 ORDER BY id");
+    if ((st = q.status())) return st;
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        auto cls = static_cast<WORD>(q.integer(1));
+        if (kinds && !(cls & kinds)) continue;
+        if (((cls & NOTE_CLASS_PRIVATE) != 0) != privateOnly) continue;
+        if (!titleNames(q.text(2), wanted)) continue;
+        *id = static_cast<NOTEID>(q.integer(0));
+        return NOERROR;
+    }
+    return rc == SQLITE_DONE ? ERR_NOT_FOUND : sqlStatus(rc);
+}
+
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngDesignFindShared(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
+    ENG_ENTRY("EngDesignFindShared");
+    return eng::findDesign(db, name, noteClass, false, id);
+} ENG_CATCH
+
+STATUS EngDesignFindPrivate(DBHANDLE db, const char* name, WORD noteClass, NOTEID* id) try {
+    ENG_ENTRY("EngDesignFindPrivate");
+    return eng::findDesign(db, name, noteClass, true, id);
+} ENG_CATCH
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+// Internal interface of the note calls, for the folders above them: note rows read from queries
+// and the deletion stubs (note.cpp), response information (response.cpp), design notes by name
+// (design.cpp) and ID tables (idtable.cpp).
+#pragma once
+
+#include "storage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+
+// ---- Note rows and deletion stubs (note.cpp) ------------------------------------------------
+// The columns of a note row, in the order readNoteRow reads them; a query may select further
+// columns after them, from column kNoteRowColumns on, or before them (readNoteRow's first).
+#define NOTE_ROW_COLUMNS "id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags"
+constexpr int kNoteRowColumns = 10;
+// Reads the note row at the query's current row, its columns from column first on (ERR_CORRUPT
+// for a universal ID that is not one).
+STATUS readNoteRow(const Stmt& q, NoteRow* row, int first = 0);
+// Where some of the note row's columns stand among them, for a reader that needs only those.
+constexpr int kNoteRowId = 0;
+constexpr int kNoteRowUnid = 1;
+constexpr int kNoteRowClass = 4;
+constexpr int kNoteRowModified = 5;
+constexpr int kNoteRowDeleted = 7;
+// The universal ID in the query's column (ERR_CORRUPT when it is not one).
+STATUS readUnid(const Stmt& q, int column, UNIVERSALNOTEID* unid);
+
+// Removes the deletion stubs older than the replica's cutoff interval (its days of
+// REPLICA_REMOVE_OLD_DOCS; 0 keeps them), at most once a day, inside a deletion's transaction.
+STATUS purgeOldStubs(DbFile& file, int64_t stamp);
+// The stamp before which deletion stubs have been removed (none: INT64_MIN): what takes in
+// changed notes from a stamp before it must start again from all notes.
+STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
+
+// ---- Response information (response.cpp) ----------------------------------------------------
+// Reads members 10 to 12 of an open note when not read yet.
+STATUS readResponses(Note& note);
+
+// ---- Design notes (design.cpp) ------------------------------------------------------------
+// A design name as lookups compare it: blanks around it dropped, ASCII letters in lower case.
+std::string foldDesignName(const std::string& name);
+// Whether a "$TITLE" text (names separated by "|") holds a name, given folded.
+bool titleNames(std::string_view title, std::string_view foldedName);
+// The live design note whose "$TITLE" names it, among the notes with a class bit of noteClass,
+// shared or private (EngDesignFindShared, EngDesignFindPrivate); ERR_NOT_FOUND when none.
+STATUS findDesign(DBHANDLE db, const char* name, WORD noteClass, bool privateOnly, NOTEID* id);
+
+// ---- ID tables (idtable.cpp) ---------------------------------------------------------------
+// A new ID table holding the given IDs (ascending, without duplicates).
+STATUS newIdTable(const std::vector<DWORD>& ids, MEMHANDLE* table);
+// The IDs of a table, ascending.
+STATUS idTableIds(MEMHANDLE table, std::vector<DWORD>* ids);
+// Whether a table holds an ID.
+STATUS idTableHas(MEMHANDLE table, DWORD id, bool* has);
+// Replaces the IDs of a table in place (ascending, without duplicates); ERR_LOCKED when a
+// locked table would have to grow.
+STATUS setIdTableIds(MEMHANDLE table, const std::vector<DWORD>& ids);
+
+}  // namespace eng

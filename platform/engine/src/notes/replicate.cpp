@@ -1,0 +1,437 @@
+// Replication of the local databases with the replicas a server keeps: each direction of each
+// pair of replicas is one transaction on the receiving replica, its replication history
+// included, so that an interrupted replication leaves both replicas valid and the next run
+// takes up what was not received.
+#include "acl.h"
+#include "dbadmin.h"
+#include "notes.h"
+#include "objnames.h"
+#include "objstream.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace eng {
+namespace {
+
+// One step of a replication: a point where a test may fail it or end the process.
+STATUS step() {
+    static CallSite site("EngReplReplicate:step");
+    CallScope scope(site);
+    return scope.injected();
+}
+
+struct Replica {
+    std::string relative;  // below its root: the file name that the file list matches
+    std::string netPath;
+    WORD flags = 0;
+    std::shared_ptr<DbFile> file;  // kept open for the run, so that the replication shares it
+};
+
+int64_t replicaKey(const TIMEDATE& id) { return static_cast<int64_t>((uint64_t(id.Innards[1]) << 32) | id.Innards[0]); }
+
+// The engine databases below a root, by replica ID (the first file of each ID).
+// Files below `skip` (the servers' folders, when they lie in the data directory) are left out.
+std::map<int64_t, Replica> replicasIn(const std::string& root, const std::string& server, const std::string& skip) {
+    std::map<int64_t, Replica> found;
+    walkFiles(root, true, [&](const std::string& relative, const std::string& path) {
+        if (!skip.empty() && path.compare(0, skip.size() + 1, skip + "/") == 0) return false;
+        std::shared_ptr<DbFile> file;
+        DBREPLICAINFO info;
+        if (openDatabaseFile(path, &file) != NOERROR ||
+            readReplicaInfo(*file, &info) != NOERROR)
+            return false;  // a file that cannot be read is passed over, as one that is no database
+        Replica r{relative, server.empty() ? relative : server + "!!" + relative, info.Flags, file};
+        found.emplace(replicaKey(info.ReplicaID), r);
+        return false;
+    });
+    return found;
+}
+
+std::string databaseId(DbFile& file) {
+    int64_t created = 0;
+    Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created);
+    return std::to_string(created);
+}
+
+// The stamp up to which the receiver took in the source's changes; a damaged history reads as
+// none (everything is sent again, which changes nothing that arrived) and is reported.
+STATUS historyOf(DbFile& receiver, const std::string& key, int64_t* since, bool* damaged) {
+    *since = 0;
+    *damaged = false;
+    Stmt q(receiver, "SELECT typeof(value), value FROM meta WHERE key = ?1");
+    q.bindText(1, key);
+    const int rc = q.step();
+    if (rc == SQLITE_DONE) return NOERROR;
+    if (rc != SQLITE_ROW) return sqlStatus(rc);
+    if (q.text(0) != "integer" || q.integer(1) < 0) {
+        *damaged = true;
+        return NOERROR;
+    }
+    *since = q.integer(1);
+    return NOERROR;
+}
+
+struct SourceNote {
+    NoteRow row;
+    std::string title;
+    bool hasTitle = false;
+    std::string items;
+    // The sender's note whose objects these items name, when it is not row.unid (a conflict
+    // document made of the sender's version).
+    std::optional<UNIVERSALNOTEID> sourceUnid;
+    bool objectsCarried = false;  // the items name the receiver's objects already
+};
+
+// The universal ID of the conflict document of a losing version: the same on every replica, so
+// that replicas that both find the conflict keep one document of it.
+UNIVERSALNOTEID conflictUnid(const UNIVERSALNOTEID& loser, int64_t seqTime) {
+    UNIVERSALNOTEID u = loser;
+    const uint64_t mix = static_cast<uint64_t>(seqTime) * 0x9E3779B97F4A7C15ull;
+    u.File.Innards[0] ^= static_cast<DWORD>(mix) | 1u;
+    u.File.Innards[1] ^= static_cast<DWORD>(mix >> 32);
+    return u;
+}
+
+class Receiver {
+public:
+    Receiver(DbFile& from, Database& to, REPLFILESTATS& counts, DWORD& stubs, int64_t stamp)
+        : from_(from), to_(to), file_(*to.file), counts_(counts), stubs_(stubs), echoStamp_(stamp) {}
+    // Whether a version was written with the stamp: only then is the stamp the receiver's to
+    // keep as an echo (a stamp no row holds may be given to a later change).
+    bool wroteEcho() const { return wroteEcho_; }
+
+    STATUS take(const SourceNote& n, int64_t stamp) {
+        // The receiver's rights decide what it takes; what it may not take stays as it is there.
+        Stmt q(file_, "SELECT " NOTE_ROW_COLUMNS ", items FROM notes WHERE unid = ?1");
+        q.bind(1, &n.row.unid, sizeof n.row.unid);
+        const int rc = q.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+        if (rc == SQLITE_DONE) {
+            if (n.row.deleted) {
+                ++stubs_;
+                return write(nullptr, n, stamp);
+            }
+            if (!allowed(Action::Create, n.row.noteClass)) return NOERROR;
+            ++counts_.NotesAdded;
+            return write(nullptr, n, stamp);
+        }
+        NoteRow have;
+        if (STATUS st = readNoteRow(q, &have)) return st;
+        size_t size = 0;
+        const uint8_t* bytes = q.blob(kNoteRowColumns, &size);
+        const std::string haveItems = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+        if (n.row.seq < have.seq || (n.row.seq == have.seq && n.row.seqTime == have.seqTime)) return NOERROR;
+        bool haveKept = false;
+        if (n.row.seq == have.seq) {
+            // Two different changes at one sequence: the later one wins everywhere, the other
+            // is kept beside it as a conflict document.
+            const bool incomingWins = n.row.seqTime > have.seqTime;
+            if (STATUS st = keepConflict(incomingWins ? have : n.row, incomingWins ? haveItems : n.items,
+                                         incomingWins, stamp, &haveKept))
+                return st;
+            if (!incomingWins) return NOERROR;
+        }
+        STATUS st = NOERROR;
+        if (n.row.deleted) {
+            if (have.deleted) return NOERROR;
+            if (!allowed(Action::Delete, have.noteClass)) return NOERROR;
+            ++counts_.NotesDeleted;
+        } else {
+            if (!allowed(Action::Update, have.noteClass)) return NOERROR;
+            ++counts_.NotesUpdated;
+        }
+        // The objects of the version replaced go with it, unless its conflict document took them.
+        if (!have.deleted && !haveKept &&
+            (st = freeVersionObjects(file_, have.unid, reinterpret_cast<const uint8_t*>(haveItems.data()),
+                                     haveItems.size())))
+            return st;
+        return write(&have, n, stamp);
+    }
+
+private:
+    bool allowed(Action action, WORD noteClass) {
+        Rights rights;
+        if (rightsIn(to_, &rights) != NOERROR) return false;
+        return eng::allowed(rights, action, noteClass) == NOERROR;
+    }
+
+    // Keeps the losing version as a conflict document. The receiver's own version (`own`) takes
+    // its objects along (*kept); the sender's gets copies, as any version it sends.
+    STATUS keepConflict(const NoteRow& loser, const std::string& items, bool own, int64_t stamp, bool* kept) {
+        if (loser.deleted || !(loser.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
+        SourceNote c;
+        c.row = loser;
+        c.row.unid = conflictUnid(loser.unid, loser.seqTime);
+        c.row.seq = 1;
+        {
+            Stmt q(file_, "SELECT id FROM notes WHERE unid = ?1");
+            q.bind(1, &c.row.unid, sizeof c.row.unid);
+            const int rc = q.step();
+            if (rc == SQLITE_ROW) return NOERROR;  // kept already
+            if (rc != SQLITE_DONE) return sqlStatus(rc);
+        }
+        Note note;
+        if (STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(items.data()), items.size(), stamp)) return st;
+        const std::string mark = textItemValue("1");
+        if (STATUS st = appendItem(note, "$Conflict", 0, mark.data(), static_cast<DWORD>(mark.size()))) return st;
+        std::vector<int64_t> stamps;
+        for (const Item& item : note.items) stamps.push_back(item.modified ? item.modified : stamp);
+        if (STATUS st = encodeItems(note, stamps, &c.items)) return st;
+        freeItems(note);
+        ++counts_.Conflicts;
+        if (own) {
+            if (STATUS st = moveListedObjects(file_, loser.unid, c.row.unid)) return st;
+            *kept = true;
+            c.objectsCarried = true;
+        } else {
+            c.sourceUnid = loser.unid;
+        }
+        // A stamp of their own: the conflict document is new to the sender too.
+        return write(nullptr, c, stamp + 1);
+    }
+
+    // Gives the receiver its own copy of every object the sender's version names. Clear file
+    // values are made to name the copies; sealed ones cannot be changed without the note's key,
+    // so their copies are listed for the note under the IDs the values name (objnames.h). The
+    // copies of clear values are listed too, under the IDs the values named where the note was
+    // signed, so that its signature still holds.
+    STATUS carryObjects(const SourceNote& n, std::string* items, std::vector<ObjectName>* listed) {
+        const UNIVERSALNOTEID& source = n.sourceUnid ? *n.sourceUnid : n.row.unid;
+        std::vector<ObjectName> named;
+        if (STATUS st = listedObjects(from_, source, &named)) return st;
+        std::vector<ItemRef> refs;
+        if (STATUS st = parseItems(reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), &refs)) return st;
+        // No object made here may take an ID that a value or the list names.
+        DWORD highest = 0, id, size;
+        bool clear = false;
+        for (const ObjectName& o : named) highest = std::max(highest, o.named);
+        for (const ItemRef& r : refs)
+            if (fileObjectOf(r.value, r.length, &id, &size)) {
+                clear = true;
+                highest = std::max(highest, id);
+            }
+        if (highest)
+            if (STATUS st = reserveObjectIds(file_, highest)) return st;
+        for (const ObjectName& o : named) {
+            if (std::any_of(refs.begin(), refs.end(), [&](const ItemRef& r) {
+                    return fileObjectOf(r.value, r.length, &id, &size) && id == o.object;
+                }))
+                continue;  // a clear value's: listed below with its copy
+            ObjectName copy{o.named, 0};
+            if (o.object) {
+                const STATUS st = copyObject(from_, o.object, file_, &copy.object);
+                if (st && st != ERR_OBJECT_NOT_FOUND) return st;  // one that is gone stays gone
+            }
+            listed->push_back(copy);
+        }
+        if (!clear) {
+            *items = n.items;
+            return NOERROR;
+        }
+        Note note;
+        std::vector<std::pair<DWORD, DWORD>> copies;
+        STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), n.row.modified);
+        if (!st) st = copyNoteObjects(note, from_, file_, &copies);
+        std::vector<int64_t> stamps;
+        for (const Item& item : note.items) stamps.push_back(item.modified);
+        if (!st) st = encodeItems(note, stamps, items);
+        freeItems(note);
+        for (size_t i = 0; i < copies.size() && !st; ++i) {
+            ObjectName copy{0, copies[i].second};
+            if (!(st = namedObject(from_, source, copies[i].first, &copy.named))) listed->push_back(copy);
+        }
+        return st;
+    }
+
+    // Writes the source's version of a note: over the receiver's row, or as a new row. The
+    // receiver's own change stamp marks it, so that its modified-note queries see it.
+    STATUS write(const NoteRow* have, const SourceNote& n, int64_t stamp) {
+        const NoteRow& r = n.row;
+        std::string carried;
+        std::vector<ObjectName> listed;
+        if (!r.deleted && !n.objectsCarried) {
+            if (STATUS st = carryObjects(n, &carried, &listed)) return st;
+        } else {
+            carried = n.items;
+        }
+        if (!n.objectsCarried)
+            if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
+        Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
+                             " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, items = ?11 WHERE id = ?1"
+                           : "INSERT INTO notes(id, seq, seq_time, class, modified, added, deleted, privileges, flags,"
+                             " title, items, unid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        if (have)
+            q.bind(1, have->id);
+        else
+            q.bindNull(1).bind(12, &r.unid, sizeof r.unid);
+        q.bind(2, r.seq).bind(3, r.seqTime).bind(4, r.noteClass).bind(5, stamp).bind(6, r.added);
+        q.bind(7, r.deleted ? 1 : 0).bind(8, r.privileges).bind(9, r.flags);
+        if (n.hasTitle && !r.deleted)
+            q.bindText(10, n.title);
+        else
+            q.bindNull(10);
+        if (r.deleted)
+            q.bindNull(11);
+        else
+            q.bindStatic(11, carried.data(), carried.size());
+        if (STATUS st = q.run()) return st;
+        if (stamp == echoStamp_) wroteEcho_ = true;
+        const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));
+        UNIVERSALNOTEID parent;
+        const bool response =
+            !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);
+        return indexParent(file_, id, response ? &parent : nullptr);
+    }
+
+    DbFile& from_;
+    Database& to_;
+    DbFile& file_;
+    REPLFILESTATS& counts_;
+    DWORD& stubs_;
+    int64_t echoStamp_;
+    bool wroteEcho_ = false;
+};
+
+// Takes the source's changes since the receiver's history into the receiver, in one
+// transaction with the history. Special notes (the icon, the ACL and the other notes of a
+// class with the default bit) stay each replica's own.
+STATUS replicateOneWay(Database& from, Database& to, REPLFILESTATS& counts, REPLSTATS& stats) {
+    if (STATUS st = step()) return st;
+    ++counts.TotalFiles;
+    // The receiver's history of the sender; and the stamp of the versions the sender last took
+    // in from the receiver (its echo), which the receiver has already and which are not sent
+    // back.
+    const std::string key = "repl_history:" + databaseId(*from.file);
+    const std::string echoKey = "repl_echo:" + databaseId(*to.file);
+    int64_t echo = -1;
+    if (STATUS st = Stmt(*from.file, "SELECT value FROM meta WHERE key = ?1").bindText(1, echoKey).integerRow(-1, &echo))
+        return st;
+    Transaction tx(*to.file);
+    STATUS st = tx.status();
+    if (st) return st;
+    int64_t since = 0, stamp = 0;
+    bool damaged = false;
+    if ((st = historyOf(*to.file, key, &since, &damaged)) || (st = nextStamp(*to.file, &stamp))) return st;
+    if (damaged) {
+        ++stats.NumberErrors;
+        stats.LastError = ERR_REPL_HISTORY;
+    }
+    WORD readable = NOTE_CLASS_ALL;
+    if ((st = readableClasses(from, &readable))) return st;
+    const DWORD before = counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts;
+    int64_t upTo = since;
+    Receiver receiver(*from.file, to, counts, stats.StubsInitialized, stamp);
+    // Two ranges of stamps, so that the echo is stepped over rather than read: before it, and
+    // after it (or after the history when that is later).
+    const std::pair<int64_t, int64_t> ranges[2] = {{since, echo > since ? echo : since},
+                                                    {std::max(since, echo), INT64_MAX}};
+    for (const auto& range : ranges) {
+        if (range.second <= range.first + 1 && range.second != INT64_MAX) continue;
+        Stmt q(*from.file,
+               "SELECT " NOTE_ROW_COLUMNS ", title, items FROM notes WHERE modified > ?1 AND modified < ?2"
+               " AND class < 32768 ORDER BY modified",
+               Stmt::own);
+        q.bind(1, range.first).bind(2, range.second);
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            SourceNote n;
+            if ((st = readNoteRow(q, &n.row))) return st;
+            upTo = std::max(upTo, n.row.modified);
+            if (!(n.row.noteClass & readable)) continue;
+            n.hasTitle = !q.isNull(kNoteRowColumns);
+            if (n.hasTitle) n.title = q.text(kNoteRowColumns);
+            size_t size = 0;
+            const uint8_t* items = q.blob(kNoteRowColumns + 1, &size);
+            if (items) n.items.assign(reinterpret_cast<const char*>(items), size);
+            if ((st = receiver.take(n, stamp))) return st;
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    // Everything up to the echo was read: the history may pass it.
+    upTo = std::max(upTo, echo);
+    const std::string ownEcho = "repl_echo:" + databaseId(*from.file);
+    if ((st = setMeta(*to.file, key.c_str(), upTo)) ||
+        (receiver.wroteEcho() && (st = setMeta(*to.file, ownEcho.c_str(), stamp))) || (st = step()) ||
+        (st = tx.commit()))
+        return st;
+    if (counts.NotesAdded + counts.NotesDeleted + counts.NotesUpdated + counts.Conflicts != before) ++counts.ChangedFiles;
+    return NOERROR;
+}
+
+bool wanted(const Replica& local, DWORD options, WORD fileCount, const char* fileList) {
+    if (local.flags & (REPLICA_DISABLED | REPLICA_NEVER_REPLICATE)) return false;
+    const bool isTemplate = hasExtension(local.relative, ".qtf");
+    if ((options & (REPL_DATABASES | REPL_TEMPLATES)) &&
+        !(options & (isTemplate ? REPL_TEMPLATES : REPL_DATABASES)))
+        return false;
+    const WORD priority = local.flags & REPLICA_PRIORITY_MASK;
+    if ((options & REPL_PRIORITY_HIGH) && priority != REPLICA_PRIORITY_HIGH) return false;
+    if ((options & REPL_PRIORITY_MEDIUM) && priority == REPLICA_PRIORITY_LOW) return false;
+    if (fileCount == 0) return true;
+    const size_t slash = local.relative.rfind('/');
+    const std::string name = slash == std::string::npos ? local.relative : local.relative.substr(slash + 1);
+    const char* p = fileList;
+    const char* end = fileList + REPL_FILE_LIST_SIZE;
+    for (WORD i = 0; i < fileCount && p < end; ++i) {
+        const size_t n = strnlen(p, static_cast<size_t>(end - p));
+        if (n == name.size() && strncasecmp(p, name.c_str(), n) == 0) return true;
+        p += n + 1;
+    }
+    return false;
+}
+
+}  // namespace
+}  // namespace eng
+
+extern "C" {
+
+STATUS EngReplReplicate(const char* port, const char* server, DWORD options, WORD fileCount, const char* fileList,
+                        const void* reserved, REPLSTATS* stats) try {
+    ENG_ENTRY("EngReplReplicate");
+    (void)port;
+    REPLSTATS s{};
+    if (stats) *stats = s;
+    if (!server || !*server || reserved || (fileCount && !fileList)) return ERR_BAD_PARAM;
+    eng::ResolvedPath serverRoot, localRoot;
+    STATUS st = eng::resolveNetPath((std::string(server) + "!!x").c_str(), &serverRoot);
+    if (st) return st;
+    if ((st = eng::resolveNetPath("local", &localRoot))) return st;
+    const bool receive = !(options & REPL_SEND) || (options & REPL_RECEIVE);
+    const bool send = !(options & REPL_RECEIVE) || (options & REPL_SEND);
+    const auto remote = eng::replicasIn(serverRoot.base, server, std::string());
+    const size_t slash = serverRoot.base.rfind('/');
+    const std::string serversDir = slash == std::string::npos ? std::string() : serverRoot.base.substr(0, slash);
+    STATUS first = NOERROR;
+    for (const auto& local : eng::replicasIn(localRoot.base, std::string(), serversDir)) {
+        auto there = remote.find(local.first);
+        if (there == remote.end() || !eng::wanted(local.second, options, fileCount, fileList)) continue;
+        const auto fail = [&](STATUS failure, REPLFILESTATS& counts) {
+            ++counts.Failures;
+            ++counts.Errors;
+            ++s.NumberErrors;
+            s.LastError = failure;
+            if (!first) first = failure;
+        };
+        eng::HandleGuard a, b;
+        if ((st = eng::openPath(local.second.netPath.c_str(), 0, a.out(), nullptr, nullptr)) ||
+            (st = eng::openPath(there->second.netPath.c_str(), 0, b.out(), nullptr, nullptr))) {
+            fail(st, receive ? s.Received : s.Sent);
+            continue;
+        }
+        eng::Database* mine = eng::findDatabase(a.get(), &st);
+        eng::Database* theirs = eng::findDatabase(b.get(), &st);
+        if (!mine || !theirs) continue;
+        if (receive && (st = eng::replicateOneWay(*theirs, *mine, s.Received, s))) fail(st, s.Received);
+        if (send && (st = eng::replicateOneWay(*mine, *theirs, s.Sent, s))) fail(st, s.Sent);
+    }
+    if (!first && s.LastError) first = s.LastError;
+    if (stats) *stats = s;
+    return first;
+} ENG_CATCH
+
+}  // extern "C"

@@ -1,0 +1,646 @@
+// Database files: one SQLite file per database in WAL mode, opened, created, upgraded and
+// removed here; the handle table's databases; the space freed in a file given back. The calls
+// on database handles are in database/dbopen.cpp.
+#include "files.h"
+#include "objrows.h"
+#include "storage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace {
+
+// "PNDB": marks an SQLite file as one of the engine's databases.
+constexpr int32_t kApplicationId = 0x504E4442;
+// Version of the schema below; a file of a later version is refused, an earlier one is
+// upgraded on open (version 2 added the refs table, version 3 the unread table, version 4
+// narrowed the class index, version 5 packed the deletion stubs apart from freed space, version
+// 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
+// made the index of modified times cover the modified-since query, version 9 added the indexes
+// of live documents and of design notes by modification, version 10 found view index rows by
+// note in a table of their own, version 11 made the index of live documents cover their query).
+constexpr int64_t kSchemaVersion = 11;
+constexpr int kBusyTimeoutMs = 10000;
+constexpr size_t kInfoSize = 128;
+
+// Version 9: the live documents' IDs and first-save stamps (read by the unread tables without
+// the notes' bodies), and the design notes by modification (the design's last change without
+// walking every document). The conditions are those of the queries that use them. The index of
+// live documents holds the columns of its condition too: SQLite reads the note rows for any
+// column a query names that its index lacks, the condition's among them.
+#define LIVE_DOCUMENTS_INDEX \
+    "CREATE INDEX IF NOT EXISTS notes_live_documents ON notes(id, added, deleted, class)" \
+    " WHERE deleted = 0 AND (class & 32767) = 1;"
+#define DESIGN_MODIFIED_INDEX \
+    "CREATE INDEX IF NOT EXISTS notes_design_by_modified ON notes(modified) WHERE (class & 32766) != 0;"
+
+const char* const kSchema =
+    "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+    "CREATE TABLE notes("
+    " id INTEGER PRIMARY KEY,"       // note ID
+    " unid BLOB NOT NULL UNIQUE,"    // universal ID, 16 bytes
+    " seq INTEGER NOT NULL,"         // originator ID: update sequence number
+    " seq_time INTEGER NOT NULL,"    // and its time (stamp)
+    " class INTEGER NOT NULL,"       // note class, default bit 0x8000 included
+    " modified INTEGER NOT NULL,"    // stamp of the last change (deletion included)
+    " added INTEGER NOT NULL,"       // stamp of the first save in this database
+    " deleted INTEGER NOT NULL DEFAULT 0,"  // 1: deletion stub (no items)
+    " privileges INTEGER NOT NULL DEFAULT 0,"
+    " flags INTEGER NOT NULL DEFAULT 0,"
+    " title TEXT,"                   // $TITLE of design notes, for lookups by name
+    " items BLOB);"                  // the items, serialised (item.cpp)
+    // Covers the modified-since query (note ID, class, stub flag): it reads no note rows.
+    "CREATE INDEX notes_by_change ON notes(modified, class, deleted);"
+    // Special notes only (the default bit 0x8000): documents never write to it.
+    "CREATE INDEX notes_special ON notes(class, modified) WHERE class >= 32768;"
+    "CREATE INDEX notes_design ON notes(class, title) WHERE title IS NOT NULL;"
+    LIVE_DOCUMENTS_INDEX
+    DESIGN_MODIFIED_INDEX
+    "CREATE TABLE objects("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " class INTEGER NOT NULL,"
+    " privileges INTEGER NOT NULL,"
+    " size INTEGER NOT NULL);"        // stored bytes
+    "CREATE TABLE object_extents("    // where the side file holds objects' bytes, 64 KiB a row (objrows.h)
+    " id INTEGER PRIMARY KEY,"        // object ID x 65536 + block index
+    " pos INTEGER NOT NULL,"          // offset in the side file
+    " length INTEGER NOT NULL);"
+    "CREATE TABLE refs("                 // parents of live notes that are responses (response.cpp)
+    " id INTEGER PRIMARY KEY,"           // the response's note ID
+    " parent BLOB NOT NULL);"            // the universal ID its first "$REF" names
+    "CREATE INDEX refs_by_parent ON refs(parent);"
+    "CREATE TABLE unread("
+    " user TEXT PRIMARY KEY COLLATE NOCASE,"  // canonical user name
+    " ids BLOB NOT NULL,"                     // unread note IDs, ascending DWORDs
+    " seen INTEGER NOT NULL) WITHOUT ROWID;"; // documents added at or after this stamp are unread
+
+// Version 2: the parent index, filled from the stored notes.
+STATUS addRefs(DbFile& file);
+// Version 3: per-user unread tables.
+STATUS addUnread(DbFile& file);
+// Version 4: the class index holds the special notes only.
+STATUS narrowClassIndex(DbFile& file);
+// Version 5: deletion stubs written again, so that the pages their notes' bodies left nearly
+// empty are merged and freed.
+STATUS packStubs(DbFile& file);
+// Version 6: the bytes of objects move into rows of 64 KiB (objrows.h).
+STATUS splitObjects(DbFile& file);
+// Version 7: the bytes of those rows move into the side file (objfile.h).
+STATUS objectsToFile(DbFile& file);
+// Version 8: the index of modified times also holds the class and the stub flag.
+STATUS coverModifiedIndex(DbFile& file);
+// Version 9: the indexes of live documents and of design notes by modification.
+STATUS addNoteIndexes(DbFile& file) { return file.exec(LIVE_DOCUMENTS_INDEX DESIGN_MODIFIED_INDEX); }
+// Version 10: view index rows by note in a table of their own (viewindex.cpp).
+// Version 11: the index of live documents made again, covering its query.
+STATUS coverLiveDocumentsIndex(DbFile& file) { return file.exec("DROP INDEX IF EXISTS notes_live_documents;" LIVE_DOCUMENTS_INDEX); }
+
+// What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
+STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
+                                        splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
+                                        view::splitViewNotes, coverLiveDocumentsIndex};
+static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
+
+std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
+    static auto* files = new std::map<std::string, std::weak_ptr<DbFile>>();  // never destroyed, as the handle table
+    return *files;
+}
+
+}  // namespace
+
+std::shared_ptr<DbFile> liveFile(const std::string& path) {
+    auto& files = openFiles();
+    auto it = files.find(path);
+    if (it == files.end()) return nullptr;
+    std::shared_ptr<DbFile> f = it->second.lock();
+    if (!f) files.erase(it);
+    return f;
+}
+
+namespace {
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Looks at the file's header before SQLite does: refuses files that are not the engine's
+// databases and files cut short.
+STATUS checkHeader(const std::string& path) {
+    fs::File f;
+    if (int error = f.open(path, O_RDONLY)) return fs::statusOf(error);
+    unsigned char h[100];
+    size_t n = 0;
+    struct stat sb;
+    int error = f.readAt(h, sizeof h, 0, &n);
+    if (!error) error = f.stat(&sb);
+    f.close();
+    if (error) return fs::statusOf(error);
+    if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
+    if (static_cast<int32_t>(bigEndian32(h + 68)) != kApplicationId) return ERR_NOT_A_DATABASE;
+    uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    uint32_t pages = bigEndian32(h + 28);
+    bool sizeValid = pages != 0 && bigEndian32(h + 24) == bigEndian32(h + 92);
+    struct stat wal;
+    bool walPending = fs::stat(path + "-wal", &wal) == 0 && wal.st_size > 0;
+    if (sizeValid && !walPending && static_cast<uint64_t>(sb.st_size) < uint64_t(pages) * pageSize)
+        return ERR_CORRUPT;
+    return NOERROR;
+}
+
+// How a connection writes: through the write-ahead log (every database in use), or straight
+// into the file, flushed at each commit (a new file being built under a temporary name, which
+// is thrown away unless it was built whole).
+enum class Journal { Wal, Build };
+
+// Sets the journal mode of the file's connection: the log, or none.
+STATUS setJournal(DbFile& file, Journal journal) {
+    Stmt q(file, journal == Journal::Wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=OFF");
+    if (STATUS st = q.row(ERR_IO)) return st;
+    return q.text(0) == (journal == Journal::Wal ? "wal" : "off") ? NOERROR : ERR_IO;
+}
+
+// Opens the file's connection with the engine's settings, through the engine's VFS.
+STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
+    // Every use of a connection happens under the engine lock, so SQLite's own locking of the
+    // connection would only repeat it.
+    int rc = sqlite3_open_v2(file.path.c_str(), &file.sql, flags | SQLITE_OPEN_NOMUTEX, vfsName());
+    // The file closes it. A file that cannot be opened says why when the VFS knew it (no
+    // permission, a read-only file system, a missing folder for a file being made).
+    if (rc != SQLITE_OK && rc != SQLITE_CANTOPEN) return sqlStatus(rc);
+    if (rc == SQLITE_CANTOPEN) {
+        const STATUS st = recordedFailure() ? recordedFailure() : ERR_IO;
+        return st == ERR_NOEXIST && (flags & SQLITE_OPEN_CREATE) ? ERR_NO_FOLDER : st;
+    }
+    if ((rc = sqlite3_busy_timeout(file.sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
+    if (STATUS st = addSearchFunction(file)) return st;
+    if (STATUS st = setJournal(file, journal)) return st;
+    if (STATUS st = file.exec(kCacheSize)) return st;
+    return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+}
+
+// The tables and columns every version of the schema has, and those this version adds: a file
+// that lacks one is damaged, and no statement of the engine meets a missing table or index.
+const char* const kBaseSchemaCheck =
+    "WITH need(t, c) AS (VALUES ('meta', 'key'), ('meta', 'value'), ('notes', 'id'), ('notes', 'unid'),"
+    " ('notes', 'seq'), ('notes', 'seq_time'), ('notes', 'class'), ('notes', 'modified'), ('notes', 'added'),"
+    " ('notes', 'deleted'), ('notes', 'privileges'), ('notes', 'flags'), ('notes', 'title'), ('notes', 'items'),"
+    " ('objects', 'id'), ('objects', 'class'), ('objects', 'privileges'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c)";
+const char* const kSchemaCheck =
+    "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
+    " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
+    " ('object_extents', 'length'))"
+    " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
+    " + 6 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
+    " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"
+    " 'notes_design_by_modified'))";
+
+// ERR_CORRUPT when the query counts anything missing.
+STATUS checkSchema(DbFile& file, const char* check) {
+    Stmt q(file, check);
+    if (STATUS st = q.row(ERR_INTERNAL)) return st;
+    return q.integer(0) == 0 ? NOERROR : ERR_CORRUPT;
+}
+
+// The schema version the file records (0 when none).
+STATUS schemaVersion(DbFile& file, int64_t* version) {
+    return Stmt(file, "SELECT value FROM meta WHERE key = 'schema_version'").integerRow(0, version);
+}
+
+// Brings a file of an earlier schema version up to this one, in one transaction. The version
+// is read again inside it: another process may have done the work meanwhile (*done stays
+// false then).
+STATUS upgrade(DbFile& file, bool* done) {
+    *done = false;
+    Transaction tx(file);
+    STATUS st = tx.status();
+    if (st) return st;
+    int64_t version = 0;
+    if ((st = schemaVersion(file, &version))) return st;
+    if (version >= kSchemaVersion) return NOERROR;
+    if (version <= 0) return ERR_CORRUPT;
+    for (int64_t v = version; v < kSchemaVersion; ++v)
+        if ((st = kUpgrades[v - 1](file))) return st;
+    if ((st = setMeta(file, "schema_version", kSchemaVersion))) return st;
+    if ((st = tx.commit())) return st;
+    *done = true;
+    return NOERROR;
+}
+
+// A file made before free pages were given back is rebuilt once, right after its upgrade, so
+// that it can give them back from now on (and shrinks to what it holds). VACUUM is atomic of
+// its own; when it cannot run (another process is writing, the disk is full) the file keeps
+// working as it is, reusing its free pages without giving them back.
+void enableReclaim(DbFile& file) {
+    {
+        Stmt q(file, "PRAGMA auto_vacuum");
+        if (q.status() || q.step() != SQLITE_ROW || q.integer(0) == 2) return;
+    }
+    if (file.exec("PRAGMA auto_vacuum=INCREMENTAL") == NOERROR) file.exec("VACUUM");
+}
+
+STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
+    if (auto f = liveFile(path)) {
+        *out = f;
+        return NOERROR;
+    }
+    STATUS st = checkHeader(path);
+    if (st) return st;
+    auto file = std::make_shared<DbFile>();
+    file->path = path;
+    // Taken before the connection can write to the file.
+    KeptFileState kept = takeKeptFile(path);
+    if ((st = connect(*file, SQLITE_OPEN_READWRITE))) return st;
+    if ((st = checkSchema(*file, kBaseSchemaCheck))) return st;
+    int64_t version = 0;
+    if ((st = schemaVersion(*file, &version))) return st;
+    if (version <= 0) return ERR_CORRUPT;
+    if (version > kSchemaVersion) return ERR_DB_NEWER;
+    if (version < kSchemaVersion) {
+        bool upgraded = false;
+        if ((st = upgrade(*file, &upgraded))) return st;
+        if (upgraded) enableReclaim(*file);
+    }
+    if ((st = checkSchema(*file, kSchemaCheck))) return st;
+    file->views = std::move(kept.views);
+    file->liveDocuments = std::move(kept.liveDocuments);
+    auto& files = openFiles();
+    if (files.size() >= 64) {  // forget files closed since
+        for (auto it = files.begin(); it != files.end();) it = it->second.expired() ? files.erase(it) : std::next(it);
+    }
+    files[path] = file;
+    *out = std::move(file);
+    return NOERROR;
+}
+
+STATUS addRefs(DbFile& file) {
+    STATUS st = file.exec("CREATE TABLE IF NOT EXISTS refs(id INTEGER PRIMARY KEY, parent BLOB NOT NULL);"
+                               "CREATE INDEX IF NOT EXISTS refs_by_parent ON refs(parent);"
+                               "DELETE FROM refs;");
+    if (st) return st;
+    std::vector<std::pair<NOTEID, UNIVERSALNOTEID>> parents;
+    {
+        Stmt q(file, "SELECT id, items FROM notes WHERE deleted = 0");
+        if ((st = q.status())) return st;
+        int rc;
+        while ((rc = q.step()) == SQLITE_ROW) {
+            size_t size = 0;
+            const uint8_t* items = q.blob(1, &size);
+            UNIVERSALNOTEID parent;
+            if (storedParent(items, size, &parent)) parents.emplace_back(static_cast<NOTEID>(q.integer(0)), parent);
+        }
+        if (rc != SQLITE_DONE) return sqlStatus(rc);
+    }
+    for (const auto& p : parents)
+        if ((st = indexParent(file, p.first, &p.second))) return st;
+    return NOERROR;
+}
+
+STATUS addUnread(DbFile& file) {
+    return file.exec(
+                "CREATE TABLE IF NOT EXISTS unread(user TEXT PRIMARY KEY COLLATE NOCASE, ids BLOB NOT NULL,"
+                " seen INTEGER NOT NULL) WITHOUT ROWID;");
+}
+
+STATUS narrowClassIndex(DbFile& file) {
+    return file.exec(
+                "DROP INDEX IF EXISTS notes_by_class;"
+                "CREATE INDEX IF NOT EXISTS notes_special ON notes(class, modified) WHERE class >= 32768;");
+}
+
+// Stubs made by updating the note's row in place stay on the pages the note's body filled,
+// one small row per page: taken out and put back, they are packed together.
+STATUS packStubs(DbFile& file) {
+    return file.exec(
+                "CREATE TEMP TABLE packed_stubs AS SELECT * FROM notes WHERE deleted = 1;"
+                "DELETE FROM notes WHERE deleted = 1;"
+                "INSERT INTO notes SELECT * FROM temp.packed_stubs;"
+                "DROP TABLE temp.packed_stubs;");
+}
+
+STATUS splitObjects(DbFile& file) {
+    int64_t old = 0;
+    if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('objects') WHERE name = 'data'").integerRow(0, &old))
+        return st;
+    if (!old) return file.exec("CREATE TABLE IF NOT EXISTS object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);");
+    return file.exec(
+        "CREATE TABLE object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
+        "WITH RECURSIVE b(object, n) AS (SELECT id, 0 FROM objects WHERE length(data) > 0"
+        " UNION ALL SELECT b.object, b.n + 1 FROM b JOIN objects o ON o.id = b.object"
+        " WHERE (b.n + 1) * 65536 < length(o.data))"
+        " INSERT INTO object_blocks(id, data)"
+        " SELECT b.object * 65536 + b.n, substr(o.data, b.n * 65536 + 1, 65536) FROM b JOIN objects o ON o.id = b.object;"
+        "ALTER TABLE objects ADD COLUMN size INTEGER NOT NULL DEFAULT 0;"
+        "UPDATE objects SET size = length(data);"
+        "ALTER TABLE objects DROP COLUMN data;");
+}
+
+STATUS objectsToFile(DbFile& file) {
+    if (STATUS st = file.exec("CREATE TABLE IF NOT EXISTS object_extents(id INTEGER PRIMARY KEY,"
+                              " pos INTEGER NOT NULL, length INTEGER NOT NULL);"))
+        return st;
+    int64_t rows = 0;
+    if (STATUS st = Stmt(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'object_blocks'")
+                        .integerRow(0, &rows))
+        return st;
+    return rows ? moveBlockRowsToFile(file) : NOERROR;
+}
+
+STATUS coverModifiedIndex(DbFile& file) {
+    return file.exec(
+                "DROP INDEX IF EXISTS notes_by_modified;"
+                "CREATE INDEX IF NOT EXISTS notes_by_change ON notes(modified, class, deleted);");
+}
+
+// The database ID is the creation time: two databases created within one hundredth of a second
+// (or under a fixed test clock) would share it, so each creation in this process takes a later stamp.
+int64_t uniqueCreationStamp() {
+    static std::atomic<int64_t> last{INT64_MIN};
+    const int64_t now = nowHundredths();
+    int64_t previous = last.load();
+    int64_t stamp;
+    do {
+        stamp = previous >= now ? previous + 1 : now;
+    } while (!last.compare_exchange_weak(previous, stamp));
+    return stamp;
+}
+
+// The replication cutoff interval of a new database: deletion stubs older than this many days
+// are removed.
+constexpr int64_t kDefaultCutoffDays = 90;
+
+// Writes the schema, the database's identity and its icon note into a new, empty file.
+STATUS initialise(DbFile& file, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+    // First, while the file is empty: free pages can then be given back as the database goes.
+    STATUS st = file.exec("PRAGMA auto_vacuum=INCREMENTAL");
+    std::string pragma = "PRAGMA application_id=" + std::to_string(kApplicationId);
+    if (!st) st = file.exec(pragma.c_str());
+    if (st) return st;
+    Transaction tx(file);
+    if ((st = tx.status())) return st;
+    if ((st = file.exec(kSchema))) return st;
+    const int64_t now = uniqueCreationStamp();
+    TIMEDATE created = timedateFromHundredths(now);
+    // The replica ID is a TIMEDATE too: the creation day with random bits for the time word,
+    // so that databases created in the same instant still differ.
+    TIMEDATE replica{{static_cast<DWORD>(randomBits()), created.Innards[1]}};
+    unsigned char info[kInfoSize] = {};
+    if ((st = setMeta(file, "schema_version", kSchemaVersion)) || (st = setMeta(file, "created", now)) ||
+        (st = setMeta(file, "replica_id", (int64_t(replica.Innards[1]) << 32) | replica.Innards[0])) ||
+        (st = setMetaBlob(file, "info", info, sizeof info)) || (st = setMeta(file, "options", 0)) ||
+        (st = setMeta(file, "create_flags", createFlags)) ||
+        (st = setMeta(file, "encryption", (createFlags & DB_CREATE_ENCRYPT) ? encryption : 0)) ||
+        (st = setMeta(file, "size_limit", (createFlags & DB_CREATE_SIZE_LIMIT) ? sizeLimit : 0)) ||
+        (st = setMeta(file, "replica_remove_days", kDefaultCutoffDays)))
+        return st;
+    // Every database has an icon note: the special note of class 0x0010.
+    UNIVERSALNOTEID unid{{{static_cast<DWORD>(randomBits()), static_cast<DWORD>(randomBits() >> 32)}}, created};
+    Stmt q(file,
+           "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, items)"
+           " VALUES(1, ?1, 1, ?2, ?3, ?2, ?2, x'')");
+    if ((st = q.status())) return st;
+    q.bind(1, &unid, sizeof unid).bind(2, now).bind(3, NOTE_CLASS_DEFAULT | NOTE_CLASS_ICON);
+    if ((st = q.run())) return st;
+    return tx.commit();
+}
+
+// Removes a database's log and shared-memory index (what is left of them is a failure's
+// debris); 0 or the errno of the first that could not be removed.
+int removeLog(const std::string& wal, const std::string& shm) {
+    int walError = fs::remove(wal);
+    int shmError = fs::remove(shm);
+    if (walError == ENOENT) walError = 0;
+    if (shmError == ENOENT) shmError = 0;
+    return walError ? walError : shmError;
+}
+
+int removeLog(const std::string& path) { return removeLog(path + "-wal", path + "-shm"); }
+
+// Removes the side file of a database's object bytes (best effort: a side file left behind
+// holds no bytes that a new database's rows name).
+void removeObjectFile(const std::string& path) { (void)fs::remove(path + "-objects"); }
+
+}  // namespace
+
+TempFileSet::~TempFileSet() {
+    fs::remove(path);
+    fs::remove(objects);
+    removeLog(wal, shm);
+}
+
+// Creates the folders of a path below its root.
+STATUS makeParents(const ResolvedPath& path) {
+    std::string dir = path.base;
+    size_t i = 0;
+    const std::string& rel = path.relative;
+    for (;;) {
+        size_t slash = rel.find('/', i);
+        if (slash == std::string::npos) return NOERROR;
+        dir += "/" + rel.substr(i, slash - i);
+        int error = fs::makeDir(dir, 0755);
+        if (error && error != EEXIST) return fs::statusOf(error);
+        struct stat sb;
+        if (fs::stat(dir, &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_BAD_PATH;
+        i = slash + 1;
+    }
+}
+
+namespace {
+
+// Writes everything in a file's log into the file itself and flushes it: afterwards the file
+// alone holds the database. The connection stays open.
+STATUS foldLog(sqlite3* sql) {
+    int rc = sqlite3_wal_checkpoint_v2(sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return rc == SQLITE_OK ? NOERROR : sqlStatus(rc);
+}
+
+// Before a database file is replaced: an existing log is folded into the old file first, so
+// that removing it loses nothing should the replacement fail, and a log left without its file
+// never meets the new one.
+STATUS settleLog(const std::string& path) {
+    struct stat sb;
+    int error = fs::stat(path + "-wal", &sb);
+    if (error == ENOENT) return fs::statusOf(removeLog(path));
+    if (error) return fs::statusOf(error);
+    error = fs::stat(path, &sb);
+    if (error == 0 && sb.st_size > 0) {
+        DbFile old;
+        old.path = path;
+        STATUS st = connect(old, SQLITE_OPEN_READWRITE);
+        if (!st) st = foldLog(old.sql);
+        if (!st) st = old.close();
+        if (st) return st;
+    } else if (error && error != ENOENT) {
+        return fs::statusOf(error);
+    }
+    return fs::statusOf(removeLog(path));
+}
+
+}  // namespace
+
+// Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
+// place whole, so that a failure or a crash never leaves a half-made database under the real
+// name, nor takes the old one when it was to be replaced.
+STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags, BYTE encryption, DWORD sizeLimit) {
+    if (path.relative.empty()) return ERR_DIRECTORY;
+    struct stat sb;
+    int error = fs::stat(path.absolute, &sb);
+    if (error == 0) {
+        if (S_ISDIR(sb.st_mode)) return ERR_DIRECTORY;
+        if (!overwrite) return ERR_DB_EXISTS;
+        if (!S_ISREG(sb.st_mode)) return ERR_NOT_A_DATABASE;
+        if (liveFile(path.absolute)) return ERR_DB_IN_USE;
+        // Only a database (sound or damaged) is replaced, never some other file, nor a file that
+        // cannot be told.
+        STATUS header = checkHeader(path.absolute);
+        if (header != NOERROR && header != ERR_CORRUPT && header != ERR_NOEXIST) return header;
+    } else if (error != ENOENT && error != ENOTDIR) {
+        return fs::statusOf(error);
+    }
+    STATUS st = makeParents(path);
+    if (st) return st;
+    const TempFileSet temp(fs::tempName(path.absolute));
+    {
+        DbFile file;
+        file.path = temp.path;
+        st = connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, Journal::Build);
+        if (!st) st = initialise(file, createFlags, encryption, sizeLimit);
+        // Marked for the write-ahead log, as every database in use is; closed with nothing left
+        // in the log, so that the file alone holds the database.
+        if (!st) st = setJournal(file, Journal::Wal);
+        if (!st) st = file.close();
+    }
+    // Creators in one folder take turns from here until the name is taken, so that a creator
+    // that lost the race to another process finds the name taken and leaves it alone: the log
+    // beside it is then the winner's live log, not debris to remove.
+    fs::File folder;
+    if (!st) {
+        const std::string dir = path.absolute.substr(0, path.absolute.rfind('/'));
+        int lockError = folder.open(dir.empty() ? "/" : dir, O_RDONLY | O_DIRECTORY);
+        if (!lockError) lockError = folder.lockExclusive();
+        if (lockError) st = fs::statusOf(lockError);
+    }
+    if (!st && !overwrite) {
+        error = fs::stat(path.absolute, &sb);
+        if (error == 0) st = ERR_DB_EXISTS;
+        else if (error != ENOENT) st = fs::statusOf(error);
+    }
+    if (!st) {
+        st = settleLog(path.absolute);
+        // A damaged old database cannot have its log folded; it is replaced as it is.
+        if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(path.absolute));
+    }
+    // The object bytes of a database deleted before go before the name is taken; those of a
+    // database replaced go with it.
+    if (!st && !overwrite) removeObjectFile(path.absolute);
+    if (!st) {
+        error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
+        if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
+    }
+    if (!st && overwrite) removeObjectFile(path.absolute);
+    if (!st) fs::syncFolder(path.absolute);
+    return st;
+}
+
+STATUS removeDatabaseFile(const ResolvedPath& path) {
+    if (liveFile(path.absolute)) return ERR_DB_IN_USE;
+    const std::string wal = path.absolute + "-wal", shm = path.absolute + "-shm";
+    if (int error = fs::remove(path.absolute)) return fs::statusOf(error);
+    // The database is gone with its file; a log or side file that stays behind is removed by
+    // the next database made under the name.
+    removeLog(wal, shm);
+    removeObjectFile(path.absolute);
+    fs::syncFolder(path.absolute);
+    return NOERROR;
+}
+
+STATUS checkDatabaseHeader(const std::string& absolutePath) { return checkHeader(absolutePath); }
+
+STATUS setMeta(DbFile& file, const char* key, int64_t value) {
+    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, key).bind(2, value);
+    return q.run();
+}
+
+STATUS setMetaBlob(DbFile& file, const char* key, const void* bytes, size_t size) {
+    Stmt q(file, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)");
+    if (STATUS st = q.status()) return st;
+    q.bindText(1, key).bind(2, bytes, size);
+    return q.run();
+}
+
+namespace {
+
+STATUS modifiedOf(DbFile& file, const char* sqlText, int64_t fallback, TIMEDATE* out) {
+    if (!out) return NOERROR;
+    int64_t modified;
+    if (STATUS st = Stmt(file, sqlText).integerRow(fallback, &modified)) return st;
+    *out = timedateFromHundredths(modified);
+    return NOERROR;
+}
+
+}  // namespace
+
+STATUS modifiedTimes(DbFile& file, TIMEDATE* dataModified, TIMEDATE* designModified) {
+    int64_t created = 0;
+    STATUS st;
+    if ((st = Stmt(file, "SELECT value FROM meta WHERE key = 'created'").integerRow(0, &created)) ||
+        (st = modifiedOf(file, "SELECT modified FROM notes WHERE (class & 1) != 0 ORDER BY modified DESC LIMIT 1",
+                         created, dataModified)) ||
+        // The planner would rather walk the modified times of every document down to the
+        // newest design note: the index of design notes by modification is named.
+        (st = modifiedOf(file,
+                         "SELECT modified FROM notes INDEXED BY notes_design_by_modified"
+                         " WHERE (class & 32766) != 0 ORDER BY modified DESC LIMIT 1",
+                         created, designModified)))
+        return st;
+    return NOERROR;
+}
+
+STATUS openDatabaseFile(const std::string& absolutePath, std::shared_ptr<DbFile>* out) {
+    return openFile(absolutePath, out);
+}
+
+Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory) {
+    auto* db = find<Database>(handle, Kind::Database);
+    if (!db) {
+        *status = ERR_BAD_HANDLE;
+        return nullptr;
+    }
+    if (db->directory && !allowDirectory) {
+        *status = ERR_DIRECTORY;
+        return nullptr;
+    }
+    // A transaction a failed rollback left open ends before the database is used again.
+    if (db->file && (*status = db->file->settle())) return nullptr;
+    return db;
+}
+
+STATUS nextStamp(DbFile& file, int64_t* stamp) {
+    int64_t latest;
+    if (!file.markedStamp(&latest))
+        if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    const int64_t now = nowHundredths();
+    *stamp = latest >= now ? latest + 1 : now;
+    return NOERROR;
+}
+
+int64_t sinceBound(const TIMEDATE& since) {
+    DWORD time = since.Innards[0];
+    DWORD date = since.Innards[1] & 0xFFFFFF;
+    if (time == 0xFFFFFFFFu && date == 0xFFFFFF) return INT64_MIN;  // wildcard: everything
+    if (time == 0xFFFFFFFFu || time >= kHundredthsPerDay) time = 0;  // date only: from its start
+    return (static_cast<int64_t>(date) - kUnixEpochJulianDay) * kHundredthsPerDay + time;
+}
+
+}  // namespace eng
+

@@ -1,0 +1,290 @@
+// Internal interface of views and folders: the design of a view read from its note, and the view
+// index kept in the entry database (one row per document: its sort key and its summary) with the
+// snapshot of its entries that collections read (snapshot.h).
+#pragma once
+
+#include "formula.h"
+#include "notes.h"
+#include "snapshot.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng {
+namespace view {
+
+struct Design {
+    NOTEID id = 0;
+    UNIVERSALNOTEID unid{};
+    WORD noteClass = 0;
+    int64_t modified = 0;  // stamp of the design note
+    bool folder = false;
+    bool hierarchy = true;  // responses under their parents
+    std::vector<std::string> columns;  // internal names, column order
+    std::vector<SortKey> keys;
+    size_t categories = 0;  // leading categorised keys
+    bool hasCode = false;   // "$Formula" present
+    formula::Code code;
+    formula::Program program;
+    std::string title;
+};
+
+// Reads and checks a view or folder design note of a database: ERR_NOTE_NOT_FOUND when there is
+// no live note, ERR_VIEW_DESIGN when it is no view or its design records do not hold together.
+STATUS loadDesign(DbFile& file, NOTEID id, Design* design);
+
+// Key encoding: every component starts with a tag byte; a descending component has all its bytes
+// inverted. Text compares by the character keys of the column's options (as EngTextCompare).
+void appendKeyComponent(const SortKey& key, const formula::Value* value, std::string* out);
+// The length of the component at the start of bytes (0 when it does not hold together).
+size_t componentLength(const SortKey& key, std::string_view bytes);
+// The bytes a text key compares with (escaped, without tag or terminator; not inverted).
+std::string textKeyBytes(const SortKey& key, std::string_view text);
+// Compares a component of a stored key with a wanted value in the view's order (negative: the
+// component sorts before it). wanted is ascending component bytes, or with textPrefix the bytes
+// of a text's start (textKeyBytes), which matches every text it begins.
+int compareComponent(const SortKey& key, std::string_view component, std::string_view wanted, bool textPrefix);
+
+// ---- Rows of the view index (viewrows.cpp) -------------------------------------------------
+
+// One document as the index keeps it.
+struct Row {
+    NOTEID note = 0;
+    NOTEID parent = 0;  // the parent document of a response, else 0
+    std::string key;
+    std::vector<uint8_t> summary;
+};
+
+// Evaluates notes for a view: whether each belongs (the selection formula; a folder decides by
+// its contents, which the caller passes), its sort key and its summary of column values.
+class RowMaker {
+public:
+    RowMaker(DbFile& entryFile, const Design& design);
+    ~RowMaker();
+    STATUS make(NOTEID id, const uint8_t* items, size_t size, const UNIVERSALNOTEID& unid, int64_t modified,
+                bool folderMember, bool* belongs, Row* row);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The rows a new index holds back before it stores them (viewheld.cpp): packed in the order
+// they came, and sorted by key at the end.
+class HeldRows {
+public:
+    struct Held {
+        const char* bytes;  // the key, then the summary
+        uint32_t keySize;
+        uint32_t summarySize;
+        NOTEID note;
+        NOTEID parent;
+        std::string_view key() const { return std::string_view(bytes, keySize); }
+        std::string_view summary() const { return std::string_view(bytes + keySize, summarySize); }
+    };
+    void add(const Row& row);
+    void clear();
+    size_t size() const { return count_; }
+    size_t bytes() const { return bytes_; }  // the memory the rows take
+    // The row that came i-th.
+    const Held& operator[](size_t i) const {
+        return reinterpret_cast<const Held*>(tables_[i / kPerTable]->data)[i & (kPerTable - 1)];
+    }
+    // Sorts the rows by key (of rows with equal keys, the first come first); then byKey(k) is
+    // the k-th in that order.
+    void sortByKey();
+    const Held& byKey(size_t k) const;
+    // The same for a walk in key order: the rows taken next are far from each other in memory,
+    // so they are asked for early.
+    const Held& walkByKey(size_t k) const;
+
+private:
+    // Memory mapped whole for the rows; a huge one on 2 MB boundaries, advised as huge pages.
+    struct Block {
+        Block(size_t bytes, bool huge);
+        ~Block();
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        size_t size;
+        char* data = nullptr;
+    };
+    static constexpr size_t kPerTable = size_t(1) << 16;  // rows a table of places holds
+    char* place(size_t size);                             // room for a row's bytes
+    void prefetchByKey(size_t k) const;                   // a row's place
+    void prefetchBytesByKey(size_t k) const;              // a row's bytes
+
+    std::vector<std::unique_ptr<Block>> blocks_;  // the rows' bytes
+    std::vector<std::unique_ptr<Block>> tables_;  // their places
+    std::unique_ptr<Block> order_;                // by key, once sorted
+    size_t used_ = 0;                             // of the last block
+    size_t bytes_ = 0;
+    size_t count_ = 0;
+};
+
+// A table of an index's rows (view_rows, view_notes, view_pages), by its statements: whether it
+// holds rows of other indexes than ?1, emptying it whole, and deleting the rows of ?1. Made once
+// per table (a static), so that the texts keep their places for the statement cache.
+struct IndexRowsTable {
+    explicit IndexRowsTable(const char* table);
+    std::string others;
+    std::string all;
+    std::string some;
+};
+// The rows of an index go from a table: when they are all it holds, the table is emptied whole,
+// which frees its pages without taking the rows out one by one.
+STATUS deleteRowsOfIndex(DbFile& file, int64_t ix, const IndexRowsTable& table);
+
+// A row into both tables; or into view_rows (by key) or view_notes (by note ID) only, for a
+// build that writes each table in its own order.
+STATUS insertRow(DbFile& file, int64_t ix, const Row& row);
+STATUS insertKeyRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key, std::string_view summary);
+STATUS insertNoteRow(DbFile& file, int64_t ix, NOTEID note, NOTEID parent, std::string_view key);
+STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
+// The key and parent of a document's row; *found false when the index has none.
+STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
+// The responses of a document, in key order.
+STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows);
+// The snapshot of the stored rows; ERR_CORRUPT when a key does not hold together.
+STATUS loadSnapshot(DbFile& file, const Design& design, int64_t ix, std::shared_ptr<Snapshot>* out);
+// The snapshot of rows made for a new index (sorted here).
+std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
+// The snapshot of held rows, sorted by key.
+std::shared_ptr<Snapshot> snapshotOfHeld(const Design& design, const HeldRows& held);
+// Whether a stored key is one the design makes for the note: its components, then the note ID.
+bool keyHoldsTogether(const Design& design, std::string_view key, NOTEID note, bool response);
+
+// ---- Pages of the view index (viewpages.cpp) ------------------------------------------------
+// The main documents' keys and summaries in key order, packed many to a row of view_pages, kept
+// in step with view_rows in the same transactions.
+
+struct PageEntry {
+    std::string_view key;
+    std::string_view summary;
+};
+// The entry of a page body at *at, which moves past it; false when the bytes do not hold one.
+inline bool nextPageEntry(const uint8_t* bytes, size_t size, size_t* at, PageEntry* entry) {
+    auto length = [bytes](size_t p) {
+        return static_cast<size_t>(bytes[p]) | static_cast<size_t>(bytes[p + 1]) << 8 |
+               static_cast<size_t>(bytes[p + 2]) << 16 | static_cast<size_t>(bytes[p + 3]) << 24;
+    };
+    size_t p = *at;
+    if (size - p < 4) return false;
+    const size_t keyLength = length(p);
+    p += 4;
+    if (size - p < keyLength) return false;
+    entry->key = std::string_view(reinterpret_cast<const char*>(bytes + p), keyLength);
+    p += keyLength;
+    if (size - p < 4) return false;
+    const size_t summaryLength = length(p);
+    p += 4;
+    if (size - p < summaryLength) return false;
+    entry->summary = std::string_view(reinterpret_cast<const char*>(bytes + p), summaryLength);
+    *at = p + summaryLength;
+    return true;
+}
+bool parsePage(const uint8_t* bytes, size_t size, std::vector<PageEntry>* entries);
+// The pages of an index made anew from its rows, or dropped.
+STATUS buildPages(DbFile& file, int64_t ix);
+// Writes the pages of an index from its main documents' keys and summaries given in key order
+// (the index has no pages yet).
+class PageWriter {
+public:
+    PageWriter(DbFile& file, int64_t ix) : file_(file), ix_(ix) {}
+    STATUS add(std::string_view key, std::string_view summary);
+    STATUS finish();  // the last page
+
+private:
+    DbFile& file_;
+    int64_t ix_;
+    std::string first_;
+    std::string body_;
+};
+STATUS dropPages(DbFile& file, int64_t ix);
+// Whether an index has main documents but no pages (a file written before pages were kept).
+STATUS pagesNeeded(DbFile& file, int64_t ix, bool* needed);
+// A main document's key and summary put in (in place of one with the same key) or taken out.
+STATUS pagePut(DbFile& file, int64_t ix, std::string_view key, const std::vector<uint8_t>& summary);
+STATUS pageErase(DbFile& file, int64_t ix, std::string_view key);
+
+// The view index of a view in its entry database, brought up to date (or built) on request and
+// kept in memory per open database file.
+struct IndexState;
+
+struct OpenResult {
+    std::shared_ptr<const Snapshot> snapshot;
+    std::shared_ptr<const Design> design;
+    int64_t indexId = 0;  // row of view_index
+};
+
+// Opens the view index of viewId (a note of viewFile) over the documents of entryFile:
+// with update, the notes changed since the last update are taken in first; rebuild starts it
+// anew; noCreate refuses (ERR_COLLECTION_NOT_BUILT) when it would have to be built.
+STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
+                 bool update, bool rebuild, bool noCreate, OpenResult* out);
+
+// Reads the summaries of documents from the index: main documents one after the other in key
+// order (one pass over the index per reader), any document by its note ID. A document the index
+// no longer holds (it changed since the snapshot) has an empty summary. The bytes stay valid
+// until the next call.
+class SummaryReader {
+public:
+    SummaryReader(DbFile& entryFile, int64_t indexId) : file_(entryFile), index_(indexId) {}
+    ~SummaryReader();
+    SummaryReader(const SummaryReader&) = delete;
+    SummaryReader& operator=(const SummaryReader&) = delete;
+    // keys asked for must ascend.
+    STATUS byKey(std::string_view key, const uint8_t** bytes, size_t* size);
+    STATUS byNote(NOTEID note, const uint8_t** bytes, size_t* size);
+
+private:
+    // byKey over the pages; *fallBack when they cannot serve (none, or damaged).
+    STATUS pageByKey(std::string_view key, const uint8_t** bytes, size_t* size, bool* fallBack);
+    STATUS startPages(std::string_view key, bool* fallBack);
+    STATUS nextPage();
+    // byKey over the rows of view_rows, one by one.
+    STATUS rowByKey(std::string_view key, const uint8_t** bytes, size_t* size);
+
+    DbFile& file_;
+    int64_t index_;
+    sqlite3_stmt* scan_ = nullptr;
+    bool done_ = false;  // the scan passed the last row
+    bool row_ = false;   // the scan stands on a row
+    std::vector<uint8_t> kept_;
+    // The page scan: the page it stands on (valid until the next step) and the offset read to.
+    sqlite3_stmt* pages_ = nullptr;
+    bool pagesStarted_ = false;
+    bool pagesDone_ = false;
+    bool useRows_ = false;  // the pages cannot serve: the rows do
+    const uint8_t* page_ = nullptr;
+    size_t pageSize_ = 0;
+    size_t pageAt_ = 0;
+};
+
+// The view index of a view is no longer wanted (the view was deleted): its stored rows and
+// what the file keeps of it in memory go.
+STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid);
+
+// Folder contents (folder.cpp), in the folder's database. The tables are made on first use.
+STATUS ensureFolderTables(DbFile& file);
+// The documents put into a folder (ascending) and the generation of its contents, which every
+// change moves on (0 for a folder never changed).
+STATUS folderMembers(DbFile& file, NOTEID folder, std::vector<NOTEID>* members, int64_t* generation);
+STATUS folderGeneration(DbFile& file, NOTEID folder, int64_t* generation);
+STATUS folderHolds(DbFile& file, NOTEID folder, NOTEID note, bool* holds);
+// The folders that hold a note (ascending).
+STATUS foldersHolding(DbFile& file, NOTEID note, std::vector<NOTEID>* folders);
+
+// The first document under a category entry: the first entry below it that is no category, or
+// the snapshot's size when it has none.
+uint32_t firstDocumentUnder(const Snapshot& snapshot, uint32_t category);
+// The summary of a category entry: one item, the category's value (the first of a list), taken
+// from the first document under it; from `docSummary` when the caller has read that document's
+// summary already, else read by its note ID.
+STATUS categorySummary(SummaryReader& reader, const Design& design, const Snapshot& snapshot, uint32_t category,
+                       std::vector<uint8_t>* summary, const uint8_t* docSummary = nullptr, size_t docSize = 0);
+
+}  // namespace view
+}  // namespace eng
