@@ -138,7 +138,10 @@ NOTEID addMail(DBHANDLE db, int i) {
 }
 
 void create(Database* d, const std::string& dir, const std::string& path, int documents) {
-    *d = Database{path, dir + "/" + path, documents};
+    *d = Database{};
+    d->path = path;
+    d->file = dir + "/" + path;
+    d->documents = documents;
     check("EngDbCreate", EngDbCreate(path.c_str(), 0, FALSE, 0, 0, 0));
     check("EngDbOpen", EngDbOpen(path.c_str(), &d->db));
     for (int i = 0; i < documents; ++i) {

@@ -38,7 +38,7 @@ inline size_t recordLength(const uint8_t* bytes, size_t size, size_t offset) {
 // The plain text of a composite value (type word first): the text runs, one line per paragraph,
 // lines joined with the delimiter and cut at width characters (0: never). With strip, blanks and
 // delimiters at the end are dropped. ERR_CORRUPT for a damaged record, the text before it kept
-// (agentitems.cpp).
+// (cdtext.cpp).
 STATUS compositePlainText(const uint8_t* value, DWORD length, const std::string& delimiter, WORD width, bool strip,
                           std::string* text);
 
