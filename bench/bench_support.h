@@ -1,6 +1,7 @@
 // Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
-// figure and its baseline in turn with the report of a target, the check of a raw SQLite result
-// and the process's memory figures.
+// figure and its baseline in turn with the report of a target, the median of rounds and a verdict,
+// the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, and the
+// process's memory figures.
 #pragma once
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +106,25 @@ inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
         std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
         std::exit(1);
     }
+}
+
+// The k-th of `count` documents (0-based) that a round of changes touches among n: spread over
+// all of them, with a step one more than an even share, and moved on by one each round.
+inline std::size_t spreadIndex(std::size_t k, std::size_t count, std::size_t n, int round) {
+    return (k * (n / count + 1) + static_cast<std::size_t>(round)) % n;
+}
+
+inline std::string verdict(bool met) { return met ? "met" : "NOT met"; }
+
+// Moves what the write-ahead log of a database file holds into the file (a passive checkpoint
+// through a connection of its own, which reads the file first: only then does it know the
+// log), so that a timed call pays for its own writes only.
+inline void checkpointFile(const std::string& file) {
+    sqlite3* db = nullptr;
+    sqliteCheck(sqlite3_open(file.c_str(), &db), db, "open");
+    sqliteCheck(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), db, "read");
+    sqliteCheck(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr), db, "checkpoint");
+    sqlite3_close(db);
 }
 
 // A "Vm..." figure of /proc/self/status in KiB, or -1.

@@ -1,14 +1,17 @@
 # What `cmake --install` puts in place: the shared libraries (the library, the engine and the
-# structured-storage stand-in the library uses) with versioned sonames, the
-# public headers (the library's, and the engine's C headers except the test controls), a CMake
-# package (find_package(wyapi20) gives wyapi20::wyapi20, which brings wyapi20::npendrel along)
-# and a pkg-config file.
+# structured-storage stand-in the library uses) with versioned sonames, the filter libraries of
+# rich-text import and export in a folder of their own (lib/wyapi20/filters, the folder the
+# configuration entry FilterDirectory names), the public headers (the library's, and the
+# engine's C headers except the test controls), a CMake package (find_package(wyapi20) gives
+# wyapi20::wyapi20, which brings wyapi20::npendrel along, and wyapi20_FILTER_DIR) and a
+# pkg-config file (its variable filterdir).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(WY_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/wyapi20)
 set(WY_INSTALL_ENGINE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/npendrel)
 set(WY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wyapi20)
+set(WY_INSTALL_FILTERDIR ${CMAKE_INSTALL_LIBDIR}/wyapi20/filters)
 
 foreach(lib wyapi20 npendrel wycom)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}.0 SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -21,6 +24,11 @@ target_include_directories(npendrel INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_E
 install(TARGETS wyapi20 npendrel wycom EXPORT wyapi20Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The library's import and export load the filters at run time: building the library builds
+# them, so that what is installed holds them. They find the engine two folders up.
+add_dependencies(wyapi20 wyfilter_text wyfilter_html)
+set_target_properties(wyfilter_text wyfilter_html PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+install(TARGETS wyfilter_text wyfilter_html LIBRARY DESTINATION ${WY_INSTALL_FILTERDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/include/ DESTINATION ${WY_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_SOURCE_DIR}/platform/com/include/comstorage.h DESTINATION ${WY_INSTALL_INCLUDEDIR})
@@ -29,7 +37,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/engine/include/ DESTINATION ${W
 
 install(EXPORT wyapi20Targets NAMESPACE wyapi20:: DESTINATION ${WY_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/wyapi20Config.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake INSTALL_DESTINATION ${WY_INSTALL_CMAKEDIR})
+  ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake INSTALL_DESTINATION ${WY_INSTALL_CMAKEDIR}
+  PATH_VARS WY_INSTALL_FILTERDIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersion.cmake

@@ -1,15 +1,24 @@
 // The program of docs/first-program.md: a session from a minimal configuration file, a new
-// database made through the library, two documents with items, saved and found again by a
-// formula search, a status read the right way (warnings are not errors), the throw-all mode,
-// and Term once every library object is gone. Run it with a folder it may write into; it
-// makes the configuration file and the data directory there. Exit status 0 when every step
-// worked.
+// database made through the library, documents with text, date and rich-text items, found again
+// by a formula search and a full-text search, a view with a categorised and a sorted column
+// walked entry by entry, a rich-text body appended to, imported from HTML and exported as HTML
+// and text through the filter libraries, a status read the right way (warnings are not errors),
+// the throw-all mode, and Term once every library object is gone.
+//   first_program FOLDER [FILTER-FOLDER]
+// It makes the configuration file, the data directory and its files in FOLDER. FILTER-FOLDER
+// is where the filter libraries are (default: where this build or the installed package put
+// them). Exit status 0 when every step worked.
 #include "wyapi20.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#ifndef WY_FILTER_DIR
+#error "WY_FILTER_DIR: the folder of the filter libraries (the build defines it)"
+#endif
 
 namespace {
 
@@ -25,34 +34,139 @@ bool failed(const char* step, unsigned long status) {
     return true;
 }
 
-// One document of the form "Memo" with a subject, a priority and a body.
-bool addMemo(WYDatabase& db, const char* subject, const char* priority, const char* body) {
+// A text item (a list of one text); summary items are what views and searches see.
+bool setText(WYDocument& doc, const char* name, const char* value) {
+    WYText item;
+    return !failed(name, item.Append(WYString(value))) &&
+           !failed(name, doc.CreateItem(WYString(name), item, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING,
+                                        nullptr));
+}
+
+// One document of the form "Memo": a subject, a priority, a date it is due and a rich-text body
+// (each "\n" starts a paragraph).
+bool addMemo(WYDatabase& db, const char* subject, const char* priority, unsigned long day, const char* body) {
     WYDocument memo;
-    std::string s = subject, p = priority, b = body;  // CreateItem takes the value by a plain pointer
     if (failed("CreateDocument", db.CreateDocument(&memo, WYString("Memo")))) return false;
-    if (failed("Subject", memo.CreateItem(WYString("Subject"), TYPE_TEXT, s.data(), s.size(), WYITEMFLAG_SUMMARY,
-                                          WYITEMOPTION_REPLACE_EXISTING, nullptr)))
+    if (!setText(memo, "Subject", subject) || !setText(memo, "Priority", priority)) return false;
+    // A date item: 9:00 UTC on the day of May 2024.
+    WYDatetime due;
+    WYDatetimes dates;
+    if (failed("SetDate", due.SetDate(5, day, 2024)) || failed("SetTime", due.SetTime(9, 0, 0, 0)) ||
+        failed("Due", memo.CreateItem(WYString("Due"), &dates, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING)) ||
+        failed("Due", dates.SetValue(due)))
         return false;
-    if (failed("Priority", memo.CreateItem(WYString("Priority"), TYPE_TEXT, p.data(), p.size(), WYITEMFLAG_SUMMARY,
-                                           WYITEMOPTION_REPLACE_EXISTING, nullptr)))
-        return false;
-    if (failed("Body", memo.CreateItem(WYString("Body"), TYPE_TEXT, b.data(), b.size(), 0,
-                                       WYITEMOPTION_REPLACE_EXISTING, nullptr)))
+    // A rich-text item: made in the document, then text appended.
+    WYRichText text;
+    if (failed("Body", memo.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING)) ||
+        failed("Body", memo.GetItem(WYString("Body"), &text)) || failed("Append", text.Append(WYString(body), 1)))
         return false;
     return !failed("Save", memo.Save(0));
 }
 
+// A view of the memos: categorised by priority, sorted by subject within each, with the date.
+bool makeView(WYDatabase& db) {
+    WYViewFolder view;
+    if (failed("CreateView", db.CreateView(WYString("By priority"), &view))) return false;
+    unsigned long status = 0;
+    while (status == 0 && view.GetColumnCount() > 0) status = view.DeleteColumn(0UL);  // the default column
+    WYVFColumn priority, subject, due;
+    if (!status) status = view.AppendColumn(&priority);
+    if (!status) status = priority.SetFieldName(WYString("Priority"));
+    if (!status) status = priority.SetSortOption(WYVFSORTOPTION_ASCENDING);
+    if (!status) priority.SetIsCategorized(1);
+    if (!status) status = view.AppendColumn(&subject);
+    if (!status) status = subject.SetFieldName(WYString("Subject"));
+    if (!status) status = subject.SetSortOption(WYVFSORTOPTION_ASCENDING);
+    if (!status) status = view.AppendColumn(&due);
+    if (!status) status = due.SetFieldName(WYString("Due"));
+    if (!status) status = view.SetSelectionFormula(WYFormula(WYString("SELECT Form = \"Memo\"")));
+    if (!status) status = view.Save(0);
+    return !failed("the view", status) && !failed("Close", view.Close());
+}
+
+// Walks every entry of the view. A Goto call answers the warning 0xD00000FA (WYWARN_NOT_FOUND)
+// when there is no entry left and leaves the navigator where it was: the walk goes on while the
+// status is 0, never while it is merely not an error.
+bool walkView(WYDatabase& db) {
+    WYViewFolder view;
+    WYVFNavigator navigator;
+    if (failed("GetViewFolder", db.GetViewFolder("By priority", &view)) || failed("Open", view.Open(0)) ||
+        failed("GetEntries", view.GetEntries(&navigator)))
+        return false;
+    std::printf("view \"By priority\":\n");
+    WYVFEntry entry;
+    unsigned long status;
+    for (status = navigator.GotoFirst(&entry); status == 0; status = navigator.GotoNext(&entry)) {
+        // A column value is an item: a category row has its own column's value only.
+        const WYText first(entry.GetColumnItem(0UL, 0));
+        if (entry.IsCategory()) {
+            std::printf("  priority %s\n", first.GetCount() ? text(first[0]).c_str() : "");
+            continue;
+        }
+        const WYText subject(entry.GetColumnItem(1UL, 0));
+        const WYDatetimes due(entry.GetColumnItem(2UL, 0));
+        WYString when;
+        if (due.GetCount()) static_cast<WYDatetime>(due[0]).GetText(&when);
+        std::printf("    %s (due %s)\n", subject.GetCount() ? text(subject[0]).c_str() : "", text(when).c_str());
+    }
+    if (status != WYWARN_NOT_FOUND && failed("GotoNext", status)) return false;
+    return !failed("Close", view.Close());
+}
+
+std::string contentsOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A body made of an appended line and an imported HTML page, exported again as HTML and text.
+bool richText(WYDatabase& db, const std::string& folder) {
+    const std::string page = folder + "/agenda.html";
+    std::ofstream(page) << "<html><head><meta charset=\"utf-8\"><title>Agenda</title></head><body>\n"
+                           "<h1>Agenda for Friday</h1>\n<p>Budget review with <b>the whole team</b>.</p>\n"
+                           "<ul><li>Figures</li><li>Travel</li></ul>\n"
+                           "<p>Notes: <a href=\"https://example.com/notes\">the shared notes</a></p>\n</body></html>\n";
+    WYDocument memo;
+    WYRichText body;
+    if (failed("CreateDocument", db.CreateDocument(&memo, WYString("Memo"))) || !setText(memo, "Subject", "Agenda") ||
+        !setText(memo, "Priority", "2") ||
+        failed("Body", memo.CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_REPLACE_EXISTING)) ||
+        failed("Body", memo.GetItem(WYString("Body"), &body)) ||
+        failed("Append", body.Append(WYString("The agenda, as the organisers sent it:"), 1)))
+        return false;
+    // The filter is chosen by the file's extension (the configuration's EDITIMP entries); a
+    // null cursor appends at the end.
+    if (failed("Import", body.Import(WYString(page.c_str()), nullptr, WYString())) || failed("Save", memo.Save(0)))
+        return false;
+    // The whole body, from its first to its last position, through the EDITEXP entries.
+    WYRTCursor start, end;
+    if (failed("GetCursor", body.GetCursor(&start)) || failed("GetEndCursor", body.GetEndCursor(&end))) return false;
+    const std::string html = folder + "/agenda-out.html", plain = folder + "/agenda-out.txt";
+    if (failed("Export", body.Export(WYString(html.c_str()), start, end, WYString())) ||
+        failed("Export", body.Export(WYString(plain.c_str()), start, end, WYString())))
+        return false;
+    std::printf("exported %s and %s; the text:\n%s\n", html.c_str(), plain.c_str(), contentsOf(plain).c_str());
+    // A missing file is named in the message.
+    const unsigned long status = body.Import(WYString("missing.html"), nullptr, WYString());
+    char message[512];
+    WYGetErrorMessageText(status, message, sizeof message);
+    std::printf("importing missing.html: \"%s\"\n", message);
+    return !failed("Close", memo.Close());
+}
+
 // Everything done with library objects. They all live in this function, so they are gone
 // before the session's Term.
-bool work(WYPendrelSession& session) {
+bool work(WYPendrelSession& session, const std::string& folder) {
     std::printf("user %s, data directory %s\n", text(session.GetUserName()).c_str(),
                 text(session.GetDataDirectory()).c_str());
 
     // A new database, made through the session: the handle receives it open.
     WYDatabase db;
     if (failed("CreateDatabase", session.CreateDatabase(WYString("first.qsf"), WYString(""), &db))) return false;
-    if (!addMemo(db, "Budget for May", "1", "The figures are in the table below.") ||
-        !addMemo(db, "Lunch on Friday", "3", "Shall we try the new place?"))
+    if (!addMemo(db, "Budget for May", "1", 31, "The figures are in the table below.\nPlease check them.") ||
+        !addMemo(db, "Lunch on Friday", "3", 24, "Shall we try the new place?") ||
+        !addMemo(db, "Audit visit", "1", 15, "The auditors arrive at nine."))
         return false;
 
     // A formula search, then each document found opened and read.
@@ -67,6 +181,18 @@ bool work(WYPendrelSession& session) {
             return false;
         std::printf("  %s\n", subject.GetCount() ? text(subject[0]).c_str() : "");
     }
+
+    if (!makeView(db) || !walkView(db) || !richText(db, folder)) return false;
+
+    // Full text: the index holds the words of text and rich-text items; nothing found is the
+    // warning 0xD00000FA with an empty result.
+    WYDocumentArray word, phrase;
+    if (failed("CreateFTIndex", db.CreateFTIndex(0, WYString(""), nullptr)) ||
+        failed("FTSearch", db.FTSearch(WYString("auditors"), &word)) ||
+        failed("FTSearch", db.FTSearch(WYString("\"whole team\""), &phrase)))
+        return false;
+    std::printf("full-text search: \"auditors\" in %lu document(s), the phrase \"whole team\" in %lu\n",
+                word.GetCount(), phrase.GetCount());
 
     // A status that is an error names what it concerns: here the database that is not there.
     WYDatabase missing;
@@ -88,25 +214,34 @@ bool work(WYPendrelSession& session) {
         thrown = true;
     }
     WYSetThrowAllErrors(0);
-    return thrown && found.GetCount() == 1;
+    return thrown && found.GetCount() == 2 && word.GetCount() == 1 && phrase.GetCount() == 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: first_program FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: first_program FOLDER [FILTER-FOLDER]\n");
         return 2;
     }
+    const std::string folder = std::filesystem::absolute(argv[1]).string();
+    const std::string filters = argc == 3 ? argv[2] : WY_FILTER_DIR;
     // The smallest configuration file: the data directory (relative to the file's folder) and
-    // the user. Without KeyFileName the session runs without an ID file.
-    const std::string ini = std::string(argv[1]) + "/PENDREL.INI";
-    std::ofstream(ini) << "[Pendrel]\nDirectory=data\nUserName=Ann Lee/Acme\n";
-    std::filesystem::create_directories(std::string(argv[1]) + "/data");  // the data directory must exist
+    // the user; without KeyFileName the session runs without an ID file. For import and export:
+    // the folder of the filter libraries, and which library serves which extension (the
+    // library's file name third, each extension in capitals followed by a comma).
+    const std::string ini = folder + "/PENDREL.INI";
+    std::ofstream(ini) << "[Pendrel]\nDirectory=data\nUserName=Ann Lee/Acme\n"
+                       << "FilterDirectory=" << filters << "\n"
+                       << "EDITIMP1=HTML,HTML,wyfilter_html.so,,.HTM,.HTML,\n"
+                       << "EDITIMP2=Text,Text,wyfilter_text.so,,.TXT,\n"
+                       << "EDITEXP1=HTML,HTML,wyfilter_html.so,,.HTM,.HTML,\n"
+                       << "EDITEXP2=Text,Text,wyfilter_text.so,,.TXT,\n";
+    std::filesystem::create_directories(folder + "/data");  // the data directory must exist
 
     WYPendrelSession session;
     if (failed("Init", session.Init(ini.c_str()))) return 1;
-    const bool ok = work(session);
+    const bool ok = work(session, folder);
     // Term(1) reports a library object still alive (warning 0xD00000FB); here there is none.
     const unsigned long ended = session.Term(1);
     if (ended != 0) {

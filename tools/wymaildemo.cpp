@@ -1,7 +1,8 @@
 // wymaildemo: the desktop mail of the HotSync demo, made and read through the library.
 //   wymaildemo make INI [--messages N]   fills the user's mail database: an inbox of N messages
 //       (default 300) from varied senders with 1-3 KiB bodies, every third one read; a few
-//       drafts; the custom folder "Projects"; the "Memo" form; and the mail server's "mail.box"
+//       drafts; the custom folder "Projects"; the "Memo" form; and the mail server's "mail.box".
+//       A database that holds the demo mail already is left as it is (and says so)
 //   wymaildemo show INI                  prints the mail database's folders with their counts
 //       and the messages in "mail.box"
 //   wymaildemo check INI [--sent S] [--kept S] [--gone S] [--read S]
@@ -66,11 +67,29 @@ void openMailBox(WYPendrelSession& session, WYDatabase* box, bool create) {
     check("Open mail.box", status);
 }
 
+// Whether the database holds the demo's mail already (its first inbox message).
+bool holdsDemoMail(WYDatabase& mail) {
+    WYNoteArray found;
+    const std::string formula = "SELECT Subject = \"" + demo::inboxSubject(0) + "\"";
+    const unsigned long status = mail.Search(WYFormula(WYString(formula.c_str())), &found, nullptr);
+    if (status == WYWARN_NOT_FOUND) return false;
+    check("Search", status);
+    return found.GetCount() > 0;
+}
+
+// Makes the demo's mail; a database that holds it already is left as it is.
 void make(WYPendrelSession& session, int messages) {
     WYDatabase mail;
     demo::ensureMailDatabase(session, &mail);
     const std::string user = text(session.GetUserName());
     std::printf("mail database %s\n", mail.GetDatabaseBody()->GetNetworkPath());
+    if (holdsDemoMail(mail)) {
+        std::printf("it holds the demo mail already (\"%s\" and the rest): nothing added; to make it anew, remove "
+                    "the database first\n",
+                    demo::inboxSubject(0).c_str());
+        mail.Close();
+        return;
+    }
     demo::addMemoForm(mail);
     for (const char* name : kFolders) demo::ensureFolder(mail, name);
 
@@ -195,12 +214,17 @@ const char kUsage[] =
 
 int run(int argc, char** argv) {
     if (toolargs::helpAsked(argc, argv)) return toolargs::help(kUsage);
+    // An option where the command or the configuration file belongs is named as an option.
+    for (int i = 1; i < argc && i < 3; ++i)
+        if (argv[i][0] == '-') return toolargs::wrong("wymaildemo", std::string("unknown option ") + argv[i], kUsage);
     if (argc < 3) return toolargs::wrong("wymaildemo", argc < 2 ? "no command given" : "no configuration file given", kUsage);
     const std::string verb = argv[1];
     int messages = 300;
     std::string sent, kept, gone, read;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg != "--messages" && arg != "--sent" && arg != "--kept" && arg != "--gone" && arg != "--read")
+            return toolargs::wrong("wymaildemo", "unknown option " + arg, kUsage);
         if (i + 1 >= argc) return toolargs::wrong("wymaildemo", arg + " needs a value", kUsage);
         const char* value = argv[++i];
         if (arg == "--messages") messages = std::atoi(value);
@@ -208,7 +232,7 @@ int run(int argc, char** argv) {
         else if (arg == "--kept") kept = value;
         else if (arg == "--gone") gone = value;
         else if (arg == "--read") read = value;
-        else return toolargs::wrong("wymaildemo", "unknown argument " + arg, kUsage);
+        else return toolargs::wrong("wymaildemo", "unknown option " + arg, kUsage);
     }
     if (messages < 1 || messages > 100000) return toolargs::wrong("wymaildemo", "--messages takes 1 to 100000", kUsage);
     if (verb != "make" && verb != "show" && verb != "check")

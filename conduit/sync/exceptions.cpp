@@ -240,18 +240,30 @@ std::string StatusAdvice(unsigned long status, const std::string& file = std::st
 
 }  // namespace
 
+namespace {
+
+// A library function's name ("WYSession::Init"): a text of its own without a blank, class and
+// method joined by "::".
+bool NamesFunction(const std::string& text)
+{
+    return text.find("::") != std::string::npos && text.find_first_of(" \t\n") == std::string::npos;
+}
+
+}  // namespace
+
 void CPendrelOBJKITException::ReportToLog()
 {
     // What went wrong (the status's message, which names the file), what the conduit was doing
-    // (text 6), and the message, folder or database concerned; the functions called (text 1) are
-    // the developers' and are not shown.
+    // (text 6), and the message, folder or database concerned; the functions called (text 1,
+    // and text 2 where it names the library function that failed) are the developers' and are
+    // not shown.
     std::string text = ResourceText(res::kLibraryPrefix) + m_Detail + m_Message;
     if (!m_Text6.empty())
         text += ResourceText(res::kText6Label) + m_Text6;
     const std::string* texts[] = {&m_Text2, &m_Text3, &m_Text4};
     const UINT labels[] = {res::kText2Label, res::kText3Label, res::kText4Label};
     for (int i = 0; i < 3; ++i)
-        if (!texts[i]->empty())
+        if (!texts[i]->empty() && !(i == 0 && NamesFunction(*texts[i])))
             text += ResourceText(labels[i]) + *texts[i];
     if (!m_File.empty() && m_Message.find(m_File) == std::string::npos)
         text += ResourceText(res::kFileLabel) + m_File;

@@ -212,6 +212,10 @@ public:
     // ---- end of storage elements ----------------------------------------------------------
 
     // ---- Full text ------------------------------------------------------------------------
+    // The index holds the words of the documents' text, text-list and rich-text items (names
+    // not beginning with "$"); a phrase is found inside one item, or one entry of a list, only.
+    // There are no stop words: text, passed to the engine as its stop-word list, is not used,
+    // and every word is indexed (docs/engine.md, "Full text").
     unsigned long CreateFTIndex(unsigned short options, const WYString& text, WYFTIndexStatistics* statistics);
     unsigned long UpdateFTIndex(WYFTIndexStatistics* statistics);
     unsigned long DeleteFTIndex();

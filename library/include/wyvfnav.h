@@ -104,6 +104,18 @@ private:
 // full-text search or the matches of a search by key. Copies share the navigator body and each
 // keeps its own position, so copies walk independently. Without a body every operation answers
 // the handle's null-body status (0xC000001E, or what the view recorded for its own navigator).
+//
+// What ends a walk: each Goto call moves to the entry the mode names and gives it (status 0).
+// When there is none (past the last entry, before the first, no child ...), it answers the
+// warning 0xD00000FA WYWARN_NOT_FOUND "No match found" and leaves the navigator and the entry
+// where they were. A warning is not an error (WYIsError is false), so loop while the status is
+// 0, then tell the end from a failure:
+//     WYVFEntry entry;
+//     unsigned long status;
+//     for (status = navigator.GotoFirst(&entry); status == 0; status = navigator.GotoNext(&entry)) {
+//         ... entry.GetColumnItem(0, 0) ...
+//     }
+//     if (status != WYWARN_NOT_FOUND) ... a failure ...
 class WYAPI WYVFNavigator : public WYSmartPtr {
 public:
     WYVFNavigator();

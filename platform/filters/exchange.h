@@ -1,6 +1,6 @@
 // What both filter libraries share: the filter block, the exchange file (a type word, then
-// rich-text records) read and written as records, and the user's file read whole. In the text of
-// a run a 0 byte is a line break inside its paragraph.
+// rich-text records) read and written as records, the paragraphs and line ends of an export, and
+// the user's file read whole. In the text of a run a 0 byte is a line break inside its paragraph.
 #pragma once
 
 #include "npendrel_filter.h"
@@ -56,6 +56,13 @@ inline bool readFile(const std::string& path, std::string* bytes) {
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+// The status of a failure that concerns the user's file, told to the engine with the file's
+// name, so that the caller's message names it.
+inline DWORD fileFailure(STATUS status, const char* file) {
+    EngMiscFilterFailure(status, file);
+    return status;
 }
 
 inline bool writeFile(const std::string& path, const std::string& bytes) {
@@ -179,6 +186,39 @@ inline bool urlOf(const Record& r, std::string* url) {
     const std::string data = r.body.substr(8, size);
     *url = data.substr(0, data.find('\0'));
     return true;
+}
+
+// The paragraphs of an exported range. The mark in front of its first paragraph (before any
+// text run: an import puts one there) opens that paragraph and writes nothing; every later mark
+// ends a paragraph.
+class Paragraphs {
+public:
+    // True for a mark that ends a paragraph.
+    bool ends(const Record& r) {
+        if (r.signature == kRunSignature) begun_ = true;
+        if (r.signature != kMark) return false;
+        const bool ends = begun_;
+        begun_ = true;
+        return ends;
+    }
+
+private:
+    bool begun_ = false;
+};
+
+// The text with every "\r\n" and every lone "\r" made "\n": an export never writes a lone "\r".
+inline std::string withLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
 }
 
 // True when the bytes are UTF-8 text without NUL bytes.

@@ -1,15 +1,18 @@
-// The HTML filter. Import parses the file with libxml2's HTML parser, so that the text and links
-// taken are those a browser shows: block elements (p, div, headings, list items, table rows ...)
-// become paragraphs, <br> and the line ends inside <pre> line breaks, white space collapses,
-// <b>/<strong>, <i>/<em> and <u> set the attribute bits of the runs' font ids, and <a href> (in
-// any quoting) becomes a URL-link hotspot. The head, scripts, styles and templates show nothing.
-// A link whose address is too long for a record keeps its text without the link. Export writes
-// a UTF-8 document that says so: a paragraph per paragraph mark, <br> per line break, the three
-// attributes and the links, with the text escaped and control characters shown as U+FFFD.
+// The HTML filter. Import reads the page in the character set it declares (htmlsource.h) with
+// libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
+// arrives), so that the text and links taken are those a browser shows: block elements (p, div,
+// headings, list items, table rows ...) become paragraphs, <br> and the line ends inside <pre>
+// line breaks, white space collapses, <b>/<strong>, <i>/<em> and <u> set the attribute bits of
+// the runs' font ids, and <a href> (in any quoting) becomes a URL-link hotspot. The head,
+// scripts, styles and templates show nothing. A link whose address is too long for a record
+// keeps its text without the link. Export writes a UTF-8 document that says so: a paragraph per
+// paragraph (none for a range without text), <br> per line break, the three attributes and the
+// links, with the text escaped, "\n" for every line end and control characters shown as U+FFFD.
 #include "exchange.h"
+#include "htmlsource.h"
 
 #include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <climits>
 
@@ -65,24 +68,24 @@ std::string escape(const std::string& text) {
     return out;
 }
 
-bool named(const xmlNode* node, std::initializer_list<const char*> names) {
+bool named(const xmlChar* node, std::initializer_list<const char*> names) {
     for (const char* name : names)
-        if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0) return true;
+        if (xmlStrcasecmp(node, reinterpret_cast<const xmlChar*>(name)) == 0) return true;
     return false;
 }
 
-bool isBlock(const xmlNode* node) {
+bool isBlock(const xmlChar* node) {
     return named(node, {"address", "article", "aside", "blockquote", "caption", "center", "dd", "details", "dialog",
                         "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
                         "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "legend", "li", "main", "menu", "nav", "ol",
                         "p", "pre", "section", "summary", "table", "tbody", "tfoot", "thead", "tr", "ul"});
 }
 
-bool showsNothing(const xmlNode* node) {
+bool showsNothing(const xmlChar* node) {
     return named(node, {"head", "script", "style", "template", "title"});
 }
 
-DWORD attributeOf(const xmlNode* node) {
+DWORD attributeOf(const xmlChar* node) {
     if (named(node, {"b", "strong"})) return filter::kBold;
     if (named(node, {"i", "em"})) return filter::kItalic;
     if (named(node, {"u"})) return filter::kUnderline;
@@ -201,78 +204,131 @@ private:
     DWORD counts_[filter::kUnderline + 1] = {};
 };
 
-std::string hrefOf(const xmlNode* node, bool* found) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>("href"));
-    *found = value != nullptr;
-    std::string href = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
+// The href of an <a> from its attributes (name and value pairs; a value may be null).
+std::string hrefOf(const xmlChar** attributes, bool* found) {
+    *found = false;
+    std::string href;
+    for (size_t i = 0; attributes && attributes[i]; i += 2) {
+        if (xmlStrcasecmp(attributes[i], reinterpret_cast<const xmlChar*>("href")) != 0) continue;
+        *found = true;
+        if (attributes[i + 1]) href = reinterpret_cast<const char*>(attributes[i + 1]);
+        break;
+    }
     // Browsers take an address without its leading and trailing white space.
     const size_t first = href.find_first_not_of(" \t\n\r\f");
     return first == std::string::npos ? std::string() : href.substr(first, href.find_last_not_of(" \t\n\r\f") - first + 1);
 }
 
-// Walks the document's tree without recursion (by the nodes' parent and sibling links).
-void walk(xmlNode* root, Importer* in) {
-    std::vector<bool> links;  // for each open <a>: whether it began a link
-    int pre = 0;
-    xmlNode* node = root;
-    while (node) {
-        bool descend = false;
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            if (node->content) in->text(reinterpret_cast<const char*>(node->content), pre > 0);
-        } else if (node->type == XML_ELEMENT_NODE && !showsNothing(node)) {
-            descend = true;
-            if (isBlock(node)) in->block();
-            if (named(node, {"br"})) in->lineBreak();
-            if (named(node, {"pre"})) ++pre;
-            if (named(node, {"td", "th"})) in->text(" ", false);
-            if (const DWORD bit = attributeOf(node)) in->attribute(bit, true);
-            if (named(node, {"a"})) {
-                bool found = false;
-                const std::string href = hrefOf(node, &found);
-                links.push_back(found && in->linkBegin(clean(href, false)));
-            }
-        } else if (node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE) {
-            descend = true;
-        }
-        if (descend && node->children) {
-            node = node->children;
-            continue;
-        }
-        // Leaving the node, then every parent whose last child it was.
-        for (;;) {
-            if (node->type == XML_ELEMENT_NODE && descend) {
-                if (isBlock(node)) in->block();
-                if (named(node, {"pre"})) --pre;
-                if (const DWORD bit = attributeOf(node)) in->attribute(bit, false);
-                if (named(node, {"a"})) {
-                    if (links.back()) in->linkEnd();
-                    links.pop_back();
-                }
-            }
-            if (node == root) return;
-            if (node->next) {
-                node = node->next;
-                break;
-            }
-            node = node->parent;
-            descend = true;  // a parent was entered
-        }
+// The parse, event by event: each open element keeps what its start did, so that its end
+// undoes it. A failure the parser cannot go on from (memory) fails the import.
+struct Parse {
+    struct Open {
+        bool hidden, block, pre, link;
+        DWORD attribute;
+    };
+    explicit Parse(Importer* importer) : in(importer) {}
+    Importer* in;
+    htmlParserCtxtPtr parser = nullptr;
+    std::vector<Open> open;  // the open elements, innermost last
+    int hidden = 0, pre = 0;
+    DWORD failure = NOERROR;
+};
+
+// Runs an event's work; no exception goes back through the parser's C code: memory running out
+// stops the parse and fails the import.
+template <class Work>
+void handled(void* context, Work work) {
+    Parse& p = *static_cast<Parse*>(context);
+    if (p.failure) return;
+    try {
+        work(p);
+    } catch (...) {
+        p.failure = ERR_MEMORY;
+        xmlStopParser(p.parser);
     }
+}
+
+void openElement(Parse& p, const xmlChar* name, const xmlChar** attributes) {
+    Parse::Open o{};
+    if (p.hidden > 0 || showsNothing(name)) {
+        o.hidden = true;
+        ++p.hidden;
+        p.open.push_back(o);
+        return;
+    }
+    o.block = isBlock(name);
+    if (o.block) p.in->block();
+    if (named(name, {"br"})) p.in->lineBreak();
+    o.pre = named(name, {"pre"});
+    if (o.pre) ++p.pre;
+    if (named(name, {"td", "th"})) p.in->text(" ", false);
+    o.attribute = attributeOf(name);
+    if (o.attribute) p.in->attribute(o.attribute, true);
+    if (named(name, {"a"})) {
+        bool found = false;
+        const std::string href = hrefOf(attributes, &found);
+        o.link = found && p.in->linkBegin(clean(href, false));
+    }
+    p.open.push_back(o);
+}
+
+void startElement(void* context, const xmlChar* name, const xmlChar** attributes) {
+    handled(context, [&](Parse& p) { openElement(p, name, attributes); });
+}
+
+void closeElement(Parse& p) {
+    if (p.open.empty()) return;
+    const Parse::Open o = p.open.back();
+    p.open.pop_back();
+    if (o.hidden) {
+        --p.hidden;
+        return;
+    }
+    if (o.block) p.in->block();
+    if (o.pre) --p.pre;
+    if (o.attribute) p.in->attribute(o.attribute, false);
+    if (o.link) p.in->linkEnd();
+}
+
+void endElement(void* context, const xmlChar*) {
+    handled(context, [](Parse& p) { closeElement(p); });
+}
+
+void characters(void* context, const xmlChar* text, int length) {
+    handled(context, [&](Parse& p) {
+        if (p.hidden == 0 && length > 0)
+            p.in->text(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), p.pre > 0);
+    });
+}
+
+void parseError(void* context, xmlErrorPtr error) {
+    if (error && error->code == XML_ERR_NO_MEMORY) static_cast<Parse*>(context)->failure = ERR_MEMORY;
 }
 
 DWORD importHTML(void* block, const char* file) {
     std::string bytes;
-    if (!filter::readFile(file, &bytes)) return ERR_NOEXIST;
-    if (!filter::isText(bytes) || bytes.size() > INT_MAX) return ERR_NOT_SUPPORTED;
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                        HTML_PARSE_IGNORE_ENC;
-    htmlDocPtr document = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8", options);
+    if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
+    const std::string page = html::withoutCDATA(html::pageText(bytes));
+    if (!filter::isText(page) || page.size() > INT_MAX) return ERR_NOT_SUPPORTED;
     Importer in(filter::importFontID(block));
-    if (document) {
-        walk(reinterpret_cast<xmlNode*>(document), &in);
-        xmlFreeDoc(document);
-    }
+    Parse parse(&in);
+    htmlSAXHandler handler{};
+    handler.startElement = startElement;
+    handler.endElement = endElement;
+    handler.characters = characters;
+    handler.cdataBlock = characters;
+    handler.serror = parseError;
+    handler.initialized = XML_SAX2_MAGIC;
+    htmlParserCtxtPtr parser = htmlCreatePushParserCtxt(&handler, &parse, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    if (!parser) return ERR_MEMORY;
+    parse.parser = parser;
+    htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                                   HTML_PARSE_IGNORE_ENC);
+    htmlParseChunk(parser, page.data(), static_cast<int>(page.size()), 1);
+    // A parser that stopped part-way (it halts only when it cannot go on) has not read the page.
+    if (parser->disableSAX && !parse.failure) parse.failure = ERR_NOT_SUPPORTED;
+    htmlFreeParserCtxt(parser);
+    if (parse.failure) return parse.failure;
     return filter::writeFile(filter::exchangeName(block), in.finish()) ? NOERROR : ERR_IO;
 }
 
@@ -281,45 +337,56 @@ DWORD exportHTML(void* block, const char* file) {
     if (!filter::readFile(filter::exchangeName(block), &bytes)) return ERR_IO;
     std::vector<filter::Record> records;
     if (!filter::readRecords(bytes, &records)) return ERR_CORRUPT;
-    std::string html = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n<p>";
+    std::string body;            // the paragraphs' content, "</p>\n<p>" between two
+    bool shows = false;          // whether there is anything to show: without, no paragraph
+    filter::Paragraphs paragraphs;
     std::vector<bool> hotspots;  // for each open hotspot: whether it opened a link
     std::string url;             // of the open link
     const auto linkOpen = [&] { return std::find(hotspots.begin(), hotspots.end(), true) != hotspots.end(); };
     for (const filter::Record& r : records) {
-        if (r.signature == filter::kRunSignature) {
+        if (paragraphs.ends(r)) {
+            // A link goes on in the next paragraph.
+            const bool link = linkOpen();
+            body += link ? "</a></p>\n<p><a href=\"" + escape(url) + "\">" : std::string("</p>\n<p>");
+            shows = true;
+        } else if (r.signature == filter::kRunSignature) {
             const DWORD font = filter::runFontID(r);
             std::string text;
-            for (char c : clean(filter::runText(r), true)) text += c == '\0' ? std::string("<br>") : escape(std::string(1, c));
+            for (char c : clean(filter::withLineFeeds(filter::runText(r)), true))
+                text += c == '\0' ? std::string("<br>") : escape(std::string(1, c));
+            if (text.empty()) continue;
             if (font & filter::kUnderline) text = "<u>" + text + "</u>";
             if (font & filter::kItalic) text = "<i>" + text + "</i>";
             if (font & filter::kBold) text = "<b>" + text + "</b>";
-            html += text;
-        } else if (r.signature == filter::kMark) {
-            // A link goes on in the next paragraph.
-            const bool link = linkOpen();
-            html += link ? "</a></p>\n<p><a href=\"" + escape(url) + "\">" : std::string("</p>\n<p>");
+            body += text;
+            shows = true;
         } else if (r.signature == filter::kHotspotBegin) {
             std::string address;
             const bool link = !linkOpen() && filter::urlOf(r, &address);
             if (link) {
                 url = clean(address, false);
-                html += "<a href=\"" + escape(url) + "\">";
+                body += "<a href=\"" + escape(url) + "\">";
+                shows = true;
             }
             hotspots.push_back(link);
         } else if (r.signature == filter::kHotspotEnd && !hotspots.empty()) {
-            if (hotspots.back()) html += "</a>";
+            if (hotspots.back()) body += "</a>";
             hotspots.pop_back();
         }
     }
-    if (linkOpen()) html += "</a>";
-    html += "</p>\n</body>\n</html>\n";
-    return filter::writeFile(file, html) ? NOERROR : ERR_IO;
+    if (linkOpen()) body += "</a>";
+    std::string html = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n";
+    if (shows) html += "<p>" + body + "</p>\n";
+    html += "</body>\n</html>\n";
+    return filter::writeFile(file, html) ? NOERROR : filter::fileFailure(ERR_IO, file);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
-                                                                    const char* file) {
+                                                                    const char* file) try {
     if (!block || !file) return ERR_BAD_PARAM;
     return filter::isImport(block) ? importHTML(block, file) : exportHTML(block, file);
+} catch (...) {
+    return ERR_MEMORY;  // no exception goes back to the caller
 }

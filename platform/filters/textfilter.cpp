@@ -1,10 +1,10 @@
 // The plain-text filter: a UTF-8 text file becomes one paragraph of one text run per line (a
-// "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end at every
-// paragraph mark and every line break.
+// "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end ("\n") at
+// every mark between two paragraphs, at every line break and for every "\r" or "\r\n" in a run.
 #include "exchange.h"
 
 extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
-                                                                    const char* file) {
+                                                                    const char* file) try {
     if (!block || !file) return ERR_BAD_PARAM;
     const std::string exchange = filter::exchangeName(block);
     std::string bytes;
@@ -13,17 +13,18 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         std::vector<filter::Record> records;
         if (!filter::readRecords(bytes, &records)) return ERR_CORRUPT;
         std::string text;
+        filter::Paragraphs paragraphs;
         for (const filter::Record& r : records) {
             if (r.signature == filter::kRunSignature) {
-                std::string run = filter::runText(r);
+                std::string run = filter::withLineFeeds(filter::runText(r));
                 std::replace(run.begin(), run.end(), '\0', '\n');
                 text += run;
             }
-            if (r.signature == filter::kMark) text += "\n";
+            if (paragraphs.ends(r)) text += "\n";
         }
-        return filter::writeFile(file, text) ? NOERROR : ERR_IO;
+        return filter::writeFile(file, text) ? NOERROR : filter::fileFailure(ERR_IO, file);
     }
-    if (!filter::readFile(file, &bytes)) return ERR_NOEXIST;
+    if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
     if (!filter::isText(bytes)) return ERR_NOT_SUPPORTED;
     const DWORD font = filter::importFontID(block);
     filter::Writer out;
@@ -39,4 +40,6 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         from = end + 1;
     }
     return filter::writeFile(exchange, out.bytes()) ? NOERROR : ERR_IO;
+} catch (...) {
+    return ERR_MEMORY;  // no exception goes back to the caller
 }

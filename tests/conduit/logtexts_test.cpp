@@ -108,6 +108,18 @@ TEST_F(LogTextTest, EachKindWritesOneLineWithoutItsTrace)
         EXPECT_EQ(Written().text, R(4084) + message + ". Could not open the folder. Subject: a. From: b. " +
                                       R(4087).substr(1) + "Projects. " + R(4088).substr(1) + "mail.qsf. " + R(4150));
     }
+    {
+        // Where text 2 names the library function that failed, it is not shown either.
+        char message[512] = {};
+        WYGetErrorMessageText(421, message, sizeof message, 0);
+        CPendrelOBJKITException e(1, "CPendrelConduit::ObtainLocalTables", 2, 421, "WYSession::Init",
+                                  R(4114), 1);
+        e.ReportToLog();
+        const std::string text = Written().text;
+        EXPECT_EQ(text.find("WYSession"), std::string::npos) << text;
+        EXPECT_EQ(text.find("::"), std::string::npos) << text;
+        EXPECT_NE(text.find(message), std::string::npos) << text;
+    }
     struct Advice {
         unsigned long status;
         unsigned advice;

@@ -117,6 +117,23 @@ TEST_F(EngineAgentItems, PlainTextOfACompositeValue) {
         EXPECT_EQ(memText(out, length), c.expected) << c.delimiter << c.width;
         EngMemFree(out);
     }
+    // Rich text made by the library begins with its first run, not with a paragraph record:
+    // its paragraphs are apart all the same.
+    std::string made;
+    putWord(made, TYPE_COMPOSITE);
+    made += run("first") + paragraph() + run("second") + paragraph() + paragraph() + run("fourth");
+    MEMHANDLE m = NULLHANDLE;
+    ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(made.size()), &m), 0);
+    std::memcpy(EngMemLock(m), made.data(), made.size());
+    EngMemUnlock(m);
+    MEMHANDLE lines = NULLHANDLE;
+    DWORD linesLength = 0;
+    ASSERT_EQ(EngItemConvertToText(BLOCKID{m, 0}, static_cast<DWORD>(made.size()), "\n", 0, &lines, &linesLength,
+                                   FALSE),
+              0);
+    EXPECT_EQ(memText(lines, linesLength), "first\nsecond\n\nfourth");
+    EngMemFree(lines);
+    EngMemFree(m);
     // A record whose length runs past the value, and a value of another type, are refused.
     MEMHANDLE out = NULLHANDLE;
     DWORD length = 0;

@@ -116,7 +116,13 @@ protected:
     // The HTML document the export writes around its paragraphs.
     static std::string document(const std::string& paragraphs) {
         return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n" + paragraphs +
-               "\n</body>\n</html>\n";
+               (paragraphs.empty() ? "" : "\n") + "</body>\n</html>\n";
+    }
+    // The message of a status, asked for right after the call that gave it.
+    static std::string messageOf(unsigned long status) {
+        char text[512];
+        WYGetErrorMessageText(status, text, sizeof text);
+        return text;
     }
     // The entries of the folder that the library makes its exchange files in.
     std::vector<std::string> exchangeFolders() {
@@ -147,8 +153,9 @@ TEST_F(ImportTest, PlainTextRoundTripsWithTheDefaultParagraphInFront) {
               (std::vector<WYRTTYPE>{WYRTTYPE_PAB_DEFINITION, WYRTTYPE_PAB_REFERENCE, WYRTTYPE_NEW_PARAGRAPH}));
     EXPECT_FALSE(exists("DEFAULT.CD"));
 
+    // The mark in front of the first paragraph opens it: the export gains no empty line.
     ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
-    EXPECT_EQ(read("out.txt"), "\nfirst line\nsecond line\nthird");
+    EXPECT_EQ(read("out.txt"), "first line\nsecond line\nthird");
     EXPECT_FALSE(exists("DEFAULT.CD"));
 }
 
@@ -162,8 +169,14 @@ TEST_F(ImportTest, TheHTMLSubsetRoundTripsThroughRecords) {
                 text.GetRichTextBody()->HasObjectOfType(WYRTTYPE_LINK_HOTSPOT) || !text.IsPlainText());
     ASSERT_EQ(exportAll(text, "out.html"), 0UL);
     EXPECT_EQ(read("out.html"),
-              document("<p></p>\n<p>Plain <b>bold</b> <i>it</i> <u>under</u></p>\n<p>see <a href=\"http://x.example/?a=1&amp;b\">"
+              document("<p>Plain <b>bold</b> <i>it</i> <u>under</u></p>\n<p>see <a href=\"http://x.example/?a=1&amp;b\">"
                        "the site</a></p>"));
+    // Imported and exported again, the page stays the same: no empty paragraph comes in front.
+    const std::string once = read("out.html");
+    WYRichText again;
+    ASSERT_EQ(again.Import(WYString("out.html"), nullptr, WYString()), 0UL);
+    ASSERT_EQ(exportAll(again, "again.html"), 0UL);
+    EXPECT_EQ(read("again.html"), once);
 }
 
 TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
@@ -183,7 +196,7 @@ TEST_F(ImportTest, ARangeEndingInsideALinkExportsItClosed) {
     ASSERT_FALSE(copied.empty());
     EXPECT_NE(writeBack(range.GetRichTextBody()).find(hotspotEnd()), std::string::npos);
     ASSERT_EQ(text.Export(WYString("out.html"), start, end, WYString()), 0UL);
-    EXPECT_EQ(read("out.html"), document("<p></p>\n<p>see <a href=\"http://x.example/\">the s</a></p>"));
+    EXPECT_EQ(read("out.html"), document("<p>see <a href=\"http://x.example/\">the s</a></p>"));
 }
 
 TEST_F(ImportTest, TheConfigurationChoosesTheFilterByExtension) {
@@ -433,3 +446,129 @@ TEST_F(ImportTest, BodiesThatEndWithATableExportWhole) {
         EXPECT_EQ(exportAll(text, "out.html"), 0UL);
     }
 }
+
+TEST_F(ImportTest, TextAtAnyDepthArrives) {
+    // 10,000 levels of <b><i> (20,000 elements) around a word, text after it and a later
+    // paragraph: all of it arrives.
+    std::string open, close;
+    for (int i = 0; i < 10000; ++i) {
+        open += "<b><i>";
+        close += "</i></b>";
+    }
+    write("deep.html", "<p>before " + open + "word" + close + " after</p><p>later</p>");
+    WYRichText text;
+    ASSERT_EQ(text.Import(WYString("deep.html"), nullptr, WYString()), 0UL);
+    EXPECT_EQ(textOf(text), "\nbefore word after\nlater");
+    EXPECT_EQ(shown(text), "before <b><i>word</i></b> after\nlater");
+}
+
+TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
+    struct Case {
+        const char* name;
+        std::string page;
+        unsigned long status;
+        std::string text;
+    };
+    const std::string euroCafe = "\xE2\x82\xAC caf\xC3\xA9";  // "€ café" in UTF-8
+    const std::vector<Case> cases = {
+        {"Windows1252Meta", "<html><head><meta charset=\"windows-1252\"></head><body><p>\x80 caf\xE9</p></body></html>",
+         0, euroCafe},
+        // ISO-8859-1 is read as Windows-1252, as browsers read it.
+        {"Latin1HttpEquiv",
+         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\"><p>\x80 caf\xE9</p>", 0, euroCafe},
+        {"Latin9", "<meta charset='iso-8859-15'><p>\xA4 caf\xE9</p>", 0, euroCafe},
+        {"UndefinedByte", "<meta charset=windows-1252><p>a\x81z</p>", 0, "a\xEF\xBF\xBDz"},
+        {"UTF16LittleEndian", std::string("\xFF\xFE<\0p\0>\0\xAC\x20 \0c\0a\0f\0\xE9\0", 20), 0, euroCafe},
+        {"UTF16BigEndian", std::string("\xFE\xFF\0<\0p\0>\x20\xAC\0 \0c\0a\0f\0\xE9", 20), 0, euroCafe},
+        {"UTF8Mark", "\xEF\xBB\xBF<p>" + euroCafe + "</p>", 0, euroCafe},
+        // Bytes that are not UTF-8 and say nothing, or name a set this filter does not read,
+        // are refused; a declaration inside a comment says nothing.
+        {"Undeclared", "<p>caf\xE9</p>", ERR_NOT_SUPPORTED, ""},
+        {"OtherSet", "<meta charset=\"koi8-r\"><p>\xC1</p>", ERR_NOT_SUPPORTED, ""},
+        {"InAComment", "<!-- <meta charset=\"windows-1252\"> --><p>caf\xE9</p>", ERR_NOT_SUPPORTED, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("page.html", c.page);
+        WYRichText text(WYString("keep"));
+        ASSERT_EQ(text.Import(WYString("page.html"), nullptr, WYString()), c.status);
+        EXPECT_EQ(textOf(text), c.status ? "keep" : "keep\n" + c.text);
+    }
+}
+
+TEST_F(ImportTest, CDATASectionsGiveTheirTextNeverMarkup) {
+    EXPECT_EQ(imported("<p>a<![CDATA[x<y]]>b</p>"), "ax<yb");
+    EXPECT_EQ(imported("<p>a<![CDATA[<b>not bold</b>]]></p><p>next</p>"), "a<b>not bold</b>\nnext");
+    // Inside comments and scripts it is no section.
+    EXPECT_EQ(imported("<p>a<!-- <![CDATA[x]]> -->b</p><script>//<![CDATA[\nx<y\n//]]></script>"), "ab");
+}
+
+TEST_F(ImportTest, LineEndsAreOneAndNoExportWritesALoneCarriageReturn) {
+    // "\r\n" appended through the library is one line end: a paragraph, or one line break.
+    WYRichText paragraphs;
+    ASSERT_EQ(paragraphs.Append(WYString("one\r\ntwo\r\n\r\nthree"), 1), 0UL);
+    EXPECT_EQ(textOf(paragraphs), "one\ntwo\n\nthree");
+    WYRichText breaks;
+    ASSERT_EQ(breaks.Append(WYString("a\r\nb"), 0), 0UL);
+    ASSERT_EQ(breaks.Append(WYString("\r\nc"), 0), 0UL);
+    ASSERT_EQ(exportAll(breaks, "breaks.txt"), 0UL);
+    EXPECT_EQ(read("breaks.txt"), "a\nb\nc");
+    // A "\r" that a run holds is written as a line end.
+    WYRichText stored(parsed(reference(1) + run("x\r\ny\rz")));
+    ASSERT_EQ(exportAll(stored, "stored.txt"), 0UL);
+    EXPECT_EQ(read("stored.txt"), "x\ny\nz");
+    ASSERT_EQ(exportAll(stored, "stored.html"), 0UL);
+    EXPECT_EQ(read("stored.html").find('\r'), std::string::npos);
+    EXPECT_EQ(read("stored.html"), document("<p>x\ny\nz</p>"));
+}
+
+TEST_F(ImportTest, AnEmptyRichTextExportsAnEmptyDocument) {
+    // The empty body of a document: its cursors are null ("No match found": no position).
+    WYDocument doc;
+    ASSERT_EQ(db_.CreateDocument(&doc, WYString("Memo")), 0UL);
+    WYRichText empty;
+    ASSERT_EQ(doc.CreateItem(WYString("Body"), &empty, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    ASSERT_EQ(doc.GetItem(WYString("Body"), &empty), 0UL);
+    WYRTCursor start, end;
+    EXPECT_EQ(empty.GetCursor(&start), WYWARN_NOT_FOUND);
+    EXPECT_EQ(empty.GetEndCursor(&end), WYWARN_NOT_FOUND);
+    ASSERT_EQ(empty.Export(WYString("empty.txt"), start, end, WYString()), 0UL);
+    EXPECT_EQ(read("empty.txt"), "");
+    ASSERT_EQ(empty.Export(WYString("empty.html"), start, end, WYString()), 0UL);
+    EXPECT_EQ(read("empty.html"), document(""));
+    // An empty run is no text either.
+    WYRichText blank(WYString(""));
+    ASSERT_EQ(exportAll(blank, "blank.html"), 0UL);
+    EXPECT_EQ(read("blank.html"), document(""));
+    // What the export wrote, the import reads as nothing.
+    WYRichText back(WYString("keep"));
+    ASSERT_EQ(back.Import(WYString("empty.html"), nullptr, WYString()), 0UL);
+    EXPECT_EQ(textOf(back), "keep\n");
+}
+
+TEST_F(ImportTest, AFailureNamesTheFilterOrTheFileItConcerns) {
+    write("in.html", "<p>x</p>");
+    WYRichText text(WYString("keep"));
+    // Entry 1 names a library that is not in the filter folder.
+    unsigned long status = text.Import(WYString("in.rtf"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
+    EXPECT_EQ(messageOf(status), std::string("File does not exist: ") + WY_FILTER_DIR + "/wyfilter_none.so");
+    status = text.Import(WYString("missing.html"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
+    EXPECT_EQ(messageOf(status), "File does not exist: missing.html");
+    status = text.Import(WYString("missing.txt"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
+    EXPECT_EQ(messageOf(status), "File does not exist: missing.txt");
+    // An export into a folder that is not there names the file.
+    status = exportAll(text, "nowhere/out.html");
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_IO));
+    EXPECT_NE(messageOf(status).find("nowhere/out.html"), std::string::npos) << messageOf(status);
+    // Without a filter folder in the configuration, the message says so.
+    setEnv("FilterDirectory", "");
+    status = text.Import(WYString("in.html"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
+    EXPECT_NE(messageOf(status).find("wyfilter_html.so"), std::string::npos) << messageOf(status);
+    EXPECT_NE(messageOf(status).find("FilterDirectory"), std::string::npos) << messageOf(status);
+    EXPECT_EQ(textOf(text), "keep");
+}
+

@@ -36,12 +36,16 @@ wyidfile|make|unknown command make
 wyidfile|create --user Bob --file x.id --colour red|unknown argument --colour
 wyidfile|create --user Bob --file|--file needs a value
 wymaildemo|send a.ini|unknown command send
-wymaildemo|make a.ini --count 3|unknown argument --count
+wymaildemo|make a.ini --count 3|unknown option --count
+wymaildemo|--bogus|unknown option --bogus
+wymaildemo|make --bogus|unknown option --bogus
 wyconduitdemo|sync|unknown command sync
 wyconduitdemo|summary|wrong number of arguments for summary
 hotsync|--conduit c.so --speed 3|unknown argument --speed
 handheld|dir|no command given
 handheld|dir sync|unknown command sync
+handheld|--bogus|unknown option --bogus
+handheld|dir list --bogus|unknown option --bogus
 CASES
 
 # wynames refuses a file that is not a configuration file and one without UserName, and leaves

@@ -108,3 +108,22 @@ grep -q "the handheld folder nohh does not exist" err.txt
 "$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder newuser --create-folder > log.txt
 test -d newuser
 tail -n 1 log.txt | grep -q "^20	Fixture$"
+# The folders above a user's folder to be made are made too; the user's folder is private.
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder data/hotsync/Ann/ --create-folder > log.txt
+test "$(stat -c %a data/hotsync/Ann)" = 700
+tail -n 1 log.txt | grep -q "^20	Fixture$"
+status=0
+touch plainfile
+"$hotsync" --conduit "$conduit" --handheld hh --user Ann --folder plainfile/Ann --create-folder 2> err.txt || status=$?
+test "$status" = 1
+grep -q "cannot make the folder plainfile for the HotSync user's folder plainfile/Ann" err.txt
+
+# A category is given by its number or by its name (letter case aside); a name it does not
+# hold is refused with the names it holds.
+"$handheld" hh rename-category FixtureDB 2 Outbox
+id=$(printf 'by name' | "$handheld" hh add FixtureDB outbox -)
+"$handheld" hh show FixtureDB | grep -q "	id $id	category 2	dirty	7 bytes	by name$"
+status=0
+printf 'x' | "$handheld" hh add FixtureDB Nowhere - 2> err.txt || status=$?
+test "$status" = 1
+grep -q 'no category "Nowhere" in FixtureDB (its categories: .*2 Outbox' err.txt

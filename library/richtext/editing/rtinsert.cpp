@@ -60,8 +60,9 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
 
 // ---- Appending -------------------------------------------------------------------------------------------------
 
-unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs) {
+unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs) {
     try {
+        const WYString text = wy::WithLineFeeds(given);
         if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
         WYRTCursor end;
         bool haveEnd = false;
@@ -139,9 +140,10 @@ unsigned long WYRTContainerBody::Append(const WYString& text, int newParagraphs)
 
 // ---- Inserting at a cursor -------------------------------------------------------------------------------------
 
-unsigned long WYRTContainerBody::Insert(const WYString& text, WYRTCursor* cursor, int newParagraphs) {
+unsigned long WYRTContainerBody::Insert(const WYString& given, WYRTCursor* cursor, int newParagraphs) {
     wy::EditJournal journal;
     try {
+        const WYString text = wy::WithLineFeeds(given);
         if (!IsWritable()) return wy::Report(WYERR_RT_INVALID);
         WYRTCursor end;
         if (!cursor || !wy::RTAccess::CursorBody(*cursor)) {

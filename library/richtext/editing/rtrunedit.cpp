@@ -52,7 +52,7 @@ unsigned long WYStylizedTextBody::InsertText(unsigned long before, const WYStrin
         const auto b = static_cast<unsigned long>(old.size());
         const unsigned long count = wy::CharCount(old.data(), b);
         if (count && before > count) return wy::Report(WYERR_INVALID_PARAMETER);
-        const std::string added = wy::StoredText(text);
+        const std::string added = wy::StoredText(wy::WithLineFeeds(text));
         const auto m = static_cast<unsigned long>(added.size());
         const unsigned long c = wy::CharCount(added.data(), m);
         // The 16-bit length field bounds a run; a longer one is refused whole.
@@ -128,7 +128,7 @@ unsigned long WYStylizedTextBody::SetValue(const WYString& text, int newParagrap
     try {
         unsigned long status = checkNoParagraphs(text, newParagraphs);
         if (status) return wy::Report(status);
-        const std::string bytes = wy::StoredText(text);
+        const std::string bytes = wy::StoredText(wy::WithLineFeeds(text));
         if (kHeader + bytes.size() > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
         RunHeader header{kRunSignature, 0, WYFONTID_DEFAULT};
         if (CurrentBlockSize() != 0) {

@@ -226,61 +226,75 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYString& libra
     const std::string path = folder.File(kExchangeFile);
     const WYString exchange = wy::EngineString(path.data(), path.size());
     DWORD size = 0;
-    try {
-        WYRichText copy;
-        status = GetRichText(start, end, &copy);
-        if (status) return status;
-        WYRichTextBody* body = copy.GetRichTextBody();
-        // Faces above the standard ones mean nothing outside this note record: they become face 1.
-        std::vector<WYRTObjectBody*> pending{body->GetTopContainerBody()};
-        while (!pending.empty()) {
-            WYRTObjectBody* object = pending.back();
-            pending.pop_back();
-            if (object->IsType(WYRTTYPE_STYLIZED_TEXT)) {
-                auto* run = static_cast<WYStylizedTextBody*>(object);
-                // The attribute bits 15, 13 and 12 are dropped too (the id as it was before).
-                const unsigned long fontID = run->GetFontID();
-                if ((fontID & 0xFF) > 4 || (fontID & 0x8000) != 0) {
-                    std::string record = run->RecordBytes();
-                    if ((fontID & 0xFF) > 4) record[4] = 1;
-                    if ((fontID & 0x8000) != 0) record[5] = static_cast<char>(record[5] & 0x4F);
-                    status = run->RestoreRecord(record);
-                    if (status) return status;
-                }
-                continue;
-            }
-            if (auto* container = dynamic_cast<WYRTBaseContainerBody*>(object))
-                for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next())
-                    pending.push_back(child);
-        }
-        status = body->WriteContent();
-        if (status) return status;
+    // An empty rich text has no positions: its cursors stay null, and its export is an empty
+    // document (the exchange file's type word alone).
+    const bool empty = !GetTopContainerBody()->FirstChild() && !wy::RTAccess::CursorBody(start) &&
+                       !wy::RTAccess::CursorBody(end);
+    if (empty) {
         WYFile out(exchange);
+        const char typeWord[2] = {static_cast<char>(TYPE_COMPOSITE), 0};
         if (out.Open(2)) return WYCheckStatus(WYERR_FILE_OPEN);
-        for (unsigned long i = 0; i < body->GetOutputBlockCount() && !status; ++i) {
-            unsigned long used = 0;
-            WYMemoryBlock* block = body->GetOutputBlock(i, &used);
-            if (block->GetSize() < used) status = WYERR_CORRUPT;
-            const unsigned long skip = i == 0 ? 0 : 2;
-            if (!status && used > skip) {
-                const auto* bytes = static_cast<const char*>(block->Lock(0));
-                status = bytes ? out.Write(static_cast<DWORD>(used - skip), bytes + skip) : WYERR_CORRUPT;
-                block->Unlock();
-            }
-            if (status) status = status == WYERR_CORRUPT ? WYERR_CORRUPT : WYERR_FILE_WRITE;
-        }
+        status = out.Write(sizeof typeWord, typeWord);
         wy::Unreported(out.Close());
-        if (status) return WYCheckStatus(status);
-        WYFile sized(exchange);
-        status = sized.Open(0);
-        if (!status) {
-            status = sized.GetSize(&size);
-            const unsigned long closed = sized.Close();
-            if (!status) status = closed;
+        if (status) return WYCheckStatus(WYERR_FILE_WRITE);
+        size = sizeof typeWord;
+    } else {
+        try {
+            WYRichText copy;
+            status = GetRichText(start, end, &copy);
+            if (status) return status;
+            WYRichTextBody* body = copy.GetRichTextBody();
+            // Faces above the standard ones mean nothing outside this note record: they become face 1.
+            std::vector<WYRTObjectBody*> pending{body->GetTopContainerBody()};
+            while (!pending.empty()) {
+                WYRTObjectBody* object = pending.back();
+                pending.pop_back();
+                if (object->IsType(WYRTTYPE_STYLIZED_TEXT)) {
+                    auto* run = static_cast<WYStylizedTextBody*>(object);
+                    // The attribute bits 15, 13 and 12 are dropped too (the id as it was before).
+                    const unsigned long fontID = run->GetFontID();
+                    if ((fontID & 0xFF) > 4 || (fontID & 0x8000) != 0) {
+                        std::string record = run->RecordBytes();
+                        if ((fontID & 0xFF) > 4) record[4] = 1;
+                        if ((fontID & 0x8000) != 0) record[5] = static_cast<char>(record[5] & 0x4F);
+                        status = run->RestoreRecord(record);
+                        if (status) return status;
+                    }
+                    continue;
+                }
+                if (auto* container = dynamic_cast<WYRTBaseContainerBody*>(object))
+                    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next())
+                        pending.push_back(child);
+            }
+            status = body->WriteContent();
+            if (status) return status;
+            WYFile out(exchange);
+            if (out.Open(2)) return WYCheckStatus(WYERR_FILE_OPEN);
+            for (unsigned long i = 0; i < body->GetOutputBlockCount() && !status; ++i) {
+                unsigned long used = 0;
+                WYMemoryBlock* block = body->GetOutputBlock(i, &used);
+                if (block->GetSize() < used) status = WYERR_CORRUPT;
+                const unsigned long skip = i == 0 ? 0 : 2;
+                if (!status && used > skip) {
+                    const auto* bytes = static_cast<const char*>(block->Lock(0));
+                    status = bytes ? out.Write(static_cast<DWORD>(used - skip), bytes + skip) : WYERR_CORRUPT;
+                    block->Unlock();
+                }
+                if (status) status = status == WYERR_CORRUPT ? WYERR_CORRUPT : WYERR_FILE_WRITE;
+            }
+            wy::Unreported(out.Close());
+            if (status) return WYCheckStatus(status);
+            WYFile sized(exchange);
+            status = sized.Open(0);
+            if (!status) {
+                status = sized.GetSize(&size);
+                const unsigned long closed = sized.Close();
+                if (!status) status = closed;
+            }
+            if (status) return status;
+        } catch (unsigned long thrown) {
+            return WYCheckStatus(thrown);
         }
-        if (status) return status;
-    } catch (unsigned long thrown) {
-        return WYCheckStatus(thrown);
     }
     unsigned char block[kBlockSize] = {};
     std::memcpy(block, path.c_str(), path.size() + 1);

@@ -16,9 +16,20 @@ constexpr unsigned long kHeader = kRunHeader;
 
 }  // namespace
 
+WYString wy::WithLineFeeds(const WYString& text) {
+    const char* bytes = text.GetBuf();
+    const std::size_t length = text.GetBufLength();
+    if (!bytes || !std::memchr(bytes, '\r', length)) return text;
+    std::string folded;
+    folded.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') folded += bytes[i];
+    return folded.size() == length ? text : wy::EngineString(folded.data(), folded.size());
+}
+
 WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody(kRunSignature) {
     SetType(WYRTTYPE_STYLIZED_TEXT);
-    const std::string bytes = wy::StoredText(text);
+    const std::string bytes = wy::StoredText(wy::WithLineFeeds(text));
     if (bytes.size() > 0xFFFF - kHeader) wy::Throw(WYERR_STRING_TOO_LONG);
     const RunHeader header{kRunSignature, static_cast<WORD>(kHeader + bytes.size()), WYFONTID_DEFAULT};
     unsigned long status = WriteODS(_CDTEXT, &header, 0, kHeader + bytes.size());

@@ -73,6 +73,11 @@ constexpr unsigned long kSegmentSize = 40960;
 // Containers a parser keeps open at most.
 constexpr unsigned kParserStackSize = 10;
 
+// Text going into rich text with every "\r\n" made one line feed, so that a line end written
+// the Windows way is one line end (a paragraph, or one line break), never a "\r" left behind
+// (rtrunbody.cpp). The text itself when it holds no "\r\n".
+WYString WithLineFeeds(const WYString& text);
+
 // A counted reference to a body without a handle object: one pointer, the body's count raised
 // while it is held.
 template <class T>

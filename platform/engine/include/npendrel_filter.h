@@ -23,10 +23,16 @@ typedef DWORD (*ENG_FILTER_PROC)(void* block, WORD command, WORD flags, const ch
 /* EngMiscLoadLibrary loads the library of that plain file name (no directory part, no "..")
  * from the FilterDirectory; flags must be 0. On success *module and *entry are set.
  * ERR_BAD_PARAM: a name with a directory part or no name; ERR_NOEXIST: no FilterDirectory
- * or no such library; ERR_NOT_SUPPORTED: the library has no FilterEntry.
- * EngMiscFreeLibrary unloads it (ERR_BAD_HANDLE for an unknown module). */
+ * or no such library; ERR_NOT_SUPPORTED: a file that is no library this process loads, or
+ * one without FilterEntry. EngMiscGetLastError names the library with the folder looked in.
+ * EngMiscFreeLibrary unloads it (ERR_BAD_HANDLE for an unknown module); it keeps the failure
+ * that the filter told (EngMiscFilterFailure), so its caller still learns the file. */
 NPAPI STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FILTER_PROC* entry);
 NPAPI STATUS EngMiscFreeLibrary(DHANDLE module);
+/* A filter tells the file its failure concerns (the user's file it cannot read or write):
+ * EngMiscGetLastError then gives status with that file's name, until the next engine call
+ * that returns a status (EngMiscFreeLibrary aside). */
+NPAPI void EngMiscFilterFailure(STATUS status, const char* file);
 
 #ifdef __cplusplus
 }

@@ -226,7 +226,9 @@ NPAPI STATUS EngCollectionTranslateSpecial(const char* source, WORD sourceLength
 
 /* ---- Full-text index ----------------------------------------------------------------------
  * One index per database, kept in the database file and brought up to date from the notes
- * changed since it was last updated. */
+ * changed since it was last updated. It holds the words of each document's text, text-list and
+ * rich-text items (names not beginning with "$"), each item and each list entry apart, so that
+ * a phrase never runs from one into the next. */
 #pragma pack(push, 1)
 typedef struct {
     DWORD DocsAdded;
@@ -238,9 +240,10 @@ typedef struct {
 
 #define FT_INDEX_UPDATE 0x0100  /* bring the index up to date (made when missing) */
 
-/* options: 0 (or any bits but FT_INDEX_UPDATE) builds the index anew; stopWords (may be
- * null) lists words, separated by blanks, that are not indexed. stats may be null. Building
- * or deleting an index needs a Designer, an update the right to read documents. */
+/* options: 0 (or any bits but FT_INDEX_UPDATE) builds the index anew. There are no stop
+ * words: stopWords (may be null) is accepted and not used, and every word is indexed. stats
+ * may be null. Building or deleting an index needs a Designer, an update the right to read
+ * documents. */
 NPAPI STATUS EngFullTextIndex(DBHANDLE db, WORD options, const char* stopWords, FT_INDEX_STATS* stats);
 NPAPI STATUS EngFullTextDeleteIndex(DBHANDLE db);
 /* The time of the last index update; ERR_FT_NOT_INDEXED when the database has no index. */

@@ -6,6 +6,7 @@
 #include "handheld.h"
 #include "pdbfile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -37,8 +38,9 @@ const char kUsage[] =
     "       handheld DIR delete DB ID [--archive]\n"
     "       handheld DIR rename-category DB INDEX NAME\n"
     "       handheld DIR set-preference CREATOR NUMBER VERSION FILE|-\n"
-    "Records and category names are shown in the terminal's encoding; --text takes the input as\n"
-    "text in that encoding (a character the handheld lacks becomes \"?\").\n";
+    "CATEGORY is a category's number (0-15) or its name. Records and category names are shown in\n"
+    "the terminal's encoding; --text takes the input as text in that encoding (a character the\n"
+    "handheld lacks becomes \"?\").\n";
 
 const char* const kHandheldCharset = "WINDOWS-1252";
 
@@ -182,6 +184,31 @@ wy::pdb::Database open(const std::string& dir, const std::string& db) {
     return out;
 }
 
+// A category given by its number (0-15) or by its name in the database's category block
+// (letter case aside, as the handheld compares names).
+std::uint8_t categoryOf(const std::string& dir, const std::string& db, const std::string& given) {
+    if (!given.empty() && given.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<std::uint8_t>(number(given, 15));
+    wy::pdb::Categories c;
+    if (!wy::pdb::ReadCategories(open(dir, db).appInfo, &c))
+        throw std::invalid_argument(db + " has no categories: give the category's number");
+    const auto folded = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return text;
+    };
+    const std::string name = folded(toHandheld(given));
+    std::string names;
+    for (int i = 0; i < 16; ++i) {
+        if (c.names[i].empty())
+            continue;
+        if (folded(c.names[i]) == name)
+            return static_cast<std::uint8_t>(i);
+        const std::string n = shown(std::vector<std::uint8_t>(c.names[i].begin(), c.names[i].end()));
+        names += (names.empty() ? "" : ", ") + std::to_string(i) + " " + n;
+    }
+    throw std::invalid_argument("no category \"" + given + "\" in " + db + " (its categories: " + names + ")");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -190,6 +217,12 @@ int main(int argc, char** argv) try {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
+        }
+    // Options are named when wrong, never taken for a folder, a command or a file.
+    for (const std::string& arg : a)
+        if (arg.size() > 1 && arg[0] == '-' && arg != "--private" && arg != "--text" && arg != "--archive") {
+            std::cerr << "handheld: unknown option " << arg << "\n" << kUsage;
+            return 2;
         }
     if (a.size() < 2) {
         std::cerr << "handheld: " << (a.empty() ? "no handheld folder given" : "no command given") << "\n" << kUsage;
@@ -261,7 +294,7 @@ int main(int argc, char** argv) try {
         need(5);
         const bool secret = std::find(a.begin() + 5, a.end(), "--private") != a.end();
         std::uint32_t id = 0;
-        check(wy::handheld::AddRecord(dir, a[2], static_cast<std::uint8_t>(number(a[3], 15)), recordOf(a, 4), secret, &id));
+        check(wy::handheld::AddRecord(dir, a[2], categoryOf(dir, a[2], a[3]), recordOf(a, 4), secret, &id));
         std::cout << id << "\n";
     } else if (verb == "change") {
         need(5);
@@ -274,7 +307,7 @@ int main(int argc, char** argv) try {
     } else if (verb == "move") {
         need(5);
         check(wy::handheld::MoveRecord(dir, a[2], static_cast<std::uint32_t>(number(a[3], 0xFFFFFF)),
-                                       static_cast<std::uint8_t>(number(a[4], 15))));
+                                       categoryOf(dir, a[2], a[4])));
     } else if (verb == "delete") {
         need(4);
         bool archive = a.size() > 4 && a[4] == "--archive";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,7 +25,8 @@ const char kUsage[] =
     "options:\n"
     "  --type TYPE         fast, slow, hh-to-pc, pc-to-hh, install, backup, nothing, or a number\n"
     "  --first-sync        mark the handheld as synchronised for the first time\n"
-    "  --create-folder     make the user's folder when it does not exist (else refused)\n"
+    "  --create-folder     make the user's folder (and the folders above it) when it does not\n"
+    "                      exist (else refused)\n"
     "  --creator CCCC      creator of the handheld databases (default mail)\n"
     "  --script FILE       answers for dialogs and message boxes\n"
     "  --command-line TEXT the command line the conduit sees (e.g. -v)\n"
@@ -153,9 +155,22 @@ int main(int argc, char** argv) try {
     }
     if (handheld.empty() || settings.userName.empty() || settings.userFolder.empty())
         throw std::invalid_argument("--handheld, --user and --folder are needed");
-    if (createFolder && ::mkdir(settings.userFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-        std::cerr << "hotsync: cannot make the HotSync user's folder " << settings.userFolder << ": " << std::strerror(errno) << "\n";
-        return 1;
+    if (createFolder) {
+        // The folders above it are made too (with the usual modes); the user's own folder is
+        // the user's alone.
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(settings.userFolder).lexically_normal();
+        const std::filesystem::path parent = (folder.has_filename() ? folder : folder.parent_path()).parent_path();
+        if (!parent.empty() && !std::filesystem::create_directories(parent, error) && error) {
+            std::cerr << "hotsync: cannot make the folder " << parent.string() << " for the HotSync user's folder "
+                      << settings.userFolder << ": " << error.message() << "\n";
+            return 1;
+        }
+        if (::mkdir(settings.userFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+            std::cerr << "hotsync: cannot make the HotSync user's folder " << settings.userFolder << ": "
+                      << std::strerror(errno) << "\n";
+            return 1;
+        }
     }
     driver.SetHandheld(handheld);
     driver.SetCommandLine(commandLine);

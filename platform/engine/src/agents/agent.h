@@ -2,6 +2,7 @@
 // the parts of a run (choosing the documents, the code on one document, the run information).
 #pragma once
 
+#include "cdrecords.h"
 #include "notes.h"
 #include "npendrel_agent.h"
 
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace eng {
-
-// The plain text of a composite value (agentitems.cpp).
-STATUS compositePlainText(const uint8_t* value, DWORD length, const std::string& delimiter, WORD width, bool strip,
-                          std::string* text);
 
 namespace agent {
 

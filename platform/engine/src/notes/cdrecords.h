@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace eng {
 
@@ -33,5 +34,12 @@ inline size_t recordLength(const uint8_t* bytes, size_t size, size_t offset) {
     length = (length + 1) & ~size_t(1);
     return length <= size - offset ? length : 0;
 }
+
+// The plain text of a composite value (type word first): the text runs, one line per paragraph,
+// lines joined with the delimiter and cut at width characters (0: never). With strip, blanks and
+// delimiters at the end are dropped. ERR_CORRUPT for a damaged record, the text before it kept
+// (cdtext.cpp).
+STATUS compositePlainText(const uint8_t* value, DWORD length, const std::string& delimiter, WORD width, bool strip,
+                          std::string* text);
 
 }  // namespace eng

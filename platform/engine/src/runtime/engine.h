@@ -105,6 +105,12 @@ bool allocationFails() noexcept;
     ::eng::CallScope eng_scope_(eng_site_);          \
     ::eng::clearFailure();                           \
     if (eng_scope_.injected() != 0) return eng_scope_.injected()
+// The same for a call that keeps the failure detail of the call before it (EngMiscFreeLibrary
+// keeps what the filter it unloads told).
+#define ENG_ENTRY_KEEPING_FAILURE(fn)                \
+    static ::eng::CallSite eng_site_(fn);            \
+    ::eng::CallScope eng_scope_(eng_site_);          \
+    if (eng_scope_.injected() != 0) return eng_scope_.injected()
 // Use in exported functions that cannot report a status (counted, never failed).
 #define ENG_ENTRY_NOFAIL(fn)              \
     static ::eng::CallSite eng_site_(fn); \

@@ -1,8 +1,11 @@
 // Filter libraries: loaded with dlopen by plain file name from the configured directory only
-// (a name with a directory part never reaches the loader), and their entry point.
+// (a name with a directory part never reaches the loader), and their entry point. A library
+// that cannot be loaded is named with the folder looked in; a filter names the file its own
+// failure concerns, and unloading it keeps that for the caller.
 #include "engine.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
@@ -30,13 +33,23 @@ STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FI
     ENG_ENTRY("EngMiscLoadLibrary");
     if (flags != 0 || !module || !entry || !eng::plainName(name)) return ERR_BAD_PARAM;
     char directory[1024] = {};
-    if (!EngEnvGetString("FilterDirectory", directory, sizeof directory) || !directory[0]) return ERR_NOEXIST;
+    if (!EngEnvGetString("FilterDirectory", directory, sizeof directory) || !directory[0]) {
+        eng::recordFailure(ERR_NOEXIST, std::string(name) + " (the configuration names no FilterDirectory)");
+        return ERR_NOEXIST;
+    }
     const std::string path = std::string(directory) + "/" + name;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return ERR_NOEXIST;
+    if (!handle) {
+        // A file that is there but no library this process can load is not a filter library.
+        struct stat info {};
+        const STATUS status = stat(path.c_str(), &info) == 0 ? ERR_NOT_SUPPORTED : ERR_NOEXIST;
+        eng::recordFailure(status, path);
+        return status;
+    }
     void* symbol = dlsym(handle, FILTER_ENTRY_NAME);
     if (!symbol) {
         dlclose(handle);
+        eng::recordFailure(ERR_NOT_SUPPORTED, path);
         return ERR_NOT_SUPPORTED;
     }
     const std::lock_guard<std::mutex> lock(eng::g_lock);
@@ -48,7 +61,7 @@ STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FI
 } ENG_CATCH
 
 STATUS EngMiscFreeLibrary(DHANDLE module) try {
-    ENG_ENTRY("EngMiscFreeLibrary");
+    ENG_ENTRY_KEEPING_FAILURE("EngMiscFreeLibrary");
     void* handle = nullptr;
     {
         const std::lock_guard<std::mutex> lock(eng::g_lock);
@@ -60,5 +73,11 @@ STATUS EngMiscFreeLibrary(DHANDLE module) try {
     dlclose(handle);
     return NOERROR;
 } ENG_CATCH
+
+void EngMiscFilterFailure(STATUS status, const char* file) try {
+    ENG_ENTRY_NOFAIL("EngMiscFilterFailure");
+    eng::clearFailure();
+    if (status != NOERROR && file && *file) eng::recordFailure(status, file);
+} ENG_CATCH_VOID
 
 }  // extern "C"

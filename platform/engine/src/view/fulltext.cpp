@@ -1,8 +1,9 @@
-// Full text: one FTS5 index per database (table ft_text, the text items of each document under
+// Full text: one FTS5 index per database (table ft_text, the words of each document under
 // its note ID; ft_meta holds the stamp from which changed notes are still to be taken in), and
 // the search, whose query the engine parses itself into an FTS5 expression of quoted terms, so
 // that nothing in a query reaches the index as anything but words.
 #include "acl.h"
+#include "cdrecords.h"
 #include "collection.h"
 #include "dbadmin.h"
 #include "notes.h"
@@ -15,6 +16,10 @@ namespace eng {
 namespace view {
 
 struct Search : Object {};
+
+// What the index holds, kept in ft_meta's row 2: 2 since it holds the text of rich-text items
+// and puts each list entry apart. An index of an earlier format is built anew at its update.
+constexpr int64_t kIndexFormat = 2;
 
 bool hasIndex(DbFile& file) {
     Stmt q(file, "SELECT 1 FROM sqlite_master WHERE name = 'ft_meta'");
@@ -33,22 +38,53 @@ std::string withoutBreaks(std::string text) {
     return text;
 }
 
-// The words of a note: every text item whose name does not begin with "$".
+// The text of a rich-text item: the text runs of all its segments (the items of its name, in
+// order), each paragraph and each line break a blank between words.
+std::string richText(const std::vector<ItemRef>& refs, size_t first) {
+    std::string value(2, '\0');
+    value[0] = static_cast<char>(TYPE_COMPOSITE);
+    for (size_t k = first; k < refs.size(); ++k) {
+        const ItemRef& i = refs[k];
+        if (!sameItemName(i.name, refs[first].name) || i.length < 2 || readWord(i.value) != TYPE_COMPOSITE) continue;
+        value.append(reinterpret_cast<const char*>(i.value) + 2, i.length - 2);
+        // A segment's last record may come without its pad byte.
+        if (value.size() % 2) value += '\0';
+    }
+    std::string text;
+    // A damaged record ends the walk: the text before it is still indexed.
+    static_cast<void>(compositePlainText(reinterpret_cast<const uint8_t*>(value.data()), static_cast<DWORD>(value.size()),
+                                         " ", 0, false, &text));
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// The words of a note: every text, text-list and rich-text item whose name does not begin with
+// "$". Each item, and each entry of a list, stands apart behind an item break, so that no
+// phrase runs from one into the next.
 std::string noteText(const uint8_t* items, size_t size) {
     std::vector<ItemRef> refs;
     std::string text;
     if (parseItems(items, size, &refs) != NOERROR) return text;
-    for (const ItemRef& i : refs) {
+    const auto add = [&](const std::string& words) {
+        if (!text.empty()) text += std::string(" ") + kItemBreak + " ";
+        text += withoutBreaks(words);
+    };
+    for (size_t k = 0; k < refs.size(); ++k) {
+        const ItemRef& i = refs[k];
         if (i.name.empty() || i.name[0] == '$' || i.length < 2) continue;
         WORD type = readWord(i.value);
+        if (type == TYPE_COMPOSITE) {
+            // The segments of one item are taken together, at the first of them.
+            bool earlier = false;
+            for (size_t j = 0; j < k && !earlier; ++j)
+                earlier = sameItemName(refs[j].name, i.name) && refs[j].length >= 2 && readWord(refs[j].value) == TYPE_COMPOSITE;
+            if (!earlier) add(richText(refs, k));
+            continue;
+        }
         if (type != TYPE_TEXT && type != TYPE_TEXT_LIST) continue;
         formula::Value v;
         if (formula::valueFromItem(type, i.value + 2, i.length - 2, &v) != NOERROR) continue;
-        if (!text.empty()) text += std::string(kItemBreak) + " ";
-        for (const std::string& t : v.texts) {
-            text += withoutBreaks(t);
-            text += ' ';
-        }
+        for (const std::string& t : v.texts) add(t);
     }
     return text;
 }
@@ -327,8 +363,15 @@ STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats) {
     }
     int64_t cutoff = 0;
     if ((st = stubsCutoff(file, &cutoff))) return st;
-    // Deletion stubs removed since the index last took changes in: it is built anew.
-    const bool anew = !update || since < cutoff;
+    int64_t format = 0;
+    if (update) {
+        Stmt q(file, "SELECT stamp FROM ft_meta WHERE id = 2");
+        if ((st = q.status())) return st;
+        if (q.step() == SQLITE_ROW) format = q.integer(0);
+    }
+    // Deletion stubs removed since the index last took changes in, or an index that holds less
+    // than this engine indexes: it is built anew.
+    const bool anew = !update || since < cutoff || format < view::kIndexFormat;
     if (anew) {
         if ((st = dropFullText(file)) ||
             (st = file.exec("CREATE VIRTUAL TABLE ft_text USING fts5(body, tokenize = 'unicode61 remove_diacritics 2');"
@@ -340,7 +383,11 @@ STATUS indexFullText(DbFile& file, WORD options, FT_INDEX_STATS* stats) {
     Stmt m(file, "INSERT OR REPLACE INTO ft_meta(id, stamp, indexed, options) VALUES(1, ?1, ?2, ?3)");
     if ((st = m.status())) return st;
     m.bind(1, stamp).bind(2, nowHundredths()).bind(3, options);
-    return m.run();
+    if ((st = m.run())) return st;
+    Stmt f(file, "INSERT OR REPLACE INTO ft_meta(id, stamp, indexed, options) VALUES(2, ?1, 0, 0)");
+    if ((st = f.status())) return st;
+    f.bind(1, view::kIndexFormat);
+    return f.run();
 }
 
 STATUS dropFullText(DbFile& file) { return file.exec("DROP TABLE IF EXISTS ft_text; DROP TABLE IF EXISTS ft_meta;"); }
