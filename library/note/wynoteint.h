@@ -5,6 +5,7 @@
 #include "wydbint.h"
 #include "wydatabase.h"
 #include "wyitem.h"
+#include "wynote.h"
 #include "npendrel.h"
 
 #include <array>
@@ -237,4 +238,28 @@ unsigned long RemoveRichTextReferences(const WYNoteBody& note, const WYString& n
 // a registered finder).
 bool RichTextShows(const WYNoteBody& note, const WYString& name, bool oleObject);
 
+// The body class a typed item handle class binds to; 0 for a plain WYItem (any body).
+WYCLASSID ItemBodyClassOf(WYCLASSID handleClass);
+
 }  // namespace wy
+
+// Names the item whose body is being made (its block and name), so that the body finds its name
+// without asking the engine; cleared when the scope ends.
+class WYNoteBody::KnownNameScope {
+public:
+    KnownNameScope(WYNoteBody* note, BLOCKID item, const char* name, WORD length) : note_(note) {
+        note->KnownItem = item;
+        note->KnownItemName = name;
+        note->KnownItemNameLength = length;
+    }
+    ~KnownNameScope() {
+        note_->KnownItem = BLOCKID{0, 0};
+        note_->KnownItemName = nullptr;
+        note_->KnownItemNameLength = 0;
+    }
+    KnownNameScope(const KnownNameScope&) = delete;
+    KnownNameScope& operator=(const KnownNameScope&) = delete;
+
+private:
+    WYNoteBody* note_;
+};
