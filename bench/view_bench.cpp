@@ -601,14 +601,21 @@ std::pair<double, double> ftUpdatesAfterChanges(Database* a, Database* b, int ch
 
 }  // namespace
 
+// Starts the engine of a fresh process on the folder's configuration, opens the database and
+// gives the note ID of its view "By category".
+static NOTEID startAndFindView(const std::string& dir, const std::string& path, DBHANDLE* db) {
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    check("EngDbOpen", EngDbOpen(path.c_str(), db));
+    NOTEID view = 0;
+    check("EngDesignFindShared", EngDesignFindShared(*db, "By category", NOTE_CLASS_VIEW, &view));
+    return view;
+}
+
 // The first open of the view of a database (its index stored and current) in a fresh process,
 // with the first page of entries read: prints its processor seconds and the resident KiB it added.
 int firstOpen(const std::string& dir, const std::string& path) {
-    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
     DBHANDLE db = NULLHANDLE;
-    check("EngDbOpen", EngDbOpen(path.c_str(), &db));
-    NOTEID view = 0;
-    check("EngDesignFindShared", EngDesignFindShared(db, "By category", NOTE_CLASS_VIEW, &view));
+    const NOTEID view = startAndFindView(dir, path, &db);
     const long before = bench::residentKiB();
     HCOLLECTION c = 0;
     const double cpu = bench::cpuTimeOf([&] {
@@ -650,11 +657,8 @@ std::pair<double, long> firstOpenInAProcess(const std::string& self, const std::
 // The resident memory that opening the view of a database (its index built, nothing of it in
 // memory) adds to a fresh process.
 int memoryOfOpen(const std::string& dir, const std::string& path) {
-    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
     DBHANDLE db = NULLHANDLE;
-    check("EngDbOpen", EngDbOpen(path.c_str(), &db));
-    NOTEID view = 0;
-    check("EngDesignFindShared", EngDesignFindShared(db, "By category", NOTE_CLASS_VIEW, &view));
+    const NOTEID view = startAndFindView(dir, path, &db);
     const long before = bench::residentKiB();
     HCOLLECTION c = 0;
     check("EngCollectionOpen", EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr));
