@@ -96,9 +96,9 @@ TEST_F(LongDraftTest, ADraftMovedToTheOutboxGoesWholeWhereverTheHotSyncBroke)
     ASSERT_EQ(reference.size(), 2u);
     // The whole body, as the desktop holds it (its text ends each line with a line break).
     EXPECT_GE(std::stoul(reference.at("Long draft")), LongBody().size() - 800);
-    // Killed before each commit of the HotSync in turn, then a clean HotSync.
+    // Killed before each commit of the HotSync in turn (every kPointStep-th), then a clean HotSync.
     std::uint32_t n = 1;
-    for (;; ++n) {
+    for (;; n += kPointStep) {
         Restore();
         if (!KilledAt(KillPoint::Commit, n) || HasFailure())
             break;

@@ -6,11 +6,27 @@
 
 #include "conduit_fixture.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace conduittest {
+
+// The points at which the tests break a HotSync: every one in the optimised build; under the
+// sanitizers, where a HotSync runs several times slower, every third from the first. CI runs the
+// tests in both builds, so each point is still tried once there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::uint32_t kPointStep = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr std::uint32_t kPointStep = 3;
+#else
+inline constexpr std::uint32_t kPointStep = 1;
+#endif
+#else
+inline constexpr std::uint32_t kPointStep = 1;
+#endif
 
 class ReliabilityTest : public ConduitTest {
 protected:

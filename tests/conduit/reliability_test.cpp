@@ -34,7 +34,7 @@ protected:
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
         ASSERT_GT(calls, 10u);
-        for (std::uint32_t n = 1; n <= calls; ++n) {
+        for (std::uint32_t n = 1; n <= calls; n += kPointStep) {
             Restore();
             Run(n, status);
             Run();
@@ -119,7 +119,7 @@ protected:
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
         ASSERT_GT(calls, 10u);
-        for (std::uint32_t n = 1; n <= calls; ++n) {
+        for (std::uint32_t n = 1; n <= calls; n += kPointStep) {
             Restore();
             // Everything the child needs is made before the fork: it only execs.
             const int quiet = open("/dev/null", O_WRONLY);
@@ -183,7 +183,7 @@ protected:
         for (const KillPoint point : {KillPoint::Commit, KillPoint::HandheldFile}) {
             const char* kind = point == KillPoint::Commit ? "commit" : "handheld file write";
             std::uint32_t n = 1;
-            for (;; ++n) {
+            for (;; n += kPointStep) {
                 Restore();
                 if (!KilledAt(point, n) || HasFailure())
                     break;
