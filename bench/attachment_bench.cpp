@@ -6,6 +6,7 @@
 // after it), and the target is judged on the median of the rounds' ratios: attach, save and
 // extract together take at most 2 times the copy. The growth of the peak resident memory while
 // attaching, saving and extracting must stay bounded: at most 32 MiB whatever the file's size.
+// The processor time of both sides is printed beside the wall time the target is judged on.
 //   bench_attachment [MiB]
 #include "bench_support.h"
 #include "npendrel.h"
@@ -86,17 +87,20 @@ int main(int argc, char** argv) {
     // Each round the baseline first, so that both sides read the input from the page cache.
     constexpr int kRounds = 3;
     bench::Rounds rounds;
-    std::vector<double> attaches, saves, extracts;
+    std::vector<double> attaches, saves, extracts, engineCpu, copyCpu;
     long growthKiB = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto start = bench::Clock::now();
+        double cpuStart = bench::cpuSeconds();
         plainCopy(input, dir + "/copy.bin");
         const double copy = secondsSince(start);
+        copyCpu.push_back(bench::cpuSeconds() - cpuStart);
 
         bench::resetPeakResident();
         const long residentBefore = bench::residentKiB();
         NOTEHANDLE note = NULLHANDLE;
         check("EngNoteCreate", EngNoteCreate(db, &note));
+        cpuStart = bench::cpuSeconds();
         start = bench::Clock::now();
         check("EngNoteAttachFile", EngNoteAttachFile(note, "$FILE", 5, input.c_str(), nullptr, 0));
         attaches.push_back(secondsSince(start));
@@ -108,6 +112,7 @@ int main(int argc, char** argv) {
         start = bench::Clock::now();
         check("EngNoteExtractFile", EngNoteExtractFile(note, item, (dir + "/extracted.bin").c_str(), nullptr));
         extracts.push_back(secondsSince(start));
+        engineCpu.push_back(bench::cpuSeconds() - cpuStart);
         growthKiB = std::max(growthKiB, bench::peakResidentKiB() - residentBefore);
         rounds.add(attaches.back() + saves.back() + extracts.back(), copy);
         if (!sameFiles(input, dir + "/extracted.bin")) {
@@ -125,6 +130,8 @@ int main(int argc, char** argv) {
 
     std::printf("file: %ld MiB; wall time, medians of %d rounds: attach %.2f s, save %.2f s, extract %.2f s\n", mib,
                 kRounds, bench::median(attaches), bench::median(saves), bench::median(extracts));
+    std::printf("processor time, medians: attach, save and extract %.2f s; the copy %.2f s\n", bench::median(engineCpu),
+                bench::median(copyCpu));
     const bool met = bench::reportTarget("attach, save and extract", "a plain copy of the file, flushed", rounds, 2.0,
                                          1.0, "s");
     const bool bounded = growthKiB >= 0 && growthKiB <= 32 * 1024;

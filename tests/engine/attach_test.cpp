@@ -315,27 +315,40 @@ TEST_F(Attachments, FailingFileOperationsLeaveTheOldFileAndTheNote) {
     NOTEHANDLE n = newNote(db);
     const std::string bytes = pattern(150000);
     ASSERT_EQ(attach(n, "src", bytes), 0);
-    BLOCKID item = fileItems(n).front().block;
+    // A file large enough that its first parts are written out and waited for while the rest
+    // is still being written.
+    const std::string large = pattern(25 << 20, 3);
+    ASSERT_EQ(attach(n, "large", large), 0);
     wytest::writeFile(env_.file("out.bin"), "old");
     // Extraction: every open, write, flush and rename of the new file fails in turn.
-    for (WORD op : {FILE_OP_OPEN, FILE_OP_WRITE, FILE_OP_SYNC, FILE_OP_RENAME}) {
-        for (int k = 1;; ++k) {
-            EngTestFailFile(op, k, 1, FILE_FAULT_DISK_FULL, "out.bin*");
-            STATUS st = EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr);
-            const bool reached = EngTestFileFailuresPending() == 0;
-            EngTestClearFileFailures();
-            if (!reached) {
-                EXPECT_EQ(st, 0);
-                break;
+    struct Case {
+        size_t file;
+        const std::string& bytes;
+        std::vector<WORD> ops;
+    };
+    const Case cases[] = {{0, bytes, {FILE_OP_OPEN, FILE_OP_WRITE, FILE_OP_SYNC, FILE_OP_RENAME}},
+                          {1, large, {FILE_OP_SYNC}}};
+    for (const Case& c : cases) {
+        const BLOCKID item = fileItems(n)[c.file].block;
+        for (WORD op : c.ops) {
+            for (int k = 1;; ++k) {
+                EngTestFailFile(op, k, 1, FILE_FAULT_DISK_FULL, "out.bin*");
+                STATUS st = EngNoteExtractFile(n, item, env_.file("out.bin").c_str(), nullptr);
+                const bool reached = EngTestFileFailuresPending() == 0;
+                EngTestClearFileFailures();
+                if (!reached) {
+                    EXPECT_EQ(st, 0);
+                    break;
+                }
+                EXPECT_EQ(st, ERR_DISK_FULL) << c.file << " " << op << " " << k;
+                EXPECT_TRUE(wytest::readFile(env_.file("out.bin")) == "old") << c.file << " " << op << " " << k;
+                char message[256] = {};
+                EngMiscGetLastError(message, sizeof message);
+                EXPECT_TRUE(contains(message, "out.bin")) << message;
             }
-            EXPECT_EQ(st, ERR_DISK_FULL) << op << " " << k;
-            EXPECT_EQ(wytest::readFile(env_.file("out.bin")), "old") << op << " " << k;
-            char message[256] = {};
-            EngMiscGetLastError(message, sizeof message);
-            EXPECT_TRUE(contains(message, "out.bin")) << message;
+            EXPECT_TRUE(wytest::readFile(env_.file("out.bin")) == c.bytes) << c.file << " " << op;
+            wytest::writeFile(env_.file("out.bin"), "old");
         }
-        EXPECT_EQ(wytest::readFile(env_.file("out.bin")), bytes);
-        wytest::writeFile(env_.file("out.bin"), "old");
     }
     for (const std::string& name : folderNames(env_.dir())) EXPECT_FALSE(contains(name, ".new-")) << name;
 
@@ -347,10 +360,10 @@ TEST_F(Attachments, FailingFileOperationsLeaveTheOldFileAndTheNote) {
     EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "test.qsf*");
     EXPECT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("src2").c_str(), nullptr, 0), ERR_DISK_FULL);
     EngTestClearFileFailures();
-    EXPECT_EQ(fileItems(n).size(), 1u);
+    EXPECT_EQ(fileItems(n).size(), 2u);
     DWORD next = 0;
     ASSERT_EQ(EngObjectAlloc(db, 1, 0, 0, &next), 0);
-    EXPECT_EQ(next, fileItems(n).front().objectId + 1);  // no object stayed behind
+    EXPECT_EQ(next, fileItems(n).back().objectId + 1);  // no object stayed behind
 }
 
 TEST_F(Attachments, DeletingFreesTheObjectOnlyWhenTheNoteIsStored) {

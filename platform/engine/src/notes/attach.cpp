@@ -60,17 +60,15 @@ STATUS writeExtractedWith(const std::string& target, const std::function<int(fs:
 STATUS writeExtracted(const std::string& target, const std::function<STATUS(uint8_t*, size_t*)>& next, bool secret) {
     return writeExtractedWith(target, [&](fs::File& out, STATUS* st) {
         std::vector<uint8_t> block(kObjectBlock);
-        uint64_t written = 0, handedOn = 0;
+        fs::WriteBehind behind(out);
+        uint64_t written = 0;
         int error = 0;
         for (;;) {
             size_t n = 0;
             if ((*st = next(block.data(), &n)) || n == 0) break;
             if ((error = out.writeAll(block.data(), n))) break;
             written += n;
-            if (written - handedOn >= fs::kWritebackStep) {
-                out.startWriteback(handedOn, written - handedOn);
-                handedOn = written;
-            }
+            if ((error = behind.grown(written))) break;
         }
         if (secret) crypto::wipe(block.data(), block.size());
         return error;

@@ -240,6 +240,32 @@ void File::startWriteback(uint64_t offset, uint64_t size) noexcept {
         (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 }
 
+int File::settle(uint64_t offset, uint64_t size) {
+    if (int e = injected(FILE_OP_SYNC, path_)) return e;
+    if (size == 0) return 0;
+    constexpr unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    int rc;
+    do {
+        rc = ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), kWait);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return errorOf(rc);
+    // Clean pages only: a page written again meanwhile stays. A hint, which cannot lose data.
+    (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), POSIX_FADV_DONTNEED);
+    return 0;
+}
+
+int WriteBehind::grown(uint64_t end) {
+    if (end < started_ + kWritebackStep) return 0;
+    if (previous_ > settled_) {
+        if (int e = file_.settle(settled_, previous_ - settled_)) return e;
+        settled_ = previous_;
+    }
+    file_.startWriteback(started_, end - started_);
+    previous_ = started_;
+    started_ = end;
+    return 0;
+}
+
 int File::setMode(mode_t mode) {
     if (int e = injected(FILE_OP_WRITE, path_)) return e;
     return errorOf(::fchmod(fd_, mode));

@@ -38,7 +38,8 @@ void giveRoom(int64_t bytes) noexcept;
 STATUS statusOf(int error, STATUS other = ERR_IO);
 
 // Large files being written have their writeback started every this many bytes
-// (File::startWriteback), so that the flush at the end finds most of them on the disk already.
+// (File::startWriteback, WriteBehind), so that the flush at the end finds most of them on the
+// disk already.
 constexpr uint64_t kWritebackStep = uint64_t(8) << 20;
 
 // An open file, closed when it goes. Each call returns 0 or an errno value.
@@ -67,6 +68,10 @@ public:
     // Starts writing a range back to the disk without waiting (a hint: nothing fails), so that
     // a later sync has less left to wait for.
     void startWriteback(uint64_t offset, uint64_t size) noexcept;
+    // Waits until a range is on the disk and lets its pages leave the cache (counted as a
+    // sync). A write-back error shows here, and is reported once: to this call, not to the
+    // file's next sync.
+    int settle(uint64_t offset, uint64_t size);
     int setMode(mode_t mode);
     // Takes the file's exclusive advisory lock (flock), waiting for whoever holds it; the lock
     // goes with close. Open file descriptions exclude each other, in one process too.
@@ -80,6 +85,25 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+};
+
+// Writes a new file out to the disk while it is written in order: writeback of each step
+// (kWritebackStep) starts when it is full, and the steps before the last two are then waited
+// for and their pages let go. A large file written once (an extracted attachment) thus holds
+// a few steps of the page cache, reusing the pages it lets go, rather than taking fresh memory
+// for every byte, and its final sync finds nearly all of it on the disk.
+class WriteBehind {
+public:
+    explicit WriteBehind(File& file) : file_(file) {}
+    // The file now holds its first `end` bytes: 0 or the errno value of a failed write-back
+    // (the file's bytes are then not all on the disk: the write has failed).
+    int grown(uint64_t end);
+
+private:
+    File& file_;
+    uint64_t started_ = 0;   // writeback started for the bytes before this
+    uint64_t previous_ = 0;  // where the last step started
+    uint64_t settled_ = 0;   // on the disk and out of the cache before this
 };
 
 int stat(const std::string& path, struct stat* sb);   // follows symbolic links

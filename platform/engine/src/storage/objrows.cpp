@@ -240,7 +240,7 @@ STATUS StoredReader::read(uint64_t offset, uint8_t* out, size_t length) {
 
 int StoredReader::copyTo(fs::File& out, STATUS* status) {
     *status = NOERROR;
-    uint64_t handedOn = 0;
+    fs::WriteBehind behind(out);
     std::vector<uint8_t> zeros;
     for (uint64_t at = 0; at < size_; at += kStoredBlock) {
         const DWORD index = static_cast<DWORD>(at >> kStoredBlockShift);
@@ -260,11 +260,7 @@ int StoredReader::copyTo(fs::File& out, STATUS* status) {
             error = out.writeAt(zeros.data(), length, at);
         }
         if (error == ENODATA) *status = ERR_CORRUPT;
-        if (error) return error;
-        if (at + length - handedOn >= fs::kWritebackStep) {
-            out.startWriteback(handedOn, at + length - handedOn);
-            handedOn = at + length;
-        }
+        if (error || (error = behind.grown(at + length))) return error;
     }
     return 0;
 }
