@@ -26,8 +26,11 @@ unsigned long WYGetAPILibraryVersion() { return kVersion; }
 
 const char* WYGetAPILibraryVersionText(int) { return "Mivora Pendrel Tessel API Release 2.0 for Pendrel 4.5"; }
 
+// Every library object's constructor asks this, so the marker is written only when it does not
+// hold its value yet: a store to it each time is a full fence, which waits for the caller's own
+// pending writes (a parse making bodies one after the other spent most of its time there).
 int WYIsPendrelInitialized() {
-    g_marker = kMarker;
+    if (g_marker.load(std::memory_order_relaxed) != kMarker) g_marker = kMarker;
     return g_useCount.load() != 0 ? 1 : 0;
 }
 
