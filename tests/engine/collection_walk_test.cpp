@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kDocuments = 2000;  // a walk reads them in several batches
+// Views of each database, all sorted by subject: more than a file holds reads for at once.
+constexpr size_t kViews = eng::DbFile::kHeldReads + 1;
+std::string viewName(size_t v) { return "By subject " + std::to_string(v); }
 
 // The subject of document i: in creation order, or after the rewrite in the reverse order.
 std::string subjectOf(int i, bool rewritten) {
@@ -22,8 +26,9 @@ std::string subjectOf(int i, bool rewritten) {
     return text;
 }
 
-// The other process: it waits for a command on `in` ('b': build the database and its stored
-// index, 'r': give every document its rewritten subject and bring the stored index up to date,
+// The other process: it waits for a command on `in` ('b': build the database, its views and
+// their stored indexes, 'r': give every document its rewritten subject and bring the stored
+// indexes up to date,
 // 'q': end), with the database's number after it, and answers each with one byte on `out` ('d'
 // when done). Its engine is the one the test started before the fork; it opens no file the
 // test has open.
@@ -32,7 +37,7 @@ std::string subjectOf(int i, bool rewritten) {
         if (::write(out, &code, 1) != 1) ::_exit(3);
         ::_exit(2);
     };
-    std::vector<NOTEID> made[2];  // the documents of each database, in creation order
+    std::map<char, std::vector<NOTEID>> made;  // the documents of each database, in creation order
     for (;;) {
         char command[2];
         if (::read(in, command, 2) != 2 || command[0] == 'q') ::_exit(0);
@@ -47,23 +52,28 @@ std::string subjectOf(int i, bool rewritten) {
                 if (EngNoteCreate(db, &n) || EngItemSetText(n, "Subject", subjectOf(i, false).c_str(), TEXT_NUL_TERMINATED) ||
                     EngNoteUpdate(n, 0) || EngNoteReadHeader(n, NOTE_MEMBER_ID, &id) || EngNoteClose(n))
                     fail('n');
-                made[command[1] - '0'].push_back(id);
+                made[command[1]].push_back(id);
             }
-            if (viewdesign::saveView(db, "By subject", {{"Subject", true}}, "SELECT @All", true, false, &view)) fail('v');
+            for (size_t v = 0; v < kViews; ++v)
+                if (viewdesign::saveView(db, viewName(v), {{"Subject", true}}, "SELECT @All", true, false, &view)) fail('v');
         } else {
-            if (EngDbOpen(path.c_str(), &db) || EngDesignFindShared(db, "By subject", NOTE_CLASS_VIEW, &view)) fail('o');
+            if (EngDbOpen(path.c_str(), &db)) fail('o');
             for (int i = 0; i < kDocuments; ++i) {
                 NOTEHANDLE n = NULLHANDLE;
-                if (EngNoteOpen(db, made[command[1] - '0'][i], 0, &n) ||
+                if (EngNoteOpen(db, made[command[1]][i], 0, &n) ||
                     EngItemSetText(n, "Subject", subjectOf(i, true).c_str(), TEXT_NUL_TERMINATED) ||
                     EngNoteUpdate(n, 0) || EngNoteClose(n))
                     fail('u');
             }
         }
-        // The open takes every change into the stored index.
-        HCOLLECTION c = 0;
-        if (EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr)) fail('i');
-        EngCollectionClose(c);
+        // The opens take every change into the stored indexes.
+        for (size_t v = 0; v < kViews; ++v) {
+            HCOLLECTION c = 0;
+            if (EngDesignFindShared(db, viewName(v).c_str(), NOTE_CLASS_VIEW, &view) ||
+                EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr))
+                fail('i');
+            EngCollectionClose(c);
+        }
         EngDbClose(db);
         if (::write(out, "d", 1) != 1) ::_exit(3);
     }
@@ -133,37 +143,49 @@ protected:
 
 // Walked in part, the index is rewritten by the other process (every document sorts anew); the
 // rest of the walk answers the state it began in, whether it still reads as it goes or has let
-// go of its read (the file folding its log to the end), and the next open the new state.
+// go of its read (the file folding its log to the end, or more walks of the file under way than
+// it holds reads for), and the next open the new state.
 TEST_F(CollectionWalk, AWalkAnswersTheStateItBeganInAndTheNextOpenTheNewOne) {
-    for (const bool letGo : {false, true}) {
-        SCOPED_TRACE(letGo ? "let go before the rewrite" : "reading as it goes");
-        const char which = letGo ? '1' : '0';
-        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('b', which));
-        DBHANDLE db = openDb(std::string("walk") + which + ".qsf");
-        NOTEID view = 0;
-        ASSERT_EQ(EngDesignFindShared(db, "By subject", NOTE_CLASS_VIEW, &view), 0);
-        HCOLLECTION c = 0;
-        ASSERT_EQ(EngCollectionOpen(db, db, view, 0, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
-        COLLECTIONPOSITION pos = at({0});
-        std::vector<NOTEID> walked = readIds(c, &pos, 50);
-        if (letGo) {
+    struct Case {
+        const char* name;
+        char which;    // the database
+        size_t walks;  // views walked at once
+        bool letGo;    // the file asks its walks to let go before the rewrite
+    };
+    for (const Case& k : {Case{"reading as it goes", '0', 1, false}, Case{"let go before the rewrite", '1', 1, true},
+                          Case{"more walks than held reads", '2', kViews, false}}) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('b', k.which));
+        DBHANDLE db = openDb(std::string("walk") + k.which + ".qsf");
+        std::vector<NOTEID> views(k.walks);
+        std::vector<HCOLLECTION> walks(k.walks);
+        std::vector<COLLECTIONPOSITION> places(k.walks, at({0}));
+        std::vector<std::vector<NOTEID>> walked(k.walks);
+        for (size_t v = 0; v < k.walks; ++v) {
+            ASSERT_EQ(EngDesignFindShared(db, viewName(v).c_str(), NOTE_CLASS_VIEW, &views[v]), 0);
+            ASSERT_EQ(EngCollectionOpen(db, db, views[v], 0, 0, &walks[v], nullptr, nullptr, nullptr, nullptr), 0);
+            walked[v] = readIds(walks[v], &places[v], 50);
+        }
+        if (k.letGo) {
             STATUS st = NOERROR;
             eng::findDatabase(db, &st)->file->letHoldersGo();
         }
-        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('r', which));
-        const std::vector<NOTEID> rest = readIds(c, &pos, 0xFFFFFFFF);
-        walked.insert(walked.end(), rest.begin(), rest.end());
-        // Created in subject order: the old state lists the note IDs ascending.
-        ASSERT_EQ(walked.size(), static_cast<size_t>(kDocuments));
-        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
-        EngCollectionClose(c);
-
-        ASSERT_EQ(EngCollectionOpen(db, db, view, 0, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
-        pos = at({0});
+        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('r', k.which));
+        for (size_t v = 0; v < k.walks; ++v) {
+            const std::vector<NOTEID> rest = readIds(walks[v], &places[v], 0xFFFFFFFF);
+            walked[v].insert(walked[v].end(), rest.begin(), rest.end());
+            // Created in subject order: the old state lists the note IDs ascending.
+            ASSERT_EQ(walked[v].size(), static_cast<size_t>(kDocuments)) << viewName(v);
+            EXPECT_TRUE(std::is_sorted(walked[v].begin(), walked[v].end())) << viewName(v);
+            EngCollectionClose(walks[v]);
+        }
+        HCOLLECTION c = 0;
+        ASSERT_EQ(EngCollectionOpen(db, db, views[0], 0, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
+        COLLECTIONPOSITION pos = at({0});
         std::vector<NOTEID> next = readIds(c, &pos, 0xFFFFFFFF);
         EngCollectionClose(c);
         std::reverse(next.begin(), next.end());
-        EXPECT_EQ(next, std::vector<NOTEID>(walked.begin(), walked.end()));
+        EXPECT_EQ(next, walked[0]);
     }
 }
 

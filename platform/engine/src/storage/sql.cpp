@@ -100,6 +100,15 @@ STATUS DbFile::close() {
     return ERR_DB_LOG_KEPT;
 }
 
+void DbFile::addHolder(ReadHolder* holder) {
+    if (holders_.size() >= kHeldReads) {
+        ReadHolder* oldest = holders_.front();
+        oldest->letGo();
+        removeHolder(oldest);
+    }
+    holders_.push_back(holder);
+}
+
 void DbFile::removeHolder(ReadHolder* holder) {
     holders_.erase(std::remove(holders_.begin(), holders_.end(), holder), holders_.end());
 }

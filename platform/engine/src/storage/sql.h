@@ -152,8 +152,10 @@ public:
     // Whether this is a connection that holds one read transaction (openHeldRead).
     bool holdsRead() const { return holdsRead_; }
     // The holders of reads of this file on connections of their own, and asking them all to let
-    // go (before a fold of the log that must reach its end).
-    void addHolder(ReadHolder* holder) { holders_.push_back(holder); }
+    // go (before a fold of the log that must reach its end). A file has at most kHeldReads at
+    // once (each holds open files of its own): the one added longest ago lets go for a new one.
+    static constexpr size_t kHeldReads = 8;
+    void addHolder(ReadHolder* holder);
     void removeHolder(ReadHolder* holder);
     void letHoldersGo() noexcept;
     // Whether enough free pages have piled up to give them back (asked inside a transaction),
