@@ -28,9 +28,8 @@ std::string subjectOf(int i, bool rewritten) {
 
 // The other process: it waits for a command on `in` ('b': build the database, its views and
 // their stored indexes, 'r': give every document its rewritten subject and bring the stored
-// indexes up to date,
-// 'q': end), with the database's number after it, and answers each with one byte on `out` ('d'
-// when done). Its engine is the one the test started before the fork; it opens no file the
+// indexes up to date, 'q': end), with the database's number and its count of views after it,
+// and answers each with one byte on `out` ('d' when done). Its engine is the one the test started before the fork; it opens no file the
 // test has open.
 [[noreturn]] void otherProcess(int in, int out) {
     auto fail = [&](char code) {
@@ -39,8 +38,9 @@ std::string subjectOf(int i, bool rewritten) {
     };
     std::map<char, std::vector<NOTEID>> made;  // the documents of each database, in creation order
     for (;;) {
-        char command[2];
-        if (::read(in, command, 2) != 2 || command[0] == 'q') ::_exit(0);
+        char command[3];
+        if (::read(in, command, 3) != 3 || command[0] == 'q') ::_exit(0);
+        const size_t views = static_cast<size_t>(command[2]);
         const std::string path = std::string("walk") + command[1] + ".qsf";
         DBHANDLE db = NULLHANDLE;
         NOTEID view = 0;
@@ -54,7 +54,7 @@ std::string subjectOf(int i, bool rewritten) {
                     fail('n');
                 made[command[1]].push_back(id);
             }
-            for (size_t v = 0; v < kViews; ++v)
+            for (size_t v = 0; v < views; ++v)
                 if (viewdesign::saveView(db, viewName(v), {{"Subject", true}}, "SELECT @All", true, false, &view)) fail('v');
         } else {
             if (EngDbOpen(path.c_str(), &db)) fail('o');
@@ -67,7 +67,7 @@ std::string subjectOf(int i, bool rewritten) {
             }
         }
         // The opens take every change into the stored indexes.
-        for (size_t v = 0; v < kViews; ++v) {
+        for (size_t v = 0; v < views; ++v) {
             HCOLLECTION c = 0;
             if (EngDesignFindShared(db, viewName(v).c_str(), NOTE_CLASS_VIEW, &view) ||
                 EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr))
@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override {
         if (child_ > 0) {
-            (void)!::write(commands_, "q-", 2);
+            (void)!::write(commands_, "q--", 3);
             int status = 0;
             ::waitpid(child_, &status, 0);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -109,10 +109,10 @@ protected:
         ::close(answers_);
         EngineViews::TearDown();
     }
-    // Has the other process carry out a command on database walk<which>.qsf.
-    void inTheOtherProcess(char command, char which) {
-        const char message[2] = {command, which};
-        ASSERT_EQ(::write(commands_, message, 2), 2);
+    // Has the other process carry out a command on database walk<which>.qsf and its views.
+    void inTheOtherProcess(char command, char which, size_t views) {
+        const char message[3] = {command, which, static_cast<char>(views)};
+        ASSERT_EQ(::write(commands_, message, 3), 3);
         char answer = 0;
         ASSERT_EQ(::read(answers_, &answer, 1), 1);
         ASSERT_EQ(answer, 'd') << "the other process failed at '" << answer << "'";
@@ -155,7 +155,7 @@ TEST_F(CollectionWalk, AWalkAnswersTheStateItBeganInAndTheNextOpenTheNewOne) {
     for (const Case& k : {Case{"reading as it goes", '0', 1, false}, Case{"let go before the rewrite", '1', 1, true},
                           Case{"more walks than held reads", '2', kViews, false}}) {
         SCOPED_TRACE(k.name);
-        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('b', k.which));
+        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('b', k.which, k.walks));
         DBHANDLE db = openDb(std::string("walk") + k.which + ".qsf");
         std::vector<NOTEID> views(k.walks);
         std::vector<HCOLLECTION> walks(k.walks);
@@ -170,7 +170,7 @@ TEST_F(CollectionWalk, AWalkAnswersTheStateItBeganInAndTheNextOpenTheNewOne) {
             STATUS st = NOERROR;
             eng::findDatabase(db, &st)->file->letHoldersGo();
         }
-        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('r', k.which));
+        ASSERT_NO_FATAL_FAILURE(inTheOtherProcess('r', k.which, k.walks));
         for (size_t v = 0; v < k.walks; ++v) {
             const std::vector<NOTEID> rest = readIds(walks[v], &places[v], 0xFFFFFFFF);
             walked[v].insert(walked[v].end(), rest.begin(), rest.end());
