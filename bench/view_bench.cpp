@@ -19,8 +19,11 @@
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
 //   changed documents (at most 1.5 times the same update at a tenth of the documents);
-// - the resident memory of an open collection of 100,000 entries (target: below 100 bytes an
-//   entry);
+// - the memory of an open collection walked whole (its whole snapshot held), in a process of its
+//   own, at each size, after 100 changes and unchanged: the heap it holds less SQLite's (the
+//   database's page cache, bounded by its cache size whatever collections are open) (target:
+//   below 100 bytes an entry at every size), with SQLite's growth and the resident memory
+//   beside it;
 // - the first open of the unchanged view in a new process, with the first 100 entries read, at
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
@@ -37,6 +40,7 @@
 #include "view_design.h"
 #include "wyapi20.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -654,28 +658,58 @@ std::pair<double, long> firstOpenInAProcess(const std::string& self, const std::
     return {cpu, kib};
 }
 
-// The resident memory that opening the view of a database (its index built, nothing of it in
-// memory) adds to a fresh process.
+// The heap bytes the process holds (taken from the system through malloc, in use): what the
+// objects kept in memory cost, without the memory freed before that the process keeps.
+long heapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// The memory that opening the view of a database (its index stored, nothing of it in this
+// process) and walking it whole adds to a fresh process: the heap it holds, of which SQLite's
+// (the database connection's page cache and statements, bounded by its cache size whatever
+// collections are open), the resident memory, and the entries. Printed as "heap-bytes
+// sqlite-bytes resident-KiB entries".
 int memoryOfOpen(const std::string& dir, const std::string& path) {
     DBHANDLE db = NULLHANDLE;
     const NOTEID view = startAndFindView(dir, path, &db);
-    const long before = bench::residentKiB();
+    const long heapBefore = heapBytes(), sqliteBefore = static_cast<long>(sqlite3_memory_used()),
+               residentBefore = bench::residentKiB();
     HCOLLECTION c = 0;
     check("EngCollectionOpen", EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr));
-    const long after = bench::residentKiB();
+    // A skip to the end takes every entry in: the collection then holds its whole snapshot.
     COLLECTIONPOSITION pos{};
     DWORD entries = 0;
     check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 0xFFFFFFFF, 0, 0, 0, nullptr, nullptr, &entries,
                                            nullptr, nullptr));
-    const double perEntry = static_cast<double>(after - before) * 1024.0 / static_cast<double>(entries);
-    std::printf("\nresident memory of an open collection of %u entries (a process of its own): %ld KiB (%.0f bytes an"
-                " entry)\n",
-                entries, after - before, perEntry);
-    std::printf("  target: below %.0f bytes an entry -> %s\n", kBytesTarget, verdict(perEntry < kBytesTarget).c_str());
+    std::printf("%ld %ld %ld %u\n", heapBytes() - heapBefore, static_cast<long>(sqlite3_memory_used()) - sqliteBefore,
+                bench::residentKiB() - residentBefore, entries);
     EngCollectionClose(c);
     EngDbClose(db);
     EngInitStop();
     return 0;
+}
+
+// One open and whole walk in a child process.
+struct OpenMemory {
+    double heap = 0, sqlite = 0;  // bytes
+    long residentKiB = 0;
+    unsigned entries = 0;
+    // What the collection holds: the heap less SQLite's.
+    double perEntry() const { return entries ? (heap - sqlite) / entries : 0; }
+    double residentPerEntry() const { return entries ? residentKiB * 1024.0 / entries : 0; }
+};
+OpenMemory memoryInAProcess(const std::string& self, const std::string& dir, const std::string& path) {
+    const std::string command = "'" + self + "' --memory '" + dir + "' '" + path + "'";
+    std::fflush(stdout);
+    FILE* out = popen(command.c_str(), "r");
+    OpenMemory m;
+    if (!out || std::fscanf(out, "%lf %lf %ld %u", &m.heap, &m.sqlite, &m.residentKiB, &m.entries) != 4 ||
+        pclose(out) != 0) {
+        std::fprintf(stderr, "the open collection's memory in a process of its own failed\n");
+        std::exit(1);
+    }
+    return m;
 }
 
 int main(int argc, char** argv) {
@@ -819,15 +853,49 @@ int main(int argc, char** argv) {
                 kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
     sqlite3_close(raw);
 
-    // ---- Memory of an open collection, in a process of its own (so that memory this one freed
-    // does not hide what the open takes).
-    EngDbClose(big.db);
-    big.db = NULLHANDLE;
-    const std::string command = "'" + std::string(argv[0]) + "' --memory '" + dir + "' " + big.path;
-    std::fflush(stdout);
-    if (std::system(command.c_str()) != 0) return 1;
+    // ---- Memory of an open collection walked whole, in a process of its own (so that memory
+    // this one freed does not hide what the open takes), at each size: after 100 changed
+    // documents (the open brings the index up to date: its snapshot is read whole and changed)
+    // and unchanged (the snapshot read as it is walked). Three rounds; the most of them.
+    struct SizeMemory {
+        OpenMemory changed, unchanged;
+    };
+    std::vector<SizeMemory> memories(3);
+    const std::vector<Database*> sizes = {&big, &small, &tiny};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            Database* d = sizes[k];
+            changeDocuments(d, 100);
+            checkpoint(*d);
+            const OpenMemory changed = memoryInAProcess(argv[0], dir, d->path);
+            const OpenMemory unchanged = memoryInAProcess(argv[0], dir, d->path);
+            auto keepMost = [](OpenMemory* kept, const OpenMemory& m) {
+                const long resident = std::max(kept->residentKiB, m.residentKiB);
+                if (m.perEntry() >= kept->perEntry()) *kept = m;
+                kept->residentKiB = resident;
+            };
+            keepMost(&memories[k].changed, changed);
+            keepMost(&memories[k].unchanged, unchanged);
+        }
+    }
+    std::printf("\nmemory of an open collection walked whole, in a process of its own (the most of 3 rounds): the"
+                " heap it holds, less SQLite's (the database's page cache and statements, bounded by its cache size),"
+                " with SQLite's growth and the resident memory added beside it:\n");
+    bool memoryMet = true;
+    for (size_t k = 0; k < sizes.size(); ++k) {
+        for (const auto& [state, m] : {std::pair<const char*, const OpenMemory&>{"after 100 changes", memories[k].changed},
+                                       {"unchanged", memories[k].unchanged}}) {
+            const bool met = m.perEntry() < kBytesTarget;
+            memoryMet = memoryMet && met;
+            std::printf("  %u entries, %s: %.0f bytes an entry (%.0f KiB; SQLite %+.0f KiB; resident %ld KiB, %.0f"
+                        " bytes an entry) -> below %.0f: %s\n",
+                        m.entries, state, m.perEntry(), (m.heap - m.sqlite) / 1024, m.sqlite / 1024, m.residentKiB,
+                        m.residentPerEntry(), kBytesTarget, verdict(met).c_str());
+        }
+    }
+    std::printf("  target: below %.0f bytes an entry at every size -> %s\n", kBytesTarget, verdict(memoryMet).c_str());
 
-    for (Database* d : {&small, &tiny}) {
+    for (Database* d : {&big, &small, &tiny}) {
         EngDbClose(d->db);
         d->db = NULLHANDLE;
     }

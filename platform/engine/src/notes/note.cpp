@@ -402,7 +402,9 @@ STATUS storeNote(Note& note) {
         // The freed pages are zeroed in the file; the log still holds the clear bytes as they
         // were written, so it is folded into the file and cut to nothing. Best effort: a reader
         // in another process may hold it, and the log is overwritten as it is used again; the
-        // note is stored either way, so a failure here is not the update's.
+        // note is stored either way, so a failure here is not the update's. A walk of this
+        // process that holds a read of the file lets go first: the fold would wait for it.
+        file.letHoldersGo();
         const int rc = sqlite3_wal_checkpoint_v2(file.sql, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         static_cast<void>(rc);
     }

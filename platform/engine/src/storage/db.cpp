@@ -186,6 +186,32 @@ STATUS connect(DbFile& file, int flags, Journal journal = Journal::Wal) {
     return file.exec(journal == Journal::Wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
 }
 
+}  // namespace
+
+STATUS openHeldRead(const DbFile& file, std::unique_ptr<DbFile>* out) {
+    out->reset();
+    auto reader = std::make_unique<DbFile>();
+    reader->path = file.path;
+    reader->holdsRead_ = true;
+    int rc = sqlite3_open_v2(reader->path.c_str(), &reader->sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, vfsName());
+    if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN && recordedFailure() ? recordedFailure() : sqlStatus(rc);
+    if ((rc = sqlite3_busy_timeout(reader->sql, kBusyTimeoutMs)) != SQLITE_OK) return sqlStatus(rc);
+    // Pages are read once each as the walk goes: a small cache serves the inner pages of the
+    // B-trees it passes through again.
+    if (STATUS st = reader->exec("PRAGMA query_only=1; PRAGMA cache_size=-256")) return st;
+    {
+        Stmt mode(*reader, "PRAGMA journal_mode");
+        if (STATUS st = mode.row(ERR_IO)) return st;
+        if (mode.text(0) != "wal") return NOERROR;
+    }
+    // The read transaction begins with the first read.
+    if (STATUS st = reader->exec("BEGIN; SELECT 1 FROM sqlite_schema LIMIT 1")) return st;
+    *out = std::move(reader);
+    return NOERROR;
+}
+
+namespace {
+
 // The tables and columns every version of the schema has, and those this version adds: a file
 // that lacks one is damaged, and no statement of the engine meets a missing table or index.
 const char* const kBaseSchemaCheck =

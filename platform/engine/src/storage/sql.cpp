@@ -4,6 +4,7 @@
 #include "objfile.h"
 #include "objrows.h"
 
+#include <algorithm>
 #include <new>
 
 namespace eng {
@@ -79,6 +80,12 @@ STATUS DbFile::close() {
     statements_.clear();
     mainFile_ = nullptr;
     if (!sql) return NOERROR;
+    if (holdsRead_) {
+        // Its read transaction ends with it; the file's own connection folds the log.
+        if (sqlite3_close(sql) != SQLITE_OK) sqlite3_close_v2(sql);
+        sql = nullptr;
+        return NOERROR;
+    }
     // The last connection of the process folds the log back as far as other processes' readers
     // let it (they fold the rest later); a failure leaves the changes in the log, where the next
     // open finds them.
@@ -91,6 +98,28 @@ STATUS DbFile::close() {
     if (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return NOERROR;
     recordDatabaseFailure(ERR_DB_LOG_KEPT, path);
     return ERR_DB_LOG_KEPT;
+}
+
+void DbFile::addHolder(ReadHolder* holder) {
+    if (holders_.size() >= kHeldReads) {
+        ReadHolder* oldest = holders_.front();
+        oldest->letGo();
+        removeHolder(oldest);
+    }
+    holders_.push_back(holder);
+}
+
+void DbFile::removeHolder(ReadHolder* holder) {
+    holders_.erase(std::remove(holders_.begin(), holders_.end(), holder), holders_.end());
+}
+
+void DbFile::letHoldersGo() noexcept {
+    // Each holder removes itself as it lets go.
+    while (!holders_.empty()) {
+        ReadHolder* holder = holders_.back();
+        holder->letGo();
+        removeHolder(holder);
+    }
 }
 
 bool DbFile::spaceToReclaim() {

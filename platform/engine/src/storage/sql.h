@@ -88,6 +88,17 @@ struct KeptFileState {
 void keepClosedFile(const std::string& path, KeptFileState state) noexcept;
 KeptFileState takeKeptFile(const std::string& path) noexcept;
 
+// What holds a read of a database file open in one state of it, on a connection of its own (a
+// walk of a view index): a fold of the file's log that must reach the log's end would wait for
+// it, so it is asked to let go first (it reads what it still needs from that state at once).
+class ReadHolder {
+public:
+    virtual void letGo() noexcept = 0;
+
+protected:
+    ~ReadHolder() = default;
+};
+
 // One open SQLite file, shared by every handle of the process that opened it.
 class DbFile {
 public:
@@ -135,8 +146,18 @@ public:
     // there is none.
     STATUS settle();
     // Closes the connection, folding the log back into the file first: ERR_DB_LOG_KEPT, naming
-    // the file, when that failed (the log keeps the changes). Closing again does nothing.
+    // the file, when that failed (the log keeps the changes). Closing again does nothing. A
+    // connection that holds a read (openHeldRead) only closes.
     STATUS close();
+    // Whether this is a connection that holds one read transaction (openHeldRead).
+    bool holdsRead() const { return holdsRead_; }
+    // The holders of reads of this file on connections of their own, and asking them all to let
+    // go (before a fold of the log that must reach its end). A file has at most kHeldReads at
+    // once (each holds open files of its own): the one added longest ago lets go for a new one.
+    static constexpr size_t kHeldReads = 8;
+    void addHolder(ReadHolder* holder);
+    void removeHolder(ReadHolder* holder);
+    void letHoldersGo() noexcept;
     // Whether enough free pages have piled up to give them back (asked inside a transaction),
     // and giving them back to the file system (after the commit; a failure leaves them free
     // for reuse).
@@ -156,6 +177,9 @@ public:
 
 private:
     friend class Transaction;
+    friend STATUS openHeldRead(const DbFile& file, std::unique_ptr<DbFile>* out);
+    bool holdsRead_ = false;
+    std::vector<ReadHolder*> holders_;
     std::unordered_map<const char*, sqlite3_stmt*> statements_;
     sqlite3_file* mainFile_ = nullptr;  // the connection's file of the database, once asked for
     bool unsettled_ = false;  // a rollback failed: the connection is still in its transaction
@@ -167,6 +191,12 @@ private:
     uint32_t markedVersion_ = 0;      // the file's data version after the commit
     sqlite3_int64 markedChanges_ = 0;  // the connection's count of changed rows then
 };
+
+// A connection of its own to an open database file that reads one state of the file throughout:
+// a read transaction is begun on it at once and held until it closes. It writes nothing. Null
+// (with NOERROR) when the file does not write through a log, where a held read would keep
+// writers out (db.cpp).
+STATUS openHeldRead(const DbFile& file, std::unique_ptr<DbFile>* out);
 
 // A statement in use, reset when it goes: one of the file's prepared statements, or (Stmt::own)
 // one of its own, finalized when it goes, for a query that stays under way while callbacks use

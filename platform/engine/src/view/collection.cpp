@@ -14,20 +14,22 @@ namespace eng {
 namespace view {
 namespace {
 
-// Collection handles: 12 bits of slot, 4 bits of generation.
+// Collection handles: 12 bits of slot, 4 bits of generation. The table grows as slots are
+// taken (slot 0 names none).
 constexpr size_t kSlots = 0x0FFF;
 struct Slot {
     std::unique_ptr<Collection> collection;
     uint8_t generation = 0;
 };
 std::vector<Slot>& slots() {
-    static auto* s = new std::vector<Slot>(kSlots + 1);
+    static auto* s = new std::vector<Slot>(1);
     return *s;
 }
 
 HCOLLECTION addCollection(std::unique_ptr<Collection> c) {
     auto& s = slots();
     for (size_t i = 1; i <= kSlots; ++i) {
+        if (i == s.size()) s.emplace_back();
         if (s[i].collection) continue;
         s[i].collection = std::move(c);
         s[i].generation = static_cast<uint8_t>((s[i].generation + 1) & 0x0F);
@@ -40,7 +42,10 @@ HCOLLECTION addCollection(std::unique_ptr<Collection> c) {
 bool removeCollection(HCOLLECTION h) {
     Collection* c = findCollection(h);
     if (!c) return false;
+    const std::shared_ptr<DbFile> file = c->entryFile;
+    std::shared_ptr<const Snapshot> snapshot = c->index.snapshot;
     slots()[h & kSlots].collection.reset();
+    snapshotLetGo(*file, std::move(snapshot));
     return true;
 }
 
@@ -531,7 +536,7 @@ STATUS readEntries(Collection& c, COLLECTIONPOSITION* position, WORD skipNavigat
 
 Collection* findCollection(HCOLLECTION handle) {
     size_t slot = handle & kSlots;
-    if (slot == 0) return nullptr;
+    if (slot == 0 || slot >= slots().size()) return nullptr;
     Slot& s = slots()[slot];
     if (!s.collection || s.generation != (handle >> 12)) return nullptr;
     return s.collection.get();
@@ -540,7 +545,9 @@ Collection* findCollection(HCOLLECTION handle) {
 STATUS updateCollection(Collection& c) {
     OpenResult r;
     if (STATUS st = openIndex(c.viewFile, c.viewId, c.entryFile, true, false, false, &r)) return st;
+    std::shared_ptr<const Snapshot> before = std::move(c.index.snapshot);
     c.index = std::move(r);
+    snapshotLetGo(*c.entryFile, std::move(before));
     c.ftResult = false;
     c.hits.clear();
     c.scores.clear();

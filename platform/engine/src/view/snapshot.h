@@ -33,10 +33,10 @@ constexpr uint8_t kEntryCategory = 0x01;
 constexpr uint8_t kEntryResponse = 0x02;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
+// 12 bytes: the key's length is where the entry before ends.
 struct Entry {
-    NOTEID id = 0;           // note ID, or NOTEID_CATEGORY | category number
-    uint32_t keyOffset = 0;  // the sort key in the chunk's key bytes (a category: its values' part)
-    uint32_t keyLength = 0;
+    NOTEID id = 0;       // note ID, or NOTEID_CATEGORY | category number
+    uint32_t keyEnd = 0;  // the end of its sort key in the chunk's key bytes (a category: its values' part)
     uint8_t level = 0;
     uint8_t flags = 0;
 };
@@ -46,6 +46,7 @@ inline bool isResponseEntry(const Entry& e) { return (e.flags & kEntryResponse) 
 
 struct Chunk {
     std::vector<Entry> entries;
+    // The entries' sort keys side by side, in entry order: each starts where the one before ends.
     std::string keys;
     // Chunks hold at most kChunkMax entries (a chunk that grows past it is split before its
     // counts are used), so 16 bits count them.
@@ -57,7 +58,14 @@ struct Chunk {
     uint16_t lastAtMost[COLLECTION_MAX_LEVEL + 1] = {};
     uint8_t minLevel = 0xFF;
     uint8_t maxLevel = 0;
-    std::string_view key(const Entry& e) const { return std::string_view(keys).substr(e.keyOffset, e.keyLength); }
+    size_t keyStart(size_t o) const { return o == 0 ? 0 : entries[o - 1].keyEnd; }
+    // The key of the entry at an offset.
+    std::string_view key(size_t o) const {
+        return std::string_view(keys).substr(keyStart(o), entries[o].keyEnd - keyStart(o));
+    }
+    void append(NOTEID id, uint8_t level, uint8_t flags, std::string_view key);
+    // The entries of [from, to) replaced by others, whose key ends count in their own key bytes.
+    void replace(size_t from, size_t to, const std::vector<Entry>& others, std::string_view otherKeys);
     void recount();
 };
 
@@ -107,8 +115,7 @@ public:
     std::string_view key(uint32_t i, size_t* hint = nullptr) const {
         if (i >= starts_.back() && stream_) reach(i);
         const size_t c = chunkAt(i, hint);
-        const Chunk& k = *chunks_[c];
-        return k.key(k.entries[i - starts_[c]]);
+        return chunks_[c]->key(i - starts_[c]);
     }
     // The response depth of an entry (0 for categories and main documents).
     uint16_t indent(const Entry& e) const {
@@ -199,10 +206,9 @@ private:
         if (hint && *hint + 1 < starts_.size() && starts_[*hint] <= i && i < starts_[*hint + 1]) return *hint;
         return chunkOf(i, hint);
     }
-    // The chunk, copied first when another snapshot shares it, its key bytes packed with room
-    // for `room` more.
-    Chunk& own(size_t chunk, size_t room = 0);
-    // Puts entries (their key offsets into keys) at an index.
+    // The chunk, copied first when another snapshot shares it.
+    Chunk& own(size_t chunk);
+    // Puts entries (their key ends counting in keys) at an index.
     void insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys);
     void eraseRange(uint32_t from, uint32_t to);
     // The chunks' first indexes, counted again; changed names the one chunk that changed, when

@@ -21,12 +21,7 @@
 namespace eng {
 namespace view {
 
-struct IndexState {
-    int64_t id = 0;
-    int64_t design = 0;
-    int64_t stamp = 0;
-    int64_t gen = 0;
-    int64_t members = 0;  // generation of a folder's contents taken in
+struct IndexState : StoredIndex {
     std::shared_ptr<const Design> designData;
     std::shared_ptr<const Snapshot> snapshot;
 };
@@ -552,11 +547,15 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         // Not kept in memory, or changed by another connection: the stored rows are read; a
         // damaged index is built anew.
         std::shared_ptr<Snapshot> snapshot;
-        st = loadSnapshot(*entryFile, design, stored.id, stored.gen, &snapshot);
+        bool there = true;
+        st = loadSnapshot(*entryFile, design, &stored, &there, &snapshot);
         if (st == ERR_CORRUPT) {
             build = true;
         } else if (st) {
             return st;
+        } else if (!there || stored.design != design->modified) {
+            // Another process rebuilt or dropped the index since it was looked at above.
+            build = true;
         } else {
             // A file written before the pages were kept gets them now.
             bool needed = false;
@@ -600,6 +599,13 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
     out->design = state.designData;
     out->indexId = state.id;
     return NOERROR;
+}
+
+void snapshotLetGo(DbFile& entryFile, std::shared_ptr<const Snapshot> snapshot) {
+    // Held by the caller and, when it is to go, by one index of the file.
+    if (!snapshot || !snapshot->streaming() || snapshot.use_count() != 2 || !entryFile.views) return;
+    for (auto& [unid, state] : entryFile.views->indexes)
+        if (state.snapshot == snapshot) state.snapshot.reset();
 }
 
 // A closing file's views kept for its next open (keptfiles.cpp): each index with a snapshot of

@@ -147,10 +147,23 @@ STATUS deleteRows(DbFile& file, int64_t ix, NOTEID note);
 STATUS readRow(DbFile& file, int64_t ix, NOTEID note, DocRow* row, bool* found);
 // The responses of a document, in key order.
 STATUS readResponses(DbFile& file, int64_t ix, NOTEID parent, std::vector<DocRow>* rows);
-// The snapshot of the stored rows of generation gen, read as it is walked (Snapshot::stream):
-// the responses now (ERR_CORRUPT when a key does not hold together), the main documents as they
+// What view_index holds of an index: its row, the design stamp it was built for, the stamp from
+// which changed notes are still to be taken in, the generation of its rows and, for a folder,
+// the generation of its contents taken in.
+struct StoredIndex {
+    int64_t id = 0;
+    int64_t design = 0;
+    int64_t stamp = 0;
+    int64_t gen = 0;
+    int64_t members = 0;
+};
+// The snapshot of the stored rows of an index, read as it is walked (Snapshot::stream): the
+// responses now (ERR_CORRUPT when a key does not hold together), the main documents as they
 // are asked for (the same failure then thrown as a StatusError by the call that reads them).
-STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, int64_t ix, int64_t gen,
+// The whole walk reads one state of the file: a read held on a connection of its own from the
+// start to the walk's end (where the file writes through a log). *stored is read again in that
+// state (*there false when the index is gone from it): the snapshot is of that row.
+STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, StoredIndex* stored, bool* there,
                     std::shared_ptr<Snapshot>* out);
 // The snapshot of rows made for a new index (sorted here).
 std::shared_ptr<Snapshot> snapshotOfRows(const Design& design, std::vector<DocRow>* rows);
@@ -227,6 +240,11 @@ struct OpenResult {
 // anew; noCreate refuses (ERR_COLLECTION_NOT_BUILT) when it would have to be built.
 STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
                  bool update, bool rebuild, bool noCreate, OpenResult* out);
+
+// A collection let go of its snapshot: one still being read that only the file's views hold now
+// is dropped from them, so that the read of the file it holds ends (the next open reads the
+// index again).
+void snapshotLetGo(DbFile& entryFile, std::shared_ptr<const Snapshot> snapshot);
 
 // Reads the summaries of documents from the index: main documents one after the other in key
 // order (one pass over the index per reader), any document by its note ID. A document the index

@@ -230,21 +230,34 @@ namespace {
 
 // The main documents of an index in key order, read batch by batch as the snapshot asks for them:
 // from its pages (many to a stored row), or from the rows once a page does not hold together
-// (or there are none). Each batch is one query, which reads the index's generation with its
-// rows: a batch read after another process changed the rows tells so.
-class IndexFeed : public Feed {
+// (or there are none). The batches are read on a connection of their own that holds one read
+// transaction, begun before the snapshot's first read, so that the walk reads one state of
+// the rows throughout; the connection closes at the end of the walk, at a failure, or when
+// the file asks its holders to let go (the rest of the rows are then read at once). Without
+// one (a file that writes through no log), each batch is one query on the file's connection,
+// which reads the index's generation with its rows: a batch read after another process changed
+// the rows tells so.
+class IndexFeed : public Feed, private ReadHolder {
 public:
-    IndexFeed(DbFile& file, std::shared_ptr<const Design> design, int64_t ix, int64_t gen)
-        : file_(file), design_(std::move(design)), ix_(ix), gen_(gen) {}
+    IndexFeed(DbFile& file, std::unique_ptr<DbFile> reader, std::shared_ptr<const Design> design, int64_t ix,
+              int64_t gen)
+        : file_(file), reader_(std::move(reader)), design_(std::move(design)), ix_(ix), gen_(gen) {
+        if (reader_) file_.addHolder(this);
+    }
+    ~IndexFeed() override { release(); }
+    IndexFeed(const IndexFeed&) = delete;
+    IndexFeed& operator=(const IndexFeed&) = delete;
+
     STATUS next(DocRow* row, bool* got) override {
         while (at_ == rows_.size()) {
+            if (failed_) return failed_;
             if (done_) {
                 *got = false;
                 return NOERROR;
             }
             rows_.clear();
             at_ = 0;
-            if (STATUS st = fromRows_ ? readRows() : readPages()) return st;
+            if (STATUS st = readBatch()) return st;
         }
         *row = std::move(rows_[at_++]);
         *got = true;
@@ -255,6 +268,34 @@ public:
 private:
     static constexpr int kRows = 512;  // rows a batch, when the rows serve (pages: 16 of about 3 KB)
 
+    // The file on which batches are read: the held read's connection, or the file's own.
+    DbFile& from() { return reader_ ? *reader_ : file_; }
+    // One batch, appended to the rows; its failure is kept, and the held read ends with the
+    // walk or at a failure.
+    STATUS readBatch() {
+        const STATUS st = fromRows_ ? readRows() : readPages();
+        if (st) failed_ = st;
+        if (st || done_) release();
+        return st;
+    }
+    // The file wants the log folded to its end: the rest of the rows are read now, from the
+    // state the walk reads, and the read ends.
+    void letGo() noexcept override {
+        try {
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(at_));
+            at_ = 0;
+            while (reader_ && !done_ && !failed_) readBatch();
+        } catch (const std::bad_alloc&) {
+            failed_ = ERR_MEMORY;
+        }
+        release();
+    }
+    void release() {
+        if (!reader_) return;
+        file_.removeHolder(this);
+        reader_.reset();
+    }
+
     // A main document whose key ascends from the last one and holds the view's keys.
     bool take(std::string_view key, NOTEID note) {
         if (key.size() < kNoteIdBytes || (!lastKey_.empty() && key <= std::string_view(lastKey_))) return false;
@@ -264,7 +305,7 @@ private:
         return true;
     }
     STATUS readPages() {
-        Stmt q(file_, started_ ? "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
+        Stmt q(from(), started_ ? "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
                                  " WHERE ix = ?1 AND first > ?2 ORDER BY first LIMIT 16"
                                : "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
                                  " WHERE ix = ?1 ORDER BY first LIMIT 16");
@@ -300,7 +341,7 @@ private:
         return NOERROR;
     }
     STATUS readRows() {
-        Stmt q(file_, "SELECT key, note, (SELECT gen FROM view_index WHERE id = ?1) FROM view_rows"
+        Stmt q(from(), "SELECT key, note, (SELECT gen FROM view_index WHERE id = ?1) FROM view_rows"
                       " WHERE ix = ?1 AND parent = 0 AND key > ?2 ORDER BY key LIMIT 512");
         if (STATUS st = q.status()) return st;
         q.bind(1, ix_).bind(2, lastKey_.data(), lastKey_.size());
@@ -319,9 +360,11 @@ private:
     }
 
     DbFile& file_;
+    std::unique_ptr<DbFile> reader_;  // the held read, while the walk goes on
     std::shared_ptr<const Design> design_;
     int64_t ix_;
     int64_t gen_;
+    STATUS failed_ = NOERROR;
     std::string lastKey_;    // of the last main document taken on
     std::string lastFirst_;  // the first key of the last page read
     bool started_ = false;
@@ -334,13 +377,32 @@ private:
 
 }  // namespace
 
-STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, int64_t ix, int64_t gen,
+STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, StoredIndex* stored, bool* there,
                     std::shared_ptr<Snapshot>* out) {
+    // Everything below is read in the held read's state.
+    std::unique_ptr<DbFile> reader;
+    if (STATUS st = openHeldRead(file, &reader)) return st;
+    DbFile& from = reader ? *reader : file;
+    *there = true;
+    if (reader) {
+        Stmt q(from, "SELECT design, stamp, gen, members FROM view_index WHERE id = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, stored->id);
+        const int rc = q.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
+        *there = rc == SQLITE_ROW;
+        if (!*there) return NOERROR;
+        stored->design = q.integer(0);
+        stored->stamp = q.integer(1);
+        stored->gen = q.integer(2);
+        stored->members = q.integer(3);
+    }
+    const int64_t ix = stored->id;
     // The responses now (few, through their index); the main documents as they are asked for,
     // in key order from the pages (or the rows), streamed into the snapshot's chunks.
     Snapshot::Responses responses;
     {
-        Stmt q(file, "SELECT key, note, parent FROM view_rows INDEXED BY view_rows_by_parent"
+        Stmt q(from, "SELECT key, note, parent FROM view_rows INDEXED BY view_rows_by_parent"
                      " WHERE ix = ?1 AND parent != 0 ORDER BY parent, key");
         if (STATUS st = q.status()) return st;
         q.bind(1, ix);
@@ -357,7 +419,8 @@ STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, i
         }
         if (rc != SQLITE_DONE) return sqlStatus(rc);
     }
-    *out = Snapshot::stream(design->keys, design->categories, std::make_unique<IndexFeed>(file, design, ix, gen),
+    *out = Snapshot::stream(design->keys, design->categories,
+                            std::make_unique<IndexFeed>(file, std::move(reader), design, ix, stored->gen),
                             std::move(responses));
     return NOERROR;
 }

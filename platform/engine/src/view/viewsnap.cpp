@@ -36,6 +36,32 @@ uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(le
 
 }  // namespace
 
+void Chunk::append(NOTEID id, uint8_t level, uint8_t flags, std::string_view key) {
+    keys.append(key.data(), key.size());
+    Entry e;
+    e.id = id;
+    e.keyEnd = static_cast<uint32_t>(keys.size());
+    e.level = level;
+    e.flags = flags;
+    entries.push_back(e);
+}
+
+void Chunk::replace(size_t from, size_t to, const std::vector<Entry>& others, std::string_view otherKeys) {
+    const size_t start = keyStart(from), end = keyStart(to);
+    // The key bytes made anew, packed: those of the entries taken out go.
+    std::string packed;
+    packed.reserve(keys.size() - (end - start) + otherKeys.size());
+    packed.append(keys, 0, start);
+    packed.append(otherKeys.data(), otherKeys.size());
+    packed.append(keys, end, std::string::npos);
+    const auto moved = static_cast<uint32_t>(start + otherKeys.size() - end);  // modulo 2^32
+    for (size_t o = to; o < entries.size(); ++o) entries[o].keyEnd += moved;
+    entries.erase(entries.begin() + static_cast<ptrdiff_t>(from), entries.begin() + static_cast<ptrdiff_t>(to));
+    const auto at = entries.insert(entries.begin() + static_cast<ptrdiff_t>(from), others.begin(), others.end());
+    for (auto e = at; e != at + static_cast<ptrdiff_t>(others.size()); ++e) e->keyEnd += static_cast<uint32_t>(start);
+    keys = std::move(packed);
+}
+
 void Chunk::recount() {
     std::fill(std::begin(perLevel), std::end(perLevel), uint16_t{0});
     std::fill(std::begin(firstAtMost), std::end(firstAtMost), kNoOffset);
@@ -344,14 +370,7 @@ public:
             chunk_ = chunks_->back().get();
             chunk_->entries.reserve(kChunk);
         }
-        Entry e;
-        e.id = id;
-        e.level = level;
-        e.flags = flags;
-        e.keyOffset = static_cast<uint32_t>(chunk_->keys.size());
-        e.keyLength = static_cast<uint32_t>(key.size());
-        chunk_->keys.append(key.data(), key.size());
-        chunk_->entries.push_back(e);
+        chunk_->append(id, level, flags, key);
     }
     void finish() {
         if (!chunk_) return;
@@ -517,7 +536,7 @@ void Snapshot::summarizeOne(size_t c) {
     m.minLevel = k.minLevel;
     m.maxLevel = k.maxLevel;
     m.lead = k.firstAtMost[categories_] == Chunk::kNoOffset ? kNone : k.firstAtMost[categories_];
-    m.leadKey = m.lead == kNone ? std::string_view() : k.key(k.entries[m.lead]);
+    m.leadKey = m.lead == kNone ? std::string_view() : k.key(m.lead);
     std::copy(k.perLevel, k.perLevel + kSummaryLevels, m.perLevel);
 }
 
@@ -610,22 +629,9 @@ void Snapshot::restart(size_t changed) {
     }
 }
 
-Chunk& Snapshot::own(size_t c, size_t room) {
-    // Its key bytes are made anew, those of its live entries only, with room for more: so a
-    // chunk changed in place drops the keys of the entries taken out of it before.
+Chunk& Snapshot::own(size_t c) {
     if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
-    Chunk& k = *chunks_[c];
-    size_t live = room;
-    for (const Entry& e : k.entries) live += e.keyLength;
-    std::string keys;
-    keys.reserve(live);
-    for (Entry& e : k.entries) {
-        const std::string_view key = k.key(e);
-        e.keyOffset = static_cast<uint32_t>(keys.size());
-        keys.append(key.data(), key.size());
-    }
-    k.keys = std::move(keys);
-    return k;
+    return *chunks_[c];
 }
 
 void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::string& keys) {
@@ -638,17 +644,19 @@ void Snapshot::insertAt(uint32_t i, std::vector<Entry> entries, const std::strin
         restart();
     }
     const size_t c = i < built() ? chunkOf(i, nullptr) : chunks_.size() - 1;
-    Chunk& k = own(c, keys.size());
-    for (Entry& e : entries) e.keyOffset += static_cast<uint32_t>(k.keys.size());
-    k.keys += keys;
-    k.entries.insert(k.entries.begin() + (i - starts_[c]), entries.begin(), entries.end());
+    Chunk& k = own(c);
+    const size_t at = i - starts_[c];
+    k.replace(at, at, entries, keys);
     k.recount();
     summaries_[c].chunk = nullptr;
     if (k.entries.size() > kChunkMax) {
         // Split into chunks of the usual size.
         std::vector<std::shared_ptr<Chunk>> pieces;
         Appender out(&pieces);
-        for (const Entry& e : k.entries) out.add(e.id, e.level, e.flags, k.key(e));
+        for (size_t o = 0; o < k.entries.size(); ++o) {
+            const Entry& e = k.entries[o];
+            out.add(e.id, e.level, e.flags, k.key(o));
+        }
         out.finish();
         chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
         chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c), pieces.begin(), pieces.end());
@@ -673,7 +681,7 @@ void Snapshot::eraseRange(uint32_t from, uint32_t to) {
             continue;
         }
         Chunk& k = own(c);
-        k.entries.erase(k.entries.begin() + a, k.entries.begin() + b);
+        k.replace(a, b, {}, {});
         k.recount();
         summaries_[c].chunk = nullptr;
     }
@@ -718,9 +726,8 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
         e.id = id;
         e.level = level;
         e.flags = flags;
-        e.keyOffset = static_cast<uint32_t>(keys.size());
-        e.keyLength = static_cast<uint32_t>(key.size());
         keys.append(key.data(), key.size());
+        e.keyEnd = static_cast<uint32_t>(keys.size());
         entries.push_back(e);
     };
     for (size_t level = have; level < lengths.size(); ++level)
@@ -755,7 +762,10 @@ void Snapshot::settle() {
         std::vector<std::shared_ptr<Chunk>> fresh;
         Appender out(&fresh);
         for (const auto& c : chunks_)
-            for (const Entry& e : c->entries) out.add(e.id, e.level, e.flags, c->key(e));
+            for (size_t o = 0; o < c->entries.size(); ++o) {
+                const Entry& e = c->entries[o];
+                out.add(e.id, e.level, e.flags, c->key(o));
+            }
         out.finish();
         chunks_ = std::move(fresh);
         summaries_.clear();  // all new (a new chunk may stand where an old one stood)
