@@ -313,13 +313,21 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
 // Writes the note's row (inside the caller's transaction) and its entry in the parent index.
 // A new row takes the next ID (one above the highest, since rows are never removed: deletion
 // stubs keep theirs); the target's ID is the note's ID afterwards.
+//
+// An update names only the columns that may change: SQLite rewrites the entry of every index
+// that holds a column the statement sets, whether or not its value changes, and in a large
+// database each is a page read and written at random. The universal ID never changes (the
+// target has the note's); the class, the first save and the stub mark mostly stay.
 STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, Target* target) {
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
-    Stmt q(file, target->exists
-                     ? "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
-                       " deleted = 0, privileges = ?7, flags = ?8, title = ?9, summary = ?11, items = ?10 WHERE id = ?1"
-                     : "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                       " title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?11, ?10)");
+    const bool same = target->exists && !target->existing.deleted && target->existing.noteClass == note.noteClass &&
+                      target->existing.added == added;
+    Stmt q(file, !target->exists ? "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges,"
+                                   " flags, title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?11, ?10)"
+                 : same ? "UPDATE notes SET seq = ?3, seq_time = ?4, modified = ?4, privileges = ?7, flags = ?8,"
+                          " title = ?9, summary = ?11, items = ?10 WHERE id = ?1"
+                        : "UPDATE notes SET seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6, deleted = 0,"
+                          " privileges = ?7, flags = ?8, title = ?9, summary = ?11, items = ?10 WHERE id = ?1");
     if (target->exists)
         q.bind(1, target->id);
     else
