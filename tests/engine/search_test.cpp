@@ -363,6 +363,93 @@ TEST_F(EngineSearch, ADamagedRowEndsOnlyASearchOfItsClass) {
     }
 }
 
+namespace {
+
+// The note IDs a search with SEARCH_MATCHING hands over, every note or those changed since a
+// time (which reads each note's items whole): "2 5".
+std::string matchingIds(DBHANDLE db, const char* formula, const TIMEDATE* since) {
+    ftest::Compiled code(formula);
+    EXPECT_EQ(code.status, 0) << formula;
+    Visits v;
+    EXPECT_EQ(EngDbSearch(db, code.code, nullptr, SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, since, collect, &v, nullptr),
+              0);
+    std::string ids;
+    for (char c : v.seen)
+        if (c != 'm') ids += c;
+    return ids;
+}
+
+}  // namespace
+
+// A search of matching notes tests a note on its summary items where they answer, and on all
+// its items where the formula asks for one the summary lacks (an item without the summary flag,
+// a summary item too large to be kept beside the items, a name whose first item is not a
+// summary item, "$REF" for @IsResponseDoc): the same notes as a search that reads every item,
+// before and after the notes change, and in a file whose notes were stored before summaries
+// were kept beside their items.
+TEST_F(EngineSearch, MatchingNotesOnTheSummaryWhereItAnswersAndOnAllTheItemsElse) {
+    const std::string large(600, 'L');
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(db_, &n), 0);  // 6
+    EngItemSetText(n, "Subject", "Plans", TEXT_NUL_TERMINATED);
+    EngItemSetText(n, "Large", large.c_str(), TEXT_NUL_TERMINATED);
+    ASSERT_EQ(EngItemAppend(n, 0, "Note", 4, TYPE_TEXT, "secret", 6), 0);
+    ASSERT_EQ(EngItemAppend(n, 0, "Dup", 3, TYPE_TEXT, "first", 5), 0);
+    ASSERT_EQ(EngItemAppend(n, ITEM_SUMMARY, "Dup", 3, TYPE_TEXT, "second", 6), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    EngNoteClose(n);
+    saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "Re: Plans"}, {"$REF", "6"}, {"Dup", "second"}});  // 7
+
+    struct Case {
+        const char* formula;
+        const char* ids;
+    };
+    const std::string largeFormula = "SELECT Large = \"" + large + "\"";
+    const Case cases[] = {
+        {"SELECT Subject = \"Lunch\" | Subject = \"Plans\"", "2 6"},        // the summary answers
+        {"SELECT @Contains(Subject; \"Plans\") & Form != \"Memo\"", "6 7"},  // the evaluator on it
+        {"SELECT Note = \"secret\"", "6"},                                    // not a summary item
+        {"SELECT Note = \"\"", "2 3 5 7"},                                    // missing: the empty text
+        {largeFormula.c_str(), "6"},                                           // not kept in the summary
+        {"SELECT Dup = \"second\"", "7"},                                     // 6's first Dup is not
+        {"SELECT @IsResponseDoc", "7"},
+        {"SELECT Body = \"\" & Subject = \"Budget\"", "5"},
+    };
+    const TIMEDATE always{{0, 0}};
+    auto check = [&](const char* when) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(when);
+            SCOPED_TRACE(c.formula);
+            EXPECT_EQ(matchingIds(db_, c.formula, nullptr), c.ids);
+            EXPECT_EQ(matchingIds(db_, c.formula, &always), c.ids);
+        }
+    };
+    check("as saved");
+
+    // Changed: the summary changes with the items.
+    NOTEHANDLE lunch = open(db_, 2);
+    ASSERT_EQ(EngItemSetText(lunch, "Subject", "Plans", TEXT_NUL_TERMINATED), 0);
+    ASSERT_EQ(EngNoteUpdate(lunch, 0), 0);
+    EXPECT_EQ(matchingIds(db_, "SELECT Subject = \"Plans\"", nullptr), "2 6");
+    ASSERT_EQ(EngItemSetText(lunch, "Subject", "Lunch", TEXT_NUL_TERMINATED), 0);
+    ASSERT_EQ(EngNoteUpdate(lunch, 0), 0);
+    check("changed back");
+
+    // A file of the schema before: no summary column. Upgraded, its notes have none (their
+    // items answer) until they are stored again.
+    EngDbClose(db_);
+    dbs_.clear();
+    sqlExec(env_.file("test.qsf"),
+            "ALTER TABLE notes DROP COLUMN summary; UPDATE meta SET value = 11 WHERE key = 'schema_version'");
+    db_ = openDb("test.qsf");
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE summary IS NOT NULL"), 0);
+    check("upgraded");
+    lunch = open(db_, 2);
+    ASSERT_EQ(EngNoteUpdate(lunch, 0), 0);
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE summary IS NOT NULL"), 1);
+    check("upgraded and stored again");
+}
+
 TEST(EngineSummary, DamagedBuffersFindNothing) {
     // A sound buffer with one item "ab" = text "xyz": total 4 + 4 + 2 + 5 = 15 bytes.
     const std::vector<uint8_t> sound = {15, 0, 1, 0, 2, 0, 5, 0, 'a', 'b', 0x00, 0x05, 'x', 'y', 'z'};

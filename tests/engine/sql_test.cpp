@@ -30,7 +30,7 @@ std::string rows(const std::string& path, const std::string& sql) {
 
 // The statements of a note's update, as the engine runs them.
 constexpr char kInsertNote[] = "INSERT INTO notes(id";
-constexpr char kUpdateNote[] = "UPDATE notes SET unid";
+constexpr char kUpdateNote[] = "UPDATE notes SET seq = ?3, seq_time = ?4, modified";
 
 }  // namespace
 

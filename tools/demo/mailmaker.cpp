@@ -47,7 +47,8 @@ WYText list(const std::string& value) {
 }
 
 void setText(WYNote& note, const char* name, const std::string& value) {
-    check(name, note.CreateItem(WYString(name), list(value), 0, WYITEMOPTION_REPLACE_EXISTING, nullptr));
+    check(name,
+          note.CreateItem(WYString(name), list(value), WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING, nullptr));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ unsigned long storeMail(WYDatabase& db, const Mail& m) {
     if (m.delivered.IsDateDefined()) {
         for (const char* name : {"PostedDate", "DeliveredDate"}) {
             WYDatetimes dates;
-            check(name, doc.CreateItem(WYString(name), &dates, 0, WYITEMOPTION_REPLACE_EXISTING));
+            check(name, doc.CreateItem(WYString(name), &dates, WYITEMFLAG_SUMMARY, WYITEMOPTION_REPLACE_EXISTING));
             check(name, dates.SetValue(m.delivered));
         }
     }

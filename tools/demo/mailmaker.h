@@ -23,7 +23,9 @@ std::string inboxSubject(int n);
 // About `size` bytes of whole sentences in paragraphs, varied by n.
 std::string bodyText(int n, std::size_t size);
 
-// Stores one mail document; its note ID comes back. Library failures are thrown as statuses.
+// Stores one mail document; its note ID comes back. As a mail program stores them, the subject,
+// sender, recipients and dates are summary items (views and searches read them without the
+// body). Library failures are thrown as statuses.
 unsigned long storeMail(WYDatabase& db, const Mail& mail);
 // Replaces a document's subject.
 void setSubject(WYDatabase& db, unsigned long id, const std::string& subject);

@@ -17,6 +17,7 @@ public:
         items_ = items;
         stored_ = nullptr;
         storedSize_ = 0;
+        summaryOnly_ = false;
         unid_ = unid;
         modified_ = modified;
         if (!written_.empty()) written_.clear();
@@ -28,6 +29,14 @@ public:
         stored_ = bytes;
         storedSize_ = size;
     }
+    // The same over the note's serialised summary items alone: an item the formula asks for and
+    // the summary lacks may be one outside it, so the answer stands only while missed() is false.
+    void resetSummary(const uint8_t* bytes, size_t size, const UNIVERSALNOTEID& unid, int64_t modified) {
+        resetStored(bytes, size, unid, modified);
+        summaryOnly_ = true;
+        missed_ = false;
+    }
+    bool missed() const { return summaryOnly_ && missed_; }
 
     // Items of a type the language does not handle (rich text and others) read as the empty text.
     STATUS getItem(const std::string& name, Value* value) override;
@@ -50,7 +59,11 @@ public:
 protected:
     const Written* findWritten(std::string_view name) const;
     const ItemRef* findItem(std::string_view name) const {
-        if (!items_) return stored_ && findStoredItem(stored_, storedSize_, name, &found_) ? &found_ : nullptr;
+        if (!items_) {
+            if (stored_ && findStoredItem(stored_, storedSize_, name, &found_)) return &found_;
+            missed_ = true;
+            return nullptr;
+        }
         for (const ItemRef& item : *items_)
             if (sameItemName(item.name, name)) return &item;
         return nullptr;
@@ -60,6 +73,8 @@ protected:
     const uint8_t* stored_ = nullptr;  // without items_: the serialised items
     size_t storedSize_ = 0;
     mutable ItemRef found_;  // the item findItem found in stored_
+    bool summaryOnly_ = false;  // stored_ holds the summary items alone
+    mutable bool missed_ = false;  // findItem found no item of a name in stored_
     UNIVERSALNOTEID unid_{};
     int64_t modified_ = 0;  // stamp, hundredths since 1970
     std::vector<Written> written_;  // in the order first assigned

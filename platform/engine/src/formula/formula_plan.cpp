@@ -111,15 +111,17 @@ struct SelectionPlan::Walk {
     size_t at = 0;
     DWORD left = 0;  // items not read yet
     bool stamped = false;
+    bool summaryOnly = false;  // an item not found is not known to be missing
     uint32_t found = 0;  // bit i: values[i] and lengths[i] hold names_[i]'s first item
     const uint8_t* values[kMaxNames];
     DWORD lengths[kMaxNames];
 };
 
-SelectionPlan::Answer SelectionPlan::run(const uint8_t* bytes, size_t size) const {
+SelectionPlan::Answer SelectionPlan::run(const uint8_t* bytes, size_t size, bool summaryOnly) const {
     Walk walk;
     walk.bytes = bytes;
     walk.size = size;
+    walk.summaryOnly = summaryOnly;
     if (size == 0 || !readStoredStart(bytes, size, &walk.left, &walk.at, &walk.stamped)) walk.left = 0;
     const Node& root = nodes_[0];
     return root.kind == Kind::Compare ? compare(root, walk) : logic(root, walk);
@@ -179,7 +181,8 @@ SelectionPlan::Answer SelectionPlan::logic(const Node& node, Walk& walk) const {
 }
 
 // One side of a comparison as the evaluator reads it: a literal, a stored text or number, or
-// the empty text for an item the note does not have. False for an item the plan cannot read.
+// the empty text for an item the note does not have. False for an item the plan cannot read
+// (and for one a summary lacks).
 [[gnu::always_inline]] inline bool SelectionPlan::read(const Operand& o, Walk& walk, Side* side) const {
     if (o.item < 0) {
         side->type = o.type;
@@ -190,6 +193,7 @@ SelectionPlan::Answer SelectionPlan::logic(const Node& node, Walk& walk) const {
     const uint8_t* value = nullptr;
     DWORD length = 0;
     if (!find(o.item, walk, &value, &length)) {
+        if (walk.summaryOnly) return false;
         side->type = ValueType::Text;
         side->text = std::string_view();
         return true;

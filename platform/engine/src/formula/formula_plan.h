@@ -25,8 +25,10 @@ public:
     // Whether the note of these serialised items matches, as evaluate() would decide it; Unknown
     // when the evaluator must decide (items of other types or forms, texts past the limit,
     // operands of different types). The items are read in place as findStoredItem reads them:
-    // each name's first item before the bytes stop adding up, or none.
-    Answer run(const uint8_t* bytes, size_t size) const;
+    // each name's first item before the bytes stop adding up, or none. With summaryOnly (the
+    // bytes hold a note's summary items alone), an item they lack gives Unknown: it may be one
+    // outside the summary.
+    Answer run(const uint8_t* bytes, size_t size, bool summaryOnly = false) const;
 
     // At most this many distinct item names and nodes: the evaluator's work budget can never run
     // out on a plan.

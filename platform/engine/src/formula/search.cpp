@@ -44,6 +44,7 @@ struct NoteSearch {
     int64_t since = INT64_MIN;
     WORD rowClasses = 0;  // nonzero: the query left the class to test; notes of none of these pass
     bool readsUnid = false;  // the formula reads the universal ID (@DocumentUniqueID, @Created)
+    bool bySummary = false;  // the test reads the note's summary items first (eng_search_summary)
     int argDeleted = -1;   // the test's argument with the stub mark, if it is given one
     int argUnid = -1;      // the test's argument with the universal ID, if it is given one
     int argModified = -1;  // the test's argument with the change stamp, if it is given one
@@ -93,6 +94,7 @@ struct Outcome {
 // visit passes over stubs, which carry no items), the universal ID only for a formula that reads
 // it (@DocumentUniqueID, @Created) and the change stamp only for one that reads it (@Modified).
 #define ROW_TEST_ARGUMENTS "class, items, id"
+#define SUMMARY_TEST_ARGUMENTS "class, summary, id"  // the same, the summary in the items' place
 constexpr int kArgClass = 0;
 constexpr int kArgItems = 1;
 constexpr int kArgId = 2;
@@ -107,17 +109,26 @@ constexpr int kIdColumn = kRowColumn + kNoteRowId;
 // the query hands over next. Otherwise (and for a row the test did not see) visit runs it on
 // the row handed over. Either way, the rest of the row is read only for a note handed over.
 // When only matching notes are asked for, the test reads just the items the formula names, and
-// the items of a note that matches are checked whole before it is handed over.
+// the items of a note that matches are checked whole before it is handed over. It reads them
+// from the note's summary items where it can (bySummary): a note's body is then read only when
+// the note is handed over, or when the formula asks for an item its summary lacks.
 class NoteVisits {
 public:
     explicit NoteVisits(const NoteSearch& s) : s_(s) {}
 
     // Whether the row of these values is to reach the callback: *keep. A failure that ends
-    // the search is returned.
-    STATUS test(int argc, sqlite3_value** argv, bool* keep) {
+    // the search is returned. With fromSummary, the items argument is the row's summary column
+    // and *decided is false where it cannot tell (no summary stored, or an item the formula asks
+    // for that it lacks): the row's items must.
+    STATUS test(int argc, sqlite3_value** argv, bool fromSummary, bool* keep, bool* decided) {
         tested_ = false;
         *keep = false;
+        *decided = true;
         if (s_.rowClasses && !(sqlite3_value_int64(argv[kArgClass]) & s_.rowClasses)) return NOERROR;
+        if (fromSummary && sqlite3_value_type(argv[kArgItems]) == SQLITE_NULL) {
+            *decided = false;
+            return NOERROR;
+        }
         *keep = true;
         const bool knowsStubs = s_.argDeleted >= 0 && s_.argDeleted < argc;
         if (knowsStubs && sqlite3_value_int64(argv[s_.argDeleted]) != 0) return NOERROR;  // a stub, asked for
@@ -132,13 +143,25 @@ public:
         const size_t size = static_cast<size_t>(sqlite3_value_bytes(argv[kArgItems]));
         const auto* items = static_cast<const uint8_t*>(sqlite3_value_blob(argv[kArgItems]));
         if (!items && size) return ERR_MEMORY;
-        if (!knowsStubs && size == 0) return NOERROR;  // a stub, or a note without items: visit decides
+        if (size == 0) {
+            if (fromSummary) {
+                *decided = *keep = false;  // no summary items: the items tell
+                return NOERROR;
+            }
+            if (!knowsStubs) return NOERROR;  // a stub, or a note without items: visit decides
+        }
         // A note that does not match is not handed over, nor is one that fails: with
         // SEARCH_MATCHING the items are checked only for a note that matches (visit).
         const bool checked = !(s_.flags & SEARCH_MATCHING);
         const int64_t modified =
             s_.argModified >= 0 && s_.argModified < argc ? sqlite3_value_int64(argv[s_.argModified]) : 0;
-        if (STATUS st = select(items, size, checked, unid, modified, &outcome_)) {
+        bool missed = false;
+        const STATUS st = select(items, size, checked, unid, modified, &outcome_, fromSummary, &missed);
+        if (missed) {
+            *decided = *keep = false;
+            return NOERROR;
+        }
+        if (st) {
             // What the formula made of the items ends the search only for a note, not for a
             // stub: visit knows which this row is and runs it again.
             if (!knowsStubs && st != ERR_MEMORY) return NOERROR;
@@ -214,9 +237,12 @@ public:
 private:
     // Runs the formula on the note's items (as its plan, where the plan answers): checked first
     // (parseItems), or unchecked, looked up as the formula reads them. A failure that concerns this note only (its values, damaged
-    // items) goes to the outcome; one that ends the search is returned.
+    // items) goes to the outcome; one that ends the search is returned. With summaryOnly (the
+    // bytes are the note's summary items), *missed tells that the formula asked for an item they
+    // lack: the outcome is then not the note's.
     [[gnu::always_inline]] STATUS select(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
-                                         int64_t modified, Outcome* outcome) {
+                                         int64_t modified, Outcome* outcome, bool summaryOnly = false,
+                                         bool* missed = nullptr) {
         *outcome = Outcome();
         if (checked && (outcome->failure = parseItems(bytes, size, &items_)) != NOERROR) return NOERROR;
         if (!s_.code) {
@@ -224,22 +250,27 @@ private:
             return NOERROR;
         }
         if (s_.plan) {
-            const auto answer = s_.plan->run(bytes, size);
+            const auto answer = s_.plan->run(bytes, size, summaryOnly);
             if (answer != formula::SelectionPlan::Answer::Unknown) {
                 if (answer == formula::SelectionPlan::Answer::Match) outcome->flags = SEARCH_MATCH_MATCHES;
                 return NOERROR;
             }
         }
-        return evaluate(bytes, size, checked, unid, modified, outcome);
+        return evaluate(bytes, size, checked, unid, modified, outcome, summaryOnly, missed);
     }
 
     // select's evaluator part: the formula run on the note's items.
     [[gnu::noinline]] STATUS evaluate(const uint8_t* bytes, size_t size, bool checked, const UNIVERSALNOTEID& unid,
-                                      int64_t modified, Outcome* outcome) {
+                                      int64_t modified, Outcome* outcome, bool summaryOnly, bool* missed) {
         if (checked) context_.reset(&items_, unid, modified);
+        else if (summaryOnly) context_.resetSummary(bytes, size, unid, modified);
         else context_.resetStored(bytes, size, unid, modified);
         EvalResult& r = result_;
         outcome->failure = formula::evaluate(*s_.program, context_, &r);
+        if (context_.missed()) {
+            *missed = true;
+            return NOERROR;
+        }
         if (endsSearch(outcome->failure)) return outcome->failure;
         if (outcome->failure == NOERROR && r.matches) outcome->flags |= SEARCH_MATCH_MATCHES;
         if (r.shouldDelete) outcome->flags |= SEARCH_MATCH_DELETE;
@@ -288,19 +319,20 @@ private:
     std::vector<std::pair<std::string, Value>> columns_;
 };
 
-// The SQL function of the search's query: 1 for a row the callback is to see, else 0. The
-// search's visits are those of the search whose query the file's connection is stepping; a
-// failure that ends the search is kept there and stops the query.
-void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
+// The SQL functions of the search's query: 1 for a row the callback is to see, else 0; from the
+// row's summary (summaryTest), NULL where the summary cannot tell. The search's visits are those
+// of the search whose query the file's connection is stepping; a failure that ends the search
+// is kept there and stops the query.
+void testRow(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool fromSummary) noexcept {
     auto* visits = static_cast<NoteVisits*>(static_cast<DbFile*>(sqlite3_user_data(ctx))->noteSearch);
     if (!visits || argc < kRowTestArguments) {
         sqlite3_result_error(ctx, "not a note search", -1);
         return;
     }
-    bool keep = false;
+    bool keep = false, decided = true;
     STATUS st;
     try {
-        st = visits->test(argc, argv, &keep);
+        st = visits->test(argc, argv, fromSummary, &keep, &decided);
     } catch (const std::bad_alloc&) {
         st = ERR_MEMORY;
     } catch (...) {
@@ -311,8 +343,14 @@ void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
         sqlite3_result_error_code(ctx, SQLITE_ABORT);
         return;
     }
-    sqlite3_result_int(ctx, keep ? 1 : 0);
+    if (decided)
+        sqlite3_result_int(ctx, keep ? 1 : 0);
+    else
+        sqlite3_result_null(ctx);
 }
+
+void rowTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept { testRow(ctx, argc, argv, false); }
+void summaryTest(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept { testRow(ctx, argc, argv, true); }
 
 // Visits the notes of the class changed since the search's start, in note ID order, through a
 // statement of the search's own, so that a callback may search or change the same database
@@ -323,26 +361,33 @@ STATUS runNoteSearch(DbFile& file, const NoteSearch& s) {
     NoteSearch search = s;
     search.readsUnid =
         s.program && (s.program->calls(formula::Fn::DocumentUniqueID) || s.program->calls(formula::Fn::Created));
+    // Only where the test is the only reader of the note until it matches (the items of a note
+    // handed over are read with its row), and not for @IsResponseDoc, which asks for an item
+    // most notes lack: a summary cannot tell that it is missing from the rest of the note.
+    search.bySummary = (s.flags & SEARCH_MATCHING) && s.program && !s.program->calls(formula::Fn::IsResponseDoc);
     NoteVisits visits(search);
     std::string sql = "SELECT " SEARCH_COLUMNS " FROM notes WHERE ";
     if (s.since == INT64_MIN) {
         // Every row, in the order of the table (the note IDs): the formula runs in the query.
         search.rowClasses = classes;
         int next = kRowTestArguments;
-        sql += "eng_search_row(" ROW_TEST_ARGUMENTS;
+        std::string more;  // the optional arguments
         if (s.flags & SEARCH_STUBS) {
             search.argDeleted = next++;
-            sql += ", deleted";
+            more += ", deleted";
         }
         if (search.readsUnid) {
             search.argUnid = next++;
-            sql += ", unid";
+            more += ", unid";
         }
         if (s.program && s.program->calls(formula::Fn::Modified)) {
             search.argModified = next++;
-            sql += ", modified";
+            more += ", modified";
         }
-        sql += ")";
+        // SQLite reads the items of a row only when the summary's test gives NULL.
+        if (search.bySummary) sql += "coalesce(eng_search_summary(" SUMMARY_TEST_ARGUMENTS + more + "), ";
+        sql += "eng_search_row(" ROW_TEST_ARGUMENTS + more + ")";
+        if (search.bySummary) sql += ")";
     } else {
         // The changed notes, found through their index and sorted: the test would run on each
         // before the first is handed over, so the formula runs on each row handed over. A term of
@@ -436,8 +481,11 @@ STATUS runDirectorySearch(const Database& dir, WORD fileType, DBSEARCHPROC callb
 STATUS addSearchFunction(DbFile& file) {
     // Not deterministic (its result depends on the search), and for the engine's own queries
     // only: a trigger or view in a file cannot call it.
-    return sqlStatus(sqlite3_create_function_v2(file.sql, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                &file, rowTest, nullptr, nullptr, nullptr));
+    if (int rc = sqlite3_create_function_v2(file.sql, "eng_search_row", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &file,
+                                            rowTest, nullptr, nullptr, nullptr))
+        return sqlStatus(rc);
+    return sqlStatus(sqlite3_create_function_v2(file.sql, "eng_search_summary", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                &file, summaryTest, nullptr, nullptr, nullptr));
 }
 
 }  // namespace eng

@@ -196,6 +196,8 @@ struct NoteImage {
     int64_t stamp = 0;             // the update's stamp
     std::vector<int64_t> stamps;   // each item's change stamp
     std::string items;             // the serialised items
+    std::string summary;           // the summary items alone
+    bool hasSummary = false;       // false: stored as NULL (the items could not be read back)
 
     // Empties the image and keeps its buffers.
     void clear() {
@@ -208,6 +210,8 @@ struct NoteImage {
         stamp = 0;
         stamps.clear();
         items.clear();
+        summary.clear();
+        hasSummary = false;
     }
 };
 
@@ -229,7 +233,7 @@ public:
         if (!image_) image_ = std::make_unique<NoteImage>();
     }
     ~ImageLease() {
-        if (image_->items.capacity() > kKeptImageBytes || image_->values.capacity() > kKeptImageItems) return;
+        if (image_->items.capacity() > kKeptImageBytes || image_->summary.capacity() > kKeptImageBytes || image_->values.capacity() > kKeptImageItems) return;
         image_->clear();
         keptImage() = std::move(image_);
     }
@@ -278,7 +282,10 @@ STATUS encodeNote(const Note& note, NoteImage* image) {
         const bool changed = item.changed || image->hashes[i] != savedHash(note, item);
         image->stamps.push_back(changed ? image->stamp : item.modified);
     }
-    return encodeItems(note, image->stamps, &image->items, &image->values);
+    if (STATUS st = encodeItems(note, image->stamps, &image->items, &image->values)) return st;
+    image->hasSummary = summaryOfItems(reinterpret_cast<const uint8_t*>(image->items.data()), image->items.size(),
+                                       &image->summary);
+    return NOERROR;
 }
 
 // The row the note goes to. A new note that brings the universal ID of a stored note replaces
@@ -306,13 +313,21 @@ STATUS findTarget(DbFile& file, const Note& note, Target* target) {
 // Writes the note's row (inside the caller's transaction) and its entry in the parent index.
 // A new row takes the next ID (one above the highest, since rows are never removed: deletion
 // stubs keep theirs); the target's ID is the note's ID afterwards.
+//
+// An update names only the columns that may change: SQLite rewrites the entry of every index
+// that holds a column the statement sets, whether or not its value changes, and in a large
+// database each is a page read and written at random. The universal ID never changes (the
+// target has the note's); the class, the first save and the stub mark mostly stay.
 STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD seq, int64_t added, Target* target) {
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
-    Stmt q(file, target->exists
-                     ? "UPDATE notes SET unid = ?2, seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6,"
-                       " deleted = 0, privileges = ?7, flags = ?8, title = ?9, items = ?10 WHERE id = ?1"
-                     : "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                       " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?10)");
+    const bool same = target->exists && !target->existing.deleted && target->existing.noteClass == note.noteClass &&
+                      target->existing.added == added;
+    Stmt q(file, !target->exists ? "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges,"
+                                   " flags, title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 0, ?7, ?8, ?9, ?11, ?10)"
+                 : same ? "UPDATE notes SET seq = ?3, seq_time = ?4, modified = ?4, privileges = ?7, flags = ?8,"
+                          " title = ?9, summary = ?11, items = ?10 WHERE id = ?1"
+                        : "UPDATE notes SET seq = ?3, seq_time = ?4, class = ?5, modified = ?4, added = ?6, deleted = 0,"
+                          " privileges = ?7, flags = ?8, title = ?9, summary = ?11, items = ?10 WHERE id = ?1");
     if (target->exists)
         q.bind(1, target->id);
     else
@@ -325,6 +340,10 @@ STATUS writeRow(DbFile& file, const Note& note, const NoteImage& image, DWORD se
     else
         q.bindNull(9);
     q.bindStatic(10, image.items.data(), image.items.size());
+    if (image.hasSummary)
+        q.bindStatic(11, image.summary.data(), image.summary.size());
+    else
+        q.bindNull(11);
     if (STATUS st = q.run()) return st;
     if (target->exists) return indexParent(file, target->id, image.isResponse ? &image.parent : nullptr);
     const int64_t rowid = sqlite3_last_insert_rowid(file.sql);
@@ -445,7 +464,7 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
     {
         Stmt q(file,
                "INSERT INTO notes(id, unid, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-               " title, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL)");
+               " title, summary, items) VALUES(?1, ?2, ?3, ?4, ?5, ?4, ?6, 1, ?7, ?8, NULL, NULL, NULL)");
         q.bind(1, id).bind(2, &row.unid, sizeof row.unid).bind(3, int64_t(row.seq) + 1).bind(4, stamp);
         q.bind(5, row.noteClass).bind(6, row.added).bind(7, row.privileges).bind(8, row.flags);
         if ((st = q.run())) return st;

@@ -262,9 +262,10 @@ private:
         if (!n.objectsCarried)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
-                             " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, items = ?11 WHERE id = ?1"
+                             " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, summary = ?13, items = ?11"
+                             " WHERE id = ?1"
                            : "INSERT INTO notes(id, seq, seq_time, class, modified, added, deleted, privileges, flags,"
-                             " title, items, unid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+                             " title, summary, items, unid) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?13, ?11, ?12)");
         if (have)
             q.bind(1, have->id);
         else
@@ -275,10 +276,16 @@ private:
             q.bindText(10, n.title);
         else
             q.bindNull(10);
-        if (r.deleted)
-            q.bindNull(11);
-        else
+        std::string summary;
+        if (r.deleted) {
+            q.bindNull(11).bindNull(13);
+        } else {
             q.bindStatic(11, carried.data(), carried.size());
+            if (summaryOfItems(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &summary))
+                q.bindStatic(13, summary.data(), summary.size());
+            else
+                q.bindNull(13);
+        }
         if (STATUS st = q.run()) return st;
         if (stamp == echoStamp_) wroteEcho_ = true;
         const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));

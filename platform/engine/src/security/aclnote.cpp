@@ -69,7 +69,7 @@ STATUS writeAclNote(DbFile& file, const Acl& acl) {
     st = specialNoteId(file, NOTE_CLASS_ACL, &id);
     if (st && st != ERR_SPECIAL_ID) return st;
     if (st == NOERROR) {
-        Stmt q(file, "UPDATE notes SET seq = seq + 1, seq_time = ?2, modified = ?2, items = ?3 WHERE id = ?1");
+        Stmt q(file, "UPDATE notes SET seq = seq + 1, seq_time = ?2, modified = ?2, summary = NULL, items = ?3 WHERE id = ?1");
         if ((st = q.status())) return st;
         q.bind(1, id).bind(2, stamp).bindStatic(3, items.data(), items.size());
         if ((st = q.run())) return st;

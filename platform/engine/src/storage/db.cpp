@@ -25,8 +25,10 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // 6 split objects into blocks, version 7 moved the blocks' bytes into the side file, version 8
 // made the index of modified times cover the modified-since query, version 9 added the indexes
 // of live documents and of design notes by modification, version 10 found view index rows by
-// note in a table of their own, version 11 made the index of live documents cover their query).
-constexpr int64_t kSchemaVersion = 11;
+// note in a table of their own, version 11 made the index of live documents cover their query,
+// version 12 kept each note's summary items beside its items). An engine of an earlier version
+// refuses a file of this one: it would store items without their summary.
+constexpr int64_t kSchemaVersion = 12;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -55,6 +57,7 @@ const char* const kSchema =
     " privileges INTEGER NOT NULL DEFAULT 0,"
     " flags INTEGER NOT NULL DEFAULT 0,"
     " title TEXT,"                   // $TITLE of design notes, for lookups by name
+    " summary BLOB,"                 // the summary items alone (summaryOfItems), or NULL: read the items
     " items BLOB);"                  // the items, serialised (item.cpp)
     // Covers the modified-since query (note ID, class, stub flag): it reads no note rows.
     "CREATE INDEX notes_by_change ON notes(modified, class, deleted);"
@@ -101,11 +104,20 @@ STATUS addNoteIndexes(DbFile& file) { return file.exec(LIVE_DOCUMENTS_INDEX DESI
 // Version 10: view index rows by note in a table of their own (viewindex.cpp).
 // Version 11: the index of live documents made again, covering its query.
 STATUS coverLiveDocumentsIndex(DbFile& file) { return file.exec("DROP INDEX IF EXISTS notes_live_documents;" LIVE_DOCUMENTS_INDEX); }
+// Version 12: the summary column. Added at the end of the rows, NULL in every stored note (its
+// readers then read the items), and filled as notes are stored again: no note is rewritten.
+STATUS addSummaryColumn(DbFile& file) {
+    int64_t has = 0;
+    if (STATUS st = Stmt(file, "SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'summary'")
+                        .integerRow(0, &has))
+        return st;
+    return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN summary BLOB");
+}
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
-                                        view::splitViewNotes, coverLiveDocumentsIndex};
+                                        view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -223,7 +235,7 @@ const char* const kBaseSchemaCheck =
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
-    " ('object_extents', 'length'))"
+    " ('object_extents', 'length'), ('notes', 'summary'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
     " + 6 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"

@@ -493,6 +493,51 @@ bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, It
     return found;
 }
 
+bool summaryOfItems(const uint8_t* bytes, size_t size, std::string* summary) {
+    summary->clear();
+    DWORD count = 0;
+    size_t at = 0;
+    bool stamped = false;
+    if (size == 0) return true;  // no items: no summary items
+    if (!readStoredStart(bytes, size, &count, &at, &stamped)) return false;
+    // The entries kept (where each starts and ends), and the names of the others.
+    struct Span {
+        size_t from, to;
+        std::string_view name;
+    };
+    std::vector<Span> kept;
+    std::vector<std::string_view> others;
+    for (DWORD i = 0; i < count; ++i) {
+        const size_t from = at;
+        StoredEntry e;
+        if (!readStoredEntry(bytes, size, &at, stamped, true, &e)) return false;
+        const std::string_view name(e.name, e.nameLength);
+        if ((e.flags & ITEM_SUMMARY) && e.valueLength <= kMaxSummaryColumnValue) kept.push_back({from, at, name});
+        else others.push_back(name);
+    }
+    if (at != size) return false;
+    auto shadowed = [&others](std::string_view name) {
+        for (std::string_view other : others)
+            if (sameItemName(other, name)) return true;
+        return false;
+    };
+    size_t total = stamped ? 8 : 4;
+    DWORD written = 0;
+    for (const Span& s : kept)
+        if (!shadowed(s.name)) total += s.to - s.from, ++written;
+    summary->reserve(total);
+    char head[4];
+    if (stamped) {
+        writeDword(reinterpret_cast<uint8_t*>(head), kStoredStampedForm);
+        summary->append(head, 4);
+    }
+    writeDword(reinterpret_cast<uint8_t*>(head), written);
+    summary->append(head, 4);
+    for (const Span& s : kept)
+        if (!shadowed(s.name)) summary->append(reinterpret_cast<const char*>(bytes + s.from), s.to - s.from);
+    return true;
+}
+
 STATUS checkValue(const uint8_t* value, DWORD length) {
     if (!value || length < 2) return ERR_CORRUPT;
     uint64_t need = 0;

@@ -297,6 +297,15 @@ STATUS parseItems(const uint8_t* bytes, size_t size, std::vector<ItemRef>* items
 // false when there is none before the bytes stop adding up. For a reader that checks the whole
 // blob (parseItems) before it relies on what it found.
 bool findStoredItem(const uint8_t* bytes, size_t size, std::string_view name, ItemRef* item);
+// The note's summary as stored beside its items (the notes table's summary column): its small
+// items of the ITEM_SUMMARY flag (values of up to kMaxSummaryColumnValue bytes), in the same
+// stored form and order, so that a reader of them (a search) need not read the rest, and the
+// row stays small. A name that also has an item left out is left out whole, so that an item
+// found in the summary is always the first of its name in the whole note; a reader that does
+// not find a name there reads the items. False (and no summary: the column stays NULL, readers
+// take the items) when the bytes do not add up.
+constexpr DWORD kMaxSummaryColumnValue = 512;
+bool summaryOfItems(const uint8_t* bytes, size_t size, std::string* summary);
 // Reading serialised items one at a time, for the walks over them: the layout is a DWORD
 // count (or kStoredStampedForm and then the count), then per item {WORD flags, WORD name
 // length, DWORD value length, [QWORD change stamp in the stamped form,] name, value}.
