@@ -688,9 +688,7 @@ int main(int argc, char** argv) {
     }
     const std::string kept = argc > 2 ? std::filesystem::absolute(argv[2]).string() : std::string();
     if (!kept.empty()) std::filesystem::create_directories(kept);
-    char pattern[] = "/tmp/wybench-view-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     // The library's session starts the engine too (and stays to the end of the process).
     auto* session = new WYPendrelSession;
