@@ -2,8 +2,8 @@
 // ones, of 10,000 and 1,000, for the figures that must not follow the database's size) with a
 // view categorised by its first column and sorted by its second. Times are processor time (user
 // and system) of the process, steadier than the wall clock on a busy machine; a figure and its
-// baseline at another size are measured in rounds that take the two in turn, so that both meet
-// the same load. Prints, each with
+// baseline (at another size, or raw SQLite's) are measured in rounds that take the two in turn,
+// so that both meet the same load. Prints, each with
 // its baseline and verdict:
 // - reading every entry with its column values, at the engine (QIFReadEntries, as a navigator
 //   reads) and through a navigator of the library (each entry and each of its column values taken
@@ -739,7 +739,7 @@ int main(int argc, char** argv) {
 
     // ---- Reading every entry
     sqlite3* raw = keptRawTable(dir, kept, big);
-    // The engine's read, the navigator's and the raw read in turn, three rounds, so that the
+    // The engine's read, the navigator's and the raw read in turn, five rounds, so that the
     // three meet the same load; each target on the median of the rounds' ratios.
     HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
     ReadTotals engine, plain, library;
@@ -751,7 +751,7 @@ int main(int argc, char** argv) {
         WYViewFolder view;
         require("GetViewFolder", database.GetViewFolder("By category", &view));
         require("WYViewFolder::Open", view.Open(0));
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             const double read = fastest(1, [&] { engine = readEntries(c); });
             const double navigator = fastest(1, [&] { library = navigatorRead(view); });
             const double rawTime = fastest(1, [&] { plain = rawRead(raw); });
