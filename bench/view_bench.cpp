@@ -767,7 +767,7 @@ int main(int argc, char** argv) {
                      plain.entries + kCategories);
         return 1;
     }
-    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories; medians of 3 rounds"
+    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories; medians of 5 rounds"
                 " in turn):\n",
                 engine.entries, kCategories);
     std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", reads.figureMedian() * 1e3);
