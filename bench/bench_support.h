@@ -1,7 +1,7 @@
 // Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
 // figure and its baseline in turn with the report of a target, the median of rounds and a verdict,
-// the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, and the
-// process's memory figures.
+// the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, the
+// process's memory figures, the temporary folder a program works in and the copy of a database.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -125,6 +127,25 @@ inline void checkpointFile(const std::string& file) {
     sqliteCheck(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), db, "read");
     sqliteCheck(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr), db, "checkpoint");
     sqlite3_close(db);
+}
+
+// Makes a new folder for a program's databases, named after `name`, under $TMPDIR (or /tmp), so
+// that a run at a million documents can be sent to a disk or folder of one's choice.
+inline std::string makeTempFolder(const char* name) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
+    return pattern;
+}
+
+// Copies a closed database file and the file of objects the engine keeps beside it, over any
+// copy there.
+inline void copyDatabase(const std::string& from, const std::string& to) {
+    for (const char* end : {"", "-objects"}) {
+        std::error_code error;
+        if (std::filesystem::exists(from + end, error))
+            std::filesystem::copy_file(from + end, to + end, std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 // A "Vm..." figure of /proc/self/status in KiB, or -1.

@@ -1,8 +1,9 @@
 // Compacting a database of N documents (default 50,000, about 1 KB each) after a tenth more were
 // made and deleted and a fifth rewritten larger: the time EngDbCompact takes and the file's
 // bytes before and after, beside raw SQLite's VACUUM of a copy of the same file, closed so that its
-// WAL is folded in (the baseline;
-// target: compacting takes at most 1.5 times the raw VACUUM, and the file shrinks).
+// WAL is folded in (the baseline; target: compacting takes at most 1.5 times the raw VACUUM, the
+// median ratio of five rounds that take the two in turn, each on a fresh copy; and the file
+// shrinks).
 //   bench_engine_compact [documents]
 #include "npendrel.h"
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+constexpr double kTarget = 1.5;
+constexpr int kRounds = 5;
 
 void check(const char* what, STATUS st) {
     if (st != NOERROR) {
@@ -43,9 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-compact-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-compact");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
     check("EngDbCreate", EngDbCreate("compact.qsf", 0, FALSE, 0, 0, 0));
@@ -69,26 +71,41 @@ int main(int argc, char** argv) {
     std::printf("documents: %d (%d more made and deleted, %d rewritten larger; made in %.1f s)\n", documents, extra,
                 documents / 5, bench::secondsSince(start));
 
-    // The baseline works on a copy of the file as it stands now.
-    const std::string file = dir + "/compact.qsf", copy = dir + "/raw.sqlite";
-    std::filesystem::copy_file(file, copy);
-
-    start = bench::Clock::now();
+    // Each round compacts a copy of the file as it stands now, then vacuums another copy with raw
+    // SQLite, so that the two meet the same load; the copies are made outside the timed calls.
+    const std::string pristine = dir + "/compact.qsf";
+    bench::Rounds wall, cpu;
     COMPACT_STATS stats{};
-    check("EngDbCompact", EngDbCompact("compact.qsf", 0, &stats));
-    const double engine = bench::secondsSince(start);
+    unsigned long long rawBefore = 0, rawAfter = 0;
+    std::string compacted;
+    for (int round = 0; round < kRounds; ++round) {
+        compacted = "compact-" + std::to_string(round) + ".qsf";
+        bench::copyDatabase(pristine, dir + "/" + compacted);
+        double engineCpu = 0;
+        const double engine = bench::wallTimeOf([&] {
+            engineCpu = bench::cpuTimeOf([&] { check("EngDbCompact", EngDbCompact(compacted.c_str(), 0, &stats)); });
+        });
 
-    sqlite3* raw = nullptr;
-    bench::sqliteCheck(sqlite3_open(copy.c_str(), &raw), raw, "open");
-    const auto rawBefore = std::filesystem::file_size(copy);
-    start = bench::Clock::now();
-    bench::sqliteCheck(sqlite3_exec(raw, "VACUUM", nullptr, nullptr, nullptr), raw, "VACUUM");
-    // Closing folds the WAL into the file, as the engine does before it counts the bytes.
-    bench::sqliteCheck(sqlite3_close(raw), raw, "close");
-    const double baseline = bench::secondsSince(start);
-    const auto rawAfter = std::filesystem::file_size(copy);
+        const std::string copy = dir + "/raw-" + std::to_string(round) + ".sqlite";
+        std::filesystem::copy_file(pristine, copy);
+        sqlite3* raw = nullptr;
+        bench::sqliteCheck(sqlite3_open(copy.c_str(), &raw), raw, "open");
+        rawBefore = std::filesystem::file_size(copy);
+        double rawCpu = 0;
+        const double baseline = bench::wallTimeOf([&] {
+            rawCpu = bench::cpuTimeOf([&] {
+                bench::sqliteCheck(sqlite3_exec(raw, "VACUUM", nullptr, nullptr, nullptr), raw, "VACUUM");
+                // Closing folds the WAL into the file, as the engine does before it counts the bytes.
+                bench::sqliteCheck(sqlite3_close(raw), raw, "close");
+            });
+        });
+        rawAfter = std::filesystem::file_size(copy);
+        std::filesystem::remove(copy);
+        wall.add(engine, baseline);
+        cpu.add(engineCpu, rawCpu);
+    }
 
-    check("EngDbOpen", EngDbOpen("compact.qsf", &db));
+    check("EngDbOpen", EngDbOpen(compacted.c_str(), &db));
     DHANDLE table = NULLHANDLE;
     TIMEDATE until;
     check("EngDbGetModifiedNoteIds", EngDbGetModifiedNoteIds(db, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &until, &table));
@@ -104,11 +121,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double ratio = engine / baseline;
-    std::printf("EngDbCompact: %.2f s, bytes before %u, after %u\n", engine, stats.BytesBefore, stats.BytesAfter);
-    std::printf("baseline raw SQLite VACUUM of a copy: %.2f s, bytes before %llu, after %llu\n", baseline,
-                static_cast<unsigned long long>(rawBefore), static_cast<unsigned long long>(rawAfter));
-    std::printf("target: compact <= 1.5x the raw VACUUM: %.2fx, %s\n", ratio, ratio <= 1.5 ? "met" : "NOT met");
-    std::printf("target: the file shrinks: %s\n", stats.BytesAfter < stats.BytesBefore ? "met" : "NOT met");
-    return 0;
+    std::printf("EngDbCompact: bytes before %u, after %u; raw SQLite VACUUM of a copy: bytes before %llu, after %llu\n",
+                stats.BytesBefore, stats.BytesAfter, rawBefore, rawAfter);
+    const bool met = bench::reportTarget("compacting (wall-clock time)", "raw SQLite VACUUM of a copy", wall, kTarget);
+    std::printf("  processor time: %.3f ms against %.3f ms, median ratio %.2f x (no target)\n", cpu.figureMedian() * 1e3,
+                cpu.baselineMedian() * 1e3, cpu.ratio());
+    const bool shrinks = stats.BytesAfter < stats.BytesBefore;
+    std::printf("  target: the file shrinks -> %s\n", bench::verdict(shrinks).c_str());
+    return met && shrinks ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 // documents changed on each side. The cost must follow the changes, not the database: the same
 // runs over replicas of 4,000 documents are the baseline, and the target is that each
 // replication after changes takes at most 1.5 times its baseline (the full first replication,
-// which moves every document, is shown for scale).
+// which moves every document, is shown for scale). The two sizes are replicas side by side in one
+// folder, and each round replicates the changes of the one and then of the other, so that both
+// meet the same load; processor time, the median ratio of five rounds.
 //   bench_engine_replicate [documents]
 #include "npendrel.h"
 
@@ -17,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+constexpr double kTarget = 1.5;
+constexpr int kRounds = 5;
 
 void check(const char* what, STATUS st) {
     if (st != NOERROR) {
@@ -52,36 +57,25 @@ void changeDocuments(const char* path, size_t first, size_t count, size_t stepBy
     EngDbClose(db);
 }
 
-double replicate(REPLSTATS* stats) {
-    const auto start = bench::Clock::now();
-    check("EngReplReplicate", EngReplReplicate(nullptr, "Srv", 0, 0, nullptr, nullptr, stats));
-    return bench::secondsSince(start);
+// Replicates one local database (by its file name) with its replica on the server; processor
+// seconds.
+double replicate(const std::string& name, REPLSTATS* stats) {
+    char list[REPL_FILE_LIST_SIZE] = {};
+    std::snprintf(list, sizeof list, "%s", name.c_str());
+    return bench::cpuTimeOf(
+        [&] { check("EngReplReplicate", EngReplReplicate(nullptr, "Srv", 0, 1, list, nullptr, stats)); });
 }
 
-struct Times {
-    double full = 0;
-    double changed[2] = {0, 0};
-};
-
-// The replication times over replicas of a number of documents.
-Times run(int documents) {
-    Times result;
-    Times* times = &result;
-    char pattern[] = "/tmp/wybench-replicate-XXXXXX";
-    if (!mkdtemp(pattern)) std::exit(1);
-    const std::string dir = pattern;
-    ::mkdir((dir + "/servers").c_str(), 0755);
-    ::mkdir((dir + "/servers/Srv").c_str(), 0755);
-    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "/data\nServersDirectory=" << dir
-                                        << "/servers\n";
-    ::mkdir((dir + "/data").c_str(), 0755);
-    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
-    check("EngDbCreate", EngDbCreate("app.qsf", 0, FALSE, 0, 0, 0));
-    check("EngDbCopyContents", EngDbCopyContents("app.qsf", "Srv!!app.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr));
+// A local database of `documents` documents with its replica on the server, replicated once in
+// full (printed, with a replication that finds nothing changed).
+void makeReplicas(const std::string& name, int documents) {
+    check("EngDbCreate", EngDbCreate(name.c_str(), 0, FALSE, 0, 0, 0));
+    check("EngDbCopyContents",
+          EngDbCopyContents(name.c_str(), ("Srv!!" + name).c_str(), NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr));
     DBHANDLE db = NULLHANDLE;
-    check("EngDbOpen", EngDbOpen("app.qsf", &db));
+    check("EngDbOpen", EngDbOpen(name.c_str(), &db));
     const std::string body(500, 'b');
-    auto start = bench::Clock::now();
+    const auto start = bench::Clock::now();
     for (int i = 0; i < documents; ++i) {
         NOTEHANDLE note = NULLHANDLE;
         check("EngNoteCreate", EngNoteCreate(db, &note));
@@ -92,32 +86,32 @@ Times run(int documents) {
         EngNoteClose(note);
     }
     EngDbClose(db);
-    std::printf("replicas of %d documents (made in %.1f s)\n", documents, bench::secondsSince(start));
-
     REPLSTATS stats{};
-    times->full = replicate(&stats);
-    const double full = times->full;
-    std::printf("full first replication: %.2f s (%u documents sent)\n", full, stats.Sent.NotesAdded);
-    if (stats.Sent.NotesAdded != static_cast<DWORD>(documents)) std::exit(1);
-
-    {
-        const double idle = replicate(&stats);
-        std::printf("replication with nothing changed: %.3f s\n", idle);
+    const double full = replicate(name, &stats);
+    if (stats.Sent.NotesAdded != static_cast<DWORD>(documents)) {
+        std::fprintf(stderr, "the first replication sent %u documents, expected %d\n", stats.Sent.NotesAdded, documents);
+        std::exit(1);
     }
-    const size_t counts[2] = {200, 2000};
-    for (int k = 0; k < 2; ++k) {
-        // Different documents on each side: the local side the even ones, the server the odd.
-        changeDocuments("app.qsf", 0, counts[k], 2, k ? "second" : "first");
-        changeDocuments("Srv!!app.qsf", 1, counts[k], 2, k ? "second" : "first");
-        times->changed[k] = replicate(&stats);
-        std::printf("replication after %zu changes on each side: %.3f s (received %u, sent %u updates)\n", counts[k],
-                    times->changed[k], stats.Received.NotesUpdated, stats.Sent.NotesUpdated);
-        if (stats.Received.NotesUpdated != counts[k] || stats.Sent.NotesUpdated != counts[k]) std::exit(1);
-    }
-    EngInitStop();
-    std::filesystem::remove_all(dir);
+    const double idle = replicate(name, &stats);
+    std::printf("replicas of %d documents (made in %.1f s): full first replication %.3f s, with nothing changed"
+                " %.3f s (processor time)\n",
+                documents, bench::secondsSince(start), full, idle);
+}
 
-    return result;
+// Changes `count` documents on each side of a pair of replicas (the local side the even ones,
+// the server the odd) and replicates; processor seconds of the replication.
+double changeAndReplicate(const std::string& name, size_t count, int round) {
+    const std::string text = "round " + std::to_string(round) + " of " + std::to_string(count);
+    changeDocuments(name.c_str(), 0, count, 2, text.c_str());
+    changeDocuments(("Srv!!" + name).c_str(), 1, count, 2, text.c_str());
+    REPLSTATS stats{};
+    const double seconds = replicate(name, &stats);
+    if (stats.Received.NotesUpdated != count || stats.Sent.NotesUpdated != count) {
+        std::fprintf(stderr, "%s: received %u and sent %u updates, expected %zu each\n", name.c_str(),
+                     stats.Received.NotesUpdated, stats.Sent.NotesUpdated, count);
+        std::exit(1);
+    }
+    return seconds;
 }
 
 }  // namespace
@@ -129,15 +123,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents, at least %d]\n", argv[0], small);
         return 2;
     }
-    const Times base = run(small);
-    const Times big = run(documents);
+    const std::string dir = bench::makeTempFolder("wybench-replicate");
+    ::mkdir((dir + "/servers").c_str(), 0755);
+    ::mkdir((dir + "/servers/Srv").c_str(), 0755);
+    ::mkdir((dir + "/data").c_str(), 0755);
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "/data\nServersDirectory=" << dir
+                                        << "/servers\n";
+    check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
+    makeReplicas("small.qsf", small);
+    makeReplicas("big.qsf", documents);
+
+    // Each round replicates the changes at the two sizes in turn, so that both meet the same load.
     const size_t counts[2] = {200, 2000};
+    bool met = true;
+    std::printf("replications after changes on each side (processor time):\n");
     for (int k = 0; k < 2; ++k) {
-        const double ratio = big.changed[k] / base.changed[k];
-        std::printf("target: %zu changes on each side over %d documents <= 1.5x the same over %d (baseline %.3f s): "
-                    "%.3f s, %.2fx, %s\n",
-                    counts[k], documents, small, base.changed[k], big.changed[k], ratio, ratio <= 1.5 ? "met" : "NOT met");
+        const bench::Rounds rounds = bench::inTurn(kRounds, [&, r = 0]() mutable { return changeAndReplicate("big.qsf", counts[k], r++); },
+                                                   [&, r = 0]() mutable { return changeAndReplicate("small.qsf", counts[k], r++); });
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "%zu changes on each side over %d documents", counts[k], documents);
+        std::snprintf(baseline, sizeof baseline, "the same over %d documents", small);
+        met &= bench::reportTarget(what, baseline, rounds, kTarget);
     }
-    std::printf("full first replication of %d documents: %.2f s (of %d: %.2f s)\n", documents, big.full, small, base.full);
-    return 0;
+    EngInitStop();
+    std::filesystem::remove_all(dir);
+    return met ? 0 : 1;
 }

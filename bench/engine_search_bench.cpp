@@ -1,7 +1,8 @@
 // Formula search at the engine's interface against raw SQLite doing the same work: a search over
 // N documents (default 100,000) selecting one in ten by three field comparisons, beside SQL with
 // the same predicate scanning a plain table of the same values (target: the search takes at most
-// 3 times the scan). Opening and closing every note is shown as a second baseline.
+// 3 times the scan). Opening and closing every note is shown as a second baseline. The three are
+// taken in turn over seven rounds (processor time; the median ratio).
 //   bench_engine_search [documents]
 #include "search_workload.h"
 
@@ -29,9 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-search-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-search");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
     DBHANDLE db = NULLHANDLE;
@@ -54,39 +53,29 @@ int main(int argc, char** argv) {
         EngIdTableDestroy(table);
     }
 
-    const int rounds = 3;
-    double read = fastest(rounds, [&] {
-        for (NOTEID id : ids) {
-            NOTEHANDLE n = NULLHANDLE;
-            check("EngNoteOpen", EngNoteOpen(db, id, 0, &n));
-            EngNoteClose(n);
-        }
-    });
     MEMHANDLE code = compile(kSelection);
-    Count count;
-    double search = fastest(rounds, [&] {
-        count = Count();
-        TIMEDATE until;
-        // The matching notes with their summaries, as the SQL hands over the matching rows.
-        check("EngDbSearch", EngDbSearch(db, code, nullptr, SEARCH_SUMMARY | SEARCH_MATCHING, NOTE_CLASS_DOCUMENT,
-                                         nullptr, countMatches, &count, &until));
-    });
-    EngMemFree(code);
-    if (count.matches != expectedMatches(documents)) {
-        std::fprintf(stderr, "search found %d documents, expected %d\n", count.matches, expectedMatches(documents));
-        return 1;
-    }
-
     sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
-    int scanned = 0;
-    const double scan = fastest(rounds, [&] { scanned = sqliteScan(raw); });
+    measureAndReport(
+        "at the engine", 7, expectedMatches(documents),
+        [&] {
+            Count count;
+            TIMEDATE until;
+            // The matching notes with their summaries, as the SQL hands over the matching rows.
+            check("EngDbSearch", EngDbSearch(db, code, nullptr, SEARCH_SUMMARY | SEARCH_MATCHING, NOTE_CLASS_DOCUMENT,
+                                             nullptr, countMatches, &count, &until));
+            return count.matches;
+        },
+        [&] { return sqliteScan(raw); },
+        [&] {
+            for (NOTEID id : ids) {
+                NOTEHANDLE n = NULLHANDLE;
+                check("EngNoteOpen", EngNoteOpen(db, id, 0, &n));
+                EngNoteClose(n);
+            }
+        },
+        "(open and close each note)", documents);
     sqlite3_close(raw);
-    if (scanned != count.matches) {
-        std::fprintf(stderr, "SQLite found %d documents, expected %d\n", scanned, count.matches);
-        return 1;
-    }
-
-    report("at the engine", search, count.matches, scan, read, "(open and close each note)", documents);
+    EngMemFree(code);
 
     EngDbClose(db);
     EngInitStop();

@@ -3,10 +3,15 @@
 // responses. Each series varies one thing at a time (the database's size, or the number of
 // changed notes or responses that the call hands back), and the program ends with the ratios
 // that show how the cost follows each, and the verdict of its target: 100 times the changed
-// notes cost a modified-since query at most 150 times as much.
+// notes cost a modified-since query at most 150 times as much. Each benchmark runs in nine
+// repetitions interleaved at random with the others' (unless the options say otherwise), and each
+// ratio is the median of the ratios of their repetitions' processor times, the r-th of the one to
+// the r-th of the other.
 //   bench_engine_storage [Google Benchmark options]
 #include "npendrel.h"
 #include "npendrel_test.h"
+
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -189,7 +194,8 @@ BENCHMARK(OpenWithResponses)
 
 // ---- Report -----------------------------------------------------------------------------------
 
-// The console report, keeping each benchmark's time for the ratios printed at the end.
+// The console report, keeping the processor time of each repetition of each benchmark for the
+// ratios printed at the end.
 class Reporter : public benchmark::ConsoleReporter {
 public:
     Reporter() : ConsoleReporter(OO_Tabular) {}
@@ -197,31 +203,52 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // One line: how much more the call costs when only `what` changes from `from` to `to`; the
-    // ratio, or 0 when either was not run.
+    // One line: how much more the call costs when only `what` changes from `from` to `to`: the
+    // median of the ratios of the r-th repetition of the one to the r-th of the other (the
+    // repetitions of all are spread over the run at random, so that the two meet the same load);
+    // 0 when either was not run.
     double ratio(const char* what, const std::string& from, const std::string& to) const {
         auto a = times_.find(from), b = times_.find(to);
-        if (a == times_.end() || b == times_.end() || a->second <= 0) return 0;  // not run
-        std::printf("  %-58s %8.2fx  (%s -> %s)\n", what, b->second / a->second, from.c_str(), to.c_str());
-        return b->second / a->second;
+        if (a == times_.end() || b == times_.end()) return 0;  // not run
+        std::vector<double> ratios;
+        for (size_t r = 0; r < a->second.size() && r < b->second.size(); ++r)
+            if (a->second[r] > 0) ratios.push_back(b->second[r] / a->second[r]);
+        if (ratios.empty()) return 0;
+        const double median = bench::median(ratios);
+        std::printf("  %-58s %8.2fx  (%s -> %s; median of %zu repetitions)\n", what, median, from.c_str(), to.c_str(),
+                    ratios.size());
+        return median;
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Unless told otherwise, each benchmark runs in nine repetitions interleaved at random with
+    // those of the others, so that a figure and its baseline meet the same load of a busy machine.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true";
+    bool given[2] = {false, false};
+    for (int i = 1; i < argc; ++i) {
+        given[0] |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+        given[1] |= std::string(argv[i]).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    }
+    if (!given[0]) args.push_back(repetitions.data());
+    if (!given[1]) args.push_back(interleave.data());
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    argc = count;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    char pattern[] = "/tmp/wybench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    g_dir = pattern;
+    g_dir = bench::makeTempFolder("wybench");
     std::ofstream(g_dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << g_dir << "\n";
     check("EngInitStartFromConfig", EngInitStartFromConfig((g_dir + "/PENDREL.INI").c_str()));
 

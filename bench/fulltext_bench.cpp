@@ -233,9 +233,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents, at least 10000]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-fulltext-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-fulltext");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     check("EngInitStartFromConfig", EngInitStartFromConfig((dir + "/PENDREL.INI").c_str()));
 

@@ -187,14 +187,6 @@ unsigned long searchMail(WYDatabase& db, const WYFormula& formula) {
     return found.GetCount();
 }
 
-void copyDatabase(const std::string& from, const std::string& to) {
-    for (const char* end : {"", "-objects"}) {
-        std::error_code error;
-        if (std::filesystem::exists(from + end, error))
-            std::filesystem::copy_file(from + end, to + end, std::filesystem::copy_options::overwrite_existing);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,9 +198,7 @@ int main(int argc, char** argv) {
     // The messages' dates are in UTC, as is the search's date.
     setenv("TZ", "UTC", 1);
     tzset();
-    char pattern[] = "/tmp/wybench-mail-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-mail");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     const int sizes[3] = {documents / 100, documents / 10, documents};
     bool allMet = true;
@@ -243,7 +233,7 @@ int main(int argc, char** argv) {
             if (s == 1) {
                 // A copy of the database at a tenth of the size, for the appends' baseline.
                 demo::check("Close", db.Close());
-                copyDatabase(dir + "/mail.qsf", dir + "/mail-tenth.qsf");
+                bench::copyDatabase(dir + "/mail.qsf", dir + "/mail-tenth.qsf");
                 demo::check("Open", db.Open(0));
             }
         }

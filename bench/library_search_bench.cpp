@@ -3,7 +3,7 @@
 // selecting one in ten by three field comparisons, beside SQL with the same predicate scanning a
 // plain table of the same values (target: the search takes at most 3 times the scan). Opening
 // and closing every document as note handles of the array that lists them is shown as a second
-// baseline.
+// baseline. The three are taken in turn over seven rounds (processor time; the median ratio).
 //   bench_library_search [documents]
 #include "search_workload.h"
 #include "wyapi20.h"
@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [documents]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-libsearch-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-libsearch");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
 
     auto* session = new WYPendrelSession;
@@ -52,38 +50,28 @@ int main(int argc, char** argv) {
         require("GetModifiedPendrel", database.GetModifiedPendrel(WYDatetime(WYDATETIMESPECIAL_MINIMUM), &all));
         const unsigned long count = all.GetCount();
 
-        const int rounds = 3;
-        const double read = fastest(rounds, [&] {
-            for (unsigned long i = 0; i < count; ++i) {
-                WYNote note = all[i];
-                require("WYNote::Open", note.Open(0));
-                note.Close();
-            }
-        });
-
         const WYFormula formula(kSelection);
         WYSearchOptions options;
         require("SetBeginDate", options.SetBeginDate(WYDatetime(WYDATETIMESPECIAL_MINIMUM)));
         require("SetNoteType", options.SetNoteType(1));
-        WYNoteArray found;
-        const double search = fastest(rounds, [&] { require("Search", database.Search(formula, &found, &options)); });
-        const int matches = static_cast<int>(found.GetCount());
-        if (matches != expectedMatches(documents)) {
-            std::fprintf(stderr, "search found %d documents, expected %d\n", matches, expectedMatches(documents));
-            return 1;
-        }
-
         sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
-        int scanned = 0;
-        const double scan = fastest(rounds, [&] { scanned = sqliteScan(raw); });
+        measureAndReport(
+            "through the library", 7, expectedMatches(documents),
+            [&] {
+                WYNoteArray found;
+                require("Search", database.Search(formula, &found, &options));
+                return static_cast<int>(found.GetCount());
+            },
+            [&] { return sqliteScan(raw); },
+            [&] {
+                for (unsigned long i = 0; i < count; ++i) {
+                    WYNote note = all[i];
+                    require("WYNote::Open", note.Open(0));
+                    note.Close();
+                }
+            },
+            "(open and close each note of the array)", documents);
         sqlite3_close(raw);
-        if (scanned != matches) {
-            std::fprintf(stderr, "SQLite found %d documents, expected %d\n", scanned, matches);
-            return 1;
-        }
-
-        report("through the library", search, matches, scan, read, "(open and close each note of the array)",
-               documents);
         database.Close();
     }
     session->Term(0);

@@ -3,21 +3,24 @@
 // reading every item of every document; then the same bytes with plain SQLite calls, one row
 // per note holding the items as a blob, read back row by row with each item found by name and
 // its text copied out. Both sides commit each note on its own (WAL, synchronous=NORMAL, as the
-// engine stores notes), and each side's write time ends when its database is closed. The targets:
-// write and read each at most 2.0 times raw SQLite on that plain table (the first baseline), and
-// the read also at most 2.5 times that baseline in processor time; write at most 1.3 times raw
-// SQLite keeping the indexes the engine's notes table needs on the same bytes, a unique
-// universal ID and the modified time (the second baseline). Without a target, the
-// same raw table also kept with SQLite's incremental auto-vacuum, as the engine's files are: what
-// the engine's file layout alone costs against the plain table. Prints the times, one verdict line
-// per target, the memory in use while the library writes (measured before the raw side runs),
-// and the cost of a modified-since query at two database sizes.
+// engine stores notes), and each side's write ends when its database is closed. The sides take
+// their work in turn, a tenth of the notes a round (the writes, then the reads), so that each
+// round's slices meet the same load; each target is judged on the median of the rounds' ratios
+// per note. The targets: write and read each at most 2.0 times raw SQLite on that plain table
+// (the first baseline), and the read also at most 2.5 times that baseline in processor time;
+// write at most 1.3 times raw SQLite keeping the indexes the engine's notes table needs on the
+// same bytes, a unique universal ID and the modified time (the second baseline). Without a
+// target, the same raw table also kept with SQLite's incremental auto-vacuum, as the engine's
+// files are: what the engine's file layout alone costs against the plain table. Prints the times,
+// the verdict of each target, the memory in use while the library writes (between the library's
+// slices; the raw sides close their connections after writing), and the cost of a modified-since
+// query at two database sizes.
 //
 // Usage: bench_library_storage [notes [library|sqlite|scale]] | scale   (default 50000, both
-// sides; one side alone is for profiling and prints no ratios). With `scale`, the library side
-// alone at a hundredth of the notes, a tenth and all of them (`scale` alone: 1,000,000), with the
-// per-document figures of each size: the write and the read per document may cost at most 1.3
-// times the same at a tenth of the size.
+// sides; one side alone is for profiling, in one round, and prints no ratios). With `scale`, the
+// library side alone at a hundredth of the notes, a tenth and all of them (`scale` alone:
+// 1,000,000), the three in turn a tenth a round, with the per-document figures of each size: the
+// write and the read per document may cost at most 1.3 times the same at a tenth of the size.
 #include "bench_support.h"
 #include "wyapi20.h"
 #include "npendrel.h"
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,160 +140,309 @@ unsigned long readRawItems(const unsigned char* blob, size_t size) {
     return total;
 }
 
+// Wall-clock and processor seconds of one side's write and read (summed over the slices).
 struct Times {
     double write = 0;
     double read = 0;
     double cpuWrite = 0;
     double cpuRead = 0;
-    double modifiedSince = 0;  // microseconds
 };
+
+// One slice's wall-clock and processor seconds.
+struct Slice {
+    double wall = 0, cpu = 0;
+};
+
+// Times f: wall-clock and processor seconds.
+template <class F>
+Slice timed(F&& f) {
+    const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
+    f();
+    const double cpu = cpuSeconds() - cpuStart;
+    return {secondsSince(start), cpu};
+}
 
 double modifiedSince(WYDatabase& db);
 
 // ---- The library --------------------------------------------------------------------------------
 
-Times runLibrary(WYPendrelSession& session, int notes, const char* file = "library.qsf") {
-    Times times;
-    check("EngDbCreate", EngDbCreate(file, 0, FALSE, 0, 0, 0));
-    WYDatabase db;
-    check("GetDatabase", session.GetDatabase(file, &db, ""));
-    check("Open", db.Open(0));
-    std::vector<WYString> names;
-    for (const char* name : kNames) names.emplace_back(name);
-    char value[kValueBytes + 1];
-    const int checkpoints[] = {notes / 5, notes / 2, notes};
-    int next = 0;
-    const long residentBefore = residentKiB();
-    const bool peakReset = resetPeakResident();
-    std::printf("memory while the library writes (resident, its growth since the library side started, %s; "
-                "SQLite's heap; live engine handles):\n",
-                peakReset ? "peak resident since then" : "peak resident of the process");
-    const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
-    double paused = 0;
-    for (int n = 1; n <= notes; ++n) {
-        WYDocument doc;
-        check("CreateDocument", db.CreateDocument(&doc));
-        for (int i = 0; i < kItems; ++i) {
-            fillValue(n, i, value);
-            check("CreateItem", doc.CreateItem(names[static_cast<size_t>(i)], TYPE_TEXT, value, kValueBytes, 0,
-                                               WYITEMOPTION_ADD_ANOTHER, nullptr));
-        }
-        check("Save", doc.Save(0));
-        doc.Close();
-        if (next < 3 && n == checkpoints[next]) {
-            const auto pause = Clock::now();
-            const long resident = residentKiB();
-            std::printf("  after %6d notes: resident %7ld KiB (+%ld KiB), peak %7ld KiB; SQLite %lld KiB; %u handles\n",
-                        n, resident, resident - residentBefore, peakResidentKiB(),
-                        static_cast<long long>(sqlite3_memory_used() / 1024), EngTestLiveHandles());
-            ++next;
-            paused += secondsSince(pause);
-        }
-    }
-    // The close counts, as the raw side's does: it folds the log back into the file.
-    check("Close", db.Close());
-    times.write = secondsSince(start) - paused;
-    times.cpuWrite = cpuSeconds() - cpuStart;
+// A database the library writes notes 1..N into, slice by slice, and then reads back slice by
+// slice.
+// One side of the comparison: writes notes [from, to) (numbered from 1), opens what it wrote for
+// reading, reads notes [from, to) back.
+class Side {
+public:
+    virtual ~Side() = default;
+    virtual Slice write(int from, int to) = 0;
+    virtual void openForReading() = 0;
+    virtual Slice read(int from, int to) = 0;
+};
 
-    const auto readStart = Clock::now();
-    const double cpuReadStart = cpuSeconds();
-    check("Open again", db.Open(0));
-    WYDocumentArray all;
-    check("GetDocuments", db.GetDocuments(&all));
-    if (all.GetCount() != static_cast<unsigned long>(notes)) fail("document count", all.GetCount());
-    unsigned long bytes = 0;
-    const unsigned long count = all.GetCount();
-    for (unsigned long index = 0; index < count; ++index) {
-        WYDocument doc;
-        check("GetDocument", db.GetDocument(all.GetNoteID(index), &doc));
-        check("Open note", doc.Open(0));
-        for (const WYString& name : names) {
-            WYText item;
-            check("GetItem", doc.GetItem(name, &item));
-            bytes += WYString(item[0]).GetBufLength();
-        }
-        doc.Close();
+class LibrarySide : public Side {
+public:
+    LibrarySide(WYPendrelSession& session, const char* file, int notes) : notes_(notes) {
+        check("EngDbCreate", EngDbCreate(file, 0, FALSE, 0, 0, 0));
+        check("GetDatabase", session.GetDatabase(file, &db_, ""));
+        for (const char* name : kNames) names_.emplace_back(name);
     }
-    times.read = secondsSince(readStart);
-    times.cpuRead = cpuSeconds() - cpuReadStart;
-    if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("bytes read", bytes);
 
-    times.modifiedSince = modifiedSince(db);
-    db.Close();
-    return times;
-}
+    // Shows the memory the process holds at notes N/5, N/2 and N while writing.
+    void showMemory() {
+        residentBefore_ = residentKiB();
+        const bool peakReset = resetPeakResident();
+        std::printf("memory while the library writes (resident, its growth since the library side started, %s; "
+                    "SQLite's heap; live engine handles):\n",
+                    peakReset ? "peak resident since then" : "peak resident of the process");
+        showMemory_ = true;
+    }
+
+    // Writes notes [from, to): each made with its ten items and saved, one commit each. The first
+    // slice opens the database, the last closes it.
+    Slice write(int from, int to) override {
+        char value[kValueBytes + 1];
+        double paused = 0;
+        Slice t = timed([&] {
+            if (from == 1) check("Open", db_.Open(0));
+            for (int n = from; n < to; ++n) {
+                WYDocument doc;
+                check("CreateDocument", db_.CreateDocument(&doc));
+                for (int i = 0; i < kItems; ++i) {
+                    fillValue(n, i, value);
+                    check("CreateItem", doc.CreateItem(names_[static_cast<size_t>(i)], TYPE_TEXT, value, kValueBytes,
+                                                       0, WYITEMOPTION_ADD_ANOTHER, nullptr));
+                }
+                check("Save", doc.Save(0));
+                doc.Close();
+            }
+            if (showMemory_) paused = memoryAt(to - 1);
+            // The close counts, as the raw side's does: it folds the log back into the file.
+            if (to > notes_) check("Close", db_.Close());
+        });
+        t.wall -= paused;
+        return t;
+    }
+
+    // Opens the database and lists its documents, for the reads.
+    void openForReading() override {
+        check("Open again", db_.Open(0));
+        check("GetDocuments", db_.GetDocuments(&all_));
+        if (all_.GetCount() != static_cast<unsigned long>(notes_)) fail("document count", all_.GetCount());
+    }
+
+    // Reads every item of the notes [from, to) (the list's documents from - 1 on): each opened,
+    // its items found by name and their texts taken.
+    Slice read(int from, int to) override {
+        return timed([&] {
+            for (int index = from - 1; index < to - 1; ++index) {
+                WYDocument doc;
+                check("GetDocument", db_.GetDocument(all_.GetNoteID(static_cast<unsigned long>(index)), &doc));
+                check("Open note", doc.Open(0));
+                for (const WYString& name : names_) {
+                    WYText item;
+                    check("GetItem", doc.GetItem(name, &item));
+                    bytes_ += WYString(item[0]).GetBufLength();
+                }
+                doc.Close();
+            }
+        });
+    }
+
+    // After the reads: checks the bytes read, gives the modified-since figure and closes.
+    double finish() {
+        if (bytes_ != static_cast<unsigned long>(notes_) * kItems * kValueBytes) fail("bytes read", bytes_);
+        const double us = modifiedSince(db_);
+        db_.Close();
+        return us;
+    }
+
+private:
+    // Prints the memory figures when `written` notes are a checkpoint; the wall-clock seconds
+    // that took.
+    double memoryAt(int written) {
+        const int checkpoints[] = {notes_ / 5, notes_ / 2, notes_};
+        const auto pause = Clock::now();
+        for (int checkpoint : checkpoints)
+            if (written == checkpoint) {
+                const long resident = residentKiB();
+                std::printf("  after %7d notes: resident %7ld KiB (+%ld KiB), peak %7ld KiB; SQLite %lld KiB; %u handles\n",
+                            written, resident, resident - residentBefore_, peakResidentKiB(),
+                            static_cast<long long>(sqlite3_memory_used() / 1024), EngTestLiveHandles());
+            }
+        return secondsSince(pause);
+    }
+
+    WYDatabase db_;
+    int notes_;
+    std::vector<WYString> names_;
+    WYDocumentArray all_;
+    unsigned long bytes_ = 0;
+    long residentBefore_ = 0;
+    bool showMemory_ = false;
+};
 
 // ---- Raw SQLite ---------------------------------------------------------------------------------
 
+// A raw SQLite table written slice by slice and read back slice by slice.
 // indexed: the table also holds a 16-byte universal ID (unique; made in creation order, as
 // the engine makes them) and a modified time, with an index on each, as the engine's notes.
 // autoVacuum: the file also keeps SQLite's incremental auto-vacuum, as the engine's files do
 // so that freed pages can go back to the file system.
-Times runSqlite(const std::string& path, int notes, bool indexed = false, bool autoVacuum = false) {
-    Times times;
-    sqlite3* db = nullptr;
-    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "open");
-    if (autoVacuum)
-        sqliteCheck(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr), db, "auto_vacuum");
-    sqliteCheck(sqlite3_exec(db,
-                             indexed ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                       "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
-                                       " modified INTEGER NOT NULL, items BLOB NOT NULL);"
-                                       "CREATE INDEX notes_by_modified ON notes(modified)"
-                                     : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                                       "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
-                             nullptr, nullptr, nullptr),
-                db, "schema");
-    std::string blob;
-    const auto start = Clock::now();
-    const double cpuStart = cpuSeconds();
-    sqlite3_stmt* insert = nullptr;
-    sqliteCheck(sqlite3_prepare_v2(db,
-                                   indexed ? "INSERT INTO notes(id, items, unid, modified) VALUES(?, ?, ?, ?)"
-                                           : "INSERT INTO notes(id, items) VALUES(?, ?)",
-                                   -1, &insert, nullptr),
-                db, "prepare");
-    for (int n = 1; n <= notes; ++n) {
-        makeRawNote(n, &blob);
-        sqlite3_bind_int64(insert, 1, n);
-        sqlite3_bind_blob(insert, 2, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
-        if (indexed) {
-            unsigned char unid[16];
-            const uint64_t serial = 0x5EED000000000000ull + static_cast<uint64_t>(n);
-            for (int i = 0; i < 8; ++i) unid[i] = static_cast<unsigned char>(serial >> (56 - 8 * i));
-            const int64_t stamp = 170000000000ll + n;
-            std::memcpy(unid + 8, &stamp, 8);
-            sqlite3_bind_blob(insert, 3, unid, sizeof unid, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(insert, 4, stamp);
-        }
-        sqliteCheck(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
+class RawSide : public Side {
+public:
+    RawSide(std::string path, int notes, bool indexed = false, bool autoVacuum = false)
+        : path_(std::move(path)), notes_(notes), indexed_(indexed) {
+        sqlite3* db = nullptr;
+        sqliteCheck(sqlite3_open(path_.c_str(), &db), db, "open");
+        if (autoVacuum)
+            sqliteCheck(sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr), db, "auto_vacuum");
+        sqliteCheck(sqlite3_exec(db,
+                                 indexed ? "PRAGMA journal_mode=WAL;"
+                                           "CREATE TABLE notes(id INTEGER PRIMARY KEY, unid BLOB NOT NULL UNIQUE,"
+                                           " modified INTEGER NOT NULL, items BLOB NOT NULL);"
+                                           "CREATE INDEX notes_by_modified ON notes(modified)"
+                                         : "PRAGMA journal_mode=WAL;"
+                                           "CREATE TABLE notes(id INTEGER PRIMARY KEY, items BLOB NOT NULL)",
+                                 nullptr, nullptr, nullptr),
+                    db, "schema");
+        sqlite3_close(db);
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    times.write = secondsSince(start);
-    times.cpuWrite = cpuSeconds() - cpuStart;
+    ~RawSide() override {
+        sqlite3_finalize(insert_);
+        sqlite3_close(writer_);
+        sqlite3_finalize(select_);
+        sqlite3_close(reader_);
+    }
 
-    const auto readStart = Clock::now();
-    const double cpuReadStart = cpuSeconds();
-    sqliteCheck(sqlite3_open(path.c_str(), &db), db, "reopen");
-    sqlite3_stmt* select = nullptr;
-    sqliteCheck(sqlite3_prepare_v2(db, "SELECT items FROM notes WHERE id = ?", -1, &select, nullptr), db, "prepare");
-    unsigned long bytes = 0;
-    for (int n = 1; n <= notes; ++n) {
-        sqlite3_bind_int64(select, 1, n);
-        if (sqlite3_step(select) != SQLITE_ROW) sqliteCheck(SQLITE_ERROR, db, "select");
-        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(select, 0));
-        bytes += readRawItems(blob, static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-        sqlite3_reset(select);
+    // Writes notes [from, to), one commit each. The first slice opens the connection, the last
+    // closes it.
+    Slice write(int from, int to) override {
+        return timed([&] {
+            if (from == 1) {
+                sqliteCheck(sqlite3_open(path_.c_str(), &writer_), writer_, "open");
+                sqliteCheck(sqlite3_exec(writer_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), writer_,
+                            "synchronous");
+                sqliteCheck(sqlite3_prepare_v2(writer_,
+                                               indexed_ ? "INSERT INTO notes(id, items, unid, modified) VALUES(?, ?, ?, ?)"
+                                                        : "INSERT INTO notes(id, items) VALUES(?, ?)",
+                                               -1, &insert_, nullptr),
+                            writer_, "prepare");
+            }
+            for (int n = from; n < to; ++n) {
+                makeRawNote(n, &blob_);
+                sqlite3_bind_int64(insert_, 1, n);
+                sqlite3_bind_blob(insert_, 2, blob_.data(), static_cast<int>(blob_.size()), SQLITE_STATIC);
+                if (indexed_) {
+                    unsigned char unid[16];
+                    const uint64_t serial = 0x5EED000000000000ull + static_cast<uint64_t>(n);
+                    for (int i = 0; i < 8; ++i) unid[i] = static_cast<unsigned char>(serial >> (56 - 8 * i));
+                    const int64_t stamp = 170000000000ll + n;
+                    std::memcpy(unid + 8, &stamp, 8);
+                    sqlite3_bind_blob(insert_, 3, unid, sizeof unid, SQLITE_TRANSIENT);
+                    sqlite3_bind_int64(insert_, 4, stamp);
+                }
+                sqliteCheck(sqlite3_step(insert_), writer_, "insert");
+                sqlite3_reset(insert_);
+            }
+            if (to > notes_) {
+                sqlite3_finalize(insert_);
+                insert_ = nullptr;
+                sqlite3_close(writer_);
+                writer_ = nullptr;
+            }
+        });
     }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    times.read = secondsSince(readStart);
-    times.cpuRead = cpuSeconds() - cpuReadStart;
-    if (bytes != static_cast<unsigned long>(notes) * kItems * kValueBytes) fail("raw bytes read", bytes);
-    return times;
+
+    void openForReading() override {
+        sqliteCheck(sqlite3_open(path_.c_str(), &reader_), reader_, "reopen");
+        sqliteCheck(sqlite3_prepare_v2(reader_, "SELECT items FROM notes WHERE id = ?", -1, &select_, nullptr), reader_,
+                    "prepare");
+    }
+
+    // Reads notes [from, to) row by row, each item found by name and its text copied out.
+    Slice read(int from, int to) override {
+        return timed([&] {
+            for (int n = from; n < to; ++n) {
+                sqlite3_bind_int64(select_, 1, n);
+                if (sqlite3_step(select_) != SQLITE_ROW) sqliteCheck(SQLITE_ERROR, reader_, "select");
+                const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(select_, 0));
+                bytes_ += readRawItems(blob, static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
+                sqlite3_reset(select_);
+            }
+        });
+    }
+
+    void finish() {
+        if (bytes_ != static_cast<unsigned long>(notes_) * kItems * kValueBytes) fail("raw bytes read", bytes_);
+    }
+
+private:
+    std::string path_;
+    int notes_;
+    bool indexed_;
+    std::string blob_;
+    sqlite3* writer_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3* reader_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    unsigned long bytes_ = 0;
+};
+
+// ---- Rounds in turn ------------------------------------------------------------------------------
+
+// A side's slices: the notes of each and its write and read times.
+struct Series {
+    std::vector<int> notes;
+    std::vector<Slice> writes, reads;
+
+    Times total() const {
+        Times t;
+        for (const Slice& w : writes) t.write += w.wall, t.cpuWrite += w.cpu;
+        for (const Slice& r : reads) t.read += r.wall, t.cpuRead += r.cpu;
+        return t;
+    }
+};
+
+// The first note of slice k of `slices` over notes 1..n (slice `slices` gives n + 1).
+int sliceStart(int k, int slices, int n) { return 1 + static_cast<int>(static_cast<long long>(n) * k / slices); }
+
+// Writes, then reads, the sides in `slices` slices each: round k takes slice k of every side in
+// turn, so that the sides' k-th slices meet the same load of a busy machine.
+std::vector<Series> inTurn(const std::vector<Side*>& sides, const std::vector<int>& notes, int slices) {
+    std::vector<Series> series(sides.size());
+    for (int k = 0; k < slices; ++k)
+        for (size_t i = 0; i < sides.size(); ++i) {
+            const int from = sliceStart(k, slices, notes[i]), to = sliceStart(k + 1, slices, notes[i]);
+            series[i].notes.push_back(to - from);
+            series[i].writes.push_back(sides[i]->write(from, to));
+        }
+    for (Side* side : sides) side->openForReading();
+    for (int k = 0; k < slices; ++k)
+        for (size_t i = 0; i < sides.size(); ++i)
+            series[i].reads.push_back(
+                sides[i]->read(sliceStart(k, slices, notes[i]), sliceStart(k + 1, slices, notes[i])));
+    return series;
+}
+
+// The rounds of a figure against its baseline, per note: the writes or the reads, wall-clock or
+// processor time.
+bench::Rounds perNote(const Series& figure, const Series& baseline, bool reads, bool cpu) {
+    bench::Rounds rounds;
+    const auto& f = reads ? figure.reads : figure.writes;
+    const auto& b = reads ? baseline.reads : baseline.writes;
+    for (size_t k = 0; k < f.size() && k < b.size(); ++k)
+        rounds.add((cpu ? f[k].cpu : f[k].wall) / figure.notes[k], (cpu ? b[k].cpu : b[k].wall) / baseline.notes[k]);
+    return rounds;
+}
+
+// A target on the wall-clock time per note (the processor time's median ratio printed beside);
+// gives whether it is met.
+bool wallTarget(const char* what, const char* baselineName, const Series& figure, const Series& baseline, bool reads,
+                double limit) {
+    const bool met = bench::reportTarget(what, baselineName, perNote(figure, baseline, reads, false), limit, 1e6,
+                                         "us a note");
+    std::printf("    processor time: median ratio %.2f x\n", perNote(figure, baseline, reads, true).ratio());
+    return met;
 }
 
 // ---- Modified since -------------------------------------------------------------------------------
@@ -345,60 +498,39 @@ void printTimes(const char* side, const Times& t) {
                 t.read, t.cpuRead);
 }
 
-// One target: the library's time at most `limit` times the baseline's (wall-clock time; the
-// processor-time ratio is shown beside it).
-void verdict(const char* what, double library, double baseline, double cpuLibrary, double cpuBaseline, double limit,
-             const char* baselineName) {
-    const double ratio = library / baseline;
-    std::printf("  %-5s <= %.2f x %-50s %6.2f x -> %-7s (cpu %.2f x)\n", what, limit, baselineName, ratio,
-                ratio <= limit ? "met" : "NOT met", cpuLibrary / cpuBaseline);
-}
-
-// A target on processor time: the library's at most `limit` times the baseline's.
-void cpuVerdict(const char* what, double cpuLibrary, double cpuBaseline, double limit, const char* baselineName) {
-    const double ratio = cpuLibrary / cpuBaseline;
-    std::printf("  %-5s <= %.2f x %-50s %6.2f x -> %s\n", what, limit, baselineName, ratio,
-                ratio <= limit ? "met" : "NOT met");
-}
-
 // The cost per document at three sizes: the library writes and reads a database of a hundredth
-// of the documents, one of a tenth and one of all of them, and prints the per-document figures of
-// each; each size's per-document write and read may cost at most 1.3 times the same at the size
-// ten times smaller.
+// of the documents, one of a tenth and one of all of them, in turn, slice by slice (a tenth of
+// each a round), and prints the per-document figures of each; each size's per-document write and
+// read may cost at most 1.3 times the same at the size ten times smaller (the median ratio of the
+// rounds, wall-clock time; processor time beside it).
 void runScale(WYPendrelSession& session, int notes) {
     constexpr double kScaleTarget = 1.3;
-    const int sizes[] = {notes / 100, notes / 10, notes};
-    std::printf("the cost per document at %d, %d and %d documents (the library side alone):\n", sizes[0], sizes[1],
-                sizes[2]);
-    Times times[3];
-    for (int k = 0; k < 3; ++k) {
-        const std::string file = "scale-" + std::to_string(k) + ".qsf";
-        times[k] = runLibrary(session, sizes[k], file.c_str());
-    }
+    constexpr int kSlices = 10;
+    const std::vector<int> sizes = {notes / 100, notes / 10, notes};
+    std::printf("the cost per document at %d, %d and %d documents (the library side alone; the three written and"
+                " read in turn, a tenth of each a round):\n",
+                sizes[0], sizes[1], sizes[2]);
+    LibrarySide tiny(session, "scale-0.qsf", sizes[0]), small(session, "scale-1.qsf", sizes[1]),
+        large(session, "scale-2.qsf", sizes[2]);
+    large.showMemory();
+    const std::vector<Series> result = inTurn({&tiny, &small, &large}, sizes, kSlices);
+    for (LibrarySide* side : {&tiny, &small, &large}) side->finish();
     std::printf("\nper document (wall-clock time; processor time in brackets):\n");
-    for (int k = 0; k < 3; ++k)
+    for (size_t k = 0; k < 3; ++k) {
+        const Times t = result[k].total();
         std::printf("  %9d documents: write %8.2f us (%8.2f us), read %8.2f us (%8.2f us)\n", sizes[k],
-                    times[k].write / sizes[k] * 1e6, times[k].cpuWrite / sizes[k] * 1e6, times[k].read / sizes[k] * 1e6,
-                    times[k].cpuRead / sizes[k] * 1e6);
-    std::printf("targets (per document, wall-clock time; processor time beside it):\n");
-    for (int k = 1; k < 3; ++k) {
-        const Times& large = times[k];
-        const Times& small = times[k - 1];
-        const struct {
-            const char* what;
-            double large, small, cpuLarge, cpuSmall;
-        } lines[] = {{"write", large.write, small.write, large.cpuWrite, small.cpuWrite},
-                     {"read", large.read, small.read, large.cpuRead, small.cpuRead}};
-        for (const auto& l : lines) {
-            const double perLarge = l.large / sizes[k] * 1e6, perSmall = l.small / sizes[k - 1] * 1e6;
-            const double ratio = perLarge / perSmall;
-            std::printf("  %-5s per document at %d: %.2f us; baseline: the same at %d: %.2f us; <= %.1f x: %.2f x -> %s"
-                        " (cpu %.2f x)\n",
-                        l.what, sizes[k], perLarge, sizes[k - 1], perSmall, kScaleTarget, ratio,
-                        ratio <= kScaleTarget ? "met" : "NOT met",
-                        (l.cpuLarge / sizes[k]) / (l.cpuSmall / sizes[k - 1]));
-        }
+                    t.write / sizes[k] * 1e6, t.cpuWrite / sizes[k] * 1e6, t.read / sizes[k] * 1e6,
+                    t.cpuRead / sizes[k] * 1e6);
     }
+    std::printf("targets (per document; the median ratio of %d rounds, wall-clock time; processor time beside it):\n",
+                kSlices);
+    for (size_t k = 1; k < 3; ++k)
+        for (const bool reads : {false, true}) {
+            char what[64], baseline[64];
+            std::snprintf(what, sizeof what, "%s per document at %d", reads ? "read" : "write", sizes[k]);
+            std::snprintf(baseline, sizeof baseline, "the same at %d", sizes[k - 1]);
+            wallTarget(what, baseline, result[k], result[k - 1], reads, kScaleTarget);
+        }
 }
 
 }  // namespace
@@ -415,9 +547,7 @@ int main(int argc, char** argv) {
     }
     const bool withLibrary = only != "sqlite";
     const bool withSqlite = only != "library";
-    char pattern[] = "/tmp/wylibbench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wylibbench");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
 
     WYPendrelSession session;
@@ -432,41 +562,56 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(dir);
         return 0;
     }
-    // The library goes first, so that its memory figures hold nothing of the raw side's data.
-    Times library, raw, indexed, engineSchema;
-    if (withLibrary) library = runLibrary(session, notes);
-    if (withSqlite) {
-        raw = runSqlite(dir + "/raw.sqlite", notes);
-        indexed = runSqlite(dir + "/indexed.sqlite", notes, true);
-        engineSchema = runSqlite(dir + "/vacuumed.sqlite", notes, true, true);
+    // The sides in turn, a tenth of the notes each a round (one round when a side runs alone, for
+    // profiling); the library first in each round.
+    const int slices = withLibrary && withSqlite ? 10 : 1;
+    std::vector<std::unique_ptr<Side>> sides;
+    LibrarySide* library = nullptr;
+    if (withLibrary) {
+        sides.push_back(std::make_unique<LibrarySide>(session, "library.qsf", notes));
+        library = static_cast<LibrarySide*>(sides.back().get());
+        library->showMemory();
     }
+    if (withSqlite) {
+        sides.push_back(std::make_unique<RawSide>(dir + "/raw.sqlite", notes));
+        sides.push_back(std::make_unique<RawSide>(dir + "/indexed.sqlite", notes, true));
+        sides.push_back(std::make_unique<RawSide>(dir + "/vacuumed.sqlite", notes, true, true));
+    }
+    std::vector<Side*> order;
+    for (auto& side : sides) order.push_back(side.get());
+    const std::vector<Series> series = inTurn(order, std::vector<int>(order.size(), notes), slices);
+    double modifiedSinceUs = 0;
+    if (library) modifiedSinceUs = library->finish();
+    for (size_t i = withLibrary ? 1 : 0; i < sides.size(); ++i) static_cast<RawSide*>(sides[i].get())->finish();
 
     const char* const kPlain = "raw SQLite, plain table (baseline 1)";
     const char* const kIndexed = "raw SQLite with the engine's indexes (baseline 2)";
     const char* const kEngineSchema = "the same with auto-vacuum (no target)";
-    std::printf("\ntimes:\n");
-    if (withLibrary) printTimes("library", library);
+    const Series* librarySeries = withLibrary ? &series[0] : nullptr;
+    const Series* raw = withSqlite ? &series[withLibrary ? 1 : 0] : nullptr;
+    std::printf("\ntimes (%d slices in turn):\n", slices);
+    if (withLibrary) printTimes("library", librarySeries->total());
     if (withSqlite) {
-        printTimes(kPlain, raw);
-        printTimes(kIndexed, indexed);
-        printTimes(kEngineSchema, engineSchema);
+        printTimes(kPlain, raw[0].total());
+        printTimes(kIndexed, raw[1].total());
+        printTimes(kEngineSchema, raw[2].total());
     }
     if (withLibrary && withSqlite) {
-        std::printf("targets (wall-clock time):\n");
-        verdict("write", library.write, raw.write, library.cpuWrite, raw.cpuWrite, 2.0, kPlain);
-        verdict("read", library.read, raw.read, library.cpuRead, raw.cpuRead, 2.0, kPlain);
-        verdict("write", library.write, indexed.write, library.cpuWrite, indexed.cpuWrite, 1.3, kIndexed);
-        std::printf("targets (processor time):\n");
-        cpuVerdict("read", library.cpuRead, raw.cpuRead, 2.5, kPlain);
+        std::printf("targets (per note, the median ratio of the %d rounds):\n", slices);
+        wallTarget("write (wall-clock time)", kPlain, *librarySeries, raw[0], false, 2.0);
+        wallTarget("read (wall-clock time)", kPlain, *librarySeries, raw[0], true, 2.0);
+        wallTarget("write (wall-clock time)", kIndexed, *librarySeries, raw[1], false, 1.3);
+        bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.5, 1e6,
+                            "us a note");
     }
     if (withSqlite) {
         // What the engine's file layout costs raw SQLite before any engine or library work: the
         // floor under the first write target.
         std::printf("no target: raw SQLite with the engine's indexes and auto-vacuum writes in %.2f x the plain "
                     "table's time (cpu %.2f x)",
-                    engineSchema.write / raw.write, engineSchema.cpuWrite / raw.cpuWrite);
+                    perNote(raw[2], raw[0], false, false).ratio(), perNote(raw[2], raw[0], false, true).ratio());
         if (withLibrary)
-            std::printf("; the library writes in %.2f x that time", library.write / engineSchema.write);
+            std::printf("; the library writes in %.2f x that time", perNote(*librarySeries, raw[2], false, false).ratio());
         std::printf("\n");
     }
 
@@ -474,7 +619,7 @@ int main(int argc, char** argv) {
         const int small = notes / 10;
         std::printf("\nmodified since (20 changed documents), the engine's query on a library database:\n");
         std::printf("  %6d documents: %8.1f us\n", small, modifiedSinceIn(session, small));
-        std::printf("  %6d documents: %8.1f us\n", notes, library.modifiedSince);
+        std::printf("  %6d documents: %8.1f us\n", notes, modifiedSinceUs);
     }
 
     session.Term(0);

@@ -139,9 +139,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [paragraphs (at least 10)]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-rtedit-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-rtedit");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     auto* session = new WYPendrelSession;
     check("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));

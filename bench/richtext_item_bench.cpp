@@ -3,16 +3,16 @@
 // each beside the raw read of the same items' bytes at the engine's interface. The targets:
 // GetText over the bodies at most 5 times the raw read; the 1,000 appends to the 1 MiB item at
 // most 2 times the same appends to an item of a tenth of its size (appends cost what they add,
-// not what the item holds).
+// not what the item holds). Processor time; each figure and its baseline are taken in turn over
+// five rounds, and each target is judged on the median of the rounds' ratios.
 //
 // Usage: bench_richtext_item [messages]   (default 10000)
+#include "bench_support.h"
 #include "richtext_workload.h"
 #include "wyapi20.h"
 #include "rtitems.h"
 #include "npendrel.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,9 +23,9 @@
 namespace {
 
 using namespace rtbench;
-using Clock = std::chrono::steady_clock;
+using bench::cpuTimeOf;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+constexpr int kRounds = 5;
 
 // A body of about 2 KiB: paragraphs of text runs under a paragraph reference.
 std::string mailBody() {
@@ -77,7 +77,7 @@ std::size_t rawRead(DBHANDLE db, const std::vector<NOTEID>& ids) {
 
 struct ItemFigures {
     std::size_t bytes = 0;
-    double raw = 0, load = 0, append = 0, save = 0;  // seconds
+    double raw = 0, load = 0, append = 0, save = 0;  // processor seconds
 };
 
 // A rich-text item of about `paragraphs` x 125 bytes stored in a document, read raw, then loaded
@@ -89,24 +89,20 @@ ItemFigures extendItem(WYDatabase& database, int paragraphs) {
     f.bytes = stream.size();
     const DBHANDLE db = database.GetDatabaseBody()->GetDatabaseHandle();
     const NOTEID id = storeDocument(db, stream);
-    auto start = Clock::now();
-    rawRead(db, {id});
-    f.raw = secondsSince(start);
+    f.raw = cpuTimeOf([&] { rawRead(db, {id}); });
     WYDocument doc;
     check("GetDocument", database.GetDocument(id, &doc));
     check("Open", doc.Open(0));
-    start = Clock::now();
     WYRichText text;
-    check("GetItem", doc.GetItem(WYString("Body"), &text));
-    WYRTCursor cursor;
-    check("GetCursor (load)", text.GetCursor(&cursor));
-    f.load = secondsSince(start);
-    start = Clock::now();
-    for (int p = 0; p < 1000; ++p) check("Append", text.Append(WYString("An appended paragraph\n"), 1));
-    f.append = secondsSince(start);
-    start = Clock::now();
-    check("Save", doc.Save(0));
-    f.save = secondsSince(start);
+    f.load = cpuTimeOf([&] {
+        check("GetItem", doc.GetItem(WYString("Body"), &text));
+        WYRTCursor cursor;
+        check("GetCursor (load)", text.GetCursor(&cursor));
+    });
+    f.append = cpuTimeOf([&] {
+        for (int p = 0; p < 1000; ++p) check("Append", text.Append(WYString("An appended paragraph\n"), 1));
+    });
+    f.save = cpuTimeOf([&] { check("Save", doc.Save(0)); });
     text = WYRichText();
     check("Close", doc.Close());
     return f;
@@ -120,9 +116,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [messages]\n", argv[0]);
         return 2;
     }
-    char pattern[] = "/tmp/wybench-rtitem-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-rtitem");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     auto* session = new WYPendrelSession;
     check("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
@@ -138,52 +132,57 @@ int main(int argc, char** argv) {
         const std::string body = mailBody();
         std::vector<NOTEID> ids;
         for (int i = 0; i < messages; ++i) ids.push_back(storeDocument(db, body));
-        std::printf("%d documents, a body of %zu bytes each\n", messages, body.size() + 2);
-        auto start = Clock::now();
-        const std::size_t rawBytes = rawRead(db, ids);
-        const double raw = secondsSince(start);
-        start = Clock::now();
-        std::size_t textBytes = 0;
-        for (NOTEID id : ids) {
-            WYDocument doc;
-            check("GetDocument", database.GetDocument(id, &doc));
-            check("Open", doc.Open(0));
-            WYMailMessage message(doc);
-            WYRichText text;
-            check("GetBody", message.GetBody(&text));
-            WYString plain;
-            check("GetText", text.GetText(&plain));
-            textBytes += plain.GetBufLength();
-            text = WYRichText();
-            check("Close", doc.Close());
-        }
-        const double getText = secondsSince(start);
-        std::printf("raw read of the bodies (baseline) %9.3f ms  (%zu bytes)\n", raw * 1e3, rawBytes);
-        std::printf("GetText of the bodies             %9.3f ms  (%zu bytes of text)\n", getText * 1e3, textBytes);
-        const double ratio = getText / raw;
-        std::printf("%-44s %8.2f (target <= 5)  %s\n", "GetText / raw read", ratio, ratio <= 5 ? "met" : "NOT met");
-        met = met && ratio <= 5;
+        std::printf("%d documents, a body of %zu bytes each; processor time, the medians of %d rounds that take"
+                    " each figure and its baseline in turn\n",
+                    messages, body.size() + 2, kRounds);
+        std::size_t rawBytes = 0, textBytes = 0;
+        const bench::Rounds getText = bench::inTurn(
+            kRounds,
+            [&] {
+                textBytes = 0;
+                return cpuTimeOf([&] {
+                    for (NOTEID id : ids) {
+                        WYDocument doc;
+                        check("GetDocument", database.GetDocument(id, &doc));
+                        check("Open", doc.Open(0));
+                        WYMailMessage message(doc);
+                        WYRichText text;
+                        check("GetBody", message.GetBody(&text));
+                        WYString plain;
+                        check("GetText", text.GetText(&plain));
+                        textBytes += plain.GetBufLength();
+                        text = WYRichText();
+                        check("Close", doc.Close());
+                    }
+                });
+            },
+            [&] { return cpuTimeOf([&] { rawBytes = rawRead(db, ids); }); });
+        char what[96];
+        std::snprintf(what, sizeof what, "GetText of the bodies (%zu bytes of text)", textBytes);
+        char baseline[96];
+        std::snprintf(baseline, sizeof baseline, "the raw read of the bodies, %zu bytes", rawBytes);
+        met &= bench::reportTarget(what, baseline, getText, 5);
 
         // ---- A 1 MiB item: load, append 1,000 paragraphs, save; the appends also in an item of
-        // a tenth of the size ----
-        // The appends: the fastest of three rounds of each size, alternating, so that neither
-        // size alone pays for the first touch of the memory that the trees take. The load and
-        // the save: the first round's.
-        ItemFigures large = extendItem(database, 8500), small = extendItem(database, 850);
-        for (int round = 1; round < 3; ++round) {
-            large.append = std::min(large.append, extendItem(database, 8500).append);
-            small.append = std::min(small.append, extendItem(database, 850).append);
+        // a tenth of the size, in turn. The load and the save are set beside the raw read of the
+        // large item's bytes, without a target.
+        bench::Rounds appends, loads, saves;
+        std::size_t largeBytes = 0, smallBytes = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const ItemFigures large = extendItem(database, 8500), small = extendItem(database, 850);
+            appends.add(large.append, small.append);
+            loads.add(large.load, large.raw);
+            saves.add(large.save, large.raw);
+            largeBytes = large.bytes;
+            smallBytes = small.bytes;
         }
-        std::printf("item of %zu bytes: raw read (baseline) %9.3f ms\n", large.bytes, large.raw * 1e3);
-        std::printf("  load %9.3f ms (%.1f x)  append 1,000 paragraphs %9.3f ms  save %9.3f ms (%.1f x)\n",
-                    large.load * 1e3, large.load / large.raw, large.append * 1e3, large.save * 1e3,
-                    large.save / large.raw);
-        std::printf("item of %zu bytes: append 1,000 paragraphs (baseline) %9.3f ms\n", small.bytes,
-                    small.append * 1e3);
-        const double appendRatio = large.append / small.append;
-        std::printf("%-44s %8.2f (target <= 2)  %s\n", "appends, 10x larger item / baseline", appendRatio,
-                    appendRatio <= 2 ? "met" : "NOT met");
-        met = met && appendRatio <= 2;
+        std::printf("item of %zu bytes: raw read %.3f ms; load %.3f ms (%.1f x); save after the appends %.3f ms (%.1f x);"
+                    " no target\n",
+                    largeBytes, loads.baselineMedian() * 1e3, loads.figureMedian() * 1e3, loads.ratio(),
+                    saves.figureMedian() * 1e3, saves.ratio());
+        std::snprintf(what, sizeof what, "1,000 paragraphs appended to the item of %zu bytes", largeBytes);
+        std::snprintf(baseline, sizeof baseline, "the same appended to the item of %zu bytes", smallBytes);
+        met &= bench::reportTarget(what, baseline, appends, 2);
     }
     check("WYPendrelSession::Term", session->Term(0));
     delete session;

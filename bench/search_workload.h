@@ -1,7 +1,7 @@
 // The formula-search workload shared by the search benchmarks (engine and library level): a
 // database of documents with a few fields, a selection formula of three field comparisons that
 // picks one document in ten, the baseline that the target names (raw SQLite scanning a plain
-// table of the same values with the same predicate), a clock for timing and the report.
+// table of the same values with the same predicate), and the rounds that measure the two in turn.
 #pragma once
 
 #include "bench_support.h"
@@ -86,19 +86,6 @@ inline void fill(DBHANDLE db, int documents) {
     EngMemFree(amount);
 }
 
-// Runs f `rounds` times and gives the fastest time in seconds.
-template <class F>
-double fastest(int rounds, F f) {
-    double best = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = bench::Clock::now();
-        f();
-        double t = secondsSince(start);
-        if (t < best) best = t;
-    }
-    return best;
-}
-
 // ---- The baseline: raw SQLite ---------------------------------------------------------------
 
 // A plain SQLite table of the same documents, one row each with the same values (no index
@@ -145,21 +132,34 @@ inline int sqliteScan(sqlite3* db) {
     return matches;
 }
 
-// ---- Report -----------------------------------------------------------------------------------
+// ---- Measure and report ---------------------------------------------------------------------------
 
-// Prints the search, the baseline that its target names with the verdict, and the plain read as
-// a second baseline (no target). Times in seconds.
-inline void report(const char* level, double search, int matches, double scan, double read, const char* readWhat,
-                   int documents) {
-    const double ratio = search / scan;
-    std::printf("formula search %s (%s): %.3f s, %d matches\n", level, kSelection, search, matches);
-    std::printf("baseline: raw SQLite scanning a plain table of the same values with the same predicate: %.3f s\n",
-                scan);
-    std::printf("target: search <= %.2f x the SQLite scan: %.2f x -> %s\n", kTargetRatio, ratio,
-                ratio <= kTargetRatio ? "met" : "NOT met");
-    std::printf("second baseline (no target): plain read %s: %.3f s; search / read %.2f\n", readWhat, read,
-                search / read);
-    std::printf("documents searched per second: %.0f\n", documents / search);
+// Takes the search, the raw scan (the baseline its target names) and the plain read (a second
+// baseline, no target) in turn, `rounds` rounds, in processor time, and prints each with the
+// median ratio of the rounds and the target's verdict. Each call gives its number of matches (the
+// read gives 0); a search or scan that finds other than `matches` stops the program.
+template <class Search, class Scan, class Read>
+void measureAndReport(const char* level, int rounds, int matches, Search search, Scan scan, Read read,
+                      const char* readWhat, int documents) {
+    bench::Rounds againstScan, againstRead;
+    for (int r = 0; r < rounds; ++r) {
+        int found = 0, scanned = 0;
+        const double s = bench::cpuTimeOf([&] { found = search(); });
+        const double c = bench::cpuTimeOf([&] { scanned = scan(); });
+        const double d = bench::cpuTimeOf([&] { read(); });
+        if (found != matches || scanned != matches) {
+            std::fprintf(stderr, "the search found %d documents, SQLite %d, expected %d\n", found, scanned, matches);
+            std::exit(1);
+        }
+        againstScan.add(s, c);
+        againstRead.add(s, d);
+    }
+    std::printf("formula search %s (%s), %d matches, processor time:\n", level, kSelection, matches);
+    bench::reportTarget("the search", "raw SQLite scanning a plain table of the same values with the same predicate",
+                        againstScan, kTargetRatio);
+    std::printf("  second baseline (no target): plain read %s: %.3f ms; search / read, median of the rounds: %.2f\n",
+                readWhat, againstRead.baselineMedian() * 1e3, againstRead.ratio());
+    std::printf("  documents searched per processor second: %.0f\n", documents / againstScan.figureMedian());
 }
 
 }  // namespace searchbench

@@ -2,8 +2,8 @@
 // ones, of 10,000 and 1,000, for the figures that must not follow the database's size) with a
 // view categorised by its first column and sorted by its second. Times are processor time (user
 // and system) of the process, steadier than the wall clock on a busy machine; a figure and its
-// baseline at another size are measured in rounds that take the two in turn, so that both meet
-// the same load. Prints, each with
+// baseline (at another size, or raw SQLite's) are measured in rounds that take the two in turn,
+// so that both meet the same load. Prints, each with
 // its baseline and verdict:
 // - reading every entry with its column values, at the engine (QIFReadEntries, as a navigator
 //   reads) and through a navigator of the library (each entry and each of its column values taken
@@ -722,9 +722,7 @@ int main(int argc, char** argv) {
     }
     const std::string kept = argc > 2 ? std::filesystem::absolute(argv[2]).string() : std::string();
     if (!kept.empty()) std::filesystem::create_directories(kept);
-    char pattern[] = "/tmp/wybench-view-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const std::string dir = pattern;
+    const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     // The library's session starts the engine too (and stays to the end of the process).
     auto* session = new WYPendrelSession;
@@ -775,12 +773,11 @@ int main(int argc, char** argv) {
 
     // ---- Reading every entry
     sqlite3* raw = keptRawTable(dir, kept, big);
+    // The engine's read, the navigator's and the raw read in turn, five rounds, so that the
+    // three meet the same load; each target on the median of the rounds' ratios.
     HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
-    ReadTotals engine, plain;
-    const double read = fastest(3, [&] { engine = readEntries(c); });
-    EngCollectionClose(c);
-    ReadTotals library;
-    double navigated = 0;
+    ReadTotals engine, plain, library;
+    bench::Rounds reads, navigated;
     {
         WYDatabase database;
         require("GetDatabase", session->GetDatabase(big.path.c_str(), &database, ""));
@@ -788,29 +785,36 @@ int main(int argc, char** argv) {
         WYViewFolder view;
         require("GetViewFolder", database.GetViewFolder("By category", &view));
         require("WYViewFolder::Open", view.Open(0));
-        navigated = fastest(3, [&] { library = navigatorRead(view); });
+        for (int round = 0; round < 5; ++round) {
+            const double read = fastest(1, [&] { engine = readEntries(c); });
+            const double navigator = fastest(1, [&] { library = navigatorRead(view); });
+            const double rawTime = fastest(1, [&] { plain = rawRead(raw); });
+            reads.add(read, rawTime);
+            navigated.add(navigator, rawTime);
+        }
         require("WYViewFolder::Close", view.Close());
         require("WYDatabase::Close", database.Close());
     }
-    const double rawTime = fastest(3, [&] { plain = rawRead(raw); });
+    EngCollectionClose(c);
     if (engine.entries != plain.entries + kCategories || library.entries != engine.entries) {
         std::fprintf(stderr, "read %ld entries (navigator: %ld), expected %ld\n", engine.entries, library.entries,
                      plain.entries + kCategories);
         return 1;
     }
-    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories):\n",
+    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories; medians of 5 rounds"
+                " in turn):\n",
                 engine.entries, kCategories);
-    std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", read * 1e3);
+    std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", reads.figureMedian() * 1e3);
     std::printf("  baseline: raw SQLite reading the same values in the same order (plain table, index in that"
                 " order): %.1f ms\n",
-                rawTime * 1e3);
-    const double readRatio = read / rawTime;
-    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kReadTarget, readRatio,
+                reads.baselineMedian() * 1e3);
+    const double readRatio = reads.ratio();
+    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, readRatio,
                 verdict(readRatio <= kReadTarget).c_str());
     std::printf("  through a navigator of the library (GotoNext, each column value as an item): %.1f ms\n",
-                navigated * 1e3);
-    const double navigatorRatio = navigated / rawTime;
-    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kReadTarget, navigatorRatio,
+                navigated.figureMedian() * 1e3);
+    const double navigatorRatio = navigated.ratio();
+    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, navigatorRatio,
                 verdict(navigatorRatio <= kReadTarget).c_str());
 
     // ---- Find by key
@@ -830,9 +834,9 @@ int main(int argc, char** argv) {
     const double ftBuild = cpuSeconds() - ftStart;
     check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
     DWORD hits = 0;
-    const double ftSearch = fastest(5, [&] { hits = search(big, "needle"); });
     long rawHits = 0;
-    const double ftRaw = fastest(5, [&] { rawHits = rawSearch(raw, "needle"); });
+    const bench::Rounds ftSearches = bench::inTurn(5, [&] { return fastest(1, [&] { hits = search(big, "needle"); }); },
+                                                   [&] { return fastest(1, [&] { rawHits = rawSearch(raw, "needle"); }); });
     if (static_cast<long>(hits) != rawHits || hits != static_cast<DWORD>(big.documents / 100)) {
         std::fprintf(stderr, "full-text search found %u documents, raw %ld, expected %d\n", hits, rawHits,
                      big.documents / 100);
@@ -840,10 +844,13 @@ int main(int argc, char** argv) {
     }
     const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
     std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
-    std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms\n", hits, ftSearch * 1e3);
-    std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n", ftRaw * 1e3);
-    const double searchRatio = ftSearch / ftRaw;
-    std::printf("  target: <= %.1f x the baseline: %.2f x -> %s\n", kSearchTarget, searchRatio,
+    std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
+                " the baseline's)\n",
+                hits, ftSearches.figureMedian() * 1e3);
+    std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n",
+                ftSearches.baselineMedian() * 1e3);
+    const double searchRatio = ftSearches.ratio();
+    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
                 verdict(searchRatio <= kSearchTarget).c_str());
     std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
                 ftUpdate * 1e3);
