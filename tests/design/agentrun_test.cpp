@@ -60,6 +60,17 @@ protected:
             set(a);
         });
     }
+    // A saved agent running one simple action on the documents whose Subject holds "holiday".
+    NOTEID holidayAgent(const std::string& name, const WYSimpleAction& action) {
+        return agentWith(name, [&](WYAgent& a) {
+            WYSimpleActions actions;
+            ASSERT_EQ(actions.Append(action), 0UL);
+            ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+            WYSearches searches;
+            ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
+            ASSERT_EQ(a.SetSearches(searches), 0UL);
+        });
+    }
     std::string field(NOTEID id, const char* name) { return storedText(id, name); }
     // The IDs of the documents of a database (the test's own by default).
     std::vector<NOTEID> documents(DBHANDLE db = NULLHANDLE) {
@@ -161,14 +172,7 @@ TEST_F(AgentRunTest, SimpleActionsChangeFileAndDelete) {
         ASSERT_EQ(searches.Append(WYSearchByFormUsed(list({"Memo"}))), 0UL);
         ASSERT_EQ(a.SetSearches(searches), 0UL);
     });
-    const NOTEID remover = agentWith("Remove", [](WYAgent& a) {
-        WYSimpleActions actions;
-        ASSERT_EQ(actions.Append(WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88)), 0UL);
-        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
-        WYSearches searches;
-        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
-        ASSERT_EQ(a.SetSearches(searches), 0UL);
-    });
+    const NOTEID remover = holidayAgent("Remove", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_88));
     // Documents in "Kept" get a mark (the folder criterion).
     const NOTEID marker = agentWith("Mark kept", [](WYAgent& a) {
         ASSERT_EQ(a.SetFormula(WYFormula(WYString("FIELD Kept := \"1\"")), WYAGENTFORMULATYPE_1), 0UL);
@@ -193,18 +197,11 @@ TEST_F(AgentRunTest, SimpleActionsChangeFileAndDelete) {
 
 TEST_F(AgentRunTest, UnreadMarksAndMovesToAnotherDatabase) {
     ASSERT_EQ(EngDbCreate("archive.qsf", 0, FALSE, 0, 0, 0), 0);
-    const NOTEID mover = agentWith("Archive", [](WYAgent& a) {
-        WYSimpleDatabaseAction move;
-        ASSERT_EQ(move.SetServerName(WYString("")), 0UL);
-        ASSERT_EQ(move.SetDatabasePathname(WYString("archive.qsf")), 0UL);
-        ASSERT_EQ(move.SetDeleteFromSource(1), 0UL);
-        WYSimpleActions actions;
-        ASSERT_EQ(actions.Append(move), 0UL);
-        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
-        WYSearches searches;
-        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
-        ASSERT_EQ(a.SetSearches(searches), 0UL);
-    });
+    WYSimpleDatabaseAction move;
+    ASSERT_EQ(move.SetServerName(WYString("")), 0UL);
+    ASSERT_EQ(move.SetDatabasePathname(WYString("archive.qsf")), 0UL);
+    ASSERT_EQ(move.SetDeleteFromSource(1), 0UL);
+    const NOTEID mover = holidayAgent("Archive", move);
     auto marker = [&](const std::string& name, WYSIMPLEACTIONTYPE kind) {
         return agentWith(name, [&](WYAgent& a) {
             WYSimpleActions actions;
@@ -243,18 +240,11 @@ TEST_F(AgentRunTest, UnreadMarksAndMovesToAnotherDatabase) {
 }
 
 TEST_F(AgentRunTest, SendMailDepositsAMemoPerDocument) {
-    const NOTEID id = agentWith("Notify", [](WYAgent& a) {
-        WYSimpleSendMailAction mail;
-        ASSERT_EQ(mail.SetToString(WYString("Ann Lee, Bo Chan")), 0UL);
-        ASSERT_EQ(mail.SetSubjectFormula(WYFormula(WYString("\"About \" + Subject"))), 0UL);
-        ASSERT_EQ(mail.SetMessageBody(WYString("See the memo.")), 0UL);
-        WYSimpleActions actions;
-        ASSERT_EQ(actions.Append(mail), 0UL);
-        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
-        WYSearches searches;
-        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
-        ASSERT_EQ(a.SetSearches(searches), 0UL);
-    });
+    WYSimpleSendMailAction mail;
+    ASSERT_EQ(mail.SetToString(WYString("Ann Lee, Bo Chan")), 0UL);
+    ASSERT_EQ(mail.SetSubjectFormula(WYFormula(WYString("\"About \" + Subject"))), 0UL);
+    ASSERT_EQ(mail.SetMessageBody(WYString("See the memo.")), 0UL);
+    const NOTEID id = holidayAgent("Notify", mail);
     ASSERT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
     DBHANDLE box = NULLHANDLE;
     ASSERT_EQ(EngDbOpen("mail.box", &box), 0);
@@ -460,17 +450,10 @@ TEST_F(AgentRunTest, SendMailGoesToTheMailServerAsTheLibrarySends) {
     ASSERT_EQ(::mkdir(servers.file("Mail1").c_str(), 0755), 0);
     ASSERT_EQ(session_.SetEnvironmentString(WYString("ServersDirectory"), WYString(servers.path().c_str())), 0UL);
     ASSERT_EQ(session_.SetEnvironmentString(WYString("MailServer"), WYString("CN=Mail1/O=Acme")), 0UL);
-    const NOTEID id = agentWith("Notify", [](WYAgent& a) {
-        WYSimpleSendMailAction mail;
-        ASSERT_EQ(mail.SetToString(WYString("Ann Lee")), 0UL);
-        ASSERT_EQ(mail.SetSubjectString(WYString("Hello")), 0UL);
-        WYSimpleActions actions;
-        ASSERT_EQ(actions.Append(mail), 0UL);
-        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
-        WYSearches searches;
-        ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("holiday"))), 0UL);
-        ASSERT_EQ(a.SetSearches(searches), 0UL);
-    });
+    WYSimpleSendMailAction mail;
+    ASSERT_EQ(mail.SetToString(WYString("Ann Lee")), 0UL);
+    ASSERT_EQ(mail.SetSubjectString(WYString("Hello")), 0UL);
+    const NOTEID id = holidayAgent("Notify", mail);
     ASSERT_EQ(reopened(id).Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
     // The server's "mail.box" holds the memo, as it would a document the database sends.
     DBHANDLE box = NULLHANDLE;
