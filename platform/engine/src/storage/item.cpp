@@ -516,25 +516,24 @@ bool summaryOfItems(const uint8_t* bytes, size_t size, std::string* summary) {
         else others.push_back(name);
     }
     if (at != size) return false;
-    auto shadowed = [&others](std::string_view name) {
-        for (std::string_view other : others)
-            if (sameItemName(other, name)) return true;
-        return false;
-    };
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [&others](const Span& s) {
+                                  for (std::string_view other : others)
+                                      if (sameItemName(other, s.name)) return true;
+                                  return false;
+                              }),
+               kept.end());
     size_t total = stamped ? 8 : 4;
-    DWORD written = 0;
-    for (const Span& s : kept)
-        if (!shadowed(s.name)) total += s.to - s.from, ++written;
+    for (const Span& s : kept) total += s.to - s.from;
     summary->reserve(total);
     char head[4];
     if (stamped) {
         writeDword(reinterpret_cast<uint8_t*>(head), kStoredStampedForm);
         summary->append(head, 4);
     }
-    writeDword(reinterpret_cast<uint8_t*>(head), written);
+    writeDword(reinterpret_cast<uint8_t*>(head), static_cast<DWORD>(kept.size()));
     summary->append(head, 4);
-    for (const Span& s : kept)
-        if (!shadowed(s.name)) summary->append(reinterpret_cast<const char*>(bytes + s.from), s.to - s.from);
+    for (const Span& s : kept) summary->append(reinterpret_cast<const char*>(bytes + s.from), s.to - s.from);
     return true;
 }
 
