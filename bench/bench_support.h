@@ -105,7 +105,8 @@ inline bool reportTarget(const char* what, const char* baselineName, const Round
 // Stops the program when a SQLite call of a baseline failed.
 inline void sqliteCheck(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::fprintf(stderr, "%s: %s (code %d, system error %d)\n", what, sqlite3_errmsg(db),
+                     sqlite3_extended_errcode(db), sqlite3_system_errno(db));
         std::exit(1);
     }
 }

@@ -285,11 +285,17 @@ void prepare(Database* d, const std::string& dir, const std::string& kept, const
     if (!kept.empty() && reuse(d, dir, kept, path, documents)) return;
     create(d, dir, path, documents);
     if (kept.empty()) return;
+    // Copied with the database closed: closing a descriptor of the file (the copy's) would drop
+    // the locks this process's connection holds on it, and another process closing the file
+    // would then take itself for its last user and remove the log.
+    check("EngDbClose", EngDbClose(d->db));
+    d->db = NULLHANDLE;
     foldLog(d->file, SQLITE_CHECKPOINT_TRUNCATE);
     writeWhole(keptFile(kept, path, documents, ".qsf"), [&](const std::string& to) {
         std::filesystem::copy_file(d->file, to, std::filesystem::copy_options::overwrite_existing);
     });
     saveIds(keptFile(kept, path, documents, ".ids"), d->ids);
+    check("EngDbOpen", EngDbOpen(path.c_str(), &d->db));
 }
 
 // Gives `count` documents, spread over the database, a new subject. The step between them is

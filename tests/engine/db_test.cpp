@@ -1,7 +1,9 @@
 // Database files: creation, opening, paths, replica lookup, deletion, and damaged files.
 #include "storage_fixture.h"
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,18 @@ namespace {
 bool exists(const std::string& path) {
     struct stat sb;
     return ::stat(path.c_str(), &sb) == 0;
+}
+
+// The notes another process finds in a database file, opening it with SQLite and closing it
+// again (-1 when it cannot read them). Its close folds the log back and removes it when it finds
+// no other process using the file.
+int64_t notesSeenByAnotherProcess(const std::string& file) {
+    const std::string command = std::string("'") + WY_ENGINE_OTHER_READER + "' '" + file + "'";
+    FILE* out = ::popen(command.c_str(), "r");
+    long long count = -1;
+    if (!out) return -1;
+    if (std::fscanf(out, "%lld", &count) != 1) count = -1;
+    return ::pclose(out) == 0 ? count : -1;
 }
 
 }  // namespace
@@ -99,6 +113,39 @@ TEST_F(EngineDb, DeleteRemovesOnlyClosedDatabases) {
     EXPECT_EQ(EngDbDelete("plain.txt"), ERR_NOT_A_DATABASE);
     EXPECT_TRUE(exists(env_.file("plain.txt")));
     EXPECT_EQ(EngDbDelete(""), ERR_DIRECTORY);
+}
+
+// Calls that look at a database file's header while this process has the file open leave the
+// process's locks on it: another process that opens and closes the file does not take itself for
+// its last user, and what this process commits after is in the log that others read.
+TEST_F(EngineDb, LookingAtAnOpenFileLeavesItInUseForOtherProcesses) {
+    const std::pair<const char*, std::function<void(DBHANDLE)>> looks[] = {
+        {"deleting it (refused)", [](DBHANDLE) { EXPECT_EQ(EngDbDelete("open.qsf"), ERR_DB_IN_USE); }},
+        {"finding a replica in its folder",
+         [this](DBHANDLE) {
+             char dataDir[NET_PATH_SIZE], found[NET_PATH_SIZE];
+             EngFileGetDataDirectory(dataDir);
+             DBHANDLE dir = openDb(dataDir);
+             TIMEDATE none{{1, 2}};
+             EXPECT_EQ(EngDbFindByReplicaId(dir, &none, found, sizeof found), ERR_NOEXIST);
+         }},
+    };
+    for (const auto& [what, look] : looks) {
+        SCOPED_TRACE(what);
+        DBHANDLE db = makeDb("open.qsf");
+        saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "first"}});
+        const std::string file = env_.file("open.qsf");
+        const int64_t before = notesSeenByAnotherProcess(file);
+        ASSERT_GT(before, 0);
+        look(db);
+        EXPECT_EQ(notesSeenByAnotherProcess(file), before);
+        EXPECT_TRUE(exists(file + "-wal")) << "another process took the file for unused and removed its log";
+        saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "second"}});
+        EXPECT_EQ(notesSeenByAnotherProcess(file), before + 1);
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.clear();
+        ASSERT_EQ(EngDbDelete("open.qsf"), 0);
+    }
 }
 
 TEST_F(EngineDb, FindByReplicaIdSearchesTheDirectoryTree) {

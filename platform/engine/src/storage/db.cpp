@@ -142,18 +142,50 @@ uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+// The first bytes of a database file (*got of them; fewer when the file is shorter), read
+// through SQLite's file layer, never with a descriptor of our own: POSIX locks belong to the
+// process, and closing any descriptor of a file drops every lock the process holds on it. A
+// connection of this process to the file would be left holding none, and another process
+// closing the file would take itself for its last user, fold the log and remove it while this
+// one still writes to it. SQLite's layer keeps such a descriptor open until those locks go.
+// Returns an errno value.
+int readFileStart(const std::string& path, unsigned char* buffer, size_t size, size_t* got) {
+    *got = 0;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName());
+    if (!vfs) return EIO;
+    auto* f = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
+    if (!f) return ENOMEM;
+    std::memset(f, 0, static_cast<size_t>(vfs->szOsFile));
+    // A name laid out as SQLite lays out the names it opens.
+    sqlite3_filename name = sqlite3_create_filename(path.c_str(), "", "", 0, nullptr);
+    int rc = SQLITE_NOMEM, outFlags = 0;
+    errno = 0;
+    if (name) rc = vfs->xOpen(vfs, name, f, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
+    int error = rc == SQLITE_OK ? 0 : !name ? ENOMEM : errno != 0 ? errno : EIO;
+    if (rc == SQLITE_OK) {
+        sqlite3_int64 length = 0;
+        if (f->pMethods->xFileSize(f, &length) != SQLITE_OK) {
+            error = EIO;
+        } else {
+            const size_t n = static_cast<size_t>(std::min<sqlite3_int64>(length, static_cast<sqlite3_int64>(size)));
+            if (n > 0 && f->pMethods->xRead(f, buffer, static_cast<int>(n), 0) != SQLITE_OK) error = EIO;
+            if (!error) *got = n;
+        }
+    }
+    if (f->pMethods) f->pMethods->xClose(f);
+    sqlite3_free(f);
+    sqlite3_free_filename(name);
+    return error;
+}
+
 // Looks at the file's header before SQLite does: refuses files that are not the engine's
 // databases and files cut short.
 STATUS checkHeader(const std::string& path) {
-    fs::File f;
-    if (int error = f.open(path, O_RDONLY)) return fs::statusOf(error);
+    struct stat sb;
+    if (int error = fs::stat(path, &sb)) return fs::statusOf(error);
     unsigned char h[100];
     size_t n = 0;
-    struct stat sb;
-    int error = f.readAt(h, sizeof h, 0, &n);
-    if (!error) error = f.stat(&sb);
-    f.close();
-    if (error) return fs::statusOf(error);
+    if (int error = readFileStart(path, h, sizeof h, &n)) return fs::statusOf(error);
     if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
     if (static_cast<int32_t>(bigEndian32(h + 68)) != kApplicationId) return ERR_NOT_A_DATABASE;
     uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];

@@ -318,6 +318,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
     s->subjectLength = subjectLength(s->path, length, flags);
     if (int error = fs::injected(FILE_OP_OPEN, s->path)) {
         recordDatabaseFailure(fs::statusOf(error, ERR_IO), s->path, s->subjectLength);
+        errno = error;  // as a real failure leaves it, for callers that tell why
         return error == ENOSPC ? SQLITE_FULL : SQLITE_CANTOPEN;
     }
     sqlite3_vfs* vfs = realVfs();
@@ -328,6 +329,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
         if (rc == SQLITE_FULL || (rc & 0xFF) == SQLITE_IOERR) noted(s, rc);
         else if ((rc & 0xFF) == SQLITE_CANTOPEN)
             recordDatabaseFailure(fs::statusOf(error, ERR_IO), s->path, s->subjectLength);
+        errno = error;
         return rc;
     }
     s->base.pMethods = &kMethods;
