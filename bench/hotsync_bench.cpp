@@ -425,7 +425,7 @@ bool runFirst(const char* self, int large, int small) {
         removeFolder(copy);
         return seconds;
     };
-    const Rounds r = inTurn(3, [&] { return first(big); }, [&] { return first(little); });
+    const Rounds r = inTurn(5, [&] { return first(big); }, [&] { return first(little); });
     removeFolder(big);
     removeFolder(little);
     std::printf("first hotsync process: %.2f s at %d messages (%.3f ms per record), %.2f s at %d (%.3f ms per record)\n",
