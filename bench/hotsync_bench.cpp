@@ -10,9 +10,9 @@
 // process-wide state. Figures are processor time of that process (the conduit and the engine run
 // in it), wall time beside them; the processor time the simulated handheld spent writing its
 // database files whole (at their close) is also told, so that the conduit's own work is the
-// figure without it. The two mailboxes are measured twice, in turn (large, small, large, small),
-// and each figure is the least of its two runs, so that a figure and its baseline meet the same
-// load of a busy machine.
+// figure without it. The two mailboxes are measured in turn, five rounds (large, small, large,
+// small, ...), and each target is judged on the median of the rounds' ratios, so that a figure
+// and its baseline meet the same load of a busy machine.
 //
 // nochange and first: through the `hotsync` program, each HotSync a process of its own, its
 // processor time (user and system) the figure: HotSyncs with nothing changed at four times the
@@ -279,54 +279,87 @@ Figures measure(const char* self, int messages, bool hundredChanges) {
     return f;
 }
 
-bool verdict(const char* what, double figure, const char* baselineName, double baseline, double factor) {
-    const bool met = figure <= factor * baseline;
-    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (limit %.3f s, ratio %.2f): %s\n", what, figure, factor, baselineName,
-                baseline, factor * baseline, figure / baseline, met ? "met" : "NOT met");
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of a figure over rounds, and of its ratio to the baseline's in the same round.
+struct Judged {
+    double figure = 0, baseline = 0, ratio = 0;
+};
+Judged judge(const std::vector<Figures>& figures, const std::vector<Figures>& baselines,
+             const std::function<double(const Figures&)>& of) {
+    std::vector<double> f, b, r;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        f.push_back(of(figures[i]));
+        b.push_back(of(baselines[i]));
+        r.push_back(f.back() / b.back());
+    }
+    return Judged{median(f), median(b), median(r)};
+}
+
+bool verdict(const char* what, const Judged& j, const char* baselineName, double factor) {
+    const bool met = j.ratio <= factor;
+    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (medians of %s; median ratio %.2f): %s\n", what, j.figure, factor,
+                baselineName, j.baseline, "rounds taken in turn", j.ratio, met ? "met" : "NOT met");
     return met;
 }
 
-// The least of each figure of two runs.
-Figures least(const Figures& a, const Figures& b) {
-    return Figures{std::min(a.first, b.first), std::min(a.none, b.none), std::min(a.ten, b.ten),
-                   std::min(a.hundred, b.hundred), std::min(a.tenOwn, b.tenOwn)};
-}
-
+// The two mailboxes in turn, round after round: each target on the median of the rounds' ratios.
 bool runFast(const char* self, int messages) {
+    constexpr int kRounds = 5;
     const int small = messages / 10;
-    Figures big = measure(self, messages, true);
-    Figures tenth = measure(self, small, false);
-    big = least(big, measure(self, messages, true));
-    tenth = least(tenth, measure(self, small, false));
-    std::printf("%d messages: first HotSync %.2f s processor (%.3f ms per record); %d messages: %.2f s (%.3f ms per record)\n",
-                messages, big.first, big.first * 1000 / messages, small, tenth.first, tenth.first * 1000 / small);
-    std::printf("fast HotSync, nothing changed: %.3f s at %d messages, %.3f s at %d\n", big.none, messages, tenth.none, small);
+    std::vector<Figures> bigs, tenths;
+    for (int i = 0; i < kRounds; ++i) {
+        bigs.push_back(measure(self, messages, true));
+        tenths.push_back(measure(self, small, false));
+        std::fprintf(stderr, "round %d: first %.3f / %.3f s, no change %.4f / %.4f s, 10 changes (own work) %.4f / %.4f s\n",
+                     i + 1, bigs.back().first, tenths.back().first, bigs.back().none, tenths.back().none,
+                     bigs.back().tenOwn, tenths.back().tenOwn);
+    }
+    const Judged first = judge(bigs, tenths, [](const Figures& f) { return f.first; });
+    const Judged none = judge(bigs, tenths, [](const Figures& f) { return f.none; });
+    const Judged ten = judge(bigs, tenths, [](const Figures& f) { return f.ten; });
+    const Judged tenOwn = judge(bigs, tenths, [](const Figures& f) { return f.tenOwn; });
+    std::printf("%d messages: first HotSync %.2f s processor (%.3f ms per record); %d messages: %.2f s (%.3f ms per record)"
+                " (medians of %d rounds)\n",
+                messages, first.figure, first.figure * 1000 / messages, small, first.baseline,
+                first.baseline * 1000 / small, kRounds);
+    std::printf("fast HotSync, nothing changed: %.3f s at %d messages, %.3f s at %d\n", none.figure, messages,
+                none.baseline, small);
     std::printf("fast HotSync, 10 changes each side: %.3f s at %d messages, %.3f s at %d; without the handheld's file "
                 "written at close: %.3f s and %.3f s\n",
-                big.ten, messages, tenth.ten, small, big.tenOwn, tenth.tenOwn);
-    std::printf("fast HotSync, 100 changes each side: %.3f s at %d messages\n", big.hundred, messages);
+                ten.figure, messages, ten.baseline, small, tenOwn.figure, tenOwn.baseline);
     bool met = true;
-    const std::string first = "first HotSync of " + std::to_string(messages);
+    const std::string firstName = "first HotSync of " + std::to_string(messages);
     const std::string firstBase = "the first HotSync of " + std::to_string(small);
-    met &= verdict(first.c_str(), big.first, firstBase.c_str(), tenth.first, 12);
-    const std::string none = "no-change HotSync at " + std::to_string(messages);
+    met &= verdict(firstName.c_str(), first, firstBase.c_str(), 12);
+    const std::string noneName = "no-change HotSync at " + std::to_string(messages);
     const std::string noneBase = "the same at " + std::to_string(small);
-    met &= verdict(none.c_str(), big.none, noneBase.c_str(), tenth.none, 1.5);
-    const std::string ten = "10-change HotSync at " + std::to_string(messages) + ", the conduit's own work";
-    met &= verdict(ten.c_str(), big.tenOwn, noneBase.c_str(), tenth.tenOwn, 1.5);
+    met &= verdict(noneName.c_str(), none, noneBase.c_str(), 1.5);
+    const std::string tenName = "10-change HotSync at " + std::to_string(messages) + ", the conduit's own work";
+    met &= verdict(tenName.c_str(), tenOwn, noneBase.c_str(), 1.5);
     std::printf("(the whole 10-change HotSync, the handheld's file written at close included: %.3f s against %.3f s, "
-                "ratio %.2f; no target)\n",
-                big.ten, tenth.ten, big.ten / tenth.ten);
+                "median ratio %.2f; no target)\n",
+                ten.figure, ten.baseline, ten.ratio);
 
-    const double cost10 = std::max(big.ten - big.none, 1e-4);
-    const double cost100 = big.hundred - big.none;
-    const double limit = 1.5 * 10 * cost10;
+    // The cost of the changes: the HotSync's time less the no-change HotSync's of the same run.
+    std::vector<double> costs10, costs100, shares;
+    for (const Figures& f : bigs) {
+        costs10.push_back(std::max(f.ten - f.none, 1e-4));
+        costs100.push_back(f.hundred - f.none);
+        shares.push_back(costs100.back() / (10 * costs10.back()));
+    }
+    const double cost10 = median(costs10), cost100 = median(costs100), share = median(shares);
     std::printf("cost of the changes at %d messages: 10 -> %.1f ms (%.2f ms each), 100 -> %.1f ms (%.2f ms each)\n", messages,
                 cost10 * 1000, cost10 * 100, cost100 * 1000, cost100 * 10);
-    std::printf("target: 100 changes <= 1.5 x 10 x the cost of 10 (baseline %.1f ms): limit %.1f ms, %s\n", cost10 * 1000,
-                limit * 1000, cost100 <= limit ? "met" : "NOT met");
-    met &= cost100 <= limit;
-    std::printf("the no-change HotSync is %.1f%% of the first\n", 100 * big.none / big.first);
+    std::printf("target: 100 changes <= 1.5 x 10 x the cost of 10 (baseline %.1f ms; median of the rounds' ratios of the"
+                " cost of 100 to 10 x the cost of 10: %.2f, limit 1.5): %s\n",
+                cost10 * 1000, share, share <= 1.5 ? "met" : "NOT met");
+    met &= share <= 1.5;
+    std::printf("the no-change HotSync is %.1f%% of the first\n", 100 * none.figure / first.figure);
     return met;
 }
 
@@ -369,11 +402,6 @@ double hotsyncProcess(const std::string& dir) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Figure and baseline in turn, `rounds` times: the medians of each and of their ratios.
 struct Rounds {
