@@ -747,11 +747,14 @@ int main(int argc, char** argv) {
     // ---- Opening the view
     const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
     timeOpen(small, COLLECTION_OPEN_UPDATE);
-    // The full builds of the two sizes in turn (the fastest of each), so that both meet the same
-    // load of a busy machine.
-    const auto rebuilds = inTurn(2, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); },
+    // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
+    // busy machine; the target on the median of the rounds' ratios per document.
+    const auto rebuilds = inTurn(5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); },
                                  [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
-    const double rebuild = least(rebuilds.first), rebuildSmall = least(rebuilds.second);
+    const double rebuild = median(rebuilds.first), rebuildSmall = median(rebuilds.second);
+    std::vector<double> buildRatios;
+    for (size_t r = 0; r < rebuilds.first.size(); ++r)
+        buildRatios.push_back(rebuilds.first[r] / big.documents / (rebuilds.second[r] / small.documents));
     timeOpen(tiny, COLLECTION_OPEN_UPDATE);
     const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
     const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
@@ -759,14 +762,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
     const double after1000 = median(opens1000);
     std::printf("\nopening the view (%d documents):\n", big.documents);
-    std::printf("  full build (the fastest of 2, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
+    std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
                 rebuild * 1e3, build * 1e3);
     const double buildPerDoc = rebuild / big.documents, buildPerDocSmall = rebuildSmall / small.documents;
     std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
     std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
                 buildPerDocSmall * 1e6);
-    const double buildRatio = buildPerDoc / buildPerDocSmall;
-    std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x -> %s\n", kScaleTarget,
+    const double buildRatio = median(buildRatios);
+    std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
+                kScaleTarget,
                 buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
     std::printf("  after no change: %.2f ms\n", none * 1e3);
     std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
