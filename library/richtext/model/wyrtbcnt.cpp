@@ -299,23 +299,22 @@ unsigned long WYRTBaseContainerBody::SpreadRange(WYRTObjectBody* first, const WY
     std::uint32_t v = start;
     for (WYRTObjectBody* child = first; child; child = child == last ? nullptr : child->Next()) {
         if (child == hole) v += before;
-        v += step;
-        child->SetIndexValue(v);
-        if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
-            auto* container = static_cast<WYRTBaseContainerBody*>(child);
-            const std::uint32_t inner = container->GetIndexCount();
-            v += inner * step;
-            container->EndIndexValue = v;
-            if (container->FirstChild()) {
-                const unsigned long status = container->RenumberChildren(inner);
-                if (status) return status;
-            }
-        } else {
-            v += child->GetIndexCount() * step;
-        }
+        v = SpreadObject(child, v, step);
         if (child == hole) v += after;
     }
     return 0;
+}
+
+// A container's children take its step: each range ends a step after its last child's.
+std::uint32_t WYRTBaseContainerBody::SpreadObject(WYRTObjectBody* object, std::uint32_t v, std::uint32_t step) {
+    v += step;
+    object->SetIndexValue(v);
+    if (!object->IsType(WYRTTYPE_BASE_CONTAINER)) return v + object->GetIndexCount() * step;
+    auto* container = static_cast<WYRTBaseContainerBody*>(object);
+    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next())
+        v = SpreadObject(child, v, step);
+    container->EndIndexValue = v + step;
+    return container->EndIndexValue;
 }
 
 void WYRTBaseContainerBody::LinkChild(WYRTObjectBody* object) {

@@ -499,7 +499,7 @@ public:
     virtual int FitsInBlock();
     virtual unsigned long RegisterFonts(const WYItem& item);
     virtual unsigned long SetDirty(int dirty);
-    virtual void SetIndexValue(std::uint32_t value) { IndexValue = value; }
+    void SetIndexValue(std::uint32_t value) { IndexValue = value; }
     virtual unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next);
     virtual unsigned long FlushValueBlock();
 
@@ -735,6 +735,10 @@ protected:
     unsigned long SpreadRange(WYRTObjectBody* first, const WYRTObjectBody* last, std::uint32_t start,
                               std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
                               std::uint32_t after);
+    // Gives the object the value a step after `v`, and the objects below it the values that
+    // follow in document order, step apart, in one pass; the end of its range (its index count
+    // times the step past its value).
+    static std::uint32_t SpreadObject(WYRTObjectBody* object, std::uint32_t v, std::uint32_t step);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;
@@ -1568,7 +1572,11 @@ public:
     unsigned long ParseRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
                               WYLinks* links) {
         // Paragraph marks and text runs outside any open object, the records met most, take
-        // the short way.
+        // the short way; so does a run right after its prefix (the prefix alone on the stack).
+        if (signature == 0xFF85 && StackPointer == 1 && Stack[0]->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) {
+            const unsigned long status = ParseTextRun(signature, SourceOffset + offset, length, fonts);
+            return status ? WYCheckStatus(status) : 0;
+        }
         if (!StackPointer) {
             if (signature == 0x81) {
                 AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, SourceBlock, SourceOffset + offset, length);
