@@ -235,9 +235,10 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         if (!loaded) loaded = status;
         if (!loaded) loaded = giveTablesARun(Top.get());
         // New bodies start clean; the pass that cleans the tree is needed only when the parse
-        // marked one dirty.
-        if (wy::DirtyMarksOnThread() != marks) Top->SetDirty(FALSE);
-        KnownSize = !loaded && parsed && parsed < kUnmeasured ? static_cast<std::uint32_t>(parsed) : kUnmeasured;
+        // marked one dirty. The size parsed is the tree's while the parse changed no record.
+        const bool changed = wy::DirtyMarksOnThread() != marks;
+        if (changed) Top->SetDirty(FALSE);
+        KnownSize = !loaded && !changed && parsed && parsed < kUnmeasured ? static_cast<std::uint32_t>(parsed) : kUnmeasured;
         LoadStatus = static_cast<std::uint32_t>(WYIsError(loaded) ? loaded : 0);
         return loaded ? WYCheckStatus(loaded) : 0;
     } catch (unsigned long status) {
