@@ -4,6 +4,9 @@
 #include "rtfixture.h"
 #include "rtkinds.h"
 
+#include <algorithm>
+#include <functional>
+
 using namespace rt;
 
 namespace {
@@ -17,6 +20,29 @@ protected:
     }
 };
 
+// The index values below a container in document order, each container's end after its
+// subtree's values.
+void collectValues(WYRTBaseContainerBody* container, std::vector<std::uint32_t>* out) {
+    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) {
+        out->push_back(child->GetIndexValue());
+        if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
+            collectValues(static_cast<WYRTBaseContainerBody*>(child), out);
+            out->push_back(child->GetEndIndexValue());
+        }
+    }
+}
+
+std::vector<std::uint32_t> valuesBelow(WYRTBaseContainerBody* container) {
+    std::vector<std::uint32_t> values{container->GetIndexValue()};
+    collectValues(container, &values);
+    values.push_back(container->GetEndIndexValue());
+    return values;
+}
+
+bool rising(const std::vector<std::uint32_t>& values) {
+    return std::adjacent_find(values.begin(), values.end(), std::greater_equal<std::uint32_t>()) == values.end();
+}
+
 }  // namespace
 
 // ---- Round trips of the fixture set -----------------------------------------------------------------
@@ -24,6 +50,21 @@ protected:
 class RoundTripTest : public ParserTest, public ::testing::WithParamInterface<rt::Fixture> {};
 
 TEST_P(RoundTripTest, WritesBackTheSameRecords) { expectRoundTrip(GetParam().stream); }
+
+// The load numbers the objects with the records as a bound on their count; with a bound short
+// of them, values that would run past the range have the objects counted.
+TEST_P(RoundTripTest, NumbersTheObjectsInDocumentOrderHoweverTheyAreCounted) {
+    WYRichTextBody* body = parsed(GetParam().stream);
+    auto* t = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top(body)));
+    const std::vector<std::uint32_t> loaded = valuesBelow(t);
+    EXPECT_TRUE(rising(loaded));
+    for (std::uint32_t bound : {0u, 1u}) {
+        SCOPED_TRACE(bound);
+        ASSERT_EQ(t->RenumberChildrenLeavingRoomAtTheEnd(bound), 0UL);
+        EXPECT_TRUE(rising(valuesBelow(t)));
+    }
+    EXPECT_EQ(loaded.size(), valuesBelow(t).size());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RoundTripTest, ::testing::ValuesIn(fixtures()),

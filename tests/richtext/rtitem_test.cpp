@@ -116,6 +116,39 @@ TEST_F(RichTextItemTest, SavedSegmentsHoldWholeRecordsOfAtMost40960Bytes) {
     }
 }
 
+// An unchanged tree is written with the size its load or its last write found, a changed one
+// is measured again: either way the blocks are cut where the records they hold say.
+TEST_F(RichTextItemTest, WritesCutTheBlocksByTheRecordsUnchangedGrownAndCutBack) {
+    const auto cut = [](const std::string& records) {
+        std::vector<unsigned long> sizes;
+        for (const std::string& value : segments(records)) sizes.push_back(static_cast<unsigned long>(value.size()));
+        return sizes;
+    };
+    const std::string stream = runsOf(90000);
+    WYRichTextBody* body = parsed(stream);
+    WYRichText text(body);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<unsigned long> sizes;
+        EXPECT_EQ(writeBack(body, &sizes), stream);
+        EXPECT_EQ(sizes, cut(stream));
+    }
+    auto* topBody = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top(body)));
+    const unsigned long children = topBody->GetChildCount();
+    ASSERT_EQ(body->Append(WYRichText(parsed(runsOf(40000)))), 0UL);
+    std::vector<unsigned long> sizes;
+    const std::string grown = writeBack(body, &sizes);
+    EXPECT_EQ(grown.substr(0, stream.size()), stream);
+    EXPECT_GE(grown.size(), stream.size() + 40000);
+    EXPECT_EQ(sizes, cut(grown));
+    while (topBody->GetChildCount() > children) {
+        WYRTObject last = wy::RTAccess::Handle(topBody->LastChild());
+        ASSERT_EQ(last.RemoveThis(FALSE), 0UL);
+    }
+    sizes.clear();
+    EXPECT_EQ(writeBack(body, &sizes), stream);
+    EXPECT_EQ(sizes, cut(stream));
+}
+
 TEST_F(RichTextItemTest, AnEmptyTreeSavesAsTheTypeWordAndANewNameReplacesTheOldItems) {
     WYNote note = noteWithBody(runsOf(50000));
     {

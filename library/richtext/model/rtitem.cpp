@@ -210,6 +210,8 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
         status = GetLinkTable(&ownLinks);
         if (status && status != WYWARN_NOT_FOUND) return WYCheckStatus(status);
         unsigned long loaded = 0;
+        std::uint64_t parsed = 0;  // the bytes of the records parsed
+        std::uint32_t records = 0;
         if (Value.pool || Value.block) {
             WYRTParser parser(this, &arena);
             for (unsigned long i = 0; i < total && !loaded; ++i) {
@@ -221,18 +223,22 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
                 const DWORD length = i == 0 ? ValueSize : Segments[i - 1].length;
                 loaded = wy::StatusOrThrown(
                     [&] { return ParseSegment(parser, value, length, useFonts, useLinks); });
+                parsed += even(length) - 2;
             }
             const unsigned long finished = wy::StatusOrThrown([&] { return parser.Finish(); });
             if (!loaded) loaded = finished;
+            records = parser.RecordCount();
         }
         // The parser linked the objects without index values; the finished tree is numbered in
         // one pass over the whole index range, with room kept at its end for appends.
-        status = Top->RenumberChildrenLeavingRoomAtTheEnd();
+        status = Top->RenumberChildrenLeavingRoomAtTheEnd(records);
         if (!loaded) loaded = status;
         if (!loaded) loaded = giveTablesARun(Top.get());
         // New bodies start clean; the pass that cleans the tree is needed only when the parse
-        // marked one dirty.
-        if (wy::DirtyMarksOnThread() != marks) Top->SetDirty(FALSE);
+        // marked one dirty. The size parsed is the tree's while the parse changed no record.
+        const bool changed = wy::DirtyMarksOnThread() != marks;
+        if (changed) Top->SetDirty(FALSE);
+        KnownSize = !loaded && !changed && parsed && parsed < kUnmeasured ? static_cast<std::uint32_t>(parsed) : kUnmeasured;
         LoadStatus = static_cast<std::uint32_t>(WYIsError(loaded) ? loaded : 0);
         return loaded ? WYCheckStatus(loaded) : 0;
     } catch (unsigned long status) {
@@ -280,7 +286,7 @@ unsigned long WYRichTextBody::WriteContent() {
     // them (a read or an export writes too).
     if (IsDirty()) SetDirty(TRUE);
     try {
-        TotalSize = static_cast<std::uint32_t>(Top->GetSize());
+        MeasureForWrite();
         WYRTWriter writer(this);
         unsigned long status = writer.Write();
         if (status) return status;
@@ -323,30 +329,50 @@ void WYRichTextBody::ReleaseBlocks() {
     MBIndex = -1;
 }
 
+void WYRichTextBody::MeasureForWrite() {
+    const bool known = KnownSize != kUnmeasured && !(Top->GetFlags() & WYRTObjectBody::kDirty);
+    TotalSize = known ? KnownSize : static_cast<std::uint32_t>(Top->GetSize());
+    KnownSize = kUnmeasured;  // until the write completes
+}
+
+void WYRichTextBody::EndCurrentBlock(unsigned long used) {
+    if (FirstBlock.IsEmpty()) return;
+    if (MBIndex < 0)
+        FirstBlockUsed = static_cast<std::uint32_t>(used);
+    else
+        Blocks[static_cast<std::size_t>(MBIndex)].used = static_cast<std::uint32_t>(used);
+}
+
+void WYRichTextBody::EndBlocks(unsigned long used) {
+    EndCurrentBlock(used);
+    const std::uint64_t written = WrittenBytes(MBIndex + 1);
+    KnownSize = written < kUnmeasured ? static_cast<std::uint32_t>(written) : kUnmeasured;
+}
+
+std::uint64_t WYRichTextBody::WrittenBytes(std::int32_t further) const {
+    std::uint64_t written = FirstBlockUsed ? FirstBlockUsed - 2 : 0;
+    for (std::int32_t i = 0; i < further; ++i) {
+        WY_ASSERT_TEXT(Blocks[static_cast<std::size_t>(i)].used != 0, "MemBlockArray[i].Used != 0", kModule);
+        written += Blocks[static_cast<std::size_t>(i)].used - 2;
+    }
+    return written;
+}
+
 // A new block is started when the record does not fit behind what the current block holds.
 // Every block but the last is 40960 bytes (one record that alone exceeds that gets a block
-// of its own size); the last is sized to what remains.
+// of its own size); the last is sized to what remains. (Should the records outgrow the
+// tree's size, the rest goes into blocks of the usual size.)
 unsigned long WYRichTextBody::StartMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block) {
     WYMemoryBlock* current = MBIndex < 0 ? &FirstBlock : Blocks[static_cast<std::size_t>(MBIndex)].block.get();
     const bool needed = FirstBlock.IsEmpty() || current->GetSize() < *offset + count;
     if (needed) {
         if (!FirstBlock.IsEmpty()) {
-            if (MBIndex < 0) {
-                FirstBlockUsed = static_cast<std::uint32_t>(*offset);
-            } else {
-                Blocks[static_cast<std::size_t>(MBIndex)].used = static_cast<std::uint32_t>(*offset);
-            }
+            EndCurrentBlock(*offset);
             ++MBIndex;
         }
-        unsigned long written = FirstBlockUsed ? FirstBlockUsed - 2 : 0;
-        for (std::int32_t i = 0; i < MBIndex; ++i) {
-            WY_ASSERT_TEXT(Blocks[static_cast<std::size_t>(i)].used != 0, "MemBlockArray[i].Used != 0", kModule);
-            written += Blocks[static_cast<std::size_t>(i)].used - 2;
-        }
-        if (written > TotalSize) return WYCheckStatus(WYERR_CORRUPT);
-        const unsigned long rest = TotalSize - written;
-        const bool last = rest < 0x9FFF;
-        unsigned long size = last ? rest + 2 : wy::kSegmentSize;
+        const std::uint64_t written = WrittenBytes(MBIndex);
+        const bool last = written <= TotalSize && TotalSize - written < 0x9FFF;
+        unsigned long size = last ? TotalSize - written + 2 : wy::kSegmentSize;
         if (size < count + 2) size = count + 2;
         auto fresh = std::make_unique<WYMemoryBlock>();
         unsigned long status = fresh->Allocate(size, 1);
@@ -434,6 +460,7 @@ unsigned long WYRTWriter::Write() {
         wy::Unreported(Body->EndWrite());
         return WYCheckStatus(status);
     }
+    Body->EndBlocks(offset);
     // Writing a record marks it clean, and marking any record dirty marks every container up to
     // the top: a top that is still clean means the whole tree is, and the pass is not needed.
     if (top->GetFlags() & WYRTObjectBody::kDirty) status = top->SetDirty(FALSE);

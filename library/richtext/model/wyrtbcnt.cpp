@@ -246,12 +246,17 @@ unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoom(const WYRTObjec
     return SpreadChildren(step, child, after ? 0 : count * step, after ? count * step : 0);
 }
 
-unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd() {
+unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd(std::uint32_t objects) {
     if (!FirstChild()) return 0;
-    const std::uint32_t count = GetIndexCount();
+    // Each object below takes a value and a step after it: twice the objects bound the count.
+    const bool bounded = objects && objects < 0x7FFFFFFFu;
+    const std::uint32_t count = bounded ? 2 * objects + 1 : GetIndexCount();
     const std::uint32_t step = roomyStep(count, GetEndIndexValue() - GetIndexValue());
-    if (!step) return RenumberChildren(count);
-    return SpreadChildren(step, LastChild(), count / 2 * step, count / 2 * step);
+    const unsigned long status =
+        step ? SpreadChildren(step, LastChild(), count / 2 * step, count / 2 * step) : RenumberChildren(count);
+    // A bound that proved short (more objects than it said): the objects are counted.
+    if (status && bounded) return RenumberChildrenLeavingRoomAtTheEnd(0);
+    return status;
 }
 
 unsigned long WYRTBaseContainerBody::RenumberAround(const WYRTObjectBody* child, bool after, std::uint32_t needed) {
@@ -296,26 +301,26 @@ unsigned long WYRTBaseContainerBody::SpreadChildren(std::uint32_t step, const WY
 unsigned long WYRTBaseContainerBody::SpreadRange(WYRTObjectBody* first, const WYRTObjectBody* last, std::uint32_t start,
                                                  std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
                                                  std::uint32_t after) {
-    std::uint32_t v = start;
+    std::uint64_t v = start;
     for (WYRTObjectBody* child = first; child; child = child == last ? nullptr : child->Next()) {
         if (child == hole) v += before;
-        v += step;
-        child->SetIndexValue(v);
-        if (child->IsType(WYRTTYPE_BASE_CONTAINER)) {
-            auto* container = static_cast<WYRTBaseContainerBody*>(child);
-            const std::uint32_t inner = container->GetIndexCount();
-            v += inner * step;
-            container->EndIndexValue = v;
-            if (container->FirstChild()) {
-                const unsigned long status = container->RenumberChildren(inner);
-                if (status) return status;
-            }
-        } else {
-            v += child->GetIndexCount() * step;
-        }
+        v = SpreadObject(child, v, step);
         if (child == hole) v += after;
     }
-    return 0;
+    // Values past the container's range would leave the objects out of order.
+    return v > EndIndexValue ? WYERR_CORRUPT : 0;
+}
+
+// A container's children take its step: each range ends a step after its last child's.
+std::uint64_t WYRTBaseContainerBody::SpreadObject(WYRTObjectBody* object, std::uint64_t v, std::uint32_t step) {
+    v += step;
+    object->SetIndexValue(static_cast<std::uint32_t>(v));
+    if (!object->IsType(WYRTTYPE_BASE_CONTAINER)) return v + std::uint64_t{object->GetIndexCount()} * step;
+    auto* container = static_cast<WYRTBaseContainerBody*>(object);
+    for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next())
+        v = SpreadObject(child, v, step);
+    container->EndIndexValue = static_cast<std::uint32_t>(v + step);
+    return v + step;
 }
 
 void WYRTBaseContainerBody::LinkChild(WYRTObjectBody* object) {

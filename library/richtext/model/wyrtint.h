@@ -499,7 +499,7 @@ public:
     virtual int FitsInBlock();
     virtual unsigned long RegisterFonts(const WYItem& item);
     virtual unsigned long SetDirty(int dirty);
-    virtual void SetIndexValue(std::uint32_t value) { IndexValue = value; }
+    void SetIndexValue(std::uint32_t value) { IndexValue = value; }
     virtual unsigned long Update(unsigned long offset, WYRichTextBody* richText, unsigned long* next);
     virtual unsigned long FlushValueBlock();
 
@@ -696,8 +696,10 @@ public:
     int ContainsBody(const WYRTObjectBody* body) const;
     unsigned long RenumberChildren();
     // Renumbers with as much room again left free, shared out before and after the last child
-    // (where appends go), when the range allows; as RenumberChildren otherwise.
-    unsigned long RenumberChildrenLeavingRoomAtTheEnd();
+    // (where appends go), when the range allows; as RenumberChildren otherwise. With `objects`,
+    // at most that many objects lie below the container (a parse knows its records), and they
+    // need not be counted first; 0: they are counted.
+    unsigned long RenumberChildrenLeavingRoomAtTheEnd(std::uint32_t objects = 0);
     void SetEndIndexValue(std::uint32_t value) { EndIndexValue = value; }
     // The rich-text item body this container is the top of (null for others).
     WYRichTextBody* GetRichTextBody() const {
@@ -735,6 +737,10 @@ protected:
     unsigned long SpreadRange(WYRTObjectBody* first, const WYRTObjectBody* last, std::uint32_t start,
                               std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
                               std::uint32_t after);
+    // Gives the object the value a step after `v`, and the objects below it the values that
+    // follow in document order, step apart, in one pass; the end of its range (its index count
+    // times the step past its value).
+    static std::uint64_t SpreadObject(WYRTObjectBody* object, std::uint64_t v, std::uint32_t step);
     unsigned long FindLastIn(WYRTTYPE type, WYRTObject* out, bool testSelf);
 
     wy::BodyRef<WYRTObjectBody> FirstRef;
@@ -1340,8 +1346,12 @@ public:
         if (handle && handle == Recent[1].first) return Recent[1].second;
         return LockForWrite(handle);
     }
-    void SetFirstBlockUsed(unsigned long used) { FirstBlockUsed = static_cast<std::uint32_t>(used); }
-    void SetTotalSize(unsigned long size) { TotalSize = static_cast<std::uint32_t>(size); }
+    // Before a write: the size of the tree, which sizes the last output block.
+    void MeasureForWrite();
+    // The block being written holds `used` bytes (the write moves on to a new one).
+    void EndCurrentBlock(unsigned long used);
+    // The write is complete, `used` bytes in the last block; the size written is kept.
+    void EndBlocks(unsigned long used);
     // Unlocks what WriteAddress locked.
     unsigned long EndWrite();  // the first unlock the engine refused, else 0
     // A write starts: the old first block and the old further blocks are kept (records still
@@ -1541,11 +1551,19 @@ private:
     std::vector<MEMHANDLE> PaddedSegments;  // padded copies the loaded records may read in place
     std::vector<OutputBlock> Blocks;  // the blocks after FirstBlock
     std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
-    std::uint32_t TotalSize = 0;
+    std::uint32_t TotalSize = 0;  // the size of the tree being written
+    // The tree's size as its load parsed it or the last write wrote it (kUnmeasured: not known).
+    // Any change to the tree marks its top dirty: while the top is clean, a write takes this
+    // size rather than measuring the tree again. (It only sizes the last output block: a size
+    // that is off moves the end of a block, never what the blocks hold.)
+    static constexpr std::uint32_t kUnmeasured = 0xFFFFFFFFu;
+    std::uint32_t KnownSize = kUnmeasured;
     std::vector<std::pair<MEMHANDLE, unsigned char*>> Locked;  // addresses locked while writing
     std::pair<MEMHANDLE, unsigned char*> Recent[2] = {};        // the last two answers of WriteAddress
     std::uint8_t RecentVictim = 0;                               // the one the next new answer replaces
     unsigned char* LockForWrite(MEMHANDLE handle);
+    // The bytes written into the first block and the further blocks before `further`.
+    std::uint64_t WrittenBytes(std::int32_t further) const;
     // The slow part of GetCurrentMemoryBlock: the record does not fit in the current block.
     unsigned long StartMemoryBlock(unsigned long count, unsigned long* offset, WYMemoryBlock** block);
     std::vector<std::unique_ptr<WYMemoryBlock>> Retired;      // earlier values, see BeginWrite
@@ -1567,8 +1585,13 @@ public:
     unsigned long SetSource(DWORD memory, DWORD offset);
     unsigned long ParseRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length, WYFontTable* fonts,
                               WYLinks* links) {
+        ++Records;
         // Paragraph marks and text runs outside any open object, the records met most, take
-        // the short way.
+        // the short way; so does a run right after its prefix (the prefix alone on the stack).
+        if (signature == 0xFF85 && StackPointer == 1 && Stack[0]->GetType() == WYRTTYPE_TEXT_RUN_PREFIX) {
+            const unsigned long status = ParseTextRun(signature, SourceOffset + offset, length, fonts);
+            return status ? WYCheckStatus(status) : 0;
+        }
         if (!StackPointer) {
             if (signature == 0x81) {
                 AddPlainRecord(WYRTTYPE_NEW_PARAGRAPH, signature, SourceBlock, SourceOffset + offset, length);
@@ -1592,6 +1615,8 @@ public:
     // The end of the stream: closes a trailing graphic, puts a prefix still waiting back into
     // the tree, and gives 0xC00000BC when containers are still open.
     unsigned long Finish();
+    // The records handed to ParseRecord (each makes one object at most).
+    std::uint32_t RecordCount() const { return Records; }
 
 private:
     unsigned long ParseAnyRecord(const BYTE* value, DWORD offset, WORD signature, DWORD length,
@@ -1634,6 +1659,7 @@ private:
 
     WYRichTextBody* Body;
     wy::BodyArena* Arena;
+    std::uint32_t Records = 0;
     std::uint16_t StackPointer = 0;
     DWORD SourceBlock = 0;
     DWORD SourceOffset = 0;
