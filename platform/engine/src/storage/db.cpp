@@ -142,15 +142,14 @@ uint32_t bigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-// The first bytes of a database file (*got of them; fewer when the file is shorter), read
-// through SQLite's file layer, never with a descriptor of our own: POSIX locks belong to the
-// process, and closing any descriptor of a file drops every lock the process holds on it. A
-// connection of this process to the file would be left holding none, and another process
-// closing the file would take itself for its last user, fold the log and remove it while this
-// one still writes to it. SQLite's layer keeps such a descriptor open until those locks go.
-// Returns an errno value.
-int readFileStart(const std::string& path, unsigned char* buffer, size_t size, size_t* got) {
-    *got = 0;
+// The first `size` bytes of a database file, read through SQLite's file layer, never with a
+// descriptor of our own: POSIX locks belong to the process, and closing any descriptor of a
+// file drops every lock the process holds on it. A connection of this process to the file would
+// be left holding none, and another process closing the file would take itself for its last
+// user, fold the log and remove it while this one still writes to it. SQLite's layer keeps such
+// a descriptor open until those locks go. Bytes past the end (a file cut short meanwhile) read
+// as zeros. Returns an errno value.
+int readFileStart(const std::string& path, unsigned char* buffer, size_t size) {
     sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName());
     if (!vfs) return EIO;
     auto* f = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
@@ -162,15 +161,9 @@ int readFileStart(const std::string& path, unsigned char* buffer, size_t size, s
     errno = 0;
     if (name) rc = vfs->xOpen(vfs, name, f, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &outFlags);
     int error = rc == SQLITE_OK ? 0 : !name ? ENOMEM : errno != 0 ? errno : EIO;
-    if (rc == SQLITE_OK) {
-        sqlite3_int64 length = 0;
-        if (f->pMethods->xFileSize(f, &length) != SQLITE_OK) {
-            error = EIO;
-        } else {
-            const size_t n = static_cast<size_t>(std::min<sqlite3_int64>(length, static_cast<sqlite3_int64>(size)));
-            if (n > 0 && f->pMethods->xRead(f, buffer, static_cast<int>(n), 0) != SQLITE_OK) error = EIO;
-            if (!error) *got = n;
-        }
+    if (rc == SQLITE_OK && size > 0) {
+        rc = f->pMethods->xRead(f, buffer, static_cast<int>(size), 0);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) error = EIO;
     }
     if (f->pMethods) f->pMethods->xClose(f);
     sqlite3_free(f);
@@ -184,8 +177,8 @@ STATUS checkHeader(const std::string& path) {
     struct stat sb;
     if (int error = fs::stat(path, &sb)) return fs::statusOf(error);
     unsigned char h[100];
-    size_t n = 0;
-    if (int error = readFileStart(path, h, sizeof h, &n)) return fs::statusOf(error);
+    const size_t n = static_cast<size_t>(std::min<off_t>(sb.st_size, sizeof h));
+    if (int error = readFileStart(path, h, n)) return fs::statusOf(error);
     if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
     if (static_cast<int32_t>(bigEndian32(h + 68)) != kApplicationId) return ERR_NOT_A_DATABASE;
     uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];

@@ -89,7 +89,9 @@ STATUS deleteIndexRows(DbFile& file, int64_t ix) {
     return NOERROR;
 }
 
-STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* stored, bool* found) {
+}  // namespace
+
+STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* stored, bool* found) {
     Stmt q(file, "SELECT id, design, stamp, gen, members FROM view_index WHERE unid = ?1");
     if (STATUS st = q.status()) return st;
     q.bind(1, &unid, sizeof unid);
@@ -104,6 +106,8 @@ STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, IndexState* st
     }
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
+
+namespace {
 
 // A statement of its own, finalized when it goes: the visitors below read the database too,
 // through the statements the file keeps.

@@ -157,6 +157,8 @@ struct StoredIndex {
     int64_t gen = 0;
     int64_t members = 0;
 };
+// The stored row of a view's index; *found false when it has none.
+STATUS readStoredIndex(DbFile& file, const UNIVERSALNOTEID& unid, StoredIndex* stored, bool* found);
 // The snapshot of the stored rows of an index, read as it is walked (Snapshot::stream): the
 // responses now (ERR_CORRUPT when a key does not hold together), the main documents as they
 // are asked for (the same failure then thrown as a StatusError by the call that reads them).

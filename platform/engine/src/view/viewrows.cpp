@@ -385,17 +385,11 @@ STATUS loadSnapshot(DbFile& file, const std::shared_ptr<const Design>& design, S
     DbFile& from = reader ? *reader : file;
     *there = true;
     if (reader) {
-        Stmt q(from, "SELECT design, stamp, gen, members FROM view_index WHERE id = ?1");
-        if (STATUS st = q.status()) return st;
-        q.bind(1, stored->id);
-        const int rc = q.step();
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return sqlStatus(rc);
-        *there = rc == SQLITE_ROW;
+        StoredIndex now;
+        if (STATUS st = readStoredIndex(from, design->unid, &now, there)) return st;
+        *there = *there && now.id == stored->id;
         if (!*there) return NOERROR;
-        stored->design = q.integer(0);
-        stored->stamp = q.integer(1);
-        stored->gen = q.integer(2);
-        stored->members = q.integer(3);
+        *stored = now;
     }
     const int64_t ix = stored->id;
     // The responses now (few, through their index); the main documents as they are asked for,
