@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -158,6 +159,14 @@ inline long statusKiB(const char* field) {
         if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
             return std::atol(line.c_str() + length + 1);
     return -1;
+}
+
+// Bytes in use on the heap (taken from the system through malloc, blocks the allocator maps on
+// their own included): what the objects kept in memory cost, without memory freed before that
+// the process keeps.
+inline long heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
 // Resident memory of the process in KiB, now and at its peak.

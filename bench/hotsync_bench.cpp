@@ -279,17 +279,34 @@ Figures measure(const char* self, int messages, bool hundredChanges) {
     return f;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::median;
 
-// The median of a figure over rounds, and of its ratio to the baseline's in the same round.
-struct Judged {
+// Figure and baseline in turn, `rounds` times: the medians of each and of their ratios.
+struct Rounds {
     double figure = 0, baseline = 0, ratio = 0;
 };
-Judged judge(const std::vector<Figures>& figures, const std::vector<Figures>& baselines,
+Rounds inTurn(int rounds, const std::function<double()>& figure, const std::function<double()>& baseline) {
+    std::vector<double> figures, baselines, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        figures.push_back(figure());
+        baselines.push_back(baseline());
+        ratios.push_back(figures.back() / baselines.back());
+        std::fprintf(stderr, "round %d: %.3f s against %.3f s (ratio %.2f)\n", i + 1, figures.back(), baselines.back(),
+                     ratios.back());
+    }
+    return Rounds{median(figures), median(baselines), median(ratios)};
+}
+
+bool roundsVerdict(const std::string& what, const Rounds& r, const std::string& baselineName, double factor) {
+    const bool met = r.ratio <= factor;
+    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (medians of rounds taken in turn; median ratio %.2f): %s\n",
+                what.c_str(), r.figure, factor, baselineName.c_str(), r.baseline, r.ratio, met ? "met" : "NOT met");
+    return met;
+}
+
+// The medians of a figure of the fast HotSyncs over rounds, and of its ratio to the baseline's
+// in the same round.
+Rounds judge(const std::vector<Figures>& figures, const std::vector<Figures>& baselines,
              const std::function<double(const Figures&)>& of) {
     std::vector<double> f, b, r;
     for (std::size_t i = 0; i < figures.size(); ++i) {
@@ -297,14 +314,7 @@ Judged judge(const std::vector<Figures>& figures, const std::vector<Figures>& ba
         b.push_back(of(baselines[i]));
         r.push_back(f.back() / b.back());
     }
-    return Judged{median(f), median(b), median(r)};
-}
-
-bool verdict(const char* what, const Judged& j, const char* baselineName, double factor) {
-    const bool met = j.ratio <= factor;
-    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (medians of %s; median ratio %.2f): %s\n", what, j.figure, factor,
-                baselineName, j.baseline, "rounds taken in turn", j.ratio, met ? "met" : "NOT met");
-    return met;
+    return Rounds{median(f), median(b), median(r)};
 }
 
 // The two mailboxes in turn, round after round: each target on the median of the rounds' ratios.
@@ -319,10 +329,10 @@ bool runFast(const char* self, int messages) {
                      i + 1, bigs.back().first, tenths.back().first, bigs.back().none, tenths.back().none,
                      bigs.back().tenOwn, tenths.back().tenOwn);
     }
-    const Judged first = judge(bigs, tenths, [](const Figures& f) { return f.first; });
-    const Judged none = judge(bigs, tenths, [](const Figures& f) { return f.none; });
-    const Judged ten = judge(bigs, tenths, [](const Figures& f) { return f.ten; });
-    const Judged tenOwn = judge(bigs, tenths, [](const Figures& f) { return f.tenOwn; });
+    const Rounds first = judge(bigs, tenths, [](const Figures& f) { return f.first; });
+    const Rounds none = judge(bigs, tenths, [](const Figures& f) { return f.none; });
+    const Rounds ten = judge(bigs, tenths, [](const Figures& f) { return f.ten; });
+    const Rounds tenOwn = judge(bigs, tenths, [](const Figures& f) { return f.tenOwn; });
     std::printf("%d messages: first HotSync %.2f s processor (%.3f ms per record); %d messages: %.2f s (%.3f ms per record)"
                 " (medians of %d rounds)\n",
                 messages, first.figure, first.figure * 1000 / messages, small, first.baseline,
@@ -335,12 +345,12 @@ bool runFast(const char* self, int messages) {
     bool met = true;
     const std::string firstName = "first HotSync of " + std::to_string(messages);
     const std::string firstBase = "the first HotSync of " + std::to_string(small);
-    met &= verdict(firstName.c_str(), first, firstBase.c_str(), 12);
+    met &= roundsVerdict(firstName, first, firstBase, 12);
     const std::string noneName = "no-change HotSync at " + std::to_string(messages);
     const std::string noneBase = "the same at " + std::to_string(small);
-    met &= verdict(noneName.c_str(), none, noneBase.c_str(), 1.5);
+    met &= roundsVerdict(noneName, none, noneBase, 1.5);
     const std::string tenName = "10-change HotSync at " + std::to_string(messages) + ", the conduit's own work";
-    met &= verdict(tenName.c_str(), tenOwn, noneBase.c_str(), 1.5);
+    met &= roundsVerdict(tenName, tenOwn, noneBase, 1.5);
     std::printf("(the whole 10-change HotSync, the handheld's file written at close included: %.3f s against %.3f s, "
                 "median ratio %.2f; no target)\n",
                 ten.figure, ten.baseline, ten.ratio);
@@ -402,29 +412,6 @@ double hotsyncProcess(const std::string& dir) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-
-// Figure and baseline in turn, `rounds` times: the medians of each and of their ratios.
-struct Rounds {
-    double figure = 0, baseline = 0, ratio = 0;
-};
-Rounds inTurn(int rounds, const std::function<double()>& figure, const std::function<double()>& baseline) {
-    std::vector<double> figures, baselines, ratios;
-    for (int i = 0; i < rounds; ++i) {
-        figures.push_back(figure());
-        baselines.push_back(baseline());
-        ratios.push_back(figures.back() / baselines.back());
-        std::fprintf(stderr, "round %d: %.3f s against %.3f s (ratio %.2f)\n", i + 1, figures.back(), baselines.back(),
-                     ratios.back());
-    }
-    return Rounds{median(figures), median(baselines), median(ratios)};
-}
-
-bool roundsVerdict(const std::string& what, const Rounds& r, const std::string& baselineName, double factor) {
-    const bool met = r.ratio <= factor;
-    std::printf("target: %s %.3f s <= %.1f x %s %.3f s (medians of rounds taken in turn; median ratio %.2f): %s\n",
-                what.c_str(), r.figure, factor, baselineName.c_str(), r.baseline, r.ratio, met ? "met" : "NOT met");
-    return met;
-}
 
 // No-change HotSyncs of whole `hotsync` processes at `large` and `small` messages.
 bool runNoChange(const char* self, int large, int small) {

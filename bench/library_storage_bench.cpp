@@ -165,10 +165,8 @@ Slice timed(F&& f) {
 
 double modifiedSince(WYDatabase& db);
 
-// ---- The library --------------------------------------------------------------------------------
+// ---- The sides ----------------------------------------------------------------------------------
 
-// A database the library writes notes 1..N into, slice by slice, and then reads back slice by
-// slice.
 // One side of the comparison: writes notes [from, to) (numbered from 1), opens what it wrote for
 // reading, reads notes [from, to) back.
 class Side {
@@ -179,6 +177,10 @@ public:
     virtual Slice read(int from, int to) = 0;
 };
 
+// ---- The library --------------------------------------------------------------------------------
+
+// A database the library writes notes 1..N into, slice by slice, and then reads back slice by
+// slice.
 class LibrarySide : public Side {
 public:
     LibrarySide(WYPendrelSession& session, const char* file, int notes) : notes_(notes) {

@@ -12,7 +12,6 @@
 #include "rtitems.h"
 #include "npendrel.h"
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,18 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using namespace rtbench;
-
-// Bytes in use on the heap (the library's objects and the engine's memory both come from it),
-// blocks the allocator maps on their own included.
-std::size_t heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int paragraphs = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -102,11 +90,11 @@ int main(int argc, char** argv) {
             if (first) EngMemFree(first);
             body = richTextOf(values, &first);
             text = WYRichText(body);
-            const std::size_t heapBefore = heapInUse();
+            const std::size_t heapBefore = static_cast<std::size_t>(bench::heapBytesInUse());
             const std::size_t keptBefore = wy::KeptArenaBytes() + wy::IdleAllocatorBytes();
             const double parse = bench::cpuTimeOf([&] { check("Load", body->Load(0, nullptr, nullptr)); });
             if (round == 0)
-                heldBytes = heapInUse() - heapBefore + (keptBefore - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
+                heldBytes = static_cast<std::size_t>(bench::heapBytesInUse()) - heapBefore + (keptBefore - wy::KeptArenaBytes() - wy::IdleAllocatorBytes());
             const double write = bench::cpuTimeOf([&] { check("WriteContent", body->WriteContent()); });
             parses.push_back(parse);
             writes.push_back(write);

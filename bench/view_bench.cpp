@@ -40,7 +40,6 @@
 #include "view_design.h"
 #include "wyapi20.h"
 
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -664,13 +663,6 @@ std::pair<double, long> firstOpenInAProcess(const std::string& self, const std::
     return {cpu, kib};
 }
 
-// The heap bytes the process holds (taken from the system through malloc, in use): what the
-// objects kept in memory cost, without the memory freed before that the process keeps.
-long heapBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long>(info.uordblks + info.hblkhd);
-}
-
 // The memory that opening the view of a database (its index stored, nothing of it in this
 // process) and walking it whole adds to a fresh process: the heap it holds, of which SQLite's
 // (the database connection's page cache and statements, bounded by its cache size whatever
@@ -679,7 +671,7 @@ long heapBytes() {
 int memoryOfOpen(const std::string& dir, const std::string& path) {
     DBHANDLE db = NULLHANDLE;
     const NOTEID view = startAndFindView(dir, path, &db);
-    const long heapBefore = heapBytes(), sqliteBefore = static_cast<long>(sqlite3_memory_used()),
+    const long heapBefore = bench::heapBytesInUse(), sqliteBefore = static_cast<long>(sqlite3_memory_used()),
                residentBefore = bench::residentKiB();
     HCOLLECTION c = 0;
     check("EngCollectionOpen", EngCollectionOpen(db, db, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr));
@@ -688,7 +680,7 @@ int memoryOfOpen(const std::string& dir, const std::string& path) {
     DWORD entries = 0;
     check("QIFReadEntries", QIFReadEntries(c, &pos, NAVIGATE_NEXT, 0xFFFFFFFF, 0, 0, 0, nullptr, nullptr, &entries,
                                            nullptr, nullptr));
-    std::printf("%ld %ld %ld %u\n", heapBytes() - heapBefore, static_cast<long>(sqlite3_memory_used()) - sqliteBefore,
+    std::printf("%ld %ld %ld %u\n", bench::heapBytesInUse() - heapBefore, static_cast<long>(sqlite3_memory_used()) - sqliteBefore,
                 bench::residentKiB() - residentBefore, entries);
     EngCollectionClose(c);
     EngDbClose(db);
@@ -749,12 +741,9 @@ int main(int argc, char** argv) {
     timeOpen(small, COLLECTION_OPEN_UPDATE);
     // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
     // busy machine; the target on the median of the rounds' ratios per document.
-    const auto rebuilds = inTurn(5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); },
-                                 [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD); });
-    const double rebuild = median(rebuilds.first), rebuildSmall = median(rebuilds.second);
-    std::vector<double> buildRatios;
-    for (size_t r = 0; r < rebuilds.first.size(); ++r)
-        buildRatios.push_back(rebuilds.first[r] / big.documents / (rebuilds.second[r] / small.documents));
+    const bench::Rounds builds = bench::inTurn(
+        5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / big.documents; },
+        [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / small.documents; });
     timeOpen(tiny, COLLECTION_OPEN_UPDATE);
     const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
     const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
@@ -762,16 +751,15 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
     const double after1000 = median(opens1000);
     std::printf("\nopening the view (%d documents):\n", big.documents);
+    const double buildPerDoc = builds.figureMedian(), buildPerDocSmall = builds.baselineMedian();
     std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
-                rebuild * 1e3, build * 1e3);
-    const double buildPerDoc = rebuild / big.documents, buildPerDocSmall = rebuildSmall / small.documents;
+                buildPerDoc * big.documents * 1e3, build * 1e3);
     std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
     std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
                 buildPerDocSmall * 1e6);
-    const double buildRatio = median(buildRatios);
+    const double buildRatio = builds.ratio();
     std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
-                kScaleTarget,
-                buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
+                kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
     std::printf("  after no change: %.2f ms\n", none * 1e3);
     std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
                 after100 * 1e3, after1000 * 1e3);
@@ -796,9 +784,9 @@ int main(int argc, char** argv) {
         require("GetViewFolder", database.GetViewFolder("By category", &view));
         require("WYViewFolder::Open", view.Open(0));
         for (int round = 0; round < 5; ++round) {
-            const double read = fastest(1, [&] { engine = readEntries(c); });
-            const double navigator = fastest(1, [&] { library = navigatorRead(view); });
-            const double rawTime = fastest(1, [&] { plain = rawRead(raw); });
+            const double read = bench::cpuTimeOf([&] { engine = readEntries(c); });
+            const double navigator = bench::cpuTimeOf([&] { library = navigatorRead(view); });
+            const double rawTime = bench::cpuTimeOf([&] { plain = rawRead(raw); });
             reads.add(read, rawTime);
             navigated.add(navigator, rawTime);
         }
@@ -845,8 +833,8 @@ int main(int argc, char** argv) {
     check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
     DWORD hits = 0;
     long rawHits = 0;
-    const bench::Rounds ftSearches = bench::inTurn(5, [&] { return fastest(1, [&] { hits = search(big, "needle"); }); },
-                                                   [&] { return fastest(1, [&] { rawHits = rawSearch(raw, "needle"); }); });
+    const bench::Rounds ftSearches = bench::inTurn(5, [&] { return bench::cpuTimeOf([&] { hits = search(big, "needle"); }); },
+                                                   [&] { return bench::cpuTimeOf([&] { rawHits = rawSearch(raw, "needle"); }); });
     if (static_cast<long>(hits) != rawHits || hits != static_cast<DWORD>(big.documents / 100)) {
         std::fprintf(stderr, "full-text search found %u documents, raw %ld, expected %d\n", hits, rawHits,
                      big.documents / 100);

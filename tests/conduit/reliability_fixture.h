@@ -17,13 +17,14 @@ namespace conduittest {
 // sanitizers, where a HotSync runs several times slower, every third from the first. CI runs the
 // tests in both builds, so each point is still tried once there.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr std::uint32_t kPointStep = 3;
+#define WY_RELIABILITY_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr std::uint32_t kPointStep = 3;
-#else
-inline constexpr std::uint32_t kPointStep = 1;
+#define WY_RELIABILITY_SANITIZED 1
 #endif
+#endif
+#ifdef WY_RELIABILITY_SANITIZED
+inline constexpr std::uint32_t kPointStep = 3;
 #else
 inline constexpr std::uint32_t kPointStep = 1;
 #endif

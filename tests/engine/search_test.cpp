@@ -64,6 +64,16 @@ protected:
         }
         return EngDbSearch(db_, code ? code->code : NULLHANDLE, nullptr, flags, classMask, since, collect, &v, until);
     }
+    // The note IDs a search with SEARCH_MATCHING hands over, every note or those changed since a
+    // time (which reads each note's items whole): "2 5".
+    std::string matchingIds(const char* formula, const TIMEDATE* since) {
+        Visits v;
+        EXPECT_EQ(search(v, formula, SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, since), 0) << formula;
+        std::string ids;
+        for (char c : v.seen)
+            if (c != 'm') ids += c;
+        return ids;
+    }
 
     DBHANDLE db_ = 0;
 };
@@ -363,24 +373,6 @@ TEST_F(EngineSearch, ADamagedRowEndsOnlyASearchOfItsClass) {
     }
 }
 
-namespace {
-
-// The note IDs a search with SEARCH_MATCHING hands over, every note or those changed since a
-// time (which reads each note's items whole): "2 5".
-std::string matchingIds(DBHANDLE db, const char* formula, const TIMEDATE* since) {
-    ftest::Compiled code(formula);
-    EXPECT_EQ(code.status, 0) << formula;
-    Visits v;
-    EXPECT_EQ(EngDbSearch(db, code.code, nullptr, SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, since, collect, &v, nullptr),
-              0);
-    std::string ids;
-    for (char c : v.seen)
-        if (c != 'm') ids += c;
-    return ids;
-}
-
-}  // namespace
-
 // A search of matching notes tests a note on its summary items where they answer, and on all
 // its items where the formula asks for one the summary lacks (an item without the summary flag,
 // a summary item too large to be kept beside the items, a name whose first item is not a
@@ -420,8 +412,8 @@ TEST_F(EngineSearch, MatchingNotesOnTheSummaryWhereItAnswersAndOnAllTheItemsElse
         for (const Case& c : cases) {
             SCOPED_TRACE(when);
             SCOPED_TRACE(c.formula);
-            EXPECT_EQ(matchingIds(db_, c.formula, nullptr), c.ids);
-            EXPECT_EQ(matchingIds(db_, c.formula, &always), c.ids);
+            EXPECT_EQ(matchingIds(c.formula, nullptr), c.ids);
+            EXPECT_EQ(matchingIds(c.formula, &always), c.ids);
         }
     };
     check("as saved");
@@ -430,7 +422,7 @@ TEST_F(EngineSearch, MatchingNotesOnTheSummaryWhereItAnswersAndOnAllTheItemsElse
     NOTEHANDLE lunch = open(db_, 2);
     ASSERT_EQ(EngItemSetText(lunch, "Subject", "Plans", TEXT_NUL_TERMINATED), 0);
     ASSERT_EQ(EngNoteUpdate(lunch, 0), 0);
-    EXPECT_EQ(matchingIds(db_, "SELECT Subject = \"Plans\"", nullptr), "2 6");
+    EXPECT_EQ(matchingIds("SELECT Subject = \"Plans\"", nullptr), "2 6");
     ASSERT_EQ(EngItemSetText(lunch, "Subject", "Lunch", TEXT_NUL_TERMINATED), 0);
     ASSERT_EQ(EngNoteUpdate(lunch, 0), 0);
     check("changed back");
