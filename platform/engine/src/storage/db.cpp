@@ -147,8 +147,8 @@ uint32_t bigEndian32(const unsigned char* p) {
 // file drops every lock the process holds on it. A connection of this process to the file would
 // be left holding none, and another process closing the file would take itself for its last
 // user, fold the log and remove it while this one still writes to it. SQLite's layer keeps such
-// a descriptor open until those locks go. Bytes past the end (a file cut short meanwhile) read
-// as zeros. Returns an errno value.
+// a descriptor open until those locks go. Bytes past the end of a shorter file read as zeros.
+// Returns an errno value.
 int readFileStart(const std::string& path, unsigned char* buffer, size_t size) {
     sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName());
     if (!vfs) return EIO;
@@ -174,12 +174,14 @@ int readFileStart(const std::string& path, unsigned char* buffer, size_t size) {
 // Looks at the file's header before SQLite does: refuses files that are not the engine's
 // databases and files cut short.
 STATUS checkHeader(const std::string& path) {
+    unsigned char h[100];
+    if (int error = readFileStart(path, h, sizeof h)) return fs::statusOf(error);
+    // The size is taken after the header: a file that another process's checkpoint grows
+    // meanwhile (its header first) is not taken for one cut short.
     struct stat sb;
     if (int error = fs::stat(path, &sb)) return fs::statusOf(error);
-    unsigned char h[100];
-    const size_t n = static_cast<size_t>(std::min<off_t>(sb.st_size, sizeof h));
-    if (int error = readFileStart(path, h, n)) return fs::statusOf(error);
-    if (n < sizeof h || std::memcmp(h, "SQLite format 3", 16) != 0) return ERR_NOT_A_DATABASE;
+    if (sb.st_size < static_cast<off_t>(sizeof h) || std::memcmp(h, "SQLite format 3", 16) != 0)
+        return ERR_NOT_A_DATABASE;
     if (static_cast<int32_t>(bigEndian32(h + 68)) != kApplicationId) return ERR_NOT_A_DATABASE;
     uint32_t pageSize = (uint32_t(h[16]) << 8) | h[17];
     if (pageSize == 1) pageSize = 65536;
