@@ -211,6 +211,13 @@ unsigned long WYAgentBody::Close() {
     return WYNoteBody::Close();
 }
 
+unsigned long WYAgentBody::MarkCopied() {
+    ChangeFlags |= kNew | kChanged | kServerChanged | kEnabledChanged;
+    // The copied "$AssistRunInfo" names the source's object (in the source's database when the
+    // copy went to another): the copy's first save makes its own, as a new agent's does.
+    return DeleteItemIfPresent("$AssistRunInfo");
+}
+
 unsigned long WYAgentBody::Save(unsigned short flags) {
     if (ChangeFlags & kNew) {
         WYDatabaseBody* db = GetDatabaseBody();

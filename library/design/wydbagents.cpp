@@ -232,8 +232,7 @@ unsigned long WYDatabaseBody::CreateAgent(WYAgent& source, WYAgent* copy) {
     if (status) return WYCheckStatus(status);
     WYAgentBody* made = copy->GetAgentBody();
     if (!made) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    made->MarkCopied();
-    return 0;
+    return WYCheckStatus(made->MarkCopied());
 }
 
 unsigned long WYDatabaseBody::DeleteAgent(const WYString& name) {

@@ -283,8 +283,9 @@ public:
     static constexpr unsigned long kServerChanged = 0x20;
     static constexpr unsigned long kEnabledChanged = 0x40;
     unsigned long GetChangeFlags() const { return ChangeFlags; }
-    // A copy made by the database: its next save writes every attribute group.
-    void MarkCopied() { ChangeFlags |= kNew | kChanged | kServerChanged | kEnabledChanged; }
+    // A copy made by the database: its next save writes every attribute group and gives it run
+    // information of its own.
+    unsigned long MarkCopied();
 
 private:
     friend class WYAgentJavaBody;

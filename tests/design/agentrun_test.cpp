@@ -2,12 +2,18 @@
 // the documents their options and search criteria select, with the run data read back; code
 // the engine cannot run is refused; a script agent's output is captured through a scripted run;
 // a run that fails part-way keeps what it stored before; a run on the documents changed since
-// the last one takes only those; sent mail goes to the user's mail server.
+// the last one takes only those, copies of an agent keep run information of their own, and a
+// deleted agent's goes with it; documents another process saves or deletes while a run goes on
+// are taken by the next run or passed over; sent mail goes to the user's mail server.
 #include "agentfixture.h"
 #include "wydocument.h"
 #include "npendrel_agent.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
 
 using AgentRun = AgentTest;
 
@@ -34,6 +40,104 @@ std::string codeOf(const char* formula) {
 }
 
 std::string digit(char d) { return word(TYPE_TEXT) + std::string(1, d); }
+
+// What the other process does to the database: change a document's Status, make a memo, or
+// delete a document.
+struct Request {
+    char what = 0;  // 'c', 'n', 'd'; 'q' ends the process
+    NOTEID id = 0;
+};
+struct Reply {
+    STATUS status = 0;
+    NOTEID id = 0;  // of the memo made
+};
+
+STATUS carryOut(DBHANDLE db, const Request& r, NOTEID* made) {
+    NOTEHANDLE n = NULLHANDLE;
+    STATUS st = NOERROR;
+    switch (r.what) {
+    case 'c':
+        if ((st = EngNoteOpen(db, r.id, 0, &n)) == 0) st = EngItemSetText(n, "Status", "changed elsewhere", TEXT_NUL_TERMINATED);
+        break;
+    case 'n':
+        if ((st = EngNoteCreate(db, &n)) == 0) st = EngItemSetText(n, "Form", "Memo", TEXT_NUL_TERMINATED);
+        break;
+    case 'd': return EngNoteDelete(db, r.id, 0);
+    default: return ERR_BAD_PARAM;
+    }
+    if (st == 0) st = EngNoteUpdate(n, 0);
+    if (st == 0) st = EngNoteReadHeader(n, NOTE_MEMBER_ID, made);
+    if (n) EngNoteClose(n);
+    return st;
+}
+
+// Another process writing the test's database on request: forked while this process has the
+// database closed, it opens a connection of its own for each request.
+class OtherWriter {
+public:
+    OtherWriter() {
+        int toChild[2], toParent[2];
+        if (::pipe(toChild) || ::pipe(toParent)) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            serve(toChild[0], toParent[1]);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        requests_ = toChild[1];
+        replies_ = toParent[0];
+    }
+    ~OtherWriter() {
+        if (child_ > 0) {
+            const Request quit{'q', 0};
+            (void)!::write(requests_, &quit, sizeof quit);
+            int status = 0;
+            ::waitpid(child_, &status, 0);
+        }
+        ::close(requests_);
+        ::close(replies_);
+    }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+    bool started() const { return child_ > 0; }
+
+    // Has the requests carried out at the nth call of the engine function in this process, before
+    // the call does anything; the replies come in order.
+    void at(const char* function, uint32_t nth, std::vector<Request> requests) {
+        pending_ = std::move(requests);
+        replies.clear();
+        EngTestCallAtCall(function, nth, [](void* self) { static_cast<OtherWriter*>(self)->send(); }, this);
+    }
+    std::vector<Reply> replies;
+
+private:
+    void send() {
+        for (const Request& r : pending_) {
+            Reply reply{ERR_IO, 0};
+            if (::write(requests_, &r, sizeof r) != sizeof r || ::read(replies_, &reply, sizeof reply) != sizeof reply)
+                reply.status = ERR_IO;
+            replies.push_back(reply);
+        }
+    }
+    [[noreturn]] static void serve(int in, int out) {
+        for (;;) {
+            Request r;
+            if (::read(in, &r, sizeof r) != sizeof r || r.what == 'q') ::_exit(0);
+            Reply reply;
+            DBHANDLE db = NULLHANDLE;
+            if ((reply.status = EngDbOpen("notes.qsf", &db)) == 0) {
+                reply.status = carryOut(db, r, &reply.id);
+                EngDbClose(db);
+            }
+            if (::write(out, &reply, sizeof reply) != sizeof reply) ::_exit(3);
+        }
+    }
+    pid_t child_ = -1;
+    int requests_ = -1, replies_ = -1;
+    std::vector<Request> pending_;
+};
 
 }  // namespace
 
@@ -71,7 +175,69 @@ protected:
             ASSERT_EQ(a.SetSearches(searches), 0UL);
         });
     }
+    // A saved agent running the action on the documents changed since its last run.
+    NOTEID sinceAgent(const std::string& name, const WYSimpleAction& action) {
+        return saved(name, 1, [&](WYAgent& a) {
+            ASSERT_EQ(a.SetAgentDocumentsOption(WYAGENTDOCUMENTSOPTION_3), 0UL);
+            WYSimpleActions actions;
+            ASSERT_EQ(actions.Append(action), 0UL);
+            ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+        });
+    }
+    // The action that appends "t" to a document's Seen field.
+    static WYSimpleModifyFieldAction appendSeen() {
+        WYSimpleModifyFieldAction mark;
+        EXPECT_EQ(mark.SetFieldName(WYString("Seen")), 0UL);
+        EXPECT_EQ(mark.SetValueString(WYString("t")), 0UL);
+        EXPECT_EQ(mark.SetAppendToField(1), 0UL);
+        return mark;
+    }
+    // Runs the stored agent on its own through a new handle: the documents it processed.
+    unsigned long runOn(NOTEID id) {
+        WYAgent agent = reopened(id);
+        EXPECT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL) << str(agent.GetAgentRunData().GetRunLog());
+        return agent.GetAgentRunData().GetProcessedDocumentsCount();
+    }
+    // Changes a document through a note handle of this process.
+    void change(NOTEID id, const char* status) {
+        TestNote changed = open(id);
+        ASSERT_EQ(changed.CreateItem(WYString("Status"), TYPE_TEXT, const_cast<char*>(status),
+                                     static_cast<unsigned long>(std::strlen(status)), 0, WYITEMOPTION_REPLACE_EXISTING,
+                                     nullptr),
+                  0UL);
+        ASSERT_EQ(changed.Save(0), 0UL);
+        ASSERT_EQ(changed.Close(), 0UL);
+    }
+    // The ID of the run-information object that a stored agent's "$AssistRunInfo" names.
+    DWORD runInfoObject(NOTEID id) {
+        const std::string value = storedValue(id, "$AssistRunInfo");
+        DWORD object = 0;
+        if (value.size() >= 8) std::memcpy(&object, value.data() + 4, sizeof object);
+        return object;
+    }
+    // A new database object holding the bytes; its ID (0 when it could not be made).
+    static DWORD newObject(DBHANDLE db, const std::string& bytes) {
+        const auto size = static_cast<DWORD>(bytes.size());
+        DWORD id = 0;
+        MEMHANDLE block = NULLHANDLE;
+        if (EngObjectAlloc(db, size, 1, 0, &id) || EngMemAlloc(0, size, &block)) return 0;
+        std::memcpy(EngMemLock(block), bytes.data(), size);
+        EngMemUnlock(block);
+        const STATUS written = EngObjectWrite(db, id, block, 0, size);
+        EngMemFree(block);
+        return written ? 0 : id;
+    }
     std::string field(NOTEID id, const char* name) { return storedText(id, name); }
+    // Starts another process writing this database: the database is closed here meanwhile (no
+    // handle of the test may hold it then).
+    std::unique_ptr<OtherWriter> otherWriter() {
+        db_ = WYDatabase();
+        auto other = std::make_unique<OtherWriter>();
+        EXPECT_TRUE(other->started());
+        EXPECT_EQ(session_.GetDatabase("notes.qsf", &db_, ""), 0UL);
+        EXPECT_EQ(db_.Open(0), 0UL);
+        return other;
+    }
     // The IDs of the documents of a database (the test's own by default).
     std::vector<NOTEID> documents(DBHANDLE db = NULLHANDLE) {
         std::vector<NOTEID> ids;
@@ -390,35 +556,201 @@ TEST_F(AgentRunTest, ARunThatFailsPartWayKeepsEachStoredDocument) {
 
 TEST_F(AgentRunTest, DocumentsChangedSinceTheLastRunAreTheOnlyOnesTakenAgain) {
     // The clock stands still while every save takes a later stamp: stamps run ahead of it.
-    const NOTEID id = agentWith("Since", [](WYAgent& a) {
-        ASSERT_EQ(a.SetAgentDocumentsOption(WYAGENTDOCUMENTSOPTION_3), 0UL);
-        WYSimpleModifyFieldAction mark;
-        ASSERT_EQ(mark.SetFieldName(WYString("Seen")), 0UL);
-        ASSERT_EQ(mark.SetValueString(WYString("t")), 0UL);
-        ASSERT_EQ(mark.SetAppendToField(1), 0UL);
-        WYSimpleActions actions;
-        ASSERT_EQ(actions.Append(mark), 0UL);
-        ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
-    });
+    const NOTEID id = sinceAgent("Since", appendSeen());
     // The first run takes every document; runs with nothing changed between take none.
-    for (const unsigned long expected : {4UL, 0UL, 0UL}) {
-        WYAgent agent = reopened(id);
-        ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
-        EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), expected);
-    }
+    for (const unsigned long expected : {4UL, 0UL, 0UL}) EXPECT_EQ(runOn(id), expected);
     for (NOTEID memo : {open_, closed_, other_, foreign_}) EXPECT_EQ(field(memo, "Seen"), "t") << memo;
 
     // A document changed through another handle is taken by the next run, and only it.
-    TestNote changed = open(closed_);
-    char done[] = "done";
-    ASSERT_EQ(changed.CreateItem(WYString("Status"), TYPE_TEXT, done, 4, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-    ASSERT_EQ(changed.Save(0), 0UL);
-    ASSERT_EQ(changed.Close(), 0UL);
-    WYAgent agent = reopened(id);
-    ASSERT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
-    EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 1UL);
+    change(closed_, "done");
+    EXPECT_EQ(runOn(id), 1UL);
     EXPECT_EQ(field(closed_, "Seen"), "t;t");
     EXPECT_EQ(field(open_, "Seen"), "t");
+}
+
+TEST_F(AgentRunTest, ACopyInAnotherDatabaseTakesEachOfItsDocumentsOnce) {
+    const NOTEID id = sinceAgent("Since", appendSeen());
+    EXPECT_EQ(runOn(id), 4UL);
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    const DBHANDLE otherDb = other.GetDatabaseBody()->GetDatabaseHandle();
+    std::vector<NOTEID> memos;
+    for (const char* subject : {"one", "two"})
+        memos.push_back(wytest::storeNote(otherDb, NOTE_CLASS_DOCUMENT,
+                                          {{"Form", 4, textValue("Memo")}, {"Subject", 4, textValue(subject)}}));
+    // An object of the other database under the ID of the source's run information.
+    const std::string kept(100, 'k');
+    DWORD object = 0;
+    while (object < runInfoObject(id)) {
+        object = newObject(otherDb, kept);
+        ASSERT_NE(object, 0u);
+    }
+    ASSERT_EQ(object, runInfoObject(id));
+
+    WYAgent source = reopened(id), copy;
+    ASSERT_EQ(other.CreateAgent(source, &copy), 0UL);
+    ASSERT_EQ(copy.Save(0), 0UL);
+    // The copy has not run: every document, then none.
+    for (const unsigned long expected : {2UL, 0UL}) {
+        ASSERT_EQ(copy.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL);
+        EXPECT_EQ(copy.GetAgentRunData().GetProcessedDocumentsCount(), expected);
+        EXPECT_EQ(copy.GetAgentRunData().GetRunExitCode(), 0UL);
+    }
+    for (NOTEID memo : memos) {
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(otherDb, memo, 0, &n), 0);
+        char seen[16];
+        EXPECT_EQ(std::string(seen, EngItemGetText(n, "Seen", seen, sizeof seen)), "t") << memo;
+        EngNoteClose(n);
+    }
+    MEMHANDLE read = NULLHANDLE;
+    ASSERT_EQ(EngObjectRead(otherDb, object, 0, 100, &read), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(read)), 100), kept);
+    EngMemUnlock(read);
+    EngMemFree(read);
+    // The source keeps its own.
+    EXPECT_EQ(runOn(id), 0UL);
+}
+
+TEST_F(AgentRunTest, ACopyInItsOwnDatabaseKeepsRunInformationOfItsOwn) {
+    // Marking read changes no document: each run's count is what it selected.
+    const NOTEID id = sinceAgent("Reader", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    EXPECT_EQ(runOn(id), 4UL);
+    WYAgent source = reopened(id), copy;
+    ASSERT_EQ(db_.CreateAgent(source, &copy), 0UL);
+    ASSERT_EQ(copy.SetName(WYString("Twin")), 0UL);
+    ASSERT_EQ(copy.Save(0), 0UL);
+    const NOTEID twin = copy.GetNoteID();
+    copy = WYAgent();
+    EXPECT_NE(runInfoObject(twin), runInfoObject(id));
+    change(closed_, "done");
+    // The copy has not run; the source takes the document changed since its own run.
+    EXPECT_EQ(runOn(twin), 4UL);
+    EXPECT_EQ(runOn(id), 1UL);
+    EXPECT_EQ(runOn(twin), 0UL);
+    EXPECT_EQ(runOn(id), 0UL);
+}
+
+TEST_F(AgentRunTest, ADeletedAgentsRunInformationGoesWithIt) {
+    const std::function<unsigned long(WYDatabase&, const char*, NOTEID)> removals[] = {
+        [](WYDatabase& db, const char* name, NOTEID) { return db.DeleteAgent(WYString(name)); },
+        [this](WYDatabase& db, const char*, NOTEID id) {
+            WYAgent agent = reopened(id);
+            return db.DeleteAgent(&agent);
+        },
+    };
+    for (const auto& remove : removals) {
+        const NOTEID id = sinceAgent("Gone", appendSeen());
+        ASSERT_EQ(runOn(id), 4UL);
+        const DWORD object = runInfoObject(id);
+        DWORD size = 0;
+        ASSERT_EQ(EngObjectGetSize(dbHandle(), object, OBJECT_ANY_CLASS, &size, nullptr, nullptr), 0);
+        EXPECT_GT(size, 16u);  // a run's record and log
+        ASSERT_EQ(remove(db_, "Gone", id), 0UL);
+        EXPECT_EQ(EngObjectGetSize(dbHandle(), object, OBJECT_ANY_CLASS, &size, nullptr, nullptr), ERR_OBJECT_NOT_FOUND);
+    }
+}
+
+TEST_F(AgentRunTest, DeletedAgentsGiveTheirSideFileSpaceBack) {
+    const std::string side = env_.file("notes.qsf-objects");
+    auto onDisk = [&] {
+        struct stat sb {};
+        return ::stat(side.c_str(), &sb) == 0 ? int64_t(sb.st_blocks) * 512 : int64_t(-1);
+    };
+    {
+        // Where the file system cannot make holes, nothing can be given back.
+        const DWORD object = newObject(dbHandle(), std::string(200000, 'p'));
+        ASSERT_NE(object, 0u);
+        const int64_t full = onDisk();
+        ASSERT_EQ(EngObjectFree(dbHandle(), object), 0);
+        if (onDisk() > full - 150000) GTEST_SKIP() << "no holes in this file system";
+    }
+    const NOTEID kept = sinceAgent("Kept", appendSeen());
+    ASSERT_EQ(runOn(kept), 4UL);
+    const int64_t base = onDisk();
+    for (int round = 0; round < 200; ++round) {
+        const std::string name = "Round " + std::to_string(round);
+        const NOTEID id = sinceAgent(name, WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+        ASSERT_EQ(runOn(id), 4UL) << name;
+        ASSERT_EQ(db_.DeleteAgent(text(name)), 0UL) << name;
+    }
+    EXPECT_LE(onDisk(), base + 4 * 4096) << "before: " << base;
+    EXPECT_EQ(runOn(kept), 0UL);
+}
+
+TEST_F(AgentRunTest, DocumentsAnotherProcessSavesDuringARunAreTakenByTheNext) {
+    const NOTEID id = sinceAgent("Since", appendSeen());
+    EXPECT_EQ(runOn(id), 4UL);
+    change(closed_, "again");
+    change(other_, "again");
+    auto other = otherWriter();
+    // While the run stores the second of its two documents, the other process changes the first
+    // again, changes one the run did not select, and makes a memo.
+    other->at("EngNoteUpdate", 2, {{'c', closed_}, {'c', open_}, {'n', 0}});
+    EXPECT_EQ(runOn(id), 2UL);
+    ASSERT_EQ(other->replies.size(), 3u);
+    for (const Reply& r : other->replies) ASSERT_EQ(r.status, 0) << r.id;
+    const NOTEID late = other->replies[2].id;
+    EXPECT_EQ(field(closed_, "Status"), "changed elsewhere");
+    // The next run takes each of them, and then nothing is left.
+    EXPECT_EQ(runOn(id), 3UL);
+    EXPECT_EQ(runOn(id), 0UL);
+    EXPECT_EQ(field(closed_, "Seen"), "t;t;t");
+    EXPECT_EQ(field(open_, "Seen"), "t;t");
+    EXPECT_EQ(field(late, "Seen"), "t");
+    EXPECT_EQ(field(other_, "Seen"), "t;t");
+    EXPECT_EQ(field(foreign_, "Seen"), "t");
+}
+
+TEST_F(AgentRunTest, DocumentsAnotherProcessDeletesDuringARunArePassedOver) {
+    struct Case {
+        const char* name;
+        const char* at;    // where in the run the other process deletes
+        std::vector<int> deleted;  // which of the three memos
+        unsigned long processed;
+    } cases[] = {
+        {"while the criteria are tested", "EngFullTextOpenSearch", {1}, 2},
+        {"while the documents are stored", "EngNoteUpdate", {0, 2}, 1},
+    };
+    std::vector<std::vector<NOTEID>> memos;
+    std::vector<NOTEID> agents;
+    for (const Case& c : cases) {
+        const std::string tag = "tag" + std::to_string(agents.size());
+        memos.emplace_back();
+        for (const char* n : {"one", "two", "three"}) memos.back().push_back(memo("Memo", (tag + " " + n).c_str(), "open"));
+        agents.push_back(agentWith(c.name, [&](WYAgent& a) {
+            WYSimpleActions actions;
+            ASSERT_EQ(actions.Append(appendSeen()), 0UL);
+            ASSERT_EQ(a.SetSimpleActions(actions), 0UL);
+            WYSearches searches;
+            ASSERT_EQ(searches.Append(WYSearchByTextTerms(1, list({tag}))), 0UL);
+            ASSERT_EQ(a.SetSearches(searches), 0UL);
+        }));
+    }
+    auto other = otherWriter();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<Request> requests;
+        for (int d : c.deleted) requests.push_back({'d', memos[i][static_cast<size_t>(d)]});
+        other->at(c.at, 1, requests);
+        WYAgent agent = reopened(agents[i]);
+        EXPECT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL) << c.name;
+        for (const Reply& r : other->replies) EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), c.processed) << c.name;
+        for (size_t m = 0; m < 3; ++m) {
+            const bool deleted = std::count(c.deleted.begin(), c.deleted.end(), int(m)) != 0;
+            NOTEHANDLE n = NULLHANDLE;
+            // A deleted document stays deleted; every other one is taken.
+            EXPECT_EQ(EngNoteOpen(dbHandle(), memos[i][m], 0, &n), deleted ? ERR_NOTE_NOT_OPENABLE : NOERROR)
+                << c.name << " " << m;
+            if (n) EngNoteClose(n);
+            if (!deleted) {
+                EXPECT_EQ(field(memos[i][m], "Seen"), "t") << c.name << " " << m;
+            }
+        }
+    }
 }
 
 TEST_F(AgentRunTest, ADocumentStoredBeforeAFailureIsCounted) {

@@ -201,3 +201,66 @@ TEST_F(EngineAgentItems, ObjectGrowsAndShrinksUnderItsId) {
     EXPECT_EQ(EngObjectRealloc(db, id + 100, 10), ERR_OBJECT_NOT_FOUND);
     EXPECT_EQ(EngObjectRealloc(db, id, 0x80000000u), ERR_TOO_BIG);
 }
+
+// Deleting an agent frees the run-information object its "$AssistRunInfo" names: only an object
+// laid out as run information, and only once no other agent names it.
+TEST_F(EngineAgentItems, ADeletedAgentTakesItsRunInformationAlong) {
+    DBHANDLE db = makeDb();
+    // A run-information object of a new agent (a header with one empty entry), and one of a
+    // document's attachment-sized bytes.
+    std::string fresh(16, '\0');
+    fresh[4] = 1;
+    const std::string other(100, 'k');
+    auto object = [&](const std::string& bytes) {
+        DWORD id = 0;
+        EXPECT_EQ(EngObjectAlloc(db, static_cast<DWORD>(bytes.size()), 1, 0, &id), 0);
+        MEMHANDLE h = NULLHANDLE;
+        EXPECT_EQ(EngMemAlloc(0, static_cast<DWORD>(bytes.size()), &h), 0);
+        std::memcpy(EngMemLock(h), bytes.data(), bytes.size());
+        EngMemUnlock(h);
+        EXPECT_EQ(EngObjectWrite(db, id, h, 0, static_cast<DWORD>(bytes.size())), 0);
+        EngMemFree(h);
+        return id;
+    };
+    auto naming = [&](WORD noteClass, DWORD id) {
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteCreate(db, &n), 0);
+        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_CLASS, &noteClass), 0);
+        EXPECT_EQ(EngItemSetText(n, "$TITLE", "Agent", TEXT_NUL_TERMINATED), 0);
+        std::string descriptor;
+        putWord(descriptor, 8);
+        descriptor.append(reinterpret_cast<const char*>(&id), sizeof id);
+        EXPECT_EQ(EngItemAppend(n, 0, "$AssistRunInfo", 14, TYPE_OBJECT, descriptor.data(), 6), 0);
+        EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+        NOTEID note = 0;
+        EngNoteReadHeader(n, NOTE_MEMBER_ID, &note);
+        EngNoteClose(n);
+        return note;
+    };
+    auto exists = [&](DWORD id) { return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == 0; };
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        WORD noteClass;
+        bool shared;  // a second agent names the same object
+        bool freed;
+    } cases[] = {
+        {"its own", fresh, NOTE_CLASS_AGENT, false, true},
+        {"a private agent's", fresh, NOTE_CLASS_AGENT | NOTE_CLASS_PRIVATE, false, true},
+        {"shared with another agent", fresh, NOTE_CLASS_AGENT, true, false},
+        {"not laid out as run information", other, NOTE_CLASS_AGENT, false, false},
+        {"named by a document", fresh, NOTE_CLASS_DOCUMENT, false, false},
+    };
+    for (const Case& c : cases) {
+        const DWORD id = object(c.bytes);
+        const NOTEID first = naming(c.noteClass, id);
+        const NOTEID second = c.shared ? naming(NOTE_CLASS_AGENT, id) : 0;
+        ASSERT_EQ(EngNoteDelete(db, first, 0), 0) << c.name;
+        EXPECT_EQ(exists(id), !c.freed) << c.name;
+        if (second) {
+            // The last agent naming it takes it along.
+            ASSERT_EQ(EngNoteDelete(db, second, 0), 0) << c.name;
+            EXPECT_FALSE(exists(id)) << c.name;
+        }
+    }
+}

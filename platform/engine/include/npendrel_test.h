@@ -38,6 +38,12 @@ NPAPI void EngTestClearFailures(void);
  * steps as a call of "EngReplReplicate:step" (docs/engine.md, "Replication"), so that
  * EngTestFailCall and this can stop it between any two steps. */
 NPAPI void EngTestKillAtCall(const char* function, uint32_t nth);
+/* Calls callback(context) at the nth call (1 = the next one) of the named engine function,
+ * counted from now, before the call does anything, and then lets the call run: a test has
+ * another process act at a chosen point of a longer call (between two documents of an agent's
+ * run). The callback runs under the engine's lock and must not call the engine.
+ * EngTestClearFailures drops a pending one. */
+NPAPI void EngTestCallAtCall(const char* function, uint32_t nth, void (*callback)(void*), void* context);
 /* File operations: every file operation of the engine, its own (configuration and ID files,
  * making, checking and deleting database files, folder listings) and SQLite's (through the
  * engine's VFS), can be made to fail. ops is a mask of these kinds. */

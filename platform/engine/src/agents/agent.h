@@ -6,6 +6,7 @@
 #include "notes.h"
 #include "npendrel_agent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ struct RunContext : Object {
 // Reads the stored agent note (either form); ERR_NOT_AN_AGENT for another kind of note.
 STATUS loadAgent(DBHANDLE db, NOTEID id, Agent* agent);
 
-// The documents of a run: the documents option, then every stored search criterion.
+// The documents of a run: the documents option, then every stored search criterion. A
+// document deleted since the search found it is passed over.
 STATUS selectDocuments(const Agent& agent, NOTEHANDLE document, std::vector<NOTEID>* ids);
+// Whether a status of opening or storing a selected document says that it was deleted since.
+bool goneSinceSelected(STATUS st);
 
 // What the code asked for that happens outside the note's own save.
 struct Effects {
@@ -72,10 +76,38 @@ STATUS runCode(DBHANDLE db, const std::string& records, NOTEHANDLE note, int dep
 // deletion).
 STATUS applyEffects(DBHANDLE db, NOTEID id, NOTEHANDLE note, Effects& effects);
 
-// The run time of the agent's last run as its run information holds it (false: none).
-bool lastRunTime(const Agent& agent, TIMEDATE* when);
-// Rewrites the run-information object in place (nothing for an agent without one).
-STATUS writeRunInfo(const Agent& agent, DWORD processed, STATUS exit, const std::string& log);
+// Where a run on the documents changed since the agent's last run starts, as the last run's
+// information holds it (agentruninfo.cpp).
+struct LastRun {
+    bool ran = false;            // false: no run recorded, every document is taken
+    TIMEDATE since{};            // the documents changed at this stamp or later
+    std::vector<NOTEID> missed;  // and these, which another writer changed while that run went on
+};
+void lastRun(const Agent& agent, LastRun* last);
+// A run under way: the stamp every change it has not seen reaches, and the stamps of the notes
+// it stored itself in the agent's database (recorded while the run lasts).
+class RunStamps {
+public:
+    RunStamps() = default;
+    ~RunStamps();
+    RunStamps(const RunStamps&) = delete;
+    RunStamps& operator=(const RunStamps&) = delete;
+    // Takes the start stamp and records the run's own changes from now on.
+    STATUS begin(const Agent& agent);
+    // Stops recording.
+    void end();
+    int64_t start() const { return start_; }
+    const std::vector<int64_t>& own() const { return own_; }
+
+private:
+    std::shared_ptr<DbFile> file_;
+    std::vector<int64_t>* previous_ = nullptr;
+    int64_t start_ = 0;
+    std::vector<int64_t> own_;
+};
+// Rewrites the run-information object in place after a run (nothing for an agent without one):
+// the run's record and log, and where the next run on changed documents starts.
+STATUS writeRunInfo(const Agent& agent, const RunStamps& stamps, DWORD processed, STATUS exit, const std::string& log);
 
 // A run scripted by a test (EngTestScriptAgentRun) for an agent of that name, or null.
 struct ScriptedRun {

@@ -48,11 +48,17 @@ void emit(RunContext* context, const std::string& output, std::string* log) {
 }
 
 // Runs the code on one document: its items changed and saved in one transaction, then what
-// happens outside the note. *processed tells whether the code took the document.
-STATUS runOnDocument(const Agent& agent, NOTEID id, std::string* mailBox, bool* processed) {
+// happens outside the note. *processed tells whether the code took the document, *gone that it
+// was deleted (by another writer) since it was selected: it is passed over.
+STATUS runOnDocument(const Agent& agent, NOTEID id, std::string* mailBox, bool* processed, bool* gone) {
     *processed = false;
+    *gone = false;
     OpenNote note;
     STATUS st = EngNoteOpen(agent.db, id, 0, &note.h);
+    if (goneSinceSelected(st)) {
+        *gone = true;
+        return NOERROR;
+    }
     if (st) return st;
     Effects effects;
     effects.mailBox = mailBox;
@@ -63,7 +69,11 @@ STATUS runOnDocument(const Agent& agent, NOTEID id, std::string* mailBox, bool* 
     }
     if (st || !effects.selected) return st;
     if (effects.modified && !effects.remove) {
-        if ((st = EngNoteUpdate(note.h, 0))) return st;
+        if ((st = EngNoteUpdate(note.h, 0)) == ERR_NOTE_DELETED) {
+            *gone = true;
+            return NOERROR;
+        }
+        if (st) return st;
         // Stored: the document counts even when what follows outside the note fails.
         *processed = true;
     }
@@ -84,9 +94,10 @@ STATUS run(const Agent& agent, RunContext* context, DWORD* processed, std::strin
     *log += "Selected " + std::to_string(ids.size()) + " documents\n";
     std::string mailBox;
     for (NOTEID id : ids) {
-        bool done = false;
-        st = runOnDocument(agent, id, &mailBox, &done);
+        bool done = false, gone = false;
+        st = runOnDocument(agent, id, &mailBox, &done, &gone);
         if (done) ++*processed;
+        if (gone) *log += "Passed over document " + std::to_string(id) + ": deleted since it was selected\n";
         if (st) {
             *log += "Stopped at document " + std::to_string(id) + "\n";
             return st;
@@ -187,6 +198,9 @@ STATUS EngAgentRun(DHANDLE agent, DHANDLE context, DWORD reserved, DWORD) try {
         // The document must still be open.
         if (c->document && !findNote(c->document)) return ERR_BAD_HANDLE;
     }
+    // The run's own changes are told from another writer's (the run information).
+    RunStamps stamps;
+    if (STATUS st = stamps.begin(*a)) return st;
     std::string log = "Started running agent '" + a->name + "'\n";
     DWORD processed = 0;
     STATUS st;
@@ -201,7 +215,8 @@ STATUS EngAgentRun(DHANDLE agent, DHANDLE context, DWORD reserved, DWORD) try {
     log += "Ran agent '" + a->name + "': " + std::to_string(processed) + " documents processed";
     if (st) log += "; ended with: " + statusText(st);
     log += "\n";
-    const STATUS written = writeRunInfo(*a, processed, st, log);
+    stamps.end();
+    const STATUS written = writeRunInfo(*a, stamps, processed, st, log);
     return st ? st : written;
 }
 ENG_CATCH

@@ -1,10 +1,7 @@
 // An agent read from its stored note, in the newer form ("$AssistInfo", "$AssistType",
 // "$AssistAction", "$AssistQuery", "$AssistRunInfo") or the older macro form ("$Type", "$Scan",
-// "$Operation", "$Formula", "$Formula2", "$Query"); and its run-information object, read for
-// the time of the last run and rewritten in place after each run.
+// "$Operation", "$Formula", "$Formula2", "$Query").
 #include "agent.h"
-
-#include <cstring>
 
 namespace eng {
 namespace agent {
@@ -12,9 +9,6 @@ namespace {
 
 constexpr long kFormulaCode = 65412, kScriptCode = 65413, kJavaCode = 65427;
 constexpr WORD kFormulaRecord = 0xFF84;
-constexpr size_t kRunRecord = 40;  // structure 326
-constexpr WORD kRunEntries = 3;
-constexpr size_t kRunStamp = 32;  // in structure 326, after the exit code
 
 const Item* item(const Note& note, std::string_view name, const uint8_t** value) {
     const Item* it = firstItemNamed(note, name);
@@ -144,61 +138,6 @@ STATUS loadAgent(DBHANDLE db, NOTEID id, Agent* agent) {
                        (firstItemNamed(*note, "$Type") || firstItemNamed(*note, "$Scan") ||
                         firstItemNamed(*note, "$Formula") || firstItemNamed(*note, "$Formula2"));
     return macro ? loadMacro(*note, agent) : loadNewer(opened.h, *note, agent);
-}
-
-bool lastRunTime(const Agent& agent, TIMEDATE* when) {
-    if (!agent.runInfo) return false;
-    DWORD size = 0;
-    if (EngObjectGetSize(agent.db, agent.runInfo, 0, &size, nullptr, nullptr) || size < 8) return false;
-    MEMHANDLE block = NULLHANDLE;
-    if (EngObjectRead(agent.db, agent.runInfo, 0, size, &block)) return false;
-    HandleGuard guard(block);
-    const MemBlock* b = findMem(block);
-    if (!b || b->size < size) return false;
-    const WORD count = readWord(b->data + 4);
-    const size_t record = 8 + 8 * size_t(count);
-    if (count == 0 || readDword(b->data + 8) < kRunRecord || record + kRunRecord > size) return false;
-    // The stamp the run recorded; a record written before runs kept one gives its run time.
-    std::memcpy(when, b->data + record + kRunStamp, sizeof *when);
-    if (when->Innards[0] == 0 && when->Innards[1] == 0) std::memcpy(when, b->data + record, sizeof *when);
-    return when->Innards[0] != 0 || when->Innards[1] != 0;
-}
-
-STATUS writeRunInfo(const Agent& agent, DWORD processed, STATUS exit, const std::string& log) {
-    if (!agent.runInfo) return NOERROR;
-    DBREPLICAINFO replica{};
-    if (STATUS st = EngDbGetReplicaInfo(agent.db, &replica)) return st;
-    std::string bytes;
-    putDword(bytes, 0);
-    putWord(bytes, kRunEntries);
-    putWord(bytes, 0);
-    for (const size_t length : {kRunRecord, size_t(0), log.size()}) {
-        putDword(bytes, static_cast<DWORD>(length));
-        putDword(bytes, 0);
-    }
-    // The change stamp that every later change of the database reaches (the run's own changes
-    // and everything stored before stay below it): the next run on the documents changed since
-    // this one compares stamps with stamps, never with the clock, which stamps may run ahead of.
-    STATUS st;
-    Database* d = findDatabase(agent.db, &st);
-    if (!d) return st;
-    int64_t stamp = 0;
-    if ((st = nextStamp(*d->file, &stamp))) return st;
-    const TIMEDATE now = nowTimedate(), next = timedateFromHundredths(stamp);
-    putBytes(bytes, &now, sizeof now);
-    putDword(bytes, processed);
-    putBytes(bytes, &agent.modified, sizeof agent.modified);
-    putBytes(bytes, &replica.ReplicaID, sizeof replica.ReplicaID);
-    putDword(bytes, exit & 0x3FFF);
-    putBytes(bytes, &next, sizeof next);
-    bytes += log;
-    if (bytes.size() > 0xFFFFFF) return ERR_TOO_BIG;
-    const DWORD size = static_cast<DWORD>(bytes.size());
-    if (STATUS st = EngObjectRealloc(agent.db, agent.runInfo, size)) return st;
-    MEMHANDLE block = NULLHANDLE;
-    if (STATUS st = newMem(0, bytes.data(), size, &block)) return st;
-    HandleGuard guard(block);
-    return EngObjectWrite(agent.db, agent.runInfo, block, 0, size);
 }
 
 }  // namespace agent

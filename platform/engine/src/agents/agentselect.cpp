@@ -1,5 +1,7 @@
-// The documents an agent run works on: those its documents option names, kept when every
-// search criterion of "$AssistQuery" (and the older form's text query) holds for them. Text
+// The documents an agent run works on: those its documents option names (for the documents
+// changed since the last run, with those another writer changed while it went on), kept when
+// every search criterion of "$AssistQuery" (and the older form's text query) holds for them; a
+// document deleted since it was found is passed over. Text
 // searches go through the full-text index when the database has one, else through the
 // documents' texts (docs/engine.md, "Agents").
 #include "agent.h"
@@ -393,11 +395,16 @@ STATUS byOption(const Agent& agent, NOTEHANDLE document, std::vector<NOTEID>* id
         }
         if (option == 8) return NOERROR;
     }
-    TIMEDATE since{};
-    const bool sinceRun = option == 3 && lastRunTime(agent, &since);
-    if (STATUS st = EngDbSearch(agent.db, 0, nullptr, SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, sinceRun ? &since : nullptr,
+    LastRun last;
+    if (option == 3) lastRun(agent, &last);
+    if (STATUS st = EngDbSearch(agent.db, 0, nullptr, SEARCH_MATCHING, NOTE_CLASS_DOCUMENT, last.ran ? &last.since : nullptr,
                                 collect, ids, nullptr))
         return st;
+    if (!last.missed.empty()) {
+        ids->insert(ids->end(), last.missed.begin(), last.missed.end());
+        std::sort(ids->begin(), ids->end());
+        ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
     if (option != 5) return NOERROR;
     // Unread by the current user (no table stored yet: every document is unread).
     const std::string user = currentUserName();
@@ -422,6 +429,10 @@ bool formIs(const Note& note, const std::string& form) {
     return false;
 }
 
+bool goneSinceSelected(STATUS st) {
+    return st == ERR_NOTE_NOT_OPENABLE || st == ERR_NOTE_NOT_FOUND || st == ERR_NOTE_DELETED;
+}
+
 STATUS selectDocuments(const Agent& agent, NOTEHANDLE document, std::vector<NOTEID>* ids) {
     std::vector<NOTEID> candidates;
     if (STATUS st = byOption(agent, document, &candidates)) return st;
@@ -433,7 +444,9 @@ STATUS selectDocuments(const Agent& agent, NOTEHANDLE document, std::vector<NOTE
             continue;
         }
         OpenNote note;
-        if (STATUS st = EngNoteOpen(agent.db, id, 0, &note.h)) return st;
+        const STATUS opened = EngNoteOpen(agent.db, id, 0, &note.h);
+        if (goneSinceSelected(opened)) continue;
+        if (opened) return opened;
         const Note* n = findNote(note.h);
         if (!n) return ERR_BAD_HANDLE;
         bool holds = false;

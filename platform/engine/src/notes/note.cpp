@@ -415,6 +415,7 @@ STATUS storeNote(Note& note) {
     if ((st = tx.commit())) return st;
     // The note's stamp is now the highest of the file: the next update can start from it.
     file.markStamp(image.stamp);
+    if (file.storedStamps) file.storedStamps->push_back(image.stamp);
     markStored(note, image, target.id, seq, added);
     note.droppedObjects.clear();
     if (scrub) {
@@ -454,6 +455,10 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
             if (bytes) items.assign(reinterpret_cast<const char*>(bytes), size);
         }
         if ((st = freeVersionObjects(file, row.unid, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
+            return st;
+        // An agent's run information goes with it.
+        if ((row.noteClass & NOTE_CLASS_AGENT) &&
+            (st = freeRunInfo(file, id, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
             return st;
     }
     {

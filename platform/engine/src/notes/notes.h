@@ -35,6 +35,24 @@ STATUS purgeOldStubs(DbFile& file, int64_t stamp);
 // changed notes from a stamp before it must start again from all notes.
 STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 
+// ---- Run information of agents (runinfo.cpp) ------------------------------------------------
+// The run-information object that an agent's "$AssistRunInfo" value names (type word, object
+// type 8, object ID); false for another value.
+bool runInfoObjectOf(const uint8_t* value, DWORD length, DWORD* id);
+// One entry of a run-information object: where its bytes begin in the object, and how many.
+struct RunInfoEntry {
+    size_t offset = 0;
+    size_t length = 0;
+};
+// The entries of a run-information object of objectSize bytes, from its first `available`
+// bytes (header and entry table at least): false when the header, the table or an entry does
+// not fit.
+bool runInfoTable(const uint8_t* bytes, size_t available, size_t objectSize, std::vector<RunInfoEntry>* entries);
+// Frees the run-information object that a deleted agent's items name, in the caller's
+// transaction: only an object laid out as run information whose entries fill it, and named by
+// no other live agent.
+STATUS freeRunInfo(DbFile& file, NOTEID id, const uint8_t* items, size_t size);
+
 // ---- Response information (response.cpp) ----------------------------------------------------
 // Reads members 10 to 12 of an open note when not read yet.
 STATUS readResponses(Note& note);

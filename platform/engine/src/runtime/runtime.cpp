@@ -26,6 +26,8 @@ struct PendingFailure {
     uint32_t atCall;  // fails when the function's call count reaches this value
     STATUS status;
     bool kill = false;  // ends the process there instead (EngTestKillAtCall)
+    void (*callback)(void*) = nullptr;  // calls it there instead (EngTestCallAtCall)
+    void* context = nullptr;
 };
 
 struct Accounting {
@@ -141,8 +143,11 @@ CallScope::CallScope(CallSite& site) : lock_(engineMutex()), site_(site) {
     for (auto f = a.failures.begin(); f != a.failures.end(); ++f) {
         if (f->atCall == n && f->function == site.function) {
             if (f->kill) ::kill(::getpid(), SIGKILL);
-            injected_ = f->status;
+            void (*callback)(void*) = f->callback;
+            void* context = f->context;
+            if (!callback) injected_ = f->status;
             a.failures.erase(f);
+            if (callback) callback(context);
             return;
         }
     }
@@ -363,6 +368,16 @@ void EngTestKillAtCall(const char* function, uint32_t nth) try {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::Accounting& a = eng::accounting();
     a.failures.push_back({function, countOf(a, function) + nth, ERR_IO, true});
+} ENG_CATCH_VOID
+
+void EngTestCallAtCall(const char* function, uint32_t nth, void (*callback)(void*), void* context) try {
+    if (!function || nth == 0 || !callback) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::Accounting& a = eng::accounting();
+    eng::PendingFailure call{function, countOf(a, function) + nth, NOERROR};
+    call.callback = callback;
+    call.context = context;
+    a.failures.push_back(std::move(call));
 } ENG_CATCH_VOID
 
 void EngTestClearFailures(void) try {

@@ -699,6 +699,15 @@ STATUS nextStamp(DbFile& file, int64_t* stamp) {
     return NOERROR;
 }
 
+STATUS uncommittedStampBound(DbFile& file, int64_t* bound) {
+    // A writer's stamp is later than every stamp committed when its write transaction began
+    // (nextStamp), and no commit falls between that and its own.
+    int64_t latest;
+    if (STATUS st = Stmt(file, "SELECT max(modified) FROM notes").integerRow(INT64_MIN, &latest)) return st;
+    *bound = latest == INT64_MIN ? 0 : latest + 1;
+    return NOERROR;
+}
+
 int64_t sinceBound(const TIMEDATE& since) {
     DWORD time = since.Innards[0];
     DWORD date = since.Innards[1] & 0xFFFFFF;

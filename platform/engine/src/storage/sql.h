@@ -114,6 +114,9 @@ public:
     std::shared_ptr<view::FileViews> views;
     std::shared_ptr<LiveDocuments> liveDocuments;
     void* noteSearch = nullptr;  // the note search whose query is stepping (search.cpp)
+    // While set, the change stamp of every note this connection stores is added to it, so that
+    // an agent's run tells its own changes from another writer's (note.cpp, agents).
+    std::vector<int64_t>* storedStamps = nullptr;
 
     // A prepared statement kept for the life of the file (sqlText must be a literal); null with
     // *rc set when it cannot be prepared.

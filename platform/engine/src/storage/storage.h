@@ -78,6 +78,11 @@ Database* findDatabase(DBHANDLE handle, STATUS* status, bool allowDirectory = fa
 // The next change stamp of a database: now, but always later than every stamp it holds, so
 // that changes stay ordered and a query's end time never equals a later change.
 STATUS nextStamp(DbFile& file, int64_t* stamp);
+// The stamp that every change not yet committed to the file reaches or passes: one past the
+// highest stamp the file holds as the connection reads it now (0 for a file without notes).
+// A change not seen by a read made after this one has a stamp at or above it, whatever the
+// clocks of the writers say.
+STATUS uncommittedStampBound(DbFile& file, int64_t* bound);
 // The lower bound that a "since" TIMEDATE stands for (wildcards: no bound).
 int64_t sinceBound(const TIMEDATE& since);
 
