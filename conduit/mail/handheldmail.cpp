@@ -133,54 +133,54 @@ namespace {
 // that the record is still to be removed before the record goes, so that a HotSync broken in
 // between (a failed call, a killed process) leaves the next one to remove it, not to take it for
 // new or changed mail again. A mail database without a Drafts folder has nowhere the user would
-// find the message: it is not saved, its record stays in the handheld's Outbox, and the HotSync
-// fails (so that the next one takes the record again). `form` names the form that the database
-// lacks, when that is why the message could not be prepared.
+// find the message: it is not saved, its record stays in the handheld's Outbox, and the failure
+// is fatal (so that the next HotSync takes the record again). `form` names the form that the
+// database lacks, when that is why the message could not be prepared.
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
                              std::int32_t countDraft, unsigned long status, bool signing, const std::string& form,
                              const char* method)
 {
-    const char* subject = Mail(handheld)->m_Subject;
-    const std::string shown = subject ? subject : ResourceText(4070);
     const unsigned long drafts = MailFolderStatus(conduit->m_MailDatabase, "($Drafts)");
-    if (drafts) {
-        CPendrelOBJKITException failure(1, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
-                                        std::string(), std::string(), std::string(),
-                                        ResourceFormat(signing ? res::kNotSignedNoDrafts : res::kNotPreparedNoDrafts,
-                                                       shown));
-        failure.m_Advice = form.empty() ? ResourceFormat(res::kAdviceMailFolder, "($Drafts)")
-                                        : ResourceFormat(res::kAdviceMailForm, form);
-        if (!form.empty())
-            failure.m_Message = ResourceFormat(res::kNoMailForm, form);
-        throw failure;
+    if (drafts && !IsNotFoundStatus(drafts))
+        throw drafts;
+    const bool kept = drafts == 0;
+    const char* subject = Mail(handheld)->m_Subject;
+    const UINT textId = kept ? (signing ? 4072u : 4071u)
+                             : static_cast<UINT>(signing ? res::kNotSignedNoDrafts : res::kNotPreparedNoDrafts);
+    const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
+    if (kept) {
+        WYDocument* pairing = conduit->m_OutboxPairing;
+        WYDocument* made = nullptr;
+        MapDocumentCloser closeMade(&made);
+        // A new message's pairing comes before its save: a HotSync broken in between finds the
+        // pairing without its document and takes the record for new mail again (SyncPilotRec).
+        if (!pairing)
+            conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
+        document->Save(0);
+        PutInMailFolder(conduit->m_MailDatabase, "($Drafts)", document);
+        if (pairing)
+            conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
+        DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+        if (pairing)
+            conduit->AlmSetPendingRemoval(pairing, nullptr);
+        else
+            conduit->m_MapDatabase->DeleteDocument(made);
+        LogLine(text, 22);
+        if (countDraft)
+            conduit->m_DraftSavedCount++;
     }
-    const std::string text = ResourceFormat(signing ? 4072 : 4071, shown);
-    WYDocument* pairing = conduit->m_OutboxPairing;
-    WYDocument* made = nullptr;
-    MapDocumentCloser closeMade(&made);
-    // A new message's pairing comes before its save: a HotSync broken in between finds the
-    // pairing without its document and takes the record for new mail again (SyncPilotRec).
-    if (!pairing)
-        conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
-    document->Save(0);
-    PutInMailFolder(conduit->m_MailDatabase, "($Drafts)", document);
-    if (pairing)
-        conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
-    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
-    if (pairing)
-        conduit->AlmSetPendingRemoval(pairing, nullptr);
-    else
-        conduit->m_MapDatabase->DeleteDocument(made);
-    LogLine(text, 22);
-    if (countDraft)
-        conduit->m_DraftSavedCount++;
-    CPendrelOBJKITException failure(0, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
-                                    std::string(), std::string(), std::string(), text);
-    // Another HotSync does nothing for a message no longer on the handheld.
-    failure.m_Advice = form.empty() ? ResourceText(res::kAdviceSendFromDrafts)
-                                    : ResourceFormat(res::kAdviceMailFormDrafts, form);
-    if (!form.empty())
+    CPendrelOBJKITException failure(kept ? 0 : 1, method, 2, status, std::string(),
+                                    conduit->GetDocumentDescription(document), std::string(), std::string(),
+                                    std::string(), text);
+    // Another HotSync does nothing for a message no longer on the handheld; one still there is
+    // taken again once the mail database is mended.
+    if (!form.empty()) {
         failure.m_Message = ResourceFormat(res::kNoMailForm, form);
+        failure.m_Advice = ResourceFormat(kept ? res::kAdviceMailFormDrafts : res::kAdviceMailForm, form);
+    } else {
+        failure.m_Advice = kept ? ResourceText(res::kAdviceSendFromDrafts)
+                                : ResourceFormat(res::kAdviceMailFolder, "($Drafts)");
+    }
     throw failure;
 }
 
