@@ -115,6 +115,12 @@ public:
     std::uint32_t m_RememberedStateNoteId = 0;
     // The state document, open, or null when there is none.
     WYDocument* FindInboxState();
+    // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
+    // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
+    // it was doing in `text6`), fatally unless the database lacks the folder and that is not.
+    using FolderReader = std::vector<unsigned long> (*)(WYDatabase*, const char*);
+    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, bool missingIsFatal,
+                                              const char* method, int position, const std::string& text6);
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);

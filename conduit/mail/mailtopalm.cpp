@@ -183,13 +183,8 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     // it is read when two or more of the documents to visit are not paired yet.
     std::vector<unsigned long> inbox;
     std::vector<unsigned long> changed;
-    std::vector<unsigned long> members;
-    try {
-        members = FolderNoteIdSet(m_MailDatabase, "($Inbox)");
-    } catch (unsigned long status) {
-        throw MailFolderFailure(1, "CPendrelMailConduit::PendrelToPalm", 11, status, "($Inbox)",
-                                DescribeDatabase(m_MailDatabase), ResourceText(4006));
-    }
+    const std::vector<unsigned long> members =
+        ReadMailFolder("($Inbox)", FolderNoteIdSet, true, "CPendrelMailConduit::PendrelToPalm", 11, ResourceText(4006));
     if (!NarrowInboxToChanges(members, &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
     } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
@@ -397,13 +392,8 @@ void CPendrelMailConduit::SyncDrafts(CIdList* added)
     if (!EnablePendrelDraftsOption)
         return;
     MailLink()->m_FolderCode = 3;
-    std::vector<unsigned long> ids;
-    try {
-        ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
-    } catch (unsigned long status) {
-        throw MailFolderFailure(1, "CPendrelMailConduit::SyncDrafts", 10, status, "($Drafts)",
-                                DescribeDatabase(m_MailDatabase), ResourceText(4007));
-    }
+    const std::vector<unsigned long> ids =
+        ReadMailFolder("($Drafts)", FolderNoteIds, true, "CPendrelMailConduit::SyncDrafts", 10, ResourceText(4007));
     SendFolder(this, ids, ResourceText(3515), "CPendrelMailConduit::SyncDrafts", 10, 4007, false, added, true);
 }
 
@@ -468,14 +458,10 @@ void CPendrelMailConduit::SyncTrash()
     if (!EnablePendrelDeleteOption)
         return;
     MailLink()->m_FolderCode = 4;
-    std::vector<unsigned long> ids;
-    try {
-        ids = FolderNoteIds(m_MailDatabase, "($Trash)");
-    } catch (unsigned long status) {
-        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::SyncTrash", 1, status,
-                                "($Trash)", DescribeDatabase(m_MailDatabase),
-                                ResourceText(4004) + "($Trash)" + ResourceText(4014));
-    }
+    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on.
+    const std::vector<unsigned long> ids = ReadMailFolder("($Trash)", FolderNoteIds, false,
+                                                          "CPendrelMailConduit::SyncTrash", 1,
+                                                          ResourceText(4004) + "($Trash)" + ResourceText(4014));
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
