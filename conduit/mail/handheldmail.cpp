@@ -128,35 +128,60 @@ void CPendrelMailConduit::KeepFirstPrincipal(WYDocument* document)
 
 namespace {
 
-// The message stays saved and unsent, the handheld record goes, and the failure travels on as a
-// non-fatal library exception carrying the log text. The pairing says that the record is still to
-// be removed before the record goes, so that a HotSync broken in between (a failed call, a killed
-// process) leaves the next one to remove it, not to take it for new or changed mail again.
+// The message stays saved and unsent in the Drafts folder, the handheld record goes, and the
+// failure travels on as a non-fatal library exception carrying the log text. The pairing says
+// that the record is still to be removed before the record goes, so that a HotSync broken in
+// between (a failed call, a killed process) leaves the next one to remove it, not to take it for
+// new or changed mail again. A mail database without a Drafts folder has nowhere the user would
+// find the message: it is not saved, its record stays in the handheld's Outbox, and the failure
+// is fatal (so that the next HotSync takes the record again). `form` names the form that the
+// database lacks, when that is why the message could not be prepared.
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
-                             std::int32_t countDraft, unsigned long status, UINT textId, const char* method)
+                             std::int32_t countDraft, unsigned long status, bool signing, const std::string& form,
+                             const char* method)
 {
+    const unsigned long drafts = MailFolderStatus(conduit->m_MailDatabase, "($Drafts)");
+    if (drafts && !IsNotFoundStatus(drafts))
+        throw drafts;
+    const bool kept = drafts == 0;
     const char* subject = Mail(handheld)->m_Subject;
+    const UINT textId = kept ? (signing ? 4072u : 4071u)
+                             : static_cast<UINT>(signing ? res::kNotSignedNoDrafts : res::kNotPreparedNoDrafts);
     const std::string text = ResourceFormat(textId, subject ? subject : ResourceText(4070));
-    WYDocument* pairing = conduit->m_OutboxPairing;
-    WYDocument* made = nullptr;
-    MapDocumentCloser closeMade(&made);
-    // A new message's pairing comes before its save: a HotSync broken in between finds the
-    // pairing without its document and takes the record for new mail again (SyncPilotRec).
-    if (!pairing)
-        conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
-    document->Save(0);
-    if (pairing)
-        conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
-    DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
-    if (pairing)
-        conduit->AlmSetPendingRemoval(pairing, nullptr);
-    else
-        conduit->m_MapDatabase->DeleteDocument(made);
-    LogLine(text, 22);
-    if (countDraft)
-        conduit->m_DraftSavedCount++;
-    throw CPendrelOBJKITException(0, method, 2, status, std::string(), conduit->GetDocumentDescription(document),
-                                  std::string(), std::string(), std::string(), text);
+    if (kept) {
+        WYDocument* pairing = conduit->m_OutboxPairing;
+        WYDocument* made = nullptr;
+        MapDocumentCloser closeMade(&made);
+        // A new message's pairing comes before its save: a HotSync broken in between finds the
+        // pairing without its document and takes the record for new mail again (SyncPilotRec).
+        if (!pairing)
+            conduit->AlmAddSync(handheld, document, nullptr, kPendingDropPairing, &made);
+        document->Save(0);
+        PutInMailFolder(conduit->m_MailDatabase, "($Drafts)", document);
+        if (pairing)
+            conduit->AlmSetPendingRemoval(pairing, kPendingKeepPairing);
+        DeleteHandheldRecord(conduit, handheld, std::string(), method, 1);
+        if (pairing)
+            conduit->AlmSetPendingRemoval(pairing, nullptr);
+        else
+            conduit->m_MapDatabase->DeleteDocument(made);
+        LogLine(text, 22);
+        if (countDraft)
+            conduit->m_DraftSavedCount++;
+    }
+    CPendrelOBJKITException failure(kept ? 0 : 1, method, 2, status, std::string(),
+                                    conduit->GetDocumentDescription(document), std::string(), std::string(),
+                                    std::string(), text);
+    // Another HotSync does nothing for a message no longer on the handheld; one still there is
+    // taken again once the mail database is mended.
+    if (!form.empty()) {
+        failure.m_Message = ResourceFormat(res::kNoMailForm, form);
+        failure.m_Advice = ResourceFormat(kept ? res::kAdviceMailFormDrafts : res::kAdviceMailForm, form);
+    } else {
+        failure.m_Advice = kept ? ResourceText(res::kAdviceSendFromDrafts)
+                                : ResourceFormat(res::kAdviceMailFolder, "($Drafts)");
+    }
+    throw failure;
 }
 
 }  // namespace
@@ -169,7 +194,15 @@ void CPendrelMailConduit::CallComputeWithForm_1(WYDocument* document, CBriscaRec
         document->ComputeWithForm(0);
     } catch (unsigned long status) {
         KeepFirstPrincipal(document);
-        SaveUnsent(this, document, handheld, countDraft, status, 4071, "CPendrelMailConduit::CallComputeWithForm_1");
+        // The form the message names (a new message's is "Memo") is not in the mail database.
+        std::string form;
+        if (IsNotFoundStatus(status)) {
+            form = FirstTextElement(document, "Form");
+            if (form.empty())
+                form = ResourceText(4026);
+        }
+        SaveUnsent(this, document, handheld, countDraft, status, false, form,
+                   "CPendrelMailConduit::CallComputeWithForm_1");
     }
     KeepFirstPrincipal(document);
 }
@@ -185,7 +218,7 @@ void CPendrelMailConduit::DigitallySignMessageIfNecessary(WYDocument* document, 
                 throw status;
         }
     } catch (unsigned long status) {
-        SaveUnsent(this, document, handheld, countDraft, status, 4072,
+        SaveUnsent(this, document, handheld, countDraft, status, true, std::string(),
                    "CPendrelMailConduit::DigitallySignMessageIfNecessary");
     }
 }
@@ -211,9 +244,12 @@ bool KeepSentCopy(std::int32_t option, CBriscaMailRecord* mail)
 const char* const kDepositKeyItem = "PdaDeposit";
 
 // A sent message is no longer a draft: it leaves the Drafts folder, so that it does not come
-// back to the handheld as one. A mail database without that folder has nothing to change.
+// back to the handheld as one. A mail database without that folder, or a message never saved
+// (no copy kept), has nothing to change.
 void LeaveDrafts(WYDatabase* database, WYDocument* document)
 {
+    if (document->GetNoteID() == 0)
+        return;
     WYViewFolder drafts;
     try {
         database->GetViewFolder("($Drafts)", &drafts);
@@ -352,6 +388,11 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 });
                 m_MapDatabase->DeleteDocument(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
+                // A draft is kept in the Drafts folder: without one the mail database has nowhere
+                // the user would find it, so the record stays new and the HotSync fails.
+                if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)"))
+                    throw MailFolderFailure(1, "CPendrelMailConduit::PendrelAdd", 20, drafts, "($Drafts)",
+                                            DescribeDatabase(m_MailDatabase), ResourceText(4009));
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
                 // broken before the save finds the pairing without its document and takes the
                 // record as new again; one broken after it finishes the filing.
@@ -564,7 +605,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
             case MAILCAT_DELETED:
                 if (EnablePilotDeleteOption) {
                     WYViewFolder trash;
-                    m_MailDatabase->GetViewFolder("($Trash)", &trash);
+                    try {
+                        m_MailDatabase->GetViewFolder("($Trash)", &trash);
+                    } catch (unsigned long status) {
+                        throw MailFolderFailure(1, "CPendrelMailConduit::PendrelUpdate", 10, status, "($Trash)",
+                                                DescribeDatabase(m_MailDatabase), ResourceText(4013));
+                    }
                     trash.Open(0);
                     trash.Refresh();
                     WYNoteArray inTrash(trash);

@@ -67,21 +67,56 @@ std::string CPendrelMailConduit::GetPalmDBName() { return "MailDB"; }
 
 namespace {
 
-// The Mail application's block after the categories: dirty bits (2 bytes), sort order (1), a
-// reserved byte, the unsent message's ID (4), the signature's offset from the block's start
-// (2), the signature (empty: its terminating zero) and two reserved bytes; all zero but the
-// offset.
-constexpr std::uint32_t kMailSignatureOffset = kStandardCategoryBlockSize + 10;
-constexpr std::uint32_t kMailAppInfoSize = kMailSignatureOffset + 3;
+// The Mail application's block after the categories, as the handheld's Mail format lays it out:
+// the category block's last unique ID and pad byte, two reserved bytes, the dirty bits (2 bytes),
+// the sort order (1), a reserved byte, the unsent message's record ID (4), the signature's offset
+// from the block's start (2), then the signature (empty: its terminating zero). All zero but the
+// last unique ID and the offset.
+constexpr std::uint32_t kMailUnsentAt = kStandardCategoryBlockSize + 6;
+constexpr std::uint32_t kMailSignatureOffsetAt = kMailUnsentAt + 4;
+constexpr std::uint32_t kMailSignatureAt = kMailSignatureOffsetAt + 2;
+constexpr std::uint32_t kMailAppInfoSize = kMailSignatureAt + 1;
 const char* const kMailCategoryNames[] = {"Inbox", "Outbox", "Deleted", "Filed", "Draft"};
+
+// Writes the Mail fields after the category block's last unique ID and pad byte.
+void PutMailFields(AppInfoRecord* block)
+{
+    std::memset(block->m_pBytes + kStandardCategoryBlockSize, 0, kMailAppInfoSize - kStandardCategoryBlockSize);
+    block->m_pBytes[kMailSignatureOffsetAt] = static_cast<std::uint8_t>(kMailSignatureAt >> 8);
+    block->m_pBytes[kMailSignatureOffsetAt + 1] = static_cast<std::uint8_t>(kMailSignatureAt & 0xFF);
+    block->m_BytesRead = kMailAppInfoSize;
+}
+
+// Earlier versions of the conduit wrote the Mail fields two bytes short of that layout: the
+// signature's offset (286) two bytes before its place, where the unsent message's ID ends, and
+// zeros elsewhere. A block that holds exactly that after the category block (no handheld writes
+// such a block: its offset would point into the categories) has its Mail fields written again.
+bool IsEarlierMailBlock(const AppInfoRecord& block)
+{
+    constexpr std::uint32_t kEarlierSignatureAt = kStandardCategoryBlockSize + 10;
+    constexpr std::uint32_t kEarlierOffsetAt = kEarlierSignatureAt - 2;
+    if (block.m_BytesRead != kEarlierSignatureAt + 3)
+        return false;
+    for (std::uint32_t at = kStandardCategoryBlockSize; at < block.m_BytesRead; ++at) {
+        const std::uint8_t expected = at == kEarlierOffsetAt       ? static_cast<std::uint8_t>(kEarlierSignatureAt >> 8)
+                                      : at == kEarlierOffsetAt + 1 ? static_cast<std::uint8_t>(kEarlierSignatureAt & 0xFF)
+                                                                   : 0;
+        if (block.m_pBytes[at] != expected)
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 void CPendrelMailConduit::GetRemoteCategories()
 {
     CPendrelConduit::GetRemoteCategories();
-    if (m_AppInfo.m_BytesRead >= kCategoryBlockSize)
+    if (m_AppInfo.m_BytesRead >= kCategoryBlockSize) {
+        if (IsEarlierMailBlock(m_AppInfo))
+            PutMailFields(&m_AppInfo);
         return;
+    }
     for (std::size_t i = 0; i < std::size(kMailCategoryNames); ++i) {
         m_CategoryNames->names[i] = kMailCategoryNames[i];
         m_CategoryNames->ids[i] = static_cast<std::int16_t>(i);
@@ -95,11 +130,9 @@ void CPendrelMailConduit::SetRemoteCategories()
 {
     if (m_AppInfo.m_pBytes && m_AppInfo.m_BytesRead < kStandardCategoryBlockSize &&
         m_AppInfo.m_TotalBytes >= kMailAppInfoSize) {
-        std::memset(m_AppInfo.m_pBytes + kCategoryBlockSize, 0, kMailAppInfoSize - kCategoryBlockSize);
         m_AppInfo.m_pBytes[kCategoryBlockSize] = static_cast<std::uint8_t>(std::size(kMailCategoryNames) - 1);
-        m_AppInfo.m_pBytes[kMailSignatureOffset - 2] = static_cast<std::uint8_t>(kMailSignatureOffset >> 8);
-        m_AppInfo.m_pBytes[kMailSignatureOffset - 1] = static_cast<std::uint8_t>(kMailSignatureOffset & 0xFF);
-        m_AppInfo.m_BytesRead = kMailAppInfoSize;
+        m_AppInfo.m_pBytes[kCategoryBlockSize + 1] = 0;
+        PutMailFields(&m_AppInfo);
     }
     CPendrelConduit::SetRemoteCategories();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CBriscaMailRecord;
+class CPendrelOBJKITException;
 
 class CPendrelMailLink : public CAlmLink {
 public:
@@ -114,6 +115,12 @@ public:
     std::uint32_t m_RememberedStateNoteId = 0;
     // The state document, open, or null when there is none.
     WYDocument* FindInboxState();
+    // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
+    // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
+    // it was doing in `text6`), fatally unless the database lacks the folder and that is not.
+    using FolderReader = std::vector<unsigned long> (*)(WYDatabase*, const char*);
+    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, bool missingIsFatal,
+                                              const char* method, int position, const std::string& text6);
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -124,8 +131,9 @@ public:
     void ClearPalmInbox();
     void ClearPalmCustomFolder();
     // Empties a handheld mail category (0 Inbox, or the custom folder's) with its mappings.
-    void ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method, int deleteTrace,
-                           int readTrace);
+    // `caption` is the resource text its progress window shows.
+    void ClearPalmCategory(std::int32_t folderCode, std::int16_t category, UINT caption, const char* method,
+                           int deleteTrace, int readTrace);
     void UpdateUnreadMarks();
 
     // ---- Handheld mail to the desktop ----
@@ -254,6 +262,16 @@ std::vector<unsigned long> FolderNoteIdSet(WYDatabase* database, const char* nam
 // The note IDs of a table, ascending and each once (inboxstate.cpp).
 std::vector<unsigned long> SortedIds(const WYNoteArray& array);
 
+// Whether the status is the engine's "not found" (a folder or form the database does not have).
+bool IsNotFoundStatus(unsigned long status);
+// 0 when the mail database has the folder, else the status that opening it failed with.
+unsigned long MailFolderStatus(WYDatabase* database, const char* name);
+// The failure of a pass that could not open a folder of the mail database (`database` describes
+// it, `text6` says what the pass was doing); a folder the database does not have is named, with
+// the advice to add it.
+CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method, int position, unsigned long status,
+                                          const std::string& folder, const std::string& database,
+                                          const std::string& text6);
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);

@@ -183,7 +183,9 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     // it is read when two or more of the documents to visit are not paired yet.
     std::vector<unsigned long> inbox;
     std::vector<unsigned long> changed;
-    if (!NarrowInboxToChanges(FolderNoteIdSet(m_MailDatabase, "($Inbox)"), &changed)) {
+    const std::vector<unsigned long> members =
+        ReadMailFolder("($Inbox)", FolderNoteIdSet, true, "CPendrelMailConduit::PendrelToPalm", 11, ResourceText(4006));
+    if (!NarrowInboxToChanges(members, &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
     } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
         for (unsigned long id : FolderNoteIds(m_MailDatabase, "($Inbox)"))
@@ -304,7 +306,7 @@ void CPendrelMailConduit::SelectInboxFromDate(std::vector<unsigned long>* select
 
 void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<unsigned long>& selection)
 {
-    CreateProgressDialog(static_cast<std::int32_t>(selection.size()), ResourceText(3512));
+    CreateProgressDialog(static_cast<std::int32_t>(selection.size()), ResourceText(4139));
     for (unsigned long id : selection) {
         StepProgressDialog();
         WYDocument document;
@@ -358,12 +360,12 @@ void SyncFolderDocument(Conduit* conduit, WYDocument& document, CIdList* added, 
 
 // Sends the documents of a folder pass (skipping those kept private when asked); a library
 // failure becomes the pass's fatal error naming the document it met.
-void SendFolder(CPendrelMailConduit* conduit, const std::vector<unsigned long>& ids, UINT caption,
+void SendFolder(CPendrelMailConduit* conduit, const std::vector<unsigned long>& ids, const std::string& caption,
                 const char* method, int trace, UINT failureText, bool skipPrivate, CIdList* added, bool remember)
 {
     std::string description;
     try {
-        conduit->CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(caption));
+        conduit->CreateProgressDialog(static_cast<std::int32_t>(ids.size()), caption);
         for (unsigned long id : ids) {
             conduit->StepProgressDialog();
             WYDocument document;
@@ -390,15 +392,9 @@ void CPendrelMailConduit::SyncDrafts(CIdList* added)
     if (!EnablePendrelDraftsOption)
         return;
     MailLink()->m_FolderCode = 3;
-    std::vector<unsigned long> ids;
-    try {
-        ids = FolderNoteIds(m_MailDatabase, "($Drafts)");
-    } catch (unsigned long status) {
-        throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDrafts", 10, status, std::string(), std::string(),
-                                      std::string(), std::string(), std::string(), ResourceText(4007));
-    }
-    SendFolder(this, ids, 3513, "CPendrelMailConduit::SyncDrafts", 10, 4007,
-               false, added, true);
+    const std::vector<unsigned long> ids =
+        ReadMailFolder("($Drafts)", FolderNoteIds, true, "CPendrelMailConduit::SyncDrafts", 10, ResourceText(4007));
+    SendFolder(this, ids, ResourceText(3515), "CPendrelMailConduit::SyncDrafts", 10, 4007, false, added, true);
 }
 
 void CPendrelMailConduit::SyncDuplicateDocuments(CIdList* added)
@@ -452,7 +448,8 @@ void CPendrelMailConduit::SyncCustom(CIdList* added)
         failure.ReportToLog();
         return;
     }
-    SendFolder(this, ids, 3514, "CPendrelMailConduit::SyncCustom", 14, 4005, true, added, false);
+    SendFolder(this, ids, ResourceFormat(3516, m_ViewFolderName), "CPendrelMailConduit::SyncCustom", 14, 4005, true,
+               added, false);
 }
 
 void CPendrelMailConduit::SyncTrash()
@@ -461,22 +458,16 @@ void CPendrelMailConduit::SyncTrash()
     if (!EnablePendrelDeleteOption)
         return;
     MailLink()->m_FolderCode = 4;
-    std::vector<unsigned long> ids;
-    try {
-        ids = FolderNoteIds(m_MailDatabase, "($Trash)");
-    } catch (unsigned long status) {
-        CPendrelOBJKITException failure((status & 0x3FFF) == 0x404 ? 0 : 1, "CPendrelMailConduit::SyncTrash", 1,
-                                        status, "WYDatabase::GetViewFolder, WYViewFolder::Open",
-                                        DescribeDatabase(m_MailDatabase), std::string(), std::string(),
-                                        std::string(), ResourceText(4004) + "($Trash)" + ResourceText(4014));
-        throw failure;
-    }
+    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on.
+    const std::vector<unsigned long> ids = ReadMailFolder("($Trash)", FolderNoteIds, false,
+                                                          "CPendrelMailConduit::SyncTrash", 1,
+                                                          ResourceText(4004) + "($Trash)" + ResourceText(4014));
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;
     AllocateRawRecordMemory(&raw, m_RawRecordSize);
     try {
-        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3515));
+        CreateProgressDialog(static_cast<std::int32_t>(ids.size()), ResourceText(3517));
         for (unsigned long id : ids) {
             StepProgressDialog();
             WYDocument document;
@@ -547,7 +538,9 @@ void CPendrelMailConduit::SyncDeletedMail()
         raw.m_FileHandle = m_PalmDbHandle;
         AllocateRawRecordMemory(&raw, m_RawRecordSize);
         try {
+            CreateProgressDialog(static_cast<std::int32_t>(count), ResourceText(3512));
             for (unsigned long i = 0; i < count; ++i) {
+                StepProgressDialog();
                 const unsigned long id = modified.GetNoteID(i);
                 WYDocument document;
                 m_MailDatabase->GetDocument(id, &document);
@@ -590,9 +583,11 @@ void CPendrelMailConduit::SyncDeletedMail()
                 }
             }
         } catch (...) {
+            CloseProgressDialog();
             FreeRawRecordMemory(&raw);
             throw;
         }
+        CloseProgressDialog();
         FreeRawRecordMemory(&raw);
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(1, "CPendrelMailConduit::SyncDeletedMail", 10, status, std::string(),
@@ -620,17 +615,18 @@ void CPendrelMailConduit::UpdateUnreadMarks()
 
 void CPendrelMailConduit::ClearPalmInbox()
 {
-    ClearPalmCategory(0, MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
+    ClearPalmCategory(0, MAILCAT_INBOX, 3513, "CPendrelMailConduit::ClearPalmInbox", 4, 5);
 }
 
 void CPendrelMailConduit::ClearPalmCustomFolder()
 {
-    ClearPalmCategory(2, CustomOption == 1 ? MAILCAT_FILED : MAILCAT_INBOX, "CPendrelMailConduit::ClearPalmCustomFolder",
-                      7, 8);
+    const bool filed = CustomOption == 1;
+    ClearPalmCategory(2, filed ? MAILCAT_FILED : MAILCAT_INBOX, filed ? 3514 : 3513,
+                      "CPendrelMailConduit::ClearPalmCustomFolder", 7, 8);
 }
 
-void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_t category, const char* method,
-                                            int deleteTrace, int readTrace)
+void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_t category, UINT caption,
+                                            const char* method, int deleteTrace, int readTrace)
 {
     ResetRecordIndex();
     MailLink()->m_FolderCode = folderCode;
@@ -642,7 +638,7 @@ void CPendrelMailConduit::ClearPalmCategory(std::int32_t folderCode, std::int16_
         std::uint16_t count = 0;
         if (SyncGetDBRecordCount(m_PalmDbHandle, &count) != 0)
             count = 0;
-        CreateProgressDialog(count, ResourceText(3516));
+        CreateProgressDialog(count, ResourceText(caption));
         while (count > 0) {
             raw.m_TotalBytes = m_RawRecordSize;
             raw.m_CatId = category;

@@ -268,7 +268,7 @@ void CPendrelOBJKITException::ReportToLog()
     if (!m_File.empty() && m_Message.find(m_File) == std::string::npos)
         text += ResourceText(res::kFileLabel) + m_File;
     m_ShowTrace = 0;
-    WriteLogEntry(text, StatusAdvice(m_Status, m_File, m_Setting));
+    WriteLogEntry(text, m_Advice.empty() ? StatusAdvice(m_Status, m_File, m_Setting) : m_Advice);
 }
 
 // ---- Engine errors ----------------------------------------------------------------------

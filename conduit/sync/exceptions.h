@@ -71,9 +71,11 @@ public:
     void ReportToLog() override;
 
     // The file at fault when the status's message may not name it (it is named then), and the
-    // setting at fault: the advice names them.
+    // setting at fault: the advice names them. Advice of its own, when given, takes the place of
+    // the status's.
     std::string m_File;
     std::string m_Setting;
+    std::string m_Advice;
 
     std::uint32_t m_Status;
     std::string m_Message;  // the status's message when the exception was made

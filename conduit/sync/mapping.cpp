@@ -5,6 +5,8 @@
 #include "exceptions.h"
 #include "resources.h"
 
+#include "npendrel_status.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -244,6 +246,18 @@ WYDocument* CPendrelConduit::FindMapDocument(WYViewFolder* view, const std::stri
     try {
         entry.GetDocument(document);
         document->Open(0);
+    } catch (unsigned long status) {
+        // A pairing deleted earlier in this HotSync keeps its entry until the view is refreshed:
+        // its deletion stub cannot be opened, and it pairs nothing.
+        bool stub = false;
+        try {
+            stub = (status & 0x3FFFu) == ERR_NOTE_NOT_OPENABLE && document->IsDeleted();
+        } catch (unsigned long) {
+        }
+        DeleteHandle(document);
+        if (stub)
+            return nullptr;
+        throw;
     } catch (...) {
         DeleteHandle(document);
         throw;

@@ -92,6 +92,14 @@ enum : UINT {
     kOneLeftOut = 4169,
     kLeftOut = 4170,
     kAdviceLeftOut = 4171,
+    kNoMailFolder = 4172,
+    kAdviceMailFolder = 4173,
+    kNoMailForm = 4174,
+    kAdviceMailFormDrafts = 4175,
+    kAdviceMailForm = 4176,
+    kNotPreparedNoDrafts = 4177,
+    kNotSignedNoDrafts = 4178,
+    kAdviceSendFromDrafts = 4179,
 };
 }  // namespace res
 

@@ -28,12 +28,14 @@ std::vector<std::uint8_t> Pack(const HandheldMail& m) { return PackMail(m.catego
 
 class FromHandheldTest : public ConduitTest {
 protected:
-    // The user's mail database gets a "Memo" form, the directory a group, and the router its
-    // "mail.box".
+    // The user's mail database gets a "Memo" form and the folder "($Drafts)" (where handheld
+    // drafts and messages that cannot be sent are kept), the directory a group, and the router
+    // its "mail.box".
     void SetUp() override
     {
         ConduitTest::SetUp();
         MakeMailRouting(withForm_);
+        UseDatabase("mail.qsf", [](WYDatabase& db) { ASSERT_EQ(db.CreateFolder(WYString("($Drafts)")), 0UL); });
     }
 
     bool withForm_ = true;
@@ -239,6 +241,43 @@ TEST_F(FromHandheldTest, OutboxIgnoredWhenItsOptionIsOffAndNoCopyKeptWithSaveOpt
     EXPECT_EQ(Documents("mail.qsf").count("Later"), 0u);
 }
 
+// A message sent without keeping a copy (the option says never, or the user answers No) is sent
+// once and leaves the Outbox, each of several in the same HotSync, which ends cleanly.
+TEST_F(FromHandheldTest, MailSentWithoutACopyLeavesTheOutboxAtOnce)
+{
+    HotSync(Settings(kFastSync));
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const struct {
+        DWORD option;
+        const char* script;
+        const char* prefix;
+    } cases[] = {{2, "", "Never"}, {1, "messagebox no\nmessagebox no\nmessagebox no\n", "Declined"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        SetRegDword(MailKey(), "SentSaveOption", c.option);
+        std::vector<std::string> subjects;
+        std::vector<std::uint32_t> ids;
+        for (const char* n : {" one", " two", " three"}) {
+            subjects.push_back(c.prefix + std::string(n));
+            ids.push_back(AddRecord({MAILCAT_OUTBOX, subjects.back().c_str(), "Bob Stone", "Hello"}));
+        }
+        EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync), nullptr, c.script)));
+        EXPECT_EQ(wy::ui::UnusedScriptEntries(), 0u);
+        std::map<std::string, int> sent;
+        EachDocumentOf("mail.box", [&](WYDatabase&, WYDocument& doc) {
+            WYText subject;
+            if (doc.GetItem(WYString("Subject"), &subject) == 0)
+                ++sent[static_cast<const char*>(WYString(subject[0]))];
+        });
+        const auto kept = Documents("mail.qsf");
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(sent[subjects[i]], 1) << subjects[i];
+            EXPECT_EQ(kept.count(subjects[i]), 0u) << subjects[i];
+            EXPECT_FALSE(OnHandheld(ids[i])) << subjects[i];
+        }
+    }
+}
+
 namespace {
 
 // Rewrites a handheld record's texts and marks it changed.
@@ -429,8 +468,8 @@ TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedOrSignedIsSavedUnsen
         const char* subject;
         const char* notice;
     } cases[] = {
-        {false, "Lunch", "The message \"Lunch\" could not be prepared for sending; it was saved unsent."},
-        {true, "Tea", "The message \"Tea\" could not be signed; it was saved unsent."},
+        {false, "Lunch", "The message \"Lunch\" could not be prepared for sending; it was saved unsent in Drafts."},
+        {true, "Tea", "The message \"Tea\" could not be signed; it was saved unsent in Drafts."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subject);
@@ -458,7 +497,7 @@ TEST_F(FromHandheldWithoutFormTest, MailThatCannotBeComputedOrSignedIsSavedUnsen
     const std::uint32_t draft = AddRecord({MAILCAT_DRAFT, "Dinner", "Bob Stone", "At eight"});
     EXPECT_TRUE(ClosedCleanly(HotSync(Settings(kFastSync))));
     Rewrite(handheld_ + "/MailDB.pdb", draft, {MAILCAT_OUTBOX, "Dinner", "Bob Stone", "At eight"});
-    const std::string notice = "The message \"Dinner\" could not be signed; it was saved unsent.";
+    const std::string notice = "The message \"Dinner\" could not be signed; it was saved unsent in Drafts.";
     const auto lines = LogLinesFrom(HotSync(Settings(kFastSync)), 0, notice);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "22|" + notice);

@@ -121,7 +121,7 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
     const auto mail = Handheld("MailDB");
     EXPECT_EQ(mail.name, "MailDB");
     // Its application-info block is the Mail application's standard one: the five categories,
-    // IDs 0 to 4, and the signature's offset (286) at 284.
+    // IDs 0 to 4, the unsent message's ID (none) at 282 and the signature's offset (288) at 286.
     wy::pdb::Categories categories;
     EXPECT_TRUE(wy::pdb::ReadCategories(mail.appInfo, &categories));
     ASSERT_EQ(mail.appInfo.size(), 289u);
@@ -133,7 +133,7 @@ TEST_F(HotSyncTest, FirstHotSyncOfANewUserSetsUpBothSides)
         }
     }
     EXPECT_EQ(categories.lastUniqueId, 4);
-    EXPECT_EQ(mail.appInfo[284] * 256 + mail.appInfo[285], 286);
+    EXPECT_EQ(mail.appInfo[286] * 256 + mail.appInfo[287], 288);
     EXPECT_EQ(std::count(mail.appInfo.begin() + 276, mail.appInfo.end(), 0), 289 - 276 - 2);
     const auto state = Handheld("MailDBSync");
     ASSERT_EQ(state.records.size(), 2u);
@@ -291,6 +291,43 @@ TEST_F(HotSyncTest, CategoryRenamedOnTheHandheldTurnsFastIntoSlowAndIsCleared)
 
     HotSync(Settings(kFastSync), &props);
     EXPECT_EQ(Read32(props, 0), kFastSync);
+}
+
+// The Mail fields of a block that earlier versions of the conduit wrote (the signature's offset
+// two bytes early) are written again in the Mail layout; a block with fields of its own is kept.
+TEST_F(HotSyncTest, MailFieldsOfAnEarlierBlockAreWrittenAgain)
+{
+    HotSync(Settings(kFastSync));
+    auto mail = Handheld("MailDB");
+    ASSERT_EQ(mail.appInfo.size(), 289u);
+    mail.appInfo[274] = 9;  // a category added on the handheld since
+    std::vector<std::uint8_t> fields(289 - 276, 0);
+    std::vector<std::uint8_t> earlier = fields;
+    earlier[284 - 276] = 0x01;
+    earlier[285 - 276] = 0x1E;
+    std::vector<std::uint8_t> standard = fields;
+    standard[286 - 276] = 0x01;
+    standard[287 - 276] = 0x20;
+    std::vector<std::uint8_t> signed_ = standard;  // a handheld's own signature, "Hi"
+    signed_.back() = 'H';
+    signed_.push_back('i');
+    signed_.push_back(0);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> before, after;
+    } cases[] = {{"earlier", earlier, standard}, {"own signature", signed_, signed_}, {"standard", standard, standard}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mail.appInfo.resize(276);
+        mail.appInfo.insert(mail.appInfo.end(), c.before.begin(), c.before.end());
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", mail));
+        HotSync(Settings(kFastSync));
+        const auto synced = Handheld("MailDB").appInfo;
+        ASSERT_GE(synced.size(), 276u);
+        EXPECT_EQ(std::vector<std::uint8_t>(synced.begin(), synced.begin() + 276),
+                  std::vector<std::uint8_t>(mail.appInfo.begin(), mail.appInfo.begin() + 276));
+        EXPECT_EQ(std::vector<std::uint8_t>(synced.begin() + 276, synced.end()), c.after);
+    }
 }
 
 TEST_F(HotSyncTest, SameDeviceCheckAsksWhenTheUserChanges)

@@ -248,6 +248,81 @@ TEST_F(ToHandheldTest, TrashDocumentWhoseRecordIsGoneDropsItsPairingAndTheHotSyn
     }
 }
 
+// Clearing the handheld's Inbox, or the custom folder's category, deletes its records and their
+// pairings; the folder passes that follow find those pairings gone (also when a desktop deletion
+// looked pairings up before) and fill the category again in the same HotSync.
+TEST_F(ToHandheldTest, ClearedCategoryIsFilledAgainInTheSameHotSync)
+{
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    const struct {
+        const char* option;
+        const char* folder;
+        std::int32_t category;
+    } cases[] = {{"ClearInboxOption", "($Inbox)", MAILCAT_INBOX}, {"ClearCustomOption", "Projects", MAILCAT_FILED}};
+    // Subject -> record ID of the handheld's records.
+    auto recordIds = [&] {
+        std::map<std::string, std::uint32_t> ids;
+        for (auto& r : Handheld("MailDB").records) {
+            const auto image = demo::UnpackMailRecord(r);
+            ids[image->m_Subject ? image->m_Subject : ""] = r.uniqueId;
+        }
+        return ids;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string kept = std::string(c.option) + " kept";
+        const std::string gone = std::string(c.option) + " gone";
+        Mail(c.folder, kept.c_str(), "text");
+        const unsigned long doomed = Mail(c.folder, gone.c_str(), "text");
+        HotSync(Settings(kFastSync));
+        const auto before = recordIds();
+        ASSERT_EQ(before.count(kept), 1u);
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(doomed, &doc), 0UL);
+        ASSERT_EQ(db_.DeleteDocument(&doc), 0UL);
+        SetRegDword(key, c.option, 1);
+        EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+        SetRegDword(key, c.option, 0);
+        const auto after = recordIds();
+        EXPECT_EQ(after.count(gone), 0u);
+        ASSERT_EQ(after.count(kept), 1u);
+        EXPECT_NE(after.at(kept), before.at(kept));
+        EXPECT_EQ(Records()[kept]->m_MailCategory, c.category);
+    }
+}
+
+// Each pass of ten items or more shows the progress window with its own caption.
+TEST_F(ToHandheldTest, EachPassShowsItsOwnProgressCaption)
+{
+    std::vector<unsigned long> inbox;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        inbox.push_back(Mail("($Inbox)", ("Inbox " + n).c_str(), "text"));
+        Mail("($Drafts)", ("Draft " + n).c_str(), "text");
+        Mail("Projects", ("Project " + n).c_str(), "text");
+    }
+    HotSync(Settings(kFastSync));
+    // Ten documents changed since (the deleted and sent mail pass looks at them), ten in the Trash.
+    for (int i = 0; i < 10; ++i) {
+        SetSubject(inbox[i], ("Changed " + std::to_string(i)).c_str());
+        Mail("($Trash)", ("Trash " + std::to_string(i)).c_str(), "text");
+    }
+    const std::string key = std::string(kUsers) + "\\" + user_ + "\\Mail";
+    SetRegDword(key, "ClearInboxOption", 1);
+    SetRegDword(key, "ClearCustomOption", 1);
+    WyUiReset();
+    EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    std::vector<std::string> captions;
+    for (const wy::ui::Shown& shown : wy::ui::ShownSoFar())
+        if (!shown.messageBox && shown.templateId == 3530)
+            captions.push_back(shown.captions.empty() ? std::string() : shown.captions.back());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Reading handheld mail", "Clearing deleted and sent mail",
+                                                  "Clearing the Inbox", "Clearing the Filed category",
+                                                  "Sending Inbox to the handheld", "Sending Drafts to the handheld",
+                                                  "Sending the folder Projects to the handheld",
+                                                  "Sending Trash to the handheld"}));
+}
+
 TEST_F(ToHandheldTest, DesktopDeletionReachesTheHandheldOnlyWithTheDeleteOption)
 {
     for (const DWORD option : {1u, 0u}) {

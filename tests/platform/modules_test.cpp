@@ -43,7 +43,8 @@ TEST(Modules, TheResourceLibraryLoadsByNameAndGivesItsStrings) {
         unsigned id;
         const char* conversions;
     } formats[] = {{3443, "s"}, {3516, "s"}, {3526, "d"}, {3529, "dd"}, {3545, "s"}, {4019, "s"}, {4021, "s"},
-                   {4023, "ddddd"}, {4024, "ddddd"}, {4068, "s"}, {4069, "s"}, {4071, "s"}, {4072, "s"}, {4073, "ss"}};
+                   {4023, "ddddd"}, {4024, "ddddd"}, {4068, "s"}, {4069, "s"}, {4071, "s"}, {4072, "s"}, {4073, "ss"},
+                   {4172, "s"}, {4173, "s"}, {4174, "s"}, {4175, "s"}, {4176, "s"}, {4177, "s"}, {4178, "s"}};
     for (const auto& f : formats) {
         std::string found;
         for (const char* p = table(f.id); p && *p; ++p)

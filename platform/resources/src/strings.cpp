@@ -75,7 +75,7 @@ const Entry kStrings[] = {
     {4011, " about \""},
     {4012, "\" in your mail database?"},
     {4013, "Could not update desktop mail from the handheld."},
-    {4014, "Failed while synchronising Trash."},
+    {4014, " in the mail database, so the Trash was not synchronised."},
     {4015, "Failed while synchronising Trash."},
     {4016, " in the mail database."},
     {4017, "The Inbox start date lies in the future; please change it in the mail settings."},
@@ -131,8 +131,8 @@ const Entry kStrings[] = {
     {4068, "The outgoing message \"%s\" was also changed on the desktop; it was moved to Draft."},  // %s
     {4069, "The outgoing message \"%s\" had been sent already; the handheld copy was moved to Draft."},  // %s
     {4070, "(no subject)"},
-    {4071, "The message \"%s\" could not be prepared for sending; it was saved unsent."},  // %s
-    {4072, "The message \"%s\" could not be signed; it was saved unsent."},                // %s
+    {4071, "The message \"%s\" could not be prepared for sending; it was saved unsent in Drafts."},  // %s
+    {4072, "The message \"%s\" could not be signed; it was saved unsent in Drafts."},                // %s
     {4073, "The body of the message could not be read (%s): \"%s\"."},                     // %s status, %s subject
     {4077, "\nRecord: "},
     {4078, "\nMessage: "},
@@ -207,6 +207,16 @@ const Entry kStrings[] = {
     {4170, "%s messages were left out."},                                                    // %s count
     {4171, "Make room on the handheld (delete or archive some mail), or choose fewer messages in the mail "
            "conduit's Inbox options (unread mail only, or mail since a date), then HotSync again."},
+    {4172, "The mail database has no folder \"%s\""},                                        // %s folder
+    {4173, "Add the folder \"%s\" to the mail database, then HotSync again."},               // %s folder
+    {4174, "The mail database has no form \"%s\""},                                          // %s form
+    {4175, "Add the form \"%s\" to the mail database, then send the message from Drafts."},  // %s form
+    {4176, "Add the form \"%s\" to the mail database, then HotSync again."},                 // %s form
+    {4177, "The message \"%s\" could not be prepared for sending, and the mail database has no folder "
+           "\"($Drafts)\" to keep it in unsent; it stays in the handheld's Outbox."},        // %s subject
+    {4178, "The message \"%s\" could not be signed, and the mail database has no folder \"($Drafts)\" to "
+           "keep it in unsent; it stays in the handheld's Outbox."},                           // %s subject
+    {4179, "Send the message from Drafts once that is mended."},
 };
 
 }  // namespace

@@ -1,0 +1,247 @@
+// A mail database of the user's own that lacks what the HotSync needs: the folders "($Inbox)",
+// "($Drafts)" and "($Trash)", or the form "Memo" that prepares a message for sending. Each gap is
+// named in the log in the user's words; no message is left where the user cannot find it.
+#include "conduit_fixture.h"
+
+#include "mail/mailrecord.h"
+
+#include "npendrel.h"
+#include "wyrecords.h"
+
+#include <algorithm>
+#include <cctype>
+
+using namespace conduittest;
+using wy::hotsync::kFastSync;
+
+namespace {
+
+const char* const kMailFolders[] = {"($Inbox)", "($Drafts)", "($Trash)"};
+
+class OwnMailDatabaseTest : public ConduitTest {
+protected:
+    void SetUp() override
+    {
+        ConduitTest::SetUp();
+        for (const char* name : {"EnableInboxOption", "EnableOutboxOption", "EnablePendrelDraftsOption",
+                                 "EnablePendrelDeleteOption", "EnablePilotDraftsOption"})
+            SetRegDword(std::string(kDefaultUser) + "\\Mail", name, 1);
+        SetRegDword(std::string(kDefaultUser) + "\\Mail", "InboxOption", 3);
+    }
+
+    // The mail database gets these folders, the router its "mail.box", and the mail database the
+    // form "Memo" when `withForm`.
+    void MakeMailDatabase(const std::vector<std::string>& folders, bool withForm)
+    {
+        MakeMailRouting(withForm);
+        UseDatabase("mail.qsf", [&](WYDatabase& db) {
+            for (const std::string& folder : folders)
+                ASSERT_EQ(db.CreateFolder(WYString(folder.c_str())), 0UL);
+        });
+    }
+
+    // A new record the handheld user wrote, addressed to Bob Stone.
+    std::uint32_t AddOutboxRecord(std::int32_t category, const char* subject)
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        wy::pdb::Record record;
+        record.flags = wy::pdb::kRecDirty;
+        record.category = static_cast<std::uint8_t>(category);
+        record.uniqueId = wy::pdb::NewUniqueId(&db);
+        record.data = PackMail(category, subject, "Bob Stone", "See you");
+        db.records.push_back(record);
+        EXPECT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+        return record.uniqueId;
+    }
+
+    void RemoveRecord(std::uint32_t id)
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        db.records.erase(std::remove_if(db.records.begin(), db.records.end(),
+                                        [&](const wy::pdb::Record& r) { return r.uniqueId == id; }),
+                         db.records.end());
+        ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
+    }
+
+    // The category of the handheld record with the subject (-1 when there is none).
+    std::int32_t CategoryOf(const std::string& subject)
+    {
+        for (auto& r : Handheld("MailDB").records) {
+            const auto image = UnpackRecord(r);
+            if (image->m_Subject && subject == image->m_Subject)
+                return r.category;
+        }
+        return -1;
+    }
+
+    bool OnHandheld(std::uint32_t id)
+    {
+        const auto records = Handheld("MailDB").records;
+        return std::any_of(records.begin(), records.end(), [&](const wy::pdb::Record& r) { return r.uniqueId == id; });
+    }
+
+    // The documents of a database with this subject.
+    int CountSubject(const std::string& path, const std::string& subject)
+    {
+        int count = 0;
+        EachDocumentOf(path, [&](WYDatabase&, WYDocument& doc) {
+            count += doc.HasItem(WYString("Subject")) && FirstText(doc, "Subject") == subject;
+        });
+        return count;
+    }
+
+    // Whether the folder of the mail database holds a document with this subject.
+    bool InFolder(const char* folder, const std::string& subject)
+    {
+        bool found = false;
+        UseDatabase("mail.qsf", [&](WYDatabase& db) {
+            WYViewFolder view;
+            ASSERT_EQ(db.GetViewFolder(folder, &view), 0UL);
+            ASSERT_EQ(view.Open(0), 0UL);
+            WYNoteArray members(view);
+            for (unsigned long i = 0; i < members.GetCount(); ++i) {
+                WYDocument doc;
+                ASSERT_EQ(db.GetDocument(members.GetNoteID(i), &doc), 0UL);
+                ASSERT_EQ(doc.Open(0), 0UL);
+                found = found || FirstText(doc, "Subject") == subject;
+                doc.Close();
+            }
+        });
+        return found;
+    }
+
+    static std::string FirstText(WYDocument& doc, const char* name)
+    {
+        WYText text;
+        if (doc.GetItem(WYString(name), &text) != 0 || text.GetCount() == 0)
+            return "";
+        const WYString first = text[0];
+        const char* p = static_cast<const char*>(first);
+        return p ? p : "";
+    }
+
+    // The log's error lines and its closing line.
+    static std::vector<std::string> Outcome(const std::vector<wy::hslog::Entry>& log)
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log)
+            if (e.activity == 20 || e.activity == 21 || e.activity == 22)
+                lines.push_back(std::to_string(e.activity) + "|" + e.text);
+        return lines;
+    }
+};
+
+}  // namespace
+
+// Each folder missing in turn: the log names it in a sentence, with advice that helps. A missing
+// Inbox or Drafts folder stops the HotSync; a missing Trash only leaves the Trash alone.
+struct MissingFolder {
+    const char* folder;
+    std::vector<std::string> outcome;
+};
+
+void PrintTo(const MissingFolder& c, std::ostream* os) { *os << c.folder; }
+
+class MissingFolderTest : public OwnMailDatabaseTest, public ::testing::WithParamInterface<MissingFolder> {};
+
+TEST_P(MissingFolderTest, IsNamedInTheLog)
+{
+    std::vector<std::string> folders;
+    for (const char* folder : kMailFolders)
+        if (std::string(folder) != GetParam().folder)
+            folders.push_back(folder);
+    MakeMailDatabase(folders, true);
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFolder, MissingFolderTest,
+    ::testing::Values(
+        MissingFolder{"($Inbox)",
+                      {"22|Mail library error: The mail database has no folder \"($Inbox)\". Failed while "
+                       "synchronising desktop mail to the handheld. Database: Ann's mail, file: mail.qsf. Add "
+                       "the folder \"($Inbox)\" to the mail database, then HotSync again.",
+                       "21|Pendrel Mail"}},
+        MissingFolder{"($Drafts)",
+                      {"22|Mail library error: The mail database has no folder \"($Drafts)\". Failed while "
+                       "synchronising Drafts. Database: Ann's mail, file: mail.qsf. Add the folder \"($Drafts)\" to the "
+                       "mail database, then HotSync again.",
+                       "21|Pendrel Mail"}},
+        MissingFolder{"($Trash)",
+                      {"22|Mail library error: The mail database has no folder \"($Trash)\". Could not open the "
+                       "folder ($Trash) in the mail database, so the Trash was not synchronised. Database: Ann's "
+                       "mail, file: mail.qsf. Add the folder \"($Trash)\" to the mail database, then HotSync again.",
+                       "20|Pendrel Mail"}}),
+    [](const ::testing::TestParamInfo<MissingFolder>& info) {
+        std::string name;
+        for (const char* c = info.param.folder; *c; ++c)
+            if (std::isalpha(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
+
+// Without the form "Memo" a message from the handheld's Outbox cannot be prepared for sending: it
+// is kept unsent in the desktop's Drafts (and so comes back to the handheld as a draft), and the
+// log names the form.
+TEST_F(OwnMailDatabaseTest, MessageThatNoFormPreparesIsKeptInDrafts)
+{
+    MakeMailDatabase({"($Inbox)", "($Drafts)", "($Trash)"}, false);
+    HotSync(Settings(kFastSync));
+    const std::uint32_t lunch = AddOutboxRecord(MAILCAT_OUTBOX, "Lunch");
+    const std::string notice = "The message \"Lunch\" could not be prepared for sending; it was saved unsent in Drafts.";
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))),
+              (std::vector<std::string>{"22|" + notice,
+                                        "22|Mail library error: The mail database has no form \"Memo\". " + notice +
+                                            " Subject: Lunch. From: (unknown). Add the form \"Memo\" to the mail "
+                                            "database, then send the message from Drafts.",
+                                        "20|Pendrel Mail"}));
+    EXPECT_FALSE(OnHandheld(lunch));
+    EXPECT_EQ(CountSubject("mail.box", "Lunch"), 0);
+    EXPECT_TRUE(InFolder("($Drafts)", "Lunch"));
+    EXPECT_EQ(CategoryOf("Lunch"), MAILCAT_DRAFT);
+}
+
+// Without a Drafts folder either, a message that cannot be sent, or a new draft, has nowhere the
+// user would find it on the desktop: it is not saved, its record stays on the handheld, and each
+// HotSync fails naming what is missing until the database is mended.
+TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
+{
+    MakeMailDatabase({"($Inbox)", "($Trash)"}, false);
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePendrelDraftsOption", 0);
+    HotSync(Settings(kFastSync));
+    const struct {
+        std::int32_t category;
+        const char* subject;
+        std::string line;
+    } cases[] = {
+        {MAILCAT_OUTBOX, "Lunch",
+         "22|Mail library error: The mail database has no form \"Memo\". The message \"Lunch\" could not be "
+         "prepared for sending, and the mail database has no folder \"($Drafts)\" to keep it in unsent; it stays in "
+         "the handheld's Outbox. Subject: Lunch. From: (unknown). Add the form \"Memo\" to the mail database, then "
+         "HotSync again."},
+        {MAILCAT_DRAFT, "Plan",
+         "22|Mail library error: The mail database has no folder \"($Drafts)\". Could not add handheld mail to the "
+         "desktop. Database: Ann's mail, file: mail.qsf. Add the folder \"($Drafts)\" to the mail database, then "
+         "HotSync again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const std::uint32_t id = AddOutboxRecord(c.category, c.subject);
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), (std::vector<std::string>{c.line, "21|Pendrel Mail"}));
+            EXPECT_EQ(CategoryOf(c.subject), c.category);
+            EXPECT_EQ(CountSubject("mail.qsf", c.subject), 0);
+        }
+        RemoveRecord(id);
+    }
+
+    // With the form in place the waiting message is sent.
+    const std::uint32_t lunch = AddOutboxRecord(MAILCAT_OUTBOX, "Lunch");
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))).back(), "21|Pendrel Mail");
+    UseDatabase("mail.qsf", [](WYDatabase& db) {
+        wytest::storeNote(db.GetDatabaseHandle(), NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
+    });
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), std::vector<std::string>{"20|Pendrel Mail"});
+    EXPECT_FALSE(OnHandheld(lunch));
+    EXPECT_EQ(CountSubject("mail.box", "Lunch"), 1);
+}
