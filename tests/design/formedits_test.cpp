@@ -261,23 +261,30 @@ TEST_F(FormEditsTest, FormAndSubformHandlesRefuseEachOthersNotes) {
 }
 
 TEST_F(FormEditsTest, ADamagedActionBarOpensWithAStatusAndLosesNothing) {
-    // The smallest damage: an "$ACTIONS" of its type word and two bytes, too short for the bar.
-    const std::string damaged = word(TYPE_COMPOSITE) + std::string(2, '\0');
-    const NOTEID id = store(NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Broken"},
-                                              {"$ACTIONS", 0, damaged},
-                                              {"Keep", 0, word(TYPE_TEXT) + "me"}});
-    const auto before = storedItems(id);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        WYForm form;
-        ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &form), 0UL);
-        EXPECT_NE(form.Open(0), 0UL) << attempt;
-        EXPECT_FALSE(form.IsOpen()) << attempt;
+    // The smallest damage, an "$ACTIONS" of its type word and two bytes, too short for the bar,
+    // and a bar of another type.
+    const std::pair<const char*, std::string> damages[] = {
+        {"Broken", word(TYPE_COMPOSITE) + std::string(2, '\0')},
+        {"Text", word(TYPE_TEXT) + "a bar in text"},
+    };
+    for (const auto& [title, damaged] : damages) {
+        SCOPED_TRACE(title);
+        const NOTEID id = store(NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + title},
+                                                  {"$ACTIONS", 0, damaged},
+                                                  {"Keep", 0, word(TYPE_TEXT) + "me"}});
+        const auto before = storedItems(id);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            WYForm form;
+            ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &form), 0UL);
+            EXPECT_EQ(form.Open(0), WYERR_ASSERTION_FAILED) << attempt;
+            EXPECT_FALSE(form.IsOpen()) << attempt;
+        }
+        WYForm byName;
+        if (db_.GetForm(text(title), &byName) == 0) {
+            EXPECT_NE(byName.Open(0), 0UL);
+        }
+        EXPECT_EQ(storedItems(id), before);
     }
-    WYForm byName;
-    if (db_.GetForm(text("Broken"), &byName) == 0) {
-        EXPECT_NE(byName.Open(0), 0UL);
-    }
-    EXPECT_EQ(storedItems(id), before);
 
     // A bar whose first action claims a length past the item's end (about 4 GB) stops reading at
     // once with a status, allocating nothing for the bytes it claims (the test takes a minute and

@@ -392,7 +392,9 @@ public:
     void onRollBack(std::function<void()> undo) { steps_.push_back(Step{std::move(undo), {}}); }
     // A change that waits until the rest of the edit is done; its status.
     void atCommit(std::function<unsigned long()> change) { commits_.push_back(std::move(change)); }
-    // Makes the waiting changes; the first failure stops them (the caller rolls back).
+    // Makes the waiting changes; the first failure stops them (the caller rolls back). Then
+    // deletes from the note record the attachments and OLE objects that the objects taken out
+    // for good showed, unless rich text still shows them.
     unsigned long Commit();
     // Undoes the steps, unlinks the added objects and restores the runs' records and character
     // positions.
@@ -412,6 +414,7 @@ private:
     std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
     std::vector<Step> steps_;
     std::vector<std::function<unsigned long()>> commits_;
+    std::vector<WYItem> noteData_;
 };
 
 // Where gathered plain text goes: its bytes, with the engine blocks that stored records live in

@@ -324,8 +324,8 @@ unsigned long WYFontTableBody::ReadContent() {
 
 // ---- Registration with the note's choice of composite bodies -----------------------------------------
 
-WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    return new WYFontTableBody(note, item, TYPE_COMPOSITE, flags, value, size);
+WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    return new WYFontTableBody(note, item, type, flags, value, size);
 }
 
 namespace {
