@@ -123,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)call([&] { return db.Close(); });
     }
+    fuzz::design::undoInput();
     return 0;
 }

@@ -75,11 +75,11 @@ void readAgent(WYAgent& agent) {
     readSearches(agent);
 }
 
-// Points every "$AssistRunInfo" of the notes at a new object holding the bytes.
-void giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& object) {
-    if (object.empty()) return;
-    DBHANDLE db = NULLHANDLE;
-    if (EngDbOpen("design.qsf", &db) != NOERROR) fuzz::fail("open the design database");
+// Points every "$AssistRunInfo" of the notes at a new object holding the bytes: its ID (0 when
+// there is none).
+DWORD giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& object) {
+    if (object.empty()) return 0;
+    DBHANDLE db = fuzz::design::openDesign();
     DWORD id = 0;
     if (EngObjectAlloc(db, static_cast<DWORD>(object.size()), 1, 0, &id) == NOERROR) {
         MEMHANDLE bytes = fuzz::memOf(object);
@@ -90,6 +90,14 @@ void giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& obje
     for (fuzz::design::Note& note : *notes)
         for (fuzz::design::Item& item : note.items)
             if (item.name == "$AssistRunInfo" && item.value.size() >= 6) std::memcpy(&item.value[2], &id, sizeof id);
+    return id;
+}
+
+void freeObject(DWORD id) {
+    if (!id) return;
+    DBHANDLE db = fuzz::design::openDesign();
+    (void)EngObjectFree(db, id);
+    EngDbClose(db);
 }
 
 }  // namespace
@@ -100,9 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<fuzz::design::Note> notes = fuzz::design::decode(in, 6);
     const std::string object = in.rest();
     // The object goes in first, the notes after: their "$AssistRunInfo" names it.
-    fuzz::design::storeNotes({});
-    giveRunInfo(&notes, object);
-    const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes, false);
+    const DWORD objectId = giveRunInfo(&notes, object);
+    const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes);
     fuzz::NoLeaks noLeaks;
     {
         WYDatabase db = fuzz::design::openDatabase();
@@ -136,5 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)call([&] { return db.GetAgents(&agents); });
         (void)call([&] { return db.Close(); });
     }
+    freeObject(objectId);
+    fuzz::design::undoInput();
     return 0;
 }

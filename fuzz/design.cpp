@@ -1,5 +1,6 @@
 // The design-record targets' shared pieces: notes read from an input and written as seeds,
-// stored into a fresh database through the engine, and the library session they are read with.
+// stored through the engine into a database kept across inputs and emptied of each input's notes
+// after it, and the library session they are read with.
 #include "design.h"
 
 #include <cstdio>
@@ -79,14 +80,61 @@ Note readNote(DBHANDLE db, NOTEID id) {
     return note;
 }
 
-std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh) {
-    if (fresh) {
-        EngDbDelete(kDatabase);
-        EngDbDelete("mail.box");
-        if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR) fail("create the design database");
-    }
+namespace {
+
+// The notes the design database held when it was made (its icon note and the like).
+DHANDLE g_madeWith = NULLHANDLE;
+
+// The live notes of an open database (deletion stubs left out), in a new ID table; NULLHANDLE
+// when the engine does not list them.
+DHANDLE liveNotes(DBHANDLE db) {
+    TIMEDATE everything;
+    everything.Innards[0] = everything.Innards[1] = 0xFFFFFFFF;
+    TIMEDATE until{};
+    DHANDLE table = NULLHANDLE;
+    const STATUS st = EngDbGetModifiedNoteIds(db, NOTE_CLASS_ALL, everything, &until, &table);
+    if (st == ERR_NO_MODIFIED_NOTES && EngIdTableCreate(sizeof(NOTEID), &table) == NOERROR) return table;
+    return st == NOERROR ? table : NULLHANDLE;
+}
+
+// The notes of the open database that it was not made with (NULLHANDLE when it does not list
+// them).
+DHANDLE addedNotes(DBHANDLE db) {
+    DHANDLE added = liveNotes(db);
+    if (added && EngIdTableDeleteTable(added, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
+    return added;
+}
+
+// Makes the design database, once (again after remakeDatabase): the notes it holds then are its
+// own.
+void makeDatabase() {
+    if (g_madeWith) return;
+    if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR) fail("create the design database");
     DBHANDLE db = NULLHANDLE;
     if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
+    g_madeWith = liveNotes(db);
+    if (!g_madeWith) fail("list the notes of a new database");
+    EngDbClose(db);
+}
+
+void remakeDatabase() {
+    EngIdTableDestroy(g_madeWith);
+    g_madeWith = NULLHANDLE;
+    if (EngDbDelete(kDatabase) != NOERROR) fail("delete the design database");
+    makeDatabase();
+}
+
+}  // namespace
+
+DBHANDLE openDesign() {
+    makeDatabase();
+    DBHANDLE db = NULLHANDLE;
+    if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
+    return db;
+}
+
+std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
+    DBHANDLE db = openDesign();
     std::vector<NOTEID> ids;
     for (const Note& note : notes) {
         NOTEHANDLE n = NULLHANDLE;
@@ -104,6 +152,26 @@ std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh) {
     }
     EngDbClose(db);
     return ids;
+}
+
+void undoInput() {
+    // The notes the input added go; where the engine refuses (the input stored an access
+    // control list that keeps the user out, say), the next input gets a new database.
+    DBHANDLE db = NULLHANDLE;
+    bool deleted = false;
+    if (EngDbOpen(kDatabase, &db) == NOERROR) {
+        DHANDLE added = addedNotes(db);
+        DWORD id = 0;
+        deleted = added && (!EngIdTableScan(added, TRUE, &id) || EngDbDeleteByIdTable(db, added, 0) == NOERROR);
+        if (added) EngIdTableDestroy(added);
+        // A deletion that succeeded left nothing but the database's own notes.
+        DHANDLE left = deleted ? addedNotes(db) : NULLHANDLE;
+        if (left && EngIdTableScan(left, TRUE, &id)) fail("an input's notes are all deleted", "note " + std::to_string(id));
+        if (left) EngIdTableDestroy(left);
+        EngDbClose(db);
+    }
+    if (!deleted) remakeDatabase();
+    EngDbDelete("mail.box");
 }
 
 unsigned long call(const std::function<unsigned long()>& op) {
@@ -227,6 +295,7 @@ WYPendrelSession& session() {
 }
 
 WYDatabase openDatabase() {
+    makeDatabase();
     WYDatabase db;
     if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
     return db;

@@ -170,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read([&] { (void)byName.Close(); });
         (void)call([&] { return db.Close(); });
     }
+    fuzz::design::undoInput();
     return 0;
 }
