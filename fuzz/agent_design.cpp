@@ -79,14 +79,13 @@ void readAgent(WYAgent& agent) {
 // there is none).
 DWORD giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& object) {
     if (object.empty()) return 0;
-    DBHANDLE db = fuzz::design::openDesign();
+    DBHANDLE db = fuzz::design::databaseHandle();
     DWORD id = 0;
     if (EngObjectAlloc(db, static_cast<DWORD>(object.size()), 1, 0, &id) == NOERROR) {
         MEMHANDLE bytes = fuzz::memOf(object);
         (void)EngObjectWrite(db, id, bytes, 0, static_cast<DWORD>(object.size()));
         EngMemFree(bytes);
     }
-    EngDbClose(db);
     for (fuzz::design::Note& note : *notes)
         for (fuzz::design::Item& item : note.items)
             if (item.name == "$AssistRunInfo" && item.value.size() >= 6) std::memcpy(&item.value[2], &id, sizeof id);
@@ -94,10 +93,7 @@ DWORD giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& obj
 }
 
 void freeObject(DWORD id) {
-    if (!id) return;
-    DBHANDLE db = fuzz::design::openDesign();
-    (void)EngObjectFree(db, id);
-    EngDbClose(db);
+    if (id) (void)EngObjectFree(fuzz::design::databaseHandle(), id);
 }
 
 }  // namespace
@@ -110,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The object goes in first, the notes after: their "$AssistRunInfo" names it.
     const DWORD objectId = giveRunInfo(&notes, object);
     const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes);
-    fuzz::NoLeaks noLeaks;
     {
+        fuzz::NoLeaks noLeaks;
         WYDatabase db = fuzz::design::openDatabase();
         for (NOTEID id : ids) {
             WYAgent agent;

@@ -1,6 +1,6 @@
 // The design-record targets' shared pieces: notes read from an input and written as seeds,
-// stored through the engine into a database kept across inputs and emptied of each input's notes
-// after it, and the library session they are read with.
+// stored through the engine into a database kept open across inputs and emptied of each input's
+// notes after it, and the library session they are read with.
 #include "design.h"
 
 #include <cstdio>
@@ -82,7 +82,9 @@ Note readNote(DBHANDLE db, NOTEID id) {
 
 namespace {
 
-// The notes the design database held when it was made (its icon note and the like).
+// The design database's engine handle, made and opened once (again after remakeDatabase), and
+// the notes it held when it was made (its icon note and the like).
+DBHANDLE g_handle = NULLHANDLE;
 DHANDLE g_madeWith = NULLHANDLE;
 
 // The live notes of an open database (deletion stubs left out), in a new ID table; NULLHANDLE
@@ -97,44 +99,43 @@ DHANDLE liveNotes(DBHANDLE db) {
     return st == NOERROR ? table : NULLHANDLE;
 }
 
-// The notes of the open database that it was not made with (NULLHANDLE when it does not list
-// them).
-DHANDLE addedNotes(DBHANDLE db) {
-    DHANDLE added = liveNotes(db);
+// The notes of the database that it was not made with (NULLHANDLE when it does not list them).
+DHANDLE addedNotes() {
+    DHANDLE added = liveNotes(databaseHandle());
     if (added && EngIdTableDeleteTable(added, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
     return added;
 }
 
-// Makes the design database, once (again after remakeDatabase): the notes it holds then are its
-// own.
-void makeDatabase() {
-    if (g_madeWith) return;
-    if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR) fail("create the design database");
-    DBHANDLE db = NULLHANDLE;
-    if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
-    g_madeWith = liveNotes(db);
-    if (!g_madeWith) fail("list the notes of a new database");
-    EngDbClose(db);
-}
-
 void remakeDatabase() {
+    EngDbClose(g_handle);
+    g_handle = NULLHANDLE;
     EngIdTableDestroy(g_madeWith);
     g_madeWith = NULLHANDLE;
     if (EngDbDelete(kDatabase) != NOERROR) fail("delete the design database");
-    makeDatabase();
 }
 
 }  // namespace
 
-DBHANDLE openDesign() {
-    makeDatabase();
-    DBHANDLE db = NULLHANDLE;
-    if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
+DBHANDLE databaseHandle() {
+    if (!g_handle) {
+        session();  // the engine starts with it
+        if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR || EngDbOpen(kDatabase, &g_handle) != NOERROR)
+            fail("make the design database");
+        g_madeWith = liveNotes(g_handle);
+        if (!g_madeWith) fail("list the notes of a new database");
+    }
+    return g_handle;
+}
+
+WYDatabase openDatabase() {
+    databaseHandle();
+    WYDatabase db;
+    if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
     return db;
 }
 
 std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
-    DBHANDLE db = openDesign();
+    DBHANDLE db = databaseHandle();
     std::vector<NOTEID> ids;
     for (const Note& note : notes) {
         NOTEHANDLE n = NULLHANDLE;
@@ -150,27 +151,25 @@ std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
         }
         EngNoteClose(n);
     }
-    EngDbClose(db);
     return ids;
 }
 
 void undoInput() {
     // The notes the input added go; where the engine refuses (the input stored an access
     // control list that keeps the user out, say), the next input gets a new database.
-    DBHANDLE db = NULLHANDLE;
-    bool deleted = false;
-    if (EngDbOpen(kDatabase, &db) == NOERROR) {
-        DHANDLE added = addedNotes(db);
-        DWORD id = 0;
-        deleted = added && (!EngIdTableScan(added, TRUE, &id) || EngDbDeleteByIdTable(db, added, 0) == NOERROR);
-        if (added) EngIdTableDestroy(added);
+    DHANDLE added = addedNotes();
+    DWORD id = 0;
+    const bool deleted =
+        added && (!EngIdTableScan(added, TRUE, &id) || EngDbDeleteByIdTable(databaseHandle(), added, 0) == NOERROR);
+    if (added) EngIdTableDestroy(added);
+    if (deleted) {
         // A deletion that succeeded left nothing but the database's own notes.
-        DHANDLE left = deleted ? addedNotes(db) : NULLHANDLE;
+        DHANDLE left = addedNotes();
         if (left && EngIdTableScan(left, TRUE, &id)) fail("an input's notes are all deleted", "note " + std::to_string(id));
         if (left) EngIdTableDestroy(left);
-        EngDbClose(db);
+    } else {
+        remakeDatabase();
     }
-    if (!deleted) remakeDatabase();
     EngDbDelete("mail.box");
 }
 
@@ -292,13 +291,6 @@ WYPendrelSession& session() {
         return s;
     }();
     return *started;
-}
-
-WYDatabase openDatabase() {
-    makeDatabase();
-    WYDatabase db;
-    if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
-    return db;
 }
 
 }  // namespace design
