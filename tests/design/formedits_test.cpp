@@ -1,5 +1,5 @@
 // What a user writes into a form is what a second session reads back: subforms placed after
-// fields, a shared-field reference renamed, actions changed in place in the action bar, field
+// fields, a body copied from another form, a shared-field reference renamed, actions changed in place in the action bar, field
 // names that differ only in case, fields deleted while an array holds them; and design notes that
 // a form or subform handle refuses, or that are damaged, open with a status and lose nothing.
 #include "../note/notefixture.h"
@@ -106,6 +106,29 @@ TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
     EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
     EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
     EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
+}
+
+// A form's body copied into another form brings its fields and subforms into that form's lists.
+TEST_F(FormEditsTest, ABodyCopiedFromAnotherFormBringsItsFieldsAndSubforms) {
+    storeSubform("Addr", "City");
+    {
+        WYForm source;
+        ASSERT_EQ(db_.CreateForm(text("Source"), &source), 0UL);
+        WYRichText body;
+        ASSERT_EQ(source.GetFormBody(&body), 0UL);
+        ASSERT_EQ(body.CreateFormField(text("Subject"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
+        ASSERT_EQ(body.InsertSubform(subform("Addr"), nullptr, nullptr), 0UL);
+        ASSERT_EQ(source.Save(0), 0UL);
+        WYForm target;
+        ASSERT_EQ(db_.CreateForm(text("Target"), &target), 0UL);
+        ASSERT_EQ(target.CreateItem(text("$Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        EXPECT_EQ(fieldNames(target), (std::vector<std::string>{"Subject", "City"}));
+        EXPECT_EQ(texts(target, "$SubForms"), (std::vector<std::string>{"Addr"}));
+        ASSERT_EQ(target.Save(0), 0UL);
+    }
+    WYForm target = openForm(second(), "Target");
+    EXPECT_EQ(texts(target, "$Fields"), (std::vector<std::string>{"Subject", "City"}));
+    EXPECT_EQ(texts(target, "$SubForms"), (std::vector<std::string>{"Addr"}));
 }
 
 TEST_F(FormEditsTest, RenamingASharedFieldReferenceRenamesItsSharedFieldOrNothing) {
