@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
+TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFieldsAlsoInACopiedBody) {
     storeSubform("Addr", "City");
     storeSubform("Phone", "Number");
     {
@@ -101,34 +101,19 @@ TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
         EXPECT_FALSE(computed.IsNull());
         EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
         ASSERT_EQ(form.Save(0), 0UL);
+        // The body copied into another form brings its fields and subforms into that form's lists.
+        WYForm copy;
+        ASSERT_EQ(db_.CreateForm(text("Copy"), &copy), 0UL);
+        ASSERT_EQ(copy.CreateItem(text("$Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
     }
-    WYForm form = openForm(second(), "Order");
-    EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
-    EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
-    EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
-}
-
-// A form's body copied into another form brings its fields and subforms into that form's lists.
-TEST_F(FormEditsTest, ABodyCopiedFromAnotherFormBringsItsFieldsAndSubforms) {
-    storeSubform("Addr", "City");
-    {
-        WYForm source;
-        ASSERT_EQ(db_.CreateForm(text("Source"), &source), 0UL);
-        WYRichText body;
-        ASSERT_EQ(source.GetFormBody(&body), 0UL);
-        ASSERT_EQ(body.CreateFormField(text("Subject"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
-        ASSERT_EQ(body.InsertSubform(subform("Addr"), nullptr, nullptr), 0UL);
-        ASSERT_EQ(source.Save(0), 0UL);
-        WYForm target;
-        ASSERT_EQ(db_.CreateForm(text("Target"), &target), 0UL);
-        ASSERT_EQ(target.CreateItem(text("$Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
-        EXPECT_EQ(fieldNames(target), (std::vector<std::string>{"Subject", "City"}));
-        EXPECT_EQ(texts(target, "$SubForms"), (std::vector<std::string>{"Addr"}));
-        ASSERT_EQ(target.Save(0), 0UL);
+    for (const char* name : {"Order", "Copy"}) {
+        SCOPED_TRACE(name);
+        WYForm form = openForm(second(), name);
+        EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
+        EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
+        EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
     }
-    WYForm target = openForm(second(), "Target");
-    EXPECT_EQ(texts(target, "$Fields"), (std::vector<std::string>{"Subject", "City"}));
-    EXPECT_EQ(texts(target, "$SubForms"), (std::vector<std::string>{"Addr"}));
 }
 
 TEST_F(FormEditsTest, RenamingASharedFieldReferenceRenamesItsSharedFieldOrNothing) {
