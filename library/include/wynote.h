@@ -635,9 +635,10 @@ protected:
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
     // The navigator a view's documents are read through (its failures thrown), and the ID
-    // table of a navigator's documents for a change of this array.
+    // table of a view's or navigator's documents (one of the two given) for a change of this
+    // array; status.
     static WYVFNavigator ViewNavigator(const WYViewFolder& view);
-    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
+    unsigned long SourceTable(const WYViewFolder* view, const WYVFNavigator* navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;
