@@ -490,8 +490,8 @@ int changeMailbox(const std::string& dir, int messages, int round) {
         wy::pdb::Record& record = db.records[(k + static_cast<std::size_t>(round) * 104729 + count / 2) % count];
         if ((record.flags & wy::pdb::kRecDeleted) || record.category != MAILCAT_INBOX)
             continue;
-        const char* subject = demo::UnpackMailRecord(record)->m_Subject;
-        if (subject && deletedSubject == subject)
+        const auto image = demo::UnpackMailRecord(record);
+        if (image->m_Subject && deletedSubject == image->m_Subject)
             continue;
         record.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
         record.category = 0;

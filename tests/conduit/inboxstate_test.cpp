@@ -41,9 +41,9 @@ public:
     {
         wy::pdb::Database db = Handheld("MailDB");
         for (auto& r : db.records) {
-            const char* subject = UnpackRecord(r)->m_Subject;
+            const auto image = UnpackRecord(r);
             for (const std::string& gone : deleted)
-                if (subject && gone == subject) {
+                if (image->m_Subject && gone == image->m_Subject) {
                     r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
                     r.category = 0;
                 }
