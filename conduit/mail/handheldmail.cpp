@@ -164,7 +164,7 @@ namespace {
         if (pairing)
             conduit->AlmSetPendingRemoval(pairing, nullptr);
         else
-            conduit->m_MapDatabase->DeleteDocument(made);
+            conduit->DeletePairing(made);
         LogLine(text, 22);
         if (countDraft)
             conduit->m_DraftSavedCount++;
@@ -384,9 +384,9 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 SendFromRecord(&message, handheld, made, std::string(), "CPendrelMailConduit::PendrelAdd", 4009, [&] {
                     if (keep)
                         m_MailDatabase->DeleteDocument(&message);
-                    m_MapDatabase->DeleteDocument(made);
+                    DeletePairing(made);
                 });
-                m_MapDatabase->DeleteDocument(made);
+                DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
                 // the user would find it, so the record stays new and the HotSync fails.
@@ -493,7 +493,7 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         // record is new mail again.
         if (document && document != kMissingDocument)
             m_MailDatabase->DeleteDocument(document);
-        m_MapDatabase->DeleteDocument(mapDocument);
+        DeletePairing(mapDocument);
         return false;
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(0, std::string(), handheld->GetDescription(),
@@ -599,7 +599,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                    if (keep)
                                        RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
                                });
-                m_MapDatabase->DeleteDocument(mapDocument);
+                DeletePairing(mapDocument);
                 return;
             }
             case MAILCAT_DELETED:
@@ -685,7 +685,7 @@ void CPendrelMailConduit::FinishPendingRemoval(CBriscaRecord* handheld, WYDocume
                                        "CPendrelMailConduit::FinishPendingRemoval", 1, status, "SyncDeleteRec");
     try {
         if (kind == kPendingDropPairing)
-            m_MapDatabase->DeleteDocument(mapDocument);
+            DeletePairing(mapDocument);
         else
             AlmSetPendingRemoval(mapDocument, nullptr);
     } catch (unsigned long failure) {
@@ -701,6 +701,6 @@ void CPendrelMailConduit::PendrelDelete(CBriscaRecord*, WYDocument* mapDocument,
     // handheld as new mail).
     if (document && EnablePilotDeleteOption)
         m_MailDatabase->DeleteDocument(document);
-    m_MapDatabase->DeleteDocument(mapDocument);
+    DeletePairing(mapDocument);
     m_DesktopDeletedCount++;
 }

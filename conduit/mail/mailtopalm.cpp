@@ -109,7 +109,7 @@ void CPendrelMailConduit::FinishBrokenRemovals()
             if (status != SYNCERR_FILE_NOT_FOUND)
                 continue;  // the record is there: its walk finishes the removal
             if (kind == kPendingDropPairing)
-                m_MapDatabase->DeleteDocument(&pairing);
+                DeletePairing(&pairing);
             else
                 AlmSetPendingRemoval(&pairing, nullptr);
         }

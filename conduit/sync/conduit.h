@@ -168,6 +168,17 @@ public:
     // Whether a pairing names the desktop document (false also when the look-up fails).
     bool IsPaired(WYDocument* document);
     WYDocument* GetPendrelDocumentFromSyncRec(WYDocument* mapDocument);
+    // Deletes a pairing (throws the library's status as DeleteDocument does), remembering the
+    // document it paired first (RememberDeletedPairing).
+    void DeletePairing(WYDocument* mapDocument);
+    // Remembers, before a pairing is deleted, the universal ID of the document it pairs, so that
+    // what the deletion leaves unpaired is known without visiting every document. A pairing
+    // that names none is not remembered.
+    void RememberDeletedPairing(WYDocument* mapDocument);
+    // The document that a pairing this HotSync deleted paired: *documentId its note ID, or 0 when
+    // it is gone or deleted. False when this HotSync did not delete the pairing (nothing is
+    // known of its document).
+    bool DocumentOfDeletedPairing(unsigned long mapNoteId, unsigned long* documentId);
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
     void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
@@ -258,6 +269,9 @@ public:
     std::uint32_t m_ReplicaRecordId = 0;
     std::uint32_t m_DatabaseRecordId = 0;
     WYNoteArray m_HandheldChangedMapDocs;
+    // The pairings this HotSync deleted (note IDs of the mapping database) and the universal IDs
+    // of the documents they paired.
+    std::map<unsigned long, UNIVERSALNOTEID> m_DeletedPairings;
     std::int32_t m_DesktopUpdatedCount = 0;
     std::int32_t m_DesktopDeletedCount = 0;
     std::int32_t m_HandheldAddedCount = 0;
