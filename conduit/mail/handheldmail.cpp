@@ -499,7 +499,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
                 WYNoteArray earlier;
                 m_UnreadDocuments->Copy(&earlier);
-                if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments->Contains(document->GetNoteID())) {
+                // Only a message read on the handheld since its record was written read makes the
+                // document read: a record that was written read (a slow HotSync reads it again)
+                // leaves a desktop "mark unread" made since as it is, for the Inbox pass to
+                // write to the handheld.
+                const bool readOnHandheld = (mail->m_Flags & MAILFLAG_READ) && !ReadMarkDiffers(mapDocument, false);
+                if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
                 }

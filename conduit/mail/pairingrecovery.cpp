@@ -29,6 +29,7 @@ struct Copy {
     std::int16_t category = 0;
     std::string bytes;  // with the read mark cleared
     std::int32_t folderCode = 0;  // a document's: the pass that sends it
+    bool read = false;  // a record's read mark
     bool paired = false;
 };
 
@@ -109,9 +110,12 @@ struct RecordBuffer {
 
 void CPendrelMailConduit::RecoverPairings()
 {
-    if (!m_MapDatabaseMade || m_PalmDbCreated || ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 ||
-        !m_LastSyncEnd.IsDateDefined())
+    if (!m_PairingsLost || m_PalmDbCreated)
         return;
+    // Without the time the last HotSync ended (a handheld synchronised afresh, its sync-state
+    // records gone), neither side's changes since can be told: a pair that differs keeps both
+    // versions, and no deletion is applied.
+    const bool lastSyncKnown = m_LastSyncEnd.IsDateDefined() != 0;
     const std::int32_t folderCode = MailLink()->m_FolderCode;
     try {
         // The handheld's records; a record deleted without a copy kept holds no bytes, only that
@@ -131,7 +135,8 @@ void CPendrelMailConduit::RecoverPairings()
                     ++handheldDeletions;
                     continue;
                 }
-                records.push_back(Copy{r->m_RecId, r->m_Attribs, r->m_CatId, BytesOf(*r)});
+                const bool read = r->m_RecSize > 4 && (r->m_pBytes[4] & MAILFLAG_READ);
+                records.push_back(Copy{r->m_RecId, r->m_Attribs, r->m_CatId, BytesOf(*r), 0, read});
             }
         }
         if (records.empty() && handheldDeletions == 0)
@@ -196,10 +201,15 @@ void CPendrelMailConduit::RecoverPairings()
             m_MailDatabase->GetDocument(document.id, &desktop);
             desktop.Open(0);
             const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            // The read mark the last HotSync left on an Inbox record: the record's own, unless
+            // the handheld changed the record since (then it read the message since).
+            if (record.read && !(record.attributes & RECATTR_DIRTY))
+                image->m_Flags = static_cast<std::uint8_t>(image->m_Flags | MAILFLAG_READ);
             WYDocument* made = nullptr;
             MapDocumentCloser closeMade(&made);
             AlmAddSync(image.get(), &desktop, nullptr, nullptr, &made);
-            if (WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd)
+            if (lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
+                              : record.bytes != document.bytes)
                 AlmSetBehind(made);
             desktop.Close();
             ++m_MatchedCount;
@@ -260,8 +270,10 @@ void CPendrelMailConduit::RecoverPairings()
         for (const Copy& document : documents)
             if (!document.paired)
                 alone.insert(document.id);
-        ApplyDesktopDeletions(unchanged);
-        ApplyHandheldDeletions(alone, handheldDeletions);
+        if (lastSyncKnown) {
+            ApplyDesktopDeletions(unchanged);
+            ApplyHandheldDeletions(alone, handheldDeletions);
+        }
     } catch (unsigned long status) {
         MailLink()->m_FolderCode = folderCode;
         throw CPendrelOBJKITException(1, "CPendrelMailConduit::RecoverPairings", 1, status, std::string(),

@@ -167,12 +167,20 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
-            m_MapDatabaseMade = true;
+            m_PairingsLost = true;
         }
         // Both views open when first asked for (RecordMapView, NoteMapView): an open reads an
         // entry per pairing, and a HotSync that changed nothing on either side needs neither.
-        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
+        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites) {
             CleanUpPdaMapFile();
+            // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
+            // records are paired again by their content in a slow HotSync, as after a lost
+            // mapping database, so that nothing goes to it twice.
+            if (GetSyncType() != kSyncDesktopOverwrites) {
+                SetSyncType(kSyncSlow);
+                m_PairingsLost = true;
+            }
+        }
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
         throw;
