@@ -117,7 +117,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     error = eng::fs::rename(temp.objects, destObjects);
     if (error == ENOENT && (error = eng::fs::remove(destObjects)) == ENOENT) error = 0;  // none to copy
     if (error) return eng::fs::statusOf(error);
-    if ((st = eng::placeNewDatabase(temp.path, dest.absolute, false, true))) {
+    if ((st = eng::placeNewDatabase(temp.path, dest, false, true))) {
         (void)eng::fs::remove(destObjects);
         return st;
     }

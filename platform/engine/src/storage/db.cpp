@@ -551,14 +551,16 @@ STATUS settleLog(const std::string& path) {
 
 }  // namespace
 
-STATUS placeNewDatabase(const std::string& temp, const std::string& absolute, bool overwrite, bool objectsPlaced) {
-    // Creators in one folder take turns from here until the name is taken, so that a creator
+STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced) {
+    // Creators under one root take turns from here until the name is taken, so that a creator
     // that lost the race to another process finds the name taken and leaves it alone: the log
-    // beside it is then the winner's live log, not debris to remove.
-    fs::File folder;
-    const std::string dir = absolute.substr(0, absolute.rfind('/'));
-    int error = folder.open(dir.empty() ? "/" : dir, O_RDONLY | O_DIRECTORY);
-    if (!error) error = folder.lockExclusive();
+    // beside it is then the winner's live log, not debris to remove. The lock is the root's, not
+    // the database's own folder's: a HotSync holds the lock of its user's folder, where the
+    // mapping database is made, for its whole length.
+    const std::string& absolute = path.absolute;
+    fs::File root;
+    int error = root.open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
+    if (!error) error = root.lockExclusive();
     if (error) return fs::statusOf(error);
     struct stat sb;
     if (!overwrite) {
@@ -614,7 +616,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         if (!st) st = setJournal(file, Journal::Wal);
         if (!st) st = file.close();
     }
-    return st ? st : placeNewDatabase(temp.path, path.absolute, overwrite, false);
+    return st ? st : placeNewDatabase(temp.path, path, overwrite, false);
 }
 
 STATUS removeDatabaseFile(const ResolvedPath& path) {
