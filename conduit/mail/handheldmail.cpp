@@ -330,6 +330,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 const bool keep = KeepSentCopy(SentSaveOption, mail);
                 const std::string key = NoteMapKey(*message.GetUniversalID());
                 ReplaceTextItem(&message, kDepositKeyItem, key);
+                ReplaceTextItem(&message, kSentRecordItem, SentRecordKey(handheld));
                 // The pairing comes first: a copy kept before the send is then known to a
                 // HotSync broken before it (see ResumeDeposit).
                 WYDocument* made = nullptr;
@@ -405,7 +406,7 @@ void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* han
     DeleteHandheldRecord(this, handheld, context1, method, 3);
 }
 
-bool CPendrelMailConduit::FoundInMailBox(const std::string& key)
+bool CPendrelMailConduit::FoundInMailBox(const std::string& key, const char* item)
 {
     WYDatabase box;
     m_Session->GetDatabase("mail.box", &box, m_Session->GetMailServer());
@@ -422,7 +423,7 @@ bool CPendrelMailConduit::FoundInMailBox(const std::string& key)
     for (unsigned long i = 0; i < all.GetCount() && !found; ++i) {
         WYDocument doc = all[i];
         doc.Open(0);
-        found = doc.HasItem(WYString(kDepositKeyItem)) && FirstTextElement(&doc, kDepositKeyItem) == key;
+        found = doc.HasItem(WYString(item)) && FirstTextElement(&doc, item) == key;
         doc.Close();
     }
     box.Close();
@@ -548,6 +549,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 m_OutboxPairing = nullptr;
                 ReplaceTextItem(document, kDepositKeyItem, NoteMapKey(*document->GetUniversalID()));
+                ReplaceTextItem(document, kSentRecordItem, SentRecordKey(handheld));
                 AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + NoteMapKey(*document->GetUniversalID())).c_str());
                 // A copy kept is saved before the send: a HotSync broken before it sends the
                 // message again from the pairing's deposit (see ResumeDeposit).

@@ -11,9 +11,11 @@
 
 #include "mailrecord.h"
 #include "sync/exceptions.h"
+#include "sync/resources.h"
 #include "sync/syncint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -355,5 +357,92 @@ void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& 
         m_MailDatabase->GetDocument(id, &document);
         m_MailDatabase->DeleteDocument(&document);
         ++m_DesktopDeletedCount;
+    }
+}
+
+std::string SentRecordKey(CBriscaRecord* handheld)
+{
+    auto* mail = static_cast<CBriscaMailRecord*>(handheld);
+    // FNV-1a over the user, the record's ID, date, flags (the read mark aside) and texts.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&](const void* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    auto addText = [&](const char* text) { add(text ? text : "", (text ? std::strlen(text) : 0) + 1); };
+    addText(HotSyncUserName);
+    const std::uint32_t id = mail->m_RecordId;
+    const std::int64_t time = static_cast<std::int64_t>(mail->m_Time);
+    const std::uint8_t flags = static_cast<std::uint8_t>(mail->m_Flags & ~MAILFLAG_READ);
+    add(&id, sizeof id);
+    add(&time, sizeof time);
+    add(&flags, sizeof flags);
+    for (int i = 0; i < 8; ++i)
+        addText(*mail->Text(i));
+    char key[40];
+    std::snprintf(key, sizeof key, "%lu-%016llx", static_cast<unsigned long>(id), static_cast<unsigned long long>(hash));
+    return key;
+}
+
+bool CPendrelMailConduit::SentBeforePairingsLost(CBriscaRecord* handheld, WYDocument* mapDocument)
+{
+    if (!m_PairingsLost || handheld->m_CategoryIndex != MAILCAT_OUTBOX || handheld->IsDeleted())
+        return false;
+    try {
+        const std::string key = SentRecordKey(handheld);
+        if (!FoundInMailBox(key, kSentRecordItem)) {
+            // A draft that the broken HotSync prepared for this send: what it changed in the
+            // document since is the send's own doing, no change of the desktop's.
+            if (mapDocument) {
+                WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
+                MapDocumentCloser closeDocument(&document);
+                if (document && document != kMissingDocument && FirstTextElement(document, kSentRecordItem) == key)
+                    AlmSetCurrent(mapDocument, document);
+            }
+            // A copy kept before the send, which never happened (made since the last HotSync
+            // ended, and no draft of the user's): the send below keeps another.
+            WYNoteArray changed;
+            m_MailDatabase->GetModifiedPendrel(
+                m_LastSyncEnd.IsDateDefined() ? m_LastSyncEnd : WYDatetime(static_cast<WYDATETIMESPECIAL>(0)), &changed,
+                0x0001);
+            std::vector<unsigned long> drafts;
+            try {
+                drafts = FolderNoteIdSet(m_MailDatabase, "($Drafts)");
+            } catch (unsigned long) {
+            }
+            for (unsigned long i = 0; i < changed.GetCount(); ++i) {
+                const unsigned long id = changed.GetNoteID(i);
+                if (std::binary_search(drafts.begin(), drafts.end(), id))
+                    continue;  // the user's draft, sent from its own document
+                WYDocument copy;
+                m_MailDatabase->GetDocument(id, &copy);
+                copy.Open(0);
+                const bool unsent = FirstTextElement(&copy, kSentRecordItem) == key;
+                copy.Close();
+                if (unsent)
+                    m_MailDatabase->DeleteDocument(&copy);
+            }
+            return false;
+        }
+        // Sent already: only what followed the send is left to do.
+        m_SentCount++;
+        if (mapDocument) {
+            WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
+            MapDocumentCloser closeDocument(&document);
+            if (document && document != kMissingDocument)
+                RemoveFromMailFolder(m_MailDatabase, "($Drafts)", document);
+            FinishPendingRemoval(handheld, mapDocument, kPendingDropPairing);
+        } else {
+            RawRecord raw{};
+            raw.m_FileHandle = m_PalmDbHandle;
+            raw.m_RecId = handheld->m_RecordId;
+            DeleteRec(&raw);
+        }
+        return true;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
+                                      "CPendrelMailConduit::SentBeforePairingsLost", 1, status, ResourceText(4009));
     }
 }
