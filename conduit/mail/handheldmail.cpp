@@ -562,8 +562,14 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 // the message from the document again; meanwhile it is not shown as sent.
                 SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
                                "CPendrelMailConduit::PendrelUpdate", 4013, [&] {
-                                   if (keep)
-                                       RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                                   if (!keep)
+                                       return;
+                                   RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                                   // Saved for the send with the handheld's version: no change of
+                                   // the desktop's, so that a record the user deletes now goes on
+                                   // both sides. The pairing keeps its deposit mark.
+                                   SetSequenceItems(mapDocument, document);
+                                   mapDocument->Save(0);
                                });
                 m_MapDatabase->DeleteDocument(mapDocument);
                 return;

@@ -34,18 +34,6 @@ void SetFlagItem(WYDocument* document, const char* name, bool set)
         document->DeleteItem(WYString(name));
 }
 
-// The sequence number and time of the desktop document's originator ID.
-void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
-{
-    const ORIGINATORID* oid = document->GetOriginatorID();
-    WYNumbers sequence;
-    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequence.SetValue(static_cast<double>(oid->Sequence));
-    WYDatetimes sequenceTime;
-    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
-}
-
 // The universal ID back from its note map key; false when the text is not one.
 bool UnidFromKey(const std::string& key, UNIVERSALNOTEID* unid)
 {
@@ -74,6 +62,17 @@ const char* const kDepositItem = "PdaDeposit";
 const char* const kPendingFolderItem = "PdaPendingFolder";
 
 }  // namespace
+
+void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
+{
+    const ORIGINATORID* oid = document->GetOriginatorID();
+    WYNumbers sequence;
+    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequence.SetValue(static_cast<double>(oid->Sequence));
+    WYDatetimes sequenceTime;
+    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
+}
 
 std::string NoteMapKey(const UNIVERSALNOTEID& unid)
 {
