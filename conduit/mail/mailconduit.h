@@ -114,6 +114,11 @@ public:
     std::uint32_t m_RememberedStateNoteId = 0;
     // The state document, open, or null when there is none.
     WYDocument* FindInboxState();
+    // The Inbox documents a full handheld left out: those the last pass left out (ascending, read
+    // with the state), which this pass tries again whatever else it selects, and those this pass
+    // leaves out, kept with the state for the next.
+    std::vector<unsigned long> m_KeptLeftOut;
+    std::vector<unsigned long> m_InboxLeftOut;
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);

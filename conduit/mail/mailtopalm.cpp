@@ -183,7 +183,8 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     // it is read when two or more of the documents to visit are not paired yet.
     std::vector<unsigned long> inbox;
     std::vector<unsigned long> changed;
-    if (!NarrowInboxToChanges(FolderNoteIdSet(m_MailDatabase, "($Inbox)"), &changed)) {
+    const std::vector<unsigned long> members = FolderNoteIdSet(m_MailDatabase, "($Inbox)");
+    if (!NarrowInboxToChanges(members, &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
     } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
         for (unsigned long id : FolderNoteIds(m_MailDatabase, "($Inbox)"))
@@ -205,6 +206,13 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     case 3: selection = inbox; break;
     default: break;
     }
+    // What a full handheld left out last time goes now, as far as there is room.
+    std::vector<unsigned long> selected = selection;
+    std::sort(selected.begin(), selected.end());
+    for (unsigned long id : m_KeptLeftOut)
+        if (std::binary_search(members.begin(), members.end(), id) &&
+            !std::binary_search(selected.begin(), selected.end(), id))
+            selection.push_back(id);
     SendInboxSelection(added, selection);
 }
 
@@ -307,6 +315,13 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
     CreateProgressDialog(static_cast<std::int32_t>(selection.size()), ResourceText(3512));
     for (unsigned long id : selection) {
         StepProgressDialog();
+        // Left out before and again on a handheld that is full by now: counted unopened.
+        if (m_HandheldFull && std::binary_search(m_KeptLeftOut.begin(), m_KeptLeftOut.end(), id)) {
+            ++m_LeftOutCount;
+            m_InboxLeftOut.push_back(id);
+            continue;
+        }
+        const std::int32_t leftOut = m_LeftOutCount;
         WYDocument document;
         m_MailDatabase->GetDocument(id, &document);
         document.Open(0);
@@ -325,6 +340,8 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
                 added->Add(document.GetNoteID());
             }
         }
+        if (m_LeftOutCount != leftOut)
+            m_InboxLeftOut.push_back(id);
         document.Close();
     }
     CloseProgressDialog();
