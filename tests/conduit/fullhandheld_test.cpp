@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <set>
 
 using namespace conduittest;
@@ -75,10 +74,11 @@ protected:
     // How many messages the log says were left out (0 when it says none was).
     static int LeftOut(const std::string& log)
     {
-        std::smatch count;
-        if (std::regex_search(log, count, std::regex("([0-9]+) messages were left out")))
-            return std::stoi(count[1]);
-        return log.find("One message was left out") != std::string::npos ? 1 : 0;
+        const std::size_t at = log.find(" messages were left out");
+        if (at == std::string::npos)
+            return log.find("One message was left out") != std::string::npos ? 1 : 0;
+        const std::size_t start = log.find_last_not_of("0123456789", at - 1) + 1;
+        return std::stoi(log.substr(start, at - start));
     }
 
     // Record IDs the pairings name.
