@@ -181,6 +181,10 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(raw->m_RecId)));
             char* recordIdText = recordId;
             mapDocument = GetSyncRecFromPalmRecordID(recordId);
+            if (SentBeforePairingsLost(handheld, mapDocument)) {
+                cleanUp();
+                return;
+            }
             if (!mapDocument) {
                 if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption) && !handheld->IsDeleted())
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);

@@ -30,6 +30,7 @@ const char* const kMapSinceItem = "PdaStateMapSince";
 const char* const kLastSyncItem = "PdaStateLastSync";
 const char* const kInboxItem = "PdaStateInbox";
 const char* const kUnreadItem = "PdaStateUnread";
+const char* const kLeftOutItem = "PdaStateLeftOut";
 
 // A text value holds at most this many characters: longer lists take several values.
 constexpr std::size_t kChunk = 60000;
@@ -204,6 +205,13 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
     MapDocumentCloser closeState(&state);
     if (state)
         m_InboxStateNoteId = state->GetNoteID();
+    // What a full handheld left out last time is tried again, whether the rest of the state can
+    // be used or not, as long as it was kept for this mail database and these options.
+    m_KeptLeftOut.clear();
+    std::vector<std::string> leftOut;
+    if (state && FirstTextElement(state, kIdentityItem) == InboxStateIdentity() &&
+        GetTexts(state, kLeftOutItem, &leftOut) && !DecodeIds(leftOut, &m_KeptLeftOut))
+        m_KeptLeftOut.clear();
 
     // The points the next pass searches from: taken now, before this pass changes anything.
     WYDatetime since;
@@ -368,6 +376,9 @@ void CPendrelMailConduit::KeepInboxState()
             SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
         if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
             SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
+        std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
+        if (m_InboxLeftOut != m_KeptLeftOut || !state.HasItem(WYString(kLeftOutItem)))
+            SetText(&state, kLeftOutItem, EncodeIds(m_InboxLeftOut), false);
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
         if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))

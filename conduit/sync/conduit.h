@@ -287,10 +287,10 @@ public:
 
     // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
     std::int32_t m_PalmDbCreated = 0;
-    // Set when this HotSync made the mapping database anew (the pairings of earlier ones are
-    // lost), and the mail database's last-modified time at the end of the last HotSync (from the
-    // sync-state records; no date when unknown).
-    bool m_MapDatabaseMade = false;
+    // Set when this HotSync starts without the pairings of earlier ones (the mapping database made
+    // anew, or emptied for a handheld synchronised afresh), and the mail database's last-modified
+    // time at the end of the last HotSync (from the sync-state records; no date when unknown).
+    bool m_PairingsLost = false;
     WYDatetime m_LastSyncEnd;
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----

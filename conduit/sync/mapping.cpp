@@ -36,18 +36,6 @@ void SetFlagItem(WYDocument* document, const char* name, bool set)
         document->DeleteItem(WYString(name));
 }
 
-// The sequence number and time of the desktop document's originator ID.
-void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
-{
-    const ORIGINATORID* oid = document->GetOriginatorID();
-    WYNumbers sequence;
-    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequence.SetValue(static_cast<double>(oid->Sequence));
-    WYDatetimes sequenceTime;
-    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
-}
-
 // The universal ID back from its note map key; false when the text is not one.
 bool UnidFromKey(const std::string& key, UNIVERSALNOTEID* unid)
 {
@@ -96,6 +84,17 @@ UNIVERSALNOTEID PairedUniversalId(WYDocument* mapDocument)
 }
 
 }  // namespace
+
+void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
+{
+    const ORIGINATORID* oid = document->GetOriginatorID();
+    WYNumbers sequence;
+    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequence.SetValue(static_cast<double>(oid->Sequence));
+    WYDatetimes sequenceTime;
+    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
+}
 
 std::string NoteMapKey(const UNIVERSALNOTEID& unid)
 {
@@ -189,12 +188,20 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
-            m_MapDatabaseMade = true;
+            m_PairingsLost = true;
         }
         // Both views open when first asked for (RecordMapView, NoteMapView): an open reads an
         // entry per pairing, and a HotSync that changed nothing on either side needs neither.
-        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
+        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites) {
             CleanUpPdaMapFile();
+            // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
+            // records are paired again by their content in a slow HotSync, as after a lost
+            // mapping database, so that nothing goes to it twice.
+            if (GetSyncType() != kSyncDesktopOverwrites) {
+                SetSyncType(kSyncSlow);
+                m_PairingsLost = true;
+            }
+        }
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
         throw;
