@@ -1,5 +1,5 @@
-// The HTML filter. Import reads the page in its character set, as a browser does (htmlsource.h), with
-// libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
+// The HTML filter. Import reads the page in its character set, as a browser does (htmlsource.h),
+// with libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
 // arrives), so that the text and links taken are those a browser shows: block elements (p, div,
 // headings, list items, table rows ...) become paragraphs, <br> and the line ends inside <pre>
 // line breaks, white space collapses, each form control's text is a word of its own, <b>/<strong>,
@@ -90,9 +90,9 @@ bool hasAttribute(const xmlChar** attributes, const char* name, std::string* val
 bool isControl(const xmlChar* node, const xmlChar** attributes) {
     if (named(node, {"button", "select", "option", "optgroup", "textarea"})) return true;
     std::string type;
-    return named(node, {"input"}) &&
-           !(hasAttribute(attributes, "type", &type) &&
-             xmlStrcasecmp(reinterpret_cast<const xmlChar*>(type.c_str()), reinterpret_cast<const xmlChar*>("hidden")) == 0);
+    const bool hidden = hasAttribute(attributes, "type", &type) &&
+                        named(reinterpret_cast<const xmlChar*>(type.c_str()), {"hidden"});
+    return named(node, {"input"}) && !hidden;
 }
 
 DWORD attributeOf(const xmlChar* node) {
@@ -328,8 +328,9 @@ DWORD importHTML(void* block, const char* file) {
     std::string bytes, page, unread;
     if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
     if (!html::pageText(bytes, &page, &unread))
-        return filter::fileFailure(ERR_NOT_SUPPORTED, file,
-                                   "declared in the character set \"" + shown(unread) + "\", which the filter does not read");
+        return filter::fileFailure(
+            ERR_NOT_SUPPORTED, file,
+            "declared in the character set \"" + shown(unread) + "\", which the filter does not read");
     page = html::withoutCDATA(page);
     if (page.size() > INT_MAX) return filter::fileFailure(ERR_NOT_SUPPORTED, file, "larger than the parser reads");
     Importer in(filter::importFontID(block));
