@@ -196,13 +196,15 @@ protected:
     explicit WYBody(const WYPendrelSession* session = nullptr);
 };
 
-// The base of every handle: holds one reference to a body; copies share the body.
+// The base of every handle: holds one reference to a body; copies share the body. The
+// destructor is virtual, so that a handle of any class can be held in a container or deleted
+// through a base pointer.
 class WYAPI WYSmartPtr {
 public:
     WYSmartPtr();
     WYSmartPtr(WYBody* body);
     WYSmartPtr(const WYSmartPtr& other);
-    ~WYSmartPtr();
+    virtual ~WYSmartPtr();
     WYSmartPtr& operator=(const WYSmartPtr& other);
     WYSmartPtr& operator=(WYBody* body);
 
