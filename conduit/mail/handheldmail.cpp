@@ -488,6 +488,14 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         }
         if (deposit[0] != kDepositOfNewRecord) {
             AlmSetDeposit(mapDocument, nullptr);
+            if (handheld->IsDeleted() && document && document != kMissingDocument) {
+                // Deleted on the handheld before the message went: what the broken HotSync saved
+                // into the document for the send is no change of the desktop's, so that the
+                // delete goes on both sides, as after a failed deposit.
+                RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                SetSequenceItems(mapDocument, document);
+                mapDocument->Save(0);
+            }
             return false;
         }
         // Not sent: the copy kept before the send and the pairing made for it go, and the

@@ -211,19 +211,24 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 return;
             }
             // An Outbox record whose message a broken HotSync may have sent: sent, only its
-            // removal is left; not sent, it is sent now, as a new record or from its document.
+            // removal is left; not sent, it is sent now, as a new record or from its document,
+            // unless the user deleted the record since (then it goes as any deleted message).
             bool resumeSend = false;
             const std::string deposit = AlmDeposit(mapDocument);
-            if (!deposit.empty() && handheld->m_CategoryIndex == MAILCAT_OUTBOX) {
+            if (!deposit.empty() && (handheld->m_CategoryIndex == MAILCAT_OUTBOX || handheld->IsDeleted())) {
                 if (ResumeDeposit(handheld, mapDocument, deposit)) {
                     cleanUp();
                     return;
                 }
                 if (deposit[0] == kDepositOfNewRecord) {
                     AlmAPIRecordClose(&mapDocument);
+                    if (handheld->IsDeleted()) {
+                        cleanUp();
+                        return;
+                    }
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 }
-                resumeSend = true;
+                resumeSend = !handheld->IsDeleted();
             }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);

@@ -345,12 +345,25 @@ bool CPendrelMailConduit::PairingsDeletedSinceLeaveInboxPaired()
     return true;
 }
 
-void CPendrelMailConduit::KeepInboxState()
+void CPendrelMailConduit::KeepInboxState(bool failed)
 {
-    if (!m_InboxStateSeen || CBriscaException::ReportedCount() != m_InboxStateReported)
+    if (!m_InboxStateSeen)
         return;
     const std::uint32_t type = GetSyncType();
     if (type != kSyncFast && type != kSyncSlow)
+        return;
+    failed = failed || CBriscaException::ReportedCount() != m_InboxStateReported;
+    // What a full handheld left out is kept whatever else went wrong, so that the next HotSync
+    // tries it again; after a failure that cut the pass short, with what was left out before,
+    // which the pass may not have reached.
+    std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
+    if (failed && !m_InboxPassEnded) {
+        std::vector<unsigned long> both;
+        std::set_union(m_InboxLeftOut.begin(), m_InboxLeftOut.end(), m_KeptLeftOut.begin(), m_KeptLeftOut.end(),
+                       std::back_inserter(both));
+        m_InboxLeftOut = both;
+    }
+    if (failed && m_InboxLeftOut == m_KeptLeftOut)
         return;
     try {
         WYDocument state;
@@ -360,6 +373,17 @@ void CPendrelMailConduit::KeepInboxState()
         } else {
             m_MapDatabase->CreateDocument(&state);
             SetText(&state, "PdaRecordId", {kStateKey});
+        }
+        if (failed) {
+            // The rest of the state stays invalid: the next pass visits the whole Inbox.
+            SetText(&state, kIdentityItem, {InboxStateIdentity()});
+            SetText(&state, kLeftOutItem, EncodeIds(m_InboxLeftOut), false);
+            SetText(&state, kValidItem, {"0"});
+            state.Save(0);
+            if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))
+                m_RememberedStateNoteId = state.GetNoteID();
+            state.Close();
+            return;
         }
         // The mapping database is the conduit's own (the HotSync holds its folder): what it
         // changed since the pass began is this HotSync's doing, which the next pass need not visit
@@ -376,7 +400,6 @@ void CPendrelMailConduit::KeepInboxState()
             SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
         if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
             SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
-        std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
         if (m_InboxLeftOut != m_KeptLeftOut || !state.HasItem(WYString(kLeftOutItem)))
             SetText(&state, kLeftOutItem, EncodeIds(m_InboxLeftOut), false);
         SetText(&state, kValidItem, {"1"});

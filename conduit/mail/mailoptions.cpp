@@ -81,6 +81,12 @@ void CPendrelMailConduit::ReadMailOptions()
         m_PreviousHotSyncBroken = underWay != 0;
     }
     user.SetValue(static_cast<DWORD>(1), kSyncUnderWayValue);
+    // A HotSync that was pairing the records again and broke: this one goes on with it.
+    if (user.ValueExists(kPairingsLostValue)) {
+        DWORD lost = 0;
+        user.QueryValue(&lost, kPairingsLostValue);
+        m_PairingsLost = lost != 0;
+    }
     if (user.ValueExists(kInboxStateNoteValue)) {
         DWORD note = 0;
         user.QueryValue(&note, kInboxStateNoteValue);
@@ -103,8 +109,20 @@ void CPendrelMailConduit::MarkHotSyncFinished()
 {
     // Left marked when it cannot be written: the next HotSync only matches by content once more
     // than it needs to.
-    if (m_HotSyncFinished)
+    if (m_HotSyncFinished) {
+        if (m_PairingsLost)
+            SetUserValue(kPairingsLostValue, 0);
         SetUserValue(kSyncUnderWayValue, 0);
+    }
+}
+
+void CPendrelMailConduit::MarkPairingsLost()
+{
+    // Kept before the pairings go, so that a HotSync broken before its end leaves the next one
+    // knowing; not kept, the next HotSync only pairs by content what a slow one would.
+    if (!m_PairingsLost)
+        SetUserValue(kPairingsLostValue, 1);
+    m_PairingsLost = true;
 }
 
 std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)

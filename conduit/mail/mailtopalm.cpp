@@ -169,6 +169,7 @@ void CPendrelMailConduit::PendrelToPalm()
         KeepInboxState();
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
+        KeepInboxState(true);
         if (failure.m_Fatal)
             throw;
         failure.ReportToLog();
@@ -345,6 +346,7 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
             m_InboxLeftOut.push_back(id);
         document.Close();
     }
+    m_InboxPassEnded = true;
     CloseProgressDialog();
 }
 
@@ -474,10 +476,18 @@ void CPendrelMailConduit::SyncTrash()
     if (!EnablePendrelDeleteOption)
         return;
     MailLink()->m_FolderCode = 4;
-    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on.
-    const std::vector<unsigned long> ids = ReadMailFolder("($Trash)", FolderNoteIds, false,
-                                                          "CPendrelMailConduit::SyncTrash", 1,
-                                                          ResourceText(4004) + "($Trash)" + ResourceText(4014));
+    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on, the
+    // read marks too.
+    std::vector<unsigned long> ids;
+    try {
+        ids = ReadMailFolder("($Trash)", FolderNoteIds, false, "CPendrelMailConduit::SyncTrash", 1,
+                             ResourceText(4004) + "($Trash)" + ResourceText(4014));
+    } catch (CBriscaException& failure) {
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+        return;
+    }
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;

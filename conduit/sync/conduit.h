@@ -292,6 +292,9 @@ public:
     // time at the end of the last HotSync (from the sync-state records; no date when unknown).
     bool m_PairingsLost = false;
     WYDatetime m_LastSyncEnd;
+    // Sets m_PairingsLost before anything of the pairings goes; a conduit that keeps its own
+    // settings also remembers it there, so that the HotSync after a broken one still knows.
+    virtual void MarkPairingsLost() { m_PairingsLost = true; }
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----
     // A record's content as matching compares it: its category and bytes; the mail conduit

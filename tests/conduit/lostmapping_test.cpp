@@ -207,3 +207,39 @@ TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
     Run();
     EXPECT_EQ(State(), before) << Difference(before, State());
 }
+
+// A HotSync that pairs the records again (the mapping database lost, or the handheld synchronised
+// afresh) killed anywhere: the next HotSync, an ordinary one, still pairs what is left unpaired by
+// content, so that the two sides end as they were, nothing doubled.
+TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    Save();
+    for (const bool afresh : {false, true}) {
+        for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
+            const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
+            for (std::uint32_t n = 1;; n += kPointStep) {
+                Restore();
+                if (!afresh) {
+                    ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+                }
+                firstSync_ = afresh;
+                const bool killed = KilledAt(point, n);
+                firstSync_ = false;
+                if (!killed || HasFailure())
+                    break;
+                SCOPED_TRACE(std::string(afresh ? "synchronised afresh" : "mapping lost") + ", killed at " + kind +
+                             " " + std::to_string(n));
+                Run();
+                EXPECT_TRUE(driver_.Succeeded());
+                EXPECT_EQ(State(), before) << Difference(before, State());
+                Run();
+                EXPECT_EQ(State(), before) << Difference(before, State());
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}

@@ -58,6 +58,9 @@ protected:
     // Runs a HotSync in a child process that is killed at the n-th point; false when the
     // HotSync ended before reaching it.
     bool KilledAt(KillPoint point, std::uint32_t n);
+    // Whether Run and KilledAt mark the handheld as synchronised for the first time, as the
+    // HotSync Manager does for a handheld it takes for a new one (`hotsync --first-sync`).
+    bool firstSync_ = false;
 
     // The end state of both sides, one sorted line per record, document, message and pairing.
     std::vector<std::string> State();
