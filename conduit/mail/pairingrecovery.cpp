@@ -218,12 +218,11 @@ void CPendrelMailConduit::RecoverPairings()
             // the handheld changed the record since (then it read the message since).
             if (record.read && !(record.attributes & RECATTR_DIRTY))
                 image->m_Flags = static_cast<std::uint8_t>(image->m_Flags | MAILFLAG_READ);
-            WYDocument* made = nullptr;
-            MapDocumentCloser closeMade(&made);
-            AlmAddSync(image.get(), &desktop, nullptr, nullptr, &made);
-            if (lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
-                              : record.bytes != document.bytes)
-                AlmSetBehind(made);
+            // Saved in one step, so that a HotSync broken here leaves no pairing that hides a
+            // change of the desktop's.
+            const bool behind = lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
+                                              : record.bytes != document.bytes;
+            AlmAddSync(image.get(), &desktop, nullptr, nullptr, nullptr, nullptr, nullptr, behind);
             desktop.Close();
             ++m_MatchedCount;
         };

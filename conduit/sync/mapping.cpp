@@ -481,18 +481,6 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
     }
 }
 
-void CPendrelConduit::AlmSetBehind(WYDocument* mapDocument)
-{
-    try {
-        WYNumbers sequence;
-        mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
-        sequence.SetValue(0.0);
-        mapDocument->Save(0);
-    } catch (unsigned long status) {
-        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetBehind", 1, status, std::string(), std::string(), 1);
-    }
-}
-
 void CPendrelConduit::AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image)
 {
     try {
@@ -586,7 +574,7 @@ bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* 
 
 void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
                                  const char* pendingRemoval, WYDocument** made, const char* deposit,
-                                 const char* pendingFolder)
+                                 const char* pendingFolder, bool behind)
 {
     bool created = false;
     try {
@@ -615,6 +603,11 @@ void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYD
         mapDocument->CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
                                 WYITEMOPTION_REPLACE_EXISTING, nullptr);
         SetSequenceItems(mapDocument, document);
+        if (behind) {
+            WYNumbers sequence;
+            mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequence.SetValue(0.0);
+        }
         ExtendSyncRecord(mapDocument, image);
         if (pendingRemoval)
             SetTextItem(mapDocument, kPendingRemovalItem, pendingRemoval, WYITEMOPTION_REPLACE_EXISTING);

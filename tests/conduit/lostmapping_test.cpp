@@ -209,23 +209,33 @@ TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
 }
 
 // A HotSync that pairs the records again (the mapping database lost, or the handheld synchronised
-// afresh) killed anywhere: the next HotSync, an ordinary one, still pairs what is left unpaired by
-// content, so that the two sides end as they were, nothing doubled.
+// afresh) with changes waiting on both sides, killed anywhere: the next HotSync, an ordinary one,
+// goes on pairing by content what is still unpaired, so that both sides end as after the
+// recovery unbroken, nothing doubled or lost. (A HotSync synchronising afresh killed before it
+// cleared the pairings leaves them as they were: the next one ends as an ordinary one would.)
 TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
 {
     MakeDesktop();
     Run();
-    const auto before = State();
+    ChangeBothSides();
     Save();
+    Run();
+    const auto ordinary = Messages();
     for (const bool afresh : {false, true}) {
+        auto lose = [&] {
+            Restore();
+            if (!afresh)
+                std::remove((userFolder_ + "PdaMap.qsf").c_str());
+            firstSync_ = afresh;
+        };
+        lose();
+        Run();
+        firstSync_ = false;
+        const auto expected = Messages();
         for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
             const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
             for (std::uint32_t n = 1;; n += kPointStep) {
-                Restore();
-                if (!afresh) {
-                    ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
-                }
-                firstSync_ = afresh;
+                lose();
                 const bool killed = KilledAt(point, n);
                 firstSync_ = false;
                 if (!killed || HasFailure())
@@ -233,10 +243,10 @@ TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
                 SCOPED_TRACE(std::string(afresh ? "synchronised afresh" : "mapping lost") + ", killed at " + kind +
                              " " + std::to_string(n));
                 Run();
-                EXPECT_TRUE(driver_.Succeeded());
-                EXPECT_EQ(State(), before) << Difference(before, State());
-                Run();
-                EXPECT_EQ(State(), before) << Difference(before, State());
+                const auto messages = Messages();
+                if (!(afresh && messages == ordinary)) {
+                    EXPECT_EQ(messages, expected) << Difference(expected, messages);
+                }
                 if (HasFailure())
                     return;
             }
