@@ -296,13 +296,11 @@ void CPendrelMailConduit::SelectInboxFromDate(std::vector<unsigned long>* select
         const bool valid = month >= 1 && month <= 12 && day >= 1 && std::mktime(&check) != static_cast<std::time_t>(-1) &&
                            check.tm_mday == day && check.tm_mon == month - 1;
         if (!valid) {
-            LogLine(ResourceText(4018), 22);
-            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+            throw CBriscaInternalException(0, ResourceText(4018), nullptr, 0, kInternalOwnLine);
         }
         fromKey = DayKey(year, month, day);
         if (fromKey > todayKey) {
-            LogLine(ResourceText(4017), 22);
-            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+            throw CBriscaInternalException(0, ResourceText(4017), nullptr, 0, kInternalOwnLine);
         }
     }
     // Without a previous HotSync (InboxOption 0 or 1) the mail delivered today; with a date,
