@@ -278,3 +278,24 @@ TEST_F(SendThenLoseMappingTest, AnOutboxMessageDeletedAfterAKilledSendGoesOnceOr
         }
     }
 }
+
+// Messages put in the Outbox while the Outbox is not synchronised (a new one and a paired draft)
+// wait there, and go, once, at the first HotSync that synchronises the Outbox again, although
+// the HotSyncs between took the handheld's change marks away.
+TEST_F(SendThenLoseMappingTest, OutboxMessagesWaitForTheOutboxOptionAndThenGoOnce)
+{
+    SaveTwoOutgoing();
+    SetRegDword(MailKey(), "EnableOutboxOption", 0);
+    Run();
+    Run();
+    EXPECT_EQ(Subjects(DataPath("mail.box")), std::vector<std::string>{});
+    EXPECT_EQ(Count(State(), "record|1|"), 2u) << "both wait in the Outbox";
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const auto log = Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const std::vector<std::string> sent{"Draft three", "Lunch"};
+    EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
+    EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
+    Run();
+    EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
+}
