@@ -257,7 +257,8 @@ public:
     // After a broken HotSync: finishes the pending removals whose handheld record is gone already
     // (the HotSync broke after removing it), dropping or clearing their pairings.
     void FinishBrokenRemovals();
-    // Takes the "under way" mark of the user's settings back once the HotSync finished.
+    // Takes the "under way" mark of the user's settings back once the HotSync finished, and the
+    // slow-sync request it met.
     void MarkHotSyncFinished();
     void MarkPairingsLost() override;
 

@@ -67,9 +67,8 @@ void CPendrelMailConduit::ReadMailOptions()
     DWORD range = 0;
     mail.QueryValue(&range, "InboxDateRangeOption");
     InboxDateRangeOption = range;
-    // The slow-sync request acts once.
-    if (EnableSlowSyncOption)
-        mail.SetValue(static_cast<DWORD>(0), "EnableSlowSyncOption");
+    // The slow-sync request acts once: it is taken back when this HotSync finishes (see
+    // MarkHotSyncFinished), so that one broken before its end leaves the next one slow.
     char folder[REGISTRY_TEXT_SIZE] = {};
     mail.QueryValue(folder, "ViewFolderName", sizeof folder);
     m_ViewFolderName = folder;
@@ -109,11 +108,21 @@ void CPendrelMailConduit::MarkHotSyncFinished()
 {
     // Left marked when it cannot be written: the next HotSync only matches by content once more
     // than it needs to.
-    if (m_HotSyncFinished) {
-        if (m_PairingsLost)
-            SetUserValue(kPairingsLostValue, 0);
-        SetUserValue(kSyncUnderWayValue, 0);
+    if (!m_HotSyncFinished)
+        return;
+    if (EnableSlowSyncOption) {
+        try {
+            CUserKey user(UserName().c_str(), nullptr);
+            CMailOptionsKey mail;
+            mail.Open(user.GetKey(), "Mail", KEY_ALL_ACCESS);
+            mail.SetValue(static_cast<DWORD>(0), "EnableSlowSyncOption");
+        } catch (CRegistryError&) {
+            // Kept: the next HotSync is slow once more than asked.
+        }
     }
+    if (m_PairingsLost)
+        SetUserValue(kPairingsLostValue, 0);
+    SetUserValue(kSyncUnderWayValue, 0);
 }
 
 void CPendrelMailConduit::MarkPairingsLost()

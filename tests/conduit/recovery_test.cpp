@@ -168,6 +168,32 @@ TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
     }
 }
 
+// A slow HotSync asked for (as the options dialog does when a handheld option is switched on)
+// stays asked for until a HotSync finishes: one broken before its end leaves the next one slow,
+// which takes the handheld's draft changed while handheld drafts were not synchronised.
+TEST_F(RecoveryTest, ASlowHotSyncAskedForOutlivesABrokenHotSync)
+{
+    MakeDesktop();
+    Run();
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 0);
+    wy::pdb::Database hh = Handheld("MailDB");
+    wy::pdb::Record* draft = BySubject(&hh, "Draft three");
+    ASSERT_TRUE(draft);
+    auto image = UnpackRecord(*draft);
+    draft->data = PackMail(MAILCAT_DRAFT, "Draft three edited", image->m_To, image->m_Body);
+    draft->flags |= wy::pdb::kRecDirty;
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+    Run();
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnableSlowSyncOption", 1);
+    ASSERT_TRUE(KilledAt(KillPoint::SyncCall, 3));
+    Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto mail = Subjects("mail.qsf");
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Draft three edited"), 1);
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Draft three"), 0);
+}
+
 }  // namespace
 
 namespace {
