@@ -112,8 +112,9 @@ void CPendrelMailConduit::FastPalmToPendrel()
             buffer.Clear();
         }
         // A message in the Outbox waits to be sent whether or not the handheld changed it since
-        // the last HotSync (it may have been written while the Outbox was not synchronised).
-        if (EnableOutboxOption)
+        // the last HotSync (it may have been written while the Outbox was not synchronised); the
+        // slow walk above took each one already.
+        if (EnableOutboxOption && !EnableSlowSyncOption)
             ReadCategory(this, &buffer, MAILCAT_OUTBOX, "CPendrelMailConduit::FastPalmToPendrel", 2, true);
         CloseProgressDialog();
     } catch (CBriscaException& failure) {
