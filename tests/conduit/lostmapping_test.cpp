@@ -223,33 +223,22 @@ TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
     const auto ordinary = Messages();
     for (const bool afresh : {false, true}) {
         auto lose = [&] {
-            Restore();
             if (!afresh)
                 std::remove((userFolder_ + "PdaMap.qsf").c_str());
             firstSync_ = afresh;
         };
+        Restore();
         lose();
         Run();
         firstSync_ = false;
         const auto expected = Messages();
-        for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
-            const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
-            for (std::uint32_t n = 1;; n += kPointStep) {
-                lose();
-                const bool killed = KilledAt(point, n);
-                firstSync_ = false;
-                if (!killed || HasFailure())
-                    break;
-                SCOPED_TRACE(std::string(afresh ? "synchronised afresh" : "mapping lost") + ", killed at " + kind +
-                             " " + std::to_string(n));
-                Run();
-                const auto messages = Messages();
-                if (!(afresh && messages == ordinary)) {
-                    EXPECT_EQ(messages, expected) << Difference(expected, messages);
-                }
-                if (HasFailure())
-                    return;
+        SCOPED_TRACE(afresh ? "synchronised afresh" : "mapping lost");
+        ForEachKill(lose, [&] {
+            Run();
+            const auto messages = Messages();
+            if (!(afresh && messages == ordinary)) {
+                EXPECT_EQ(messages, expected) << Difference(expected, messages);
             }
-        }
+        });
     }
 }

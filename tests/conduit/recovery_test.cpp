@@ -234,29 +234,20 @@ TEST_F(SendThenLoseMappingTest, AMessageSentBeforeTheMappingWasLostGoesOnce)
     Restore();
     Run();
     ASSERT_EQ(Subjects(DataPath("mail.box")), sent);
-    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
-        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
-        for (std::uint32_t n = 1;; n += kPointStep) {
-            Restore();
-            if (!KilledAt(point, n) || HasFailure())
-                break;
-            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
-            std::remove((userFolder_ + "PdaMap.qsf").c_str());
-            const auto log = Run();
-            EXPECT_TRUE(driver_.Succeeded());
-            for (const auto& e : log)
-                EXPECT_NE(e.activity, 22) << e.text;
-            EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
-            const auto mail = Subjects("mail.qsf");
-            for (const std::string& subject : sent)
-                EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
-            EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
-            Run();
-            EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
-            if (HasFailure())
-                return;
-        }
-    }
+    ForEachKill(nullptr, [&] {
+        std::remove((userFolder_ + "PdaMap.qsf").c_str());
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded());
+        for (const auto& e : log)
+            EXPECT_NE(e.activity, 22) << e.text;
+        EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
+        const auto mail = Subjects("mail.qsf");
+        for (const std::string& subject : sent)
+            EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+        EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
+        Run();
+        EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
+    });
 }
 
 // A HotSync killed while it sends, wherever, after which the user deletes what is still in the
@@ -265,44 +256,35 @@ TEST_F(SendThenLoseMappingTest, AMessageSentBeforeTheMappingWasLostGoesOnce)
 TEST_F(SendThenLoseMappingTest, AnOutboxMessageDeletedAfterAKilledSendGoesOnceOrNowhere)
 {
     SaveTwoOutgoing();
-    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
-        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
-        for (std::uint32_t n = 1;; n += kPointStep) {
-            Restore();
-            if (!KilledAt(point, n) || HasFailure())
-                break;
-            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
-            wy::pdb::Database hh = Handheld("MailDB");
-            for (auto& r : hh.records) {
-                if (r.category == MAILCAT_OUTBOX && !(r.flags & wy::pdb::kRecDeleted)) {
-                    r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
-                    r.category = 0;
-                    r.data.clear();
-                }
+    ForEachKill(nullptr, [&] {
+        wy::pdb::Database hh = Handheld("MailDB");
+        for (auto& r : hh.records) {
+            if (r.category == MAILCAT_OUTBOX && !(r.flags & wy::pdb::kRecDeleted)) {
+                r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+                r.category = 0;
+                r.data.clear();
             }
-            ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
-            const auto log = Run();
-            EXPECT_TRUE(driver_.Succeeded());
-            for (const auto& e : log)
-                EXPECT_NE(e.activity, 22) << e.text;
-            const auto box = Subjects(DataPath("mail.box"));
-            const auto mail = Subjects("mail.qsf");
-            for (const std::string subject : {"Draft three", "Lunch"}) {
-                const auto sent = std::count(box.begin(), box.end(), subject);
-                EXPECT_LE(sent, 1) << subject;
-                EXPECT_LE(std::count(mail.begin(), mail.end(), subject), sent) << subject << ": kept only as sent";
-                for (auto& r : Handheld("MailDB").records)
-                    EXPECT_FALSE(r.data.size() && UnpackRecord(r)->m_Subject && subject == UnpackRecord(r)->m_Subject)
-                        << subject << " is back on the handheld";
-            }
-            const auto state = State();
-            Run();
-            EXPECT_EQ(Subjects(DataPath("mail.box")), box) << "nothing sent later";
-            EXPECT_EQ(State(), state) << Difference(state, State());
-            if (HasFailure())
-                return;
         }
-    }
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded());
+        for (const auto& e : log)
+            EXPECT_NE(e.activity, 22) << e.text;
+        const auto box = Subjects(DataPath("mail.box"));
+        const auto mail = Subjects("mail.qsf");
+        for (const std::string subject : {"Draft three", "Lunch"}) {
+            const auto sent = std::count(box.begin(), box.end(), subject);
+            EXPECT_LE(sent, 1) << subject;
+            EXPECT_LE(std::count(mail.begin(), mail.end(), subject), sent) << subject << ": kept only as sent";
+            for (auto& r : Handheld("MailDB").records)
+                EXPECT_FALSE(r.data.size() && UnpackRecord(r)->m_Subject && subject == UnpackRecord(r)->m_Subject)
+                    << subject << " is back on the handheld";
+        }
+        const auto state = State();
+        Run();
+        EXPECT_EQ(Subjects(DataPath("mail.box")), box) << "nothing sent later";
+        EXPECT_EQ(State(), state) << Difference(state, State());
+    });
 }
 
 // Messages put in the Outbox while the Outbox is not synchronised (a new one and a paired draft)

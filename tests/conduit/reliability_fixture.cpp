@@ -387,6 +387,26 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     return true;
 }
 
+void ReliabilityTest::ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check)
+{
+    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
+        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
+        for (std::uint32_t n = 1;; n += kPointStep) {
+            Restore();
+            if (prepare)
+                prepare();
+            const bool killed = KilledAt(point, n);
+            firstSync_ = false;
+            if (!killed || HasFailure())
+                break;
+            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
+            check();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 std::vector<std::string> ReliabilityTest::State()
 {
     std::vector<std::string> lines;
