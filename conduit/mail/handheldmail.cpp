@@ -260,6 +260,17 @@ void LeaveDrafts(WYDatabase* database, WYDocument* document)
     drafts.FolderRemoveDocument(document->GetNoteID());
 }
 
+
+// A paired document saved for a send that did not happen leaves "($Sent)", and its pairing takes
+// what was saved (the handheld's version) as no change of the desktop's: a record the user
+// deletes afterwards removes the message on both sides, as before any send.
+void TakeBackUnsentCopy(WYDatabase* mail, WYDocument* mapDocument, WYDocument* document)
+{
+    RemoveFromMailFolder(mail, "($Sent)", document);
+    SetSequenceItems(mapDocument, document);
+    mapDocument->Save(0);
+}
+
 }  // namespace
 
 bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
@@ -488,6 +499,9 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         }
         if (deposit[0] != kDepositOfNewRecord) {
             AlmSetDeposit(mapDocument, nullptr);
+            // Deleted on the handheld before the message went, as after a failed deposit.
+            if (handheld->IsDeleted() && document && document != kMissingDocument)
+                TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
             return false;
         }
         // Not sent: the copy kept before the send and the pairing made for it go, and the
@@ -603,14 +617,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 // the message from the document again; meanwhile it is not shown as sent.
                 SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
                                "CPendrelMailConduit::PendrelUpdate", 4013, [&] {
-                                   if (!keep)
-                                       return;
-                                   RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
-                                   // Saved for the send with the handheld's version: no change of
-                                   // the desktop's, so that a record the user deletes now goes on
-                                   // both sides. The pairing keeps its deposit mark.
-                                   SetSequenceItems(mapDocument, document);
-                                   mapDocument->Save(0);
+                                   // The pairing keeps its deposit mark.
+                                   if (keep)
+                                       TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
                                });
                 DeletePairing(mapDocument);
                 return;

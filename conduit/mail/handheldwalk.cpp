@@ -44,6 +44,34 @@ void StartWalk(CPendrelMailConduit* conduit, WalkBuffer* buffer, UINT caption)
     conduit->CreateProgressDialog(count, ResourceText(caption));
 }
 
+// Takes each record of the category to SyncPilotRec as one the handheld changed; with
+// `unchangedOnly`, only those not marked changed (a walk of the changed records took the others).
+void ReadCategory(CPendrelMailConduit* conduit, WalkBuffer* buffer, std::int16_t category, const char* method,
+                  int position, bool unchangedOnly)
+{
+    conduit->ResetRecordIndex();
+    conduit->SetLinkFolderFromCategory(category);
+    for (;;) {
+        conduit->StepProgressDialog();
+        buffer->raw.m_CatId = category;
+        const SYNC_STATUS status =
+            CallLocked(&conduit->m_SyncManagerLock, [&] { return SyncReadNextRecInCategory(&buffer->raw); });
+        if (status == SYNCERR_FILE_NOT_FOUND) {
+            buffer->Clear();
+            return;
+        }
+        if (status)
+            throw CSyncManagerAPIException(1, ResourceText(res::kReadRecordFailed), method, position, status,
+                                           "SyncReadNextRecInCategory");
+        if (!(unchangedOnly && (buffer->raw.m_Attribs & RECATTR_DIRTY))) {
+            buffer->raw.m_Attribs |= RECATTR_DIRTY;
+            std::int32_t reread = 0;
+            conduit->SyncPilotRec(&buffer->raw, 1, &reread);
+        }
+        buffer->Clear();
+    }
+}
+
 }  // namespace
 
 void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
@@ -83,6 +111,11 @@ void CPendrelMailConduit::FastPalmToPendrel()
             }
             buffer.Clear();
         }
+        // A message in the Outbox waits to be sent whether or not the handheld changed it since
+        // the last HotSync (it may have been written while the Outbox was not synchronised); the
+        // slow walk above took each one already.
+        if (EnableOutboxOption && !EnableSlowSyncOption)
+            ReadCategory(this, &buffer, MAILCAT_OUTBOX, "CPendrelMailConduit::FastPalmToPendrel", 2, true);
         CloseProgressDialog();
     } catch (CBriscaException& failure) {
         CloseProgressDialog();
@@ -98,35 +131,11 @@ void CPendrelMailConduit::SlowPalmToPendrel()
         m_MailDatabase->GetUnreadList(m_UnreadDocuments, 0);
         RecoverPairings();
         StartWalk(this, &buffer, 3511);
-        auto readCategory = [&](std::int16_t category, int position) {
-            for (;;) {
-                StepProgressDialog();
-                buffer.raw.m_CatId = category;
-                const SYNC_STATUS status =
-                    CallLocked(&m_SyncManagerLock, [&] { return SyncReadNextRecInCategory(&buffer.raw); });
-                if (status == SYNCERR_FILE_NOT_FOUND) {
-                    buffer.Clear();
-                    return;
-                }
-                if (status)
-                    throw CSyncManagerAPIException(1, ResourceText(res::kReadRecordFailed),
-                                                   "CPendrelMailConduit::SlowPalmToPendrel", position, status,
-                                                   "SyncReadNextRecInCategory");
-                buffer.raw.m_Attribs |= RECATTR_DIRTY;
-                std::int32_t reread = 0;
-                SyncPilotRec(&buffer.raw, 1, &reread);
-                buffer.Clear();
-            }
-        };
-        if (EnableInboxOption || (EnableCustomOption && CustomOption == 0)) {
-            SetLinkFolderFromCategory(MAILCAT_INBOX);
-            readCategory(MAILCAT_INBOX, 1);
-        }
-        ResetRecordIndex();
-        if (EnableOutboxOption) {
-            SetLinkFolderFromCategory(MAILCAT_OUTBOX);
-            readCategory(MAILCAT_OUTBOX, 2);
-        }
+        const char* const method = "CPendrelMailConduit::SlowPalmToPendrel";
+        if (EnableInboxOption || (EnableCustomOption && CustomOption == 0))
+            ReadCategory(this, &buffer, MAILCAT_INBOX, method, 1, false);
+        if (EnableOutboxOption)
+            ReadCategory(this, &buffer, MAILCAT_OUTBOX, method, 2, false);
         ResetRecordIndex();
         SetLinkFolderFromCategory(MAILCAT_DELETED);
         while (ReadNextModifiedRec(&buffer.raw)) {
@@ -141,11 +150,8 @@ void CPendrelMailConduit::SlowPalmToPendrel()
             }
             buffer.Clear();
         }
-        ResetRecordIndex();
-        if (EnablePilotDraftsOption) {
-            SetLinkFolderFromCategory(MAILCAT_DRAFT);
-            readCategory(MAILCAT_DRAFT, 4);
-        }
+        if (EnablePilotDraftsOption)
+            ReadCategory(this, &buffer, MAILCAT_DRAFT, method, 4, false);
         CloseProgressDialog();
     } catch (CBriscaException& failure) {
         CloseProgressDialog();
@@ -211,19 +217,24 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 return;
             }
             // An Outbox record whose message a broken HotSync may have sent: sent, only its
-            // removal is left; not sent, it is sent now, as a new record or from its document.
+            // removal is left; not sent, it is sent now, as a new record or from its document,
+            // unless the user deleted the record since (then it goes as any deleted message).
             bool resumeSend = false;
             const std::string deposit = AlmDeposit(mapDocument);
-            if (!deposit.empty() && handheld->m_CategoryIndex == MAILCAT_OUTBOX) {
+            if (!deposit.empty() && (handheld->m_CategoryIndex == MAILCAT_OUTBOX || handheld->IsDeleted())) {
                 if (ResumeDeposit(handheld, mapDocument, deposit)) {
                     cleanUp();
                     return;
                 }
                 if (deposit[0] == kDepositOfNewRecord) {
                     AlmAPIRecordClose(&mapDocument);
+                    if (handheld->IsDeleted()) {
+                        cleanUp();
+                        return;
+                    }
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                 }
-                resumeSend = true;
+                resumeSend = !handheld->IsDeleted();
             }
             std::uint32_t flags = 0;
             AlmGetSyncFlags(mapDocument, &flags);

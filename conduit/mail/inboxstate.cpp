@@ -345,12 +345,25 @@ bool CPendrelMailConduit::PairingsDeletedSinceLeaveInboxPaired()
     return true;
 }
 
-void CPendrelMailConduit::KeepInboxState()
+void CPendrelMailConduit::KeepInboxState(bool failed)
 {
-    if (!m_InboxStateSeen || CBriscaException::ReportedCount() != m_InboxStateReported)
+    if (!m_InboxStateSeen)
         return;
     const std::uint32_t type = GetSyncType();
     if (type != kSyncFast && type != kSyncSlow)
+        return;
+    failed = failed || CBriscaException::ReportedCount() != m_InboxStateReported;
+    // What a full handheld left out is kept whatever else went wrong, so that the next HotSync
+    // tries it again; after a failure that cut the pass short, with what was left out before,
+    // which the pass may not have reached.
+    std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
+    if (failed && !m_InboxPassEnded) {
+        std::vector<unsigned long> both;
+        std::set_union(m_InboxLeftOut.begin(), m_InboxLeftOut.end(), m_KeptLeftOut.begin(), m_KeptLeftOut.end(),
+                       std::back_inserter(both));
+        m_InboxLeftOut = both;
+    }
+    if (failed && m_InboxLeftOut == m_KeptLeftOut)
         return;
     try {
         WYDocument state;
@@ -361,25 +374,27 @@ void CPendrelMailConduit::KeepInboxState()
             m_MapDatabase->CreateDocument(&state);
             SetText(&state, "PdaRecordId", {kStateKey});
         }
-        // The mapping database is the conduit's own (the HotSync holds its folder): what it
-        // changed since the pass began is this HotSync's doing, which the next pass need not visit
-        // again (it would visit every message after a first HotSync); unless a pairing was
-        // deleted that leaves an Inbox document unpaired, or whose document is not known, as only
-        // the whole Inbox shows.
-        if (PairingsDeletedSinceLeaveInboxPaired())
-            m_InboxStateMapSince = ModifiedPoint(m_MapDatabase);
         SetText(&state, kIdentityItem, {InboxStateIdentity()});
-        SetDate(&state, kSinceItem, m_InboxStateSince);
-        SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
-        SetDate(&state, kLastSyncItem, m_LastSyncTime);
-        if (!(m_InboxStateNoteId && m_InboxStateInboxKept))
-            SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
-        if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
-            SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
-        std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
         if (m_InboxLeftOut != m_KeptLeftOut || !state.HasItem(WYString(kLeftOutItem)))
             SetText(&state, kLeftOutItem, EncodeIds(m_InboxLeftOut), false);
-        SetText(&state, kValidItem, {"1"});
+        // After a failure the rest of the state stays invalid: the next pass visits the whole Inbox.
+        if (!failed) {
+            // The mapping database is the conduit's own (the HotSync holds its folder): what it
+            // changed since the pass began is this HotSync's doing, which the next pass need not
+            // visit again (it would visit every message after a first HotSync); unless a pairing
+            // was deleted that leaves an Inbox document unpaired, or whose document is not known,
+            // as only the whole Inbox shows.
+            if (PairingsDeletedSinceLeaveInboxPaired())
+                m_InboxStateMapSince = ModifiedPoint(m_MapDatabase);
+            SetDate(&state, kSinceItem, m_InboxStateSince);
+            SetDate(&state, kMapSinceItem, m_InboxStateMapSince);
+            SetDate(&state, kLastSyncItem, m_LastSyncTime);
+            if (!(m_InboxStateNoteId && m_InboxStateInboxKept))
+                SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
+            if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
+                SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
+        }
+        SetText(&state, kValidItem, {failed ? "0" : "1"});
         state.Save(0);
         if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))
             m_RememberedStateNoteId = state.GetNoteID();
@@ -390,6 +405,7 @@ void CPendrelMailConduit::KeepInboxState()
     }
     // The mapping views take the state in now, as they took the pairings, so that the next
     // HotSync opens them without bringing them up to date first.
-    RefreshPdamapViews();
+    if (!failed)
+        RefreshPdamapViews();
 }
 

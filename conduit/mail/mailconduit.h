@@ -44,9 +44,11 @@ public:
 constexpr char kDepositOfNewRecord = 'N';
 constexpr char kDepositOfPairedDocument = 'P';
 
-// The user's settings value that marks a HotSync under way, and the one that remembers the
+// The user's settings value that marks a HotSync under way, the one that marks a HotSync that
+// pairs the records again (both taken back when it finishes), and the one that remembers the
 // note ID of the mapping database's document of what the last Inbox pass saw.
 constexpr const char* kSyncUnderWayValue = "SyncUnderWay";
+constexpr const char* kPairingsLostValue = "PairingsLost";
 constexpr const char* kInboxStateNoteValue = "InboxStateNote";
 
 class CPendrelMailConduit : public CPendrelConduit {
@@ -100,10 +102,12 @@ public:
     // Whether the pairings deleted since the pass began leave no Inbox document unpaired: each
     // one deleted by this HotSync, its document gone or not in the Inbox the pass saw.
     bool PairingsDeletedSinceLeaveInboxPaired();
-    // Keeps what this pass saw, once the desktop-to-handheld passes ended without a failure.
-    void KeepInboxState();
+    // Keeps what this pass saw, once the desktop-to-handheld passes ended without a failure
+    // (`failed` tells of one not reported yet); after one, only what a full handheld left out.
+    void KeepInboxState(bool failed = false);
     std::string InboxStateIdentity();
     bool m_InboxStateSeen = false;
+    bool m_InboxPassEnded = false;  // the Inbox pass visited its whole selection
     unsigned long m_InboxStateNoteId = 0;
     std::uint32_t m_InboxStateReported = 0;
     WYDatetime m_InboxStateSince;
@@ -253,8 +257,10 @@ public:
     // After a broken HotSync: finishes the pending removals whose handheld record is gone already
     // (the HotSync broke after removing it), dropping or clearing their pairings.
     void FinishBrokenRemovals();
-    // Takes the "under way" mark of the user's settings back once the HotSync finished.
+    // Takes the "under way" mark of the user's settings back once the HotSync finished, and the
+    // slow-sync request it met.
     void MarkHotSyncFinished();
+    void MarkPairingsLost() override;
 
 private:
     void ReadMailOptions();

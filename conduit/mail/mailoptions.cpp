@@ -67,9 +67,8 @@ void CPendrelMailConduit::ReadMailOptions()
     DWORD range = 0;
     mail.QueryValue(&range, "InboxDateRangeOption");
     InboxDateRangeOption = range;
-    // The slow-sync request acts once.
-    if (EnableSlowSyncOption)
-        mail.SetValue(static_cast<DWORD>(0), "EnableSlowSyncOption");
+    // The slow-sync request acts once: it is taken back when this HotSync finishes (see
+    // MarkHotSyncFinished), so that one broken before its end leaves the next one slow.
     char folder[REGISTRY_TEXT_SIZE] = {};
     mail.QueryValue(folder, "ViewFolderName", sizeof folder);
     m_ViewFolderName = folder;
@@ -81,6 +80,12 @@ void CPendrelMailConduit::ReadMailOptions()
         m_PreviousHotSyncBroken = underWay != 0;
     }
     user.SetValue(static_cast<DWORD>(1), kSyncUnderWayValue);
+    // A HotSync that was pairing the records again and broke: this one goes on with it.
+    if (user.ValueExists(kPairingsLostValue)) {
+        DWORD lost = 0;
+        user.QueryValue(&lost, kPairingsLostValue);
+        m_PairingsLost = lost != 0;
+    }
     if (user.ValueExists(kInboxStateNoteValue)) {
         DWORD note = 0;
         user.QueryValue(&note, kInboxStateNoteValue);
@@ -103,8 +108,30 @@ void CPendrelMailConduit::MarkHotSyncFinished()
 {
     // Left marked when it cannot be written: the next HotSync only matches by content once more
     // than it needs to.
-    if (m_HotSyncFinished)
-        SetUserValue(kSyncUnderWayValue, 0);
+    if (!m_HotSyncFinished)
+        return;
+    if (EnableSlowSyncOption) {
+        try {
+            CUserKey user(UserName().c_str(), nullptr);
+            CMailOptionsKey mail;
+            mail.Open(user.GetKey(), "Mail", KEY_ALL_ACCESS);
+            mail.SetValue(static_cast<DWORD>(0), "EnableSlowSyncOption");
+        } catch (CRegistryError&) {
+            // Kept: the next HotSync is slow once more than asked.
+        }
+    }
+    if (m_PairingsLost)
+        SetUserValue(kPairingsLostValue, 0);
+    SetUserValue(kSyncUnderWayValue, 0);
+}
+
+void CPendrelMailConduit::MarkPairingsLost()
+{
+    // Kept before the pairings go, so that a HotSync broken before its end leaves the next one
+    // knowing; not kept, the next HotSync only pairs by content what a slow one would.
+    if (!m_PairingsLost)
+        SetUserValue(kPairingsLostValue, 1);
+    m_PairingsLost = true;
 }
 
 std::string CPendrelMailConduit::GetDocumentDescription(WYDocument* document)

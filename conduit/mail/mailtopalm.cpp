@@ -169,6 +169,7 @@ void CPendrelMailConduit::PendrelToPalm()
         KeepInboxState();
     } catch (CBriscaException& failure) {
         failure.AddTrace("CPendrelMailConduit::PendrelToPalm", 20);
+        KeepInboxState(true);
         if (failure.m_Fatal)
             throw;
         failure.ReportToLog();
@@ -295,13 +296,11 @@ void CPendrelMailConduit::SelectInboxFromDate(std::vector<unsigned long>* select
         const bool valid = month >= 1 && month <= 12 && day >= 1 && std::mktime(&check) != static_cast<std::time_t>(-1) &&
                            check.tm_mday == day && check.tm_mon == month - 1;
         if (!valid) {
-            LogLine(ResourceText(4018), 22);
-            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+            throw CBriscaInternalException(0, ResourceText(4018), nullptr, 0, kInternalOwnLine);
         }
         fromKey = DayKey(year, month, day);
         if (fromKey > todayKey) {
-            LogLine(ResourceText(4017), 22);
-            throw CBriscaInternalException(0, "No error", nullptr, 0, 0);
+            throw CBriscaInternalException(0, ResourceText(4017), nullptr, 0, kInternalOwnLine);
         }
     }
     // Without a previous HotSync (InboxOption 0 or 1) the mail delivered today; with a date,
@@ -345,6 +344,7 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
             m_InboxLeftOut.push_back(id);
         document.Close();
     }
+    m_InboxPassEnded = true;
     CloseProgressDialog();
 }
 
@@ -474,10 +474,18 @@ void CPendrelMailConduit::SyncTrash()
     if (!EnablePendrelDeleteOption)
         return;
     MailLink()->m_FolderCode = 4;
-    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on.
-    const std::vector<unsigned long> ids = ReadMailFolder("($Trash)", FolderNoteIds, false,
-                                                          "CPendrelMailConduit::SyncTrash", 1,
-                                                          ResourceText(4004) + "($Trash)" + ResourceText(4014));
+    // A mail database without a Trash leaves the pass out (logged): the HotSync goes on, the
+    // read marks too.
+    std::vector<unsigned long> ids;
+    try {
+        ids = ReadMailFolder("($Trash)", FolderNoteIds, false, "CPendrelMailConduit::SyncTrash", 1,
+                             ResourceText(4004) + "($Trash)" + ResourceText(4014));
+    } catch (CBriscaException& failure) {
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+        return;
+    }
     std::string description;
     RawRecord raw{};
     raw.m_FileHandle = m_PalmDbHandle;

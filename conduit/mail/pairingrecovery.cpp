@@ -133,6 +133,13 @@ void CPendrelMailConduit::RecoverPairings()
                 r->m_TotalBytes = SYNC_MAX_RECORD_SIZE;
                 if (!ReadRecordByIndex(r))
                     break;
+                // Paired already by a HotSync that began this recovery and broke.
+                char recordId[16];
+                std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(r->m_RecId)));
+                WYDocument* pairing = GetSyncRecFromPalmRecordID(recordId);
+                MapDocumentCloser closePairing(&pairing);
+                if (pairing)
+                    continue;
                 if ((r->m_Attribs & RECATTR_DELETED) && !(r->m_Attribs & RECATTR_ARCHIVED)) {
                     ++handheldDeletions;
                     continue;
@@ -177,6 +184,10 @@ void CPendrelMailConduit::RecoverPairings()
                 if (document.IsDeleted())
                     continue;
                 document.Open(0);
+                if (IsPaired(&document)) {
+                    document.Close();
+                    continue;
+                }
                 CBriscaRecord* made = nullptr;
                 try {
                     m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &made, 0);
@@ -207,12 +218,11 @@ void CPendrelMailConduit::RecoverPairings()
             // the handheld changed the record since (then it read the message since).
             if (record.read && !(record.attributes & RECATTR_DIRTY))
                 image->m_Flags = static_cast<std::uint8_t>(image->m_Flags | MAILFLAG_READ);
-            WYDocument* made = nullptr;
-            MapDocumentCloser closeMade(&made);
-            AlmAddSync(image.get(), &desktop, nullptr, nullptr, &made);
-            if (lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
-                              : record.bytes != document.bytes)
-                AlmSetBehind(made);
+            // Saved in one step, so that a HotSync broken here leaves no pairing that hides a
+            // change of the desktop's.
+            const bool behind = lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
+                                              : record.bytes != document.bytes;
+            AlmAddSync(image.get(), &desktop, nullptr, nullptr, nullptr, nullptr, nullptr, behind);
             desktop.Close();
             ++m_MatchedCount;
         };

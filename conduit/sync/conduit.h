@@ -182,17 +182,15 @@ public:
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
     void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
-    // Marks the paired document changed since the pairing was set current (its stored sequence
-    // goes back to 0); the pairing is saved.
-    void AlmSetBehind(WYDocument* mapDocument);
     void AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image);
     // `pendingRemoval`, when given, is saved with the pairing (see AlmSetPendingRemoval); with
     // `made`, a pairing made here stays open and is handed over (closed by AlmAPIRecordClose).
     // `pendingFolder` names the folder a document paired before its first save is still to be
-    // put in (see AlmPendingFolder).
+    // put in (see AlmPendingFolder). `behind` saves the pairing as one whose document changed
+    // since it was set current (its stored sequence 0), in the same save.
     void AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
                     const char* pendingRemoval = nullptr, WYDocument** made = nullptr, const char* deposit = nullptr,
-                    const char* pendingFolder = nullptr);
+                    const char* pendingFolder = nullptr, bool behind = false);
     // The folder a new document is still to be put in: its pairing is saved first, with this
     // mark, then the document, then its folder; AlmSetCurrent drops the mark. A HotSync broken
     // between them finds a pairing without its document, or a document not yet in its folder.
@@ -292,6 +290,9 @@ public:
     // time at the end of the last HotSync (from the sync-state records; no date when unknown).
     bool m_PairingsLost = false;
     WYDatetime m_LastSyncEnd;
+    // Sets m_PairingsLost before anything of the pairings goes; a conduit that keeps its own
+    // settings also remembers it there, so that the HotSync after a broken one still knows.
+    virtual void MarkPairingsLost() { m_PairingsLost = true; }
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----
     // A record's content as matching compares it: its category and bytes; the mail conduit

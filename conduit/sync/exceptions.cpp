@@ -308,7 +308,7 @@ CBriscaInternalException::CBriscaInternalException(std::int32_t fatal, const std
 
 void CBriscaInternalException::ReportToLog()
 {
-    std::string text = ResourceText(res::kInternalPrefix);
+    std::string text = m_Code == kInternalOwnLine ? std::string() : ResourceText(res::kInternalPrefix);
     if (m_Code == 4) {
         text += ResourceFormat(res::kRemoteTablesFormat, m_Detail);
         m_ShowTrace = 0;

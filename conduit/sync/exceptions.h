@@ -95,6 +95,10 @@ public:
     std::string m_Message;  // the status's message when the exception was made
 };
 
+// The code of an internal exception whose detail is the whole log line, in the user's words (no
+// "Mail conduit error" before it).
+constexpr std::uint32_t kInternalOwnLine = 11;
+
 class CBriscaInternalException : public CBriscaException {
 public:
     CBriscaInternalException(std::int32_t fatal, const std::string& detail, const char* method, int position,

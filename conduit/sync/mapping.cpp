@@ -175,6 +175,7 @@ void CPendrelConduit::OpenSections()
                 throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 2, status, std::string(),
                                               std::string(), std::string(), std::string(), std::string(),
                                               ResourceText(res::kMapOpenFailed) + fileName);
+            MarkPairingsLost();
             try {
                 WYCreateDatabaseOptions options;
                 options.SetOverwriteExistingFile(1);
@@ -188,19 +189,22 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
-            m_PairingsLost = true;
         }
         // Both views open when first asked for (RecordMapView, NoteMapView): an open reads an
         // entry per pairing, and a HotSync that changed nothing on either side needs neither.
         if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites) {
-            CleanUpPdaMapFile();
             // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
             // records are paired again by their content in a slow HotSync, as after a lost
             // mapping database, so that nothing goes to it twice.
             if (GetSyncType() != kSyncDesktopOverwrites) {
+                MarkPairingsLost();
                 SetSyncType(kSyncSlow);
-                m_PairingsLost = true;
             }
+            CleanUpPdaMapFile();
+        } else if (m_PairingsLost) {
+            // A HotSync that was pairing the records again broke before its end: this one goes on
+            // with it, pairing what is still unpaired.
+            SetSyncType(kSyncSlow);
         }
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
@@ -477,18 +481,6 @@ void CPendrelConduit::AlmSetCurrent(WYDocument* mapDocument, WYDocument* documen
     }
 }
 
-void CPendrelConduit::AlmSetBehind(WYDocument* mapDocument)
-{
-    try {
-        WYNumbers sequence;
-        mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
-        sequence.SetValue(0.0);
-        mapDocument->Save(0);
-    } catch (unsigned long status) {
-        throw CPendrelOBJKITException(1, "CPendrelConduit::AlmSetBehind", 1, status, std::string(), std::string(), 1);
-    }
-}
-
 void CPendrelConduit::AlmSetPdaId(WYDocument* mapDocument, CBriscaRecord* image)
 {
     try {
@@ -582,7 +574,7 @@ bool CPendrelConduit::AlmConflictCopy(WYDocument* mapDocument, UNIVERSALNOTEID* 
 
 void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYDocument* mapDocument,
                                  const char* pendingRemoval, WYDocument** made, const char* deposit,
-                                 const char* pendingFolder)
+                                 const char* pendingFolder, bool behind)
 {
     bool created = false;
     try {
@@ -611,6 +603,11 @@ void CPendrelConduit::AlmAddSync(CBriscaRecord* image, WYDocument* document, WYD
         mapDocument->CreateItem(WYString("PdaNoteRef"), 4, reference, sizeof reference, 4,
                                 WYITEMOPTION_REPLACE_EXISTING, nullptr);
         SetSequenceItems(mapDocument, document);
+        if (behind) {
+            WYNumbers sequence;
+            mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+            sequence.SetValue(0.0);
+        }
         ExtendSyncRecord(mapDocument, image);
         if (pendingRemoval)
             SetTextItem(mapDocument, kPendingRemovalItem, pendingRemoval, WYITEMOPTION_REPLACE_EXISTING);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 using namespace conduittest;
@@ -161,4 +162,59 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsAndLaterHotSyncsBringTheRestA
     const std::string quiet = HotSyncProgram(&status);
     EXPECT_EQ(status, 0) << quiet;
     EXPECT_EQ(quiet.find("22\t"), std::string::npos) << quiet;
+}
+
+// A HotSync that runs out of room and also reports another failure (here the Trash pass of a mail
+// database without "($Trash)") keeps what it left out: the next HotSync, with room made, brings
+// every message although the Inbox options select only mail delivered since the last HotSync.
+TEST_F(FullHandheldTest, WhatAFullHandheldLeftOutIsKeptThroughAnotherFailure)
+{
+    MakeInbox(60);
+    const std::string mail = std::string(kDefaultUser) + "\\Mail";
+    SetRegDword(mail, "InboxOption", 1);
+    SetRegDword(mail, "EnablePendrelDeleteOption", 1);
+    Run();
+    ASSERT_EQ(Handheld("MailDB").records.size(), 0u) << "only mail delivered today goes at first";
+    // Delivered a day before the messages were made: after the last HotSync as the handheld
+    // will say it was (below), before the one that runs out of room.
+    EachDocumentOf("mail.qsf", [](WYDatabase&, WYDocument& doc) {
+        if (!doc.HasItem(WYString("Subject")))
+            return;
+        WYDatetime day = doc.GetCreated();
+        ASSERT_EQ(day.AdjustTime(-24, 0, 0, 0), 0UL);
+        WYDatetimes delivered;
+        ASSERT_EQ(doc.CreateItem(WYString("DeliveredDate"), &delivered, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        ASSERT_EQ(delivered.SetValue(day), 0UL);
+        ASSERT_EQ(doc.Save(0), 0UL);
+    });
+    // The last HotSync as the handheld's sync-state record says: two days earlier.
+    wy::pdb::Database state = Handheld("MailDBSync");
+    UseDatabase("mail.qsf", [&](WYDatabase&) {
+        for (auto& r : state.records) {
+            if (r.data.size() < 19 || r.data[0] != 'd')
+                continue;
+            TIMEDATE last;
+            std::memcpy(&last.Innards[0], &r.data[11], 4);
+            std::memcpy(&last.Innards[1], &r.data[15], 4);
+            WYDatetime earlier(last);
+            ASSERT_EQ(earlier.AdjustTime(-48, 0, 0, 0), 0UL);
+            std::memcpy(&r.data[11], &earlier.GetTIMEDATE()->Innards[0], 4);
+            std::memcpy(&r.data[15], &earlier.GetTIMEDATE()->Innards[1], 4);
+        }
+    });
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDBSync.pdb"), state));
+
+    setenv("WY_HANDHELD_STORAGE", "64K", 1);
+    int status = 0;
+    const std::string full = HotSyncProgram(&status);
+    EXPECT_EQ(status, 1) << full;
+    EXPECT_NE(full.find("($Trash)"), std::string::npos) << full;
+    const int leftOut = LeftOut(full);
+    EXPECT_GT(leftOut, 0) << full;
+    EXPECT_EQ(Handheld("MailDB").records.size(), 60u - static_cast<std::size_t>(leftOut));
+
+    setenv("WY_HANDHELD_STORAGE", "16M", 1);
+    const std::string roomy = HotSyncProgram(&status);
+    EXPECT_EQ(Handheld("MailDB").records.size(), 60u) << roomy;
+    EXPECT_EQ(LeftOut(roomy), 0) << roomy;
 }

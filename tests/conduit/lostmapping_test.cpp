@@ -207,3 +207,38 @@ TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
     Run();
     EXPECT_EQ(State(), before) << Difference(before, State());
 }
+
+// A HotSync that pairs the records again (the mapping database lost, or the handheld synchronised
+// afresh) with changes waiting on both sides, killed anywhere: the next HotSync, an ordinary one,
+// goes on pairing by content what is still unpaired, so that both sides end as after the
+// recovery unbroken, nothing doubled or lost. (A HotSync synchronising afresh killed before it
+// cleared the pairings leaves them as they were: the next one ends as an ordinary one would.)
+TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
+{
+    MakeDesktop();
+    Run();
+    ChangeBothSides();
+    Save();
+    Run();
+    const auto ordinary = Messages();
+    for (const bool afresh : {false, true}) {
+        auto lose = [&] {
+            if (!afresh)
+                std::remove((userFolder_ + "PdaMap.qsf").c_str());
+            firstSync_ = afresh;
+        };
+        Restore();
+        lose();
+        Run();
+        firstSync_ = false;
+        const auto expected = Messages();
+        SCOPED_TRACE(afresh ? "synchronised afresh" : "mapping lost");
+        ForEachKill(lose, [&] {
+            Run();
+            const auto messages = Messages();
+            if (!(afresh && messages == ordinary)) {
+                EXPECT_EQ(messages, expected) << Difference(expected, messages);
+            }
+        });
+    }
+}

@@ -86,6 +86,7 @@ TEST_F(MappingTest, FirstUseMakesTheDatabaseFromTheTemplateAndTurnsFastIntoSlow)
     EXPECT_EQ(Read32(props_, 0), 1u);
     EXPECT_EQ(first.m_SyncSetName, "PendrelMailSyncPilot");
     EXPECT_EQ(wytest::readFile(userFolder_ + "PdaMap.qsf").empty(), false);
+    first.m_HotSyncFinished = 1;  // as at the end of its HotSync: the next one need not pair again
 
     // Once it exists, a fast sync stays fast; a desktop-overwrites sync is never changed.
     Conduit(wy::hotsync::kFastSync).OpenSections();

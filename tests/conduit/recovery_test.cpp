@@ -168,6 +168,32 @@ TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
     }
 }
 
+// A slow HotSync asked for (as the options dialog does when a handheld option is switched on)
+// stays asked for until a HotSync finishes: one broken before its end leaves the next one slow,
+// which takes the handheld's draft changed while handheld drafts were not synchronised.
+TEST_F(RecoveryTest, ASlowHotSyncAskedForOutlivesABrokenHotSync)
+{
+    MakeDesktop();
+    Run();
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 0);
+    wy::pdb::Database hh = Handheld("MailDB");
+    wy::pdb::Record* draft = BySubject(&hh, "Draft three");
+    ASSERT_TRUE(draft);
+    auto image = UnpackRecord(*draft);
+    draft->data = PackMail(MAILCAT_DRAFT, "Draft three edited", image->m_To, image->m_Body);
+    draft->flags |= wy::pdb::kRecDirty;
+    ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+    Run();
+    SetRegDword(MailKey(), "EnablePilotDraftsOption", 1);
+    SetRegDword(MailKey(), "EnableSlowSyncOption", 1);
+    ASSERT_TRUE(KilledAt(KillPoint::SyncCall, 3));
+    Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const auto mail = Subjects("mail.qsf");
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Draft three edited"), 1);
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), "Draft three"), 0);
+}
+
 }  // namespace
 
 namespace {
@@ -208,27 +234,76 @@ TEST_F(SendThenLoseMappingTest, AMessageSentBeforeTheMappingWasLostGoesOnce)
     Restore();
     Run();
     ASSERT_EQ(Subjects(DataPath("mail.box")), sent);
-    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
-        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
-        for (std::uint32_t n = 1;; n += kPointStep) {
-            Restore();
-            if (!KilledAt(point, n) || HasFailure())
-                break;
-            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
-            std::remove((userFolder_ + "PdaMap.qsf").c_str());
-            const auto log = Run();
-            EXPECT_TRUE(driver_.Succeeded());
-            for (const auto& e : log)
-                EXPECT_NE(e.activity, 22) << e.text;
-            EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
-            const auto mail = Subjects("mail.qsf");
-            for (const std::string& subject : sent)
-                EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
-            EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
-            Run();
-            EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
-            if (HasFailure())
-                return;
+    ForEachKill(nullptr, [&] {
+        std::remove((userFolder_ + "PdaMap.qsf").c_str());
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded());
+        for (const auto& e : log)
+            EXPECT_NE(e.activity, 22) << e.text;
+        EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
+        const auto mail = Subjects("mail.qsf");
+        for (const std::string& subject : sent)
+            EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+        EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
+        Run();
+        EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
+    });
+}
+
+// A HotSync killed while it sends, wherever, after which the user deletes what is still in the
+// handheld's Outbox: a message that went stays sent, once; one that did not go is removed on
+// both sides (no draft, no copy filed as sent), as when the user deletes it before any HotSync.
+TEST_F(SendThenLoseMappingTest, AnOutboxMessageDeletedAfterAKilledSendGoesOnceOrNowhere)
+{
+    SaveTwoOutgoing();
+    ForEachKill(nullptr, [&] {
+        wy::pdb::Database hh = Handheld("MailDB");
+        for (auto& r : hh.records) {
+            if (r.category == MAILCAT_OUTBOX && !(r.flags & wy::pdb::kRecDeleted)) {
+                r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+                r.category = 0;
+                r.data.clear();
+            }
         }
-    }
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+        const auto log = Run();
+        EXPECT_TRUE(driver_.Succeeded());
+        for (const auto& e : log)
+            EXPECT_NE(e.activity, 22) << e.text;
+        const auto box = Subjects(DataPath("mail.box"));
+        const auto mail = Subjects("mail.qsf");
+        for (const std::string subject : {"Draft three", "Lunch"}) {
+            const auto sent = std::count(box.begin(), box.end(), subject);
+            EXPECT_LE(sent, 1) << subject;
+            EXPECT_LE(std::count(mail.begin(), mail.end(), subject), sent) << subject << ": kept only as sent";
+            for (auto& r : Handheld("MailDB").records)
+                EXPECT_FALSE(r.data.size() && UnpackRecord(r)->m_Subject && subject == UnpackRecord(r)->m_Subject)
+                    << subject << " is back on the handheld";
+        }
+        const auto state = State();
+        Run();
+        EXPECT_EQ(Subjects(DataPath("mail.box")), box) << "nothing sent later";
+        EXPECT_EQ(State(), state) << Difference(state, State());
+    });
+}
+
+// Messages put in the Outbox while the Outbox is not synchronised (a new one and a paired draft)
+// wait there, and go, once, at the first HotSync that synchronises the Outbox again, although
+// the HotSyncs between took the handheld's change marks away.
+TEST_F(SendThenLoseMappingTest, OutboxMessagesWaitForTheOutboxOptionAndThenGoOnce)
+{
+    SaveTwoOutgoing();
+    SetRegDword(MailKey(), "EnableOutboxOption", 0);
+    Run();
+    Run();
+    EXPECT_EQ(Subjects(DataPath("mail.box")), std::vector<std::string>{});
+    EXPECT_EQ(Count(State(), "record|1|"), 2u) << "both wait in the Outbox";
+    SetRegDword(MailKey(), "EnableOutboxOption", 1);
+    const auto log = Run();
+    EXPECT_TRUE(driver_.Succeeded());
+    const std::vector<std::string> sent{"Draft three", "Lunch"};
+    EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
+    EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
+    Run();
+    EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
 }

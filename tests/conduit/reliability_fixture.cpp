@@ -343,7 +343,10 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
         WySyncFailCall(function, failAt, status);
     std::string error;
     EXPECT_TRUE(driver_.SetScript("", &error)) << error;
-    driver_.Sync(Settings(wy::hotsync::kFastSync));
+    auto settings = Settings(wy::hotsync::kFastSync);
+    if (firstSync_)
+        settings.firstSync = 2;
+    driver_.Sync(settings);
     WYSetThrowAllErrors(0);
     return driver_.Log();
 }
@@ -359,7 +362,8 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
         if (point == KillPoint::SyncCall) {
             dup2(quiet, 1);
             execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
-                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         if (point == KillPoint::Commit)
@@ -381,6 +385,26 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "point " << n << ": " << status;
     WyRegistryReset();  // what the killed HotSync wrote
     return true;
+}
+
+void ReliabilityTest::ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check)
+{
+    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
+        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
+        for (std::uint32_t n = 1;; n += kPointStep) {
+            Restore();
+            if (prepare)
+                prepare();
+            const bool killed = KilledAt(point, n);
+            firstSync_ = false;
+            if (!killed || HasFailure())
+                break;
+            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
+            check();
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 std::vector<std::string> ReliabilityTest::State()

@@ -58,6 +58,14 @@ protected:
     // Runs a HotSync in a child process that is killed at the n-th point; false when the
     // HotSync ended before reaching it.
     bool KilledAt(KillPoint point, std::uint32_t n);
+    // Kills a HotSync at each point of each kind in turn (Sync Manager calls, then commits),
+    // every time from the saved state after `prepare` (when given; firstSync_ is cleared after
+    // the kill), and runs `check` after each kill under a trace naming the point, until the
+    // HotSync ends before its point or a check fails.
+    void ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check);
+    // Whether Run and KilledAt mark the handheld as synchronised for the first time, as the
+    // HotSync Manager does for a handheld it takes for a new one (`hotsync --first-sync`).
+    bool firstSync_ = false;
 
     // The end state of both sides, one sorted line per record, document, message and pairing.
     std::vector<std::string> State();

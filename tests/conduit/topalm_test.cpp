@@ -375,8 +375,10 @@ TEST_F(ToHandheldTest, InboxFromADateSendsMailSinceThenAndRefusesBadDates)
         SetRegDword(key, "InboxDateRangeOption", c.date);
         const auto log = HotSync(Settings(kFastSync));
         const std::string errors = Errors(log);
+        // The refusal is the one error line: no second line about it.
         if (c.logged)
-            EXPECT_NE(errors.find(c.logged), std::string::npos) << errors;
+            EXPECT_EQ(errors.rfind(c.logged, 0) == 0 && std::count(errors.begin(), errors.end(), '\n') == 1, true)
+                << errors;
         else
             EXPECT_EQ(errors, "");
         EXPECT_EQ(Records().size(), c.records);
