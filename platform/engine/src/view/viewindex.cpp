@@ -412,12 +412,12 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     std::vector<NOTEID> members, ids;
     int64_t generation = state->members;
     STATUS st;
-    // A snapshot still being read is not read to its end for a change that follows the changes:
-    // the rows change alone, and the next open reads them anew as they are walked. That holds
-    // when no collection holds it, or when the state it reads stays its own (a held read); else
-    // it takes the rest of the rows in first, and changes with them.
+    // Without a snapshot in memory the rows change alone, and the snapshot is read from them
+    // after. So does one still being read (it is not read to its end for a change that follows
+    // the changes) when no collection holds it, or when the state it reads stays its own (a held
+    // read); else it takes the rest of the rows in first, and changes with them.
     const std::shared_ptr<const Snapshot>& had = state->snapshot;
-    const bool reread = had && had->streaming() && (had.use_count() == 1 || had->readsOwnState());
+    const bool reread = !had || (had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
     if (had && !reread && (st = had->complete())) return st;
     if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
@@ -535,6 +535,16 @@ STATUS changedSince(DbFile& file, int64_t stamp, bool* changed) {
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+// A file written before the pages were kept gets them now.
+STATUS ensurePages(DbFile& entryFile, int64_t ix) {
+    bool needed = false;
+    if (STATUS st = pagesNeeded(entryFile, ix, &needed); st || !needed) return st;
+    Transaction tx(entryFile);
+    STATUS st = tx.status();
+    if (!st) st = buildPages(entryFile, ix);
+    return st ? st : tx.commit();
+}
+
 // The snapshot of an index's stored rows into state, read as it is walked; *damaged (state
 // left as it was) when the rows do not hold together or another process rebuilt or dropped the
 // index meanwhile: it is to be built anew.
@@ -547,14 +557,7 @@ STATUS readStoredRows(DbFile& entryFile, const std::shared_ptr<const Design>& de
         *damaged = true;
         return NOERROR;
     }
-    if (st) return st;
-    // A file written before the pages were kept gets them now.
-    bool needed = false;
-    if ((st = pagesNeeded(entryFile, stored.id, &needed))) return st;
-    if (needed) {
-        Transaction tx(entryFile);
-        if ((st = tx.status()) || (st = buildPages(entryFile, stored.id)) || (st = tx.commit())) return st;
-    }
+    if (st || (st = ensurePages(entryFile, stored.id))) return st;
     static_cast<StoredIndex&>(*state) = stored;
     state->designData = design;
     state->snapshot = std::move(snapshot);
@@ -581,6 +584,13 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         // process may have found nothing to change in them since).
         state.stamp = stored.stamp;
         state.members = stored.members;
+    } else if (!build && update) {
+        // Not kept in memory, or changed by another connection, and to be brought up to date:
+        // the rows take the changes in first, and the snapshot is read from them after.
+        if ((st = ensurePages(*entryFile, stored.id))) return st;
+        static_cast<StoredIndex&>(state) = stored;
+        state.designData = design;
+        state.snapshot.reset();
     } else if (!build) {
         // Not kept in memory, or changed by another connection: the stored rows are read.
         if ((st = readStoredRows(*entryFile, design, stored, &state, &build))) return st;
@@ -615,7 +625,7 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         if ((changed || contents) && (st = updateIndex(*viewFile, *entryFile, *state.designData, contents, &state)))
             return st;
         if (!state.snapshot) {
-            // The rows changed without the snapshot, which was still being read: read anew.
+            // Not read yet, or the rows changed without it while it was still being read.
             bool damaged = false;
             if ((st = readStoredRows(*entryFile, state.designData, state, &state, &damaged))) return st;
             if (damaged && (st = buildNow())) return st;
