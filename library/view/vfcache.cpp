@@ -116,11 +116,14 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
         }
     }
     mask |= READ_MASK_INDEXPOSITION;
+    // The window is as long as the entries allow: a count not known yet is not made for it (it
+    // would read every entry of a collection only looked into at one place).
+    const bool counted = Navigator->IsCountKnown();
     DWORD entries = 0;
     unsigned long status =
-        wy::StatusOrThrown([&] { return (entries = Navigator->GetEntryCount(), 0UL); });
+        counted ? wy::StatusOrThrown([&] { return (entries = Navigator->GetEntryCount(), 0UL); }) : 0;
     if (status) return status;
-    const DWORD n = entries < Maximum ? entries : Maximum;
+    const DWORD n = counted && entries < Maximum ? entries : Maximum;
     MEMHANDLE buffer = NULLHANDLE;
     WORD length = 0;
     DWORD returned = 0;
@@ -191,7 +194,7 @@ unsigned long WYVFEntryCache::Fill(const COLLECTIONPOSITION* position, WORD skip
         Index.assign(offsets.rbegin(), offsets.rend());
     else
         Index = std::move(offsets);
-    if (static_cast<DWORD>(Count) == entries) WindowStart = 0;
+    if (counted && static_cast<DWORD>(Count) == entries) WindowStart = 0;
     // The window stays locked while it is held: every step inside it reads it.
     BufferPtr = static_cast<unsigned char*>(EngMemLock(Buffer));
     return BufferPtr ? status : wy::FirstFailure(status, WYERR_CORRUPT);

@@ -607,6 +607,54 @@ TEST_F(ChangingView, UpdatesWithNoCollectionOpenReadAsAnIndexBuiltAnew) {
     }
 }
 
+// A file opened anew reads its snapshot from the stored rows as it is walked: taking changes in
+// then changes the rows without reading the snapshot to its end; the next open reads them anew
+// (as a view built anew, find by key alike), and a walk begun before answers the state it began in.
+TEST_F(ChangingView, ChangesTakenInWhileTheSnapshotIsStillReadFromTheRows) {
+    auto ids = [](const std::vector<EntryRead>& all) {
+        std::string out;
+        for (const EntryRead& e : all) out += ((e.id & NOTEID_CATEGORY) ? std::string("cat") : std::to_string(e.id)) + " " + e.position + "\n";
+        return out;
+    };
+    for (const bool walking : {false, true}) {
+        SCOPED_TRACE(walking ? "a walk under way" : "no collection open");
+        HCOLLECTION c = openView();
+        const std::string before = ids(readAll(c));
+        EngCollectionClose(c);
+        // Another generation of the rows, as another process leaves them: the next open reads them.
+        ASSERT_NO_FATAL_FAILURE(onFile("UPDATE view_index SET gen = gen + 1"));
+        HCOLLECTION walk = 0;
+        if (walking) {
+            walk = openView(0);
+            COLLECTIONPOSITION pos = at({0});
+            ASSERT_EQ(QIFReadEntries(walk, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, 40, READ_MASK_NOTEID, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr),
+                      0);
+        }
+        for (int k = 0; k < 60; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+        // Taking the changes in reads no page of the rows: the snapshot is not read to its end.
+        EngTestFailSql("SELECT first, body", 1, SQLITE_IOERR, FALSE);
+        c = openView();
+        EngTestClearFailures();
+        HCOLLECTION fresh = 0;
+        ASSERT_EQ(EngCollectionOpen(db_, db_, again_, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD, 0, &fresh,
+                                    nullptr, nullptr, nullptr, nullptr),
+                  0);
+        for (const char* cat : {"c0", "c7", "rare1", "zz"})
+            for (int flags : {0x000A, 0x000A | FIND_GREATER_THAN, 0x000B | FIND_LESS_THAN})
+                for (const std::vector<std::string>& k : {std::vector<std::string>{cat}, std::vector<std::string>{cat, "same"}})
+                    EXPECT_EQ(findAnswer(c, k, static_cast<WORD>(flags)), findAnswer(fresh, k, static_cast<WORD>(flags)))
+                        << cat << " " << k.size() << " flags " << flags;
+        EXPECT_EQ(shape(readAll(c)), shape(readAll(fresh)));
+        EngCollectionClose(fresh);
+        EngCollectionClose(c);
+        if (walking) {
+            EXPECT_EQ(ids(readAll(walk)), before);
+            EngCollectionClose(walk);
+        }
+    }
+}
+
 // The summaries of main documents are also kept packed into pages, read in key order: pages that
 // a file written before them lacks are made on open, and damaged ones are not trusted (the
 // entries read as the rows say, and the pages are made anew at the next change).

@@ -76,6 +76,7 @@ public:
         return NOERROR;
     }
     bool changed() const override { return false; }
+    bool ownState() const override { return true; }
 
 private:
     const std::vector<DocRow>& rows_;

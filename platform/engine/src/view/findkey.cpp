@@ -96,11 +96,13 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
     const size_t level = std::min(keys.size() - 1, static_cast<size_t>(s.categoryLevels()));
     COLLECTIONPOSITION pos{};
     pos.MaxLevel = COLLECTION_MAX_LEVEL;
-    uint32_t from = 0, to = s.size();
+    // The end of the siblings is found as far as needed: a snapshot still being read takes in
+    // only what the search passes over (all of it for a count to the end).
+    uint32_t from = 0, to = kNone;
     size_t offset = 0;
     for (size_t k = 0; k < level; ++k) {
         const uint32_t i = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, w + k, w + k + 1) < 0; });
-        if (i >= to || !isCategoryEntry(s.at(i)) || s.at(i).level != k || compareFrom(s.key(i), offset, w + k, w + k + 1) != 0)
+        if (i >= to || !s.has(i) || !isCategoryEntry(s.at(i)) || s.at(i).level != k || compareFrom(s.key(i), offset, w + k, w + k + 1) != 0)
             return ERR_NOT_FOUND;
         pos.SiblingNumbers[k] = s.countAtLevel(from, i + 1, static_cast<uint8_t>(k));
         offset = s.key(i).size();
@@ -116,7 +118,7 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
     uint32_t first = lo, last = hi;  // the run of matches, among the siblings [from, to)
     switch (mode) {
     case FIND_LESS_THAN: first = from, last = lo; break;
-    case FIND_GREATER_THAN: first = hi, last = to; break;
+    case FIND_GREATER_THAN: first = hi, last = std::min(to, s.size()); break;
     case FIND_LESS_OR_EQUAL: first = from, last = hi; break;
     default: break;
     }
@@ -130,7 +132,7 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
         if (flags & FIND_NONCATEGORY_ONLY) return ERR_NOT_FOUND;
         if (mode == FIND_EQUAL) {
             // A category key answers with the first entry inside the first matching category.
-            if (index + 1 >= s.size() || s.at(index + 1).level <= answerLevel) return ERR_NOT_FOUND;
+            if (!s.has(index + 1) || s.at(index + 1).level <= answerLevel) return ERR_NOT_FOUND;
             ++index;
             pos.Level = static_cast<WORD>(answerLevel + 1);
             pos.SiblingNumbers[answerLevel + 1] = 1;

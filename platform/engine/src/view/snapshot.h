@@ -85,6 +85,9 @@ public:
     // Whether what the feed read changed while it read (another process changed the rows): the
     // snapshot is then no one moment's state of them.
     virtual bool changed() const = 0;
+    // Whether what the feed has still to give is fixed: it reads a state of the rows held for it
+    // (or holds the rest already), so that a change of the rows meanwhile changes nothing of it.
+    virtual bool ownState() const = 0;
 };
 
 class Snapshot {
@@ -155,6 +158,8 @@ public:
     // The feed failed, or what it read changed while it read: the snapshot is not to be kept as
     // the stored rows' state.
     bool spoiled() const { return spoiled_; }
+    // Whether a change of the stored rows leaves what it is still to read as it was (see Feed).
+    bool readsOwnState() const;
 
     // ---- Making snapshots (before they are shared) ----
     // The snapshot of the main documents that nextMain gives one by one in key order (until it

@@ -412,8 +412,13 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     std::vector<NOTEID> members, ids;
     int64_t generation = state->members;
     STATUS st;
-    // The snapshot changes with the rows: one still being read takes the rest of them in first.
-    if (state->snapshot && (st = state->snapshot->complete())) return st;
+    // Without a snapshot in memory the rows change alone, and the snapshot is read from them
+    // after. So does one still being read (it is not read to its end for a change that follows
+    // the changes) when no collection holds it, or when the state it reads stays its own (a held
+    // read); else it takes the rest of the rows in first, and changes with them.
+    const std::shared_ptr<const Snapshot>& had = state->snapshot;
+    const bool reread = !had || (had->streaming() && (had.use_count() == 1 || had->readsOwnState()));
+    if (had && !reread && (st = had->complete())) return st;
     if (contents && (st = folderMembers(viewFile, design.id, &members, &generation))) return st;
     Transaction tx(entryFile);
     if ((st = tx.status())) return st;
@@ -439,6 +444,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     };
     std::vector<DocRow> out;  // main documents taken out, by their old keys
     for (NOTEID id : ids) {
+        if (reread) break;  // no snapshot changes with them
         DocRow main;
         bool found = false;
         if ((st = familyOf(id, old, &main, &found))) return st;
@@ -458,7 +464,7 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
         return NOERROR;
     };
     for (NOTEID id : ids)
-        if ((st = putBack(id))) return st;
+        if (!reread && (st = putBack(id))) return st;
     for (const DocRow& main : out)
         if ((st = putBack(main.note))) return st;
     const bool same = ids.empty();
@@ -482,7 +488,9 @@ STATUS updateIndex(DbFile& viewFile, DbFile& entryFile, const Design& design, bo
     // The new snapshot, before the commit: a failure leaves the rows as they were, and the
     // snapshot too, or none (then the next open reads it from the rows).
     std::shared_ptr<Snapshot> next;
-    if (!same) {
+    if (!same && reread) {
+        state->snapshot.reset();  // its held read ends
+    } else if (!same) {
         // No collection holds the snapshot: it changes in place, without copying its tables
         // (their size follows the database). Else a copy sharing its chunks changes.
         if (state->snapshot.use_count() == 1) {
@@ -527,6 +535,35 @@ STATUS changedSince(DbFile& file, int64_t stamp, bool* changed) {
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? NOERROR : sqlStatus(rc);
 }
 
+// A file written before the pages were kept gets them now.
+STATUS ensurePages(DbFile& entryFile, int64_t ix) {
+    bool needed = false;
+    if (STATUS st = pagesNeeded(entryFile, ix, &needed); st || !needed) return st;
+    Transaction tx(entryFile);
+    STATUS st = tx.status();
+    if (!st) st = buildPages(entryFile, ix);
+    return st ? st : tx.commit();
+}
+
+// The snapshot of an index's stored rows into state, read as it is walked; *damaged (state
+// left as it was) when the rows do not hold together or another process rebuilt or dropped the
+// index meanwhile: it is to be built anew.
+STATUS readStoredRows(DbFile& entryFile, const std::shared_ptr<const Design>& design, StoredIndex stored, IndexState* state,
+                      bool* damaged) {
+    std::shared_ptr<Snapshot> snapshot;
+    bool there = true;
+    STATUS st = loadSnapshot(entryFile, design, &stored, &there, &snapshot);
+    if (st == ERR_CORRUPT || (st == NOERROR && (!there || stored.design != design->modified))) {
+        *damaged = true;
+        return NOERROR;
+    }
+    if (st || (st = ensurePages(entryFile, stored.id))) return st;
+    static_cast<StoredIndex&>(*state) = stored;
+    state->designData = design;
+    state->snapshot = std::move(snapshot);
+    return NOERROR;
+}
+
 }  // namespace
 
 STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const std::shared_ptr<DbFile>& entryFile,
@@ -547,31 +584,16 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         // process may have found nothing to change in them since).
         state.stamp = stored.stamp;
         state.members = stored.members;
+    } else if (!build && update) {
+        // Not kept in memory, or changed by another connection, and to be brought up to date:
+        // the rows take the changes in first, and the snapshot is read from them after.
+        if ((st = ensurePages(*entryFile, stored.id))) return st;
+        static_cast<StoredIndex&>(state) = stored;
+        state.designData = design;
+        state.snapshot.reset();
     } else if (!build) {
-        // Not kept in memory, or changed by another connection: the stored rows are read; a
-        // damaged index is built anew.
-        std::shared_ptr<Snapshot> snapshot;
-        bool there = true;
-        st = loadSnapshot(*entryFile, design, &stored, &there, &snapshot);
-        if (st == ERR_CORRUPT) {
-            build = true;
-        } else if (st) {
-            return st;
-        } else if (!there || stored.design != design->modified) {
-            // Another process rebuilt or dropped the index since it was looked at above.
-            build = true;
-        } else {
-            // A file written before the pages were kept gets them now.
-            bool needed = false;
-            if ((st = pagesNeeded(*entryFile, stored.id, &needed))) return st;
-            if (needed) {
-                Transaction tx(*entryFile);
-                if ((st = tx.status()) || (st = buildPages(*entryFile, stored.id)) || (st = tx.commit())) return st;
-            }
-            state = stored;
-            state.designData = design;
-            state.snapshot = std::move(snapshot);
-        }
+        // Not kept in memory, or changed by another connection: the stored rows are read.
+        if ((st = readStoredRows(*entryFile, design, stored, &state, &build))) return st;
     }
     if (!build && update) {
         // Deletion stubs removed since the index last took changes in: it cannot tell which of
@@ -580,14 +602,18 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         if ((st = stubsCutoff(*entryFile, &cutoff))) return st;
         build = state.stamp < cutoff;
     }
-    if (build) {
+    auto buildNow = [&]() -> STATUS {
         if (noCreate) return ERR_COLLECTION_NOT_BUILT;
-        if ((st = completeHeld(state))) return st;
+        if (STATUS s = completeHeld(state)) return s;
         state = IndexState();
-        if ((st = buildIndex(*viewFile, *entryFile, design, &state))) {
+        if (STATUS s = buildIndex(*viewFile, *entryFile, design, &state)) {
             state = IndexState();
-            return st;
+            return s;
         }
+        return NOERROR;
+    };
+    if (build) {
+        if ((st = buildNow())) return st;
     } else if (update) {
         bool changed = false, contents = false;
         if ((st = changedSince(*entryFile, state.stamp, &changed))) return st;
@@ -598,6 +624,12 @@ STATUS openIndex(const std::shared_ptr<DbFile>& viewFile, NOTEID viewId, const s
         }
         if ((changed || contents) && (st = updateIndex(*viewFile, *entryFile, *state.designData, contents, &state)))
             return st;
+        if (!state.snapshot) {
+            // Not read yet, or the rows changed without it while it was still being read.
+            bool damaged = false;
+            if ((st = readStoredRows(*entryFile, state.designData, state, &state, &damaged))) return st;
+            if (damaged && (st = buildNow())) return st;
+        }
     }
     out->snapshot = state.snapshot;
     out->design = state.designData;

@@ -256,14 +256,20 @@ public:
                 return NOERROR;
             }
             rows_.clear();
+            keys_.clear();
             at_ = 0;
             if (STATUS st = readBatch()) return st;
         }
-        *row = std::move(rows_[at_++]);
+        // Into the caller's row, whose key keeps its room from one row to the next.
+        const std::string_view key = keyAt(at_);
+        row->note = rows_[at_++].note;
+        row->parent = 0;
+        row->key.assign(key.data(), key.size());
         *got = true;
         return NOERROR;
     }
     bool changed() const override { return changed_; }
+    bool ownState() const override { return reader_ || done_ || failed_; }
 
 private:
     static constexpr int kRows = 512;  // rows a batch, when the rows serve (pages: 16 of about 3 KB)
@@ -274,6 +280,7 @@ private:
     // walk or at a failure.
     STATUS readBatch() {
         const STATUS st = fromRows_ ? readRows() : readPages();
+        keepLastKey();
         if (st) failed_ = st;
         if (st || done_) release();
         return st;
@@ -282,7 +289,10 @@ private:
     // state the walk reads, and the read ends.
     void letGo() noexcept override {
         try {
+            const size_t given = at_ == 0 ? 0 : rows_[at_ - 1].end;
+            keys_.erase(0, given);
             rows_.erase(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(at_));
+            for (Taken& t : rows_) t.end -= given;
             at_ = 0;
             while (reader_ && !done_ && !failed_) readBatch();
         } catch (const std::bad_alloc&) {
@@ -298,11 +308,22 @@ private:
 
     // A main document whose key ascends from the last one and holds the view's keys.
     bool take(std::string_view key, NOTEID note) {
-        if (key.size() < kNoteIdBytes || (!lastKey_.empty() && key <= std::string_view(lastKey_))) return false;
+        const std::string_view last = rows_.empty() ? std::string_view(lastKey_) : keyAt(rows_.size() - 1);
+        if (key.size() < kNoteIdBytes || (!last.empty() && key <= last)) return false;
         if (noteOfKey(key) != note || !keyHoldsTogether(*design_, key, note, false)) return false;
-        rows_.push_back(DocRow{note, 0, std::string(key)});
-        lastKey_.assign(key.data(), key.size());
+        keys_.append(key.data(), key.size());
+        rows_.push_back(Taken{note, keys_.size()});
         return true;
+    }
+    // The key of the last document taken on kept for the next batch, which starts after it.
+    void keepLastKey() {
+        if (rows_.empty()) return;
+        const std::string_view last = keyAt(rows_.size() - 1);
+        lastKey_.assign(last.data(), last.size());
+    }
+    std::string_view keyAt(size_t i) const {
+        const size_t start = i == 0 ? 0 : rows_[i - 1].end;
+        return std::string_view(keys_).substr(start, rows_[i].end - start);
     }
     STATUS readPages() {
         Stmt q(from(), started_ ? "SELECT first, body, (SELECT gen FROM view_index WHERE id = ?1) FROM view_pages"
@@ -371,7 +392,13 @@ private:
     bool fromRows_ = false;
     bool done_ = false;
     bool changed_ = false;
-    std::vector<DocRow> rows_;
+    // The batch: the documents and their keys side by side (the i-th ends at rows_[i].end).
+    struct Taken {
+        NOTEID note;
+        size_t end;
+    };
+    std::vector<Taken> rows_;
+    std::string keys_;
     size_t at_ = 0;
 };
 

@@ -417,6 +417,7 @@ public:
         return NOERROR;
     }
     bool changed() const override { return false; }
+    bool ownState() const override { return true; }  // read whole at once
 
 private:
     const std::function<bool(DocRow*)>& next_;
@@ -448,6 +449,8 @@ void Snapshot::reach(uint32_t i) const {
 void Snapshot::takeAll() const {
     while (stream_) const_cast<Snapshot*>(this)->takeIn(UINT64_MAX);
 }
+
+bool Snapshot::readsOwnState() const { return !stream_ || stream_->feed->ownState(); }
 
 STATUS Snapshot::complete() const {
     try {
