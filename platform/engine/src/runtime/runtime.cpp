@@ -124,6 +124,21 @@ STATUS exceptionStatus() noexcept {
     }
 }
 
+namespace {
+STATUS (*pendingWork)() = nullptr;  // under the engine lock
+}  // namespace
+
+
+void setPendingWork(STATUS (*work)()) { pendingWork = work; }
+
+STATUS finishPendingWork() {
+    if (!pendingWork) return NOERROR;
+    STATUS (*work)() = pendingWork;
+    pendingWork = nullptr;
+
+    return work();
+}
+
 CallSite::CallSite(const char* name) : function(name) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     accounting().sites.push_back(this);
