@@ -592,6 +592,20 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
     close(moved);
     EXPECT_EQ(objects("other.qsf"), 0);
 
+    // A failure to make the copies is the status of the call that needed them; the next call
+    // makes them.
+    NOTEHANDLE failed = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &failed), 0);
+    notes_.push_back(failed);
+    EngTestFailFile(FILE_OP_WRITE, 1, 1, FILE_FAULT_DISK_FULL, "test.qsf-objects");
+    EXPECT_EQ(EngItemSetText(failed, "Subject", "x", TEXT_NUL_TERMINATED), ERR_DISK_FULL);
+    EngTestClearFileFailures();
+    EXPECT_EQ(objects("test.qsf"), 1);
+    EXPECT_EQ(EngItemSetText(failed, "Subject", "x", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(objects("test.qsf"), 2);
+    close(failed);
+    EXPECT_EQ(objects("test.qsf"), 1);
+
     NOTEHANDLE dup = NULLHANDLE;
     ASSERT_EQ(EngNoteDuplicate(n, &dup), 0);
     notes_.push_back(dup);

@@ -665,12 +665,12 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         eng::setSavedHash(*added, eng::savedHash(*n, item));
         added->changed = item.changed;
     }
-    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
-    if (h == NULLHANDLE) return ERR_MEMORY;
+    eng::HandleGuard made(eng::addHandle(eng::Kind::Note, std::move(c)));
+    if (made.get() == NULLHANDLE) return ERR_MEMORY;
     // Each note owns its attachments' objects: the duplicate gets copies, made where it is first
     // used or stored.
-    eng::borrowObjects(h);
-    *copy = h;
+    eng::borrowObjects(made.get());
+    *copy = made.release();
     return NOERROR;
 } ENG_CATCH
 

@@ -28,15 +28,15 @@ STATUS copyBorrowedObjects() {
             STATUS st = NOERROR;
             std::vector<std::pair<DWORD, DWORD>> made;
             if (Database* db = findDatabase(n->db, &st)) st = copyNoteObjects(*n, *db->file, *db->file, &made);
-            if (st) {
-                setPendingWork(copyBorrowedObjects);  // the next call tries again
-                return st;
-            }
+            // A note whose database is closed can use no object: it is passed over, so that
+            // the calls after it do not fail for it. Any other failure is tried again.
+            if (st && st != ERR_BAD_HANDLE) return st;
             n->borrowsObjects = false;
             keepCopies(*n, made);
         }
         notes.pop_back();
     }
+    setPendingWork(nullptr);
     return NOERROR;
 }
 
@@ -60,8 +60,8 @@ STATUS freeUnstored(Note& note, DbFile& file) {
 void borrowObjects(NOTEHANDLE duplicate) {
     Note* n = findNote(duplicate);
     if (!n) return;
-    n->borrowsObjects = true;
     borrowers().push_back(duplicate);
+    n->borrowsObjects = true;
     setPendingWork(copyBorrowedObjects);
 }
 

@@ -62,10 +62,11 @@ private:
     STATUS injected_ = 0;
 };
 
-// Work a call leaves for the next one (the copies a duplicate makes of its source's objects,
-// notes/note.cpp): run at the entry of the next call that reports a status (ENG_ENTRY), before
-// it does anything else, so that its failure is that call's; the calls that must not run it
-// enter with ENG_ENTRY_LEAVING_PENDING. The work runs once; work that is left sets itself again.
+// Work a call leaves for the next one (a duplicate's copies of its source's objects,
+// notes/noteobjects.cpp): run at the entry of the next call that reports a status (ENG_ENTRY),
+// before it does anything else, so that its failure is that call's; the calls that must not run
+// it enter with ENG_ENTRY_LEAVING_PENDING. The work clears itself when done (setPendingWork with
+// null); a failure or an exception leaves it for the next call.
 void setPendingWork(STATUS (*work)());
 STATUS finishPendingWork();
 

@@ -128,16 +128,9 @@ namespace {
 STATUS (*pendingWork)() = nullptr;  // under the engine lock
 }  // namespace
 
-
 void setPendingWork(STATUS (*work)()) { pendingWork = work; }
 
-STATUS finishPendingWork() {
-    if (!pendingWork) return NOERROR;
-    STATUS (*work)() = pendingWork;
-    pendingWork = nullptr;
-
-    return work();
-}
+STATUS finishPendingWork() { return pendingWork ? pendingWork() : NOERROR; }
 
 CallSite::CallSite(const char* name) : function(name) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
