@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<fuzz::design::Note> notes = fuzz::design::decode(in, 4);
     const uint8_t choice = in.u8();
     const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes);
-    fuzz::NoLeaks noLeaks;
     {
+        fuzz::NoLeaks noLeaks;
         WYDatabase db = fuzz::design::openDatabase();
         for (NOTEID id : ids) {
             WYForm form;
@@ -123,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)call([&] { return db.Close(); });
     }
+    fuzz::design::undoInput();
     return 0;
 }

@@ -75,21 +75,25 @@ void readAgent(WYAgent& agent) {
     readSearches(agent);
 }
 
-// Points every "$AssistRunInfo" of the notes at a new object holding the bytes.
-void giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& object) {
-    if (object.empty()) return;
-    DBHANDLE db = NULLHANDLE;
-    if (EngDbOpen("design.qsf", &db) != NOERROR) fuzz::fail("open the design database");
+// Points every "$AssistRunInfo" of the notes at a new object holding the bytes: its ID (0 when
+// there is none).
+DWORD giveRunInfo(std::vector<fuzz::design::Note>* notes, const std::string& object) {
+    if (object.empty()) return 0;
+    DBHANDLE db = fuzz::design::databaseHandle();
     DWORD id = 0;
     if (EngObjectAlloc(db, static_cast<DWORD>(object.size()), 1, 0, &id) == NOERROR) {
         MEMHANDLE bytes = fuzz::memOf(object);
         (void)EngObjectWrite(db, id, bytes, 0, static_cast<DWORD>(object.size()));
         EngMemFree(bytes);
     }
-    EngDbClose(db);
     for (fuzz::design::Note& note : *notes)
         for (fuzz::design::Item& item : note.items)
             if (item.name == "$AssistRunInfo" && item.value.size() >= 6) std::memcpy(&item.value[2], &id, sizeof id);
+    return id;
+}
+
+void freeObject(DWORD id) {
+    if (id) (void)EngObjectFree(fuzz::design::databaseHandle(), id);
 }
 
 }  // namespace
@@ -100,11 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<fuzz::design::Note> notes = fuzz::design::decode(in, 6);
     const std::string object = in.rest();
     // The object goes in first, the notes after: their "$AssistRunInfo" names it.
-    fuzz::design::storeNotes({});
-    giveRunInfo(&notes, object);
-    const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes, false);
-    fuzz::NoLeaks noLeaks;
+    const DWORD objectId = giveRunInfo(&notes, object);
+    const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes);
     {
+        fuzz::NoLeaks noLeaks;
         WYDatabase db = fuzz::design::openDatabase();
         for (NOTEID id : ids) {
             WYAgent agent;
@@ -136,5 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)call([&] { return db.GetAgents(&agents); });
         (void)call([&] { return db.Close(); });
     }
+    freeObject(objectId);
+    fuzz::design::undoInput();
     return 0;
 }

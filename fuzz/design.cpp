@@ -1,5 +1,6 @@
 // The design-record targets' shared pieces: notes read from an input and written as seeds,
-// stored into a fresh database through the engine, and the library session they are read with.
+// stored through the engine into a database kept open across inputs and emptied of each input's
+// notes after it, and the library session they are read with.
 #include "design.h"
 
 #include <cstdio>
@@ -79,14 +80,62 @@ Note readNote(DBHANDLE db, NOTEID id) {
     return note;
 }
 
-std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh) {
-    if (fresh) {
-        EngDbDelete(kDatabase);
-        EngDbDelete("mail.box");
-        if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR) fail("create the design database");
+namespace {
+
+// The design database's engine handle, made and opened once (again after remakeDatabase), and
+// the notes it held when it was made (its icon note and the like).
+DBHANDLE g_handle = NULLHANDLE;
+DHANDLE g_madeWith = NULLHANDLE;
+
+// The live notes of an open database (deletion stubs left out), in a new ID table; NULLHANDLE
+// when the engine does not list them.
+DHANDLE liveNotes(DBHANDLE db) {
+    TIMEDATE everything;
+    everything.Innards[0] = everything.Innards[1] = 0xFFFFFFFF;
+    TIMEDATE until{};
+    DHANDLE table = NULLHANDLE;
+    const STATUS st = EngDbGetModifiedNoteIds(db, NOTE_CLASS_ALL, everything, &until, &table);
+    if (st == ERR_NO_MODIFIED_NOTES && EngIdTableCreate(sizeof(NOTEID), &table) == NOERROR) return table;
+    return st == NOERROR ? table : NULLHANDLE;
+}
+
+// The notes of the database that it was not made with (NULLHANDLE when it does not list them).
+DHANDLE addedNotes() {
+    DHANDLE added = liveNotes(databaseHandle());
+    if (added && EngIdTableDeleteTable(added, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
+    return added;
+}
+
+void remakeDatabase() {
+    EngDbClose(g_handle);
+    g_handle = NULLHANDLE;
+    EngIdTableDestroy(g_madeWith);
+    g_madeWith = NULLHANDLE;
+    if (EngDbDelete(kDatabase) != NOERROR) fail("delete the design database");
+}
+
+}  // namespace
+
+DBHANDLE databaseHandle() {
+    if (!g_handle) {
+        session();  // the engine starts with it
+        if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR || EngDbOpen(kDatabase, &g_handle) != NOERROR)
+            fail("make the design database");
+        g_madeWith = liveNotes(g_handle);
+        if (!g_madeWith) fail("list the notes of a new database");
     }
-    DBHANDLE db = NULLHANDLE;
-    if (EngDbOpen(kDatabase, &db) != NOERROR) fail("open the design database");
+    return g_handle;
+}
+
+WYDatabase openDatabase() {
+    databaseHandle();
+    WYDatabase db;
+    if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
+    return db;
+}
+
+std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
+    DBHANDLE db = databaseHandle();
     std::vector<NOTEID> ids;
     for (const Note& note : notes) {
         NOTEHANDLE n = NULLHANDLE;
@@ -102,8 +151,26 @@ std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh) {
         }
         EngNoteClose(n);
     }
-    EngDbClose(db);
     return ids;
+}
+
+void undoInput() {
+    // The notes the input added go; where the engine refuses (the input stored an access
+    // control list that keeps the user out, say), the next input gets a new database.
+    DHANDLE added = addedNotes();
+    DWORD id = 0;
+    const bool deleted =
+        added && (!EngIdTableScan(added, TRUE, &id) || EngDbDeleteByIdTable(databaseHandle(), added, 0) == NOERROR);
+    if (added) EngIdTableDestroy(added);
+    if (deleted) {
+        // A deletion that succeeded left nothing but the database's own notes.
+        DHANDLE left = addedNotes();
+        if (left && EngIdTableScan(left, TRUE, &id)) fail("an input's notes are all deleted", "note " + std::to_string(id));
+        if (left) EngIdTableDestroy(left);
+    } else {
+        remakeDatabase();
+    }
+    EngDbDelete("mail.box");
 }
 
 unsigned long call(const std::function<unsigned long()>& op) {
@@ -224,12 +291,6 @@ WYPendrelSession& session() {
         return s;
     }();
     return *started;
-}
-
-WYDatabase openDatabase() {
-    WYDatabase db;
-    if (session().GetDatabase(kDatabase, &db, "") != 0 || db.Open() != 0) fail("open the design database");
-    return db;
 }
 
 }  // namespace design

@@ -37,10 +37,15 @@ std::string encode(const std::vector<Note>& notes);
 // The stored items of a note of an open database, as the engine reads them.
 Note readNote(DBHANDLE db, NOTEID id);
 
-// Stores the notes into the database "design.qsf", made afresh first (the last input's
-// removed, with the "mail.box" its agents may have sent to) unless fresh is false; the IDs of
-// the notes the engine stored (a note it refuses is left out).
-std::vector<NOTEID> storeNotes(const std::vector<Note>& notes, bool fresh = true);
+// The database "design.qsf" the targets store their notes in is made once and kept open
+// through the engine across inputs: each input's notes are deleted after it (undoInput), so
+// that whatever else an input leaves in the database meets the next ones. storeNotes stores
+// the notes into it: the IDs of the notes the engine stored (a note it refuses is left out).
+std::vector<NOTEID> storeNotes(const std::vector<Note>& notes);
+// Deletes every note that was not in the database when it was made (the input's own, and any
+// its library calls or agents made), checks that none is left, and removes the "mail.box" its
+// agents may have sent to.
+void undoInput();
 
 // Runs an operation of the library: a thrown status is an answer like a returned one.
 unsigned long call(const std::function<unsigned long()>& op);
@@ -55,8 +60,11 @@ using Seed = std::function<void(const std::string& target, const std::string& na
 void designSeeds(const Seed& seed);
 
 // The library session the targets share (started once, with an ID file so that design notes
-// save as a user's would) and the test database opened through it.
+// save as a user's would), the engine's handle of the design database (made first), and the
+// design database opened through the library for one input (which closes it, so that what the
+// library holds for an open database goes with it).
 WYPendrelSession& session();
+DBHANDLE databaseHandle();
 WYDatabase openDatabase();
 
 }  // namespace design

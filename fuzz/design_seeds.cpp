@@ -233,7 +233,6 @@ void agentSeeds(WYDatabase& db, const Seed& seed) {
 void designSeeds(const Seed& seed) {
     WYPendrelSession& s = session();
     (void)s;
-    storeNotes({});
     WYDatabase db = openDatabase();
     formSeeds(db, seed);
     agentSeeds(db, seed);

@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input in(data, size);
     const std::vector<fuzz::design::Note> notes = fuzz::design::decode(in, 6);
     const std::vector<NOTEID> ids = fuzz::design::storeNotes(notes);
-    fuzz::NoLeaks noLeaks;
     {
+        fuzz::NoLeaks noLeaks;
         WYDatabase db = fuzz::design::openDatabase();
         for (NOTEID id : ids) {
             through<WYNote>(db, id, [](WYNote& note) { read([&] { (void)note.GetItemCount(); }); });
@@ -170,5 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         read([&] { (void)byName.Close(); });
         (void)call([&] { return db.Close(); });
     }
+    fuzz::design::undoInput();
     return 0;
 }

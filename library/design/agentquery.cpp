@@ -36,6 +36,14 @@ std::size_t ods(unsigned short code) { return ODSLength(code); }
 
 std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
+// Whether the writer puts a join between the search and a neighbour that joins too: every
+// search but a plain-text one, and a plain-text search of exactly "AND" (joins around it keep
+// it apart from the joins when it is read back).
+bool joinsNeighbours(const WYSearch& search) {
+    return search.GetSearchType() != WYSEARCHTYPE_BY_PLAIN_TEXT ||
+           bytesOf(WYSearchByPlainText(search).GetSearchString()) == "AND";
+}
+
 WYString stringOf(const std::string& s) {
     return WYString(reinterpret_cast<const int*>(s.data()), static_cast<unsigned long>(s.size()));
 }
@@ -380,9 +388,10 @@ unsigned long plainText(const std::string& value, std::string* text) {
     return 0;
 }
 
-// A plain-text record holding "AND" right after a search is the join the writer puts between
-// two searches; anywhere else (first, or after a join) it is a plain-text search of that text.
-// *afterSearch tells whether the record read last made a search.
+// A plain-text record holding "AND" right after a search that joins its neighbours is the join
+// the writer put there; anywhere else (first, after a join, after a plain-text search) it is a
+// plain-text search of that text. *afterSearch tells whether the record read last made a
+// search that joins its neighbours.
 unsigned long readRecord(QueryReader& r, WYSearches* list, bool* afterSearch) {
     const unsigned signature = r.word(0);
     switch (signature) {
@@ -576,7 +585,7 @@ unsigned long WYAgentBody::GetSearches(WYSearches* searches, int noteMode) {
             if (!reader.has(2)) return WYERR_ITEM_OFFSET;
             const unsigned long before = read.GetCount();
             if (const unsigned long failed = readRecord(reader, &read, &afterSearch)) return failed;
-            if (read.GetCount() > before) afterSearch = true;
+            if (read.GetCount() > before) afterSearch = joinsNeighbours(read[read.GetCount() - 1]);
         }
         return 0;
     });
@@ -598,16 +607,10 @@ unsigned long WYAgentBody::SetSearches(const WYSearches& searches, int noteMode)
     const unsigned long status = wy::StatusOrThrown([&]() -> unsigned long {
         if (searches.IsNull()) return 0;
         WYDatabaseBody* db = GetDatabaseBody();
-        // No join next to a plain-text search, except one of exactly "AND": joins around it keep
-        // it apart from the joins when it is read back.
-        auto joins = [](const WYSearch& search) {
-            return search.GetSearchType() != WYSEARCHTYPE_BY_PLAIN_TEXT ||
-                   bytesOf(WYSearchByPlainText(search).GetSearchString()) == "AND";
-        };
         bool previous = false;
         for (unsigned long i = 0; i < searches.GetCount(); ++i) {
             const WYSearch entry = searches[i];
-            const bool joined = joins(entry);
+            const bool joined = joinsNeighbours(entry);
             if (i > 0 && joined && previous) {
                 if (const unsigned long failed = textTerms(w, kPlainText, {"AND"})) return failed;
                 w.pad();

@@ -52,12 +52,12 @@ unsigned long WYFormBody::ReadAutoLaunch() {
     if (record.size() < fixed) return WYERR_NO_MATCH;
     void* cursor = &record[0];
     EngOdsRead(&cursor, _CDAUTOLAUNCH, &Launch, 1);
-    // The name is read whatever the field option says, so that a name set is never lost; a
-    // stored length reaching past the record or the item is cut to what is there.
+    // The name is read only with field option 4; a stored length reaching past the record or
+    // the item is cut to what is there.
     std::size_t available = record.size() - fixed;
     if (Launch.Length >= fixed) available = std::min<std::size_t>(available, Launch.Length - fixed);
     const std::size_t nameLength = std::min<std::size_t>(Launch.FieldNameLength, available);
-    if (nameLength)
+    if ((Launch.FieldOption & 4) && nameLength)
         LaunchFieldName =
             WYString(reinterpret_cast<const int*>(record.data() + fixed), static_cast<unsigned long>(nameLength));
     StoredLaunchType = Launch.ObjectType;

@@ -26,8 +26,8 @@ constexpr BuiltIn kBuiltIns[] = {
     {4, 2564, "_Forward"},           {5, 31805, "_Move To Folder..."}, {6, 31806, "_Remove From Folder"},
 };
 
-WYItemBody* makeActionsBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    return new WYActionsBody(note, item, TYPE_COMPOSITE, flags, value, size);
+WYItemBody* makeActionsBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    return new WYActionsBody(note, item, type, flags, value, size);
 }
 
 const wy::CompositeBodyRegistration g_actionsRegistration("$ACTIONS", &makeActionsBody);

@@ -270,10 +270,12 @@ public:
     // Enters a style's custom face into the note's font table (made when missing) and points
     // the style at the table's id for it; standard faces are left alone.
     unsigned long RegisterFontFace(WYFontStyle* style);
-    // The attachment (or OLE object) of the name, whose last object in rich text an edit took
-    // out, goes with the next save, unless a rich-text item of the note record shows it again
-    // by then; closing without a save keeps it.
-    void RemoveDataAtSave(const WYString& name, bool oleObject);
+    // An attachment or OLE object of this note record whose object an edit took out of rich
+    // text: deleted from the open note record unless a rich-text item of it still shows its
+    // name (the stored data go with the next save); one already gone is left alone; status.
+    unsigned long DeleteDataNoLongerShown(const WYItem& data);
+    // The same deletion, made by the next save (for data an edit could not delete at once).
+    void RemoveDataAtSave(const WYItem& data);
 
 protected:
     // The database's key-name encryption puts the modified flag back.
@@ -359,14 +361,13 @@ private:
                                   const WYString& fieldName, const WYString& userType, const WYString& storageName,
                                   WORD storageFormat, DWORD flags, WORD formatVersion, WYItem* result);
 
-    // The save's first step: the data RemoveDataAtSave named that no rich-text item shows
+    // The save's first step: the data RemoveDataAtSave holds that no rich-text item shows
     // any more is deleted; status (what is not deleted yet waits for the next save).
     unsigned long RemoveDataNoLongerShown();
-    struct DataToRemove {
-        WYString name;
-        bool oleObject;
-    };
-    std::vector<DataToRemove> RemovedFromRichText;
+    // Held in a plain struct: a container destroys its elements by an unqualified destructor
+    // call, which WYItem (virtual members, no virtual destructor) must not receive.
+    struct HeldItem { WYItem Item; };
+    std::vector<HeldItem> RemovedFromRichText;
 
     // The item bodies made so far: one per item (further segments of a composite item left
     // out) once every body is made, else the bodies GetItem made.
@@ -637,9 +638,10 @@ protected:
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
     // The navigator a view's documents are read through (its failures thrown), and the ID
-    // table of a navigator's documents for a change of this array.
+    // table of a view's or navigator's documents (one of the two given) for a change of this
+    // array; status.
     static WYVFNavigator ViewNavigator(const WYViewFolder& view);
-    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
+    unsigned long SourceTable(const WYViewFolder* view, const WYVFNavigator* navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;

@@ -415,7 +415,7 @@ WYItemBody* WYNoteBody::MakeCompositeItemBody(BLOCKID item, WORD flags, BLOCKID 
     wy::CompositeBodyMaker maker = wy::FindCompositeBodyMaker(name, length);
     if (!maker && !nameIs(name, length, "$OLEOBJINFO") && !nameIs(name, length, "$ACTIONS"))
         maker = g_defaultCompositeMaker;
-    WYItemBody* body = maker ? maker(this, item, flags, value, size)
+    WYItemBody* body = maker ? maker(this, item, TYPE_COMPOSITE, flags, value, size)
                              : new WYItemBody(this, item, TYPE_COMPOSITE, flags, value, size);
     if (nameIs(name, length, "$Fonts") && !FontTable) FontTable = body;
     return body;
@@ -510,30 +510,40 @@ WYItemBody* WYNoteBody::MakeItemBody(BLOCKID item, WORD type, WORD flags, BLOCKI
         for (WYPendrelClass* p = ListedBodies.GetFirst(); p; p = ListedBodies.GetNext(p))
             if (static_cast<WYItemBody*>(p)->IsSameItem(item.pool, item.block)) return static_cast<WYItemBody*>(p);
     }
-    WYItemBody* body;
-    switch (kind) {
-    case TYPE_OBJECT:
-        // A file object whose name fits the value is an attachment; anything else stays plain.
-        if (WYAttachmentBody::IsFileValue(type, value, size))
-            body = new WYAttachmentBody(this, item, type, flags, value, size);
-        else
+    WYItemBody* body = nullptr;
+    // An action bar is one whatever its type: the maker registered for the name gets the type
+    // word and refuses any but composite (the note record does not open).
+    WORD knownLength = 0;
+    const char* known = kind == WYITEMTYPE_COMPOSITE ? nullptr : GetKnownItemName(item, &knownLength);
+    const wy::CompositeBodyMaker bar =
+        known && nameIs(known, knownLength, "$ACTIONS") ? wy::FindCompositeBodyMaker(known, knownLength) : nullptr;
+    if (bar) {
+        body = bar(this, item, type, flags, value, size);
+    } else {
+        switch (kind) {
+        case TYPE_OBJECT:
+            // A file object whose name fits the value is an attachment; anything else stays plain.
+            if (WYAttachmentBody::IsFileValue(type, value, size))
+                body = new WYAttachmentBody(this, item, type, flags, value, size);
+            else
+                body = new WYItemBody(this, item, type, flags, value, size);
+            break;
+        case WYITEMTYPE_TEXT:
+            body = new WYTextBody(this, item, type, flags, value, size);
+            break;
+        case WYITEMTYPE_NUMBERS:
+            body = new WYNumbersBody(this, item, type, flags, value, size);
+            break;
+        case WYITEMTYPE_DATETIMES:
+            body = new WYDatetimesBody(this, item, type, flags, value, size);
+            break;
+        case WYITEMTYPE_COMPOSITE:
+            body = MakeCompositeItemBody(item, flags, value, size);
+            break;
+        default:
             body = new WYItemBody(this, item, type, flags, value, size);
-        break;
-    case WYITEMTYPE_TEXT:
-        body = new WYTextBody(this, item, type, flags, value, size);
-        break;
-    case WYITEMTYPE_NUMBERS:
-        body = new WYNumbersBody(this, item, type, flags, value, size);
-        break;
-    case WYITEMTYPE_DATETIMES:
-        body = new WYDatetimesBody(this, item, type, flags, value, size);
-        break;
-    case WYITEMTYPE_COMPOSITE:
-        body = MakeCompositeItemBody(item, flags, value, size);
-        break;
-    default:
-        body = new WYItemBody(this, item, type, flags, value, size);
-        break;
+            break;
+        }
     }
     const unsigned long status = AddItemBody(body);
     if (status) wy::Throw(status);

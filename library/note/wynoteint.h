@@ -171,8 +171,10 @@ struct DesignBodyRegistration {
 
 // The composite items whose bodies belong to the folders above note (the font table "$Fonts"
 // from richtext/): the folder that owns the body registers its maker by the item's exact name
-// when the library is loaded. A composite item without a maker gets a plain item body.
-using CompositeBodyMaker = WYItemBody* (*)(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+// when the library is loaded. A composite item without a maker gets a plain item body. The
+// maker gets the item's type word: an action bar ("$ACTIONS") of another type refuses it.
+using CompositeBodyMaker = WYItemBody* (*)(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value,
+                                           DWORD size);
 
 void RegisterCompositeBody(const char* name, CompositeBodyMaker maker);
 

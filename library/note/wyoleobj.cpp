@@ -25,10 +25,9 @@ void stringLengths(const WYOLEObjectInfo& info, WORD lengths[4]) {
 
 // Composite "$OLEOBJINFO" items whose value carries the record get an OLE-object body; any
 // other value stays a plain item body.
-WYItemBody* makeOLEObjectBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    if (WYOLEObjectBody::IsInfoValue(TYPE_COMPOSITE, value, size))
-        return new WYOLEObjectBody(note, item, TYPE_COMPOSITE, flags, value, size);
-    return new WYItemBody(note, item, TYPE_COMPOSITE, flags, value, size);
+WYItemBody* makeOLEObjectBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    if (WYOLEObjectBody::IsInfoValue(type, value, size)) return new WYOLEObjectBody(note, item, type, flags, value, size);
+    return new WYItemBody(note, item, type, flags, value, size);
 }
 
 const wy::CompositeBodyRegistration registration(kInfoItem, makeOLEObjectBody);

@@ -94,33 +94,43 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
 }
 
 TEST_F(AgentQuery, APlainTextSearchOfTheJoinWordReadsBack) {
-    // "AND" as a plain-text search, alone, first, between and last: each reads back where it
-    // stood, apart from the joins.
+    // "AND" as a plain-text search, alone, first, between and last, next to other searches and
+    // next to other plain-text searches: each reads back where it stood, apart from the joins.
     using Make = std::function<WYSearch()>;
-    const Make plainAnd = [] { return WYSearchByPlainText(WYString("AND")); };
+    const auto plain = [](const char* text) -> Make { return [text] { return WYSearchByPlainText(WYString(text)); }; };
+    const Make plainAnd = plain("AND");
+    const Make foo = plain("foo");
+    const Make bar = plain("bar");
     const Make form = [] { return WYSearchByTextInField(1, WYString("Subject"), WYString("plan")); };
     const Make terms = [] { return WYSearchByTextTerms(1, list({"budget"})); };
     const std::vector<std::vector<Make>> cases = {{plainAnd},
                                                   {plainAnd, form},
                                                   {form, plainAnd, terms},
                                                   {terms, plainAnd},
-                                                  {plainAnd, plainAnd}};
+                                                  {plainAnd, plainAnd},
+                                                  {foo, plainAnd},
+                                                  {foo, plainAnd, bar},
+                                                  {plainAnd, foo},
+                                                  {foo, plainAnd, form},
+                                                  {form, foo, plainAnd, plainAnd, bar}};
     int n = 0;
     for (const auto& made : cases) {
         WYSearches searches;
-        std::vector<WYSEARCHTYPE> types;
+        std::vector<WYSearch> given;
         for (const Make& m : made) {
-            ASSERT_EQ(searches.Append(m()), 0UL);
-            types.push_back(m().GetSearchType());
+            given.push_back(m());
+            ASSERT_EQ(searches.Append(given.back()), 0UL);
         }
         const NOTEID id = saved("And " + std::to_string(n++), 1, [&](WYAgent& a) { EXPECT_EQ(a.SetSearches(searches), 0UL); });
         WYSearches back;
         ASSERT_EQ(reopened(id).GetSearches(&back), 0UL);
-        ASSERT_EQ(back.GetCount(), types.size()) << n;
+        ASSERT_EQ(back.GetCount(), given.size()) << n;
         for (unsigned long i = 0; i < back.GetCount(); ++i) {
-            EXPECT_EQ(back[i].GetSearchType(), types[i]) << n << " " << i;
-            if (types[i] == WYSEARCHTYPE_BY_PLAIN_TEXT) {
-                EXPECT_EQ(str(WYSearchByPlainText(back[i]).GetSearchString()), "AND") << n << " " << i;
+            ASSERT_EQ(back[i].GetSearchType(), given[i].GetSearchType()) << n << " " << i;
+            if (given[i].GetSearchType() == WYSEARCHTYPE_BY_PLAIN_TEXT) {
+                EXPECT_EQ(str(WYSearchByPlainText(back[i]).GetSearchString()),
+                          str(WYSearchByPlainText(given[i]).GetSearchString()))
+                    << n << " " << i;
             }
         }
     }

@@ -1,5 +1,5 @@
 // What a user writes into a form is what a second session reads back: subforms placed after
-// fields, a shared-field reference renamed, actions changed in place in the action bar, field
+// fields, a body copied from another form, a shared-field reference renamed, actions changed in place in the action bar, field
 // names that differ only in case, fields deleted while an array holds them; and design notes that
 // a form or subform handle refuses, or that are damaged, open with a status and lose nothing.
 #include "../note/notefixture.h"
@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
+TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFieldsAlsoInACopiedBody) {
     storeSubform("Addr", "City");
     storeSubform("Phone", "Number");
     {
@@ -101,11 +101,19 @@ TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
         EXPECT_FALSE(computed.IsNull());
         EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
         ASSERT_EQ(form.Save(0), 0UL);
+        // The body copied into another form brings its fields and subforms into that form's lists.
+        WYForm copy;
+        ASSERT_EQ(db_.CreateForm(text("Copy"), &copy), 0UL);
+        ASSERT_EQ(copy.CreateItem(text("$Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
     }
-    WYForm form = openForm(second(), "Order");
-    EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
-    EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
-    EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
+    for (const char* name : {"Order", "Copy"}) {
+        SCOPED_TRACE(name);
+        WYForm form = openForm(second(), name);
+        EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
+        EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
+        EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
+    }
 }
 
 TEST_F(FormEditsTest, RenamingASharedFieldReferenceRenamesItsSharedFieldOrNothing) {
@@ -261,23 +269,30 @@ TEST_F(FormEditsTest, FormAndSubformHandlesRefuseEachOthersNotes) {
 }
 
 TEST_F(FormEditsTest, ADamagedActionBarOpensWithAStatusAndLosesNothing) {
-    // The smallest damage: an "$ACTIONS" of its type word and two bytes, too short for the bar.
-    const std::string damaged = word(TYPE_COMPOSITE) + std::string(2, '\0');
-    const NOTEID id = store(NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Broken"},
-                                              {"$ACTIONS", 0, damaged},
-                                              {"Keep", 0, word(TYPE_TEXT) + "me"}});
-    const auto before = storedItems(id);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        WYForm form;
-        ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &form), 0UL);
-        EXPECT_NE(form.Open(0), 0UL) << attempt;
-        EXPECT_FALSE(form.IsOpen()) << attempt;
+    // The smallest damage, an "$ACTIONS" of its type word and two bytes, too short for the bar,
+    // and a bar of another type.
+    const std::pair<const char*, std::string> damages[] = {
+        {"Broken", word(TYPE_COMPOSITE) + std::string(2, '\0')},
+        {"Text", word(TYPE_TEXT) + "a bar in text"},
+    };
+    for (const auto& [title, damaged] : damages) {
+        SCOPED_TRACE(title);
+        const NOTEID id = store(NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + title},
+                                                  {"$ACTIONS", 0, damaged},
+                                                  {"Keep", 0, word(TYPE_TEXT) + "me"}});
+        const auto before = storedItems(id);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            WYForm form;
+            ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &form), 0UL);
+            EXPECT_EQ(form.Open(0), WYERR_ASSERTION_FAILED) << attempt;
+            EXPECT_FALSE(form.IsOpen()) << attempt;
+        }
+        WYForm byName;
+        if (db_.GetForm(text(title), &byName) == 0) {
+            EXPECT_NE(byName.Open(0), 0UL);
+        }
+        EXPECT_EQ(storedItems(id), before);
     }
-    WYForm byName;
-    if (db_.GetForm(text("Broken"), &byName) == 0) {
-        EXPECT_NE(byName.Open(0), 0UL);
-    }
-    EXPECT_EQ(storedItems(id), before);
 
     // A bar whose first action claims a length past the item's end (about 4 GB) stops reading at
     // once with a status, allocating nothing for the bytes it claims (the test takes a minute and

@@ -137,7 +137,7 @@ TEST_F(FormLaunchTest, ObjectTypeTwoKeepsItsConditionsAndDerivesTheLaunchBits) {
     }
 }
 
-TEST_F(FormLaunchTest, OtherTypesTakeTheDefaultConditionsAndKeepTheFieldName) {
+TEST_F(FormLaunchTest, OtherTypesTakeTheDefaultConditionsAndStoreTheFieldName) {
     const NOTEID id = saved([](WYForm& form) {
         EXPECT_EQ(form.SetAutoLaunchObjectType(4), 0UL);
         EXPECT_EQ(form.SetLaunchObjectWhenFlags(1), 0UL);
@@ -155,11 +155,11 @@ TEST_F(FormLaunchTest, OtherTypesTakeTheDefaultConditionsAndKeepTheFieldName) {
     EXPECT_EQ(stored.nameLength, 5u);
     EXPECT_EQ(storedValue(id, "$AUTOLAUNCH").substr(52), "Sheet");
     EXPECT_EQ(infoFlags1(id) & 0x3F00u, 0x0400u);
-    // The name comes back although the option no longer asks for a field.
+    // The name is stored but read back only with option 4, which the type took away.
     WYForm form = reopened(id);
     EXPECT_EQ(form.GetAutoLaunchObjectType(), 4UL);
     EXPECT_EQ(form.GetCreateObjectInFieldOption(), 2UL);
-    EXPECT_STREQ(form.GetCreateObjectInFieldName().GetBuf(), "Sheet");
+    EXPECT_STREQ(form.GetCreateObjectInFieldName().GetBuf(), "");
 }
 
 TEST_F(FormLaunchTest, ChangingTheTypeLeavesNoLaunchBitsOfTheOldOne) {

@@ -117,7 +117,14 @@ TEST_F(ButtonTest, LabelWidthUnitsAndWrapping) {
     EXPECT_EQ(button.SetLabel(WYString("")), 0xC0000017UL);
     EXPECT_EQ(text(button.GetLabel()), "A longer label");
 
-    EXPECT_EQ(thrown([] { WYButton().GetWidth(); }), 0xC000001EUL);
+    // Without a body the status is the value; throw-all mode throws it.
+    EXPECT_EQ(WYButton().GetWidth(), 3221225502.0);
+    EXPECT_EQ(static_cast<std::uint32_t>(WYButton().GetWrapText()), 0xC000001EU);
+    {
+        ThrowAll all;
+        EXPECT_EQ(thrown([] { WYButton().GetWidth(); }), 0xC000001EUL);
+        EXPECT_EQ(thrown([] { WYButton().GetWrapText(); }), 0xC000001EUL);
+    }
     EXPECT_EQ(WYButton().SetLabel(WYString("x")), 0xC000001EUL);
     WYRichTextBody* body = parsed(reference(1) + run("x"));
     EXPECT_EQ(thrown([&] { WYButton b(children(top(body)).back()); }), 0xC0000021UL);

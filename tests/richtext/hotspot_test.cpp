@@ -137,6 +137,11 @@ TEST_F(HotspotTest, FormulasRoundTripAndTheBorderFlags) {
     EXPECT_EQ(std::string(back.GetCode(), back.GetCodeLength()),
               std::string(formula.GetCode(), formula.GetCodeLength()));
     EXPECT_EQ(beginOf(popup).dataLength, formula.GetCodeLength());
+    // A formula without a body is thrown whatever the throw-all switch says, and changes
+    // nothing; a popup without a body reports.
+    EXPECT_EQ(thrown([&] { popup.SetFormula(WYFormula()); }), 0xC000001EUL);
+    EXPECT_EQ(beginOf(popup).dataLength, formula.GetCodeLength());
+    EXPECT_EQ(WYFormulaPopup().SetFormula(formula), 0xC000001EUL);
 
     EXPECT_TRUE(popup.GetShowBorder());
     popup.SetShowBorder(TRUE);

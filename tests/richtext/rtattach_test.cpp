@@ -62,6 +62,25 @@ protected:
         return static_cast<NOTEID>(note.GetNoteID());
     }
 
+    // The bytes of a file.
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The note record's attachment or OLE object of the name written to a file; its path.
+    std::string detached(WYNote& note, const char* name, bool ole) {
+        const std::string out = diskFile(std::string("out-") + name, "");
+        if (ole) {
+            WYOLEObject object;
+            EXPECT_EQ(note.GetOLEObject(WYString(name), &object), 0UL);
+            EXPECT_EQ(object.Detach(WYString(out.c_str())), 0UL);
+        } else {
+            EXPECT_EQ(note.Detach(WYString(name), WYString(out.c_str())), 0UL);
+        }
+        return out;
+    }
+
     WYNote openNote(NOTEID id) {
         WYNote note;
         EXPECT_EQ(db_.GetNote(id, &note), 0UL);
@@ -225,10 +244,10 @@ TEST_F(RTAttachTest, NoteDeletionRemovesTheRecordsFromItsRichText) {
     EXPECT_EQ(bytesOf(text), "onetwo");
 }
 
-// An object taken out of the rich text by an edit takes the note record's data with it when the
-// note record is saved: by object, through the container, and inside a range. Before the save
-// the data stay, and a note record closed without a save keeps them.
-TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataWithTheSave) {
+// An object taken out of the rich text by an edit takes the note record's data out of the open
+// note record at once: by object, through the container, and inside a range. The stored data go
+// with the save; a note record closed without a save keeps them.
+TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataAtOnceAndFromStoreWithTheSave) {
     const std::string stream = reference(1) + run("see") + attachment("r.txt") + run("and") + oleObject("EXT00042") +
                                run("end");
     enum How { kRichText, kContainer, kRange, kUnsaved };
@@ -260,9 +279,10 @@ TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataWithTheSave) {
             }
             EXPECT_FALSE(body.HasAttachments());
             EXPECT_FALSE(body.HasOLEObjects());
-            // Until the save, the note record holds the data.
-            EXPECT_TRUE(note.HasAttachment(WYString("r.txt")));
-            EXPECT_TRUE(note.HasOLEObject(WYString("EXT00042")));
+            EXPECT_FALSE(note.HasAttachment(WYString("r.txt")));
+            EXPECT_FALSE(note.HasOLEObject(WYString("EXT00042")));
+            WYAttachmentArray files;
+            EXPECT_EQ(note.GetAttachments(&files), WYWARN_NOT_FOUND);
             if (how != kUnsaved) {
                 ASSERT_EQ(note.Save(0), 0UL);
             }
@@ -276,6 +296,90 @@ TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataWithTheSave) {
         WYAttachmentArray files;
         const unsigned long listed = again.GetAttachments(&files);
         EXPECT_EQ(listed, kept ? 0UL : WYWARN_NOT_FOUND);
+        if (kept) {
+            EXPECT_EQ(contents(detached(again, "r.txt", false)), "r.txt");
+            EXPECT_EQ(contents(detached(again, "EXT00042", true)), "EXT00042");
+        }
+    }
+}
+
+// The user's sequence: the object leaves the rich text, the name is free at once, a new file (or
+// OLE object) comes in under it and the note record is saved: the reopened note holds the new
+// data and the other object's data.
+TEST_F(RTAttachTest, ANameFreedByARemovalKeepsTheNewData) {
+    const std::string stream = reference(1) + run("see") + attachment("r.txt") + oleObject("EXT00042") + run("end");
+    for (bool ole : {false, true}) {
+        SCOPED_TRACE(ole ? "OLE object" : "attachment");
+        const WYString name(ole ? "EXT00042" : "r.txt");
+        const NOTEID id = storeNote({"r.txt"}, {"EXT00042"}, {{"Body", stream}});
+        {
+            WYNote note = openNote(id);
+            WYRichText body = itemOf(note, "Body");
+            WYRTObject gone;
+            if (ole) {
+                WYRTOLEObject object;
+                ASSERT_EQ(body.GetOLEObject(name, &object), 0UL);
+                gone = object;
+            } else {
+                WYRTAttachment hotspot;
+                ASSERT_EQ(body.GetAttachment(name, &hotspot), 0UL);
+                gone = hotspot;
+            }
+            ASSERT_EQ(body.Delete(&gone), 0UL);
+            const std::string path = diskFile("new.bin", "new");
+            if (ole) {
+                EXPECT_FALSE(note.HasOLEObject(name));
+                EXPECT_EQ(note.DeleteOLEObject(name, 0), WYERR_NO_MATCH);
+                WYOLEObject made;
+                ASSERT_EQ(note.CreateOLEObject(WYString(path.c_str()), kClass, 9, WYString("Body"), WYString("Sheet"), name,
+                                               &made),
+                          0UL);
+            } else {
+                EXPECT_FALSE(note.HasAttachment(name));
+                EXPECT_EQ(note.DeleteAttachment(name, 0), WYERR_NO_MATCH);
+                WYAttachment made;
+                ASSERT_EQ(note.CreateAttachment(WYString(path.c_str()), name, 0, &made), 0UL);
+            }
+            ASSERT_EQ(note.Save(0), 0UL);
+        }
+        WYNote again = openNote(id);
+        EXPECT_EQ(contents(detached(again, ole ? "EXT00042" : "r.txt", ole)), "new");
+        EXPECT_EQ(contents(detached(again, ole ? "r.txt" : "EXT00042", !ole)), ole ? "r.txt" : "EXT00042");
+    }
+}
+
+// Data the edit cannot delete when it completes (the engine refuses) go with the save: the edit
+// stands, and only that item goes, not a file the program attached under the name meanwhile.
+TEST_F(RTAttachTest, DataLeftByAFailedDeletionGoWithTheSaveAndOnlyThey) {
+    const std::string stream = reference(1) + run("see") + attachment("r.txt") + run("end");
+    for (bool reused : {false, true}) {
+        SCOPED_TRACE(reused);
+        const NOTEID id = storeNote({"r.txt"}, {}, {{"Body", stream}});
+        {
+            WYNote note = openNote(id);
+            WYRichText body = itemOf(note, "Body");
+            WYRTAttachment hotspot;
+            ASSERT_EQ(body.GetAttachment(WYString("r.txt"), &hotspot), 0UL);
+            WYRTObject gone = hotspot;
+            EngTestFailCall("EngNoteDeleteAttachment", 1, ERR_MEMORY);
+            const unsigned long status = body.Delete(&gone);
+            EngTestClearFailures();
+            ASSERT_EQ(status, 0UL);
+            EXPECT_FALSE(body.HasAttachments());
+            EXPECT_TRUE(note.HasAttachment(WYString("r.txt")));
+            if (reused) {
+                ASSERT_EQ(note.DeleteAttachment(WYString("r.txt"), 0), 0UL);
+                WYAttachment made;
+                ASSERT_EQ(note.CreateAttachment(WYString(diskFile("new.txt", "new").c_str()), WYString("r.txt"), 0, &made),
+                          0UL);
+            }
+            ASSERT_EQ(note.Save(0), 0UL);
+        }
+        WYNote again = openNote(id);
+        EXPECT_EQ(again.HasAttachment(WYString("r.txt")), reused ? 1 : 0);
+        if (reused) {
+            EXPECT_EQ(contents(detached(again, "r.txt", false)), "new");
+        }
     }
 }
 
@@ -351,8 +455,7 @@ TEST_F(RTAttachTest, NamesFollowTheRecordLengthNotItsDataLengthWord) {
         ASSERT_EQ(hotspot.GetAttachment(&file), 0UL);
         const std::string out = diskFile("out.txt", "");
         ASSERT_EQ(hotspot.Detach(WYString(out.c_str())), 0UL);
-        std::ifstream in(out, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "r.txt");
+        EXPECT_EQ(contents(out), "r.txt");
 
         // Appended into another note record, the file comes along.
         const std::string composite = le16(TYPE_COMPOSITE);

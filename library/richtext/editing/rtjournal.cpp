@@ -1,7 +1,8 @@
 // The journal of an edit: the runs it touches (their records and where their character
 // positions stood), the objects it links into the tree or takes out of it, other changes with
-// their undoing, and the changes outside the tree that wait until the rest is done, so that an
-// edit that fails half-way leaves the tree as it was.
+// their undoing, and the changes outside the tree that wait until the rest is done (among them
+// deleting the note data of the objects it removed), so that an edit that fails half-way leaves
+// the tree and the note record as they were.
 #include "rtediting.h"
 #include "rtkinds.h"
 
@@ -9,26 +10,22 @@
 
 namespace {
 
-// The note record whose file an attachment object is bound to (null when it is bound to none).
-WYNoteBody* boundNote(WYRTObjectBody* attachment) {
-    const WYAttachment& bound = static_cast<WYRTAttachmentBody*>(attachment)->BoundAttachment();
-    auto* item = static_cast<WYItemBody*>(bound.GetBody());
+WYNoteBody* noteOf(const WYItem& data) {
+    auto* item = static_cast<WYItemBody*>(data.GetBody());
     return item ? item->GetNoteBody() : nullptr;
 }
 
-// The attachments and OLE objects at or below an object that an edit takes out for good: their
-// data in the note record of the object's rich text go with its next save, which keeps what a
-// rich-text item shows again by then (an edit taken back, an object placed anew).
-void removeNoteDataAtSave(WYRTObjectBody* body) {
-    std::vector<std::pair<WYRTObjectBody*, bool>> found;
+// The attachments and OLE objects of the note record of the object's rich text that the object
+// and the objects below it show. An object still bound to another note record's file (a copy
+// not rebound yet) names nothing of this one; a damaged record names nothing at all.
+void collectNoteData(WYRTObjectBody* body, std::vector<WYItem>* data) {
+    std::vector<WYRTObjectBody*> found;
     std::vector<WYRTObjectBody*> pending{body};
     while (!pending.empty()) {
         WYRTObjectBody* b = pending.back();
         pending.pop_back();
-        if (b->IsType(WYRTTYPE_ATTACHMENT)) {
-            found.emplace_back(b, false);
-        } else if (b->IsType(WYRTTYPE_OLE_OBJECT)) {
-            found.emplace_back(b, true);
+        if (b->IsType(WYRTTYPE_ATTACHMENT) || b->IsType(WYRTTYPE_OLE_OBJECT)) {
+            found.push_back(b);
         } else if (b->IsType(WYRTTYPE_BASE_CONTAINER)) {
             for (WYRTObjectBody* c = static_cast<WYRTBaseContainerBody*>(b)->FirstChild(); c; c = c->Next())
                 pending.push_back(c);
@@ -40,15 +37,19 @@ void removeNoteDataAtSave(WYRTObjectBody* body) {
         if (body->GetRichText(&richText) != 0 || richText.IsNull()) return;
         WYNoteBody* note = richText.GetRichTextBody()->GetNoteBody();
         if (!note) return;
-        for (const auto& [object, ole] : found) {
-            // A copy still bound to another note record's file names nothing of this one.
-            if (!ole && boundNote(object) && boundNote(object) != note) continue;
-            std::string name;
-            const unsigned long status =
-                ole ? static_cast<WYRTOLEObjectBody*>(object)->ReadNames(&name, nullptr, nullptr, nullptr)
-                    : static_cast<WYRTAttachmentBody*>(object)->GetNames(&name, nullptr);
-            // A damaged record names no data.
-            if (!status) note->RemoveDataAtSave(wy::TextOfBytes(name), ole);
+        for (WYRTObjectBody* object : found) {
+            WYItem item;
+            unsigned long status = 0;
+            if (object->IsType(WYRTTYPE_OLE_OBJECT)) {
+                WYOLEObject entry;
+                status = static_cast<WYRTOLEObjectBody*>(object)->GetOLEObject(&entry);
+                item = entry;
+            } else {
+                WYAttachment file;
+                status = static_cast<WYRTAttachmentBody*>(object)->GetAttachment(note, &file);
+                item = file;
+            }
+            if (!status && noteOf(item) == note) data->push_back(item);
         }
     } catch (unsigned long) {
         // What cannot be named stays in the note record.
@@ -89,7 +90,7 @@ unsigned long EditJournal::take(WYRTObjectBody* body, bool close) {
     const WYRTObject parent = RTAccess::Handle(body->Parent());
     const WYRTObject previous = RTAccess::Handle(body->Previous());
     const WYRTObject next = RTAccess::Handle(body->Next());
-    if (close) removeNoteDataAtSave(body);
+    if (close) collectNoteData(body, &noteData_);
     const unsigned long status = body->Unlink(TRUE);
     if (status) return status;
     auto undo = [object, parent, previous, next] {
@@ -123,6 +124,13 @@ unsigned long EditJournal::Commit() {
         if (status) return status;
     }
     commits_.clear();
+    // The edit is done: the note data its removed objects showed leave the open note record.
+    // Data that cannot be deleted now goes with the next save, so the edit stands whole.
+    for (const WYItem& data : noteData_) {
+        WYNoteBody* note = noteOf(data);
+        if (note && note->DeleteDataNoLongerShown(data) != 0) note->RemoveDataAtSave(data);
+    }
+    noteData_.clear();
     return 0;
 }
 
@@ -136,6 +144,7 @@ void EditJournal::rollBack() {
     }
     steps_.clear();
     commits_.clear();
+    noteData_.clear();
     // The handles that still exist are those registered in a run the edit knows of.
     std::vector<WYRTObject*> alive;
     auto collect = [&](WYRTObjectBody* body) {

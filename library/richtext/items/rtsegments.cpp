@@ -14,8 +14,8 @@ bool isZero(BLOCKID id) { return id.pool == 0 && id.block == 0; }
 
 // Every composite item that no other body claims is rich text (the names below keep a plain
 // composite body).
-WYItemBody* makeRichTextBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size) {
-    auto* body = new WYRichTextBody(note, item, TYPE_COMPOSITE, flags, value, size);
+WYItemBody* makeRichTextBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size) {
+    auto* body = new WYRichTextBody(note, item, type, flags, value, size);
     const unsigned long status = body->CollectFurtherSegments();
     if (status) {
         delete body;

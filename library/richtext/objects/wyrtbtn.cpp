@@ -572,8 +572,10 @@ unsigned long WYButton::SetUnits(WYUNITS units) {
     });
 }
 
+// Without a body the status is the value (thrown in throw-all mode), as for GetWrapText.
 double WYButton::GetWidth() const {
-    WYButtonBody* body = GetButtonBody();
+    auto* body = static_cast<WYButtonBody*>(GetRTObjectBody());
+    if (!body) return static_cast<double>(wy::Report(WYERR_OBJECT_NOT_INITIALIZED));
     DWORD twips = 0;
     const unsigned long status = body->GetWidthTwips(&twips);
     if (status) wy::Throw(status);
@@ -601,8 +603,10 @@ unsigned long WYButton::SetWidth(double width) {
 }
 
 int WYButton::GetWrapText() const {
+    auto* body = static_cast<WYButtonBody*>(GetRTObjectBody());
+    if (!body) return static_cast<std::int32_t>(static_cast<std::uint32_t>(wy::Report(WYERR_OBJECT_NOT_INITIALIZED)));
     int wrap = FALSE;
-    const unsigned long status = GetButtonBody()->GetWrapText(&wrap);
+    const unsigned long status = body->GetWrapText(&wrap);
     if (status) wy::Throw(status);
     return wrap;
 }

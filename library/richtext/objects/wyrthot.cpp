@@ -362,8 +362,10 @@ unsigned long WYFormulaPopup::GetFormula(WYFormula* formula) const {
 }
 
 unsigned long WYFormulaPopup::SetFormula(const WYFormula& formula) {
+    if (!RTAccess::Body(*this)) return wy::Report(WYERR_OBJECT_NOT_INITIALIZED);
+    // A formula without a body throws 0xC000001E, whatever the throw-all switch says.
+    const unsigned long length = formula.GetCodeLength();
     return withHotspot(*this, [&](WYHotspotBody* body) -> unsigned long {
-        const unsigned long length = formula.GetCodeLength();
         const unsigned long status = requirePayloadForm(body);
         if (status) return status;
         return body->SetData(std::string(formula.GetCode(), length));

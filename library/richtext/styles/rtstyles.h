@@ -67,4 +67,4 @@ private:
 };
 
 // Makes the body of a note's "$Fonts" item (registered with the note's composite-item choice).
-WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD flags, BLOCKID value, DWORD size);
+WYItemBody* MakeFontTableItemBody(WYNoteBody* note, BLOCKID item, WORD type, WORD flags, BLOCKID value, DWORD size);
