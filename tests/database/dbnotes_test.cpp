@@ -3,8 +3,13 @@
 // note record, and the handle classes that may hold a note class.
 #include "dbfixture.h"
 #include "wylibtest.h"
+#include "wyobjects.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +108,40 @@ protected:
             if (id & NOTEID_DELETED_MASK) out.push_back(id & ~NOTEID_DELETED_MASK);
         return out;
     }
+
+    std::vector<DWORD> liveObjects(const WYDatabase& db) const { return wytest::liveObjects(handle(db)); }
+    // The length of a database's side file of object bytes.
+    std::uint64_t sideFileSize(const char* database) const {
+        struct stat sb {};
+        return ::stat(env_.file(std::string(database) + "-objects").c_str(), &sb) == 0 ? sb.st_size : 0;
+    }
+    // A stored document of the database with two attachments, one of several 64 KiB blocks.
+    NOTEID storeWithAttachments(WYDatabase& db) {
+        WYDocument doc;
+        EXPECT_EQ(db.CreateDocument(&doc), 0UL);
+        setText(doc, "Subject", "files");
+        for (const auto& [name, bytes] : kAttached) {
+            wytest::writeFile(env_.file(name), bytes);
+            WYAttachment made;
+            EXPECT_EQ(doc.CreateAttachment(WYString(env_.file(name).c_str()), &made), 0UL) << name;
+        }
+        EXPECT_EQ(doc.Save(0), 0UL);
+        return doc.GetNoteID();
+    }
+    // The note's attachments hold the bytes they were made with (an encrypted note decrypted).
+    void expectAttached(WYNote& note) {
+        ASSERT_EQ(note.Open(0), 0UL);
+        if (note.HasItem(text("$Seal"))) {
+            ASSERT_EQ(note.Decrypt(), 0UL);
+        }
+        for (const auto& [name, bytes] : kAttached) {
+            const std::string out = env_.file("out-" + name);
+            ASSERT_EQ(note.Detach(WYString(name.c_str()), WYString(out.c_str())), 0UL) << name;
+            EXPECT_EQ(wytest::readFile(out), bytes) << name;
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> kAttached = {{"big.bin", std::string(150000, 'b')},
+                                                                        {"small.txt", "small bytes"}};
 
     WYDatabase db_;
     WYDatabase other_;
@@ -408,6 +447,105 @@ TEST_F(DbNotesTest, CopiesKeepTheBodyClassOfTheSource) {
     WYForm form;
     EXPECT_EQ(other().CreateNote(source, &form), WYERR_NOTE_TYPE);
     EXPECT_TRUE(form.IsNull());
+}
+
+// Every way of copying a note into another database reads the source's objects and writes one
+// set into the target for each copy stored: nothing for a copy let go unsaved.
+TEST_F(DbNotesTest, CopiesIntoAnotherDatabaseLeaveTheSourceAsItWasAndStoreOneSetOfObjects) {
+    const NOTEID id = storeWithAttachments(db_);
+    const std::vector<DWORD> sourceObjects = liveObjects(db_);
+    ASSERT_EQ(sourceObjects.size(), 2u);
+    const std::uint64_t sourceSide = sideFileSize("notes.qsf");
+    WYDocument source;
+    ASSERT_EQ(db_.GetDocument(id, &source), 0UL);
+
+    struct Case {
+        const char* way;
+        bool stored;  // the copy is stored in the target
+        std::function<unsigned long(WYDocument&)> copy;
+    } cases[] = {
+        {"without a handle", true, [&](WYDocument& from) { return other().CreateNote(from, nullptr); }},
+        {"with a handle, saved", true,
+         [&](WYDocument& from) {
+             WYDocument copy;
+             const unsigned long status = other().CreateDocument(from, &copy);
+             return status ? status : copy.Save(0);
+         }},
+        {"with a handle, let go", false,
+         [&](WYDocument& from) {
+             WYDocument copy;
+             return other().CreateDocument(from, &copy);
+         }},
+        {"from an open source with a handle, closed", false,
+         [&](WYDocument& from) {
+             WYDocument copy;
+             unsigned long status = from.Open(0);
+             if (!status) status = other().CreateDocument(from, &copy);
+             if (!status) status = copy.Close();
+             from.Close();
+             return status;
+         }},
+        {"encrypted, without a handle", true, [&](WYDocument& from) { return other().CreateEncryptedNote(from, 1UL, nullptr); }},
+        {"encrypted, with a handle, let go", false,
+         [&](WYDocument& from) {
+             WYDocument copy;
+             return other().CreateEncryptedNote(from, 1UL, &copy);
+         }},
+    };
+    size_t stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_EQ(c.copy(source), 0UL);
+            if (c.stored) ++stored;
+        }
+        EXPECT_EQ(liveObjects(db_), sourceObjects);
+        EXPECT_EQ(sideFileSize("notes.qsf"), sourceSide);
+        EXPECT_EQ(documents(other()).size(), stored);
+        EXPECT_EQ(liveObjects(other()).size(), 2 * stored);
+    }
+    expectAttached(source);
+    for (NOTEID copyId : documents(other())) {
+        WYDocument copy;
+        ASSERT_EQ(other().GetDocument(copyId, &copy), 0UL);
+        expectAttached(copy);
+    }
+    // Each stored copy names its own objects: deleting the copies frees them all.
+    for (NOTEID copyId : documents(other())) ASSERT_EQ(other().DeleteNote(copyId), 0UL);
+    EXPECT_TRUE(liveObjects(other()).empty());
+}
+
+// Within one database each stored copy owns its objects: deleting the source or any copy keeps
+// the others' bytes. A copy let go unsaved, or whose attachment goes before its first save,
+// leaves no object behind.
+TEST_F(DbNotesTest, CopiesWithinOneDatabaseOwnTheirObjects) {
+    const NOTEID id = storeWithAttachments(db_);
+    WYDocument source;
+    ASSERT_EQ(db_.GetDocument(id, &source), 0UL);
+    ASSERT_EQ(db_.CreateNote(source, nullptr), 0UL);
+    WYDocument kept;
+    ASSERT_EQ(db_.CreateDocument(source, &kept), 0UL);
+    ASSERT_EQ(kept.Save(0), 0UL);
+    {
+        WYDocument dropped;
+        ASSERT_EQ(db_.CreateDocument(source, &dropped), 0UL);
+    }
+    WYDocument trimmed;
+    ASSERT_EQ(db_.CreateDocument(source, &trimmed), 0UL);
+    ASSERT_EQ(trimmed.DeleteAttachment(WYString("big.bin"), 0), 0UL);
+    ASSERT_EQ(trimmed.Save(0), 0UL);
+    EXPECT_EQ(liveObjects(db_).size(), 2u * 3 + 1);
+
+    ASSERT_EQ(db_.DeleteNote(id), 0UL);
+    ASSERT_EQ(db_.DeleteNote(&kept), 0UL);
+    EXPECT_EQ(liveObjects(db_).size(), 2u + 1);
+    const std::vector<NOTEID> left = documents(db_);
+    ASSERT_EQ(left.size(), 2u);
+    WYDocument first;
+    ASSERT_EQ(db_.GetDocument(left[0], &first), 0UL);
+    expectAttached(first);
+    for (NOTEID copyId : left) ASSERT_EQ(db_.DeleteNote(copyId), 0UL);
+    EXPECT_TRUE(liveObjects(db_).empty());
 }
 
 // ---- The update option ----------------------------------------------------------------------------

@@ -563,6 +563,65 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     EXPECT_EQ(extract(there, fileItems(there).front().block, "moved.out"), "payload");
 }
 
+// A duplicate borrows its source's objects until it moves, and its copies are then made in the
+// other database alone, or until it is used: whatever the source does with them afterwards, the
+// duplicate keeps its bytes. Copies never stored go with the note that made them, and a
+// duplicate that borrows them gets its own first.
+TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
+    DBHANDLE db = makeDb();
+    DBHANDLE other = makeDb("other.qsf");
+    auto objects = [this](const char* file) { return sqlInt(env_.file(file), "SELECT count(*) FROM objects"); };
+    auto close = [this](NOTEHANDLE h) {
+        EXPECT_EQ(EngNoteClose(h), 0);
+        notes_.erase(std::remove(notes_.begin(), notes_.end(), h), notes_.end());
+    };
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "a", "payload"), 0);
+    save(n);
+
+    NOTEHANDLE moved = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &moved), 0);
+    notes_.push_back(moved);
+    ORIGINATORID oid{};
+    ASSERT_EQ(EngDbNewOriginatorId(other, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_OID, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_ID, nullptr), 0);
+    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_DB, &other), 0);
+    EXPECT_EQ(objects("test.qsf"), 1);
+    EXPECT_EQ(objects("other.qsf"), 1);
+    close(moved);
+    EXPECT_EQ(objects("other.qsf"), 0);
+
+    // A failure to make the copies is the status of the call that needed them; the next call
+    // makes them.
+    NOTEHANDLE failed = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &failed), 0);
+    notes_.push_back(failed);
+    EngTestFailFile(FILE_OP_WRITE, 1, 1, FILE_FAULT_DISK_FULL, "test.qsf-objects");
+    EXPECT_EQ(EngItemSetText(failed, "Subject", "x", TEXT_NUL_TERMINATED), ERR_DISK_FULL);
+    EngTestClearFileFailures();
+    EXPECT_EQ(objects("test.qsf"), 1);
+    EXPECT_EQ(EngItemSetText(failed, "Subject", "x", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(objects("test.qsf"), 2);
+    close(failed);
+    EXPECT_EQ(objects("test.qsf"), 1);
+
+    NOTEHANDLE dup = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(n, &dup), 0);
+    notes_.push_back(dup);
+    ASSERT_EQ(EngNoteDeleteAttachment(n, fileItems(n).front().block), 0);
+    save(n);
+    EXPECT_EQ(extract(dup, fileItems(dup).front().block, "dup.out"), "payload");
+
+    NOTEHANDLE second = NULLHANDLE;
+    ASSERT_EQ(EngNoteDuplicate(dup, &second), 0);
+    notes_.push_back(second);
+    close(dup);
+    EXPECT_EQ(extract(second, fileItems(second).front().block, "second.out"), "payload");
+    close(second);
+    EXPECT_EQ(objects("test.qsf"), 0);
+}
+
 TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
     DBHANDLE db = makeDb();

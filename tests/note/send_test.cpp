@@ -2,6 +2,7 @@
 // the server whose "mail.box" receives it, storing the form in the copy, and sends that fail
 // half-way leaving the document as it was and nothing in "mail.box".
 #include "docfixture.h"
+#include "wyobjects.h"
 
 namespace {
 
@@ -193,6 +194,33 @@ TEST_F(Sending, AFailedSendLeavesTheDocumentAsItWas) {
         EXPECT_EQ(thrown([&] { bare.Send(0); }), 0xC0000051UL);
     }
     EXPECT_FALSE(bare.HasItem(WYString("From")));
+}
+
+// A sent document's attachment is copied into "mail.box" alone, once for each copy stored there;
+// a send that fails leaves no object there.
+TEST_F(Sending, AnAttachmentIsCopiedIntoTheMailBoxAlone) {
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Ann")}, {"Subject", 5, plain("Files")}});
+    WYMailMessage doc(openDocument(id));
+    wytest::writeFile(env_.file("report.bin"), std::string(100000, 'r'));
+    WYAttachment attached;
+    ASSERT_EQ(doc.CreateAttachment(WYString(env_.file("report.bin").c_str()), &attached), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    const std::vector<DWORD> kept = wytest::liveObjects(dbHandle());
+    ASSERT_EQ(kept.size(), 1u);
+    auto boxObjects = [] {
+        DBHANDLE box = NULLHANDLE;
+        EXPECT_EQ(EngDbOpen(kServerBox, &box), 0);
+        const size_t count = wytest::liveObjects(box).size();
+        EngDbClose(box);
+        return count;
+    };
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(doc.Send(0), 0UL);
+    EngTestFailCall("EngNoteUpdate", 1, ERR_IO);
+    EXPECT_EQ(doc.Send(0), static_cast<unsigned long>(ERR_IO));
+    EngTestClearFailures();
+    EXPECT_EQ(wytest::liveObjects(dbHandle()), kept);
+    EXPECT_EQ(storedDocuments(kServerBox).size(), 3u);
+    EXPECT_EQ(boxObjects(), 3u);
 }
 
 // The copy receives the form's design items and those of its subforms, the subforms' script

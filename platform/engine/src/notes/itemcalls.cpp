@@ -241,6 +241,7 @@ STATUS EngItemCopy(NOTEHANDLE note, BLOCKID source) try {
         DWORD copied = 0;
         if ((st = eng::copyObject(*db->file, eng::readDword(bytes + 4), *to->file, &copied))) return st;
         std::memcpy(eng::findMem(added->value)->data + added->offset + 4, &copied, sizeof copied);
+        target->unstoredObjects.push_back(copied);
     }
     appended.keep();
     return NOERROR;

@@ -389,14 +389,16 @@ STATUS storeNote(Note& note) {
     const DWORD seq = std::max(note.oid.Sequence, target.exists ? target.existing.seq : 0) + 1;
     const int64_t added = target.exists && !target.existing.deleted ? target.existing.added : image.stamp;
     if ((st = writeRow(file, note, image, seq, added, &target))) return st;
-    // The objects the stored note named and this one dropped go with the change.
+    // The objects the stored note named and this one dropped go with the change; so do the
+    // copies made for this note that it dropped before they were ever stored.
+    const auto unstored = [&note](DWORD id) {
+        return std::find(note.unstoredObjects.begin(), note.unstoredObjects.end(), id) != note.unstoredObjects.end();
+    };
     bool scrub = false;
-    if (target.exists) {
-        for (const Note::DroppedObject& d : note.droppedObjects) {
-            if (d.file.lock().get() != &file) continue;
-            if ((st = freeObject(file, d.id))) return st;
-            scrub = scrub || d.secret;
-        }
+    for (const Note::DroppedObject& d : note.droppedObjects) {
+        if (d.file.lock().get() != &file || !(target.exists || unstored(d.id))) continue;
+        if ((st = freeObject(file, d.id))) return st;
+        scrub = scrub || d.secret;
     }
     if (note.sealedObjectsSeen) {
         // Sealed file values hide the objects they name: they are listed in the clear, under
@@ -418,6 +420,7 @@ STATUS storeNote(Note& note) {
     if (file.storedStamps) file.storedStamps->push_back(image.stamp);
     markStored(note, image, target.id, seq, added);
     note.droppedObjects.clear();
+    note.unstoredObjects.clear();
     if (scrub) {
         // The freed pages are zeroed in the file; the log still holds the clear bytes as they
         // were written, so it is folded into the file and cut to nothing. Best effort: a reader
@@ -606,10 +609,14 @@ STATUS EngNoteOpen(DBHANDLE db, NOTEID id, WORD flags, NOTEHANDLE* note) try {
 } ENG_CATCH
 
 STATUS EngNoteClose(NOTEHANDLE note) try {
-    ENG_ENTRY("EngNoteClose");
+    // Like the header calls and a new originator ID, a close leaves a duplicate borrowing its
+    // source's objects: a copy into another database (duplicate, close the source, rewrite the
+    // header) writes nothing into the source's (noteobjects.cpp).
+    ENG_ENTRY_LEAVING_PENDING("EngNoteClose");
     // The handle is looked up once: taken out of the table, the note goes when `n` does.
     std::unique_ptr<eng::Object> n = eng::releaseHandle(note, eng::Kind::Note);
     if (!n) return ERR_BAD_HANDLE;
+    eng::freeUnstoredObjects(static_cast<Note&>(*n));
     eng::returnStoredItems(static_cast<Note&>(*n));
     return NOERROR;
 } ENG_CATCH
@@ -658,19 +665,17 @@ STATUS EngNoteDuplicate(NOTEHANDLE note, NOTEHANDLE* copy) try {
         eng::setSavedHash(*added, eng::savedHash(*n, item));
         added->changed = item.changed;
     }
-    // Each note owns its attachments' objects: the duplicate gets copies.
-    STATUS st;
-    if (Database* d = eng::findDatabase(c->db, &st)) {
-        if ((st = eng::copyNoteObjects(*c, *d->file, *d->file))) return st;
-    }
-    DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
-    if (h == NULLHANDLE) return ERR_MEMORY;
-    *copy = h;
+    eng::HandleGuard made(eng::addHandle(eng::Kind::Note, std::move(c)));
+    if (made.get() == NULLHANDLE) return ERR_MEMORY;
+    // Each note owns its attachments' objects: the duplicate gets copies, made where it is first
+    // used or stored.
+    eng::borrowObjects(made.get());
+    *copy = made.release();
     return NOERROR;
 } ENG_CATCH
 
 STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) try {
-    ENG_ENTRY("EngNoteReadHeader");
+    ENG_ENTRY_LEAVING_PENDING("EngNoteReadHeader");  // see EngNoteClose
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!value) return ERR_BAD_PARAM;
@@ -728,7 +733,7 @@ STATUS EngNoteReadHeader(NOTEHANDLE note, WORD member, void* value) try {
 } ENG_CATCH
 
 STATUS EngNoteReadIdentity(NOTEHANDLE note, NOTEID* id, ORIGINATORID* oid, TIMEDATE* modified, WORD* noteClass) try {
-    ENG_ENTRY("EngNoteReadIdentity");
+    ENG_ENTRY_LEAVING_PENDING("EngNoteReadIdentity");  // see EngNoteClose
     const Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (id) *id = n->id;
@@ -739,7 +744,7 @@ STATUS EngNoteReadIdentity(NOTEHANDLE note, NOTEID* id, ORIGINATORID* oid, TIMED
 } ENG_CATCH
 
 STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
-    ENG_ENTRY("EngNoteWriteHeader");
+    ENG_ENTRY_LEAVING_PENDING("EngNoteWriteHeader");  // see EngNoteClose
     Note* n = eng::findNote(note);
     if (!n) return ERR_BAD_HANDLE;
     if (!value && member != NOTE_MEMBER_ID) return ERR_BAD_PARAM;
@@ -753,7 +758,7 @@ STATUS EngNoteWriteHeader(NOTEHANDLE note, WORD member, const void* value) try {
         // Attachments come along: the note's objects are copied into the other database.
         Database* from = db != n->db ? eng::findDatabase(n->db, &st) : nullptr;
         if (from && from->file != to->file) {
-            if ((st = eng::copyNoteObjects(*n, *from->file, *to->file))) return st;
+            if ((st = eng::moveNoteObjects(*n, *from->file, *to->file))) return st;
             n->droppedObjects.clear();
         }
         n->db = db;
@@ -817,7 +822,7 @@ STATUS EngNoteGetInfoByUnid(DBHANDLE db, const UNIVERSALNOTEID* unid, NOTEID* id
 } ENG_CATCH
 
 STATUS EngDbNewOriginatorId(DBHANDLE db, ORIGINATORID* oid) try {
-    ENG_ENTRY("EngDbNewOriginatorId");
+    ENG_ENTRY_LEAVING_PENDING("EngDbNewOriginatorId");  // see EngNoteClose
     STATUS st;
     if (!eng::findDatabase(db, &st)) return st;
     if (!oid) return ERR_BAD_PARAM;

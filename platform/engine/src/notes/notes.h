@@ -35,6 +35,16 @@ STATUS purgeOldStubs(DbFile& file, int64_t stamp);
 // changed notes from a stamp before it must start again from all notes.
 STATUS stubsCutoff(DbFile& file, int64_t* cutoff);
 
+// ---- Objects made for notes in memory (noteobjects.cpp) ---------------------------------------
+// A new duplicate borrows its source's objects (Note::borrowsObjects): the next call that may use
+// them gives it copies of its own, unless it moves to another database first.
+void borrowObjects(NOTEHANDLE duplicate);
+// Gives a note that moves from one database file to another copies of its objects in `to` (its
+// unstored objects now) and frees those it had made for itself in `from`.
+STATUS moveNoteObjects(Note& note, DbFile& from, DbFile& to);
+// Frees the objects a closing note made for itself and never stored (best effort).
+void freeUnstoredObjects(Note& note);
+
 // ---- Run information of agents (runinfo.cpp) ------------------------------------------------
 // The run-information object that an agent's "$AssistRunInfo" value names (type word, object
 // type 8, object ID); false for another value.

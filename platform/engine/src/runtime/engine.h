@@ -62,6 +62,14 @@ private:
     STATUS injected_ = 0;
 };
 
+// Work a call leaves for the next one (a duplicate's copies of its source's objects,
+// notes/noteobjects.cpp): run at the entry of the next call that reports a status (ENG_ENTRY),
+// before it does anything else, so that its failure is that call's; the calls that must not run
+// it enter with ENG_ENTRY_LEAVING_PENDING. The work clears itself when done (setPendingWork with
+// null); a failure or an exception leaves it for the next call.
+void setPendingWork(STATUS (*work)());
+STATUS finishPendingWork();
+
 // A failure that code deep in a call hands back to the exported function by an exception, where
 // the functions between return values rather than statuses (a view snapshot read as it is
 // walked meets a failure of the storage it reads).
@@ -100,7 +108,12 @@ bool allocationFails() noexcept;
 
 // Use at the top of every exported function that returns a STATUS (fn: a string literal).
 // The call starts without a failure detail (see recordFailure).
-#define ENG_ENTRY(fn)                                \
+// It first finishes the work an earlier call left (see setPendingWork).
+#define ENG_ENTRY(fn)                                                  \
+    ENG_ENTRY_LEAVING_PENDING(fn);                                     \
+    if (STATUS eng_pending_ = ::eng::finishPendingWork()) return eng_pending_
+// The same for the calls that leave that work waiting.
+#define ENG_ENTRY_LEAVING_PENDING(fn)                \
     static ::eng::CallSite eng_site_(fn);            \
     ::eng::CallScope eng_scope_(eng_site_);          \
     ::eng::clearFailure();                           \

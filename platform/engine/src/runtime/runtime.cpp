@@ -124,6 +124,14 @@ STATUS exceptionStatus() noexcept {
     }
 }
 
+namespace {
+STATUS (*pendingWork)() = nullptr;  // under the engine lock
+}  // namespace
+
+void setPendingWork(STATUS (*work)()) { pendingWork = work; }
+
+STATUS finishPendingWork() { return pendingWork ? pendingWork() : NOERROR; }
+
 CallSite::CallSite(const char* name) : function(name) {
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     accounting().sites.push_back(this);

@@ -330,6 +330,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     if ((st = noteKeyOf(note, info, &key))) return st;
     std::unique_ptr<Note> sealed = copyNoteHeader(note);
     sealed->droppedObjects = note.droppedObjects;
+    sealed->unstoredObjects = note.unstoredObjects;
     // The objects that the file values being sealed name are listed in the clear; the list
     // replaces the stored one unless a file value was sealed already (and is not seen).
     sealed->sealedObjectsSeen = true;
@@ -351,6 +352,7 @@ STATUS storeWithSeal(Note& note, STATUS (*store)(Note&)) {
     }
     if ((st = store(*sealed))) return st;
     note.droppedObjects.clear();
+    note.unstoredObjects.clear();
     note.id = sealed->id;
     note.oid = sealed->oid;
     note.modified = sealed->modified;
@@ -473,6 +475,7 @@ STATUS EngNoteCopyEncrypted(NOTEHANDLE note, WORD flags, NOTEHANDLE* copy) try {
     c->sealedObjectsSeen = true;
     c->sealedObjectsWhole = true;
     c->sealedObjects = madeObjects;
+    c->unstoredObjects = madeObjects;
     DHANDLE h = eng::addHandle(eng::Kind::Note, std::move(c));
     if (h == NULLHANDLE) return ERR_MEMORY;
     made.keep = true;

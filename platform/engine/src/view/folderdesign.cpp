@@ -319,12 +319,13 @@ STATUS storeDesign(DBHANDLE db, DBHANDLE sourceDb, NOTEID sourceId, WORD noteCla
         WORD sourceClass = 0;
         if ((st = EngNoteReadHeader(source.h, NOTE_MEMBER_CLASS, &sourceClass))) return st;
         if ((sourceClass & NOTE_CLASS_VIEW) == 0) return ERR_VIEW_DESIGN;
-        if ((st = EngNoteDuplicate(source.h, &made.h))) return st;
         char text[64];
         WORD n = EngItemGetText(source.h, "$Flags", text, sizeof text);
         flags.assign(text, n);
         ORIGINATORID oid;
         if ((st = EngDbNewOriginatorId(db, &oid))) return st;
+        // Nothing between the duplicate and its move: the copy's objects are made in db alone.
+        if ((st = EngNoteDuplicate(source.h, &made.h))) return st;
         if ((st = EngNoteWriteHeader(made.h, NOTE_MEMBER_DB, &db)) ||
             (st = EngNoteWriteHeader(made.h, NOTE_MEMBER_ID, nullptr)) ||
             (st = EngNoteWriteHeader(made.h, NOTE_MEMBER_OID, &oid)))
