@@ -47,7 +47,7 @@ public:
     }
 };
 
-struct Case {
+struct InboxCase {
     const char* name;
     std::function<void(InboxStateTest*)> change;
 };
@@ -60,7 +60,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
     Run();
     Run();  // a fast HotSync: from here on the state of the last pass is kept
     Save();
-    const std::vector<Case> cases = {
+    const std::vector<InboxCase> cases = {
         {"nothing changed", [](InboxStateTest*) {}},
         {"a message changed",
          [](InboxStateTest* t) {
@@ -113,7 +113,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
          }},
         {"both sides changed", [](InboxStateTest* t) { t->ChangeBothSides(); }},
     };
-    for (const Case& c : cases) {
+    for (const InboxCase& c : cases) {
         SCOPED_TRACE(c.name);
         Restore();
         c.change(this);
