@@ -72,7 +72,7 @@ public:
     }
 };
 
-struct Case {
+struct InboxCase {
     const char* name;
     std::function<void(InboxStateTest*)> change;
     bool visitsFewer = false;  // the narrowed pass visits fewer documents than the whole one
@@ -96,7 +96,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
     Run();
     Run();  // a fast HotSync: from here on the state of the last pass is kept
     Save();
-    const std::vector<Case> cases = {
+    const std::vector<InboxCase> cases = {
         {"nothing changed", [](InboxStateTest*) {}, true},
         {"a message changed",
          [](InboxStateTest* t) {
@@ -162,7 +162,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
              t->ChangeHandheld({"Inbox six"});
          }},
     };
-    for (const Case& c : cases) {
+    for (const InboxCase& c : cases) {
         SCOPED_TRACE(c.name);
         Restore();
         c.change(this);

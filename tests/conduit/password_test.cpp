@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+const char* const kPilotCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 typedef std::int32_t (*GetPasswordCacheFn)(char* buffer);
 typedef void (*SetPasswordCacheFn)(const char* text);
 constexpr std::size_t QSFNOTIF_CACHE_SIZE = 1024;
@@ -40,7 +40,7 @@ protected:
         WyRegistryReset();
         WyUiReset();
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kCore, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kPilotCore, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
         const std::string folder = WY_MODULE_DIR;
         RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                       static_cast<DWORD>(folder.size() + 1));

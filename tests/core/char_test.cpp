@@ -10,9 +10,9 @@
 
 namespace {
 
-const int* E(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
+const int* utf8(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
 
-std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+std::string charBytes(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
 using wytest::thrown;
 
@@ -27,7 +27,7 @@ protected:
 }  // namespace
 
 TEST_F(Chars, ReadingAndClasses) {
-    WYString s(E("a7\xC3\xA9 +\xC3\x89"));
+    WYString s(utf8("a7\xC3\xA9 +\xC3\x89"));
     EXPECT_EQ(WYStringCompare(WYChar('a'), s[0], 0), 0L);
     EXPECT_EQ(static_cast<char>(s[0]), 'a');
     EXPECT_EQ(s[2].GetByteCount(), 2UL);
@@ -69,29 +69,29 @@ TEST_F(Chars, ChangesGoToTheStringsBody) {
     WYString before(s);
     WYChar c = s[1];
     c.ToUpper();
-    EXPECT_EQ(bytesOf(s), "aBc");
-    EXPECT_EQ(bytesOf(before), "abc");
+    EXPECT_EQ(charBytes(s), "aBc");
+    EXPECT_EQ(charBytes(before), "abc");
 
     s[0] = 'x';
     s[2] = WYChar('\xC3');  // in UTF-8 a lone byte is not a character: it becomes U+FFFD
-    EXPECT_EQ(bytesOf(s), "xB\xEF\xBF\xBD");
-    WYString euro(E("\xE2\x82\xAC"));
+    EXPECT_EQ(charBytes(s), "xB\xEF\xBF\xBD");
+    WYString euro(utf8("\xE2\x82\xAC"));
     s[1] = euro[0];
-    EXPECT_EQ(bytesOf(s), "x\xE2\x82\xAC\xEF\xBF\xBD");
+    EXPECT_EQ(charBytes(s), "x\xE2\x82\xAC\xEF\xBF\xBD");
     EXPECT_EQ(s.GetLength(), 3UL);
 
-    WYString word(E("\xC3\xA9t\xC3\xA9"));
+    WYString word(utf8("\xC3\xA9t\xC3\xA9"));
     word[0].ToUpper();
     word[2].RemoveAccent();
-    EXPECT_EQ(bytesOf(word), "\xC3\x89te");
+    EXPECT_EQ(charBytes(word), "\xC3\x89te");
     word[0].ToLower();
-    EXPECT_EQ(bytesOf(word), "\xC3\xA9te");
+    EXPECT_EQ(charBytes(word), "\xC3\xA9te");
 
     // Once the string changes again it moves to a copy; the character keeps the old body.
     WYChar first = s[0];
     s.Append(WYString("!"));
     first = 'y';
-    EXPECT_EQ(bytesOf(s), "x\xE2\x82\xAC\xEF\xBF\xBD!");
+    EXPECT_EQ(charBytes(s), "x\xE2\x82\xAC\xEF\xBF\xBD!");
 }
 
 TEST_F(Chars, AFailedReplacementIsReported) {
@@ -102,7 +102,7 @@ TEST_F(Chars, AFailedReplacementIsReported) {
     EXPECT_EQ(thrown([&] { last = 'z'; }), 0xC0000019UL);
     EXPECT_EQ(thrown([&] { last = WYChar('z'); }), 0xC0000019UL);
     EXPECT_EQ(thrown([&] { last.ToUpper(); }), 0xC0000003UL);
-    EXPECT_EQ(bytesOf(s), "x");
+    EXPECT_EQ(charBytes(s), "x");
     EXPECT_EQ(thrown([&] { WYChar(nullptr, 0); }), 0xC0000001UL);
     EXPECT_EQ(thrown([&] { WYChar(body, 1); }), 0xC0000001UL);
 }
@@ -123,17 +123,17 @@ TEST_F(Chars, ComparisonOptions) {
     };
     auto sign = [](long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
     for (const auto& c : cases) {
-        EXPECT_EQ(sign(WYStringCompare(WYString(E(c.a)), WYString(E(c.b)), c.flags)), c.sign) << c.a << c.flags;
-        EXPECT_EQ(sign(WYStringCompare(E(c.a), E(c.b), c.flags)), c.sign) << c.a << c.flags;
+        EXPECT_EQ(sign(WYStringCompare(WYString(utf8(c.a)), WYString(utf8(c.b)), c.flags)), c.sign) << c.a << c.flags;
+        EXPECT_EQ(sign(WYStringCompare(utf8(c.a), utf8(c.b), c.flags)), c.sign) << c.a << c.flags;
     }
-    WYString x(E("\xC3\xA9" "E"));
+    WYString x(utf8("\xC3\xA9" "E"));
     EXPECT_EQ(WYStringCompare(x[0], x[1], 3), 0L);
     EXPECT_NE(WYStringCompare(x[0], x[1], 0), 0L);
     EXPECT_EQ(thrown([] { WYStringCompare(WYString("a"), WYString("a"), 4); }), 0xC0000019UL);
-    EXPECT_EQ(thrown([] { WYStringCompare(E("a"), E("a"), 0x100); }), 0xC0000019UL);
+    EXPECT_EQ(thrown([] { WYStringCompare(utf8("a"), utf8("a"), 0x100); }), 0xC0000019UL);
 }
 
 TEST(CharsBeforeStart, NeedTheLibrary) {
     EXPECT_EQ(thrown([] { WYChar('a'); }), 0xC000000BUL);
-    EXPECT_EQ(thrown([] { WYStringCompare(E("a"), E("a"), 0); }), 0xC000000BUL);
+    EXPECT_EQ(thrown([] { WYStringCompare(utf8("a"), utf8("a"), 0); }), 0xC000000BUL);
 }

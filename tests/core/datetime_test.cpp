@@ -11,7 +11,7 @@ using namespace timetest;
 
 namespace {
 
-const int* E(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
+const int* utf8Text(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
 
 // The predicates that hold, in a fixed order.
 std::string describe(const WYDatetime& dt) {
@@ -125,7 +125,7 @@ TEST(DatetimeWithoutLibrary, RefusesEverything) {
     TIMEDATE td{};
     EXPECT_EQ(thrown([&] { WYDatetime x(td); }), 0xC000000BUL);
     unsigned long status = 0;
-    EXPECT_EQ(thrown([&] { WYDatetime x(WYString(E("07/01/2024")), &status); }), 0UL);
+    EXPECT_EQ(thrown([&] { WYDatetime x(WYString(utf8Text("07/01/2024")), &status); }), 0UL);
     EXPECT_EQ(status, 0xC000000BUL);
     EXPECT_EQ(thrown([&] { dt.SetDateToWildCard(); }), 0xC000000BUL);
     WYString out;

@@ -8,7 +8,7 @@ class DatetimeRange : public TimeTest {};
 
 namespace {
 
-std::string text(const WYDatetimeRange& r) {
+std::string rangeText(const WYDatetimeRange& r) {
     WYString out;
     EXPECT_EQ(r.GetText(&out), 0UL);
     return bytesOf(out);
@@ -36,13 +36,13 @@ TEST_F(DatetimeRange, ConstructionFromEngineValues) {
     EXPECT_EQ(flags(single), "begin");
     EXPECT_TRUE(sameWords(single.GetTIMEDATEPAIR()->Lower, a));
     EXPECT_TRUE(sameWords(single.GetTIMEDATEPAIR()->Upper, wild));
-    EXPECT_EQ(text(single), "07/01/2024 09:00:00 AM");
+    EXPECT_EQ(rangeText(single), "07/01/2024 09:00:00 AM");
 
     const TIMEDATE_PAIR pair{a, b};
     WYDatetimeRange range(pair);
     EXPECT_EQ(flags(range), "begin end");
-    EXPECT_EQ(text(range), "07/01/2024 09:00:00 AM - 07/01/2024 05:30:00 PM");
-    EXPECT_EQ(bytesOf(static_cast<WYString>(range)), text(range));
+    EXPECT_EQ(rangeText(range), "07/01/2024 09:00:00 AM - 07/01/2024 05:30:00 PM");
+    EXPECT_EQ(bytesOf(static_cast<WYString>(range)), rangeText(range));
     EXPECT_EQ(range.GetEnd().GetHour(), 17UL);
 
     WYDatetimeRange copy(range);
@@ -54,7 +54,7 @@ TEST_F(DatetimeRange, ConstructionFromEngineValues) {
     ASSERT_EQ(range.SetEnd(WYDatetime()), 0UL);
     EXPECT_EQ(flags(range), "begin");
     EXPECT_TRUE(sameWords(range.GetTIMEDATEPAIR()->Upper, wild));
-    EXPECT_EQ(text(range), "07/01/2024 09:00:00 AM");
+    EXPECT_EQ(rangeText(range), "07/01/2024 09:00:00 AM");
     ASSERT_EQ(range.SetBegin(WYDatetime(WYDATETIMESPECIAL_MAXIMUM)), 0UL);
     EXPECT_EQ(flags(range), "null");
     EXPECT_EQ(thrown([&] { range.GetTIMEDATEPAIR(); }), 0xC000001EUL);
@@ -102,7 +102,7 @@ TEST_F(DatetimeRange, ConstructionAndAssignmentFromValues) {
         ASSERT_EQ(set.SetBegin(c.value), 0UL);
         EXPECT_EQ(set.IsBeginDefined(), c.value.IsDefined());
     }
-    EXPECT_EQ(text(WYDatetimeRange(day)), "07/01/2024 - 07/01/2024");
+    EXPECT_EQ(rangeText(WYDatetimeRange(day)), "07/01/2024 - 07/01/2024");
 }
 
 TEST_F(DatetimeRange, EndsFromText) {
@@ -110,7 +110,7 @@ TEST_F(DatetimeRange, EndsFromText) {
     ASSERT_EQ(r.SetBegin(WYString("07/01/2024 09:00")), 0UL);
     ASSERT_EQ(r.SetEnd(WYString("07/03/2024")), 0UL);
     EXPECT_EQ(flags(r), "begin end");
-    EXPECT_EQ(text(r), "07/01/2024 09:00:00 AM - 07/03/2024");
+    EXPECT_EQ(rangeText(r), "07/01/2024 09:00:00 AM - 07/03/2024");
     EXPECT_TRUE(r.GetEnd().IsTimeWildCard());
 
     // Text that does not parse is thrown and leaves the range as it was.

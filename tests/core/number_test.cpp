@@ -10,7 +10,7 @@ namespace {
 
 class Number : public TimeTest {};
 
-std::string text(const WYNumber& n, const NFMT& nfmt, WYInternational& intl) {
+std::string numberText(const WYNumber& n, const NFMT& nfmt, WYInternational& intl) {
     WYString out;
     EXPECT_EQ(n.GetText(WYNumberFormat(nfmt), intl, &out), 0UL);
     return bytesOf(out);
@@ -76,7 +76,7 @@ TEST_F(Number, TextInEachStyle) {
         {-1234.5, {2, 3, 0x03, 0}, "($1,234.50)"},
         {0.256, {1, 1, 0x04, 0}, "25.6%"},
     };
-    for (const auto& c : cases) EXPECT_EQ(text(WYNumber(c.value), c.format, intl), c.expected) << c.expected;
+    for (const auto& c : cases) EXPECT_EQ(numberText(WYNumber(c.value), c.format, intl), c.expected) << c.expected;
 
     WYString out;
     ASSERT_EQ(WYNumber(0.5).GetText(&out), 0UL);
@@ -89,8 +89,8 @@ TEST_F(Number, TextInEachStyle) {
     intl.SetCurrencySymbolSuffix(1);
     intl.SetCurrencySpace(1);
     intl.SetLeadingZero(0);
-    EXPECT_EQ(text(WYNumber(1234.5), {2, 3, 0x01, 0}, intl), "1.234,50 \xE2\x82\xAC");
-    EXPECT_EQ(text(WYNumber(0.5), {2, 1, 0, 0}, intl), ",50");
+    EXPECT_EQ(numberText(WYNumber(1234.5), {2, 3, 0x01, 0}, intl), "1.234,50 \xE2\x82\xAC");
+    EXPECT_EQ(numberText(WYNumber(0.5), {2, 1, 0, 0}, intl), ",50");
 }
 
 TEST_F(Number, TextErrorsLeaveTheStringAlone) {

@@ -28,11 +28,11 @@ namespace {
 
 using wytest::thrown;
 
-std::string text(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+std::string textOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
 std::vector<std::string> texts(const WYText& list) {
     std::vector<std::string> out;
-    for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(text(list[i]));
+    for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(textOf(list[i]));
     return out;
 }
 
@@ -62,15 +62,15 @@ protected:
 
 TEST_F(SessionEnv, EnvironmentEntries) {
     start({{"Color", "blue"}, {"Count", "-42"}});
-    EXPECT_EQ(text(session_.GetEnvironmentString("Color")), "blue");
+    EXPECT_EQ(textOf(session_.GetEnvironmentString("Color")), "blue");
     EXPECT_EQ(session_.GetEnvironmentValue("Count"), -42L);
     // An absent entry is an empty text and the value 0, not an error.
-    EXPECT_EQ(text(session_.GetEnvironmentString("Missing")), "");
+    EXPECT_EQ(textOf(session_.GetEnvironmentString("Missing")), "");
     EXPECT_EQ(session_.GetEnvironmentValue("Missing"), 0L);
 
     EXPECT_EQ(session_.SetEnvironmentString("Color", "green"), 0UL);
     EXPECT_EQ(session_.SetEnvironmentValue("Limit", -7), 0UL);
-    EXPECT_EQ(text(session_.GetEnvironmentString("Color")), "green");
+    EXPECT_EQ(textOf(session_.GetEnvironmentString("Color")), "green");
     EXPECT_EQ(session_.GetEnvironmentValue("Limit"), -7L);
     const std::string file = wytest::readFile(env_->iniPath());
     EXPECT_NE(file.find("Color=green\n"), std::string::npos);
@@ -81,8 +81,8 @@ TEST_F(SessionEnv, EnvironmentEntries) {
     // A setting the engine refuses is reported, and the entries stay as they were.
     EXPECT_EQ(session_.SetEnvironmentString("Color", "red\nInjected=1"), static_cast<unsigned long>(ERR_BAD_PARAM));
     EXPECT_EQ(session_.SetEnvironmentValue("A=B", 1), static_cast<unsigned long>(ERR_BAD_PARAM));
-    EXPECT_EQ(text(session_.GetEnvironmentString("Color")), "green");
-    EXPECT_EQ(text(session_.GetEnvironmentString("Injected")), "");
+    EXPECT_EQ(textOf(session_.GetEnvironmentString("Color")), "green");
+    EXPECT_EQ(textOf(session_.GetEnvironmentString("Injected")), "");
     WYSetThrowAllErrors(1);
     EXPECT_EQ(thrown([&] { session_.SetEnvironmentString("", "x"); }), 0xC0000025UL);
 }
@@ -116,15 +116,15 @@ TEST_F(SessionEnv, NameConversions) {
     start({});
     WYString result("untouched");
     EXPECT_EQ(session_.CanonicalizeName("Alice Smith/Sales/Acme/US", &result), 0UL);
-    EXPECT_EQ(text(result), "CN=Alice Smith/OU=Sales/O=Acme/C=US");
+    EXPECT_EQ(textOf(result), "CN=Alice Smith/OU=Sales/O=Acme/C=US");
     EXPECT_EQ(session_.AbbreviateName("CN=Alice Smith/OU=Sales/O=Acme/C=US", &result), 0UL);
-    EXPECT_EQ(text(result), "Alice Smith/Sales/Acme/US");
+    EXPECT_EQ(textOf(result), "Alice Smith/Sales/Acme/US");
     EXPECT_EQ(session_.AbbreviateName("Alice Smith", &result), 0UL);
-    EXPECT_EQ(text(result), "Alice Smith");
+    EXPECT_EQ(textOf(result), "Alice Smith");
 
     // An engine failure is the result, and the result string keeps its text.
     EXPECT_EQ(session_.CanonicalizeName("Bad//Name", &result), static_cast<unsigned long>(ERR_NAME_INVALID));
-    EXPECT_EQ(text(result), "Alice Smith");
+    EXPECT_EQ(textOf(result), "Alice Smith");
     EXPECT_EQ(session_.AbbreviateName("", &result), 0xC0000025UL);
     EXPECT_EQ(session_.CanonicalizeName("Bob/Acme", nullptr), 0xC0000017UL);
 }
@@ -132,18 +132,18 @@ TEST_F(SessionEnv, NameConversions) {
 TEST_F(SessionEnv, UserNameIsKeptOnceKnownAndAskedForAgainWhileUnknown) {
     start({});
     EngTestResetCounts();
-    EXPECT_EQ(text(session_.GetUserName()), "");
-    EXPECT_EQ(text(session_.GetUserNameA()), "");
+    EXPECT_EQ(textOf(session_.GetUserName()), "");
+    EXPECT_EQ(textOf(session_.GetUserNameA()), "");
     EXPECT_EQ(EngTestCallCount("EngNameGetUserName"), 2u);
     EngTestSetUser("Ann Lee/Acme");
-    EXPECT_EQ(text(session_.GetUserName()), "CN=Ann Lee/O=Acme");
+    EXPECT_EQ(textOf(session_.GetUserName()), "CN=Ann Lee/O=Acme");
     EngTestSetUser("Bob/Acme");
-    EXPECT_EQ(text(session_.GetUserNameA()), "CN=Ann Lee/O=Acme");
+    EXPECT_EQ(textOf(session_.GetUserNameA()), "CN=Ann Lee/O=Acme");
     EXPECT_EQ(EngTestCallCount("EngNameGetUserName"), 3u);
     // The cache ends with the session.
     ASSERT_EQ(session_.Term(1), 0UL);
     ASSERT_EQ(session_.Init(env_->iniPath().c_str()), 0UL);
-    EXPECT_EQ(text(session_.GetUserName()), "CN=Bob/O=Acme");
+    EXPECT_EQ(textOf(session_.GetUserName()), "CN=Bob/O=Acme");
     EngTestSetUser(nullptr);
 }
 
@@ -152,8 +152,8 @@ TEST_F(SessionEnv, DataDirectoryIsReadOnce) {
     EngTestResetCounts();
     char real[PATH_MAX];
     ASSERT_NE(::realpath(env_->dir().c_str(), real), nullptr);
-    EXPECT_EQ(text(session_.GetDataDirectory()), real);
-    EXPECT_EQ(text(session_.GetDataDirectory()), real);
+    EXPECT_EQ(textOf(session_.GetDataDirectory()), real);
+    EXPECT_EQ(textOf(session_.GetDataDirectory()), real);
     EXPECT_EQ(EngTestCallCount("EngFileGetDataDirectory"), 1u);
 }
 
@@ -207,18 +207,18 @@ TEST_F(SessionEnv, PortsWithContinuationEntries) {
 
 TEST_F(SessionEnv, ChoosingAPort) {
     start({{"Ports", "TCPIP,*NEXTPORTSLINE*"}, {"Ports1", "SPX"}});
-    EXPECT_EQ(text(session_.GetPort()), "");
+    EXPECT_EQ(textOf(session_.GetPort()), "");
     EXPECT_EQ(session_.SetPort("SPX"), 0UL);
-    EXPECT_EQ(text(session_.GetPort()), "SPX");
+    EXPECT_EQ(textOf(session_.GetPort()), "SPX");
     // A port the configuration does not enable (comparison is exact) leaves the choice.
     EXPECT_EQ(session_.SetPortA("X25"), 2597UL);
     EXPECT_EQ(session_.SetPort("spx"), 2597UL);
-    EXPECT_EQ(text(session_.GetPort()), "SPX");
+    EXPECT_EQ(textOf(session_.GetPort()), "SPX");
     // An empty port means none, without reading the configuration.
     EngTestResetCounts();
     EXPECT_EQ(session_.SetPort(""), 0UL);
     EXPECT_EQ(EngTestCallCount("EngEnvGetString"), 0u);
-    EXPECT_EQ(text(session_.GetPort()), "");
+    EXPECT_EQ(textOf(session_.GetPort()), "");
     WYSetThrowAllErrors(1);
     EXPECT_EQ(thrown([&] { session_.SetPort("X25"); }), 2597UL);
 }
@@ -244,9 +244,9 @@ TEST_F(SessionEnv, ServerNamesAvailabilityAndCommands) {
 
     WYString reply("stale");
     EXPECT_EQ(session_.ExecuteServer("Mail1/Acme", "show server", &reply), 0UL);
-    EXPECT_EQ(text(reply), "Server name: Mail1/Acme\nServer build: 400\n");
+    EXPECT_EQ(textOf(reply), "Server name: Mail1/Acme\nServer build: 400\n");
     EXPECT_EQ(session_.ExecuteServer("Mail1/Acme", "   ", &reply), 0UL);  // no reply at all
-    EXPECT_EQ(text(reply), "");
+    EXPECT_EQ(textOf(reply), "");
     // A failing command, a down server or a name that cannot be converted empty the reply.
     struct Case {
         const char* server;
@@ -262,13 +262,13 @@ TEST_F(SessionEnv, ServerNamesAvailabilityAndCommands) {
         reply = "stale";
         if (c.inject) EngTestFailCall("EngMiscServerCommand", 1, c.status);
         EXPECT_EQ(session_.ExecuteServer(c.server, "show server", &reply), static_cast<unsigned long>(c.status));
-        EXPECT_EQ(text(reply), "") << c.server;
+        EXPECT_EQ(textOf(reply), "") << c.server;
     }
     reply = "kept";
     EXPECT_EQ(session_.ExecuteServer("Mail1/Acme", "show server", nullptr), 0xC0000017UL);
     EXPECT_EQ(session_.ExecuteServer("", "show server", &reply), 0xC0000019UL);
     EXPECT_EQ(session_.ExecuteServer("Mail1/Acme", "", &reply), 0xC0000019UL);
-    EXPECT_EQ(text(reply), "kept");
+    EXPECT_EQ(textOf(reply), "kept");
     EXPECT_EQ(EngTestLiveMemHandles(), live);
 }
 

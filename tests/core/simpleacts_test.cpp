@@ -32,7 +32,7 @@ std::string recordOf(const WYSimpleAction& action) {
 std::string w16(unsigned value) { return std::string{char(value & 0xFF), char(value >> 8)}; }
 std::string w32(unsigned long value) { return w16(value & 0xFFFF) + w16(value >> 16); }
 
-const std::string kHeader = "\x81\x02";
+const std::string kListHeader = "\x81\x02";
 
 // A record: signature, a length word counting the bytes given, then the bytes (the trailing pad
 // byte of an odd record is not counted).
@@ -98,7 +98,7 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
         // The newsletter's formula bit for To.
         std::string stored = c.record;
         if (c.type == WYSIMPLEACTIONTYPE_SEND_NEWSLETTER) stored[4] = char(0x03 | 0x08);
-        const std::string data = kHeader + padded(stored) + padded(stored);
+        const std::string data = kListHeader + padded(stored) + padded(stored);
         Stored list;
         ASSERT_EQ(list.ParseSimpleActions(data.data(), static_cast<unsigned long>(data.size())), 0UL);
         ASSERT_EQ(list.GetCount(), 2UL);
@@ -108,23 +108,23 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
     }
 
     // The typed handles read the fields.
-    const WYSimpleDatabaseAction database = parse(kHeader + cases[0].record)[0];
+    const WYSimpleDatabaseAction database = parse(kListHeader + cases[0].record)[0];
     EXPECT_EQ(bytesOf(database.GetServerName()), "srv");
     EXPECT_EQ(bytesOf(database.GetDatabasePathname()), "db.qsf");
     EXPECT_EQ(database.GetDeleteFromSource(), 1);
-    const WYSimpleFolderAction folder = parse(kHeader + cases[1].record)[0];
+    const WYSimpleFolderAction folder = parse(kListHeader + cases[1].record)[0];
     EXPECT_EQ(bytesOf(folder.GetFolderName()), "Mail");
     EXPECT_EQ(folder.GetPrivateFolder(), 1);
     EXPECT_EQ(folder.GetCreateNewFolder(), 0);
     // An older run-formula record classifies a list by the kind's own signature.
-    const WYSimpleActions old = parse(kHeader + cases[4].record);
+    const WYSimpleActions old = parse(kListHeader + cases[4].record);
     EXPECT_EQ(static_cast<WYSimpleActionsBody*>(old.GetBody())->GetFirstActionSignature(), 0xFF84L);
-    EXPECT_EQ(static_cast<WYSimpleActionsBody*>(parse(kHeader).GetBody())->GetFirstActionSignature(), -1L);
+    EXPECT_EQ(static_cast<WYSimpleActionsBody*>(parse(kListHeader).GetBody())->GetFirstActionSignature(), -1L);
     const WYSimpleRunFormulaAction run = old[0];
     WYFormula read;
     ASSERT_EQ(run.GetFormula(&read), 0UL);
     EXPECT_EQ(std::string(read.GetCode(), read.GetCodeLength()), code);
-    const WYSimpleSendMailAction mail = parse(kHeader + padded(cases[6].record))[0];
+    const WYSimpleSendMailAction mail = parse(kListHeader + padded(cases[6].record))[0];
     EXPECT_EQ(bytesOf(mail.GetToString()), "ab");
     EXPECT_EQ(bytesOf(mail.GetSubjectString()), "Hi");
     EXPECT_EQ(mail.HasCCField(), 0);
@@ -132,12 +132,12 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
     EXPECT_EQ(mail.GetSaveMessage(), 1);
     std::string news = cases[7].record;
     news[4] = char(0x03 | 0x08);
-    const WYSimpleSendNewsletterAction newsletter = parse(kHeader + padded(news))[0];
+    const WYSimpleSendNewsletterAction newsletter = parse(kListHeader + padded(news))[0];
     EXPECT_EQ(bytesOf(newsletter.GetViewName()), "All");
     EXPECT_EQ(newsletter.IsToFormula(), 1);
     EXPECT_EQ(newsletter.GetGatherCount(), 7UL);
     EXPECT_EQ(bytesOf(newsletter.GetMessageBody()), "");
-    const WYSimpleFieldsInFormAction fields = parse(kHeader + cases[8].record)[0];
+    const WYSimpleFieldsInFormAction fields = parse(kListHeader + cases[8].record)[0];
     EXPECT_EQ(bytesOf(fields.GetFormName()), "Memo");
     ASSERT_EQ(fields.GetFieldCount(), 1UL);
     EXPECT_EQ(bytesOf(fields[0].GetFieldName()), "Name");
@@ -145,7 +145,7 @@ TEST_F(SimpleActsTest, EveryKindParsesIntoItsClassAndWritesBackByteForByte) {
     EXPECT_EQ(fields[0].GetSearchOperator(), 11);
     EXPECT_EQ(fields[0].GetValueItemType(), 0x501UL);
     // An entry written without value reads back as one without value.
-    const WYSimpleFieldsInFormAction odd = parse(kHeader + padded(cases[9].record))[0];
+    const WYSimpleFieldsInFormAction odd = parse(kListHeader + padded(cases[9].record))[0];
     ASSERT_EQ(odd.GetFieldCount(), 2UL);
     EXPECT_EQ(bytesOf(odd[0].GetFieldName()), "");
     EXPECT_EQ(odd[0].GetValueItemType(), 0x80000000UL);
@@ -175,10 +175,10 @@ TEST_F(SimpleActsTest, RecordsWhoseLengthsLieAreRefusedAndTheActionsBeforeStay) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stored list;
-        const std::string data = kHeader + good + padded(c.record);
+        const std::string data = kListHeader + good + padded(c.record);
         EXPECT_EQ(list.ParseSimpleActions(data.data(), static_cast<unsigned long>(data.size())), c.status);
         EXPECT_EQ(list.GetCount(), 1UL);
-        EXPECT_EQ(list.stored(), kHeader + good);
+        EXPECT_EQ(list.stored(), kListHeader + good);
     }
 }
 
@@ -237,7 +237,7 @@ TEST_F(SimpleActsTest, NewActionsWriteTheirDefaultsAndExactRecords) {
     ASSERT_EQ(run.SetFormula(formula), 0UL);
     const std::string code(formula.GetCode(), formula.GetCodeLength());
     // The list shares the body the typed handle changed.
-    EXPECT_EQ(list.stored(), kHeader + padded(record(0xFF84, w32(1) + w16(static_cast<unsigned>(code.size())) + code)));
+    EXPECT_EQ(list.stored(), kListHeader + padded(record(0xFF84, w32(1) + w16(static_cast<unsigned>(code.size())) + code)));
 
     // A record past 0xFFFF bytes is refused and nothing changes.
     WYSimpleRunAgentAction agent;
@@ -362,7 +362,7 @@ TEST_F(SimpleActsTest, FieldValuesAndTheFieldsInFormList) {
     EXPECT_EQ(written.substr(2, 2), w16(static_cast<unsigned>(size + (size & 1))));
     EXPECT_EQ(written.substr(8, 4), w16(1) + w16(4));
     // Read back, it is the same action.
-    const WYSimpleFieldsInFormAction reread = parse(kHeader + written)[0];
+    const WYSimpleFieldsInFormAction reread = parse(kListHeader + written)[0];
     EXPECT_EQ(bytesOf(reread[0].GetFieldName()), "Status");
     EXPECT_EQ(recordOf(reread), written);
     EXPECT_EQ(thrown([] { WYSimpleFieldsInFormAction f{WYSimpleDatabaseAction()}; }), 0xC0000021UL);
@@ -397,7 +397,7 @@ TEST_F(SimpleActsTest, OperatorsSetByAProgramAreStoredAndReadBack) {
         ASSERT_EQ(action.Append(value), 0UL);
         const std::string written = recordOf(action);
         EXPECT_EQ(written.substr(12 + 2, 2), w16(c.code));
-        const WYSimpleFieldValue back = WYSimpleFieldsInFormAction(parse(kHeader + written)[0])[0];
+        const WYSimpleFieldValue back = WYSimpleFieldsInFormAction(parse(kListHeader + written)[0])[0];
         EXPECT_EQ(back.GetActionOperator(), c.action);
         EXPECT_EQ(back.GetSearchOperator(), c.searchOp);
     }

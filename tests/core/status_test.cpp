@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string text(unsigned long status, unsigned long size = 512) {
+std::string statusText(unsigned long status, unsigned long size = 512) {
     std::vector<char> buf(size + 1, 'x');
     unsigned long n = WYGetErrorMessageText(status, buf.data(), size);
     EXPECT_EQ(n, std::strlen(buf.data()));
@@ -46,14 +46,14 @@ TEST(Status, CheckStatusThrowsErrorsOnlyWithTheSwitchOn) {
 }
 
 TEST(Status, LibraryMessagesAtTheBoundaries) {
-    EXPECT_EQ(text(0), "");
-    EXPECT_EQ(text(0xC0000001), "Assertion failed");
-    EXPECT_EQ(text(0xC00000F9), "Specified 'By Form Used' search is invalid");
-    EXPECT_EQ(text(0xD0000113), "The list of Java code files is empty");
-    EXPECT_EQ(text(0xD0000106), "The input tab stop is already in the tab array ");
-    EXPECT_EQ(text(0xC00000BC), "Cannot initialize rich text;  item may be truncated");
-    EXPECT_EQ(text(0xC0000114), "(no error message available)");   // index 276
-    EXPECT_EQ(text(0xC0000000), "(no error message available)");   // index 0
+    EXPECT_EQ(statusText(0), "");
+    EXPECT_EQ(statusText(0xC0000001), "Assertion failed");
+    EXPECT_EQ(statusText(0xC00000F9), "Specified 'By Form Used' search is invalid");
+    EXPECT_EQ(statusText(0xD0000113), "The list of Java code files is empty");
+    EXPECT_EQ(statusText(0xD0000106), "The input tab stop is already in the tab array ");
+    EXPECT_EQ(statusText(0xC00000BC), "Cannot initialize rich text;  item may be truncated");
+    EXPECT_EQ(statusText(0xC0000114), "(no error message available)");   // index 276
+    EXPECT_EQ(statusText(0xC0000000), "(no error message available)");   // index 0
     char small[10];
     EXPECT_EQ(WYGetErrorMessageText(0xC0000028, small, sizeof small), 9UL);
     EXPECT_STREQ(small, "Insuffici");
@@ -62,17 +62,17 @@ TEST(Status, LibraryMessagesAtTheBoundaries) {
 // The engine's texts are there before the library starts: a start that failed is told in words.
 TEST(Status, EngineStatusesBeforeAndAfterTheLibraryStarts) {
     const std::string noIni = "Unable to find the configuration file PENDREL.INI";
-    EXPECT_EQ(text(421), noIni);
-    EXPECT_EQ(text(421 | 0x4000), noIni);
-    EXPECT_EQ(text(421 | 0xC000), noIni);
-    EXPECT_EQ(text(0x0222), "Note item not found");
-    EXPECT_EQ(text(ERR_SEC_ID_FILE_MISSING), "The configured ID file does not exist");
-    EXPECT_EQ(text(0x3FFE), "(no error message available)");
+    EXPECT_EQ(statusText(421), noIni);
+    EXPECT_EQ(statusText(421 | 0x4000), noIni);
+    EXPECT_EQ(statusText(421 | 0xC000), noIni);
+    EXPECT_EQ(statusText(0x0222), "Note item not found");
+    EXPECT_EQ(statusText(ERR_SEC_ID_FILE_MISSING), "The configured ID file does not exist");
+    EXPECT_EQ(statusText(0x3FFE), "(no error message available)");
     wytest::TestEnv env;
     ASSERT_EQ(EngInitStartFromConfig(env.iniPath().c_str()), 0);
     ASSERT_EQ(WYStartLibrary(200), 0UL);
-    EXPECT_EQ(text(0x0222 | 0x8000), "Note item not found");
-    EXPECT_EQ(text(0x3FFE), "(no error message available)");  // engine has no text for it
+    EXPECT_EQ(statusText(0x0222 | 0x8000), "Note item not found");
+    EXPECT_EQ(statusText(0x3FFE), "(no error message available)");  // engine has no text for it
     EXPECT_EQ(WYStopLibrary(), 0UL);
     EngInitStop();
 }
@@ -84,8 +84,8 @@ TEST(Status, EngineFailuresNameTheirFile) {
     ASSERT_EQ(WYStartLibrary(200), 0UL);
     DBHANDLE db = NULLHANDLE;
     ASSERT_EQ(EngDbOpen("missing.qsf", &db), ERR_NOEXIST);
-    EXPECT_EQ(text(ERR_NOEXIST), "File does not exist: missing.qsf");
-    EXPECT_EQ(text(ERR_DB_EXISTS), "Database file already exists");  // another status: its plain text
+    EXPECT_EQ(statusText(ERR_NOEXIST), "File does not exist: missing.qsf");
+    EXPECT_EQ(statusText(ERR_DB_EXISTS), "Database file already exists");  // another status: its plain text
     EXPECT_EQ(WYStopLibrary(), 0UL);
     EngInitStop();
 }
@@ -131,7 +131,7 @@ TEST(Status, AssertionsThrowAndKeepTheirText) {
     } catch (unsigned long status) {
         EXPECT_EQ(status, 0xC0000001UL);
     }
-    EXPECT_EQ(text(0xC0000001), "Assertion failed in file objlist at line 77.\n\nExpression: count == 3\n\n");
+    EXPECT_EQ(statusText(0xC0000001), "Assertion failed in file objlist at line 77.\n\nExpression: count == 3\n\n");
     WYAssert(1, "fine", "objlist", 78);  // no effect
 }
 
@@ -148,9 +148,9 @@ TEST(Status, EachThreadKeepsItsOwnAssertionText) {
     std::string theirs;
     std::thread other([&] {
         fail("theirs");
-        theirs = text(0xC0000001);
+        theirs = statusText(0xC0000001);
     });
     other.join();
-    EXPECT_EQ(text(0xC0000001), "Assertion failed in file objlist at line 5.\n\nExpression: mine\n\n");
+    EXPECT_EQ(statusText(0xC0000001), "Assertion failed in file objlist at line 5.\n\nExpression: mine\n\n");
     EXPECT_EQ(theirs, "Assertion failed in file objlist at line 5.\n\nExpression: theirs\n\n");
 }

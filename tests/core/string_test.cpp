@@ -19,13 +19,13 @@ namespace {
 const int* E(const char* bytes) { return reinterpret_cast<const int*>(bytes); }
 const int* E(const std::string& bytes) { return reinterpret_cast<const int*>(bytes.c_str()); }
 
-std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+std::string stringBytes(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
 using wytest::thrown;
 
 std::vector<std::string> elements(const WYText& t) {
     std::vector<std::string> out;
-    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(bytesOf(t[i]));
+    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(stringBytes(t[i]));
     return out;
 }
 
@@ -60,16 +60,16 @@ TEST_F(Strings, DefaultNumbersAndEngineBytes) {
         const char* text;
     } numbers[] = {{0UL, "0"}, {7UL, "7"}, {4294967295UL, "4294967295"}, {18446744073709551615UL, "18446744073709551615"}};
     for (const auto& n : numbers) {
-        EXPECT_EQ(bytesOf(WYString(n.value)), n.text);
+        EXPECT_EQ(stringBytes(WYString(n.value)), n.text);
         WYString s("x");
         s = n.value;
-        EXPECT_EQ(bytesOf(s), n.text);
+        EXPECT_EQ(stringBytes(s), n.text);
     }
 
     // A zero byte inside engine bytes is kept as a line feed.
     WYString withZero(E("a\0b"), 3);
     EXPECT_EQ(withZero.GetLength(), 3UL);
-    EXPECT_EQ(bytesOf(withZero), "a\nb");
+    EXPECT_EQ(stringBytes(withZero), "a\nb");
     EXPECT_EQ(static_cast<char>(withZero[1]), '\n');
     EXPECT_TRUE(WYString(E(static_cast<const char*>(nullptr))).IsNull());
     EXPECT_TRUE(WYString(static_cast<const char*>(nullptr)).IsNull());
@@ -100,9 +100,9 @@ TEST_F(Strings, CountsAreCharactersAndBuffersAreBytes) {
 
     WYString sub;
     EXPECT_EQ(s.GetSubString(1, 2, &sub), 0UL);
-    EXPECT_EQ(bytesOf(sub), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(stringBytes(sub), "\xC3\xA9\xE2\x82\xAC");
     EXPECT_EQ(s.GetSubString(2, 3, &s), 0UL);  // into itself
-    EXPECT_EQ(bytesOf(s), "\xE2\x82\xAC\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(stringBytes(s), "\xE2\x82\xAC\xF0\x9F\x98\x80" "b");
 
     struct Change {
         const char* what;
@@ -120,7 +120,7 @@ TEST_F(Strings, CountsAreCharactersAndBuffersAreBytes) {
     for (const auto& c : changes) {
         WYString t(E(kMixed));
         EXPECT_EQ(c.change(t), 0UL) << c.what;
-        EXPECT_EQ(bytesOf(t), c.result) << c.what;
+        EXPECT_EQ(stringBytes(t), c.result) << c.what;
         EXPECT_EQ(t.GetLength(), WYString(E(c.result)).GetLength()) << c.what;
     }
 
@@ -151,11 +151,11 @@ TEST_F(Strings, ChangesFailWithoutChangingTheString) {
     for (const auto& c : cases) {
         WYString t("abcd");
         EXPECT_EQ(c.change(t), c.status) << c.what;
-        EXPECT_EQ(bytesOf(t), "abcd") << c.what;
+        EXPECT_EQ(stringBytes(t), "abcd") << c.what;
     }
     WYString t("abcd");
     EXPECT_EQ(t.Replace(2, WYString("XY")), 0UL);
-    EXPECT_EQ(bytesOf(t), "abXY");
+    EXPECT_EQ(stringBytes(t), "abXY");
     WYSetThrowAllErrors(1);
     EXPECT_EQ(thrown([&] { t.Delete(0, 0); }), 0xC0000019UL);
     WYSetThrowAllErrors(0);
@@ -186,7 +186,7 @@ TEST_F(Strings, CopyOnWriteLeavesTheOtherStringAlone) {
         EXPECT_EQ(copy.GetBody(), original.GetBody()) << c.what;
         c.change(copy);
         EXPECT_NE(copy.GetBody(), original.GetBody()) << c.what;
-        EXPECT_EQ(bytesOf(original), "\xC3\xA9t\xC3\xA9") << c.what;
+        EXPECT_EQ(stringBytes(original), "\xC3\xA9t\xC3\xA9") << c.what;
         EXPECT_EQ(assigned.GetBody(), original.GetBody()) << c.what;
         EXPECT_EQ(original.GetBody()->RefCount, 2u) << c.what;
     }
@@ -199,7 +199,7 @@ TEST_F(Strings, CopyOnWriteLeavesTheOtherStringAlone) {
     WYString a("abc"), b(a);
     b = "";
     EXPECT_NE(a.GetBody(), b.GetBody());
-    EXPECT_EQ(bytesOf(a), "abc");
+    EXPECT_EQ(stringBytes(a), "abc");
 }
 
 TEST_F(Strings, TheLimitIs0xFFFEBytes) {
@@ -242,7 +242,7 @@ TEST_F(Strings, PlatformTextThatCannotBeBuiltWholeIsRefused) {
 TEST_F(Strings, ConversionToAndFromLatin1) {
     ::setenv("PENDREL_PLATFORM_CHARSET", "latin1", 1);
     WYString s("\xE9t\xE9");  // été in Latin-1
-    EXPECT_EQ(bytesOf(s), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(stringBytes(s), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(s.GetLength(), 3UL);
     EXPECT_EQ(s.GetBufLength(), 5UL);
     EXPECT_STREQ(static_cast<const char*>(s), "\xE9t\xE9");
@@ -253,7 +253,7 @@ TEST_F(Strings, ConversionToAndFromLatin1) {
     EXPECT_EQ(static_cast<char>(euro[1]), '?');
     WYString c(E("x"));
     c[0] = '\xFC';  // ü from the platform
-    EXPECT_EQ(bytesOf(c), "\xC3\xBC");
+    EXPECT_EQ(stringBytes(c), "\xC3\xBC");
     ::unsetenv("PENDREL_PLATFORM_CHARSET");
     // In UTF-8 the platform form of é takes two bytes: it does not fit one char.
     EXPECT_EQ(static_cast<char>(s[0]), 0);
@@ -263,12 +263,12 @@ TEST_F(Strings, ConversionToAndFromLatin1) {
 TEST_F(Strings, CaseAndAccents) {
     WYString s(E("\xC3\xA9t\xC3\xA9 \xC3\xA0 Paris"));
     s.ToUpper();
-    EXPECT_EQ(bytesOf(s), "\xC3\x89T\xC3\x89 \xC3\x80 PARIS");
+    EXPECT_EQ(stringBytes(s), "\xC3\x89T\xC3\x89 \xC3\x80 PARIS");
     s.RemoveAccent();
-    EXPECT_EQ(bytesOf(s), "ETE A PARIS");
+    EXPECT_EQ(stringBytes(s), "ETE A PARIS");
     EXPECT_EQ(s.GetLength(), 11UL);
     s.ToLower();
-    EXPECT_EQ(bytesOf(s), "ete a paris");
+    EXPECT_EQ(stringBytes(s), "ete a paris");
     WYString none;
     none.ToUpper();
     EXPECT_TRUE(none.IsNull());
@@ -353,7 +353,7 @@ TEST(StringsBeforeStart, NeedTheLibraryForPlatformTextAndCharacters) {
     EXPECT_EQ(thrown([] { WYString(""); }), 0xC000000BUL);
     WYString s(E("abc"));  // engine bytes need no engine
     EXPECT_EQ(s.Append(WYString(E("d"))), 0UL);
-    EXPECT_EQ(bytesOf(s), "abcd");
+    EXPECT_EQ(stringBytes(s), "abcd");
     EXPECT_EQ(s.GetBufLength(), 4UL);
     EXPECT_EQ(thrown([&] { s.GetLength(); }), 0xC000000BUL);
     EXPECT_EQ(thrown([&] { const char* text = s; (void)text; }), 0xC000000BUL);
@@ -389,17 +389,17 @@ TEST_F(Strings, ChangesOfTextMadeFromEngineBytes) {
         WYString s(E("ab\0cd"), 5);
         const WYString shared = s;  // the change must give s a body of its own
         c.change(s);
-        EXPECT_EQ(bytesOf(s), c.expected);
-        EXPECT_EQ(bytesOf(shared), "ab\ncd");
+        EXPECT_EQ(stringBytes(s), c.expected);
+        EXPECT_EQ(stringBytes(shared), "ab\ncd");
         WYString copy = shared;
         EXPECT_EQ(copy.Append(WYString("!")), 0UL);
-        EXPECT_EQ(bytesOf(copy), "ab\ncd!");
-        EXPECT_EQ(bytesOf(shared), "ab\ncd");
+        EXPECT_EQ(stringBytes(copy), "ab\ncd!");
+        EXPECT_EQ(stringBytes(shared), "ab\ncd");
     }
     // Texts past the allocator's small blocks are kept the same way.
     WYString large(E(std::string(5000, 'l')), 5000);
     EXPECT_EQ(large.Delete(0, 4999), 0UL);
-    EXPECT_EQ(bytesOf(large), "l");
+    EXPECT_EQ(stringBytes(large), "l");
     EXPECT_EQ(large.Append(WYString(E(std::string(700, 'm')), 700)), 0UL);
     EXPECT_EQ(large.GetBufLength(), 701UL);
 }

@@ -12,11 +12,11 @@
 
 namespace {
 
-std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+std::string elementBytes(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
-std::vector<std::string> elements(const WYText& t) {
+std::vector<std::string> elementsOf(const WYText& t) {
     std::vector<std::string> out;
-    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(bytesOf(t[i]));
+    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(elementBytes(t[i]));
     return out;
 }
 
@@ -37,7 +37,7 @@ protected:
 TEST_F(TextLists, NullList) {
     WYText t;
     EXPECT_EQ(t.GetCount(), 0UL);
-    EXPECT_EQ(bytesOf(t[0]), "");
+    EXPECT_EQ(elementBytes(t[0]), "");
     // Element 0 of a null list is an empty value of its own: there is no entry to set, and
     // the list stays null.
     EXPECT_EQ(thrown([&] { t[0] = WYString("x"); }), 0xC000001AUL);
@@ -54,19 +54,19 @@ TEST_F(TextLists, NullList) {
 TEST_F(TextLists, BuildChangeAndRead) {
     WYText t;
     t << WYString("one");
-    EXPECT_EQ(elements(t), (Texts{"one"}));
+    EXPECT_EQ(elementsOf(t), (Texts{"one"}));
     t << WYString("two\nlines") << WYString("");
-    EXPECT_EQ(elements(t), (Texts{"one", "two\nlines", ""}));
+    EXPECT_EQ(elementsOf(t), (Texts{"one", "two\nlines", ""}));
     EXPECT_EQ(t.Insert(0, WYString("zero")), 0UL);
     EXPECT_EQ(t.Insert(2, WYString("\xC3\xA9")), 0UL);
-    EXPECT_EQ(elements(t), (Texts{"zero", "one", "\xC3\xA9", "two\nlines", ""}));
+    EXPECT_EQ(elementsOf(t), (Texts{"zero", "one", "\xC3\xA9", "two\nlines", ""}));
     EXPECT_EQ(t.Insert(6, WYString("x")), 0xC000001AUL);
 
     t[1] = WYString("ONE");
-    EXPECT_EQ(elements(t), (Texts{"zero", "ONE", "\xC3\xA9", "two\nlines", ""}));
+    EXPECT_EQ(elementsOf(t), (Texts{"zero", "ONE", "\xC3\xA9", "two\nlines", ""}));
     WYTextElement kept = t[3];
     EXPECT_EQ(t.Delete(1, 2), 0UL);
-    EXPECT_EQ(elements(t), (Texts{"zero", "two\nlines", ""}));
+    EXPECT_EQ(elementsOf(t), (Texts{"zero", "two\nlines", ""}));
     EXPECT_EQ(t.Delete(1, 0), 0xC0000019UL);
     EXPECT_EQ(t.Delete(2, 2), 0xC000001AUL);
     EXPECT_EQ(thrown([&] { WYString text = kept; }), 0xC000001BUL);  // past the shorter list
@@ -84,7 +84,7 @@ TEST_F(TextLists, BuildChangeAndRead) {
     EXPECT_EQ(shared.GetCount(), 0UL);
     EXPECT_EQ(thrown([&] { WYString text = t[0]; }), 0xC000001BUL);
     t << WYString("again");
-    EXPECT_EQ(elements(t), (Texts{"again"}));
+    EXPECT_EQ(elementsOf(t), (Texts{"again"}));
 }
 
 TEST_F(TextLists, SingleText) {
@@ -92,15 +92,15 @@ TEST_F(TextLists, SingleText) {
     EXPECT_EQ(t.SetValue(WYString("solo")), 0UL);
     EXPECT_EQ(t.GetCount(), 1UL);
     t[0] = WYString("other");  // a single text is replaced whole
-    EXPECT_EQ(elements(t), (Texts{"other"}));
+    EXPECT_EQ(elementsOf(t), (Texts{"other"}));
     EXPECT_EQ(t.SetValue(WYString()), 0UL);
     EXPECT_EQ(t.GetCount(), 0UL);
-    EXPECT_EQ(bytesOf(t[0]), "");
+    EXPECT_EQ(elementBytes(t[0]), "");
     EXPECT_EQ(thrown([&] { t[0] = WYString("x"); }), 0xC000001AUL);  // an empty text has no entry
     EXPECT_EQ(t.GetCount(), 0UL);
     EXPECT_EQ(t.Append(WYString("a")), 0UL);
     EXPECT_EQ(t.Append(WYString("b")), 0UL);
-    EXPECT_EQ(elements(t), (Texts{"a", "b"}));
+    EXPECT_EQ(elementsOf(t), (Texts{"a", "b"}));
     // A list value larger than 0xFFFF bytes is refused and leaves the list as it was.
     const std::string big(0x8000, 'x');
     const int* bigText = reinterpret_cast<const int*>(big.c_str());

@@ -21,7 +21,7 @@ constexpr std::int64_t kClock = 1719835200;
 
 using wytest::thrown;
 
-inline std::string bytesOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+using wytest::bytesOf;
 
 inline TIMEDATE parts(std::int32_t date, std::int32_t time) {
     TIMEDATE td{};

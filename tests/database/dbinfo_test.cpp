@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr STATUS kFailure = ERR_MEMORY;
+constexpr STATUS kInfoFailure = ERR_MEMORY;
 
 class DbInfoTest : public DatabaseTest {
 protected:
@@ -59,8 +59,8 @@ TEST_F(DbInfoTest, ReadFailuresWriteNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read);
         EngTestResetCounts();
-        EngTestFailCall(c.read, 1, kFailure);
-        EXPECT_EQ(wytest::statusOf(c.set), static_cast<unsigned long>(kFailure));
+        EngTestFailCall(c.read, 1, kInfoFailure);
+        EXPECT_EQ(wytest::statusOf(c.set), static_cast<unsigned long>(kInfoFailure));
         EXPECT_EQ(EngTestCallCount(c.write), 0U);
         EngTestClearFailures();
     }
@@ -68,7 +68,7 @@ TEST_F(DbInfoTest, ReadFailuresWriteNothing) {
                                  "EngDbGetModifiedTimes", "EngDbGetType"}) {
         SCOPED_TRACE(function);
         const std::string name = function;
-        EngTestFailCall(function, 1, kFailure);
+        EngTestFailCall(function, 1, kInfoFailure);
         EXPECT_EQ(thrownBy([&] {
                       if (name == "EngDbGetInfo") db_.GetTemplateName();
                       if (name == "EngDbGetReplicaInfo") db_.GetReplicaID();
@@ -77,7 +77,7 @@ TEST_F(DbInfoTest, ReadFailuresWriteNothing) {
                       if (name == "EngDbGetModifiedTimes") db_.GetLastModified();
                       if (name == "EngDbGetType") db_.GetType();
                   }),
-                  static_cast<unsigned long>(kFailure));
+                  static_cast<unsigned long>(kInfoFailure));
         EngTestClearFailures();
     }
 }

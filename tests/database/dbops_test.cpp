@@ -13,7 +13,7 @@ namespace {
 
 bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-constexpr STATUS kFailure = ERR_MEMORY;
+constexpr STATUS kOpsFailure = ERR_MEMORY;
 
 class DbOpsTest : public DatabaseTest {
 protected:
@@ -69,8 +69,8 @@ TEST_F(DbOpsTest, CopyOntoAnExistingFile) {
     EXPECT_EQ(session_.CreateDatabaseReplica("source.qsf", "", "taken.qsf", "", nullptr), WYERR_DATABASE_EXISTS);
     EXPECT_EQ(EngTestCallCount("EngDbCopyContents"), 0U);
 
-    EngTestFailCall("EngDbOpenEx", 1, kFailure);
-    EXPECT_EQ(session_.CreateDatabaseCopy("source.qsf", "", "new.qsf", "", nullptr), static_cast<unsigned long>(kFailure));
+    EngTestFailCall("EngDbOpenEx", 1, kOpsFailure);
+    EXPECT_EQ(session_.CreateDatabaseCopy("source.qsf", "", "new.qsf", "", nullptr), static_cast<unsigned long>(kOpsFailure));
     EXPECT_FALSE(fileExists(local("new.qsf")));
     EngTestClearFailures();
 
@@ -78,9 +78,9 @@ TEST_F(DbOpsTest, CopyOntoAnExistingFile) {
     WYCreateDatabaseOptions overwrite;
     overwrite.SetOverwriteExistingFile(1);
     EngTestResetCounts();
-    EngTestFailCall("EngDbCopyContents", 1, kFailure);
+    EngTestFailCall("EngDbCopyContents", 1, kOpsFailure);
     EXPECT_EQ(session_.CreateDatabaseCopy("source.qsf", "", "taken.qsf", "", overwrite, nullptr),
-              static_cast<unsigned long>(kFailure));
+              static_cast<unsigned long>(kOpsFailure));
     EXPECT_EQ(EngTestCallCount("EngDbOpenEx"), 0U);
     EXPECT_TRUE(fileExists(local("taken.qsf")));
 }
@@ -88,8 +88,8 @@ TEST_F(DbOpsTest, CopyOntoAnExistingFile) {
 // A new database whose ACL cannot be made, filled or stored gives 0xC0000035; the file the
 // engine created stays, and nothing is left open.
 TEST_F(DbOpsTest, CreateDatabaseFailuresKeepTheFile) {
-    EngTestFailCall("EngDbCreate", 1, kFailure);
-    EXPECT_EQ(session_.CreateDatabase("none.qsf", "", nullptr), static_cast<unsigned long>(kFailure));
+    EngTestFailCall("EngDbCreate", 1, kOpsFailure);
+    EXPECT_EQ(session_.CreateDatabase("none.qsf", "", nullptr), static_cast<unsigned long>(kOpsFailure));
     EXPECT_FALSE(fileExists(local("none.qsf")));
     EngTestClearFailures();
 
@@ -103,7 +103,7 @@ TEST_F(DbOpsTest, CreateDatabaseFailuresKeepTheFile) {
         const std::string name = std::string("made") + std::to_string(&step - steps) + ".qsf";
         const std::uint32_t handles = EngTestLiveHandles();
         EngTestResetCounts();
-        EngTestFailCall(step.function, step.nth, kFailure);
+        EngTestFailCall(step.function, step.nth, kOpsFailure);
         WYDatabase db;
         EXPECT_EQ(session_.CreateDatabase(name.c_str(), "", &db), WYERR_CANNOT_CREATE_ACL);
         EXPECT_GE(EngTestCallCount(step.function), step.nth);
@@ -156,8 +156,8 @@ TEST_F(DbOpsTest, CreateDatabase) {
 TEST_F(DbOpsTest, DeleteDatabase) {
     WYDatabase db = makeDatabase("gone.qsf");
     ASSERT_EQ(db.Open(), 0UL);
-    EngTestFailCall("EngDbDelete", 1, kFailure);
-    EXPECT_EQ(session_.DeleteDatabase(&db), static_cast<unsigned long>(kFailure));
+    EngTestFailCall("EngDbDelete", 1, kOpsFailure);
+    EXPECT_EQ(session_.DeleteDatabase(&db), static_cast<unsigned long>(kOpsFailure));
     EXPECT_FALSE(db.IsNull());
     EXPECT_FALSE(db.IsOpen());
     EXPECT_TRUE(fileExists(local("gone.qsf")));
@@ -190,17 +190,17 @@ TEST_F(DbOpsTest, ReplicateFileListAndStatuses) {
     EXPECT_EQ(EngTestCallCount("EngReplReplicate"), 0U);
 
     ASSERT_EQ(options.SetFileList(exact), 0UL);
-    EngTestFailCall("EngReplReplicate", 1, kFailure);
-    EXPECT_EQ(session_.Replicate(kServer, options, nullptr), static_cast<unsigned long>(kFailure));
+    EngTestFailCall("EngReplReplicate", 1, kOpsFailure);
+    EXPECT_EQ(session_.Replicate(kServer, options, nullptr), static_cast<unsigned long>(kOpsFailure));
     EXPECT_EQ(EngTestCallCount("EngReplReplicate"), 1U);
 
     ThrowAll throwAll;
-    EngTestFailCall("EngReplReplicate", 1, kFailure);
+    EngTestFailCall("EngReplReplicate", 1, kOpsFailure);
     unsigned long status = 0;
     EXPECT_EQ(thrownBy([&] { status = session_.Replicate(kServer); }), 0UL);
-    EXPECT_EQ(status, static_cast<unsigned long>(kFailure));
-    EngTestFailCall("EngReplReplicate", 1, kFailure);
-    EXPECT_EQ(thrownBy([&] { session_.Replicate(kServer, options, nullptr); }), static_cast<unsigned long>(kFailure));
+    EXPECT_EQ(status, static_cast<unsigned long>(kOpsFailure));
+    EngTestFailCall("EngReplReplicate", 1, kOpsFailure);
+    EXPECT_EQ(thrownBy([&] { session_.Replicate(kServer, options, nullptr); }), static_cast<unsigned long>(kOpsFailure));
 }
 
 // The databases of a directory: databases, templates or both, with or without the folders
@@ -263,11 +263,11 @@ TEST_F(DbOpsTest, DatabaseListFailures) {
     ASSERT_EQ(session_.GetDatabases(&array, "", "", 0x1), 0UL);
     for (const char* function : {"EngDbSearch", "EngDbOpen", "EngNameGetAddressBooks"}) {
         SCOPED_TRACE(function);
-        EngTestFailCall(function, 1, kFailure);
+        EngTestFailCall(function, 1, kOpsFailure);
         const unsigned long status = std::string(function) == "EngNameGetAddressBooks"
                                          ? session_.GetAddressBooks(&array, "")
                                          : session_.GetDatabases(&array, "", "", 0x1);
-        EXPECT_EQ(status, static_cast<unsigned long>(kFailure));
+        EXPECT_EQ(status, static_cast<unsigned long>(kOpsFailure));
         EXPECT_EQ(array.GetCount(), 1UL);
         EngTestClearFailures();
     }
@@ -289,9 +289,9 @@ TEST_F(DbOpsTest, FromTemplateNeedsATemplateNameOnlyToInherit) {
     WYCreateDatabaseOptions copyOnly;
     copyOnly.SetInheritDesign(0);
     EngTestResetCounts();
-    EngTestFailCall("EngDbCopyContents", 1, kFailure);
+    EngTestFailCall("EngDbCopyContents", 1, kOpsFailure);
     EXPECT_EQ(session_.CreateDatabaseFromTemplate("plain.qsf", "", "new.qsf", "", copyOnly, nullptr),
-              static_cast<unsigned long>(kFailure));
+              static_cast<unsigned long>(kOpsFailure));
     EXPECT_EQ(EngTestCallCount("EngDbGetInfo"), 0U);
     EngTestClearFailures();
 }
@@ -327,7 +327,7 @@ TEST_F(DbOpsTest, AddressBooks) {
 namespace {
 
 // Stores an empty document; its note ID (0 on failure).
-NOTEID storeDocument(WYDatabase& db) {
+NOTEID storeEmptyDocument(WYDatabase& db) {
     WYDocument doc;
     if (db.CreateDocument(&doc) != 0 || doc.Save(0) != 0) return 0;
     return doc.GetNoteID();
@@ -356,8 +356,8 @@ TEST_F(DbOpsTest, ReplicaAndReplicationThroughTheSession) {
         ASSERT_EQ(acl.CreateEntry(user, WYACLLEVEL_MANAGER), 0UL);
         ASSERT_EQ(acl.Save(), 0UL);
     }
-    ASSERT_NE(storeDocument(local), 0U);
-    const NOTEID gone = storeDocument(local);
+    ASSERT_NE(storeEmptyDocument(local), 0U);
+    const NOTEID gone = storeEmptyDocument(local);
     ASSERT_NE(gone, 0U);
     WYDatabase replica;
     ASSERT_EQ(session_.CreateDatabaseReplica(local, "app.qsf", kServer, &replica), 0UL);
@@ -368,8 +368,8 @@ TEST_F(DbOpsTest, ReplicaAndReplicationThroughTheSession) {
     EXPECT_EQ(documentCount(replica), 2UL);
     EXPECT_EQ(documentCount(copy), 2UL);
 
-    ASSERT_NE(storeDocument(replica), 0U);
-    ASSERT_NE(storeDocument(local), 0U);
+    ASSERT_NE(storeEmptyDocument(replica), 0U);
+    ASSERT_NE(storeEmptyDocument(local), 0U);
     ASSERT_EQ(local.DeleteNote(gone), 0UL);
     ASSERT_EQ(local.Close(), 0UL);
     ASSERT_EQ(replica.Close(), 0UL);
@@ -402,7 +402,7 @@ TEST_F(DbOpsTest, CompactDatabase) {
     WYDatabase db = makeDatabase("packed.qsf");
     ASSERT_EQ(db.Open(), 0UL);
     std::vector<NOTEID> ids;
-    for (int i = 0; i < 40; ++i) ids.push_back(storeDocument(db));
+    for (int i = 0; i < 40; ++i) ids.push_back(storeEmptyDocument(db));
     for (std::size_t i = 0; i < ids.size(); i += 2) ASSERT_EQ(db.DeleteNote(ids[i]), 0UL);
     ASSERT_EQ(db.Close(), 0UL);
     unsigned long before = 0;
@@ -457,9 +457,9 @@ TEST_F(DbOpsTest, FullTextIndexOfNewDatabasesAndCopies) {
     EXPECT_EQ(remote.IsFTIndexed(), 0);
 
     // A failed index build is the result: nothing handed out, the file stays.
-    EngTestFailCall("EngFullTextIndex", 1, kFailure);
+    EngTestFailCall("EngFullTextIndex", 1, kOpsFailure);
     WYDatabase failed;
-    EXPECT_EQ(session_.CreateDatabase("failed.qsf", "", indexed, &failed), static_cast<unsigned long>(kFailure));
+    EXPECT_EQ(session_.CreateDatabase("failed.qsf", "", indexed, &failed), static_cast<unsigned long>(kOpsFailure));
     EXPECT_TRUE(failed.IsNull());
     EXPECT_TRUE(fileExists(local("failed.qsf")));
 }

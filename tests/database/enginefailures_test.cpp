@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr STATUS kFailure = ERR_IO;
+constexpr STATUS kIoFailure = ERR_IO;
 
 
-DHANDLE tableOf(std::initializer_list<DWORD> ids) {
+DHANDLE idTableOf(std::initializer_list<DWORD> ids) {
     DHANDLE t = NULLHANDLE;
     EXPECT_EQ(EngIdTableCreate(4, &t), 0);
     for (DWORD id : ids) EXPECT_EQ(EngIdTableInsert(t, id, nullptr), 0);
@@ -31,7 +31,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
     const std::vector<wytest::FailureSite> sites = {
         {"EngMemUnlock", 1, "ID table: inserting (the table memory given back first)",
          [&] {
-             table = std::make_unique<WYIDTable>(tableOf({3, 4}));
+             table = std::make_unique<WYIDTable>(idTableOf({3, 4}));
              return [&]() -> unsigned long { return table->Insert(5); };
          },
          [&] {
@@ -40,7 +40,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          }},
         {"EngIdTableDestroy", 1, "ID table: closing",
          [&] {
-             table = std::make_unique<WYIDTable>(tableOf({3, 4}));
+             table = std::make_unique<WYIDTable>(idTableOf({3, 4}));
              return [&]() -> unsigned long { return table->Close(); };
          },
          [&] { EXPECT_EQ(table->Close(), WYWARN_NOT_OPEN); }},  // closed all the same
@@ -78,7 +78,7 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          }},
     };
 
-    wytest::runFailureSites(sites, kFailure, [&] {
+    wytest::runFailureSites(sites, kIoFailure, [&] {
         table.reset();
         element = WYStorageElement();
         array = WYNoteArray();

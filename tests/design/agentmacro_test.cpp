@@ -12,16 +12,16 @@ std::string code(const char* formula) {
     return std::string(f.GetCode(), f.GetCodeLength());
 }
 
-std::string digit(char d) { return word(TYPE_TEXT) + std::string(1, d); }
+std::string typeDigit(char d) { return word(TYPE_TEXT) + std::string(1, d); }
 
 }  // namespace
 
 TEST_F(AgentMacro, QueryMacroReadKeptAndConverted) {
     const NOTEID id = store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"Old"})},
                                                {"$Flags", 0, textValue("M")},
-                                               {"$Type", 0, digit('1')},
-                                               {"$Period", 0, digit('1')},
-                                               {"$Operation", 0, digit('1')},
+                                               {"$Type", 0, typeDigit('1')},
+                                               {"$Period", 0, typeDigit('1')},
+                                               {"$Operation", 0, typeDigit('1')},
                                                {"$Formula", 0, word(0x600) + code("FIELD A := 1")},
                                                {"$Formula2", 0, word(0x600) + code("FIELD B := 2")},
                                                {"$Query", 0, textValue("budget")},
@@ -76,14 +76,14 @@ TEST_F(AgentMacro, QueryMacroReadKeptAndConverted) {
 TEST_F(AgentMacro, ItemsThatDecideTheSchedule) {
     const std::string formula = word(0x600) + code("FIELD A := 1");
     // "$Type" 1 without "$Period": never runs, disabled.
-    WYAgent never = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"N"})}, {"$Type", 0, digit('1')},
+    WYAgent never = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"N"})}, {"$Type", 0, typeDigit('1')},
                                                       {"$Formula", 0, formula}}));
     EXPECT_EQ(never.GetAgentSchedule(), WYAGENTSCHEDULE_NO_INTERVAL);
     EXPECT_EQ(never.GetIsEnabled(), 0);
     // Weekly with the environment's day out of range and hour unset.
     ASSERT_EQ(EngEnvSetInt("WeeklyMacrosDay", 9), 0);
-    WYAgent weekly = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"W"})}, {"$Type", 0, digit('1')},
-                                                       {"$Period", 0, digit('2')}, {"$Formula", 0, formula}}));
+    WYAgent weekly = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"W"})}, {"$Type", 0, typeDigit('1')},
+                                                       {"$Period", 0, typeDigit('2')}, {"$Formula", 0, formula}}));
     EXPECT_EQ(weekly.GetAgentSchedule(), WYAGENTSCHEDULE_WEEKLY_DAY_1);
     EXPECT_EQ(weekly.GetStartHour(), 2UL);
     // "$Type" missing on a note of class 0x8200: trigger 2 with the default-class flag, written
@@ -101,8 +101,8 @@ TEST_F(AgentMacro, ItemsThatDecideTheSchedule) {
     EXPECT_EQ(cls, 0x8200);
     EXPECT_EQ(storedText(triggered, "$Type"), "2");
     // "$Scan" 4 is not in the table: documents option 1; "$Type" 7 leaves it to "$Scan".
-    WYAgent scan = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"S"})}, {"$Type", 0, digit('7')},
-                                                     {"$Scan", 0, digit('4')}, {"$Formula", 0, word(0x600)}}));
+    WYAgent scan = reopened(store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({"S"})}, {"$Type", 0, typeDigit('7')},
+                                                     {"$Scan", 0, typeDigit('4')}, {"$Formula", 0, word(0x600)}}));
     EXPECT_EQ(scan.GetAgentDocumentsOption(), WYAGENTDOCUMENTSOPTION_1);
     EXPECT_EQ(scan.GetAgentSchedule(), WYAGENTSCHEDULE_TRIGGER_4);
     EXPECT_EQ(scan.GetActionType(), WYACTIONTYPE_NONE);  // a formula item of its type word alone sets none
@@ -111,8 +111,8 @@ TEST_F(AgentMacro, ItemsThatDecideTheSchedule) {
 TEST_F(AgentMacro, AgentsThatNoLongerFit) {
     const std::string formula = word(0x600) + code("FIELD A := 1");
     auto daily = [&](const char* title) {
-        return store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({title})}, {"$Type", 0, digit('1')},
-                                        {"$Period", 0, digit('1')}, {"$Formula", 0, formula}});
+        return store(NOTE_CLASS_AGENT, {{"$TITLE", 0, textListValue({title})}, {"$Type", 0, typeDigit('1')},
+                                        {"$Period", 0, typeDigit('1')}, {"$Formula", 0, formula}});
     };
     // A new schedule the older form cannot express; an alias; a changed daily hour.
     const NOTEID monthly = daily("M1");

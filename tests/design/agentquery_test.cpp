@@ -8,9 +8,9 @@ using AgentQuery = AgentTest;
 
 namespace {
 
-std::string str(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
+std::string stringOf(const WYString& s) { return std::string(s.GetBuf(), s.GetBufLength()); }
 
-WYText list(const std::vector<std::string>& entries) {
+WYText queryList(const std::vector<std::string>& entries) {
     WYText t;
     for (const std::string& e : entries) t.Insert(t.GetCount(), text(e));
     return t;
@@ -18,7 +18,7 @@ WYText list(const std::vector<std::string>& entries) {
 
 std::vector<std::string> entries(const WYText& t) {
     std::vector<std::string> out;
-    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(str(WYString(t[i])));
+    for (unsigned long i = 0; i < t.GetCount(); ++i) out.push_back(stringOf(WYString(t[i])));
     return out;
 }
 
@@ -33,7 +33,7 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
 
     const WYDatetime d1(WYString("2024-01-02")), d2(WYString("2024-02-03"));
     WYSearches searches;
-    ASSERT_EQ(searches.Append(WYSearchByAuthor(list({"Ann Lee", "Bo Chan"}), 0)), 0UL);
+    ASSERT_EQ(searches.Append(WYSearchByAuthor(queryList({"Ann Lee", "Bo Chan"}), 0)), 0UL);
     ASSERT_EQ(searches.Append(WYSearchByDate(0, WYSEARCHDATECOND_2, d1, d2, 7)), 0UL);
     ASSERT_EQ(searches.Append(WYSearchByTextInField(1, WYString("Subject"), WYString("budget"))), 0UL);
     ASSERT_EQ(searches.Append(WYSearchByNumberInField(WYString("Total"), WYSEARCHNUMBERCOND_2, 10.5, 20)), 0UL);
@@ -44,8 +44,8 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
     ASSERT_EQ(fields.SetField(WYString("Body"), WYString("draft text")), 0UL);
     ASSERT_EQ(searches.Append(fields), 0UL);
     ASSERT_EQ(searches.Append(WYSearchInFolder(WYString("Kept"))), 0UL);
-    ASSERT_EQ(searches.Append(WYSearchByFormUsed(list({"Memo"}))), 0UL);
-    ASSERT_EQ(searches.Append(WYSearchByTextTerms(0, list({"red", "green"}))), 0UL);
+    ASSERT_EQ(searches.Append(WYSearchByFormUsed(queryList({"Memo"}))), 0UL);
+    ASSERT_EQ(searches.Append(WYSearchByTextTerms(0, queryList({"red", "green"}))), 0UL);
     ASSERT_EQ(searches.Append(WYSearchByPlainText(WYString("\"full text\""))), 0UL);
     const NOTEID id = saved("Query", 1, [&](WYAgent& a) { EXPECT_EQ(a.SetSearches(searches), 0UL); });
 
@@ -63,26 +63,26 @@ TEST_F(AgentQuery, EveryKindOfSearchReadsBack) {
     EXPECT_EQ(date.GetNumberOfDays(), 7UL);
     EXPECT_EQ(date.GetDate2().GetTIMEDATE()->Innards[1], d2.GetTIMEDATE()->Innards[1]);
     WYSearchByTextInField textIn(back[2]);
-    EXPECT_EQ(str(textIn.GetFieldName()), "Subject");
-    EXPECT_EQ(str(textIn.GetSearchString()), "budget");
+    EXPECT_EQ(stringOf(textIn.GetFieldName()), "Subject");
+    EXPECT_EQ(stringOf(textIn.GetSearchString()), "budget");
     WYSearchByNumberInField number(back[3]);
     EXPECT_EQ(number.GetNumberCondition(), WYSEARCHNUMBERCOND_2);
     EXPECT_EQ(number.GetNumber1(), 10.5);
     EXPECT_EQ(number.GetNumber2(), 20.0);
     EXPECT_EQ(WYSearchByDateInField(back[4]).GetDateCondition(), WYSEARCHDATECOND_9);
     WYSearchByFieldsInForm fieldsBack(back[5]);
-    EXPECT_EQ(str(fieldsBack.GetFormName()), "Memo");
+    EXPECT_EQ(stringOf(fieldsBack.GetFormName()), "Memo");
     WYString value;
     ASSERT_EQ(fieldsBack.GetFieldSearchString(WYString("Body"), &value), 0UL);
-    EXPECT_EQ(str(value), "draft text");
+    EXPECT_EQ(stringOf(value), "draft text");
     ASSERT_EQ(fieldsBack.GetFieldSearchString(WYString("Subject"), &value), 0UL);
-    EXPECT_EQ(str(value), "plan");
-    EXPECT_EQ(str(WYSearchInFolder(back[6]).GetFolderName()), "Kept");
+    EXPECT_EQ(stringOf(value), "plan");
+    EXPECT_EQ(stringOf(WYSearchInFolder(back[6]).GetFolderName()), "Kept");
     EXPECT_EQ(entries(WYSearchByFormUsed(back[7]).GetFormNames()), std::vector<std::string>{"Memo"});
     WYSearchByTextTerms terms(back[8]);
     EXPECT_EQ(terms.GetIsAny(), 0);
     EXPECT_EQ(entries(terms.GetSearchStrings()), (std::vector<std::string>{"red", "green"}));
-    EXPECT_EQ(str(WYSearchByPlainText(back[9]).GetSearchString()), "\"full text\"");
+    EXPECT_EQ(stringOf(WYSearchByPlainText(back[9]).GetSearchString()), "\"full text\"");
 
     // The stored records: a join between two searches unless one is plain text.
     const std::string stored = storedValue(id, "$AssistQuery");
@@ -102,7 +102,7 @@ TEST_F(AgentQuery, APlainTextSearchOfTheJoinWordReadsBack) {
     const Make foo = plain("foo");
     const Make bar = plain("bar");
     const Make form = [] { return WYSearchByTextInField(1, WYString("Subject"), WYString("plan")); };
-    const Make terms = [] { return WYSearchByTextTerms(1, list({"budget"})); };
+    const Make terms = [] { return WYSearchByTextTerms(1, queryList({"budget"})); };
     const std::vector<std::vector<Make>> cases = {{plainAnd},
                                                   {plainAnd, form},
                                                   {form, plainAnd, terms},
@@ -128,8 +128,8 @@ TEST_F(AgentQuery, APlainTextSearchOfTheJoinWordReadsBack) {
         for (unsigned long i = 0; i < back.GetCount(); ++i) {
             ASSERT_EQ(back[i].GetSearchType(), given[i].GetSearchType()) << n << " " << i;
             if (given[i].GetSearchType() == WYSEARCHTYPE_BY_PLAIN_TEXT) {
-                EXPECT_EQ(str(WYSearchByPlainText(back[i]).GetSearchString()),
-                          str(WYSearchByPlainText(given[i]).GetSearchString()))
+                EXPECT_EQ(stringOf(WYSearchByPlainText(back[i]).GetSearchString()),
+                          stringOf(WYSearchByPlainText(given[i]).GetSearchString()))
                     << n << " " << i;
             }
         }
@@ -158,7 +158,7 @@ TEST_F(AgentQuery, FieldsInFormStoresEveryFieldOfTheForm) {
     for (const char* name : {"First", "Second", "Third"}) {
         WYString value;
         EXPECT_EQ(read.GetFieldSearchString(WYString(name), &value), 0UL) << name;
-        values.push_back(str(value));
+        values.push_back(stringOf(value));
     }
     EXPECT_EQ(values, (std::vector<std::string>{"", "wanted", ""}));
 }
@@ -188,8 +188,8 @@ TEST_F(AgentQuery, WritesThatAreRefused) {
          WYERR_INVALID_PARAMETER},
         {"folder", WYSearchInFolder(WYString("Nowhere")), 0xC00000F7UL},
         {"fields in form", noForm, 0xC00000F8UL},
-        {"form used", WYSearchByFormUsed(list({"Missing"})), 0xC00000F9UL},
-        {"eleven terms", WYSearchByTextTerms(1, list({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"})),
+        {"form used", WYSearchByFormUsed(queryList({"Missing"})), 0xC00000F9UL},
+        {"eleven terms", WYSearchByTextTerms(1, queryList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"})),
          WYERR_OUT_OF_RANGE},
     };
     for (const Case& c : cases) {

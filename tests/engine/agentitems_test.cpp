@@ -21,7 +21,7 @@ void putWord(std::string& out, WORD v) {
 }
 
 // A text run record (0xFF85) with its pad byte.
-std::string run(const std::string& text) {
+std::string textRun(const std::string& text) {
     std::string r;
     putWord(r, 0xFF85);
     putWord(r, static_cast<WORD>(8 + text.size()));
@@ -91,7 +91,7 @@ TEST_F(EngineAgentItems, ItemFromAMemoryBlock) {
 TEST_F(EngineAgentItems, PlainTextOfACompositeValue) {
     std::string value;
     putWord(value, TYPE_COMPOSITE);
-    value += paragraph() + run("Hello ") + run("world") + paragraph() + run("second line  ");
+    value += paragraph() + textRun("Hello ") + textRun("world") + paragraph() + textRun("second line  ");
     MEMHANDLE h = NULLHANDLE;
     ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(value.size()), &h), 0);
     std::memcpy(EngMemLock(h), value.data(), value.size());
@@ -121,7 +121,7 @@ TEST_F(EngineAgentItems, PlainTextOfACompositeValue) {
     // its paragraphs are apart all the same.
     std::string made;
     putWord(made, TYPE_COMPOSITE);
-    made += run("first") + paragraph() + run("second") + paragraph() + paragraph() + run("fourth");
+    made += textRun("first") + paragraph() + textRun("second") + paragraph() + paragraph() + textRun("fourth");
     MEMHANDLE m = NULLHANDLE;
     ASSERT_EQ(EngMemAlloc(0, static_cast<DWORD>(made.size()), &m), 0);
     std::memcpy(EngMemLock(m), made.data(), made.size());

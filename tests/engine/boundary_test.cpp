@@ -39,7 +39,7 @@ std::string handles() {
 }
 
 // The bytes of a memory block.
-std::string block(MEMHANDLE h) {
+std::string blockBytes(MEMHANDLE h) {
     DWORD size = 0;
     if (EngMemGetSize(h, &size) != NOERROR) return "(no block)";
     const void* p = EngMemLock(h);
@@ -102,7 +102,7 @@ std::string stored(const std::string& path) {
     return s;
 }
 
-std::string textValue(const std::string& text) {
+std::string textItemValue(const std::string& text) {
     return std::string{static_cast<char>(TYPE_TEXT & 0xFF), static_cast<char>(TYPE_TEXT >> 8)} + text;
 }
 
@@ -145,8 +145,8 @@ TEST_F(Boundary, MemoryAndDatabaseCalls) {
     ASSERT_EQ(EngMemAlloc(0, 16, &h), 0);
     void* p = EngMemLock(h);
     ASSERT_EQ(EngMemUnlock(h), 0);
-    failEachAllocation("EngMemRealloc", [&] { return EngMemRealloc(h, 100000); }, [&] { return block(h); });
-    EXPECT_EQ(block(h).size(), 100000u);
+    failEachAllocation("EngMemRealloc", [&] { return EngMemRealloc(h, 100000); }, [&] { return blockBytes(h); });
+    EXPECT_EQ(blockBytes(h).size(), 100000u);
     (void)p;
     EXPECT_EQ(EngMemFree(h), 0);
 
@@ -231,7 +231,7 @@ TEST_F(Boundary, ItemListAndIdTableCalls) {
     WORD size = 0;
     ASSERT_EQ(EngListCreate(0, 0, TRUE, &list, nullptr, &size), 0);
     EXPECT_GT(failEachAllocation("EngListInsertEntry", [&] { return EngListInsertEntry(list, TRUE, &size, 1, "a", 1); },
-                                 [&] { return block(list) + std::to_string(size); }),
+                                 [&] { return blockBytes(list) + std::to_string(size); }),
               0);
     EXPECT_EQ(EngMemFree(list), 0);
 
@@ -241,7 +241,7 @@ TEST_F(Boundary, ItemListAndIdTableCalls) {
     for (DWORD id : {4u, 8u, 12u, 100u}) ASSERT_EQ(EngIdTableInsert(a, id, nullptr), 0);
     for (DWORD id : {5u, 9u, 13u}) ASSERT_EQ(EngIdTableInsert(b, id, nullptr), 0);
     EXPECT_GT(failEachAllocation("EngIdTableInsertTable", [&] { return EngIdTableInsertTable(a, b); },
-                                 [&] { return block(a) + block(b); }),
+                                 [&] { return blockBytes(a) + blockBytes(b); }),
               0);
     EXPECT_EQ(IDEntries(a), 7u);
     EngIdTableDestroy(a);
@@ -305,11 +305,11 @@ TEST_F(Boundary, SearchFormulaAndUnreadCalls) {
     ASSERT_EQ(EngIdTableDelete(unread, first_, nullptr), 0);
     EXPECT_GT(failEachAllocation("EngDbSetUnreadTable",
                                  [&] { return EngDbSetUnreadTable(db_, "Ann Lee/Acme", 12, FALSE, NULLHANDLE, unread); },
-                                 [&] { return everything() + block(unread); }),
+                                 [&] { return everything() + blockBytes(unread); }),
               0);
     saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Subject", "Later"}});
     failEachAllocation("EngDbUpdateUnreadTable", [&] { return EngDbUpdateUnreadTable(db_, unread); },
-                       [&] { return everything() + block(unread); });
+                       [&] { return everything() + blockBytes(unread); });
     EXPECT_EQ(IDEntries(unread), 2u);
     EngIdTableDestroy(unread);
 }
@@ -329,7 +329,7 @@ TEST_F(Boundary, SecurityObjectAndConfigurationCalls) {
     EXPECT_GT(failEachAllocation("EngNoteDecrypt", [&] { return EngNoteDecrypt(sealed, 0, nullptr); },
                                  [&] { return handles() + note(sealed); }),
               0);
-    EXPECT_EQ(note(sealed).find(textValue("hush")) != std::string::npos, true);
+    EXPECT_EQ(note(sealed).find(textItemValue("hush")) != std::string::npos, true);
 
     DWORD object = 0;
     EXPECT_GT(failEachAllocation("EngObjectAlloc", [&] { return EngObjectAlloc(db_, 64, 1, 0, &object); },

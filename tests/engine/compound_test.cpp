@@ -35,7 +35,7 @@ std::string runText(NOTEHANDLE n, const char* name, DWORD* longest) {
     return text;
 }
 
-std::string pattern(size_t length) {
+std::string patternOf(size_t length) {
     std::string s(length, 'x');
     for (size_t i = 0; i < length; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
     return s;
@@ -65,7 +65,7 @@ TEST_F(EngineCompound, LongParagraphIsSplitIntoRunsThatFitTheSegments) {
         NOTEHANDLE n = newNote();
         DHANDLE context = NULLHANDLE;
         ASSERT_EQ(EngCompoundCreate(n, "Body", &context), 0);
-        const std::string text = pattern(length);
+        const std::string text = patternOf(length);
         ASSERT_EQ(EngCompoundAddParagraph(context, 1, 0x0A000001, text.data(), static_cast<DWORD>(length), 0), 0);
         ASSERT_EQ(EngCompoundClose(context, nullptr, nullptr, nullptr, nullptr), 0);
         DWORD longest = 0;
@@ -79,7 +79,7 @@ TEST_F(EngineCompound, RenderedDocumentWithLongTextItemKeepsItWhole) {
     for (size_t length : {size_t(40945), size_t(60000)}) {
         SCOPED_TRACE(length);
         NOTEHANDLE doc = newNote();
-        const std::string text = pattern(length);
+        const std::string text = patternOf(length);
         ASSERT_EQ(EngItemSetText(doc, "Subject", text.c_str(), static_cast<WORD>(length)), 0);
         NOTEHANDLE out = newNote();
         DHANDLE context = NULLHANDLE;

@@ -39,7 +39,7 @@ struct Seen {
 };
 
 // The items a walk meets: EngItemFind, then EngItemFindNext, by name or of any name.
-std::vector<Seen> walk(NOTEHANDLE n, const char* name) {
+std::vector<Seen> walkItems(NOTEHANDLE n, const char* name) {
     std::vector<Seen> seen;
     WORD len = name ? static_cast<WORD>(std::strlen(name)) : 0;
     BLOCKID item{}, value{};
@@ -60,7 +60,7 @@ std::string names(const std::vector<Seen>& seen) {
     return s;
 }
 
-std::string textValue(const std::string& t) { return word(TYPE_TEXT) + t; }
+std::string typedTextValue(const std::string& t) { return word(TYPE_TEXT) + t; }
 
 }  // namespace
 
@@ -79,7 +79,7 @@ protected:
     // A new note with text items {name, text} appended in order.
     NOTEHANDLE noteWith(const std::vector<std::pair<std::string, std::string>>& items) {
         NOTEHANDLE n = newNote();
-        for (const auto& it : items) EXPECT_EQ(append(n, it.first, 0, textValue(it.second)), 0);
+        for (const auto& it : items) EXPECT_EQ(append(n, it.first, 0, typedTextValue(it.second)), 0);
         return n;
     }
     BLOCKID find(NOTEHANDLE n, const char* name, BLOCKID* value = nullptr, DWORD* length = nullptr) {
@@ -112,7 +112,7 @@ TEST_F(EngineItemCalls, WalksFollowStoredOrderAndSurviveChanges) {
     NOTEHANDLE n = noteWith(items);
     NOTEHANDLE stored = saveAndReopen(n);
     for (NOTEHANDLE note : {n, stored})
-        for (const Case& c : cases) EXPECT_EQ(names(walk(note, c.name)), c.seen) << (c.name ? c.name : "any");
+        for (const Case& c : cases) EXPECT_EQ(names(walkItems(note, c.name)), c.seen) << (c.name ? c.name : "any");
 
     // Changes during a walk: the walk goes on from the item it stands on, even when that item
     // was deleted; items appended meanwhile (a rename is a delete and an append) come last.
@@ -120,10 +120,10 @@ TEST_F(EngineItemCalls, WalksFollowStoredOrderAndSurviveChanges) {
     BLOCKID second{};
     ASSERT_EQ(EngItemFindNext(stored, first, "A", 1, &second, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(EngItemDeleteByBlock(stored, first), 0);
-    ASSERT_EQ(append(stored, "A", 0, textValue("4")), 0);
+    ASSERT_EQ(append(stored, "A", 0, typedTextValue("4")), 0);
     BLOCKID c = find(stored, "C");
     ASSERT_EQ(EngItemDeleteByBlock(stored, c), 0);
-    ASSERT_EQ(append(stored, "Renamed", 0, textValue("c")), 0);
+    ASSERT_EQ(append(stored, "Renamed", 0, typedTextValue("c")), 0);
     std::vector<std::string> rest;
     BLOCKID item = first;  // deleted: the walk continues after its place
     BLOCKID value{};
@@ -132,8 +132,8 @@ TEST_F(EngineItemCalls, WalksFollowStoredOrderAndSurviveChanges) {
         rest.push_back(valueOf(value, length).substr(2));
     EXPECT_EQ(rest, (std::vector<std::string>{"b", "2", "3", "4", "c"}));
     EXPECT_EQ(EngItemFindNext(stored, c, "A", 1, &item, nullptr, &value, &length), 0);
-    EXPECT_EQ(valueOf(value, length), textValue("3"));
-    EXPECT_EQ(names(walk(stored, "a")), "a=2 A=3 A=4");
+    EXPECT_EQ(valueOf(value, length), typedTextValue("3"));
+    EXPECT_EQ(names(walkItems(stored, "a")), "a=2 A=3 A=4");
 
     // The first item as a header member; blocks that are not this note's items are refused.
     BLOCKID head{};
@@ -183,7 +183,7 @@ TEST_F(EngineItemCalls, ValuesComeBackByteForByteWithStableBlocks) {
     std::string links = word(TYPE_LINK_LIST) + word(2);
     for (int i = 0; i < 2; ++i) links.append(reinterpret_cast<const char*>(&link), sizeof link);
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"Text", textValue(std::string("a\0b", 3))},
+        {"Text", typedTextValue(std::string("a\0b", 3))},
         {"Number", word(TYPE_NUMBER) + std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8)},
         {"Range", word(TYPE_TIME_RANGE) + word(1) + word(1) + std::string(24, '\x07')},
         {"Links", links},
@@ -198,7 +198,7 @@ TEST_F(EngineItemCalls, ValuesComeBackByteForByteWithStableBlocks) {
 
     // Other items come and go, the note is saved twice: blocks and value blocks stay.
     ASSERT_EQ(EngItemDeleteByBlock(n, find(n, "Text")), 0);
-    ASSERT_EQ(append(n, "Later", 0, textValue("l")), 0);
+    ASSERT_EQ(append(n, "Later", 0, typedTextValue("l")), 0);
     ASSERT_EQ(EngNoteUpdate(n, 0), 0);
     ASSERT_EQ(EngItemDeleteByBlock(n, find(n, "Later")), 0);
     ASSERT_EQ(EngNoteUpdate(n, 0), 0);
@@ -216,7 +216,7 @@ TEST_F(EngineItemCalls, ValuesComeBackByteForByteWithStableBlocks) {
         find(stored, values[i].first.c_str(), &value, &length);
         EXPECT_EQ(valueOf(value, length), values[i].second) << values[i].first;
     }
-    EXPECT_EQ(names(walk(stored, nullptr)), names(walk(n, nullptr)));
+    EXPECT_EQ(names(walkItems(stored, nullptr)), names(walkItems(n, nullptr)));
 
     // A note's value memory is its own: callers may not free or resize it.
     find(stored, "Number", &againValue);
@@ -227,13 +227,13 @@ TEST_F(EngineItemCalls, ValuesComeBackByteForByteWithStableBlocks) {
 
 TEST_F(EngineItemCalls, SummaryValuesHaveALimit) {
     NOTEHANDLE n = newNote();
-    const std::string fits = textValue(std::string(ITEM_MAX_SUMMARY_VALUE - 2, 's'));
-    const std::string over = textValue(std::string(ITEM_MAX_SUMMARY_VALUE - 1, 's'));
+    const std::string fits = typedTextValue(std::string(ITEM_MAX_SUMMARY_VALUE - 2, 's'));
+    const std::string over = typedTextValue(std::string(ITEM_MAX_SUMMARY_VALUE - 1, 's'));
     EXPECT_EQ(append(n, "Fits", ITEM_SUMMARY, fits), 0);
     EXPECT_EQ(append(n, "Over", ITEM_SUMMARY | 0x0001, over), ERR_SUMMARY_TOO_BIG);
     EXPECT_EQ(EngItemFind(n, "Over", 4, nullptr, nullptr, nullptr, nullptr), ERR_ITEM_NOT_FOUND);
     EXPECT_EQ(append(n, "Over", 0x0001, over), 0);  // the caller's retry without the flag
-    EXPECT_EQ(append(n, "Huge", 0, textValue(std::string(ITEM_MAX_VALUE - 1, 'h'))), ERR_TOO_BIG);
+    EXPECT_EQ(append(n, "Huge", 0, typedTextValue(std::string(ITEM_MAX_VALUE - 1, 'h'))), ERR_TOO_BIG);
     MEMHANDLE big = block(over);
     EXPECT_EQ(EngItemAppendByBlock(n, ITEM_SUMMARY, "Blk", 3, BLOCKID{big, 0}, static_cast<DWORD>(over.size()), nullptr),
               ERR_SUMMARY_TOO_BIG);
@@ -257,7 +257,7 @@ TEST_F(EngineItemCalls, AppendByBlockTakesOverFreeMemoryAndCopiesOthers) {
     NOTEHANDLE n = newNote();
 
     // A free block at offset 0 becomes the value itself, cut to the value's length.
-    MEMHANDLE free = block(textValue("taken") + "slack");
+    MEMHANDLE free = block(typedTextValue("taken") + "slack");
     uint32_t live = EngTestLiveMemHandles();
     BLOCKID item{};
     ASSERT_EQ(EngItemAppendByBlock(n, 0, "Taken", 5, BLOCKID{free, 0}, 7, &item), 0);
@@ -278,28 +278,28 @@ TEST_F(EngineItemCalls, AppendByBlockTakesOverFreeMemoryAndCopiesOthers) {
     ASSERT_EQ(EngItemAppendByBlock(n, 0x0005, "Script2", 7, sourceValue, sourceLength, &item), 0);
     ASSERT_EQ(EngItemQuery(n, item, nullptr, 0, nullptr, nullptr, nullptr, &value, &length), 0);
     EXPECT_NE(value.pool, sourceValue.pool);
-    EXPECT_EQ(valueOf(value, length), textValue("code"));
+    EXPECT_EQ(valueOf(value, length), typedTextValue("code"));
     ASSERT_EQ(EngItemDeleteByBlock(n, item), 0);
-    EXPECT_EQ(valueOf(sourceValue, sourceLength), textValue("code"));
-    EXPECT_EQ(names(walk(source, nullptr)), "Script=code");
+    EXPECT_EQ(valueOf(sourceValue, sourceLength), typedTextValue("code"));
+    EXPECT_EQ(names(walkItems(source, nullptr)), "Script=code");
 
     // So is a value of this same note, and a block at an offset (which stays the caller's).
     BLOCKID own{};
     find(n, "Taken", &own, &length);
     ASSERT_EQ(EngItemAppendByBlock(n, 0, "Twin", 4, own, length, nullptr), 0);
-    MEMHANDLE part = block("xx" + textValue("part"));
+    MEMHANDLE part = block("xx" + typedTextValue("part"));
     ASSERT_EQ(EngItemAppendByBlock(n, 0, "Part", 4, BLOCKID{part, 2}, 6, nullptr), 0);
     EXPECT_EQ(EngMemFree(part), 0);
-    EXPECT_EQ(names(walk(n, nullptr)), "Taken=taken Twin=taken Part=part");
+    EXPECT_EQ(names(walkItems(n, nullptr)), "Taken=taken Twin=taken Part=part");
 
     // Refused: a length beyond the block, a bad handle, a bad name; nothing is appended and a
     // free block stays free.
-    MEMHANDLE spare = block(textValue("s"));
+    MEMHANDLE spare = block(typedTextValue("s"));
     EXPECT_EQ(EngItemAppendByBlock(n, 0, "X", 1, BLOCKID{spare, 0}, 4, nullptr), ERR_BAD_PARAM);
     EXPECT_EQ(EngItemAppendByBlock(n, 0, "X", 1, BLOCKID{0x7777, 0}, 3, nullptr), ERR_BAD_HANDLE);
     EXPECT_EQ(EngItemAppendByBlock(n, 0, "", 0, BLOCKID{spare, 0}, 3, nullptr), ERR_BAD_PARAM);
     EXPECT_EQ(EngMemFree(spare), 0);
-    EXPECT_EQ(names(walk(n, nullptr)), "Taken=taken Twin=taken Part=part");
+    EXPECT_EQ(names(walkItems(n, nullptr)), "Taken=taken Twin=taken Part=part");
 }
 
 TEST_F(EngineItemCalls, CopiesBetweenNotesAndDatabasesBringTheirObjects) {
@@ -320,7 +320,7 @@ TEST_F(EngineItemCalls, CopiesBetweenNotesAndDatabasesBringTheirObjects) {
     ASSERT_EQ(EngItemCopy(target, find(source, "Subject")), 0);
     ASSERT_EQ(EngItemCopy(target, find(source, "$FILE")), 0);
     ASSERT_EQ(EngItemCopy(source, find(source, "Subject")), 0);  // into the same note
-    EXPECT_EQ(names(walk(source, "Subject")), "Subject=s Subject=s");
+    EXPECT_EQ(names(walkItems(source, "Subject")), "Subject=s Subject=s");
 
     BLOCKID value{};
     DWORD length = 0;
@@ -345,7 +345,7 @@ TEST_F(EngineItemCalls, CopiesBetweenNotesAndDatabasesBringTheirObjects) {
     // An object that is gone fails the copy; nothing is appended.
     ASSERT_EQ(EngObjectFree(db_, object), 0);
     EXPECT_EQ(EngItemCopy(target, find(source, "$FILE")), ERR_OBJECT_NOT_FOUND);
-    EXPECT_EQ(walk(target, "$FILE").size(), 1u);
+    EXPECT_EQ(walkItems(target, "$FILE").size(), 1u);
     EXPECT_EQ(EngItemCopy(target, BLOCKID{source, 999}), ERR_BAD_PARAM);
 }
 
@@ -359,16 +359,16 @@ TEST_F(EngineItemCalls, ReallocKeepsTheValueAndZeroFillsGrowth) {
     EXPECT_EQ(grown.pool, value.pool);
     find(n, "A", &value, &length);
     EXPECT_EQ(length, 9u);
-    EXPECT_EQ(valueOf(value, length), textValue("abc") + std::string(4, '\0'));
+    EXPECT_EQ(valueOf(value, length), typedTextValue("abc") + std::string(4, '\0'));
     ASSERT_EQ(EngItemReallocValue(a, &grown, 3), 0);
     ASSERT_EQ(EngItemReallocValue(a, &grown, 6), 0);  // shrunk bytes come back as zero
     find(n, "A", &value, &length);
-    EXPECT_EQ(valueOf(value, length), textValue("a") + std::string(3, '\0'));
+    EXPECT_EQ(valueOf(value, length), typedTextValue("a") + std::string(3, '\0'));
 
     NOTEHANDLE stored = saveAndReopen(n);
     find(stored, "A", &value, &length);
-    EXPECT_EQ(valueOf(value, length), textValue("a") + std::string(3, '\0'));
-    EXPECT_EQ(names(walk(stored, "B")), "B=b");
+    EXPECT_EQ(valueOf(value, length), typedTextValue("a") + std::string(3, '\0'));
+    EXPECT_EQ(names(walkItems(stored, "B")), "B=b");
 
     // Refused, the value unchanged: a locked value growing, sizes out of range, a deleted
     // item, a closed note; the output keeps what it held.
@@ -381,7 +381,7 @@ TEST_F(EngineItemCalls, ReallocKeepsTheValueAndZeroFillsGrowth) {
     EXPECT_EQ(EngItemReallocValue(find(stored, "A"), &out, ITEM_MAX_VALUE + 1), ERR_TOO_BIG);
     EXPECT_EQ(out.pool, 0u);
     find(stored, "A", &value, &length);
-    EXPECT_EQ(valueOf(value, length), textValue("a") + std::string(3, '\0'));
+    EXPECT_EQ(valueOf(value, length), typedTextValue("a") + std::string(3, '\0'));
     BLOCKID b = find(stored, "B");
     ASSERT_EQ(EngItemDeleteByBlock(stored, b), 0);
     EXPECT_EQ(EngItemReallocValue(b, &out, 4), ERR_ITEM_NOT_FOUND);
@@ -554,7 +554,7 @@ TEST_F(EngineItemCalls, HeadersComeInBatchesAndAppendsGiveTheirBlocks) {
     // Enough items for several batches, some of one name, one deleted, in a stored note.
     NOTEHANDLE n = newNote();
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(append(n, i % 3 ? "Item" + std::to_string(i) : std::string("Same"), 0, textValue(std::to_string(i))),
+        ASSERT_EQ(append(n, i % 3 ? "Item" + std::to_string(i) : std::string("Same"), 0, typedTextValue(std::to_string(i))),
                   0);
     ASSERT_EQ(EngItemDeleteByBlock(n, find(n, "Item1")), 0);
     NOTEHANDLE stored = saveAndReopen(n);
@@ -580,7 +580,7 @@ TEST_F(EngineItemCalls, HeadersComeInBatchesAndAppendsGiveTheirBlocks) {
                 blocks.push_back(h.Item);
             }
         }
-        EXPECT_EQ(names(seen), names(walk(note, nullptr)));
+        EXPECT_EQ(names(seen), names(walkItems(note, nullptr)));
         BLOCKID item{};
         ASSERT_EQ(EngItemFind(note, nullptr, 0, &item, nullptr, nullptr, nullptr), 0);
         for (const BLOCKID& b : blocks) {
@@ -613,7 +613,7 @@ TEST_F(EngineItemCalls, HeadersComeInBatchesAndAppendsGiveTheirBlocks) {
     EXPECT_EQ(item.block, last.block);
     EXPECT_EQ(value.pool, lastValue.pool);
     EXPECT_EQ(value.block, lastValue.block);
-    EXPECT_EQ(valueOf(value, length), textValue("new"));
+    EXPECT_EQ(valueOf(value, length), typedTextValue("new"));
     EXPECT_EQ(EngItemAppendEx(stored, 0, "Null", 4, TYPE_TEXT, "x", 1, nullptr, nullptr), 0);
     EXPECT_EQ(EngItemAppendEx(stored, 0, nullptr, 0, TYPE_TEXT, "x", 1, &item, &value), ERR_BAD_PARAM);
     EXPECT_EQ(item.pool, 0u);
@@ -646,7 +646,7 @@ TEST_F(EngineItemCalls, TheItemListVersionMovesWithEveryChangeOfTheItems) {
     EXPECT_EQ(version(), before);
 
     const std::vector<std::pair<const char*, std::function<STATUS()>>> changes = {
-        {"append", [&] { return append(n, "Late", 0, textValue("l")); }},
+        {"append", [&] { return append(n, "Late", 0, typedTextValue("l")); }},
         {"grow", [&] { return EngItemReallocValue(find(n, "Body"), nullptr, 40); }},
         {"shrink", [&] { return EngItemReallocValue(find(n, "Body"), nullptr, 3); }},
         {"delete by block", [&] { return EngItemDeleteByBlock(n, find(n, "Late")); }},

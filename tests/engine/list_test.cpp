@@ -4,25 +4,25 @@
 
 namespace {
 
-std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
+std::string wordBytes(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
 
 // A list's bytes: the prefix when asked, the count, the lengths, the texts.
 std::string listBytes(bool prefix, const std::vector<std::string>& entries) {
-    std::string s = prefix ? word(TYPE_TEXT_LIST) : std::string();
-    s += word(static_cast<unsigned>(entries.size()));
-    for (const std::string& e : entries) s += word(static_cast<unsigned>(e.size()));
+    std::string s = prefix ? wordBytes(TYPE_TEXT_LIST) : std::string();
+    s += wordBytes(static_cast<unsigned>(entries.size()));
+    for (const std::string& e : entries) s += wordBytes(static_cast<unsigned>(e.size()));
     for (const std::string& e : entries) s += e;
     return s;
 }
 
-std::string bytesOf(MEMHANDLE h, size_t size) {
+std::string handleBytes(MEMHANDLE h, size_t size) {
     auto* p = static_cast<const char*>(EngMemLock(h));
     std::string s(p, size);
     EngMemUnlock(h);
     return s;
 }
 
-MEMHANDLE block(const std::string& bytes) {
+MEMHANDLE handleOf(const std::string& bytes) {
     MEMHANDLE h = 0;
     EXPECT_EQ(EngMemAlloc(0, static_cast<DWORD>(bytes.size()), &h), 0);
     std::memcpy(EngMemLock(h), bytes.data(), bytes.size());
@@ -63,7 +63,7 @@ TEST_P(EngineLists, BuildReadAndChangeAList) {
     EXPECT_EQ(EngListGetSize(list, prefix), header + 4);
     ASSERT_EQ(EngListSetEntry(list, prefix, 1, "lo", 2), 0);
     ASSERT_EQ(EngListSetEntry(list, prefix, 0, "hel", 3), 0);  // the later entry moves
-    EXPECT_EQ(bytesOf(h, size), listBytes(prefix, {"hel", "lo"}));
+    EXPECT_EQ(handleBytes(h, size), listBytes(prefix, {"hel", "lo"}));
     EXPECT_EQ(EngListSetEntry(list, prefix, 0, "help", 4), ERR_TOO_BIG);  // past the block
     EXPECT_EQ(EngListSetEntry(list, prefix, 2, "x", 1), ERR_LIST_INDEX);
     ASSERT_EQ(EngListSetEntry(list, prefix, 1, "", 0), 0);
@@ -101,13 +101,13 @@ TEST_P(EngineLists, BuildReadAndChangeAList) {
     for (const auto& s : steps) {
         EXPECT_EQ(s.first(), s.second.status) << s.second.what;
         EXPECT_EQ(workSize, listBytes(prefix, s.second.after).size()) << s.second.what;
-        EXPECT_EQ(bytesOf(copy, workSize), listBytes(prefix, s.second.after)) << s.second.what;
+        EXPECT_EQ(handleBytes(copy, workSize), listBytes(prefix, s.second.after)) << s.second.what;
     }
     // A locked list cannot grow; it stays as it was.
     EngMemLock(copy);
     EXPECT_EQ(insert(0, "more text"), ERR_LOCKED);
     EngMemUnlock(copy);
-    EXPECT_EQ(bytesOf(copy, workSize), listBytes(prefix, {"again"}));
+    EXPECT_EQ(handleBytes(copy, workSize), listBytes(prefix, {"again"}));
     EXPECT_EQ(EngMemFree(copy), 0);
     EXPECT_EQ(EngMemFree(h), 0);
 }
@@ -115,15 +115,15 @@ TEST_P(EngineLists, BuildReadAndChangeAList) {
 TEST_P(EngineLists, ListsThatLieAreRefusedAndLeftAlone) {
     const BOOL prefix = GetParam();
     const std::string good = listBytes(prefix, {"ab", "c"});
-    const std::string pre = prefix ? word(TYPE_TEXT_LIST) : std::string();
+    const std::string pre = prefix ? wordBytes(TYPE_TEXT_LIST) : std::string();
     const std::string lies[] = {
-        pre + word(3) + word(2) + word(1),                   // lengths beyond the block
-        pre + word(2) + word(2) + word(9) + "abc",           // a text beyond the block
-        pre + word(0xFFFF),                                  // a count with nothing behind it
+        pre + wordBytes(3) + wordBytes(2) + wordBytes(1),                   // lengths beyond the block
+        pre + wordBytes(2) + wordBytes(2) + wordBytes(9) + "abc",           // a text beyond the block
+        pre + wordBytes(0xFFFF),                                  // a count with nothing behind it
         pre,                                                 // not even a count
     };
     for (const std::string& bad : lies) {
-        MEMHANDLE h = block(bad + std::string());
+        MEMHANDLE h = handleOf(bad + std::string());
         auto* list = static_cast<char*>(EngMemLock(h));
         char* text = nullptr;
         WORD length = 0, size = static_cast<WORD>(bad.size());
@@ -138,13 +138,13 @@ TEST_P(EngineLists, ListsThatLieAreRefusedAndLeftAlone) {
         EXPECT_EQ(EngListDeleteEntry(h, prefix, &size, 0), ERR_CORRUPT);
         EXPECT_EQ(EngListDeleteAll(h, prefix, &size), ERR_CORRUPT);
         EXPECT_EQ(size, bad.size());
-        EXPECT_EQ(bytesOf(h, bad.size()), bad);
+        EXPECT_EQ(handleBytes(h, bad.size()), bad);
         EngMemFree(h);
     }
 
     // A list is read only as far as its block reaches: the size given with a handle may not
     // pass the block, and a pointer must lie in engine memory.
-    MEMHANDLE h = block(good);
+    MEMHANDLE h = handleOf(good);
     WORD size = static_cast<WORD>(good.size() + 1);
     EXPECT_EQ(EngListInsertEntry(h, prefix, &size, 0, "x", 1), ERR_BAD_PARAM);
     size = static_cast<WORD>(good.size() - 1);  // cuts the last text

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string word(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
+std::string wordOf(unsigned w) { return std::string{char(w & 0xFF), char((w >> 8) & 0xFF)}; }
 
 struct Info {
     NOTEID parent = 0;
@@ -40,7 +40,7 @@ protected:
     }
     void setRef(NOTEHANDLE n, NOTEID parent) {
         UNIVERSALNOTEID unid = unidOf(parent);
-        std::string value = word(1) + std::string(reinterpret_cast<const char*>(&unid), sizeof unid);
+        std::string value = wordOf(1) + std::string(reinterpret_cast<const char*>(&unid), sizeof unid);
         EngItemDeleteByName(n, "$REF", 4);
         EXPECT_EQ(EngItemAppend(n, ITEM_SUMMARY, "$REF", 4, TYPE_NOTE_REFS, value.data(), 18), 0);
     }
@@ -99,7 +99,7 @@ TEST_F(EngineResponses, ParentsAndResponsesFollowSavesAndDeletions) {
     // A "$REF" that names no stored note makes no response.
     n = open(db_, second);
     UNIVERSALNOTEID nobody{{{1, 2}}, {{3, 4}}};
-    std::string ref = word(1) + std::string(reinterpret_cast<const char*>(&nobody), sizeof nobody);
+    std::string ref = wordOf(1) + std::string(reinterpret_cast<const char*>(&nobody), sizeof nobody);
     ASSERT_EQ(EngItemAppend(n, 0, "$REF", 4, TYPE_NOTE_REFS, ref.data(), 18), 0);
     ASSERT_EQ(EngNoteUpdate(n, 0), 0);
     EXPECT_EQ(info(second).parent, 0u);

@@ -46,7 +46,7 @@ void installPrompt(std::vector<std::string> passwords, STATUS giveUp = ERR_SEC_N
     EngMiscSetSignalHandler(SIGNAL_PASSWORD, reinterpret_cast<ENG_SIGNAL_PROC>(promptHandler));
 }
 
-std::string textValue(const std::string& text) {
+std::string plainTextValue(const std::string& text) {
     std::string v = {static_cast<char>(TYPE_TEXT & 0xFF), static_cast<char>(TYPE_TEXT >> 8)};
     return v + text;
 }
@@ -74,7 +74,7 @@ void putItem(NOTEHANDLE n, const std::string& name, WORD flags, const std::strin
     ASSERT_EQ(eng::appendItem(*eng::findNote(n), name, flags, value.data(), static_cast<DWORD>(value.size())), 0);
 }
 
-std::string valueOf(NOTEHANDLE n, const std::string& name) {
+std::string itemValueOf(NOTEHANDLE n, const std::string& name) {
     eng::Item* item = findItem(n, name);
     if (!item) return {};
     return std::string(reinterpret_cast<const char*>(eng::itemValue(*item)), item->length);
@@ -93,7 +93,7 @@ void flipByte(NOTEHANDLE n, const std::string& name, size_t offset) {
     eng::findMem(item->value)->data[item->offset + offset] ^= 0x01;
 }
 
-bool contains(const std::string& haystack, const std::string& needle) {
+bool hasText(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
@@ -142,9 +142,9 @@ protected:
     // A memo with a signed subject, a signed and sealed body and a plain item.
     NOTEHANDLE memo(DBHANDLE db, const std::string& body = "the body") {
         NOTEHANDLE n = newNote(db);
-        putItem(n, "Subject", ITEM_SIGN | ITEM_SUMMARY, textValue("Quarterly figures"));
-        putItem(n, "Body", ITEM_SIGN | ITEM_SEAL, textValue(body));
-        putItem(n, "Extra", ITEM_SUMMARY, textValue("not signed"));
+        putItem(n, "Subject", ITEM_SIGN | ITEM_SUMMARY, plainTextValue("Quarterly figures"));
+        putItem(n, "Body", ITEM_SIGN | ITEM_SEAL, plainTextValue(body));
+        putItem(n, "Extra", ITEM_SUMMARY, plainTextValue("not signed"));
         return n;
     }
 
@@ -293,8 +293,8 @@ TEST_F(Security, APasswordEncryptsThePrivateKeys) {
     std::string seed = clear.substr(storeAt, 32);
     ASSERT_EQ(EngSecSetIdPassword(nullptr, nullptr, "s3cret pass"), 0);
     std::string sealed = wytest::readFile(idPath());
-    EXPECT_FALSE(contains(sealed, seed));
-    EXPECT_FALSE(contains(sealed, "s3cret pass"));
+    EXPECT_FALSE(hasText(sealed, seed));
+    EXPECT_FALSE(hasText(sealed, "s3cret pass"));
     struct stat sb;
     ASSERT_EQ(::stat(idPath().c_str(), &sb), 0);
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
@@ -421,7 +421,7 @@ TEST_F(Security, AnyChangeToWhatWasSignedFailsVerification) {
         {"a signed value", [](NOTEHANDLE h) { EngItemSetText(h, "Subject", "Other figures", TEXT_NUL_TERMINATED); }},
         {"a signed item deleted", [](NOTEHANDLE h) { EngItemDeleteByName(h, "Body", 4); }},
         {"the signed flag cleared", [](NOTEHANDLE h) { findItem(h, "Body")->flags &= ~ITEM_SIGN; }},
-        {"a signed item added", [](NOTEHANDLE h) { putItem(h, "Added", ITEM_SIGN, textValue("x")); }},
+        {"a signed item added", [](NOTEHANDLE h) { putItem(h, "Added", ITEM_SIGN, plainTextValue("x")); }},
         {"the signature's time", [](NOTEHANDLE h) { flipByte(h, "$Signature", 36); }},
         {"the signer's name", [](NOTEHANDLE h) { flipByte(h, "$Signature", 112); }},
         {"the signature cut short", [](NOTEHANDLE h) { findItem(h, "$Signature")->length -= 1; }},
@@ -484,7 +484,7 @@ TEST_F(Security, AuthorIsTheFirstUpdaterElseTheSender) {
     WORD length = 99;
     EXPECT_EQ(EngNoteGetAuthor(n, name, &length, 0), ERR_ITEM_NOT_FOUND);
     EXPECT_EQ(length, 0);
-    putItem(n, "From", ITEM_SUMMARY, textValue("CN=Carl/O=Acme"));
+    putItem(n, "From", ITEM_SUMMARY, plainTextValue("CN=Carl/O=Acme"));
     ASSERT_EQ(EngNoteGetAuthor(n, name, &length, 0), 0);
     EXPECT_EQ(std::string(name, length), "CN=Carl/O=Acme");
     putItem(n, "$UpdatedBy", ITEM_SUMMARY, textListValue({"CN=Dora/O=Acme", "CN=Carl/O=Acme"}));
@@ -503,9 +503,9 @@ TEST_F(Security, AnEncryptedCopyDecryptsWithTheRightKey) {
     NOTEHANDLE copy = encrypted(n);
     ASSERT_NE(copy, NULLHANDLE);
     EXPECT_EQ(typeOf(copy, "Body"), TYPE_SEALED);
-    EXPECT_FALSE(contains(valueOf(copy, "Body"), "the secret body"));
-    EXPECT_EQ(valueOf(copy, "Subject"), textValue("Quarterly figures"));
-    EXPECT_EQ(valueOf(n, "Body"), textValue("the secret body"));  // the source stays as it was
+    EXPECT_FALSE(hasText(itemValueOf(copy, "Body"), "the secret body"));
+    EXPECT_EQ(itemValueOf(copy, "Subject"), plainTextValue("Quarterly figures"));
+    EXPECT_EQ(itemValueOf(n, "Body"), plainTextValue("the secret body"));  // the source stays as it was
     BOOL isEncrypted = FALSE;
     ASSERT_EQ(EngNoteQuerySecurity(copy, nullptr, &isEncrypted), 0);
     EXPECT_TRUE(isEncrypted);
@@ -516,15 +516,15 @@ TEST_F(Security, AnEncryptedCopyDecryptsWithTheRightKey) {
     NOTEHANDLE h = open(db, id);
     DECRYPTION_KEY key{};
     ASSERT_EQ(EngNoteDecrypt(h, 0, &key), 0);
-    EXPECT_EQ(valueOf(h, "Body"), textValue("the secret body"));
+    EXPECT_EQ(itemValueOf(h, "Body"), plainTextValue("the secret body"));
     EXPECT_EQ(key.Note, h);
     EXPECT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);  // decrypting again changes nothing
-    EXPECT_EQ(valueOf(h, "Body"), textValue("the secret body"));
+    EXPECT_EQ(itemValueOf(h, "Body"), plainTextValue("the secret body"));
 
     // Encrypted for the user's own public key only.
     NOTEHANDLE mine = encrypted(memo(db, "for me"), ENCRYPT_WITH_USER_PUBLIC_KEY);
     ASSERT_EQ(EngNoteDecrypt(mine, 0, nullptr), 0);
-    EXPECT_EQ(valueOf(mine, "Body"), textValue("for me"));
+    EXPECT_EQ(itemValueOf(mine, "Body"), plainTextValue("for me"));
 }
 
 TEST_F(Security, EncryptionRefusals) {
@@ -537,34 +537,34 @@ TEST_F(Security, EncryptionRefusals) {
     EXPECT_EQ(EngNoteCopyEncrypted(plain, 2, &copy), ERR_BAD_PARAM);
     EXPECT_EQ(copy, NULLHANDLE);
     EXPECT_EQ(EngNoteCopyEncrypted(plain, 0, &copy), ERR_SEC_NO_RECIPIENTS);
-    putItem(plain, "SecretEncryptionKeys", ITEM_SUMMARY, textValue("Marketing"));
+    putItem(plain, "SecretEncryptionKeys", ITEM_SUMMARY, plainTextValue("Marketing"));
     EXPECT_EQ(EngNoteCopyEncrypted(plain, 0, &copy), ERR_SEC_KEY_NOT_FOUND);
     EXPECT_EQ(EngNoteDecrypt(plain, 0, nullptr), ERR_SEC_NOT_ENCRYPTED);
-    EXPECT_EQ(valueOf(plain, "Body"), textValue("the body"));
+    EXPECT_EQ(itemValueOf(plain, "Body"), plainTextValue("the body"));
 }
 
 TEST_F(Security, AnotherUsersKeysCannotDecrypt) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
     DBHANDLE db = makeDb();
     NOTEHANDLE n = memo(db);
-    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, textValue("Sales"));
+    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, plainTextValue("Sales"));
     NOTEID id = save(encrypted(n, ENCRYPT_WITH_USER_PUBLIC_KEY));
 
     switchUser("Bob/Acme", "bob.id");
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);  // same name, other bytes
     db = openDb("test.qsf");
     NOTEHANDLE h = open(db, id);
-    std::string sealed = valueOf(h, "Body");
+    std::string sealed = itemValueOf(h, "Body");
     EXPECT_EQ(EngNoteDecrypt(h, 0, nullptr), ERR_SEC_NO_KEY);
-    EXPECT_EQ(valueOf(h, "Body"), sealed);
+    EXPECT_EQ(itemValueOf(h, "Body"), sealed);
 }
 
 TEST_F(Security, TamperedEncryptedDataGivesAStatusAndChangesNothing) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
     DBHANDLE db = makeDb();
     NOTEHANDLE n = memo(db);
-    putItem(n, "Body2", ITEM_SEAL, textValue("second sealed value"));
-    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, textValue("Sales"));
+    putItem(n, "Body2", ITEM_SEAL, plainTextValue("second sealed value"));
+    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, plainTextValue("Sales"));
     NOTEID id = save(encrypted(n));
     // "$Seal": type, version, cipher, seal ID (16), count, then {kind, name length, name "Sales",
     // key ID (16), nonce (12), wrapped key (32), tag (16)}.
@@ -581,9 +581,9 @@ TEST_F(Security, TamperedEncryptedDataGivesAStatusAndChangesNothing) {
     for (auto& t : tampering) {
         NOTEHANDLE h = open(db, id);
         t.second(h);
-        std::string body = valueOf(h, "Body");
+        std::string body = itemValueOf(h, "Body");
         EXPECT_EQ(EngNoteDecrypt(h, 0, nullptr), ERR_SEC_TAMPERED) << t.first;
-        EXPECT_EQ(valueOf(h, "Body"), body) << t.first;
+        EXPECT_EQ(itemValueOf(h, "Body"), body) << t.first;
         EXPECT_EQ(typeOf(h, "Body2"), TYPE_SEALED) << t.first;
     }
 }
@@ -593,35 +593,35 @@ TEST_F(Security, TheDatabaseNeverHoldsTheClearTextOfSealedItems) {
     ASSERT_EQ(EngDbCreate("vault.qsf", 0, FALSE, 0, 0, 0), 0);
     DBHANDLE db = openDb("vault.qsf");
     NOTEHANDLE n = memo(db, "TOPSECRET-4711");
-    putItem(n, "Subject2", ITEM_SUMMARY, textValue("VISIBLE-0815"));
-    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, textValue("Sales"));
+    putItem(n, "Subject2", ITEM_SUMMARY, plainTextValue("VISIBLE-0815"));
+    putItem(n, "SecretEncryptionKeys", ITEM_SUMMARY, plainTextValue("Sales"));
     NOTEID id = save(encrypted(n));
     auto stored = [&] {
         return wytest::readFile(env_.file("vault.qsf")) + wytest::readFile(env_.file("vault.qsf-wal"));
     };
-    EXPECT_TRUE(contains(stored(), "VISIBLE-0815"));
-    EXPECT_FALSE(contains(stored(), "TOPSECRET-4711"));
+    EXPECT_TRUE(hasText(stored(), "VISIBLE-0815"));
+    EXPECT_FALSE(hasText(stored(), "TOPSECRET-4711"));
 
     // Decrypted, changed and saved: sealed again on the way to the database.
     NOTEHANDLE h = open(db, id);
     ASSERT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);
     ASSERT_EQ(EngItemSetText(h, "Body", "TOPSECRET-4712", TEXT_NUL_TERMINATED), 0);
-    putItem(h, "Added", ITEM_SEAL, textValue("TOPSECRET-4713"));
+    putItem(h, "Added", ITEM_SEAL, plainTextValue("TOPSECRET-4713"));
     EXPECT_EQ(save(h), id);
-    EXPECT_EQ(valueOf(h, "Body"), textValue("TOPSECRET-4712"));  // the open note stays readable
+    EXPECT_EQ(itemValueOf(h, "Body"), plainTextValue("TOPSECRET-4712"));  // the open note stays readable
     for (const char* secret : {"TOPSECRET-4711", "TOPSECRET-4712", "TOPSECRET-4713"})
-        EXPECT_FALSE(contains(stored(), secret)) << secret;
+        EXPECT_FALSE(hasText(stored(), secret)) << secret;
     NOTEHANDLE check = open(db, id);
     EXPECT_EQ(typeOf(check, "Body"), TYPE_SEALED);
     EXPECT_EQ(typeOf(check, "Added"), TYPE_SEALED);
     ASSERT_EQ(EngNoteDecrypt(check, 0, nullptr), 0);
-    EXPECT_EQ(valueOf(check, "Added"), textValue("TOPSECRET-4713"));
+    EXPECT_EQ(itemValueOf(check, "Added"), plainTextValue("TOPSECRET-4713"));
 
     // A new sealable item in a note that was not decrypted is sealed with the user's key.
     NOTEHANDLE locked = open(db, id);
-    putItem(locked, "Later", ITEM_SEAL, textValue("TOPSECRET-4714"));
+    putItem(locked, "Later", ITEM_SEAL, plainTextValue("TOPSECRET-4714"));
     save(locked);
-    EXPECT_FALSE(contains(stored(), "TOPSECRET-4714"));
+    EXPECT_FALSE(hasText(stored(), "TOPSECRET-4714"));
     // Without its seal a sealed value could never be opened again: such a note is not stored.
     EngItemDeleteByName(locked, "$Seal", 5);
     EXPECT_EQ(EngNoteUpdate(locked, 0), ERR_SEC_TAMPERED);
@@ -629,7 +629,7 @@ TEST_F(Security, TheDatabaseNeverHoldsTheClearTextOfSealedItems) {
     // Only removing the seal from a decrypted note stores it in the clear, on purpose.
     ASSERT_EQ(EngItemDeleteByName(check, "$Seal", 5), 0);
     save(check);
-    EXPECT_TRUE(contains(stored(), "TOPSECRET-4712"));
+    EXPECT_TRUE(hasText(stored(), "TOPSECRET-4712"));
 }
 
 TEST_F(Security, AnEncryptedSignedNoteVerifiesWithTheUsersKey) {

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kWriters = 4;
-constexpr int kRounds = 5;
+constexpr int kSoakRounds = 5;
 constexpr char kPath[] = "soak.qsf";
 
 // What a writer tells after each change the engine acknowledged.
@@ -172,7 +172,7 @@ TEST_F(EngineSoak, KilledWritersLoseNothingAcknowledgedAndOpensLeakNothing) {
         dbs_.clear();
     }
     std::mt19937 random(11);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kSoakRounds; ++round) {
         // Nothing of the file is open in this process while the writers run.
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);

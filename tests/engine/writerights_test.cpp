@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kPath = "Srv!!rights.qsf";
+constexpr const char* kRightsPath = "Srv!!rights.qsf";
 constexpr const char* kManager = "CN=Mia Boss/O=Acme";
 constexpr const char* kDesigner = "CN=Dee Signer/O=Acme";
 constexpr const char* kEditor = "CN=Ed Itor/O=Acme";
@@ -20,8 +20,8 @@ class WriteRights : public EngineServerDb {
 protected:
     void SetUp() override {
         EngineServerDb::SetUp();
-        ASSERT_EQ(EngDbCreate(kPath, 0, FALSE, 0, 0, 0), 0);
-        ASSERT_EQ(openAs(kManager, kPath, &manager_), 0);
+        ASSERT_EQ(EngDbCreate(kRightsPath, 0, FALSE, 0, 0, 0), 0);
+        ASSERT_EQ(openAs(kManager, kRightsPath, &manager_), 0);
         storeAcl(manager_, acl(ACL_LEVEL_READER));
         doc_ = saveNote(manager_, NOTE_CLASS_DOCUMENT, {{"Subject", "walrus"}});
         shared_ = createFolder(manager_, "Shared", 0);
@@ -46,7 +46,7 @@ protected:
     // access is taken away opens while still a Reader and is then shut out.
     DBHANDLE as(const char* user) {
         DBHANDLE db = NULLHANDLE;
-        EXPECT_EQ(openAs(user, kPath, &db), 0) << user;
+        EXPECT_EQ(openAs(user, kRightsPath, &db), 0) << user;
         if (user == kShut) {
             EngTestSetUser(kManager);
             storeAcl(manager_, acl(ACL_LEVEL_NOACCESS));

@@ -8,14 +8,14 @@ namespace {
 
 constexpr STATUS kFailure = ERR_IO;
 
-std::string plain(const char* s) { return word(TYPE_TEXT) + s; }
+std::string failurePlain(const char* s) { return word(TYPE_TEXT) + s; }
 
 
 class EngineFailures : public DocumentTest {
 protected:
     // A stored document with a text item and a rich text of three stored items.
     NOTEID storeDocument() {
-        return store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, plain("hello")},
+        return store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, failurePlain("hello")},
                                            {"Body", 0, word(TYPE_COMPOSITE) + "one"},
                                            {"Body", 0, word(TYPE_COMPOSITE) + "two"},
                                            {"Body", 0, word(TYPE_COMPOSITE) + "three"}});
@@ -138,8 +138,8 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          [&] {}},
         {"EngItemCopy", 2, "storing the form in a note: its font table",
          [&] {
-             store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}, {"$Fonts", 0, word(TYPE_COMPOSITE) + "f"}});
-             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
+             store(NOTE_CLASS_FORM, {{"$TITLE", 0, failurePlain("Memo")}, {"$Fonts", 0, word(TYPE_COMPOSITE) + "f"}});
+             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, failurePlain("Memo")}}));
              target = create();
              return [&]() -> unsigned long {
                  return static_cast<WYDocumentBody*>(doc.GetNoteBody())->StoreForm(target.GetNoteBody());
@@ -154,8 +154,8 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          [&] {}},
         {"EngDesignFindShared", 1, "finding a document's form",
          [&] {
-             store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}});
-             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
+             store(NOTE_CLASS_FORM, {{"$TITLE", 0, failurePlain("Memo")}});
+             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, failurePlain("Memo")}}));
              return [&]() -> unsigned long {
                  WYForm form;
                  return doc.GetForm(&form);
@@ -164,8 +164,8 @@ TEST_F(EngineFailures, EachCallSiteReportsTheEnginesStatus) {
          [&] {}},
         {"EngNoteClose", 1, "finding a document's form: the form note read for its kind",
          [&] {
-             store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")}});
-             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, plain("Memo")}}));
+             store(NOTE_CLASS_FORM, {{"$TITLE", 0, failurePlain("Memo")}});
+             doc = openDocument(store(NOTE_CLASS_DOCUMENT, {{"Form", 0, failurePlain("Memo")}}));
              return [&]() -> unsigned long {
                  WYForm form;
                  const unsigned long status = doc.GetForm(&form);

@@ -8,7 +8,7 @@ namespace {
 
 using MailFields = DocumentTest;
 
-std::string plain(const std::string& s) { return word(TYPE_TEXT) + s; }
+std::string mailPlain(const std::string& s) { return word(TYPE_TEXT) + s; }
 
 // The texts and flags of an item through the library.
 std::pair<std::vector<std::string>, unsigned short> itemOf(WYMailMessage& message, const char* name) {
@@ -75,7 +75,7 @@ TEST_F(MailFields, LettersReadAsTheirValues) {
     };
     for (const Case& c : cases) {
         std::vector<RawItem> items;
-        if (c.stored) items.push_back({c.item, 0, plain(c.stored)});
+        if (c.stored) items.push_back({c.item, 0, mailPlain(c.stored)});
         WYMailMessage message(openDocument(store(NOTE_CLASS_DOCUMENT, items)));
         EXPECT_EQ(c.get(message), c.expected) << c.item << " " << (c.stored ? c.stored : "(none)");
     }
@@ -108,7 +108,7 @@ TEST_F(MailFields, SettersWriteTheirLetters) {
         {"ReturnReceipt", receipt, 1, "1"},     {"$KeepPrivate", copying, 1, "1"},
     };
     for (const Case& c : cases) {
-        WYMailMessage message(openDocument(store(NOTE_CLASS_DOCUMENT, {{c.item, 0, plain("old")}})));
+        WYMailMessage message(openDocument(store(NOTE_CLASS_DOCUMENT, {{c.item, 0, mailPlain("old")}})));
         if (!c.letter) {
             EXPECT_EQ(c.set(message, c.value), 0xC0000019UL) << c.item << " " << c.value;
             EXPECT_EQ(itemOf(message, c.item).first, std::vector<std::string>{"old"}) << c.item;
@@ -121,7 +121,7 @@ TEST_F(MailFields, SettersWriteTheirLetters) {
     }
 
     // Switching the two flags off deletes their items, and is no error without them.
-    WYMailMessage message(openDocument(store(NOTE_CLASS_DOCUMENT, {{"ReturnReceipt", 0, plain("1")}})));
+    WYMailMessage message(openDocument(store(NOTE_CLASS_DOCUMENT, {{"ReturnReceipt", 0, mailPlain("1")}})));
     ASSERT_EQ(message.SetReturnReceipt(0), 0UL);
     EXPECT_FALSE(message.HasItem(WYString("ReturnReceipt")));
     EXPECT_EQ(message.SetReturnReceipt(0), 0UL);
@@ -192,7 +192,7 @@ TEST_F(MailFields, SubjectSenderAndDate) {
     WYMailMessage full(openDocument(store(
         NOTE_CLASS_DOCUMENT, {{"From", 0, textList({"CN=Bob/O=Acme", "CN=Cy/O=Acme"})},
                               {"PostedDate", 0, word(TYPE_TIME) + timedateBytes(posted.Innards[0], posted.Innards[1])},
-                              {"Subject", 0, plain("Hello")}})));
+                              {"Subject", 0, mailPlain("Hello")}})));
     ASSERT_EQ(full.GetSender(&sender), 0UL);
     EXPECT_EQ(bytesOf(sender), "CN=Bob/O=Acme");
     ASSERT_EQ(full.GetDateSent(&date), 0UL);
@@ -204,7 +204,7 @@ TEST_F(MailFields, SubjectSenderAndDate) {
 // A message without a body names no note record (0xC000001E) or an unopened one (0xC000003B);
 // setters check the handle before the value.
 TEST_F(MailFields, HandleChecks) {
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"DeliveryPriority", 0, plain("H")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"DeliveryPriority", 0, mailPlain("H")}});
     TestDocument identified;
     identified.Assign(dbBody(), static_cast<unsigned long>(id));
     WYMailMessage unopened(identified);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string pattern(std::size_t size, unsigned seed) {
+std::string olePattern(std::size_t size, unsigned seed) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 17 + i / 251) & 0xFF);
     return s;
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(OLEObjects, CreateFindWriteBackAndDeleteWithTheStorage) {
     ASSERT_EQ(EngEnvSetInt("QSF_LOCKBYTES_PAGESIZE", 4096), 0);
-    const std::string bytes = pattern(10000, 1);  // three pages
+    const std::string bytes = olePattern(10000, 1);  // three pages
     TestNote note = create();
     WYOLEObject first;
     ASSERT_EQ(note.CreateOLEObject(file("chart.bin", bytes), kClass, 3, WYString("Body"), WYString("Chart"),
@@ -138,7 +138,7 @@ TEST_F(OLEObjects, StorageWrittenThroughTheAdapterSurvivesSaveAndReopen) {
     ASSERT_EQ(note.CreateOLEObject(file("empty.bin", ""), kClass, 0, WYString(""), WYString("Doc"),
                                    WYString("OLE00002"), &object),
               0UL);
-    const std::string contents = pattern(20000, 7);  // grows the paged file across pages
+    const std::string contents = olePattern(20000, 7);  // grows the paged file across pages
     writeStream(object, u"Contents", contents);
     writeStream(object, u"Small", "small stream");
     ASSERT_EQ(note.Save(0), 0UL);
@@ -214,7 +214,7 @@ TEST_F(OLEObjects, RecordFlagsAndSettersOfANoteItem) {
 
 TEST_F(OLEObjects, EncryptedNoteKeepsItsObjectSealed) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
-    const std::string secret = "CLASSIFIED-" + pattern(30000, 3);
+    const std::string secret = "CLASSIFIED-" + olePattern(30000, 3);
     TestNote note = create();
     ASSERT_EQ(note.CreateOLEObject(file("plan.bin", secret), kClass, 0, WYString(""), WYString("Plan"),
                                    WYString("OLE00003"), nullptr),
@@ -245,7 +245,7 @@ TEST_F(OLEObjects, EncryptedNoteKeepsItsObjectSealed) {
 // file of the storage behind; a source handle without an object is refused.
 TEST_F(OLEObjects, CopyIntoAnotherNoteCarriesTheStorageAndLeavesNoFileBehind) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
-    const std::string secret = "CLASSIFIED-" + pattern(20000, 5);
+    const std::string secret = "CLASSIFIED-" + olePattern(20000, 5);
     TestNote source = create();
     WYOLEObject made;
     ASSERT_EQ(source.CreateOLEObject(file("plan.bin", secret), kClass, 3, WYString("Body"), WYString("Plan"),

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string pattern(std::size_t size, unsigned seed) {
+std::string pagePattern(std::size_t size, unsigned seed) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 37 + seed * 11 + i / 97) & 0xFF);
     return s;
@@ -81,7 +81,7 @@ TEST_F(PagedFile, GrowsAcrossPagesAndReadsBackAfterAFlush) {
     // touches both pages.
     EXPECT_EQ(file.Write(2 * 4096, "x", 1, &written), 0xC00000E6UL);
     EXPECT_EQ(written, 0UL);
-    const std::string body = pattern(6000, 1);
+    const std::string body = pagePattern(6000, 1);
     ASSERT_EQ(file.Write(4000, body.data(), body.size(), &written), 0UL);
     EXPECT_EQ(file.GetPageCount(), 3UL);
     ASSERT_EQ(file.SetSize(10000), 0UL);
@@ -123,7 +123,7 @@ TEST_F(PagedFile, GrowsAcrossPagesAndReadsBackAfterAFlush) {
 TEST_F(PagedFile, AFailedFlushLeavesTheStoredFileAndKeepsTheChanges) {
     WYExtendableFile file;
     ASSERT_EQ(file.CreateNew(note_, WYString("STG")), 0UL);
-    const std::string first = pattern(9000, 2);
+    const std::string first = pagePattern(9000, 2);
     unsigned long done = 0;
     ASSERT_EQ(file.Write(0, first.data(), first.size(), &done), 0UL);
     ASSERT_EQ(file.SetSize(9000), 0UL);
@@ -209,7 +209,7 @@ TEST_F(PagedFile, TheAdapterAnswersInCOMTerms) {
     EXPECT_EQ(bytes->LockRegion(at(0), at(1), 0), STG_E_INVALIDFUNCTION);
     EXPECT_EQ(bytes->SetSize(at(1ull << 32)), E_INVALIDARG);
 
-    const std::string data = pattern(4096 + 60, 5);
+    const std::string data = pagePattern(4096 + 60, 5);
     ULONG done = 0;
     ASSERT_EQ(bytes->WriteAt(at(0), data.data(), static_cast<ULONG>(data.size()), &done), S_OK);
     EXPECT_EQ(done, data.size());

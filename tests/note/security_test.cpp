@@ -7,7 +7,7 @@ namespace {
 
 using Security = NoteTest;
 
-std::string plain(const std::string& s) { return word(TYPE_TEXT) + s; }
+std::string securityPlain(const std::string& s) { return word(TYPE_TEXT) + s; }
 
 // An attached-object value: the object descriptor {WORD type, DWORD ID} after the type word.
 std::string objectValue(DWORD id) {
@@ -19,10 +19,10 @@ std::string objectValue(DWORD id) {
 }  // namespace
 
 TEST_F(Security, HeaderInformation) {
-    const NOTEID none = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, plain("s")}});
+    const NOTEID none = store(NOTE_CLASS_DOCUMENT, {{"Subject", 0, securityPlain("s")}});
     TestNote note = open(none);
     EXPECT_EQ(bytesOf(note.GetAuthor()), "");
-    const NOTEID from = store(NOTE_CLASS_DOCUMENT, {{"From", 0, plain("CN=Bob/O=Acme")}});
+    const NOTEID from = store(NOTE_CLASS_DOCUMENT, {{"From", 0, securityPlain("CN=Bob/O=Acme")}});
     EXPECT_EQ(bytesOf(open(from).GetAuthor()), "CN=Bob/O=Acme");
     EXPECT_TRUE(note.GetCreated() == WYDatetime(note.GetOriginatorID()->Note));
     EXPECT_TRUE(note.GetAddedToFile() == note.GetLastModified());
@@ -46,8 +46,8 @@ TEST_F(Security, SizeCountsValuesAndAttachedObjects) {
         std::vector<RawItem> items;
         unsigned long size;  // 0: unknown (0xC000003E thrown)
     } cases[] = {
-        {{{"A", 0, plain("12345678")}, {"B", 0, plain("xy")}}, 10},
-        {{{"A", 0, plain("12345678")}, {"$FILE", 0, objectValue(object)}}, 8 + 6 + 100},
+        {{{"A", 0, securityPlain("12345678")}, {"B", 0, securityPlain("xy")}}, 10},
+        {{{"A", 0, securityPlain("12345678")}, {"$FILE", 0, objectValue(object)}}, 8 + 6 + 100},
         {{{"$FILE", 0, objectValue(object + 1000)}}, 0},
         {{{"$FILE", 0, word(TYPE_OBJECT) + "ab"}}, 0},
     };
@@ -62,7 +62,7 @@ TEST_F(Security, SizeCountsValuesAndAttachedObjects) {
 }
 
 TEST_F(Security, SignedNotesVerifyUntilTheyChange) {
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", ITEM_SIGN, plain("terms")}, {"Note", 0, plain("free")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Subject", ITEM_SIGN, securityPlain("terms")}, {"Note", 0, securityPlain("free")}});
     {
         TestNote note = open(id);
         EXPECT_EQ(thrown([&] { note.GetSigner(); }), static_cast<unsigned long>(ERR_SEC_NOT_SIGNED));
@@ -96,7 +96,7 @@ TEST_F(Security, SignedNotesVerifyUntilTheyChange) {
 
 TEST_F(Security, EncryptionWithNamedKeysRoundTrips) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Secret", ITEM_SEAL, plain("launch date")}, {"Open", 0, plain("hello")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Secret", ITEM_SEAL, securityPlain("launch date")}, {"Open", 0, securityPlain("hello")}});
     {
         TestNote note = open(id);
         EXPECT_EQ(note.Encrypt(2), 0xC0000019UL);
@@ -113,7 +113,7 @@ TEST_F(Security, EncryptionWithNamedKeysRoundTrips) {
         ASSERT_EQ(note.Save(0), 0UL);
     }
     EXPECT_EQ(storedValue(id, "Secret").find("launch date"), std::string::npos);
-    EXPECT_EQ(storedValue(id, "Open"), plain("hello"));
+    EXPECT_EQ(storedValue(id, "Open"), securityPlain("hello"));
 
     TestNote note = open(id);
     EXPECT_TRUE(note.IsEncrypted());
@@ -131,7 +131,7 @@ TEST_F(Security, EncryptionWithNamedKeysRoundTrips) {
 
 TEST_F(Security, AnotherUsersIDCannotDecrypt) {
     ASSERT_EQ(EngSecAddSecretKey("Sales"), 0);
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Secret", ITEM_SEAL, plain("launch date")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Secret", ITEM_SEAL, securityPlain("launch date")}});
     {
         TestNote note = open(id);
         ASSERT_EQ(note.Encrypt(WYString("Sales")), 0UL);

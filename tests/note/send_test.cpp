@@ -8,24 +8,24 @@ namespace {
 
 using Sending = DocumentTest;
 
-std::string plain(const std::string& s) { return word(TYPE_TEXT) + s; }
+std::string sendPlain(const std::string& s) { return word(TYPE_TEXT) + s; }
 
-const char* const kUser = "CN=Ann Lee/OU=Sales/O=Acme";
+const char* const kSendUser = "CN=Ann Lee/OU=Sales/O=Acme";
 
 }  // namespace
 
 TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, textList({"Ann", "Bob"})},
-                                                 {"CopyTo", 0x45, plain("Cy")},
-                                                 {"BlindCopyTo", 0x44, plain("Dee")},
-                                                 {"Subject", 5, plain("Plans")}});
+                                                 {"CopyTo", 0x45, sendPlain("Cy")},
+                                                 {"BlindCopyTo", 0x44, sendPlain("Dee")},
+                                                 {"Subject", 5, sendPlain("Plans")}});
     WYMailMessage doc(openDocument(id));
     ASSERT_EQ(doc.Send(0), 0UL);
 
     // The document is stamped but not saved.
     WYString sender;
     ASSERT_EQ(doc.GetSender(&sender), 0UL);
-    EXPECT_EQ(bytesOf(sender), kUser);
+    EXPECT_EQ(bytesOf(sender), kSendUser);
     WYItem from;
     ASSERT_EQ(doc.GetItem(WYString("From"), &from), 0UL);
     EXPECT_EQ(from.GetFlags(), 0x45);
@@ -40,7 +40,7 @@ TEST_F(Sending, TheCopyInMailBoxListsEveryAddressee) {
     EXPECT_EQ(copy.texts("Recipients"), (std::vector<std::string>{"Ann", "Bob", "Cy", "Dee"}));
     EXPECT_EQ(copy.flags.at("Recipients"), WYITEMFLAG_SUMMARY);
     EXPECT_EQ(copy.texts("BlindCopyTo"), std::vector<std::string>{"Dee"});
-    EXPECT_EQ(copy.texts("From"), std::vector<std::string>{kUser});
+    EXPECT_EQ(copy.texts("From"), std::vector<std::string>{kSendUser});
     EXPECT_EQ(copy.texts("Subject"), std::vector<std::string>{"Plans"});
     EXPECT_TRUE(copy.has("PostedDate"));
     EXPECT_TRUE(storedDocuments("mail.box").empty());
@@ -60,7 +60,7 @@ TEST_F(Sending, AMissingMailBoxIsCreated) {
     for (const bool throwing : {false, true}) {
         SCOPED_TRACE(throwing ? "throw-all" : "statuses");
         ASSERT_EQ(EngDbDelete(kServerBox), 0);
-        const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Ann")}, {"Subject", 5, plain("Hi")}});
+        const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}, {"Subject", 5, sendPlain("Hi")}});
         WYMailMessage doc(openDocument(id));
         if (throwing) {
             ThrowAll all;
@@ -75,7 +75,7 @@ TEST_F(Sending, AMissingMailBoxIsCreated) {
 }
 
 TEST_F(Sending, SendToCutsTheAddresseesAtCommas) {
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Old")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Old")}});
     WYMailMessage doc(openDocument(id));
     EXPECT_EQ(doc.SendTo(WYString(""), 0), 0xC0000025UL);
     EXPECT_EQ(doc.SendTo(WYText(), 0), 0xC0000017UL);
@@ -158,8 +158,8 @@ TEST_F(Sending, AFailedSendLeavesTheDocumentAsItWas) {
         {nullptr, false, false, 0xC0000051UL},
     };
     for (const Case& c : cases) {
-        std::vector<RawItem> items = {{"From", 0x45, plain("CN=Original/O=Else")}, {"PostedDate", 4, earlierValue}};
-        if (c.withSendTo) items.push_back({"SendTo", 0x45, plain("Ann")});
+        std::vector<RawItem> items = {{"From", 0x45, sendPlain("CN=Original/O=Else")}, {"PostedDate", 4, earlierValue}};
+        if (c.withSendTo) items.push_back({"SendTo", 0x45, sendPlain("Ann")});
         const NOTEID id = store(NOTE_CLASS_DOCUMENT, items);
         WYMailMessage doc(openDocument(id));
         if (c.failing) EngTestFailCall(c.failing, 1, static_cast<STATUS>(c.status));
@@ -226,21 +226,21 @@ TEST_F(Sending, AnAttachmentIsCopiedIntoTheMailBoxAlone) {
 // The copy receives the form's design items and those of its subforms, the subforms' script
 // items numbered by their place in "$SubForms" (a missing subform is passed over).
 TEST_F(Sending, StoringTheFormNumbersTheSubformScripts) {
-    store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain("Memo")},
-                            {"$$FormScript", 0, plain("form script")},
-                            {"$Script", 0, plain("form code")},
-                            {"$$XMB", 0, plain("excluded")},
+    store(NOTE_CLASS_FORM, {{"$TITLE", 0, sendPlain("Memo")},
+                            {"$$FormScript", 0, sendPlain("form script")},
+                            {"$Script", 0, sendPlain("form code")},
+                            {"$$XMB", 0, sendPlain("excluded")},
                             {"$Fonts", 0, word(TYPE_COMPOSITE) + "fonts"},
-                            {"Plain", 0, plain("not a design item")},
+                            {"Plain", 0, sendPlain("not a design item")},
                             {"$SubForms", 0, textList({"First", "Missing", "Third"})}});
     for (const char* name : {"First", "Third"})
-        store(NOTE_CLASS_FORM, {{"$TITLE", 0, plain(name)},
-                                {"$Flags", 0, plain("U")},
-                                {"$$FormScript", 0, plain(std::string(name) + " script")},
-                                {"$$Script_O", 0, plain(std::string(name) + " object")},
-                                {"$Body", 0, plain("excluded")},
-                                {"$Info", 0, plain("excluded")}});
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Form", 4, plain("Memo")}, {"SendTo", 0x45, plain("Ann")}});
+        store(NOTE_CLASS_FORM, {{"$TITLE", 0, sendPlain(name)},
+                                {"$Flags", 0, sendPlain("U")},
+                                {"$$FormScript", 0, sendPlain(std::string(name) + " script")},
+                                {"$$Script_O", 0, sendPlain(std::string(name) + " object")},
+                                {"$Body", 0, sendPlain("excluded")},
+                                {"$Info", 0, sendPlain("excluded")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"Form", 4, sendPlain("Memo")}, {"SendTo", 0x45, sendPlain("Ann")}});
     WYMailMessage doc(openDocument(id));
     ASSERT_EQ(doc.Send(1), 0UL);
     const std::vector<StoredNote> box = storedDocuments(kServerBox);

@@ -13,7 +13,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string actionEntryText(const WYString& s) { return wytest::bytesOf(s); }
 
 class ActionEntryTest : public RichTextTest {
 protected:
@@ -86,14 +86,14 @@ TEST_F(ActionEntryTest, EveryKindIsWrittenAndReadBackAtItsPlace) {
     }
     EXPECT_EQ(at, total);
     EXPECT_EQ(read[0].GetActionType(), WYACTIONTYPE_FORMULA);
-    EXPECT_EQ(text(read[0].GetTitle()), "Go");
+    EXPECT_EQ(actionEntryText(read[0].GetTitle()), "Go");
     WYFormula back;
     ASSERT_EQ(read[0].GetFormula(&back), 0UL);
     // A code of odd length comes back with its zero pad byte.
     EXPECT_EQ(back.GetCodeLength(), formula.GetCodeLength() + (formula.GetCodeLength() & 1));
     WYSimpleActions list;
     ASSERT_EQ(read[1].GetSimpleActions(&list), 0UL);
-    EXPECT_EQ(text(WYSimpleRunAgentAction(list[0]).GetAgentName()), "Nightly");
+    EXPECT_EQ(actionEntryText(WYSimpleRunAgentAction(list[0]).GetAgentName()), "Nightly");
     EXPECT_EQ(read[2].GetCommand(), WYACTIONCOMMAND_FORWARD);
     EXPECT_EQ(read[2].GetIconIndex(), 7UL);
     EXPECT_EQ(read[2].GetHideFromWeb(), 1);
@@ -143,10 +143,10 @@ TEST_F(ActionEntryTest, AScriptActionTakesItsObjectCodeFromTheNote) {
     EXPECT_EQ(actions.GetActionBarBackgroundColor(), 15);
     WYMivoraScript script;
     ASSERT_EQ(a.GetMivoraScript(&script), 0UL);
-    EXPECT_EQ(text(script.GetSource()), "Sub A");
+    EXPECT_EQ(actionEntryText(script.GetSource()), "Sub A");
     EXPECT_EQ(script.HasObjectCode(), 0);
     ASSERT_EQ(b.GetMivoraScript(&script), 0UL);
-    EXPECT_EQ(text(script.GetSource()), "Sub B");
+    EXPECT_EQ(actionEntryText(script.GetSource()), "Sub B");
     EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "obj");
 }
 
@@ -197,7 +197,7 @@ TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
     const WYAction reread = Holder(WYActionBody::ReadRecord(0, again.body, 2, &next));
     EXPECT_EQ(next, 2 + read.GetSize());
     EXPECT_EQ(reread.GetActionType(), WYACTIONTYPE_FORMULA);
-    EXPECT_EQ(text(reread.GetTitle()), "Go");
+    EXPECT_EQ(actionEntryText(reread.GetTitle()), "Go");
 
     // A stored list that cannot be read leaves the caller's list as it was.
     const std::string list = le16(16) + std::string("\x81\x02", 2) + le16(0xFF93) + le16(4);
@@ -241,7 +241,7 @@ TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
     WYAction copy = action;
     ASSERT_EQ(copy.SetTitle(WYString("Other")), 0UL);
     copy.SetShowInMenu(0);
-    EXPECT_EQ(text(action.GetTitle()), "Go");
+    EXPECT_EQ(actionEntryText(action.GetTitle()), "Go");
     EXPECT_EQ(action.GetShowInMenu(), 1);
     EXPECT_EQ(copy.GetShowInMenu(), 0);
 
@@ -298,7 +298,7 @@ TEST_F(ActionEntryTest, ABarLoadsChangesInACopyAndSaves) {
     Bar again;
     ASSERT_EQ(again.Load(static_cast<WYNoteBody*>(form.GetBody())), 0UL);
     ASSERT_EQ(again.GetCount(), 5UL);
-    EXPECT_EQ(text(again[0].GetTitle()), "First");
+    EXPECT_EQ(actionEntryText(again[0].GetTitle()), "First");
     EXPECT_EQ(again.GetActionBarBackgroundColor(), 3);
     EXPECT_EQ(valueOfItem(again), valueOfItem(bar));
     WYItem stored;
@@ -349,7 +349,7 @@ TEST_F(ActionEntryTest, AFormHandsItsNoteToTheBarAndKeepsItOnSave) {
     WYActions stored;
     ASSERT_EQ(again.GetActions(&stored), 0UL);
     ASSERT_EQ(stored.GetCount(), 7UL);
-    EXPECT_EQ(text(stored[6].GetTitle()), "Approve");
+    EXPECT_EQ(actionEntryText(stored[6].GetTitle()), "Approve");
     EXPECT_EQ(stored.GetActionBarLineColor(), 4);
 }
 
@@ -379,7 +379,7 @@ TEST_F(ActionEntryTest, AChangedBarWithScriptsIsSavedWithTheirObjectCode) {
     ASSERT_EQ(stored.GetCount(), 8UL);
     WYMivoraScript script;
     ASSERT_EQ(stored[6].GetMivoraScript(&script), 0UL);
-    EXPECT_EQ(text(script.GetSource()), "Sub A");
+    EXPECT_EQ(actionEntryText(script.GetSource()), "Sub A");
     EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()), "\x01\x02\x03");
     ASSERT_EQ(stored[7].GetMivoraScript(&script), 0UL);
     EXPECT_EQ(script.HasObjectCode(), 0);
@@ -458,12 +458,12 @@ TEST_F(ActionEntryTest, AFieldsInFormActionOfAFormsFieldsIsKeptInItsBar) {
     ASSERT_EQ(stored[6].GetSimpleActions(&list), 0UL);
     ASSERT_EQ(list.GetCount(), 1UL);
     const WYSimpleFieldsInFormAction back(list[0]);
-    EXPECT_EQ(text(back.GetFormName()), "Order");
+    EXPECT_EQ(actionEntryText(back.GetFormName()), "Order");
     ASSERT_EQ(back.GetFieldCount(), 2UL);
     for (unsigned long i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const WYSimpleFieldValue value = back[i];
-        EXPECT_EQ(text(value.GetFieldName()), text(names[i]));
+        EXPECT_EQ(actionEntryText(value.GetFieldName()), actionEntryText(names[i]));
         EXPECT_TRUE(again.HasFormField(value.GetFieldName()));
         EXPECT_EQ(value.GetActionOperator(), operators[i]);
         WYItem item;

@@ -8,7 +8,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string buttonText(const WYString& s) { return wytest::bytesOf(s); }
 
 std::string buttonRecord(const std::string& label, unsigned flags = 0, unsigned width = 2880) {
     return record(0xFFAB, le16(flags) + le16(width) + le16(0) + le16(5) + le32(0x0A000001) + label);
@@ -31,7 +31,7 @@ TEST_F(ButtonTest, ANewFormulaButtonWritesItsRecords) {
     std::string label = buttonRecord("Press");
     label.back() = '\0';  // the library pads with zero
     EXPECT_EQ(written(button), begin + label + hotspotEnd(0xAA));
-    EXPECT_EQ(text(button.GetLabel()), "Press");
+    EXPECT_EQ(buttonText(button.GetLabel()), "Press");
 
     EXPECT_EQ(thrown([&] { WYButton(WYString(""), formula); }), 0xC0000019UL);
     EXPECT_EQ(thrown([&] { WYButton(WYString("x"), WYFormula()); }), 0xC0000019UL);
@@ -113,9 +113,9 @@ TEST_F(ButtonTest, LabelWidthUnitsAndWrapping) {
     EXPECT_TRUE(button.GetWrapText());
 
     ASSERT_EQ(button.SetLabel(WYString("A longer label")), 0UL);
-    EXPECT_EQ(text(button.GetLabel()), "A longer label");
+    EXPECT_EQ(buttonText(button.GetLabel()), "A longer label");
     EXPECT_EQ(button.SetLabel(WYString("")), 0xC0000017UL);
-    EXPECT_EQ(text(button.GetLabel()), "A longer label");
+    EXPECT_EQ(buttonText(button.GetLabel()), "A longer label");
 
     // Without a body the status is the value; throw-all mode throws it.
     EXPECT_EQ(WYButton().GetWidth(), 3221225502.0);
@@ -202,7 +202,7 @@ TEST_F(ButtonTest, NewScriptAndSimpleActionButtonsRoundTrip) {
             ASSERT_EQ(c.button.GetMivoraScript(&made), 0UL);
             EXPECT_EQ(script.HasSource(), made.HasSource());
             if (made.HasSource()) {
-                EXPECT_EQ(text(script.GetSource()), text(made.GetSource()));
+                EXPECT_EQ(buttonText(script.GetSource()), buttonText(made.GetSource()));
             }
             EXPECT_EQ(std::string(script.GetObjectCode(), script.GetObjectCodeLength()),
                       std::string(made.GetObjectCode(), made.GetObjectCodeLength()));
@@ -321,7 +321,7 @@ TEST_F(ButtonTest, LabelFontStyleIsKeptAndRegistered) {
                                hotspotEnd(0xAA);
     WYNote source = noteWith({{"$Fonts", fontsValue({face(5, 0x20, "Garamond")})}, {"Body", le16(TYPE_COMPOSITE) + stored}});
     const WYButton read(children(top(richTextOf(source))).back());
-    EXPECT_EQ(text(WYString(read.GetLabelFontStyle().GetFaceName())), "Garamond");
+    EXPECT_EQ(buttonText(WYString(read.GetLabelFontStyle().GetFaceName())), "Garamond");
 
     // Placed in a note without that face, the face is entered in its font table and the
     // button record names it there.
@@ -330,7 +330,7 @@ TEST_F(ButtonTest, LabelFontStyleIsKeptAndRegistered) {
     WYRTObject placed;
     ASSERT_EQ(top(body).Append(read, &placed), 0UL);
     const WYButton copy(placed);
-    EXPECT_EQ(text(WYString(copy.GetLabelFontStyle().GetFaceName())), "Garamond");
+    EXPECT_EQ(buttonText(WYString(copy.GetLabelFontStyle().GetFaceName())), "Garamond");
     WYFontTable table;
     ASSERT_EQ(noteBody(target)->GetFontTable(&table), 0UL);
     const std::string all = writeBack(body);

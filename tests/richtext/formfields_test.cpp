@@ -15,11 +15,11 @@ namespace {
 
 constexpr unsigned long kRtInvalid = WYERR_RT_INVALID;
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string formFieldText(const WYString& s) { return wytest::bytesOf(s); }
 
 std::vector<std::string> entries(const WYText& list) {
     std::vector<std::string> out;
-    for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(text(WYString(list[i])));
+    for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(formFieldText(WYString(list[i])));
     return out;
 }
 
@@ -128,13 +128,13 @@ TEST_F(FormFieldsTest, EveryKindKeepsItsAttributesThroughSaveAndReopen) {
         const Kind& k = kinds[i];
         SCOPED_TRACE(k.name);
         WYFormField field = all[i];
-        EXPECT_EQ(text(field.GetName()), k.name);
+        EXPECT_EQ(formFieldText(field.GetName()), k.name);
         // Allowing values not in the list (Who) makes a field single-valued on save.
         EXPECT_EQ(field.GetAllowMultiValues(), k.list && k.type != WYRTTYPE_NAMES_FIELD ? TRUE : FALSE);
         EXPECT_EQ(field.GetComputeOption(), WYCOMPUTEOPTION_EDITABLE);
         EXPECT_EQ(field.GetComputeAfterValidation(), TRUE);
         EXPECT_EQ(field.GetGiveDefaultFocus(), TRUE);
-        EXPECT_EQ(text(field.GetHelpDescription()), "Help for the field");
+        EXPECT_EQ(formFieldText(field.GetHelpDescription()), "Help for the field");
         EXPECT_EQ(field.GetSecurityFlags(), 0x1000);
         WYNumberFormat n = field.GetNumberFormat();
         EXPECT_EQ(n.GetDigits(), 4UL);
@@ -169,8 +169,8 @@ TEST_F(FormFieldsTest, EveryKindKeepsItsAttributesThroughSaveAndReopen) {
     EXPECT_EQ(pick.GetRefreshChoicesOnDocRefresh(), TRUE);
     WYNamesField who(fieldOf(form, "Who"));
     EXPECT_EQ(who.GetChoicesOption(), WYNAMESCHOICES_KIND2);
-    EXPECT_EQ(text(who.GetChoicesViewDatabase()), "names.qsf");
-    EXPECT_EQ(text(who.GetChoicesView()), "People");
+    EXPECT_EQ(formFieldText(who.GetChoicesViewDatabase()), "names.qsf");
+    EXPECT_EQ(formFieldText(who.GetChoicesView()), "People");
     EXPECT_EQ(who.GetChoicesViewColumnNumber(), 2UL);
     EXPECT_EQ(who.GetLookUpNames(), TRUE);
     EXPECT_EQ(who.GetDontDisplayHelperButton(), TRUE);
@@ -218,7 +218,7 @@ TEST_F(FormFieldsTest, RefusalsLeaveTheRecordAsItWas) {
     ASSERT_EQ(number.SetValueFormula(big), 0UL);
     ASSERT_EQ(number.SetInputTranslationFormula(big), 0UL);
     EXPECT_EQ(number.SetInputValidationFormula(big), WYERR_FIELD_TOO_LARGE);
-    EXPECT_EQ(text(number.GetHelpDescription()), "short");
+    EXPECT_EQ(formFieldText(number.GetHelpDescription()), "short");
     EXPECT_TRUE(number.GetInputValidationFormula().IsNull());
     EXPECT_EQ(code(number.GetInputTranslationFormula()), code(big));
     ASSERT_EQ(number.SetValueFormula(WYFormula()), 0UL);
@@ -255,7 +255,7 @@ TEST_F(FormFieldsTest, RefusalsLeaveTheRecordAsItWas) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(number.SetName(WYString(c.name)), c.status);
     }
-    EXPECT_EQ(text(number.GetName()), "abcdefghijklmnopqrstuvwxyz012345");
+    EXPECT_EQ(formFieldText(number.GetName()), "abcdefghijklmnopqrstuvwxyz012345");
 
     // Keywords choices: a zero byte in an entry is refused, a formula is not a list.
     WYKeywordsField pick(place(form, "Pick", WYRTTYPE_KEYWORDS_FIELD));
@@ -332,8 +332,8 @@ TEST_F(FormFieldsTest, FieldArraysAreSnapshotsClosedWithTheForm) {
     WYFormFieldArray keywords;
     ASSERT_EQ(form.GetFormFields(&keywords, WYRTTYPE_KEYWORDS_FIELD), 0UL);
     ASSERT_EQ(keywords.GetCount(), 2UL);
-    EXPECT_EQ(text(keywords[0].GetName()), "K1");
-    EXPECT_EQ(text(keywords[1].GetName()), "K2");
+    EXPECT_EQ(formFieldText(keywords[0].GetName()), "K1");
+    EXPECT_EQ(formFieldText(keywords[1].GetName()), "K2");
     WYFormFieldArray copy(keywords);
     WYFormFieldArray names;
     EXPECT_EQ(form.GetFormFields(&names, WYRTTYPE_NAMES_FIELD), WYWARN_NOT_FOUND);
@@ -381,7 +381,7 @@ TEST_F(FormFieldsTest, ADocumentComputedWithTheSavedFormGetsItsFieldFormulas) {
     auto value = [](WYDocument& doc, const char* name) {
         WYText t;
         EXPECT_EQ(doc.GetItem(WYString(name), &t), 0UL);
-        return t.GetCount() ? text(WYString(t[0])) : std::string();
+        return t.GetCount() ? formFieldText(WYString(t[0])) : std::string();
     };
     EXPECT_EQ(value(good, "Status"), "new");
     EXPECT_EQ(value(good, "Title"), "ABC");
@@ -460,7 +460,7 @@ TEST_F(FormFieldsTest, ExtensionRecordOperationsOfTheFieldBody) {
         WORD column = 3;
         ASSERT_EQ(body->WriteExtensionODS(_WORD, &column, 18), 0UL);
         EXPECT_TRUE(field.GetComputeAfterValidation());
-        EXPECT_EQ(text(WYKeywordsField(field).GetChoicesView()), "View");
+        EXPECT_EQ(formFieldText(WYKeywordsField(field).GetChoicesView()), "View");
         ASSERT_EQ(form.Save(0), 0UL);
     }
     WYForm form = openForm(id);

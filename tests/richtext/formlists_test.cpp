@@ -17,7 +17,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string formListText(const WYString& s) { return wytest::bytesOf(s); }
 
 constexpr unsigned long kForeignSubform = 0xC000008FUL;
 constexpr unsigned long kForeignSharedField = 0xC0000091UL;
@@ -64,7 +64,7 @@ protected:
         std::vector<std::string> out;
         WYText list;
         if (note.GetItem(WYString(name), &list) != 0) return out;
-        for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(text(WYString(list[i])));
+        for (unsigned long i = 0; i < list.GetCount(); ++i) out.push_back(formListText(WYString(list[i])));
         return out;
     }
 
@@ -163,7 +163,7 @@ TEST_F(FormListsTest, PlacedSubformsEnterTheFormWithTheirFields) {
         WYRichText body = designBody(form);
         WYRTSubform placed;
         ASSERT_EQ(body.InsertSubform(addr, nullptr, &placed), 0UL);
-        EXPECT_EQ(text(placed.GetName()), "Addr");
+        EXPECT_EQ(formListText(placed.GetName()), "Addr");
         EXPECT_EQ(textList(form, "$SubForms"), (std::vector<std::string>{"Addr"}));
         EXPECT_TRUE(form.HasFormField(WYString("City")));
         // Placed once only; the container handle forwards the same way.
@@ -236,7 +236,7 @@ TEST_F(FormListsTest, SharedFieldsArePlacedAsReferences) {
         WYFormField placed;
         ASSERT_EQ(body.InsertSharedField(total, nullptr, &placed), 0UL);
         EXPECT_TRUE(placed.IsShared());
-        EXPECT_EQ(text(placed.GetName()), "Total");
+        EXPECT_EQ(formListText(placed.GetName()), "Total");
         EXPECT_EQ(placed.GetDataType(), 0x0300);
         EXPECT_TRUE(form.HasFormField(WYString("Total")));
         ASSERT_EQ(form.Save(0), 0UL);
@@ -299,12 +299,12 @@ TEST_F(FormListsTest, ChangesThroughAReferenceReachTheSharedField) {
         // A status setter changes the shared field only; a setter without a result both.
         ASSERT_EQ(ref.SetHelpDescription(WYString("Sum of the lines")), 0UL);
         ref.SetAllowMultiValues(TRUE);
-        EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+        EXPECT_EQ(formListText(ref.GetHelpDescription()), "Sum of the lines");
         EXPECT_TRUE(ref.GetAllowMultiValues());
         // Another lookup of the same field sees the change.
         WYFormField again;
         ASSERT_EQ(form.GetFormField(WYString("Total"), &again), 0UL);
-        EXPECT_EQ(text(again.GetHelpDescription()), "Sum of the lines");
+        EXPECT_EQ(formListText(again.GetHelpDescription()), "Sum of the lines");
         ASSERT_EQ(form.Save(0), 0UL);
     }
     // Saving the form saved the shared field's note.
@@ -312,12 +312,12 @@ TEST_F(FormListsTest, ChangesThroughAReferenceReachTheSharedField) {
     WYRichText definition = designBody(total);
     WYFormField defining;
     ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
-    EXPECT_EQ(text(defining.GetHelpDescription()), "Sum of the lines");
+    EXPECT_EQ(formListText(defining.GetHelpDescription()), "Sum of the lines");
     EXPECT_TRUE(defining.GetAllowMultiValues());
     WYForm form = opened<WYForm>(db_, formID);
     WYFormField ref;
     ASSERT_EQ(form.GetFormField(WYString("Total"), &ref), 0UL);
-    EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+    EXPECT_EQ(formListText(ref.GetHelpDescription()), "Sum of the lines");
     EXPECT_TRUE(ref.GetAllowMultiValues());
 }
 
@@ -347,12 +347,12 @@ TEST_F(FormListsTest, SharingAFieldMakesItsSharedFieldNote) {
     ASSERT_EQ(definition.GetFormField(WYString("Total"), &defining), 0UL);
     EXPECT_TRUE(defining.IsShared());
     EXPECT_EQ(defining.GetDataType(), 0x0300);
-    EXPECT_EQ(text(defining.GetHelpDescription()), "Sum of the lines");
+    EXPECT_EQ(formListText(defining.GetHelpDescription()), "Sum of the lines");
     WYForm form = opened<WYForm>(db_, formID);
     WYFormField ref;
     ASSERT_EQ(form.GetFormField(WYString("Total"), &ref), 0UL);
     EXPECT_TRUE(ref.IsShared());
-    EXPECT_EQ(text(ref.GetHelpDescription()), "Sum of the lines");
+    EXPECT_EQ(formListText(ref.GetHelpDescription()), "Sum of the lines");
 
     // A second field of the name cannot be shared in the same database; a new field held by
     // nothing but its handle cannot be shared at all; one in a free container is only marked.

@@ -12,7 +12,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string formObjectText(const WYString& s) { return wytest::bytesOf(s); }
 
 class FormObjectsTest : public RichTextTest {
 protected:
@@ -38,7 +38,7 @@ TEST_F(FormObjectsTest, FieldsAreMadeFoundAndDeletedByName) {
         WYRichText body = bodyItem(form);
         WYFormField name;
         ASSERT_EQ(body.CreateFormField(WYString("Name"), WYRTTYPE_TEXT_FIELD, nullptr, &name), 0UL);
-        EXPECT_EQ(text(name.GetName()), "Name");
+        EXPECT_EQ(formObjectText(name.GetName()), "Name");
         ASSERT_EQ(body.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
         // A second field of a name the form holds is refused, also one that differs in case alone
         // (the engine's item names ignore case).
@@ -126,7 +126,7 @@ TEST_F(FormObjectsTest, SubformsAreFoundByAnyAlias) {
         SCOPED_TRACE(c.asked);
         WYRTSubform found;
         EXPECT_EQ(container.GetRTSubform(WYString(c.asked), &found), c.status);
-        EXPECT_EQ(found.IsNull() ? std::string() : text(found.GetName()), c.found);
+        EXPECT_EQ(found.IsNull() ? std::string() : formObjectText(found.GetName()), c.found);
     }
     // Computed subforms have no name to be found by.
     ASSERT_EQ(container.CreateRTComputedSubform(WYFormula("\"Main\""), nullptr, nullptr), 0UL);

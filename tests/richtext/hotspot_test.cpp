@@ -9,7 +9,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string hotspotText(const WYString& s) { return wytest::bytesOf(s); }
 
 WYHotspotBody* hotspotOf(const WYRTObject& o) { return static_cast<WYHotspotBody*>(wy::RTAccess::Body(o)); }
 
@@ -70,7 +70,7 @@ TEST_F(HotspotTest, TheParserMakesEachKindAndWritesItBack) {
 
 TEST_F(HotspotTest, PopupTextsAndURLsSizeTheirRecords) {
     WYTextPopup popup(WYString("x"), WYString("click"));
-    EXPECT_EQ(text(popup.GetPopupText()), "x");
+    EXPECT_EQ(hotspotText(popup.GetPopupText()), "x");
     wy::HotspotBegin begin = beginOf(popup);
     EXPECT_EQ(begin.dataLength, 2);
     EXPECT_EQ(begin.length, 14);
@@ -84,7 +84,7 @@ TEST_F(HotspotTest, PopupTextsAndURLsSizeTheirRecords) {
     EXPECT_EQ(popup.SetPopupText(WYString(huge.c_str())), 0xC0000019UL);
     EXPECT_EQ(written(popup), before);
     ASSERT_EQ(popup.SetPopupText(WYString("a longer popup text")), 0UL);
-    EXPECT_EQ(text(popup.GetPopupText()), "a longer popup text");
+    EXPECT_EQ(hotspotText(popup.GetPopupText()), "a longer popup text");
     ASSERT_EQ(popup.SetPopupText(WYString("ab")), 0UL);
     EXPECT_EQ(beginOf(popup).length, 15);
     EXPECT_EQ(written(popup),
@@ -98,7 +98,7 @@ TEST_F(HotspotTest, PopupTextsAndURLsSizeTheirRecords) {
     EXPECT_EQ(static_cast<unsigned long>(begin.flags), 0x10011009UL);
     const std::string stream = written(link);
     EXPECT_EQ(stream.substr(0, 34), zeroPadded(hotspotBegin(0xFFAD, 11, 0x10011009, textData(url))));
-    EXPECT_EQ(text(link.GetURL()), url);
+    EXPECT_EQ(hotspotText(link.GetURL()), url);
     // The content is written in the link style.
     WYFontStyle style(0x0A000001UL, static_cast<const WYFontTable*>(nullptr));
     ASSERT_EQ(style.SetAttributes(5), 0UL);
@@ -162,15 +162,15 @@ TEST_F(HotspotTest, ContentAsRichTextAndReplaced) {
     WYRTContainer contentTop;
     ASSERT_EQ(content.GetRichTextBody()->GetTopContainer(&contentTop), 0UL);
     ASSERT_EQ(contentTop.GetText(&got), 0UL);
-    EXPECT_EQ(text(got), "inside");
+    EXPECT_EQ(hotspotText(got), "inside");
     for (const WYRTObject& o : children(contentTop)) EXPECT_FALSE(o.IsType(WYRTTYPE_HOTSPOT));
 
     EXPECT_EQ(popup.SetValue(WYString(""), FALSE), 0xC0000017UL);
     ASSERT_EQ(popup.GetText(&got), 0UL);
-    EXPECT_EQ(text(got), "inside");
+    EXPECT_EQ(hotspotText(got), "inside");
     ASSERT_EQ(popup.SetValue(WYString("new"), FALSE), 0UL);
     ASSERT_EQ(popup.GetText(&got), 0UL);
-    EXPECT_EQ(text(got), "new");
+    EXPECT_EQ(hotspotText(got), "new");
 
     WYRichTextBody* body = parsed(reference(1) + hotspotBegin(0xFFAD, 1, 0x00010005, textData("p")) + hotspotEnd());
     const WYHotspot empty(children(top(body)).at(1));
@@ -221,7 +221,7 @@ TEST_F(HotspotTest, ALinkWithoutDescriptionLeavesANewHotspotWithoutData) {
         EXPECT_EQ(writeBack(body), reference(1) + run("x") + stream);
         WYDatabaseLink again;
         ASSERT_EQ(WYLinkHotspot(children(top(body)).back()).GetLink(&again), 0UL);
-        EXPECT_EQ(text(again.GetDescription()), "");
+        EXPECT_EQ(hotspotText(again.GetDescription()), "");
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     ASSERT_EQ(hotspot.SetLink(link), 0UL);
     WYString got;
     ASSERT_EQ(hotspot.GetText(&got), 0UL);
-    EXPECT_EQ(text(got), "link hotspot");
+    EXPECT_EQ(hotspotText(got), "link hotspot");
     wy::HotspotBegin begin = beginOf(hotspot);
     EXPECT_EQ(static_cast<unsigned long>(begin.flags & 0x00010000), 0UL);
     std::string data;
@@ -246,7 +246,7 @@ TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     ASSERT_EQ(copy.SetDescription(WYString("changed")), 0UL);
     WYDatabaseLink again;
     ASSERT_EQ(hotspot.GetLink(&again), 0UL);
-    EXPECT_EQ(text(again.GetDescription()), "to the view");
+    EXPECT_EQ(hotspotText(again.GetDescription()), "to the view");
     ASSERT_EQ(hotspot.SetLink(copy), 0UL);
     ASSERT_EQ(hotspotOf(hotspot)->GetData(&data), 0UL);
     EXPECT_EQ(data, textData("changed"));
@@ -257,6 +257,6 @@ TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     EXPECT_EQ(writeBack(body), reference(1) + run("x") + stream);
     const WYLinkHotspot parsedHotspot(children(top(body)).back());
     ASSERT_EQ(parsedHotspot.GetLink(&again), 0UL);
-    EXPECT_EQ(text(again.GetDescription()), "changed");
+    EXPECT_EQ(hotspotText(again.GetDescription()), "changed");
     EXPECT_EQ(WYLinkHotspot().GetLink(&again), 0xC000001EUL);
 }

@@ -12,7 +12,7 @@ namespace {
 
 WYRTLinkBody* linkBody(const WYRTObject& o) { return static_cast<WYRTLinkBody*>(wy::RTAccess::Body(o)); }
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string linkText(const WYString& s) { return wytest::bytesOf(s); }
 
 class LinkTest : public RichTextTest {
 protected:
@@ -72,14 +72,14 @@ TEST_F(LinkTest, TailTextsLongShortAndUnterminated) {
     EXPECT_EQ(link.GetType(), WYRTTYPE_ANCHOR_LINK);
     // 44 fixed bytes, the texts and their three zero bytes, one pad byte.
     EXPECT_EQ(link.GetSize(), 44UL + 300 + 4 + 3 + 1);
-    EXPECT_EQ(text(link.GetDescription()), longText);
+    EXPECT_EQ(linkText(link.GetDescription()), longText);
     WYString hint;
     EXPECT_EQ(link.GetLinkedServerHint(&hint), 0xD00000FAUL);
     ASSERT_EQ(link.SetDescription(WYString("a longer description than before? no, shorter")), 0UL);
-    EXPECT_EQ(text(link.GetAnchorText()), "here");
+    EXPECT_EQ(linkText(link.GetAnchorText()), "here");
     ASSERT_EQ(link.SetAnchorText(WYString("there")), 0UL);
-    EXPECT_EQ(text(link.GetAnchorText()), "there");
-    EXPECT_EQ(text(link.GetDescription()), "a longer description than before? no, shorter");
+    EXPECT_EQ(linkText(link.GetAnchorText()), "there");
+    EXPECT_EQ(linkText(link.GetDescription()), "a longer description than before? no, shorter");
 
     // Stored tails: only a description, and a description without its zero byte.
     const std::string fixed = std::string(8, '\x01') + zeros(32);
@@ -88,7 +88,7 @@ TEST_F(LinkTest, TailTextsLongShortAndUnterminated) {
                                                                           {"", ""}}) {
         WYRichTextBody* body = parsed(reference(1) + run("x") + record(0xFF92, fixed + c.first));
         const WYDatabaseLink parsedLink(children(top(body)).back());
-        EXPECT_EQ(text(parsedLink.GetDescription()), c.second);
+        EXPECT_EQ(linkText(parsedLink.GetDescription()), c.second);
         EXPECT_EQ(parsedLink.GetLinkedServerHint(&hint), 0xD00000FAUL);
     }
 }
@@ -140,7 +140,7 @@ TEST_F(LinkTest, TargetsResolveByReplicaAndUniversalIDAndGoneOnesAreReported) {
     // A link made from the database: its title describes it; a local database gives no hint.
     const WYDatabaseLink fromDatabase(db_);
     EXPECT_EQ(fromDatabase.GetType(), WYRTTYPE_DATABASE_LINK);
-    EXPECT_EQ(text(fromDatabase.GetDescription()), text(db_.GetTitle()));
+    EXPECT_EQ(linkText(fromDatabase.GetDescription()), linkText(db_.GetTitle()));
     WYString none;
     EXPECT_EQ(fromDatabase.GetLinkedServerHint(&none), 0xD00000FAUL);
 
@@ -183,7 +183,7 @@ TEST_F(LinkTest, LinksFollowTheirRichTextBetweenNotes) {
     EXPECT_TRUE(linkBody(copied[0])->IsInline());
     const NOTELINK two = entry(2);
     EXPECT_EQ(std::memcmp(linkBody(copied[0])->Replica(), &two.ReplicaId, sizeof(TIMEDATE)), 0);
-    EXPECT_EQ(text(WYDatabaseLink(copied[0]).GetDescription()), "desc");
+    EXPECT_EQ(linkText(WYDatabaseLink(copied[0]).GetDescription()), "desc");
 
     // From one note into another: an entry of the target's table.
     WYRTLinkBody* moving = linkBody(children(t).back());
@@ -196,7 +196,7 @@ TEST_F(LinkTest, LinksFollowTheirRichTextBetweenNotes) {
     ASSERT_EQ(table.GetCount(), 2UL);
     const NOTELINK added = table[1];
     EXPECT_EQ(std::memcmp(&added, &two, sizeof two), 0);
-    EXPECT_EQ(text(WYDatabaseLink(children(t).back()).GetDescription()), "desc");
+    EXPECT_EQ(linkText(WYDatabaseLink(children(t).back()).GetDescription()), "desc");
 
     // Into a note without a table: the table is made.
     WYNote bare;
@@ -236,7 +236,7 @@ TEST_F(LinkTest, AnchorLocationsKeepTheirDataAndTheLaterMatchWins) {
     WYRichTextBody* body = parsed(reference(1) + run("x") + stored);
     WYAnchorLocation parsedLocation(children(top(body)).back());
     ASSERT_EQ(parsedLocation.SetAnchorText(WYString("longer")), 0UL);
-    EXPECT_EQ(text(parsedLocation.GetAnchorText()), "longer");
+    EXPECT_EQ(linkText(parsedLocation.GetAnchorText()), "longer");
     EXPECT_EQ(writeBack(body),
               reference(1) + run("x") + record(0xFFCB, le16(6) + le32(0) + "longer" + "tail"));
     // A length that lies about the text is refused, not read past.
@@ -254,7 +254,7 @@ TEST_F(LinkTest, AnchorLocationsKeepTheirDataAndTheLaterMatchWins) {
     ASSERT_EQ(found.GetNextSibling(&next), 0UL);
     WYString after;
     ASSERT_EQ(next.GetText(&after), 0UL);
-    EXPECT_EQ(text(after), "c");
+    EXPECT_EQ(linkText(after), "c");
     ASSERT_EQ(link.SetAnchorText(WYString("nowhere")), 0UL);
     EXPECT_EQ(link.GetAnchorLocation(&found), 0xD00000FAUL);
     EXPECT_EQ(WYDocumentLink().GetLinkedDocument(nullptr), 0xC000001EUL);
@@ -269,7 +269,7 @@ TEST_F(LinkTest, LinksMadeFromViewsDocumentsAndAnchorLocations) {
     WYNote holder;
     WYRichTextBody* body = inNote(reference(1) + run("x") + anchor("spot"), {}, &holder);
     const WYDocument document(holder, 0);
-    const std::string described = "Database '" + text(db_.GetTitle()) + "', View 'Mail'";
+    const std::string described = "Database '" + linkText(db_.GetTitle()) + "', View 'Mail'";
 
     const WYViewLink viewLink(db_, view);
     const WYDocumentLink documentLink(view, document);
@@ -290,7 +290,7 @@ TEST_F(LinkTest, LinksMadeFromViewsDocumentsAndAnchorLocations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.link.GetType(), c.type);
-        EXPECT_EQ(text(c.link.GetDescription()), described);
+        EXPECT_EQ(linkText(c.link.GetDescription()), described);
         EXPECT_EQ(std::memcmp(c.link.GetLinkedDatabaseReplicaID(), db_.GetReplicaID(), sizeof(TIMEDATE)), 0);
         EXPECT_EQ(std::memcmp(c.link.GetLinkedViewUniversalID(), view.GetUniversalID(), sizeof(UNIVERSALNOTEID)), 0);
         WYViewFolder found;
@@ -302,7 +302,7 @@ TEST_F(LinkTest, LinksMadeFromViewsDocumentsAndAnchorLocations) {
                       0);
         }
         if (c.type == WYRTTYPE_ANCHOR_LINK) {
-            EXPECT_EQ(text(static_cast<const WYAnchorLink&>(c.link).GetAnchorText()), c.anchorText);
+            EXPECT_EQ(linkText(static_cast<const WYAnchorLink&>(c.link).GetAnchorText()), c.anchorText);
         }
     }
 
@@ -377,7 +377,7 @@ TEST_F(LinkTest, DeletingTheLinkTableTakesItsLinksAlong) {
             EXPECT_TRUE(ofType(read.GetRichTextBody(), WYRTTYPE_LINK).empty());
             WYString plain;
             ASSERT_EQ(read.GetText(&plain), 0UL);
-            EXPECT_EQ(text(plain), "x");
+            EXPECT_EQ(linkText(plain), "x");
         }
     }
 }
@@ -406,8 +406,8 @@ TEST_F(LinkTest, RichTextMakesLinksFromViewsDocumentsAndAnchorLocations) {
     ASSERT_EQ(rt.CreateAnchorLink(view, location, &start, &located), 0UL);
     EXPECT_EQ(viewLink.GetType(), WYRTTYPE_VIEW_LINK);
     EXPECT_EQ(documentLink.GetType(), WYRTTYPE_DOCUMENT_LINK);
-    EXPECT_EQ(text(named.GetAnchorText()), "there");
-    EXPECT_EQ(text(located.GetAnchorText()), "spot");
+    EXPECT_EQ(linkText(named.GetAnchorText()), "there");
+    EXPECT_EQ(linkText(located.GetAnchorText()), "spot");
     // In the tree: the one made at the start before those appended, in their order.
     EXPECT_TRUE(located.IsLeftOf(viewLink));
     EXPECT_TRUE(viewLink.IsLeftOf(documentLink));

@@ -15,7 +15,7 @@ namespace {
 
 const WYOLEGUID kClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-std::string bytesOf(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
+std::string oleCopyBytes(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
 
 // An OLE object: the begin record (flags 0xF2, clipboard format 3, a third name), a run before
 // and after and the end.
@@ -65,7 +65,7 @@ protected:
     static std::string textOf(WYRichText& text) {
         WYString value;
         EXPECT_EQ(text.GetText(&value), 0UL);
-        return bytesOf(value);
+        return oleCopyBytes(value);
     }
 
     WYRTCursor cursor() {
@@ -95,7 +95,7 @@ TEST_F(OLECopyTest, CopyBringsTheNotesObjectAndStorageAndSurvivesASave) {
     WYRTCursor at = cursor();
     WYRTOLEObject made;
     ASSERT_EQ(targetText_.CreateOLEObject(template_, &at, &made), 0UL);
-    const std::string name = bytesOf(made.GetAttachmentName());
+    const std::string name = oleCopyBytes(made.GetAttachmentName());
     ASSERT_EQ(name.size(), 8u);
     EXPECT_EQ(name.substr(0, 3), "EXT");
     EXPECT_EQ(name.find_first_not_of("0123456789", 3), std::string::npos);
@@ -119,8 +119,8 @@ TEST_F(OLECopyTest, CopyBringsTheNotesObjectAndStorageAndSurvivesASave) {
     ASSERT_EQ(text.GetOLEObject(WYString(name.c_str()), &shown), 0UL);
     WYOLEObject entry;
     ASSERT_EQ(again.GetOLEObject(WYString(name.c_str()), &entry), 0UL);
-    EXPECT_EQ(bytesOf(entry.GetOLEUserType()), "Chart");
-    EXPECT_EQ(bytesOf(entry.GetFieldName()), "Other");
+    EXPECT_EQ(oleCopyBytes(entry.GetOLEUserType()), "Chart");
+    EXPECT_EQ(oleCopyBytes(entry.GetFieldName()), "Other");
     WYOLEGUID id2{};
     ASSERT_EQ(entry.GetOLEClassID(&id2), 0UL);
     EXPECT_EQ(std::memcmp(&id2, &kClass, sizeof id2), 0);
@@ -136,7 +136,7 @@ TEST_F(OLECopyTest, CopyBringsTheNotesObjectAndStorageAndSurvivesASave) {
     ASSERT_EQ(text.GetEndCursor(&end), 0UL);
     WYRTOLEObject second;
     ASSERT_EQ(text.CreateOLEObject(template_, &end, &second), 0UL);
-    EXPECT_NE(bytesOf(second.GetAttachmentName()), name);
+    EXPECT_NE(oleCopyBytes(second.GetAttachmentName()), name);
     EXPECT_TRUE(again.HasOLEObject(second.GetAttachmentName()));
 }
 
@@ -198,7 +198,7 @@ TEST_F(OLECopyTest, NewNamesPassOverTheNotesFileAttachments) {
     WYRTCursor at = cursor();
     WYRTOLEObject copy;
     ASSERT_EQ(targetText_.CreateOLEObject(template_, &at, &copy), 0UL);
-    EXPECT_NE(bytesOf(copy.GetAttachmentName()), taken);
+    EXPECT_NE(oleCopyBytes(copy.GetAttachmentName()), taken);
 
     std::srand(77);
     const std::string file = directory() + "new.bin";
@@ -209,7 +209,7 @@ TEST_F(OLECopyTest, NewNamesPassOverTheNotesFileAttachments) {
     ASSERT_EQ(targetText_.CreateOLEObject(WYString(file.c_str()), kClass, 9, WYString("Sheet"), WYString("Chart"), &end,
                                           WYString(""), &made),
               0UL);
-    EXPECT_NE(bytesOf(made.GetAttachmentName()), taken);
+    EXPECT_NE(oleCopyBytes(made.GetAttachmentName()), taken);
     ASSERT_EQ(target_.Save(0), 0UL);
     const std::string out = directory() + "plain.out";
     ASSERT_EQ(target_.Detach(WYString(taken), WYString(out.c_str())), 0UL);

@@ -13,10 +13,10 @@ using namespace rt;
 
 namespace {
 
-const WYOLEGUID kClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const WYOLEGUID kOleClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const std::string kComposite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
 
-std::string bytesOf(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
+std::string oleObjectBytes(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
 
 // Reaches the protected record operations of an embedded object.
 struct Embedded : WYRTEmbeddedObject {
@@ -171,8 +171,8 @@ TEST_F(OLEObjectTest, FieldsNamesAndFlagsReadAndChange) {
     WYRichTextBody* body = parsed(stream);
     WYRTOLEObject ole = firstOf<WYRTOLEObject>(body, WYRTTYPE_OLE_OBJECT);
     EXPECT_EQ(ole.GetClassID(), WYCLASSID_WYRTOLEOBJECT);
-    EXPECT_EQ(bytesOf(ole.GetAttachmentName()), "EXT00001");
-    EXPECT_EQ(bytesOf(ole.GetOLEClassName()), "Sheet");
+    EXPECT_EQ(oleObjectBytes(ole.GetAttachmentName()), "EXT00001");
+    EXPECT_EQ(oleObjectBytes(ole.GetOLEClassName()), "Sheet");
     EXPECT_EQ(ole.GetOLEClipboardFormat(), 3u);
     EXPECT_EQ(ole.GetOLEObjectType(), 1u);
     EXPECT_EQ(ole.GetNewObjectFlag() + ole.GetPastedFlag() + ole.GetSaveWhenChangedFlag() + ole.GetNoVisualizeFlag(),
@@ -190,7 +190,7 @@ TEST_F(OLEObjectTest, FieldsNamesAndFlagsReadAndChange) {
     ASSERT_EQ(ole.SetOLEClipboardFormat(9), 0UL);
     ASSERT_EQ(ole.SetPastedFlag(0), 0UL);
     ASSERT_EQ(ole.SetOLEClassName(WYString("Workbook")), 0UL);
-    EXPECT_EQ(bytesOf(ole.GetOLEClassName()), "Workbook");
+    EXPECT_EQ(oleObjectBytes(ole.GetOLEClassName()), "Workbook");
     // Flags 0xF1 became 0xDA; the third name and the bytes behind the names stay.
     std::string rewritten = oleBegin(0xDA, 9, "EXT00001", "Workbook", "3rd", "tail");
     rewritten.back() = '\0';  // a rewritten record of odd length is padded with a zero byte
@@ -249,25 +249,25 @@ TEST_F(OLEObjectTest, AnObjectForAFileBringsItsStorageAndTheBuiltInPictureAndSur
     std::ofstream(path, std::ios::binary) << "sheet bytes";
     WYRTCursor at = cursorIn(text);
     WYRTOLEObject made;
-    ASSERT_EQ(text.CreateOLEObject(WYString(path.c_str()), kClass, 3, WYString("Sheet"), WYString("Chart"), &at,
+    ASSERT_EQ(text.CreateOLEObject(WYString(path.c_str()), kOleClass, 3, WYString("Sheet"), WYString("Chart"), &at,
                                    WYString(""), &made),
               0UL);
-    const std::string name = bytesOf(made.GetAttachmentName());
+    const std::string name = oleObjectBytes(made.GetAttachmentName());
     ASSERT_EQ(name.size(), 8u);
     EXPECT_EQ(name.substr(0, 3), "EXT");
     EXPECT_EQ(made.GetOLEClipboardFormat(), 3u);  // the format given is the one written
     EXPECT_EQ(made.GetOLEObjectType(), 1u);
-    EXPECT_EQ(bytesOf(made.GetOLEClassName()), "Sheet");
+    EXPECT_EQ(oleObjectBytes(made.GetOLEClassName()), "Sheet");
     WYGraphic picture;
     ASSERT_EQ(made.GetGraphic(&picture), 0UL);
     ASSERT_FALSE(picture.IsNull());
     EXPECT_EQ(types(children(picture)), (std::vector<WYRTTYPE>{WYRTTYPE_WIN_METAFILE, WYRTTYPE_BITMAP}));
     // A name the note record already uses is refused and nothing is added.
     WYRTOLEObject again;
-    EXPECT_EQ(text.CreateOLEObject(WYString(path.c_str()), kClass, 9, WYString("Sheet"), WYString("Chart"), &at,
+    EXPECT_EQ(text.CreateOLEObject(WYString(path.c_str()), kOleClass, 9, WYString("Sheet"), WYString("Chart"), &at,
                                    WYString(name.c_str()), &again),
               0xC0000041UL);
-    EXPECT_EQ(text.CreateOLEObject(WYString(path.c_str()), kClass, 5, WYString("Sheet"), WYString("Chart"), &at,
+    EXPECT_EQ(text.CreateOLEObject(WYString(path.c_str()), kOleClass, 5, WYString("Sheet"), WYString("Chart"), &at,
                                    WYString(""), &again),
               0xC0000019UL);
     ASSERT_EQ(note.Save(0), 0UL);
@@ -287,7 +287,7 @@ TEST_F(OLEObjectTest, AnObjectForAFileBringsItsStorageAndTheBuiltInPictureAndSur
     EXPECT_EQ(writeBack(richTextOf(reread)), first);
     WYOLEObject entry;
     ASSERT_EQ(shown.GetOLEObject(&entry), 0UL);
-    EXPECT_EQ(bytesOf(entry.GetOLEUserType()), "Chart");
+    EXPECT_EQ(oleObjectBytes(entry.GetOLEUserType()), "Chart");
     const std::string out = directory() + "out.bin";
     ASSERT_EQ(shown.Detach(WYString(out.c_str())), 0UL);
     EXPECT_EQ(fileBytes(out), "sheet bytes");
@@ -301,7 +301,7 @@ TEST_F(OLEObjectTest, AnObjectForAnOLEObjectOfTheNoteIsShownOnce) {
     WYNote note = noteWith({{"Body", kComposite + reference(1) + run("ab")}});
     const std::string path = directory() + "doc.bin";
     std::ofstream(path, std::ios::binary) << "doc";
-    ASSERT_EQ(note.CreateOLEObject(WYString(path.c_str()), kClass, 9, WYString("Body"), WYString("Doc"),
+    ASSERT_EQ(note.CreateOLEObject(WYString(path.c_str()), kOleClass, 9, WYString("Body"), WYString("Doc"),
                                    WYString("EXT00007"), nullptr),
               0UL);
     WYOLEObject entry;
@@ -310,11 +310,11 @@ TEST_F(OLEObjectTest, AnObjectForAnOLEObjectOfTheNoteIsShownOnce) {
     WYRTCursor at = cursorIn(text);
     WYRTOLEObject made;
     ASSERT_EQ(text.CreateOLEObject(entry, 4, WYString("Word"), &at, &made), 0UL);
-    EXPECT_EQ(bytesOf(made.GetAttachmentName()), "EXT00007");
+    EXPECT_EQ(oleObjectBytes(made.GetAttachmentName()), "EXT00007");
     EXPECT_EQ(made.GetOLEClipboardFormat(), 4u);
     WYOLEObject found;
     ASSERT_EQ(made.GetOLEObject(&found), 0UL);
-    EXPECT_EQ(bytesOf(found.GetAttachmentName()), "EXT00007");
+    EXPECT_EQ(oleObjectBytes(found.GetAttachmentName()), "EXT00007");
     // A second object for the same OLE object would delete its data with the first one removed.
     WYRTOLEObject second;
     EXPECT_EQ(text.CreateOLEObject(entry, 9, WYString("Word"), &at, &second), 0xC0000041UL);

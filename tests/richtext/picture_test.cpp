@@ -9,17 +9,17 @@ using namespace rt;
 namespace {
 
 // Records with their fields filled in.
-std::string bitmapHeader(unsigned width, unsigned height, unsigned bits, unsigned segments, unsigned colors,
+std::string pictureHeader(unsigned width, unsigned height, unsigned bits, unsigned segments, unsigned colors,
                          unsigned patterns) {
     return longRecord(0x95, le16(300) + le16(200) + zeros(12) + le16(width) + le16(height) + le16(bits) + zeros(4) +
                                 le16(segments) + le16(colors) + le16(patterns));
 }
-std::string bitmapSegment(unsigned scanlines, const std::string& data, long dataSize = -1) {
+std::string pictureSegment(unsigned scanlines, const std::string& data, long dataSize = -1) {
     return longRecord(0x96, zeros(8) + le16(scanlines) + le16(dataSize >= 0 ? unsigned(dataSize) : unsigned(data.size())) +
                                 data);
 }
 // Entries of n three-byte colours: entry i is (i, i + 1, i + 2).
-std::string entries(unsigned n) {
+std::string paletteEntries(unsigned n) {
     std::string out;
     for (unsigned i = 0; i < n; ++i) out += std::string{char(i), char(i + 1), char(i + 2)};
     return out;
@@ -62,9 +62,9 @@ std::string dataOf(Part part, unsigned long count, unsigned long offset = 0) {
 // ---- Bitmaps ---------------------------------------------------------------------------------------------
 
 TEST_F(PictureTest, ABitmapWithEveryPartReadsThroughItsHandlesAndWritesBack) {
-    const std::string stream = graphic() + bitmapHeader(32, 16, 8, 2, 16, 1) + transparency(3, "abc") +
-                               bitmapSegment(10, std::string(100, 'p')) + bitmapSegment(6, "last") +
-                               longRecord(0x97, entries(16)) + longRecord(0x98, entries(2)) + run("after");
+    const std::string stream = graphic() + pictureHeader(32, 16, 8, 2, 16, 1) + transparency(3, "abc") +
+                               pictureSegment(10, std::string(100, 'p')) + pictureSegment(6, "last") +
+                               longRecord(0x97, paletteEntries(16)) + longRecord(0x98, paletteEntries(2)) + run("after");
     WYGraphic graphic(firstOf(stream));
     WYBitmap bitmap;
     ASSERT_EQ(graphic.GetBitmap(&bitmap), 0UL);
@@ -97,7 +97,7 @@ TEST_F(PictureTest, ABitmapWithEveryPartReadsThroughItsHandlesAndWritesBack) {
     EXPECT_EQ(colors.GetCount(), 16UL);
     EXPECT_EQ(patterns.GetCount(), 2UL);
     EXPECT_EQ(clear.GetCount(), 3UL);
-    EXPECT_EQ(dataOf(colors, 48), entries(16));
+    EXPECT_EQ(dataOf(colors, 48), paletteEntries(16));
     EXPECT_EQ(dataOf(clear, 3), "abc");
     EXPECT_EQ(colors(5, WYBITMAPCOLORVALUE_RED), 5UL);
     EXPECT_EQ(colors(15, WYBITMAPCOLORVALUE_BLUE), 17UL);
@@ -109,8 +109,8 @@ TEST_F(PictureTest, ABitmapWithEveryPartReadsThroughItsHandlesAndWritesBack) {
 }
 
 TEST_F(PictureTest, ReadsOfPartsStayInsideWhatTheirRecordsSay) {
-    WYBitmap bitmap(children(firstOf(graphic() + bitmapHeader(1, 1, 1, 1, 16, 0) + bitmapSegment(1, std::string(100, 'x')) +
-                                     longRecord(0x97, entries(16)))).at(0));
+    WYBitmap bitmap(children(firstOf(graphic() + pictureHeader(1, 1, 1, 1, 16, 0) + pictureSegment(1, std::string(100, 'x')) +
+                                     longRecord(0x97, paletteEntries(16)))).at(0));
     WYBitmapSegment segment = bitmap[0];
     WYBitmapColorTable colors;
     ASSERT_EQ(bitmap.GetColorTable(&colors), 0UL);
@@ -135,8 +135,8 @@ TEST_F(PictureTest, StoredLengthsAndCountsThatLieGiveAStatus) {
     // A segment whose data size claims more bytes than its record holds; a transparency table
     // whose count does; a header that announces a segment the bitmap lacks (a pattern table
     // closes it early).
-    const std::string stream = graphic() + bitmapHeader(1, 1, 1, 2, 0, 1) + transparency(50, "abcd") +
-                               bitmapSegment(1, "tiny", 400) + longRecord(0x98, entries(1));
+    const std::string stream = graphic() + pictureHeader(1, 1, 1, 2, 0, 1) + transparency(50, "abcd") +
+                               pictureSegment(1, "tiny", 400) + longRecord(0x98, paletteEntries(1));
     WYRichTextBody* body = parsed(stream);
     EXPECT_EQ(writeBack(body), stream);
     const auto pictures = children(children(top(body)).at(0));
@@ -304,10 +304,10 @@ TEST_F(PictureTest, HandlesRefuseObjectsOfAnotherKind) {
 // ---- New pictures and copies ---------------------------------------------------------------------------------
 
 TEST_F(PictureTest, PicturesBuiltFromStructuresWriteTheRecordsOfTheirStructures) {
-    const std::string header = bitmapHeader(4, 2, 1, 1, 16, 0);
+    const std::string header = pictureHeader(4, 2, 1, 1, 16, 0);
     const std::string pixels = "\x01\x02\x03\x04";
-    const std::string segmentRecord = bitmapSegment(2, pixels);
-    const std::string colors = longRecord(0x97, entries(16));
+    const std::string segmentRecord = pictureSegment(2, pixels);
+    const std::string colors = longRecord(0x97, paletteEntries(16));
     const std::string winHeader = extentHeader(0x9F, 1);
     const std::string winSegment = segment(0x9B, "vector");
 
@@ -321,7 +321,7 @@ TEST_F(PictureTest, PicturesBuiltFromStructuresWriteTheRecordsOfTheirStructures)
     ASSERT_EQ(segmentBody->Write(pixels.size(), pixels.data(), WYBitmapSegmentBody::StructureLength(), 0), 0UL);
     auto* colorBody = new WYBitmapColorTableBody(colors.data());
     const WYRTObject colorHandle = wy::RTAccess::Handle(colorBody);
-    ASSERT_EQ(colorBody->Write(48, entries(16).data(), 6, 0), 0UL);
+    ASSERT_EQ(colorBody->Write(48, paletteEntries(16).data(), 6, 0), 0UL);
     auto* winBody = new WYWinMetafileBody(winHeader.data());
     const WYRTObject winHandle = wy::RTAccess::Handle(winBody);
     auto* winSegmentBody = new WYWinMetafileSegmentBody(winSegment.data());
@@ -348,7 +348,7 @@ TEST_F(PictureTest, PicturesBuiltFromStructuresWriteTheRecordsOfTheirStructures)
 }
 
 TEST_F(PictureTest, CopiesTakeThePictureWholeAndOnlyFromItsOwnKind) {
-    const std::string picture = graphic() + bitmapHeader(2, 2, 1, 1, 0, 0) + bitmapSegment(1, "px") +
+    const std::string picture = graphic() + pictureHeader(2, 2, 1, 1, 0, 0) + pictureSegment(1, "px") +
                                 extentHeader(0x9F, 1) + segment(0x9B, "meta");
     WYRichTextBody* source = parsed(picture + extentHeader(0x9E, 1) + segment(0x9A, "pm"));
     const auto objects = children(top(source));

@@ -10,7 +10,7 @@ using namespace rt;
 
 namespace {
 
-const WYOLEGUID kClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const WYOLEGUID kAttachClass = {0x00020906, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 // An attachment hotspot: begin record of type 4 with the attachment and file names, the
 // caption and the end record.
@@ -20,7 +20,7 @@ std::string attachment(const std::string& name, const std::string& file = "file.
 }
 
 // An OLE object: the begin record with its attachment and class names, two runs and the end.
-std::string oleObject(const std::string& name, const std::string& className = "Sheet") {
+std::string attachedOleObject(const std::string& name, const std::string& className = "Sheet") {
     const std::string begin = record(0xFFA7, le16(2) + le32(0) + le16(9) + le16(unsigned(name.size())) +
                                                  le16(unsigned(className.size())) + le16(0) + name + className);
     return begin + run("a") + run("b") + oleEnd();
@@ -49,7 +49,7 @@ protected:
                       0UL);
         for (const std::string& name : oleObjects) {
             WYOLEObject made;
-            EXPECT_EQ(note.CreateOLEObject(WYString(diskFile(name + ".bin", name).c_str()), kClass, 9, WYString("Body"),
+            EXPECT_EQ(note.CreateOLEObject(WYString(diskFile(name + ".bin", name).c_str()), kAttachClass, 9, WYString("Body"),
                                            WYString("Sheet"), WYString(name.c_str()), &made),
                       0UL);
         }
@@ -102,7 +102,7 @@ TEST_F(RTAttachTest, LookupsFindTheFirstOfAnExactName) {
     const std::string damagedOLE = record(0xFFA7, le16(2) + le32(0) + le16(9) + le16(200) + le16(0) + le16(0) + "x");
     WYRichTextBody* body =
         parsed(reference(1) + run("x") + attachment("a.txt") + attachment("b.txt") + attachment("a.txt") +
-               oleObject("EXT00001") + damagedHotspot + hotspotEnd(0xAA) + damagedOLE + run("y") + oleEnd() +
+               attachedOleObject("EXT00001") + damagedHotspot + hotspotEnd(0xAA) + damagedOLE + run("y") + oleEnd() +
                tableBegin() + cell(0, 0) + reference(1) + attachment("c.txt") + tableEnd());
     WYRichText text(body);
     const std::vector<WYRTObject> kids = children(top(body));
@@ -174,7 +174,7 @@ TEST_F(RTAttachTest, LookupsFindTheFirstOfAnExactName) {
 TEST_F(RTAttachTest, RemovalTakesTheFirstOutAndTheNoteDataWhenAsked) {
     WYNote note = openNote(storeNote({"r.txt"}, {"EXT00042"},
                                      {{"Body", reference(1) + run("see") + attachment("r.txt") + run("and") +
-                                                   attachment("r.txt") + oleObject("EXT00042")}}));
+                                                   attachment("r.txt") + attachedOleObject("EXT00042")}}));
     WYRichText body = itemOf(note, "Body");
 
     // Flag 0: the first hotspot goes, the second and the note's attachment stay.
@@ -207,7 +207,7 @@ TEST_F(RTAttachTest, RemovalTakesTheFirstOutAndTheNoteDataWhenAsked) {
     ASSERT_EQ(note.Save(0), 0UL);
 
     // A free-standing rich text removes the object and touches no note record.
-    WYRichText free(parsed(reference(1) + oleObject("EXT00042") + run("z")));
+    WYRichText free(parsed(reference(1) + attachedOleObject("EXT00042") + run("z")));
     EXPECT_EQ(free.DeleteOLEObject(WYString("EXT00042"), 1), 0UL);
     EXPECT_FALSE(free.HasOLEObjects());
 }
@@ -216,7 +216,7 @@ TEST_F(RTAttachTest, RemovalTakesTheFirstOutAndTheNoteDataWhenAsked) {
 // shows it out of every rich-text item; without the flag the records stay.
 TEST_F(RTAttachTest, NoteDeletionRemovesTheRecordsFromItsRichText) {
     const std::string body = reference(1) + run("one") + attachment("f.txt") + attachment("g.txt") +
-                             oleObject("EXT00007") + attachment("f.txt") + run("two");
+                             attachedOleObject("EXT00007") + attachment("f.txt") + run("two");
     const std::string other = reference(1) + attachment("f.txt") + run("three");
     WYNote note = openNote(storeNote({"f.txt", "g.txt"}, {"EXT00007"}, {{"Body", body}, {"Other", other}}));
     ASSERT_EQ(note.DeleteAttachment(WYString("f.txt"), 1), 0UL);
@@ -248,7 +248,7 @@ TEST_F(RTAttachTest, NoteDeletionRemovesTheRecordsFromItsRichText) {
 // note record at once: by object, through the container, and inside a range. The stored data go
 // with the save; a note record closed without a save keeps them.
 TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataAtOnceAndFromStoreWithTheSave) {
-    const std::string stream = reference(1) + run("see") + attachment("r.txt") + run("and") + oleObject("EXT00042") +
+    const std::string stream = reference(1) + run("see") + attachment("r.txt") + run("and") + attachedOleObject("EXT00042") +
                                run("end");
     enum How { kRichText, kContainer, kRange, kUnsaved };
     for (How how : {kRichText, kContainer, kRange, kUnsaved}) {
@@ -307,7 +307,7 @@ TEST_F(RTAttachTest, DeletedObjectsTakeTheirDataAtOnceAndFromStoreWithTheSave) {
 // OLE object) comes in under it and the note record is saved: the reopened note holds the new
 // data and the other object's data.
 TEST_F(RTAttachTest, ANameFreedByARemovalKeepsTheNewData) {
-    const std::string stream = reference(1) + run("see") + attachment("r.txt") + oleObject("EXT00042") + run("end");
+    const std::string stream = reference(1) + run("see") + attachment("r.txt") + attachedOleObject("EXT00042") + run("end");
     for (bool ole : {false, true}) {
         SCOPED_TRACE(ole ? "OLE object" : "attachment");
         const WYString name(ole ? "EXT00042" : "r.txt");
@@ -331,7 +331,7 @@ TEST_F(RTAttachTest, ANameFreedByARemovalKeepsTheNewData) {
                 EXPECT_FALSE(note.HasOLEObject(name));
                 EXPECT_EQ(note.DeleteOLEObject(name, 0), WYERR_NO_MATCH);
                 WYOLEObject made;
-                ASSERT_EQ(note.CreateOLEObject(WYString(path.c_str()), kClass, 9, WYString("Body"), WYString("Sheet"), name,
+                ASSERT_EQ(note.CreateOLEObject(WYString(path.c_str()), kAttachClass, 9, WYString("Body"), WYString("Sheet"), name,
                                                &made),
                           0UL);
             } else {

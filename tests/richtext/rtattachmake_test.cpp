@@ -12,7 +12,7 @@ using namespace rt;
 
 namespace {
 
-std::string bytesOf(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
+std::string attachmentBytes(const WYString& s) { return s.IsNull() ? std::string() : std::string(s.GetBuf(), s.GetBufLength()); }
 
 class RTAttachMakeTest : public RichTextTest {
 protected:
@@ -70,10 +70,10 @@ TEST_F(RTAttachMakeTest, NewObjectHasItsRecordsAndIsBoundToTheNotesFile) {
     WYRTAttachment made;
     ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, &made), 0UL);
     EXPECT_TRUE(note_.HasAttachment(WYString("report.txt")));
-    EXPECT_EQ(bytesOf(made.GetAttachmentName()), "report.txt");
-    EXPECT_EQ(bytesOf(made.GetFilename()), "report.txt");
-    EXPECT_EQ(bytesOf(made.GetFilepath()), path);
-    EXPECT_EQ(bytesOf(made.GetDisplayText()), " - report.txt");
+    EXPECT_EQ(attachmentBytes(made.GetAttachmentName()), "report.txt");
+    EXPECT_EQ(attachmentBytes(made.GetFilename()), "report.txt");
+    EXPECT_EQ(attachmentBytes(made.GetFilepath()), path);
+    EXPECT_EQ(attachmentBytes(made.GetDisplayText()), " - report.txt");
     WYGraphic icon;
     ASSERT_EQ(made.GetGraphic(&icon), 0UL);
     WYBitmap bitmap;
@@ -114,7 +114,7 @@ TEST_F(RTAttachMakeTest, NewObjectHasItsRecordsAndIsBoundToTheNotesFile) {
     WYRichText reread = bodyItem(again);
     WYRTAttachment stored;
     ASSERT_EQ(reread.GetAttachment(WYString("report.txt"), &stored), 0UL);
-    EXPECT_EQ(bytesOf(stored.GetDisplayText()), " - report.txt");
+    EXPECT_EQ(attachmentBytes(stored.GetDisplayText()), " - report.txt");
     WYGraphic storedIcon;
     ASSERT_EQ(stored.GetGraphic(&storedIcon), 0UL);
     EXPECT_EQ(storedIcon.GetBitmap(&bitmap), 0UL);
@@ -132,7 +132,7 @@ TEST_F(RTAttachMakeTest, TakenNamesGetDigitsUnlessGivenExplicitly) {
         WYRTCursor at = cursor();
         WYRTAttachment made;
         ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, &made), 0UL);
-        EXPECT_EQ(bytesOf(made.GetAttachmentName()), expected);
+        EXPECT_EQ(attachmentBytes(made.GetAttachmentName()), expected);
         EXPECT_TRUE(note_.HasAttachment(WYString(expected)));
     }
     WYRTCursor at = cursor();
@@ -143,8 +143,8 @@ TEST_F(RTAttachMakeTest, TakenNamesGetDigitsUnlessGivenExplicitly) {
     EXPECT_EQ(attachmentCount(), 3UL);
     // An explicit free name is used as it is.
     ASSERT_EQ(text_.CreateAttachment(WYString(path.c_str()), &at, WYString("other.txt"), 1, &refused), 0UL);
-    EXPECT_EQ(bytesOf(refused.GetAttachmentName()), "other.txt");
-    EXPECT_EQ(bytesOf(refused.GetFilename()), "report.txt");
+    EXPECT_EQ(attachmentBytes(refused.GetAttachmentName()), "other.txt");
+    EXPECT_EQ(attachmentBytes(refused.GetFilename()), "report.txt");
 }
 
 TEST_F(RTAttachMakeTest, RefusalsLeaveTheNoteAndTheTreeAsTheyWere) {
@@ -191,13 +191,13 @@ TEST_F(RTAttachMakeTest, ObjectsForANotesAttachmentAndCopiesOfAHotspot) {
     WYRTCursor at = cursor();
     WYRTAttachment shown;
     ASSERT_EQ(text_.CreateAttachment(file, &at, &shown), 0UL);
-    EXPECT_EQ(bytesOf(shown.GetAttachmentName()), "plan.txt");
-    EXPECT_EQ(bytesOf(shown.GetFilepath()), path);
+    EXPECT_EQ(attachmentBytes(shown.GetAttachmentName()), "plan.txt");
+    EXPECT_EQ(attachmentBytes(shown.GetFilepath()), path);
     // A copy of a hotspot is a second object naming the same file; the file is not copied.
     WYRTAttachment copy;
     ASSERT_EQ(text_.CreateAttachment(shown, &at, &copy), 0UL);
     EXPECT_TRUE(copy != shown);
-    EXPECT_EQ(bytesOf(copy.GetAttachmentName()), "plan.txt");
+    EXPECT_EQ(attachmentBytes(copy.GetAttachmentName()), "plan.txt");
     EXPECT_EQ(attachmentCount(), 1UL);
     // The container handle forwards the same call.
     WYRTContainer t = top(text_.GetRichTextBody());
@@ -357,13 +357,13 @@ TEST_F(RTAttachMakeTest, CaptionAndIconAreReplaced) {
                                   run("b") + hotspotEnd(0xAA) + run("x"));
     WYRTAttachment object;
     ASSERT_EQ(body->GetAttachment(WYString("f.txt"), &object), 0UL);
-    EXPECT_EQ(bytesOf(object.GetDisplayText()), "ab");
+    EXPECT_EQ(attachmentBytes(object.GetDisplayText()), "ab");
     WYGraphic icon;
     ASSERT_EQ(object.GetGraphic(&icon), 0UL);
 
     // One run stays, with the font of the first run after the icon.
     ASSERT_EQ(object.SetDisplayText(WYString("new caption")), 0UL);
-    EXPECT_EQ(bytesOf(object.GetDisplayText()), "new caption");
+    EXPECT_EQ(attachmentBytes(object.GetDisplayText()), "new caption");
     std::string records = writeBack(body);
     EXPECT_NE(records.find(written("new caption").substr(0, 4) + le32(0x0B000002) + "new caption"), std::string::npos);
     EXPECT_EQ(records.find(run("b")), std::string::npos);
@@ -384,7 +384,7 @@ TEST_F(RTAttachMakeTest, CaptionAndIconAreReplaced) {
     records = writeBack(body);
     WYRTAttachment again;
     ASSERT_EQ(parsed(records)->GetAttachment(WYString("f.txt"), &again), 0UL);
-    EXPECT_EQ(bytesOf(again.GetDisplayText()), "c");
+    EXPECT_EQ(attachmentBytes(again.GetDisplayText()), "c");
     EXPECT_EQ(again.GetGraphic(&icon), 0UL);
 }
 

@@ -8,7 +8,7 @@ using namespace rt;
 
 namespace {
 
-std::string text(const WYString& s) { return wytest::bytesOf(s); }
+std::string subformText(const WYString& s) { return wytest::bytesOf(s); }
 
 class SubformTest : public RichTextTest {
 protected:
@@ -36,7 +36,7 @@ TEST_F(SubformTest, StoredSubformsKeepTheirRunsAndWriteBack) {
         const std::vector<WYRTObject> kids = children(top(body));
         ASSERT_EQ(kids.back().GetType(), WYRTTYPE_SUBFORM);
         EXPECT_EQ(writeBack(body), stream);
-        EXPECT_EQ(text(WYRTSubform(kids.back()).GetName()), "Header");
+        EXPECT_EQ(subformText(WYRTSubform(kids.back()).GetName()), "Header");
         // Its size is what it writes: the runs around it count with it.
         const std::string before = stream == withRuns ? reference(1) : reference(1) + run("x");
         EXPECT_EQ(kids.back().GetSize(), stream.size() - before.size());
@@ -89,7 +89,7 @@ TEST_F(SubformTest, ComputedSubformsAndTheirFormula) {
     EXPECT_EQ(std::string(got.GetCode(), got.GetCodeLength()), std::string(longer.GetCode(), longer.GetCodeLength()));
     const std::string out = writeBack(withTail);
     EXPECT_NE(out.find(std::string(longer.GetCode(), longer.GetCodeLength()) + "XY"), std::string::npos);
-    EXPECT_EQ(text(WYRTSubform(children(top(parsed(reference(1) + named("Abcdef") + hotspotEnd()))).back()).GetName()),
+    EXPECT_EQ(subformText(WYRTSubform(children(top(parsed(reference(1) + named("Abcdef") + hotspotEnd()))).back()).GetName()),
               "Abcdef");
 
     EXPECT_EQ(thrown([] { WYRTComputedSubform s{WYFormula()}; }), 0xC0000017UL);
@@ -176,7 +176,7 @@ TEST_F(SubformTest, ANamedSubformFromItsNoteCopiesTheContent) {
     static_cast<WYNote&>(note) = found;
     ASSERT_FALSE(note.IsOpen());
     const CachingSubform made(note);
-    EXPECT_EQ(text(made.GetName()), "Header");
+    EXPECT_EQ(subformText(made.GetName()), "Header");
     std::string begin = named("Header");
     begin.back() = '\0';  // a new record's pad byte is zero
     // Placed in a form, the subform stands in a paragraph of its own: a mark and a new
@@ -212,7 +212,7 @@ TEST_F(SubformTest, RemovingANamedSubformTakesItsNameFromTheForm) {
     WYText left;
     ASSERT_EQ(form.GetItem(WYString("$SubForms"), &left), 0UL);
     ASSERT_EQ(left.GetCount(), 1UL);
-    EXPECT_EQ(text(WYString(left[0])), "Footer");
+    EXPECT_EQ(subformText(WYString(left[0])), "Footer");
     ASSERT_EQ(wy::RTAccess::Body(kids[2])->RemoveAndClose(), 0UL);
     EXPECT_FALSE(form.HasItem(WYString("$SubForms")));
 

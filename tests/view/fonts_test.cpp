@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr unsigned long kDesignOnly = WYVFOPENFLAGS_DESIGN_ONLY;
+constexpr unsigned long kFontsDesignOnly = WYVFOPENFLAGS_DESIGN_ONLY;
 
 WYFontStyle customFace(const char* name, unsigned long points) {
     WYFontStyle style(0, 0x20, WYString(name), FALSE, FALSE);
@@ -18,7 +18,7 @@ std::string faceOf(const WYFontStyle& style) { return style.GetFaceName().GetBuf
 
 TEST_F(ViewTest, FontsOfANewDesignAndItsColumnHaveTheDefaults) {
     WYViewFolder view = viewOf(storeDesign("Defaults"));
-    ASSERT_EQ(view.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(view.Open(kFontsDesignOnly), 0UL);
     WYVFColumn column;
     ASSERT_EQ(view.GetColumn(0, &column), 0UL);
     EXPECT_EQ(view.GetBorderFontStyle().GetFontID(), 0x08000101UL);
@@ -37,7 +37,7 @@ TEST_F(ViewTest, FontsOfANewDesignAndItsColumnHaveTheDefaults) {
 // "$CalendarFormat". After a save and a new opening every font reads back with its face.
 TEST_F(ViewTest, FontsWithFacesOfTheirOwnSurviveASave) {
     WYViewFolder view = viewOf(storeDesign("Faces"));
-    ASSERT_EQ(view.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(view.Open(kFontsDesignOnly), 0UL);
     WYVFColumn column;
     ASSERT_EQ(view.GetColumn(0, &column), 0UL);
 
@@ -58,7 +58,7 @@ TEST_F(ViewTest, FontsWithFacesOfTheirOwnSurviveASave) {
     EXPECT_TRUE(hasItem(id, "$Fonts"));
 
     WYViewFolder again = viewOf(id);
-    ASSERT_EQ(again.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(again.Open(kFontsDesignOnly), 0UL);
     ASSERT_EQ(again.GetColumn(0, &column), 0UL);
     const struct {
         const char* what;
@@ -86,7 +86,7 @@ TEST_F(ViewTest, FontsWithFacesOfTheirOwnSurviveASave) {
     again.Close();
 
     WYViewFolder calendar = viewOf(id);
-    ASSERT_EQ(calendar.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(calendar.Open(kFontsDesignOnly), 0UL);
     EXPECT_EQ(faceOf(calendar.GetDateFontStyle()), "Futura");
     EXPECT_EQ(calendar.GetDateFontStyle().GetPointSize(), 10UL);
     EXPECT_EQ(faceOf(calendar.GetTimeSlotFontStyle()), "Optima");
@@ -97,7 +97,7 @@ TEST_F(ViewTest, FontsWithFacesOfTheirOwnSurviveASave) {
 
 TEST_F(ViewTest, FontSettersRefuseWhatTheyMust) {
     WYViewFolder view = viewOf(storeDesign("Refusals"));
-    ASSERT_EQ(view.Open(kDesignOnly), 0UL);
+    ASSERT_EQ(view.Open(kFontsDesignOnly), 0UL);
     WYVFColumn column;
     ASSERT_EQ(view.GetColumn(0, &column), 0UL);
     const WYFontStyle style = customFace("Garamond", 10);
