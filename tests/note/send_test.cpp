@@ -199,7 +199,7 @@ TEST_F(Sending, AFailedSendLeavesTheDocumentAsItWas) {
 // A sent document's attachment is copied into "mail.box" alone, once for each copy stored there;
 // a send that fails leaves no object there.
 TEST_F(Sending, AnAttachmentIsCopiedIntoTheMailBoxAlone) {
-    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, plain("Ann")}, {"Subject", 5, plain("Files")}});
+    const NOTEID id = store(NOTE_CLASS_DOCUMENT, {{"SendTo", 0x45, sendPlain("Ann")}, {"Subject", 5, sendPlain("Files")}});
     WYMailMessage doc(openDocument(id));
     wytest::writeFile(env_.file("report.bin"), std::string(100000, 'r'));
     WYAttachment attached;
