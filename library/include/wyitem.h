@@ -243,7 +243,7 @@ class WYAPI WYItem : public WYSmartPtr {
 public:
     WYItem();
     WYItem(const WYItem& other);
-    virtual ~WYItem();
+    ~WYItem();
     WYItem& operator=(const WYItem& other);
     WYCLASSID GetClassID() const override;
 
