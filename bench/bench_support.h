@@ -1,7 +1,8 @@
 // Helpers shared by the benchmark programs: the wall clock and processor time, rounds that take a
 // figure and its baseline in turn with the report of a target, the median of rounds and a verdict,
 // the check of a raw SQLite result, a checkpoint of a database file's write-ahead log, the
-// process's memory figures, the temporary folder a program works in and the copy of a database.
+// process's memory figures, the temporary folder a program works in, the copy of a database and
+// the read that puts one in the file cache.
 #pragma once
 
 #include <sqlite3.h>
@@ -147,6 +148,18 @@ inline void copyDatabase(const std::string& from, const std::string& to) {
         std::error_code error;
         if (std::filesystem::exists(from + end, error))
             std::filesystem::copy_file(from + end, to + end, std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+// Reads a database file whole, with the file of objects and the log the engine keeps beside it,
+// so that the system's file cache holds them: a timed call on it then meets it warm, as it meets
+// a file it has just written.
+inline void warmDatabase(const std::string& file) {
+    std::vector<char> buffer(1 << 20);
+    for (const char* end : {"", "-objects", "-wal"}) {
+        std::ifstream in(file + end, std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        }
     }
 }
 

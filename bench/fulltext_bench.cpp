@@ -286,14 +286,16 @@ int main(int argc, char** argv) {
                 median(engineTimes) * 1e3, kRounds);
     std::printf("  baseline: raw SQLite FTS5, the same query on the same index: %.3f ms\n", median(rawTimes) * 1e3);
     const double searchRatio = median(searchRatios);
+    const bool searchMet = searchRatio <= kSearchTarget;
     std::printf("  target: <= %.1f x the baseline: %.2f x (median of the rounds' ratios) -> %s\n", kSearchTarget,
-                searchRatio, verdict(searchRatio <= kSearchTarget).c_str());
+                searchRatio, verdict(searchMet).c_str());
     std::printf("  index update after %d changed bodies: %.2f ms (median of %d, in turn with the baseline's)\n",
                 kChanges, median(updates) * 1e3, kRounds);
     std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, median(updatesSmall) * 1e3);
     const double updateRatio = median(updateRatios);
+    const bool updateMet = updateRatio <= kUpdateTarget;
     std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
-                kUpdateTarget, updateRatio, verdict(updateRatio <= kUpdateTarget).c_str());
+                kUpdateTarget, updateRatio, verdict(updateMet).c_str());
     std::printf("  index size: %.1f MiB, %.0f bytes a document (the text indexed: %.0f bytes a document, of which"
                 " %.0f the bodies'); no target\n",
                 static_cast<double>(bytes) / (1024.0 * 1024.0), static_cast<double>(bytes) / big.documents,
@@ -303,5 +305,5 @@ int main(int argc, char** argv) {
     for (Database* d : {&big, &small}) EngDbClose(d->db);
     EngInitStop();
     std::filesystem::remove_all(dir);
-    return 0;
+    return searchMet && updateMet ? 0 : 1;
 }

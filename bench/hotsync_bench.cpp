@@ -1,4 +1,4 @@
-// bench_hotsync [messages] [--only fast|nochange|first]: whole HotSyncs of the mail conduit.
+// bench_hotsync [messages] [--only fast|nochange|first|outgoing]: whole HotSyncs of the mail conduit.
 //
 // fast: through the HotSync driver's library form. A mail database with an inbox of 5,000
 // messages (or the number given) with 2 KiB bodies goes to an empty handheld in a first HotSync;
@@ -14,11 +14,14 @@
 // small, ...), and each target is judged on the median of the rounds' ratios, so that a figure
 // and its baseline meet the same load of a busy machine.
 //
-// nochange and first: through the `hotsync` program, each HotSync a process of its own, its
-// processor time (user and system) the figure: HotSyncs with nothing changed at four times the
-// messages (20,000) and at four tenths (2,000); first HotSyncs onto an empty handheld at ten
-// times the messages (50,000, on a handheld with room for them) and at the messages. A figure and
-// its baseline are measured in turn, round after round, and the median ratio counts.
+// nochange, outgoing and first: through the `hotsync` program, each HotSync a process of its own,
+// its processor time (user and system) the figure: HotSyncs with nothing changed at four times
+// the messages (20,000) and at four tenths (2,000); HotSyncs of one message written in the
+// handheld's Outbox and one message deleted on each side, at the same two sizes (the changes
+// made before each HotSync, in a process of their own, not measured); first HotSyncs onto an
+// empty handheld at ten times the messages (50,000, on a handheld with room for them) and at the
+// messages. A figure and its baseline are measured in turn, round after round, and the median
+// ratio counts.
 //
 // Targets, each against the baseline it names:
 // - fast: the first HotSync of the mailbox costs at most 12x the first HotSync of a tenth of it;
@@ -31,12 +34,17 @@
 //   what 10 changes cost (baseline: the 10-change HotSync's own extra time);
 // - nochange: a whole `hotsync` process with nothing changed at 20,000 messages costs at most 2x
 //   the same at 2,000;
+// - outgoing: a whole `hotsync` process that sends one message from the handheld and takes one
+//   deletion from each side, at 20,000 messages, costs at most 2x the same at 2,000;
 // - first: a whole first `hotsync` process at 50,000 messages costs at most 12x the same at
 //   5,000.
+#include "addressbook.h"
 #include "bench_support.h"
 #include "conduitsettings.h"
 #include "demosupport.h"
+#include "handheldmail.h"
 #include "hotsyncdriver.h"
+#include "mail/mailrecord.h"
 #include "mailmaker.h"
 #include "pdamap/pdamaptemplate.h"
 #include "pdbfile.h"
@@ -111,6 +119,12 @@ void makeDesktop(const std::string& dir, int messages, std::vector<unsigned long
         }
         demo::addToFolder(mail, "($Inbox)", ids);
         mail.Close();
+        // The mail router's box, into which the HotSync puts what the handheld sends, and the
+        // directory in which it looks up the recipients' groups.
+        WYDatabase box;
+        demo::check("CreateDatabase", s.CreateDatabase(WYString("mail.box"), WYString(""), &box));
+        box.Close();
+        demo::check("names.qsf", addressbook::make(s, "names.qsf", {addressbook::group("Team", {"Bob Stone", "Cid Ray"})}));
         demo::check("PdaMap.qtf", pdamap::MakeTemplate(s, "PdaMap.qtf"));
         if (inbox)
             *inbox = std::move(ids);
@@ -386,10 +400,11 @@ std::string makeMailbox(const char* self, int messages) {
     return dir;
 }
 
-// One `hotsync` process on the mailbox of `dir`: its processor time (user and system).
+// One `hotsync` process on the mailbox of `dir`: its processor time (user and system). A HotSync
+// that fails, or whose log (kept in the mailbox's folder) reports a failure, stops the program.
 double hotsyncProcess(const std::string& dir) {
     useDesktop(dir, true);
-    const std::string handheld = dir + "/handheld", folder = dir + "/user/";
+    const std::string handheld = dir + "/handheld", folder = dir + "/user/", log = dir + "/hotsync.log";
     // What this program printed so far goes out once, not again from the child's copy.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -397,8 +412,8 @@ double hotsyncProcess(const std::string& dir) {
     if (child < 0)
         throw std::runtime_error("cannot start hotsync");
     if (child == 0) {
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet < 0 || dup2(quiet, 1) < 0)
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, 1) < 0)
             _exit(126);
         execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld.c_str(), "--user",
               kUser, "--folder", folder.c_str(), static_cast<char*>(nullptr));
@@ -408,6 +423,10 @@ double hotsyncProcess(const std::string& dir) {
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the HotSync of " + dir + " failed");
+    std::ifstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("21\t", 0) == 0 || line.rfind("22\t", 0) == 0)
+            throw std::runtime_error("the HotSync of " + dir + " logged: " + line);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
@@ -423,6 +442,100 @@ bool runNoChange(const char* self, int large, int small) {
     removeFolder(little);
     return roundsVerdict("no-change hotsync process at " + std::to_string(large), r, "the same at " + std::to_string(small),
                          2);
+}
+
+// The changes before the round-th HotSync of the mailbox of `dir` that sends one message (in a
+// process of its own, as it starts the engine): first a check that the HotSyncs before took in
+// the earlier rounds' changes (each round sends one message and deletes two Inbox messages, one
+// on each side), then a desktop Inbox document deleted, another message's handheld record
+// deleted and a new message written in the handheld's Outbox.
+int changeMailbox(const std::string& dir, int messages, int round) {
+    useDesktop(dir, true);
+    std::string deletedSubject;
+    WYPendrelSession s;
+    demo::check("Init", s.Init((dir + "/PENDREL.INI").c_str()));
+    {
+        WYDatabase box;
+        demo::check("GetDatabase", s.GetDatabase("mail.box", &box, WYString("")));
+        demo::check("Open", box.Open(0));
+        WYDocumentArray sent;
+        demo::check("GetDocuments", box.GetDocuments(&sent));
+        const unsigned long inBox = sent.GetCount();
+        box.Close();
+        WYDatabase mail;
+        demo::check("GetDatabase", s.GetDatabase("mail.qsf", &mail, WYString("")));
+        demo::check("Open", mail.Open(0));
+        const std::vector<unsigned long> inbox = demo::folderIds(mail, "($Inbox)");
+        if (inBox != static_cast<unsigned long>(round) || inbox.size() != static_cast<std::size_t>(messages - 2 * round))
+            throw std::runtime_error("after " + std::to_string(round) + " rounds, mail.box holds " + std::to_string(inBox) +
+                                     " messages and the Inbox " + std::to_string(inbox.size()));
+        WYDocument doomed;
+        demo::check("GetDocument", mail.GetDocument(inbox[static_cast<std::size_t>(round) * 7919 % inbox.size()], &doomed));
+        demo::check("Open", doomed.Open(0));
+        WYText subject;
+        demo::check("GetItem", doomed.GetItem(WYString("Subject"), &subject));
+        deletedSubject = static_cast<const char*>(WYString(subject[0]));
+        doomed.Close();
+        demo::check("DeleteDocument", mail.DeleteDocument(&doomed));
+        mail.Close();
+    }
+    demo::check("Term", s.Term(0));
+
+    const std::string file = dir + "/handheld/MailDB.pdb";
+    wy::pdb::Database db;
+    wy::pdb::Result r = wy::pdb::Read(file, &db);
+    if (!r) throw std::runtime_error("MailDB: " + r.message);
+    const std::size_t count = db.records.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        wy::pdb::Record& record = db.records[(k + static_cast<std::size_t>(round) * 104729 + count / 2) % count];
+        if ((record.flags & wy::pdb::kRecDeleted) || record.category != MAILCAT_INBOX)
+            continue;
+        const auto image = demo::UnpackMailRecord(record);
+        if (image->m_Subject && deletedSubject == image->m_Subject)
+            continue;
+        record.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+        record.category = 0;
+        break;
+    }
+    CBriscaMailRecord image;
+    image.m_MailCategory = MAILCAT_OUTBOX;
+    image.SetText(&image.m_Subject, ("Sent from the handheld " + std::to_string(round)).c_str());
+    image.SetText(&image.m_To, "Team");
+    image.SetText(&image.m_Body, demo::bodyText(round, 512).c_str());
+    wy::pdb::Record outgoing;
+    outgoing.uniqueId = wy::pdb::NewUniqueId(&db);
+    outgoing.category = MAILCAT_OUTBOX;
+    outgoing.flags = wy::pdb::kRecDirty;
+    outgoing.data = demo::PackMailImage(&image, 4096);
+    if (outgoing.data.empty()) throw std::runtime_error("cannot pack the outgoing message");
+    db.records.push_back(outgoing);
+    r = wy::pdb::Write(file, db);
+    if (!r) throw std::runtime_error("MailDB: " + r.message);
+    return 0;
+}
+
+// HotSyncs of whole `hotsync` processes at `large` and `small` messages, each after one message
+// written in the handheld's Outbox and one message deleted on each side.
+bool runOutgoing(const char* self, int large, int small) {
+    const std::string big = makeMailbox(self, large), little = makeMailbox(self, small);
+    auto round = [&](const std::string& dir, int messages, int& rounds) {
+        const std::string command =
+            "'" + std::string(self) + "' --change '" + dir + "' " + std::to_string(messages) + " " + std::to_string(rounds);
+        std::fflush(stdout);
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot change the mailbox in " + dir);
+        ++rounds;
+        return hotsyncProcess(dir);
+    };
+    hotsyncProcess(big);  // the first HotSyncs and a first round of changes, not measured
+    hotsyncProcess(little);
+    int bigRounds = 0, littleRounds = 0;
+    round(big, large, bigRounds);
+    round(little, small, littleRounds);
+    const Rounds r = inTurn(7, [&] { return round(big, large, bigRounds); }, [&] { return round(little, small, littleRounds); });
+    removeFolder(big);
+    removeFolder(little);
+    return roundsVerdict("hotsync process of one outgoing message and one deletion on each side at " + std::to_string(large), r,
+                         "the same at " + std::to_string(small), 2);
 }
 
 // First HotSyncs of whole `hotsync` processes at `large` and `small` messages, each onto an
@@ -460,6 +573,8 @@ int main(int argc, char** argv) {
             makeDesktop(argv[2], std::atoi(argv[3]), nullptr);
             return 0;
         }
+        if (argc > 4 && std::string(argv[1]) == "--change")
+            return changeMailbox(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
         int messages = 5000;
         std::string only;
         for (int i = 1; i < argc; ++i) {
@@ -469,8 +584,8 @@ int main(int argc, char** argv) {
             else
                 messages = std::atoi(argv[i]);
         }
-        if (messages < 1000 || !(only.empty() || only == "fast" || only == "nochange" || only == "first")) {
-            std::fprintf(stderr, "usage: bench_hotsync [messages] [--only fast|nochange|first]   (at least 1000)\n");
+        if (messages < 1000 || !(only.empty() || only == "fast" || only == "nochange" || only == "outgoing" || only == "first")) {
+            std::fprintf(stderr, "usage: bench_hotsync [messages] [--only fast|nochange|outgoing|first]   (at least 1000)\n");
             return 2;
         }
         char self[4096] = {};
@@ -480,6 +595,8 @@ int main(int argc, char** argv) {
             met &= runFast(self, messages);
         if (only.empty() || only == "nochange")
             met &= runNoChange(self, messages * 4, messages * 2 / 5);
+        if (only.empty() || only == "outgoing")
+            met &= runOutgoing(self, messages * 4, messages * 2 / 5);
         if (only.empty() || only == "first")
             met &= runFirst(self, messages * 10, messages);
         return met ? 0 : 1;

@@ -15,7 +15,7 @@
 //   resident memory after N documents at most 16 MiB above what it held after N/100;
 // - appending a paragraph to a document's body and saving it costs the same at N documents as at
 //   N/10 (a copy of the database kept when it held N/10): at most 1.3 times, the median ratio of
-//   rounds that take the two in turn;
+//   rounds that take the two in turn, both files read whole into the file cache first;
 // - a formula search of the senders' mail since a date (WYDatabase::Search; the formula names
 //   summary items only) at N documents at most 1.5 times raw SQLite scanning the floor's table
 //   with the same predicate, rounds in turn.
@@ -242,6 +242,10 @@ int main(int argc, char** argv) {
         WYDatabase tenth;
         demo::check("GetDatabase", session.GetDatabase("mail-tenth.qsf", &tenth, ""));
         demo::check("Open", tenth.Open(0));
+        // Both files warm: the large one was just written, the copy at a tenth was left to the
+        // file cache's turnover meanwhile.
+        bench::warmDatabase(dir + "/mail.qsf");
+        bench::warmDatabase(dir + "/mail-tenth.qsf");
         bench::Rounds appends;
         for (int r = 0; r < 7; ++r)
             appends.add(appendAndSave(db, sizes[2], 300, r), appendAndSave(tenth, sizes[1], 300, r));

@@ -758,6 +758,7 @@ int main(int argc, char** argv) {
     std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
                 buildPerDocSmall * 1e6);
     const double buildRatio = builds.ratio();
+    bool allMet = buildRatio <= kScaleTarget;
     std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
                 kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
     std::printf("  after no change: %.2f ms\n", none * 1e3);
@@ -765,6 +766,7 @@ int main(int argc, char** argv) {
                 after100 * 1e3, after1000 * 1e3);
     std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
     const double openRatio = after100 / after100small;
+    allMet &= openRatio <= kFollowTarget;
     std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
                 " documents: %.2f x -> %s\n",
                 kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
@@ -807,11 +809,13 @@ int main(int argc, char** argv) {
                 " order): %.1f ms\n",
                 reads.baselineMedian() * 1e3);
     const double readRatio = reads.ratio();
+    allMet &= readRatio <= kReadTarget;
     std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, readRatio,
                 verdict(readRatio <= kReadTarget).c_str());
     std::printf("  through a navigator of the library (GotoNext, each column value as an item): %.1f ms\n",
                 navigated.figureMedian() * 1e3);
     const double navigatorRatio = navigated.ratio();
+    allMet &= navigatorRatio <= kReadTarget;
     std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, navigatorRatio,
                 verdict(navigatorRatio <= kReadTarget).c_str());
 
@@ -819,6 +823,7 @@ int main(int argc, char** argv) {
     const auto [findBig, findTiny] = findPerLookup(big, tiny, 20000, 5);
     const double logGrowth = std::log2(static_cast<double>(big.documents)) / std::log2(static_cast<double>(tiny.documents));
     const double findRatio = findBig / findTiny;
+    allMet &= findRatio <= kFindTarget * logGrowth;
     std::printf("\nfind by key (category and subject, whole values; the fastest of 5 rounds, in turn with the"
                 " baseline's):\n");
     std::printf("  %d documents: %.2f us a lookup\n", big.documents, findBig * 1e6);
@@ -848,12 +853,14 @@ int main(int argc, char** argv) {
     std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n",
                 ftSearches.baselineMedian() * 1e3);
     const double searchRatio = ftSearches.ratio();
+    allMet &= searchRatio <= kSearchTarget;
     std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
                 verdict(searchRatio <= kSearchTarget).c_str());
     std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
                 ftUpdate * 1e3);
     std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
     const double ftRatio = ftUpdate / ftUpdateSmall;
+    allMet &= ftRatio <= kFullTextUpdateTarget;
     std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
                 kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
     sqlite3_close(raw);
@@ -899,6 +906,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("  target: below %.0f bytes an entry at every size -> %s\n", kBytesTarget, verdict(memoryMet).c_str());
+    allMet &= memoryMet;
 
     for (Database* d : {&big, &small, &tiny}) {
         EngDbClose(d->db);
@@ -930,8 +938,8 @@ int main(int argc, char** argv) {
     std::printf("  resident memory the open adds (the most of the rounds): %ld KiB at %d documents, %ld KiB at %d:"
                 " does not grow with the view (<= the smaller's + 1 MiB) -> %s\n",
                 memoryBig, big.documents, memoryTiny, tiny.documents, verdict(flat).c_str());
-    (void)firstOpenMet;
+    allMet &= firstOpenMet && flat;
     require("WYPendrelSession::Term", session->Term(0));
     std::filesystem::remove_all(dir);
-    return 0;
+    return allMet ? 0 : 1;
 }

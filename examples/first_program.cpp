@@ -2,7 +2,8 @@
 // database made through the library, documents with text, date and rich-text items, found again
 // by a formula search and a full-text search, a view with a categorised and a sorted column
 // walked entry by entry, a rich-text body appended to, imported from HTML and exported as HTML
-// and text through the filter libraries, a status read the right way (warnings are not errors),
+// and text through the filter libraries, a body longer than one string read whole, full-text
+// searches with and without word forms, a status read the right way (warnings are not errors),
 // the throw-all mode, and Term once every library object is gone.
 //   first_program FOLDER [FILTER-FOLDER]
 // It makes the configuration file, the data directory and its files in FOLDER. FILTER-FOLDER
@@ -155,6 +156,48 @@ bool richText(WYDatabase& db, const std::string& folder) {
     return !failed("Close", memo.Close());
 }
 
+// The whole text of a body. GetText stops before the paragraph or object whose text would pass
+// what a WYString holds (65,534 bytes), answers the warning WYWARN_RT_TEXT_64K and sets the cursor
+// given to where it stopped; the text from there to the end cursor is read the same way.
+bool wholeText(WYRichText& body, std::string* all, unsigned long* parts) {
+    WYRTCursor stop, end;
+    WYString part;
+    if (failed("GetEndCursor", body.GetEndCursor(&end))) return false;
+    unsigned long status = body.GetText(&part, &stop);
+    *all = text(part);
+    for (*parts = 1; status == WYWARN_RT_TEXT_64K; ++*parts) {
+        const WYRTCursor from = stop;
+        status = body.GetText(from, end, &part, &stop);
+        *all += text(part);
+    }
+    return !failed("GetText", status);
+}
+
+// A body longer than one WYString holds, written a few hundred paragraphs at a time (a WYString
+// is the most one Append takes) and read back whole.
+bool longBody(WYDatabase& db) {
+    WYDocument minutes;
+    WYRichText body;
+    if (failed("CreateDocument", db.CreateDocument(&minutes, WYString("Minutes"))) ||
+        failed("Body", minutes.CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_REPLACE_EXISTING)) ||
+        failed("Body", minutes.GetItem(WYString("Body"), &body)))
+        return false;
+    std::string written;
+    for (int part = 0; part < 4; ++part) {
+        std::string lines;
+        for (int line = 1; line <= 800; ++line)
+            lines += "Line " + std::to_string(part * 800 + line) + " of the minutes.\n";
+        if (failed("Append", body.Append(WYString(lines.c_str()), 1))) return false;
+        written += lines;
+    }
+    std::string read;
+    unsigned long parts = 0;
+    if (failed("Save", minutes.Save(0)) || !wholeText(body, &read, &parts)) return false;
+    std::printf("a long body: %zu bytes of text read in %lu parts, %s\n", read.size(), parts,
+                read == written ? "all of it" : "NOT all of it");
+    return read == written && !failed("Close", minutes.Close());
+}
+
 // Everything done with library objects. They all live in this function, so they are gone
 // before the session's Term.
 bool work(WYPendrelSession& session, const std::string& folder) {
@@ -182,17 +225,24 @@ bool work(WYPendrelSession& session, const std::string& folder) {
         std::printf("  %s\n", subject.GetCount() ? text(subject[0]).c_str() : "");
     }
 
-    if (!makeView(db) || !walkView(db) || !richText(db, folder)) return false;
+    if (!makeView(db) || !walkView(db) || !richText(db, folder) || !longBody(db)) return false;
 
     // Full text: the index holds the words of text and rich-text items; nothing found is the
-    // warning 0xD00000FA with an empty result.
-    WYDocumentArray word, phrase;
+    // warning 0xD00000FA with an empty result. A word finds its other forms too ("checked" finds
+    // "check"), unless the search options turn word stems off.
+    WYDocumentArray word, phrase, forms, exact;
+    WYFTSearchOptions wordAlone;
+    wordAlone.SetStemWords(0);
     if (failed("CreateFTIndex", db.CreateFTIndex(0, WYString(""), nullptr)) ||
         failed("FTSearch", db.FTSearch(WYString("auditors"), &word)) ||
-        failed("FTSearch", db.FTSearch(WYString("\"whole team\""), &phrase)))
+        failed("FTSearch", db.FTSearch(WYString("\"whole team\""), &phrase)) ||
+        failed("FTSearch", db.FTSearch(WYString("checked"), &forms)) ||
+        failed("FTSearch", db.FTSearch(WYString("checked"), &exact, wordAlone)))
         return false;
     std::printf("full-text search: \"auditors\" in %lu document(s), the phrase \"whole team\" in %lu\n",
                 word.GetCount(), phrase.GetCount());
+    std::printf("full-text search: \"checked\" in %lu document(s) with its word forms, in %lu without\n",
+                forms.GetCount(), exact.GetCount());
 
     // A status that is an error names what it concerns: here the database that is not there.
     WYDatabase missing;
@@ -214,7 +264,8 @@ bool work(WYPendrelSession& session, const std::string& folder) {
         thrown = true;
     }
     WYSetThrowAllErrors(0);
-    return thrown && found.GetCount() == 2 && word.GetCount() == 1 && phrase.GetCount() == 1;
+    return thrown && found.GetCount() == 2 && word.GetCount() == 1 && phrase.GetCount() == 1 && forms.GetCount() == 1 &&
+           exact.GetCount() == 0;
 }
 
 }  // namespace

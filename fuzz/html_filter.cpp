@@ -1,4 +1,4 @@
-// The HTML filter from outside: any file is imported or refused as not text; what imports is an
+// The HTML filter from outside: any file is imported or refused as unreadable; what imports is an
 // exchange file of sound records whose link addresses fit their 16-bit record lengths and whose
 // text is clean UTF-8; it exports to a UTF-8 document that declares so, and after one such round
 // (which may collapse white space that <pre> kept) export and import give the same records again.
@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string text = filter::runText(r);
             for (char& c : text)
                 if (c == '\0') c = '\n';  // a line break
-            FUZZ_CHECK(filter::isText(text), "a run's text is UTF-8");
+            FUZZ_CHECK(!filter::notText(text), "a run's text is UTF-8");
         }
     }
     std::string rounds[3] = {records};
     for (int i = 1; i < 3; ++i) {
         FUZZ_CHECK(run(false, exchange, out) == NOERROR, "what imports exports");
         const std::string html = fuzz::readFile(out);
-        FUZZ_CHECK(filter::isText(html) && html.find("<meta charset=\"utf-8\">") != std::string::npos,
+        FUZZ_CHECK(!filter::notText(html) && html.find("<meta charset=\"utf-8\">") != std::string::npos,
                    "the export is UTF-8 and says so");
         rounds[i] = importOf(out, exchange);
     }

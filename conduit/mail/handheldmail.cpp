@@ -164,7 +164,7 @@ namespace {
         if (pairing)
             conduit->AlmSetPendingRemoval(pairing, nullptr);
         else
-            conduit->m_MapDatabase->DeleteDocument(made);
+            conduit->DeletePairing(made);
         LogLine(text, 22);
         if (countDraft)
             conduit->m_DraftSavedCount++;
@@ -366,6 +366,7 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 const bool keep = KeepSentCopy(SentSaveOption, mail);
                 const std::string key = NoteMapKey(*message.GetUniversalID());
                 ReplaceTextItem(&message, kDepositKeyItem, key);
+                ReplaceTextItem(&message, kSentRecordItem, SentRecordKey(handheld));
                 // The pairing comes first: a copy kept before the send is then known to a
                 // HotSync broken before it (see ResumeDeposit).
                 WYDocument* made = nullptr;
@@ -384,9 +385,9 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 SendFromRecord(&message, handheld, made, std::string(), "CPendrelMailConduit::PendrelAdd", 4009, [&] {
                     if (keep)
                         m_MailDatabase->DeleteDocument(&message);
-                    m_MapDatabase->DeleteDocument(made);
+                    DeletePairing(made);
                 });
-                m_MapDatabase->DeleteDocument(made);
+                DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
                 // the user would find it, so the record stays new and the HotSync fails.
@@ -446,7 +447,7 @@ void CPendrelMailConduit::SendFromRecord(WYDocument* message, CBriscaRecord* han
     DeleteHandheldRecord(this, handheld, context1, method, 3);
 }
 
-bool CPendrelMailConduit::FoundInMailBox(const std::string& key)
+bool CPendrelMailConduit::FoundInMailBox(const std::string& key, const char* item)
 {
     WYDatabase box;
     m_Session->GetDatabase("mail.box", &box, m_Session->GetMailServer());
@@ -463,7 +464,7 @@ bool CPendrelMailConduit::FoundInMailBox(const std::string& key)
     for (unsigned long i = 0; i < all.GetCount() && !found; ++i) {
         WYDocument doc = all[i];
         doc.Open(0);
-        found = doc.HasItem(WYString(kDepositKeyItem)) && FirstTextElement(&doc, kDepositKeyItem) == key;
+        found = doc.HasItem(WYString(item)) && FirstTextElement(&doc, item) == key;
         doc.Close();
     }
     box.Close();
@@ -493,7 +494,7 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         // record is new mail again.
         if (document && document != kMissingDocument)
             m_MailDatabase->DeleteDocument(document);
-        m_MapDatabase->DeleteDocument(mapDocument);
+        DeletePairing(mapDocument);
         return false;
     } catch (unsigned long status) {
         throw CPendrelOBJKITException(0, std::string(), handheld->GetDescription(),
@@ -540,7 +541,12 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 m_MailDatabase->UpdateUnreadList(m_UnreadDocuments);
                 WYNoteArray earlier;
                 m_UnreadDocuments->Copy(&earlier);
-                if ((mail->m_Flags & MAILFLAG_READ) && m_UnreadDocuments->Contains(document->GetNoteID())) {
+                // Only a message read on the handheld since its record was written read makes the
+                // document read: a record that was written read (a slow HotSync reads it again)
+                // leaves a desktop "mark unread" made since as it is, for the Inbox pass to
+                // write to the handheld.
+                const bool readOnHandheld = (mail->m_Flags & MAILFLAG_READ) && !ReadMarkDiffers(mapDocument, false);
+                if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
                 }
@@ -584,6 +590,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 m_OutboxPairing = nullptr;
                 ReplaceTextItem(document, kDepositKeyItem, NoteMapKey(*document->GetUniversalID()));
+                ReplaceTextItem(document, kSentRecordItem, SentRecordKey(handheld));
                 AlmSetDeposit(mapDocument, (kDepositOfPairedDocument + NoteMapKey(*document->GetUniversalID())).c_str());
                 // A copy kept is saved before the send: a HotSync broken before it sends the
                 // message again from the pairing's deposit (see ResumeDeposit).
@@ -596,10 +603,16 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 // the message from the document again; meanwhile it is not shown as sent.
                 SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
                                "CPendrelMailConduit::PendrelUpdate", 4013, [&] {
-                                   if (keep)
-                                       RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                                   if (!keep)
+                                       return;
+                                   RemoveFromMailFolder(m_MailDatabase, "($Sent)", document);
+                                   // Saved for the send with the handheld's version: no change of
+                                   // the desktop's, so that a record the user deletes now goes on
+                                   // both sides. The pairing keeps its deposit mark.
+                                   SetSequenceItems(mapDocument, document);
+                                   mapDocument->Save(0);
                                });
-                m_MapDatabase->DeleteDocument(mapDocument);
+                DeletePairing(mapDocument);
                 return;
             }
             case MAILCAT_DELETED:
@@ -685,7 +698,7 @@ void CPendrelMailConduit::FinishPendingRemoval(CBriscaRecord* handheld, WYDocume
                                        "CPendrelMailConduit::FinishPendingRemoval", 1, status, "SyncDeleteRec");
     try {
         if (kind == kPendingDropPairing)
-            m_MapDatabase->DeleteDocument(mapDocument);
+            DeletePairing(mapDocument);
         else
             AlmSetPendingRemoval(mapDocument, nullptr);
     } catch (unsigned long failure) {
@@ -701,6 +714,6 @@ void CPendrelMailConduit::PendrelDelete(CBriscaRecord*, WYDocument* mapDocument,
     // handheld as new mail).
     if (document && EnablePilotDeleteOption)
         m_MailDatabase->DeleteDocument(document);
-    m_MapDatabase->DeleteDocument(mapDocument);
+    DeletePairing(mapDocument);
     m_DesktopDeletedCount++;
 }

@@ -181,6 +181,10 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(raw->m_RecId)));
             char* recordIdText = recordId;
             mapDocument = GetSyncRecFromPalmRecordID(recordId);
+            if (SentBeforePairingsLost(handheld, mapDocument)) {
+                cleanUp();
+                return;
+            }
             if (!mapDocument) {
                 if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption) && !handheld->IsDeleted())
                     HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
@@ -196,7 +200,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 if (pending == kPendingDropPairing && AlmDeposit(mapDocument).empty()) {
                     WYDocument* saved = GetPendrelDocumentFromSyncRec(mapDocument);
                     if (saved == kMissingDocument) {
-                        m_MapDatabase->DeleteDocument(mapDocument);
+                        DeletePairing(mapDocument);
                         AlmAPIRecordClose(&mapDocument);
                         HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);
                     }
@@ -234,13 +238,13 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 // Deleted on both sides (the desktop's part by a broken HotSync): the pairing
                 // goes too.
                 if (handheld->IsDeleted()) {
-                    m_MapDatabase->DeleteDocument(mapDocument);
+                    DeletePairing(mapDocument);
                 } else if ((handheld->m_Attributes & RECATTR_DIRTY) &&
                            (handheld->m_CategoryIndex == MAILCAT_DRAFT ||
                             handheld->m_CategoryIndex == MAILCAT_OUTBOX)) {
                     // A pairing saved ahead of its document by a broken HotSync, or a document
                     // gone for good: the handheld's changed message is new again.
-                    m_MapDatabase->DeleteDocument(mapDocument);
+                    DeletePairing(mapDocument);
                     AlmAPIRecordClose(&mapDocument);
                     if (!(handheld->m_CategoryIndex == MAILCAT_DRAFT && !EnablePilotDraftsOption))
                         HHToDesktop_HHNew(&handheld, &mapDocument, &ownRaw, &rereadFlag);

@@ -30,6 +30,7 @@ const char* const kMapSinceItem = "PdaStateMapSince";
 const char* const kLastSyncItem = "PdaStateLastSync";
 const char* const kInboxItem = "PdaStateInbox";
 const char* const kUnreadItem = "PdaStateUnread";
+const char* const kLeftOutItem = "PdaStateLeftOut";
 
 // A text value holds at most this many characters: longer lists take several values.
 constexpr std::size_t kChunk = 60000;
@@ -204,6 +205,13 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
     MapDocumentCloser closeState(&state);
     if (state)
         m_InboxStateNoteId = state->GetNoteID();
+    // What a full handheld left out last time is tried again, whether the rest of the state can
+    // be used or not, as long as it was kept for this mail database and these options.
+    m_KeptLeftOut.clear();
+    std::vector<std::string> leftOut;
+    if (state && FirstTextElement(state, kIdentityItem) == InboxStateIdentity() &&
+        GetTexts(state, kLeftOutItem, &leftOut) && !DecodeIds(leftOut, &m_KeptLeftOut))
+        m_KeptLeftOut.clear();
 
     // The points the next pass searches from: taken now, before this pass changes anything.
     WYDatetime since;
@@ -271,7 +279,8 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
         changed->insert(modified.GetNoteID(i));
 
     // Documents whose pairing changed since (the handheld's changes in this HotSync among them);
-    // a pairing deleted since leaves its document unpaired, which only the whole Inbox shows.
+    // a pairing deleted since leaves its document unpaired: the pass visits that document when
+    // this HotSync deleted the pairing (and so knows the document), else the whole Inbox.
     WYNoteArray pairings;
     m_MapDatabase->GetModifiedPendrel(mapSince, &pairings, 0x8001, &m_InboxStateMapSince);
     std::vector<unsigned long> pairingIds = SortedIds(pairings);
@@ -282,8 +291,14 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
             continue;
         WYDocument pairing;
         m_MapDatabase->GetDocument(id, &pairing);
-        if (pairing.IsDeleted())
-            return false;
+        if (pairing.IsDeleted()) {
+            unsigned long unpaired = 0;
+            if (!DocumentOfDeletedPairing(id, &unpaired))
+                return false;
+            if (unpaired)
+                changed->insert(unpaired);
+            continue;
+        }
         pairing.Open(0);
         if (pairing.HasItem(WYString("PdaNoteRepeatElement")))
             return false;
@@ -309,6 +324,27 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
     return true;
 }
 
+bool CPendrelMailConduit::PairingsDeletedSinceLeaveInboxPaired()
+{
+    WYNoteArray changed, live;
+    m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &changed, 0x8001);
+    m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &live, 0x0001);
+    if (changed.GetCount() == live.GetCount())
+        return true;
+    const std::vector<unsigned long> changedIds = SortedIds(changed);
+    const std::vector<unsigned long> liveIds = SortedIds(live);
+    std::vector<unsigned long> deleted;
+    std::set_difference(changedIds.begin(), changedIds.end(), liveIds.begin(), liveIds.end(),
+                        std::back_inserter(deleted));
+    for (unsigned long id : deleted) {
+        unsigned long unpaired = 0;
+        if (!DocumentOfDeletedPairing(id, &unpaired) ||
+            (unpaired && std::binary_search(m_InboxStateInbox.begin(), m_InboxStateInbox.end(), unpaired)))
+            return false;
+    }
+    return true;
+}
+
 void CPendrelMailConduit::KeepInboxState()
 {
     if (!m_InboxStateSeen || CBriscaException::ReportedCount() != m_InboxStateReported)
@@ -328,11 +364,9 @@ void CPendrelMailConduit::KeepInboxState()
         // The mapping database is the conduit's own (the HotSync holds its folder): what it
         // changed since the pass began is this HotSync's doing, which the next pass need not visit
         // again (it would visit every message after a first HotSync); unless a pairing was
-        // deleted, which leaves its document unpaired, as only the whole Inbox shows.
-        WYNoteArray changed, live;
-        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &changed, 0x8001);
-        m_MapDatabase->GetModifiedPendrel(m_InboxStateMapSince, &live, 0x0001);
-        if (changed.GetCount() == live.GetCount())
+        // deleted that leaves an Inbox document unpaired, or whose document is not known, as only
+        // the whole Inbox shows.
+        if (PairingsDeletedSinceLeaveInboxPaired())
             m_InboxStateMapSince = ModifiedPoint(m_MapDatabase);
         SetText(&state, kIdentityItem, {InboxStateIdentity()});
         SetDate(&state, kSinceItem, m_InboxStateSince);
@@ -342,6 +376,9 @@ void CPendrelMailConduit::KeepInboxState()
             SetText(&state, kInboxItem, EncodeIds(m_InboxStateInbox), false);
         if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
             SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
+        std::sort(m_InboxLeftOut.begin(), m_InboxLeftOut.end());
+        if (m_InboxLeftOut != m_KeptLeftOut || !state.HasItem(WYString(kLeftOutItem)))
+            SetText(&state, kLeftOutItem, EncodeIds(m_InboxLeftOut), false);
         SetText(&state, kValidItem, {"1"});
         state.Save(0);
         if (state.GetNoteID() != m_RememberedStateNoteId && SetUserValue(kInboxStateNoteValue, state.GetNoteID()))

@@ -97,6 +97,9 @@ public:
     bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
                              const WYDatetime& mapSince, std::set<unsigned long>* changed);
+    // Whether the pairings deleted since the pass began leave no Inbox document unpaired: each
+    // one deleted by this HotSync, its document gone or not in the Inbox the pass saw.
+    bool PairingsDeletedSinceLeaveInboxPaired();
     // Keeps what this pass saw, once the desktop-to-handheld passes ended without a failure.
     void KeepInboxState();
     std::string InboxStateIdentity();
@@ -121,6 +124,11 @@ public:
     using FolderReader = std::vector<unsigned long> (*)(WYDatabase*, const char*);
     std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, bool missingIsFatal,
                                               const char* method, int position, const std::string& text6);
+    // The Inbox documents a full handheld left out: those the last pass left out (ascending, read
+    // with the state), which this pass tries again whatever else it selects, and those this pass
+    // leaves out, kept with the state for the next.
+    std::vector<unsigned long> m_KeptLeftOut;
+    std::vector<unsigned long> m_InboxLeftOut;
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);
@@ -210,8 +218,9 @@ public:
     // `failureText`, naming "mail.box".
     void SendFromRecord(WYDocument* message, CBriscaRecord* handheld, WYDocument* pairing, const std::string& context1,
                         const char* method, std::uint32_t failureText, const std::function<void()>& takeBack);
-    // Whether "mail.box" holds the message with the deposit key.
-    bool FoundInMailBox(const std::string& key);
+    // Whether "mail.box" holds a message whose text item `item` is `key` (by default the deposit
+    // key).
+    bool FoundInMailBox(const std::string& key, const char* item = "PdaDeposit");
     // In a slow HotSync, pairs a new handheld draft with the desktop draft of the same content
     // that no pairing names (the two were one message before the pairings were lost, or before
     // a broken HotSync saved the pairing) instead of saving it again: true when paired.
@@ -228,6 +237,12 @@ public:
     // again, as the last HotSync left them, and applies the deletions either side made since to
     // the other side's unchanged copy, where they can be told apart (pairingrecovery.cpp).
     void RecoverPairings();
+    // After the pairings were lost: whether the Outbox record's message went to "mail.box" in a
+    // HotSync broken before the record was removed (found by the record's key, which every
+    // message sent from a record carries). Sent, the record is removed now (its document leaves
+    // the Drafts folder, and the pairing `mapDocument`, when there is one, goes): true. Not sent,
+    // a copy kept for that send (in "($Sent)", not a draft) goes, and the record is sent as usual.
+    bool SentBeforePairingsLost(CBriscaRecord* handheld, WYDocument* mapDocument);
     // The handheld's unchanged Inbox records that no document pairs with: deleted as their
     // documents were on the desktop, when the desktop deleted as many documents since.
     void ApplyDesktopDeletions(const std::vector<std::uint32_t>& unchanged);
@@ -253,6 +268,12 @@ private:
     bool FindConflictCopy(WYDocument* mapDocument, WYDocument* copy, bool* onHandheld);
     CPendrelMailLink* MailLink() { return static_cast<CPendrelMailLink*>(m_Link); }
 };
+
+// The item that carries into a message sent from a handheld Outbox record the record's key: the
+// HotSync user, the record's ID and its content (SentRecordKey), which a HotSync without the
+// pairings can tell again from the record.
+constexpr const char* kSentRecordItem = "PdaSentRecord";
+std::string SentRecordKey(CBriscaRecord* handheld);
 
 // The note IDs of a folder's documents, read before any of them is handled. Throws the
 // library's status when the folder cannot be opened.

@@ -109,7 +109,7 @@ void CPendrelMailConduit::FinishBrokenRemovals()
             if (status != SYNCERR_FILE_NOT_FOUND)
                 continue;  // the record is there: its walk finishes the removal
             if (kind == kPendingDropPairing)
-                m_MapDatabase->DeleteDocument(&pairing);
+                DeletePairing(&pairing);
             else
                 AlmSetPendingRemoval(&pairing, nullptr);
         }
@@ -207,6 +207,13 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     case 3: selection = inbox; break;
     default: break;
     }
+    // What a full handheld left out last time goes now, as far as there is room.
+    std::vector<unsigned long> selected = selection;
+    std::sort(selected.begin(), selected.end());
+    for (unsigned long id : m_KeptLeftOut)
+        if (std::binary_search(members.begin(), members.end(), id) &&
+            !std::binary_search(selected.begin(), selected.end(), id))
+            selection.push_back(id);
     SendInboxSelection(added, selection);
 }
 
@@ -309,6 +316,13 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
     CreateProgressDialog(static_cast<std::int32_t>(selection.size()), ResourceText(4139));
     for (unsigned long id : selection) {
         StepProgressDialog();
+        // Left out before and again on a handheld that is full by now: counted unopened.
+        if (m_HandheldFull && std::binary_search(m_KeptLeftOut.begin(), m_KeptLeftOut.end(), id)) {
+            ++m_LeftOutCount;
+            m_InboxLeftOut.push_back(id);
+            continue;
+        }
+        const std::int32_t leftOut = m_LeftOutCount;
         WYDocument document;
         m_MailDatabase->GetDocument(id, &document);
         document.Open(0);
@@ -327,6 +341,8 @@ void CPendrelMailConduit::SendInboxSelection(CIdList* added, const std::vector<u
                 added->Add(document.GetNoteID());
             }
         }
+        if (m_LeftOutCount != leftOut)
+            m_InboxLeftOut.push_back(id);
         document.Close();
     }
     CloseProgressDialog();

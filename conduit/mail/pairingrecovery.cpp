@@ -11,9 +11,11 @@
 
 #include "mailrecord.h"
 #include "sync/exceptions.h"
+#include "sync/resources.h"
 #include "sync/syncint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,6 +31,7 @@ struct Copy {
     std::int16_t category = 0;
     std::string bytes;  // with the read mark cleared
     std::int32_t folderCode = 0;  // a document's: the pass that sends it
+    bool read = false;  // a record's read mark
     bool paired = false;
 };
 
@@ -109,9 +112,12 @@ struct RecordBuffer {
 
 void CPendrelMailConduit::RecoverPairings()
 {
-    if (!m_MapDatabaseMade || m_PalmDbCreated || ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 ||
-        !m_LastSyncEnd.IsDateDefined())
+    if (!m_PairingsLost || m_PalmDbCreated)
         return;
+    // Without the time the last HotSync ended (a handheld synchronised afresh, its sync-state
+    // records gone), neither side's changes since can be told: a pair that differs keeps both
+    // versions, and no deletion is applied.
+    const bool lastSyncKnown = m_LastSyncEnd.IsDateDefined() != 0;
     const std::int32_t folderCode = MailLink()->m_FolderCode;
     try {
         // The handheld's records; a record deleted without a copy kept holds no bytes, only that
@@ -131,7 +137,8 @@ void CPendrelMailConduit::RecoverPairings()
                     ++handheldDeletions;
                     continue;
                 }
-                records.push_back(Copy{r->m_RecId, r->m_Attribs, r->m_CatId, BytesOf(*r)});
+                const bool read = r->m_RecSize > 4 && (r->m_pBytes[4] & MAILFLAG_READ);
+                records.push_back(Copy{r->m_RecId, r->m_Attribs, r->m_CatId, BytesOf(*r), 0, read});
             }
         }
         if (records.empty() && handheldDeletions == 0)
@@ -196,10 +203,15 @@ void CPendrelMailConduit::RecoverPairings()
             m_MailDatabase->GetDocument(document.id, &desktop);
             desktop.Open(0);
             const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            // The read mark the last HotSync left on an Inbox record: the record's own, unless
+            // the handheld changed the record since (then it read the message since).
+            if (record.read && !(record.attributes & RECATTR_DIRTY))
+                image->m_Flags = static_cast<std::uint8_t>(image->m_Flags | MAILFLAG_READ);
             WYDocument* made = nullptr;
             MapDocumentCloser closeMade(&made);
             AlmAddSync(image.get(), &desktop, nullptr, nullptr, &made);
-            if (WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd)
+            if (lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
+                              : record.bytes != document.bytes)
                 AlmSetBehind(made);
             desktop.Close();
             ++m_MatchedCount;
@@ -260,8 +272,10 @@ void CPendrelMailConduit::RecoverPairings()
         for (const Copy& document : documents)
             if (!document.paired)
                 alone.insert(document.id);
-        ApplyDesktopDeletions(unchanged);
-        ApplyHandheldDeletions(alone, handheldDeletions);
+        if (lastSyncKnown) {
+            ApplyDesktopDeletions(unchanged);
+            ApplyHandheldDeletions(alone, handheldDeletions);
+        }
     } catch (unsigned long status) {
         MailLink()->m_FolderCode = folderCode;
         throw CPendrelOBJKITException(1, "CPendrelMailConduit::RecoverPairings", 1, status, std::string(),
@@ -343,5 +357,92 @@ void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& 
         m_MailDatabase->GetDocument(id, &document);
         m_MailDatabase->DeleteDocument(&document);
         ++m_DesktopDeletedCount;
+    }
+}
+
+std::string SentRecordKey(CBriscaRecord* handheld)
+{
+    auto* mail = static_cast<CBriscaMailRecord*>(handheld);
+    // FNV-1a over the user, the record's ID, date, flags (the read mark aside) and texts.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    auto add = [&](const void* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(bytes)[i];
+            hash *= 0x100000001b3ULL;
+        }
+    };
+    auto addText = [&](const char* text) { add(text ? text : "", (text ? std::strlen(text) : 0) + 1); };
+    addText(HotSyncUserName);
+    const std::uint32_t id = mail->m_RecordId;
+    const std::int64_t time = static_cast<std::int64_t>(mail->m_Time);
+    const std::uint8_t flags = static_cast<std::uint8_t>(mail->m_Flags & ~MAILFLAG_READ);
+    add(&id, sizeof id);
+    add(&time, sizeof time);
+    add(&flags, sizeof flags);
+    for (int i = 0; i < 8; ++i)
+        addText(*mail->Text(i));
+    char key[40];
+    std::snprintf(key, sizeof key, "%lu-%016llx", static_cast<unsigned long>(id), static_cast<unsigned long long>(hash));
+    return key;
+}
+
+bool CPendrelMailConduit::SentBeforePairingsLost(CBriscaRecord* handheld, WYDocument* mapDocument)
+{
+    if (!m_PairingsLost || handheld->m_CategoryIndex != MAILCAT_OUTBOX || handheld->IsDeleted())
+        return false;
+    try {
+        const std::string key = SentRecordKey(handheld);
+        if (!FoundInMailBox(key, kSentRecordItem)) {
+            // A draft that the broken HotSync prepared for this send: what it changed in the
+            // document since is the send's own doing, no change of the desktop's.
+            if (mapDocument) {
+                WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
+                MapDocumentCloser closeDocument(&document);
+                if (document && document != kMissingDocument && FirstTextElement(document, kSentRecordItem) == key)
+                    AlmSetCurrent(mapDocument, document);
+            }
+            // A copy kept before the send, which never happened (made since the last HotSync
+            // ended, and no draft of the user's): the send below keeps another.
+            WYNoteArray changed;
+            m_MailDatabase->GetModifiedPendrel(
+                m_LastSyncEnd.IsDateDefined() ? m_LastSyncEnd : WYDatetime(static_cast<WYDATETIMESPECIAL>(0)), &changed,
+                0x0001);
+            std::vector<unsigned long> drafts;
+            try {
+                drafts = FolderNoteIdSet(m_MailDatabase, "($Drafts)");
+            } catch (unsigned long) {
+            }
+            for (unsigned long i = 0; i < changed.GetCount(); ++i) {
+                const unsigned long id = changed.GetNoteID(i);
+                if (std::binary_search(drafts.begin(), drafts.end(), id))
+                    continue;  // the user's draft, sent from its own document
+                WYDocument copy;
+                m_MailDatabase->GetDocument(id, &copy);
+                copy.Open(0);
+                const bool unsent = FirstTextElement(&copy, kSentRecordItem) == key;
+                copy.Close();
+                if (unsent)
+                    m_MailDatabase->DeleteDocument(&copy);
+            }
+            return false;
+        }
+        // Sent already: only what followed the send is left to do.
+        m_SentCount++;
+        if (mapDocument) {
+            WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
+            MapDocumentCloser closeDocument(&document);
+            if (document && document != kMissingDocument)
+                RemoveFromMailFolder(m_MailDatabase, "($Drafts)", document);
+            FinishPendingRemoval(handheld, mapDocument, kPendingDropPairing);
+        } else {
+            RawRecord raw{};
+            raw.m_FileHandle = m_PalmDbHandle;
+            raw.m_RecId = handheld->m_RecordId;
+            DeleteRec(&raw);
+        }
+        return true;
+    } catch (unsigned long status) {
+        throw CPendrelOBJKITException(1, std::string(), handheld->GetDescription(),
+                                      "CPendrelMailConduit::SentBeforePairingsLost", 1, status, ResourceText(4009));
     }
 }

@@ -168,6 +168,17 @@ public:
     // Whether a pairing names the desktop document (false also when the look-up fails).
     bool IsPaired(WYDocument* document);
     WYDocument* GetPendrelDocumentFromSyncRec(WYDocument* mapDocument);
+    // Deletes a pairing (throws the library's status as DeleteDocument does), remembering the
+    // document it paired first (RememberDeletedPairing).
+    void DeletePairing(WYDocument* mapDocument);
+    // Remembers, before a pairing is deleted, the universal ID of the document it pairs, so that
+    // what the deletion leaves unpaired is known without visiting every document. A pairing
+    // that names none is not remembered.
+    void RememberDeletedPairing(WYDocument* mapDocument);
+    // The document that a pairing this HotSync deleted paired: *documentId its note ID, or 0 when
+    // it is gone or deleted. False when this HotSync did not delete the pairing (nothing is
+    // known of its document).
+    bool DocumentOfDeletedPairing(unsigned long mapNoteId, unsigned long* documentId);
     void AlmGetSyncFlags(WYDocument* mapDocument, std::uint32_t* flags);
     void AlmSetSyncFlags(WYDocument* mapDocument, std::uint32_t flags);
     void AlmSetCurrent(WYDocument* mapDocument, WYDocument* document);
@@ -258,6 +269,9 @@ public:
     std::uint32_t m_ReplicaRecordId = 0;
     std::uint32_t m_DatabaseRecordId = 0;
     WYNoteArray m_HandheldChangedMapDocs;
+    // The pairings this HotSync deleted (note IDs of the mapping database) and the universal IDs
+    // of the documents they paired.
+    std::map<unsigned long, UNIVERSALNOTEID> m_DeletedPairings;
     std::int32_t m_DesktopUpdatedCount = 0;
     std::int32_t m_DesktopDeletedCount = 0;
     std::int32_t m_HandheldAddedCount = 0;
@@ -273,10 +287,10 @@ public:
 
     // 1 when this HotSync made the handheld database (it held nothing of earlier HotSyncs).
     std::int32_t m_PalmDbCreated = 0;
-    // Set when this HotSync made the mapping database anew (the pairings of earlier ones are
-    // lost), and the mail database's last-modified time at the end of the last HotSync (from the
-    // sync-state records; no date when unknown).
-    bool m_MapDatabaseMade = false;
+    // Set when this HotSync starts without the pairings of earlier ones (the mapping database made
+    // anew, or emptied for a handheld synchronised afresh), and the mail database's last-modified
+    // time at the end of the last HotSync (from the sync-state records; no date when unknown).
+    bool m_PairingsLost = false;
     WYDatetime m_LastSyncEnd;
 
     // ---- Matching by content in a slow HotSync (transfer.cpp) ----

@@ -36,18 +36,6 @@ void SetFlagItem(WYDocument* document, const char* name, bool set)
         document->DeleteItem(WYString(name));
 }
 
-// The sequence number and time of the desktop document's originator ID.
-void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
-{
-    const ORIGINATORID* oid = document->GetOriginatorID();
-    WYNumbers sequence;
-    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequence.SetValue(static_cast<double>(oid->Sequence));
-    WYDatetimes sequenceTime;
-    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
-    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
-}
-
 // The universal ID back from its note map key; false when the text is not one.
 bool UnidFromKey(const std::string& key, UNIVERSALNOTEID* unid)
 {
@@ -75,7 +63,38 @@ const char* const kConflictCopyItem = "PdaConflictCopy";
 const char* const kDepositItem = "PdaDeposit";
 const char* const kPendingFolderItem = "PdaPendingFolder";
 
+// Whether a look-up of a document by its universal ID failed because the document is not there.
+bool IsMissingDocumentStatus(unsigned long status)
+{
+    const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
+    return code == 0x227 || code == 0x404;
+}
+
+// The universal ID of the document a pairing names ("PdaNoteRef": two bytes, then the ID);
+// zeros when the item is missing. Throws the library's status.
+UNIVERSALNOTEID PairedUniversalId(WYDocument* mapDocument)
+{
+    unsigned char reference[18] = {};
+    WYItem item;
+    mapDocument->GetItem(WYString("PdaNoteRef"), &item);
+    item.Read(2, sizeof reference, reference);
+    UNIVERSALNOTEID unid;
+    std::memcpy(&unid, reference + 2, sizeof unid);
+    return unid;
+}
+
 }  // namespace
+
+void SetSequenceItems(WYDocument* mapDocument, WYDocument* document)
+{
+    const ORIGINATORID* oid = document->GetOriginatorID();
+    WYNumbers sequence;
+    mapDocument->CreateItem(WYString("PdaNoteSequence"), &sequence, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequence.SetValue(static_cast<double>(oid->Sequence));
+    WYDatetimes sequenceTime;
+    mapDocument->CreateItem(WYString("PdaNoteSequenceTime"), &sequenceTime, 4, WYITEMOPTION_REPLACE_EXISTING);
+    sequenceTime.SetValue(WYDatetime(oid->SequenceTime));
+}
 
 std::string NoteMapKey(const UNIVERSALNOTEID& unid)
 {
@@ -169,12 +188,20 @@ void CPendrelConduit::OpenSections()
                                               ResourceText(res::kMapCreateFailed) + fileName, 1);
             }
             SetSyncType(kSyncSlow);
-            m_MapDatabaseMade = true;
+            m_PairingsLost = true;
         }
         // Both views open when first asked for (RecordMapView, NoteMapView): an open reads an
         // entry per pairing, and a HotSync that changed nothing on either side needs neither.
-        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites)
+        if (ReadProperty32(m_SyncProperties, kPropFirstSync) == 2 || GetSyncType() == kSyncDesktopOverwrites) {
             CleanUpPdaMapFile();
+            // A handheld synchronised afresh may still hold the mail of earlier HotSyncs: its
+            // records are paired again by their content in a slow HotSync, as after a lost
+            // mapping database, so that nothing goes to it twice.
+            if (GetSyncType() != kSyncDesktopOverwrites) {
+                SetSyncType(kSyncSlow);
+                m_PairingsLost = true;
+            }
+        }
     } catch (CBriscaException& e) {
         e.AddTrace("CPendrelConduit::OpenSections", 10);
         throw;
@@ -288,8 +315,7 @@ WYDocument* CPendrelConduit::GetSyncRecFromPendrelDocumentID(WYDocument* documen
             }
         } catch (unsigned long status) {
             DeleteHandle(found);
-            const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
-            throw CPendrelOBJKITException(code == 0x227 || code == 0x404 ? 0 : 1,
+            throw CPendrelOBJKITException(IsMissingDocumentStatus(status) ? 0 : 1,
                                           "CPendrelConduit::GetSyncRecFromPendrelDocumentID", 1, status,
                                           std::string(), GetDocumentDescription(document),
                                           DescribeViewFolder(m_NoteMapView), DescribeDatabase(m_MapDatabase),
@@ -324,22 +350,16 @@ WYDocument* CPendrelConduit::GetPendrelDocumentFromSyncRec(WYDocument* mapDocume
     try {
         if (RecordMapView()->GetEntryCount() == 0)
             return nullptr;
-        unsigned char reference[18] = {};
-        WYItem item;
-        mapDocument->GetItem(WYString("PdaNoteRef"), &item);
-        item.Read(2, sizeof reference, reference);
-        UNIVERSALNOTEID unid;
-        std::memcpy(&unid, reference + 2, sizeof unid);
+        UNIVERSALNOTEID unid = PairedUniversalId(mapDocument);
         document = new WYDocument;
         try {
             const unsigned long status = m_MailDatabase->GetDocument(&unid, document);
             if (WYIsError(status))
                 throw status;
         } catch (unsigned long status) {
-            const std::uint32_t code = static_cast<std::uint32_t>(status) & 0x3FFFu;
             DeleteHandle(document);
             document = nullptr;
-            if (code == 0x227 || code == 0x404)
+            if (IsMissingDocumentStatus(status))
                 return kMissingDocument;
             throw CPendrelOBJKITException(1, "CPendrelConduit::GetPendrelDocumentFromSyncRec", 1, status,
                                           std::string(), std::string(), DescribeViewFolder(m_NoteMapView),
@@ -356,6 +376,53 @@ WYDocument* CPendrelConduit::GetPendrelDocumentFromSyncRec(WYDocument* mapDocume
         throw CPendrelOBJKITException(1, "CPendrelConduit::GetPendrelDocumentFromSyncRec", 10, status, std::string(),
                                       std::string(), DescribeViewFolder(m_RecordMapView),
                                       DescribeDatabase(m_MapDatabase), std::string(), std::string());
+    }
+}
+
+void CPendrelConduit::DeletePairing(WYDocument* mapDocument)
+{
+    RememberDeletedPairing(mapDocument);
+    m_MapDatabase->DeleteDocument(mapDocument);
+}
+
+void CPendrelConduit::RememberDeletedPairing(WYDocument* mapDocument)
+{
+    try {
+        const unsigned long id = mapDocument->GetNoteID();
+        const UNIVERSALNOTEID unid = PairedUniversalId(mapDocument);
+        const UNIVERSALNOTEID none{};
+        if (id != 0 && std::memcmp(&unid, &none, sizeof unid) != 0)
+            m_DeletedPairings[id] = unid;
+    } catch (unsigned long) {
+        // Not remembered: the deletion counts as one whose document is not known.
+    }
+}
+
+bool CPendrelConduit::DocumentOfDeletedPairing(unsigned long mapNoteId, unsigned long* documentId)
+{
+    *documentId = 0;
+    // (A deletion stub's note ID may come with its mark.)
+    const auto found = m_DeletedPairings.find(mapNoteId & ~NOTEID_DELETED_MASK);
+    if (found == m_DeletedPairings.end())
+        return false;
+    UNIVERSALNOTEID unid = found->second;
+    WYDocument document;
+    try {
+        unsigned long status = 0;
+        try {
+            status = m_MailDatabase->GetDocument(&unid, &document);
+        } catch (unsigned long thrown) {
+            status = thrown;
+        }
+        // Gone from the mail database: nothing is left unpaired. Any other failure leaves the
+        // document unknown.
+        if (WYIsError(status))
+            return IsMissingDocumentStatus(status);
+        if (!document.IsDeleted())
+            *documentId = document.GetNoteID();
+        return true;
+    } catch (unsigned long) {
+        return false;
     }
 }
 
@@ -585,6 +652,8 @@ WYDatabase GetNoteDatabase(WYNote* note) { return note->GetDatabase(); }
 
 void AlmAPISyncSetDelete(WYDocument* document)
 {
+    if (g_CurrentConduit)
+        g_CurrentConduit->RememberDeletedPairing(document);
     WYDatabase database = GetNoteDatabase(document);
     try {
         database.DeleteDocument(document);

@@ -22,6 +22,9 @@ inline void WriteProperty32(std::uint8_t* block, std::uint32_t offset, std::uint
 // Whether a mapped document changed since its mapping document last recorded it: its originator
 // sequence number or time is later than the stored ones.
 bool MappedDocumentChanged(WYDocument* mapDocument, WYDocument* document);
+// Writes the sequence number and time of the desktop document's originator ID into the mapping
+// document (not saved); the library's status is thrown.
+void SetSequenceItems(WYDocument* mapDocument, WYDocument* document);
 // Element 0 of a document's text item; empty when the list is.
 std::string FirstText(WYDocument* document, const char* name);
 

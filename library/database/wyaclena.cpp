@@ -52,11 +52,8 @@ void WYACLEntryArrayFill::AddFromACL(void* context, const char* name, WORD level
         body->EntryFlags = flags;
         if (privileges) {
             unsigned long roleStatus = 0;
-            auto* roles = new WYACLRoleArray(enumeration->acl, privileges->BitMask, &roleStatus);
-            if (roleStatus != 0 || roles->GetCount() == 0)
-                delete roles;
-            else
-                body->Roles = roles;
+            const WYACLRoleArray roles(enumeration->acl, privileges->BitMask, &roleStatus);
+            if (roleStatus == 0 && roles.GetCount() != 0) body->Roles = roles;
             std::memcpy(body->Privileges, privileges->BitMask, sizeof body->Privileges);
         }
         enumeration->list->AddEntry(body);

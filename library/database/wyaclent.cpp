@@ -89,9 +89,7 @@ WYACLEntryBody::WYACLEntryBody(const WYACLEntryBody& other) : WYBody(other.GetSe
 WYACLEntryBody& WYACLEntryBody::operator=(const WYACLEntryBody& other) {
     if (this == &other) return *this;
     // The default entry's name is loaded again when needed.
-    WYACLRoleArray* roles = other.Roles ? new WYACLRoleArray(*other.Roles) : nullptr;
-    delete Roles;
-    Roles = roles;
+    Roles = other.Roles;
     WYACLLink* link = wy::HoldACLLink(other.Link);
     wy::ReleaseACLLink(Link);
     Link = link;
@@ -105,10 +103,7 @@ WYACLEntryBody& WYACLEntryBody::operator=(const WYACLEntryBody& other) {
     return *this;
 }
 
-WYACLEntryBody::~WYACLEntryBody() {
-    delete Roles;
-    wy::ReleaseACLLink(Link);
-}
+WYACLEntryBody::~WYACLEntryBody() { wy::ReleaseACLLink(Link); }
 
 WYCLASSID WYACLEntryBody::GetClassID() const { return WYCLASSID_WYACLENTRYBODY; }
 
@@ -313,7 +308,7 @@ unsigned long WYACLEntry::GetRoles(WYACLRoleArray* roles) const {
         body->RequireACL();
         if (!roles) return WYERR_NULL_POINTER;
         roles->Empty();
-        if (body->Roles) *roles = *body->Roles;
+        if (body->Roles.GetCount()) *roles = body->Roles;
         return roles->GetCount() == 0 ? WYWARN_NOT_FOUND : 0;
     }));
 }

@@ -135,7 +135,10 @@ private:
     WYString NewName;
     bool NewNameWaiting = false;
     BYTE Privileges[WYACLRoleArray::kPrivilegeBytes] = {};
-    WYACLRoleArray* Roles = nullptr;
+    // The roles the entry held when it was read (empty when none). A member, not a block of
+    // its own: the last library stop deletes every block still allocated, and a body that a
+    // handle keeps past it must own nothing for its destructor to delete again.
+    WYACLRoleArray Roles;
     std::uint16_t Modified = 0;
 };
 

@@ -364,7 +364,10 @@ private:
     // The save's first step: the data RemoveDataAtSave holds that no rich-text item shows
     // any more is deleted; status (what is not deleted yet waits for the next save).
     unsigned long RemoveDataNoLongerShown();
-    std::vector<WYItem> RemovedFromRichText;
+    // Held in a plain struct: a container destroys its elements by an unqualified destructor
+    // call, which WYItem (virtual members, no virtual destructor) must not receive.
+    struct HeldItem { WYItem Item; };
+    std::vector<HeldItem> RemovedFromRichText;
 
     // The item bodies made so far: one per item (further segments of a composite item left
     // out) once every body is made, else the bodies GetItem made.
@@ -635,9 +638,10 @@ protected:
     unsigned long CheckChangeable() const;
     int IsFTResult() const;
     // The navigator a view's documents are read through (its failures thrown), and the ID
-    // table of a navigator's documents for a change of this array.
+    // table of a view's or navigator's documents (one of the two given) for a change of this
+    // array; status.
     static WYVFNavigator ViewNavigator(const WYViewFolder& view);
-    unsigned long NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const;
+    unsigned long SourceTable(const WYViewFolder* view, const WYVFNavigator* navigator, DHANDLE* table) const;
 
     WYDatabase Database;
     std::uint16_t NoteClass = 0;

@@ -180,7 +180,9 @@ public:
                                    const WYString& directory, WYRTCursor* cursor, WYRTJavaApplet* result);
     // Attachment hotspots at a cursor: for a file attached to the note record now (named as
     // given, else after the file), for a file the note already holds, or a copy of a hotspot.
-    // These take a cursor: none is refused with 0xC0000019 (nothing goes "at the end").
+    // These take a cursor: none is refused with 0xC0000019 (nothing goes "at the end"). These
+    // and the OLE objects below need the item loaded (a cursor of this rich text loads it);
+    // an item not loaded yet answers 0xC0000007.
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, const WYString& name, int flags,
                                    WYRTAttachment* result);
     unsigned long CreateAttachment(const WYString& path, WYRTCursor* cursor, WYRTAttachment* result);
@@ -238,7 +240,8 @@ public:
     unsigned long MergePreviousParagraph(WYRTCursor* cursor);
     unsigned long MergeParagraphs(WYRTCursor* first, WYRTCursor* second);
     unsigned long StartNewParagraph(WYRTCursor* cursor);
-    // Turns a hotspot into plain content: its children take its place.
+    // Turns a hotspot into plain content: its children take its place (an item not loaded yet
+    // answers 0xC0000007).
     unsigned long ClearHotspot(WYHotspot* hotspot);
 
     // Tests (FALSE, TRUE, TRUE without a body); failures are thrown.

@@ -144,7 +144,10 @@ private:
     void Free();
 
     mutable unsigned char* ItemTable = nullptr;  // C heap, owned
-    WYObjectList* Keys = nullptr;                // the keys, in append order
+    // The keys, in append order. A member, not a block of its own: the last library stop
+    // deletes every block still allocated, so a set that outlives it (one on the stack of
+    // main) must own nothing for its destructor to delete again.
+    WYObjectList Keys;
 };
 
 // The flags word of a search by key, handed to the engine unchanged. A new object holds 11:

@@ -45,14 +45,14 @@ unsigned long WYNoteBody::DeleteDataNoLongerShown(const WYItem& data) {
 
 void WYNoteBody::RemoveDataAtSave(const WYItem& data) {
     if (!NoteHandle || data.IsNull()) return;
-    for (const WYItem& held : RemovedFromRichText)
-        if (held.GetBody() == data.GetBody()) return;
-    RemovedFromRichText.push_back(data);
+    for (const HeldItem& held : RemovedFromRichText)
+        if (held.Item.GetBody() == data.GetBody()) return;
+    RemovedFromRichText.push_back(HeldItem{data});
 }
 
 unsigned long WYNoteBody::RemoveDataNoLongerShown() {
     while (!RemovedFromRichText.empty()) {
-        const unsigned long status = DeleteDataNoLongerShown(RemovedFromRichText.back());
+        const unsigned long status = DeleteDataNoLongerShown(RemovedFromRichText.back().Item);
         if (status) return status;
         RemovedFromRichText.pop_back();
     }

@@ -20,10 +20,9 @@ unsigned long WYACL::GetRoleMembers(const WYString& role, WYText* names) {
     WYText members;
     for (unsigned long i = 0; i < Cache->GetCount(); ++i) {
         const WYACLEntryBody* body = Cache->operator[](i).GetACLEntryBody();
-        const WYACLRoleArray* roles = body->Roles;
-        if (!roles) continue;
-        for (unsigned long r = 0; r < roles->GetCount(); ++r) {
-            if (WYStringCompare((*roles)[r], role, 0) == 0) {
+        const WYACLRoleArray& roles = body->Roles;
+        for (unsigned long r = 0; r < roles.GetCount(); ++r) {
+            if (WYStringCompare(roles[r], role, 0) == 0) {
                 members << body->Name;
                 break;
             }

@@ -219,7 +219,8 @@ unsigned long WYDatabaseBody::CreateView(const WYString& name, unsigned long opt
 unsigned long WYDatabaseBody::CreateViewFolder(const WYString& name, WYViewFolder& source, WYViewFolder* view) {
     if (!IsOpen()) return WYCheckStatus(WYERR_DATABASE_NOT_OPEN);
     if (unsigned long s = checkName(name)) return WYCheckStatus(s);
-    if (!source.GetBody()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
+    // A handle that names its view is enough (one just bound by GetViewFolder has no body yet).
+    if (source.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     if (view && view->GetClassID() != WYCLASSID_WYVIEWFOLDER) return WYCheckStatus(WYERR_NOTE_TYPE);
     unsigned long status = 0;
     int isView = 0;
@@ -359,16 +360,27 @@ WYVFNavigator WYNoteArray::ViewNavigator(const WYViewFolder& view) {
     return const_cast<WYViewFolder&>(view).RequireViewBody()->GetNavigator();
 }
 
-unsigned long WYNoteArray::NavigatorTable(WYVFNavigator navigator, DHANDLE* table) const {
+// The ID table of a view's or navigator's documents for a change of this array, after the
+// checks of a null array and a null view or navigator. A navigator without a body (the one of
+// a view opened for its design only) answers its own status; the documents of another
+// database are refused like those of another array's database: their note IDs would name
+// other documents here.
+unsigned long WYNoteArray::SourceTable(const WYViewFolder* view, const WYVFNavigator* navigator, DHANDLE* table) const {
+    if (!Body) return WYERR_OBJECT_NOT_INITIALIZED;
+    if (view ? view->IsNull() != 0 : navigator->IsNull() != 0) return WYERR_UNINITIALIZED_ARGUMENT;
     return wy::Guarded([&]() -> unsigned long {
-        if (navigator.GetVFNavigatorBody()->GetEntryDatabaseBody() != GetDatabaseBody()) return WYERR_DIFFERENT_DATABASE;
-        return navigator.GetIDTable(table);
+        WYVFNavigator source = view ? ViewNavigator(*view) : *navigator;
+        if (source.RequireBody()->GetEntryDatabaseBody() != GetDatabaseBody()) return WYERR_DIFFERENT_DATABASE;
+        return source.GetIDTable(table);
     });
 }
 
+// A view that is not null but has no collection throws its navigator's status.
 WYNoteArray::WYNoteArray(const WYViewFolder& view) {
     if (view.IsNull()) return;
-    *this = WYNoteArray(ViewNavigator(view));
+    const WYVFNavigator navigator = ViewNavigator(view);
+    navigator.RequireBody();
+    *this = WYNoteArray(navigator);
 }
 
 WYNoteArray::WYNoteArray(const WYVFNavigator& navigator) {
@@ -386,39 +398,25 @@ WYNoteArray::WYNoteArray(const WYVFNavigator& navigator) {
 }
 
 unsigned long WYNoteArray::Add(const WYViewFolder& view) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (view.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    WYVFNavigator navigator;
-    const unsigned long made = wy::Guarded([&] { return (navigator = ViewNavigator(view), 0UL); });
-    if (made) return WYCheckStatus(made);
-    return Add(navigator);
+    DHANDLE table = NULLHANDLE;
+    const unsigned long status = SourceTable(&view, nullptr, &table);
+    return status ? WYCheckStatus(status) : AddIDTable(table);
 }
 
 unsigned long WYNoteArray::Add(const WYVFNavigator& navigator) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (navigator.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     DHANDLE table = NULLHANDLE;
-    const unsigned long status = NavigatorTable(navigator, &table);
-    if (status) return WYCheckStatus(status);
-    return AddIDTable(table);
+    const unsigned long status = SourceTable(nullptr, &navigator, &table);
+    return status ? WYCheckStatus(status) : AddIDTable(table);
 }
 
 unsigned long WYNoteArray::Remove(const WYViewFolder& view) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (view.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
-    WYVFNavigator navigator;
-    const unsigned long made = wy::Guarded([&] { return (navigator = ViewNavigator(view), 0UL); });
-    if (made) return WYCheckStatus(made);
-    return Remove(navigator);
+    DHANDLE table = NULLHANDLE;
+    const unsigned long status = SourceTable(&view, nullptr, &table);
+    return status ? WYCheckStatus(status) : RemoveIDTable(table);
 }
 
-// The documents of another database are refused like those of another array's database: their
-// note IDs would name other documents here.
 unsigned long WYNoteArray::Remove(const WYVFNavigator& navigator) {
-    if (!Body) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    if (navigator.IsNull()) return WYCheckStatus(WYERR_UNINITIALIZED_ARGUMENT);
     DHANDLE table = NULLHANDLE;
-    const unsigned long status = NavigatorTable(navigator, &table);
-    if (status) return WYCheckStatus(status);
-    return RemoveIDTable(table);
+    const unsigned long status = SourceTable(nullptr, &navigator, &table);
+    return status ? WYCheckStatus(status) : RemoveIDTable(table);
 }

@@ -88,16 +88,9 @@ WYVFFindKey::operator double() const {
 
 // ---- Key sets -----------------------------------------------------------------------------------
 
-WYVFFindKeys::WYVFFindKeys() : Keys(new WYObjectList) {}
+WYVFFindKeys::WYVFFindKeys() = default;
 
-WYVFFindKeys::WYVFFindKeys(const WYVFFindKeys& other) : WYPendrelClass(other), Keys(new WYObjectList) {
-    try {
-        Copy(other);
-    } catch (...) {
-        delete Keys;
-        throw;
-    }
-}
+WYVFFindKeys::WYVFFindKeys(const WYVFFindKeys& other) : WYPendrelClass(other) { Copy(other); }
 
 WYVFFindKeys::~WYVFFindKeys() {
     try {
@@ -105,7 +98,6 @@ WYVFFindKeys::~WYVFFindKeys() {
     } catch (...) {
         // A destructor cannot report a failure.
     }
-    delete Keys;
 }
 
 WYVFFindKeys& WYVFFindKeys::operator=(const WYVFFindKeys& other) {
@@ -136,11 +128,11 @@ unsigned long WYVFFindKeys::Append(const double& number) { return AppendValue(nu
 
 unsigned long WYVFFindKeys::Append(WYVFFindKey* key) {
     WYAssert(key ? 1 : 0, "key", kModule, __LINE__);
-    if (Keys->GetCount() >= kMaxKeys) {
+    if (Keys.GetCount() >= kMaxKeys) {
         delete key;
         return WYCheckStatus(0xC000005EUL);
     }
-    const unsigned long status = Keys->AddObject(key);
+    const unsigned long status = Keys.AddObject(key);
     if (status) {
         delete key;
         return WYCheckStatus(status);
@@ -151,29 +143,29 @@ unsigned long WYVFFindKeys::Append(WYVFFindKey* key) {
 }
 
 WYVFFindKey& WYVFFindKeys::operator[](unsigned long index) {
-    if (index >= Keys->GetCount()) wy::Throw(WYERR_SUBSCRIPT);
-    WYPendrelClass* p = Keys->GetFirst();
-    for (unsigned long i = 0; i < index; ++i) p = Keys->GetNext(p);
+    if (index >= Keys.GetCount()) wy::Throw(WYERR_SUBSCRIPT);
+    WYPendrelClass* p = Keys.GetFirst();
+    for (unsigned long i = 0; i < index; ++i) p = Keys.GetNext(p);
     return *static_cast<WYVFFindKey*>(p);
 }
 
-unsigned long WYVFFindKeys::GetCount() const { return Keys->GetCount(); }
+unsigned long WYVFFindKeys::GetCount() const { return Keys.GetCount(); }
 
-void WYVFFindKeys::DeleteAllKeys() { Keys->DeleteAllObjects(); }
+void WYVFFindKeys::DeleteAllKeys() { Keys.DeleteAllObjects(); }
 
 const void* WYVFFindKeys::GetItemTable() const {
     if (ItemTable) return ItemTable;
     unsigned long total = 4;
-    for (WYPendrelClass* p = Keys->GetFirst(); p; p = Keys->GetNext(p))
+    for (WYPendrelClass* p = Keys.GetFirst(); p; p = Keys.GetNext(p))
         total += 4 + static_cast<WYVFFindKey*>(p)->GetValueSize();
     if (total > 0xFFFF) wy::Throw(0xC000005FUL);
     auto* table = static_cast<unsigned char*>(std::malloc(total));
     if (!table) wy::Throw(WYERR_NO_MEMORY);
     wy::WriteWord(table, static_cast<WORD>(total));
-    wy::WriteWord(table + 2, static_cast<WORD>(Keys->GetCount()));
+    wy::WriteWord(table + 2, static_cast<WORD>(Keys.GetCount()));
     unsigned char* entry = table + 4;
-    unsigned char* value = table + 4 + 4 * Keys->GetCount();
-    for (WYPendrelClass* p = Keys->GetFirst(); p; p = Keys->GetNext(p)) {
+    unsigned char* value = table + 4 + 4 * Keys.GetCount();
+    for (WYPendrelClass* p = Keys.GetFirst(); p; p = Keys.GetNext(p)) {
         const auto* key = static_cast<WYVFFindKey*>(p);
         wy::WriteWord(entry, 0);
         wy::WriteWord(entry + 2, key->GetValueSize());
@@ -186,7 +178,7 @@ const void* WYVFFindKeys::GetItemTable() const {
 }
 
 void WYVFFindKeys::Copy(const WYVFFindKeys& other) {
-    for (WYPendrelClass* p = other.Keys->GetFirst(); p; p = other.Keys->GetNext(p)) {
+    for (WYPendrelClass* p = other.Keys.GetFirst(); p; p = other.Keys.GetNext(p)) {
         unsigned long status;
         try {
             status = Append(new WYVFFindKey(*static_cast<WYVFFindKey*>(p)));
@@ -194,7 +186,7 @@ void WYVFFindKeys::Copy(const WYVFFindKeys& other) {
             status = thrown;
         }
         if (status) {
-            Keys->DeleteAllObjects();
+            Keys.DeleteAllObjects();
             wy::Throw(status);
         }
     }
@@ -209,7 +201,7 @@ void WYVFFindKeys::Copy(const WYVFFindKeys& other) {
 void WYVFFindKeys::Free() {
     std::free(ItemTable);
     ItemTable = nullptr;
-    Keys->DeleteAllObjects();
+    Keys.DeleteAllObjects();
 }
 
 // ---- Find options -------------------------------------------------------------------------------

@@ -59,9 +59,9 @@ inline bool readFile(const std::string& path, std::string* bytes) {
 }
 
 // The status of a failure that concerns the user's file, told to the engine with the file's
-// name, so that the caller's message names it.
-inline DWORD fileFailure(STATUS status, const char* file) {
-    EngMiscFilterFailure(status, file);
+// name and, when given, the cause, so that the caller's message names both.
+inline DWORD fileFailure(STATUS status, const char* file, const std::string& cause = std::string()) {
+    EngMiscFilterFailure(status, cause.empty() ? file : (std::string(file) + " (" + cause + ")").c_str());
     return status;
 }
 
@@ -221,18 +221,54 @@ inline std::string withLineFeeds(const std::string& text) {
     return out;
 }
 
-// True when the bytes are UTF-8 text without NUL bytes.
-inline bool isText(const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0) return false;
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > bytes.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 2) return false;
-        i += n;
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 character at the position, or 0 when the bytes there are
+// none (a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a
+// sequence cut short). *bad then receives how many bytes one U+FFFD stands for: the lead byte and
+// the continuation bytes that could still have belonged to it, as browsers decode.
+inline size_t utf8Sequence(const std::string& text, size_t at, size_t* bad = nullptr) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) return 1;
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    // The second byte's range narrows for E0, ED, F0 and F4; every later byte is 80 to BF.
+    const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    size_t k = 1;
+    for (; n && k < n && at + k < text.size(); ++k) {
+        const unsigned char b = byte(at + k);
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) break;
     }
+    if (n && k == n) return n;
+    if (bad) *bad = k;
+    return 0;
+}
+
+// The text with each malformed sequence made one U+FFFD.
+inline std::string withReplacements(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0, bad = 1; at < text.size();) {
+        const size_t n = utf8Sequence(text, at, &bad);
+        if (n) out.append(text, at, n);
+        else out += kReplacement;
+        at += n ? n : bad;
+    }
+    return out;
+}
+
+// True when the bytes are well-formed UTF-8.
+inline bool isUTF8(const std::string& bytes) {
+    for (size_t at = 0, n; at < bytes.size(); at += n)
+        if ((n = utf8Sequence(bytes, at)) == 0) return false;
     return true;
+}
+
+// Why the bytes are no UTF-8 text without NUL bytes, or null when they are.
+inline const char* notText(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return "it holds a NUL byte";
+    return isUTF8(bytes) ? nullptr : "it is not UTF-8 text";
 }
 
 }  // namespace filter

@@ -1,13 +1,15 @@
-// The HTML filter. Import reads the page in the character set it declares (htmlsource.h) with
-// libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
+// The HTML filter. Import reads the page in its character set, as a browser does (htmlsource.h),
+// with libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
 // arrives), so that the text and links taken are those a browser shows: block elements (p, div,
 // headings, list items, table rows ...) become paragraphs, <br> and the line ends inside <pre>
-// line breaks, white space collapses, <b>/<strong>, <i>/<em> and <u> set the attribute bits of
-// the runs' font ids, and <a href> (in any quoting) becomes a URL-link hotspot. The head,
-// scripts, styles and templates show nothing. A link whose address is too long for a record
-// keeps its text without the link. Export writes a UTF-8 document that says so: a paragraph per
-// paragraph (none for a range without text), <br> per line break, the three attributes and the
-// links, with the text escaped, "\n" for every line end and control characters shown as U+FFFD.
+// line breaks, white space collapses, each form control's text is a word of its own, <b>/<strong>,
+// <i>/<em> and <u> set the attribute bits of the runs' font ids, and <a href> (in any quoting)
+// becomes a URL-link hotspot. The head, scripts, styles and templates show nothing. A link whose
+// address is too long for a record keeps its text without the link. A page the filter refuses
+// (declared in a set it does not read) is named with the cause. Export writes a UTF-8 document
+// that says so: a paragraph per paragraph (none for a range without text), <br> per line break,
+// the three attributes and the links, with the text escaped, "\n" for every line end and control
+// characters shown as U+FFFD.
 #include "exchange.h"
 #include "htmlsource.h"
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+using filter::kReplacement;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -27,7 +29,7 @@ bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 std::string clean(const std::string& text, bool keepBreaks) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = 0, bad = 1; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             const bool keep = (c == 0 && keepBreaks) || (c >= 0x20 && c != 0x7F) || (c != 0 && isSpace(c));
@@ -35,23 +37,11 @@ std::string clean(const std::string& text, bool keepBreaks) {
             ++i;
             continue;
         }
-        const size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool valid = n != 0 && i + n <= text.size();
-        for (size_t k = 1; valid && k < n; ++k) valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
-        if (valid) {
-            unsigned long code = c & (0x7F >> n);
-            for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            static const unsigned long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = code >= kLeast[n] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-                    !(code >= 0x80 && code <= 0x9F);
-        }
-        if (valid) {
-            out.append(text, i, n);
-            i += n;
-        } else {
-            out += kReplacement;
-            ++i;
-        }
+        const size_t n = filter::utf8Sequence(text, i, &bad);
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (n && !c1) out.append(text, i, n);
+        else out += kReplacement;
+        i += n ? n : bad;
     }
     return out;
 }
@@ -83,6 +73,26 @@ bool isBlock(const xmlChar* node) {
 
 bool showsNothing(const xmlChar* node) {
     return named(node, {"head", "script", "style", "template", "title"});
+}
+
+// Whether the element has the named attribute (name and value pairs; a value may be null), and
+// its value ("" without one).
+bool hasAttribute(const xmlChar** attributes, const char* name, std::string* value) {
+    for (size_t i = 0; attributes && attributes[i]; i += 2) {
+        if (xmlStrcasecmp(attributes[i], reinterpret_cast<const xmlChar*>(name)) != 0) continue;
+        *value = attributes[i + 1] ? reinterpret_cast<const char*>(attributes[i + 1]) : "";
+        return true;
+    }
+    return false;
+}
+
+// A form control a browser draws as a box (a hidden input draws nothing).
+bool isControl(const xmlChar* node, const xmlChar** attributes) {
+    if (named(node, {"button", "select", "option", "optgroup", "textarea"})) return true;
+    std::string type;
+    const bool hidden = hasAttribute(attributes, "type", &type) &&
+                        named(reinterpret_cast<const xmlChar*>(type.c_str()), {"hidden"});
+    return named(node, {"input"}) && !hidden;
 }
 
 DWORD attributeOf(const xmlChar* node) {
@@ -204,16 +214,10 @@ private:
     DWORD counts_[filter::kUnderline + 1] = {};
 };
 
-// The href of an <a> from its attributes (name and value pairs; a value may be null).
+// The href of an <a> from its attributes.
 std::string hrefOf(const xmlChar** attributes, bool* found) {
-    *found = false;
     std::string href;
-    for (size_t i = 0; attributes && attributes[i]; i += 2) {
-        if (xmlStrcasecmp(attributes[i], reinterpret_cast<const xmlChar*>("href")) != 0) continue;
-        *found = true;
-        if (attributes[i + 1]) href = reinterpret_cast<const char*>(attributes[i + 1]);
-        break;
-    }
+    *found = hasAttribute(attributes, "href", &href);
     // Browsers take an address without its leading and trailing white space.
     const size_t first = href.find_first_not_of(" \t\n\r\f");
     return first == std::string::npos ? std::string() : href.substr(first, href.find_last_not_of(" \t\n\r\f") - first + 1);
@@ -223,7 +227,7 @@ std::string hrefOf(const xmlChar** attributes, bool* found) {
 // undoes it. A failure the parser cannot go on from (memory) fails the import.
 struct Parse {
     struct Open {
-        bool hidden, block, pre, link;
+        bool hidden, block, pre, link, control;
         DWORD attribute;
     };
     explicit Parse(Importer* importer) : in(importer) {}
@@ -262,6 +266,9 @@ void openElement(Parse& p, const xmlChar* name, const xmlChar** attributes) {
     o.pre = named(name, {"pre"});
     if (o.pre) ++p.pre;
     if (named(name, {"td", "th"})) p.in->text(" ", false);
+    // A form control is a box of its own: its text is a word apart from what stands around it.
+    o.control = isControl(name, attributes);
+    if (o.control) p.in->text(" ", false);
     o.attribute = attributeOf(name);
     if (o.attribute) p.in->attribute(o.attribute, true);
     if (named(name, {"a"})) {
@@ -288,6 +295,7 @@ void closeElement(Parse& p) {
     if (o.pre) --p.pre;
     if (o.attribute) p.in->attribute(o.attribute, false);
     if (o.link) p.in->linkEnd();
+    if (o.control) p.in->text(" ", false);
 }
 
 void endElement(void* context, const xmlChar*) {
@@ -305,11 +313,26 @@ void parseError(void* context, xmlErrorPtr error) {
     if (error && error->code == XML_ERR_NO_MEMORY) static_cast<Parse*>(context)->failure = ERR_MEMORY;
 }
 
+// A label taken from the page, as a message shows it: its printable ASCII characters without
+// blanks around them, cut short.
+std::string shown(const std::string& label) {
+    std::string out;
+    for (char c : label)
+        if (c >= 0x20 && c < 0x7F) out += c;
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return out.substr(first, std::min(out.find_last_not_of(' ') + 1 - first, size_t(40)));
+}
+
 DWORD importHTML(void* block, const char* file) {
-    std::string bytes;
+    std::string bytes, page, unread;
     if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
-    const std::string page = html::withoutCDATA(html::pageText(bytes));
-    if (!filter::isText(page) || page.size() > INT_MAX) return ERR_NOT_SUPPORTED;
+    if (!html::pageText(bytes, &page, &unread))
+        return filter::fileFailure(
+            ERR_NOT_SUPPORTED, file,
+            "declared in the character set \"" + shown(unread) + "\", which the filter does not read");
+    page = html::withoutCDATA(page);
+    if (page.size() > INT_MAX) return filter::fileFailure(ERR_NOT_SUPPORTED, file, "larger than the parser reads");
     Importer in(filter::importFontID(block));
     Parse parse(&in);
     htmlSAXHandler handler{};
@@ -320,7 +343,7 @@ DWORD importHTML(void* block, const char* file) {
     handler.serror = parseError;
     handler.initialized = XML_SAX2_MAGIC;
     htmlParserCtxtPtr parser = htmlCreatePushParserCtxt(&handler, &parse, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-    if (!parser) return ERR_MEMORY;
+    if (!parser) return filter::fileFailure(ERR_MEMORY, file, "no memory for the parser");
     parse.parser = parser;
     htmlCtxtUseOptions(parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                    HTML_PARSE_IGNORE_ENC);
@@ -328,7 +351,8 @@ DWORD importHTML(void* block, const char* file) {
     // A parser that stopped part-way (it halts only when it cannot go on) has not read the page.
     if (parser->disableSAX && !parse.failure) parse.failure = ERR_NOT_SUPPORTED;
     htmlFreeParserCtxt(parser);
-    if (parse.failure) return parse.failure;
+    if (parse.failure == ERR_MEMORY) return filter::fileFailure(ERR_MEMORY, file, "memory ran out while parsing it");
+    if (parse.failure) return filter::fileFailure(parse.failure, file, "the parser stopped before its end");
     return filter::writeFile(filter::exchangeName(block), in.finish()) ? NOERROR : ERR_IO;
 }
 

@@ -1,7 +1,10 @@
 // The HTML page as the filter's parser reads it: the character set found as a browser finds it
 // before parsing (a byte-order mark, else a declaration in a <meta> element of the first 1024
-// bytes), the bytes converted to UTF-8 with iconv, and CDATA sections turned into text.
+// bytes, else UTF-8 or Windows-1252 by the bytes), the bytes converted to UTF-8 with iconv, the
+// line ends and NUL bytes as a browser's tokenizer takes them, and CDATA sections turned into text.
 #include "htmlsource.h"
+
+#include "exchange.h"
 
 #include <iconv.h>
 
@@ -13,7 +16,7 @@
 namespace html {
 namespace {
 
-const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+using filter::kReplacement;
 constexpr size_t kPrescan = 1024;            // the bytes a browser looks in for a declaration
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -184,18 +187,35 @@ std::string converted(const std::string& bytes, const char* from, size_t unit, b
 
 }  // namespace
 
-std::string pageText(const std::string& bytes) {
+bool pageText(const std::string& bytes, std::string* text, std::string* unread) {
     const auto starts = [&](const char* mark, size_t n) { return bytes.size() >= n && bytes.compare(0, n, mark, n) == 0; };
-    bool ok = false;
-    if (starts("\xEF\xBB\xBF", 3)) return bytes.substr(3);
-    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
-        const std::string text = converted(bytes.substr(2), bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE", 2, &ok);
-        return ok ? text : bytes;
+    std::string charset, from = bytes;
+    size_t unit = 1;
+    if (starts("\xEF\xBB\xBF", 3)) {
+        charset = "UTF-8";
+        from.erase(0, 3);
+    } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        charset = bytes[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+        from.erase(0, 2);
+        unit = 2;
+    } else {
+        const std::string label = declaredLabel(bytes);
+        charset = label.empty() ? (filter::isUTF8(bytes) ? "UTF-8" : "WINDOWS-1252") : charsetOf(label);
+        if (charset.empty()) {
+            *unread = label;
+            return false;
+        }
     }
-    const std::string charset = charsetOf(declaredLabel(bytes));
-    if (charset.empty() || charset == "UTF-8") return bytes;
-    const std::string text = converted(bytes, charset.c_str(), 1, &ok);
-    return ok ? text : bytes;
+    bool ok = true;
+    const std::string decoded =
+        charset == "UTF-8" ? filter::withReplacements(from) : converted(from, charset.c_str(), unit, &ok);
+    if (!ok) {
+        *unread = charset;
+        return false;
+    }
+    *text = filter::withLineFeeds(decoded);
+    text->erase(std::remove(text->begin(), text->end(), '\0'), text->end());
+    return true;
 }
 
 std::string withoutCDATA(const std::string& text) {
@@ -215,14 +235,18 @@ std::string withoutCDATA(const std::string& text) {
             out.append(text, lt, next - lt);
         } else if (text.compare(lt, 9, "<![CDATA[") == 0) {
             const size_t close = text.find("]]>", lt + 9);
-            const std::string inside = text.substr(lt + 9, close == std::string::npos ? std::string::npos : close - lt - 9);
-            for (char c : inside) {
-                if (c == '&') out += "&amp;";
-                else if (c == '<') out += "&lt;";
-                else if (c == '>') out += "&gt;";
-                else out += c;
+            if (close == std::string::npos) {
+                const size_t gt = text.find('>', lt + 9);
+                next = gt == std::string::npos ? text.size() : gt + 1;
+            } else {
+                for (size_t i = lt + 9; i < close; ++i) {
+                    if (text[i] == '&') out += "&amp;";
+                    else if (text[i] == '<') out += "&lt;";
+                    else if (text[i] == '>') out += "&gt;";
+                    else out += text[i];
+                }
+                next = close + 3;
             }
-            next = close == std::string::npos ? text.size() : close + 3;
         } else if (lt + 1 < text.size() && (std::isalpha(static_cast<unsigned char>(text[lt + 1])) || text[lt + 1] == '/')) {
             // A tag, to its end (a ">" inside a quoted value does not end it); a script or a
             // style to its closing tag, for their text is no markup.

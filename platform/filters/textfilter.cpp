@@ -1,6 +1,7 @@
 // The plain-text filter: a UTF-8 text file becomes one paragraph of one text run per line (a
 // "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end ("\n") at
 // every mark between two paragraphs, at every line break and for every "\r" or "\r\n" in a run.
+// A file that is not UTF-8 text, or holds a NUL byte, is refused and named with the cause.
 #include "exchange.h"
 
 extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
@@ -25,7 +26,7 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         return filter::writeFile(file, text) ? NOERROR : filter::fileFailure(ERR_IO, file);
     }
     if (!filter::readFile(file, &bytes)) return filter::fileFailure(ERR_NOEXIST, file);
-    if (!filter::isText(bytes)) return ERR_NOT_SUPPORTED;
+    if (const char* cause = filter::notText(bytes)) return filter::fileFailure(ERR_NOT_SUPPORTED, file, cause);
     const DWORD font = filter::importFontID(block);
     filter::Writer out;
     size_t from = 0;

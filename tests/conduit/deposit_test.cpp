@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace conduittest;
 
@@ -78,5 +79,49 @@ TEST_F(DepositTest, AFailedDepositKeepsTheRecordUntilALaterHotSyncSendsIt)
         const auto after = Subjects("mail.qsf");
         EXPECT_EQ(std::count(after.begin(), after.end(), "Lunch"), 1) << "the sent copy kept once";
         EXPECT_EQ(std::count(after.begin(), after.end(), "Draft three"), 1);
+    }
+}
+
+// A paired draft moved to the Outbox whose deposit failed, and whose record the handheld user
+// then deletes: the next HotSync removes the message on both sides, as it does when the user
+// deletes the record before any HotSync tried to send it.
+TEST_F(DepositTest, AnOutboxDraftDeletedAfterAFailedDepositGoesOnBothSides)
+{
+    MakeDesktop();
+    Run();
+    auto change = [this](const std::function<void(wy::pdb::Record&)>& how) {
+        wy::pdb::Database hh = Handheld("MailDB");
+        for (auto& r : hh.records)
+            if (!(r.flags & wy::pdb::kRecDeleted) && std::string(UnpackRecord(r)->m_Subject) == "Draft three")
+                how(r);
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+    };
+    change([](wy::pdb::Record& r) {
+        r.category = MAILCAT_OUTBOX;
+        r.flags |= wy::pdb::kRecDirty;
+    });
+    Save();
+    for (const bool failed : {true, false}) {
+        SCOPED_TRACE(failed ? "after a failed deposit" : "before any HotSync");
+        Restore();
+        if (failed) {
+            EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "mail.box*");
+            EXPECT_TRUE(Ended(Run()));
+            EngTestClearFileFailures();
+            ASSERT_EQ(OutboxSubjects(), std::vector<std::string>{"Draft three"});
+        }
+        change([](wy::pdb::Record& r) {
+            r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+            r.category = 0;
+            r.data.clear();
+        });
+        const auto log = Run();
+        EXPECT_FALSE(Ended(log));
+        const auto mail = Subjects("mail.qsf");
+        EXPECT_EQ(std::count(mail.begin(), mail.end(), "Draft three"), 0);
+        EXPECT_EQ(Subjects(DataPath("mail.box")), std::vector<std::string>{});
+        Run();
+        for (auto& r : Handheld("MailDB").records)
+            EXPECT_NE(std::string(UnpackRecord(r)->m_Subject ? UnpackRecord(r)->m_Subject : ""), "Draft three");
     }
 }

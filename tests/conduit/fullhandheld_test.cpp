@@ -1,6 +1,7 @@
 // A handheld that runs out of room during a HotSync: the HotSync stops adding, keeps what it
-// added, says how many messages were left out and what to change, ends as failed (`hotsync`
-// exits 1), and the next HotSync with nothing changed writes nothing.
+// added, says how many messages were left out and what to change, and ends as failed (`hotsync`
+// exits 1). Each later HotSync brings what fits by then and says how many are still left out,
+// failing while any is; a full handheld with nothing changed is not written.
 #include "reliability_fixture.h"
 
 #include "npendrel_test.h"
@@ -70,6 +71,16 @@ protected:
         return log;
     }
 
+    // How many messages the log says were left out (0 when it says none was).
+    static int LeftOut(const std::string& log)
+    {
+        const std::size_t at = log.find(" messages were left out");
+        if (at == std::string::npos)
+            return log.find("One message was left out") != std::string::npos ? 1 : 0;
+        const std::size_t start = log.find_last_not_of("0123456789", at - 1) + 1;
+        return std::stoi(log.substr(start, at - start));
+    }
+
     // Record IDs the pairings name.
     std::multiset<std::string> PairedRecords()
     {
@@ -87,7 +98,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextHotSyncIsQuiet)
+TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsAndLaterHotSyncsBringTheRestAsRoomIsMade)
 {
     MakeInbox(60);
     setenv("WY_HANDHELD_STORAGE", "64K", 1);
@@ -101,7 +112,6 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextH
         ++errors;
     EXPECT_EQ(errors, 1u) << log;
     EXPECT_NE(log.find("ran out of memory or storage"), std::string::npos) << log;
-    EXPECT_NE(log.find("messages were left out"), std::string::npos) << log;
     EXPECT_NE(log.find("Inbox options"), std::string::npos) << log;
     EXPECT_NE(log.find("21\t"), std::string::npos) << log;
 
@@ -109,6 +119,7 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextH
     const wy::pdb::Database db = Handheld("MailDB");
     EXPECT_GT(db.records.size(), 10u);
     EXPECT_LT(db.records.size(), 60u);
+    EXPECT_EQ(LeftOut(log), 60 - static_cast<int>(db.records.size())) << log;
     std::multiset<std::string> records;
     for (const auto& r : db.records)
         records.insert(std::to_string(r.uniqueId));
@@ -116,18 +127,38 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsSaysWhatWasLeftOutAndTheNextH
     struct stat journal;
     EXPECT_NE(stat(HandheldPath("MailDB.pdb-journal").c_str(), &journal), 0) << "the handheld's files are whole";
 
-    // Nothing changed since: the next HotSync writes nothing to the handheld, opens no message
-    // (no more than with any HotSync with nothing changed) and ends well.
+    // Nothing changed since, no room made: the next HotSync says again what is left out and fails,
+    // trying one message only (the others are counted unopened), and writes nothing to the
+    // handheld.
     struct stat before, after;
     ASSERT_EQ(stat(HandheldPath("MailDB.pdb").c_str(), &before), 0);
     EngTestResetCounts();
     const auto next = Run();
-    EXPECT_LT(EngTestCallCount("EngNoteOpen"), 5u);
-    EXPECT_TRUE(driver_.Succeeded());
+    EXPECT_LT(EngTestCallCount("EngNoteOpen"), 10u);
+    EXPECT_FALSE(driver_.Succeeded());
+    std::string nextLog;
     for (const auto& e : next)
-        EXPECT_NE(e.activity, 22) << e.text;
-    EXPECT_LE(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records only";
+        nextLog += e.text + "\n";
+    EXPECT_EQ(LeftOut(nextLog), 60 - static_cast<int>(db.records.size())) << nextLog;
+    EXPECT_LE(WySyncCalls("SyncWriteRec"), 3u) << "one message tried, and the sync-state records";
     ASSERT_EQ(stat(HandheldPath("MailDB.pdb").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the handheld's database was not written anew";
     EXPECT_EQ(Handheld("MailDB").records.size(), db.records.size());
+
+    // Room made on the handheld without deleting mail: each HotSync brings what fits by then.
+    std::size_t had = db.records.size();
+    for (const char* storage : {"96K", "16M"}) {
+        SCOPED_TRACE(storage);
+        setenv("WY_HANDHELD_STORAGE", storage, 1);
+        const std::string later = HotSyncProgram(&status);
+        const std::size_t now = Handheld("MailDB").records.size();
+        EXPECT_GT(now, had);
+        EXPECT_EQ(LeftOut(later), 60 - static_cast<int>(now)) << later;
+        EXPECT_EQ(status, now < 60 ? 1 : 0) << later;
+        had = now;
+    }
+    EXPECT_EQ(had, 60u);
+    const std::string quiet = HotSyncProgram(&status);
+    EXPECT_EQ(status, 0) << quiet;
+    EXPECT_EQ(quiet.find("22\t"), std::string::npos) << quiet;
 }

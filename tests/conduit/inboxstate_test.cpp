@@ -1,6 +1,7 @@
 // A fast HotSync whose Inbox pass visits only what can have changed since the last one ends as one
 // that visits the whole Inbox, whatever the desktop changed, including changes that leave the
-// documents themselves untouched; and it does visit less.
+// documents themselves untouched; and it does visit less, also after pairings this HotSync
+// deleted (mail deleted on either side, mail sent from the handheld).
 #include "reliability_fixture.h"
 
 #include <functional>
@@ -30,6 +31,30 @@ public:
         session.Term(0);
     }
 
+    void SetMailOption(const char* name, DWORD value)
+    {
+        SetRegDword(std::string(kUsers) + "\\" + user_ + "\\Mail", name, value);
+    }
+
+    // The handheld's user deletes the records of these subjects and writes new ones.
+    void ChangeHandheld(const std::vector<std::string>& deleted, const std::vector<wy::pdb::Record>& added = {})
+    {
+        wy::pdb::Database db = Handheld("MailDB");
+        for (auto& r : db.records) {
+            const auto image = UnpackRecord(r);
+            for (const std::string& gone : deleted)
+                if (image->m_Subject && gone == image->m_Subject) {
+                    r.flags = wy::pdb::kRecDeleted | wy::pdb::kRecDirty;
+                    r.category = 0;
+                }
+        }
+        for (wy::pdb::Record r : added) {
+            r.uniqueId = wy::pdb::NewUniqueId(&db);
+            db.records.push_back(r);
+        }
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
+    }
+
     // What the last Inbox pass saw no longer counts: the next pass visits the whole Inbox.
     void ForgetInboxState()
     {
@@ -50,7 +75,18 @@ public:
 struct Case {
     const char* name;
     std::function<void(InboxStateTest*)> change;
+    bool visitsFewer = false;  // the narrowed pass visits fewer documents than the whole one
 };
+
+// A message written in the handheld's Outbox.
+wy::pdb::Record Outgoing(const char* subject)
+{
+    wy::pdb::Record r;
+    r.data = PackMail(MAILCAT_OUTBOX, subject, "Cid Ray", "Sent from the road.");
+    r.category = MAILCAT_OUTBOX;
+    r.flags = wy::pdb::kRecDirty;
+    return r;
+}
 
 }  // namespace
 
@@ -61,7 +97,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
     Run();  // a fast HotSync: from here on the state of the last pass is kept
     Save();
     const std::vector<Case> cases = {
-        {"nothing changed", [](InboxStateTest*) {}},
+        {"nothing changed", [](InboxStateTest*) {}, true},
         {"a message changed",
          [](InboxStateTest* t) {
              t->ChangeMailDocument("Inbox two", [](WYDatabase&, WYDocument& doc) {
@@ -112,6 +148,19 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
              });
          }},
         {"both sides changed", [](InboxStateTest* t) { t->ChangeBothSides(); }},
+        {"a message deleted on each side and one sent from the handheld",
+         [](InboxStateTest* t) {
+             t->ChangeMailDocument("Inbox two", [](WYDatabase& db, WYDocument& doc) {
+                 ASSERT_EQ(db.DeleteDocument(&doc), 0UL);
+             });
+             t->ChangeHandheld({"Inbox five"}, {Outgoing("Lunch")});
+         },
+         true},
+        {"a message deleted on the handheld, its document kept on the desktop",
+         [](InboxStateTest* t) {
+             t->SetMailOption("EnablePilotDeleteOption", 0);
+             t->ChangeHandheld({"Inbox six"});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +180,7 @@ TEST_F(InboxStateTest, ANarrowedInboxPassEndsAsAWholeOne)
         const std::uint32_t wholeVisits = WySyncCalls("SyncYieldCycles");
         const auto whole = State();
         EXPECT_EQ(narrowed, whole) << Difference(whole, narrowed);
-        if (std::string(c.name) == "nothing changed") {
+        if (c.visitsFewer) {
             EXPECT_LT(narrowedVisits, wholeVisits);
         }
     }

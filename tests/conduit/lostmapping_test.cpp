@@ -1,11 +1,13 @@
-// A mapping database lost while changes wait on both sides: the HotSync that makes it anew pairs
-// each message with its other copy by what does not change, so that a changed message is neither
-// doubled nor lost, and a deletion on one side wins over an unchanged copy on the other, as in a
-// slow HotSync that has its pairings.
+// A mapping database lost while changes wait on both sides, or a handheld that is synchronised
+// afresh while it holds the mail already: the HotSync without the pairings pairs each message
+// with its other copy by what does not change, so that a changed message is neither doubled nor
+// lost, and a deletion on one side wins over an unchanged copy on the other, as in a slow HotSync
+// that has its pairings.
 #include "reliability_fixture.h"
 
 #include "handheldmail.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -28,6 +30,32 @@ public:
     void DeleteMailDocument(const std::string& subject)
     {
         ChangeMailDocument(subject, [](WYDatabase& db, WYDocument& doc) { EXPECT_EQ(db.DeleteDocument(&doc), 0UL); });
+    }
+
+    // A HotSync of a handheld that the HotSync Manager takes for one synchronised for the first
+    // time.
+    void SyncAfresh()
+    {
+        auto settings = Settings();
+        settings.firstSync = 2;
+        driver_.SetHandheld(handheld_);
+        driver_.Sync(settings);
+        WYSetThrowAllErrors(0);
+    }
+
+    // Puts the document of the subject on the desktop's unread list, or takes it off.
+    void SetUnread(const std::string& subject, bool unread)
+    {
+        ChangeMailDocument(subject, [unread](WYDatabase& db, WYDocument& doc) {
+            WYNoteArray list, earlier;
+            ASSERT_EQ(db.GetUnreadList(&list, 0), 0UL);
+            list.Copy(&earlier);
+            if (unread)
+                list.Add(doc.GetNoteID());
+            else
+                list.Remove(doc.GetNoteID());
+            EXPECT_EQ(db.SetUnreadList(&list, &earlier, 0), 0UL);
+        });
     }
 
     void SetSubject(const std::string& subject, const std::string& to)
@@ -59,16 +87,21 @@ public:
 
 }  // namespace
 
-// Each kind of change waiting when "PdaMap.qsf" is lost, alone and all at once: the HotSync
-// that follows ends as one with the pairings kept.
-TEST_F(LostMappingTest, ChangesPendingWhenTheMappingIsLostEndAsWithThePairings)
+// Each kind of change waiting when the pairings are lost ("PdaMap.qsf" deleted, or the handheld
+// synchronised afresh), alone and all at once: the HotSync that follows ends as one with the
+// pairings kept, and the one after it changes nothing more.
+TEST_F(LostMappingTest, ChangesPendingWhenThePairingsAreLostEndAsWithThePairings)
 {
     MakeDesktop();
+    Run();
+    // A message read on both sides.
+    SetUnread("Inbox six", false);
     Run();
     Save();
     const struct {
         const char* name;
         std::function<void(LostMappingTest*)> change;
+        const char* ends;  // a line the end state holds
     } kinds[] = {
         {"read on the handheld",
          [](LostMappingTest* t) {
@@ -76,7 +109,10 @@ TEST_F(LostMappingTest, ChangesPendingWhenTheMappingIsLostEndAsWithThePairings)
                  r.data[4] |= MAILFLAG_READ;
                  r.flags |= wy::pdb::kRecDirty;
              });
-         }},
+         },
+         "document|Inbox one|Ann Walker,Cid Ray|First message.|read|($Inbox) "},
+        {"marked unread on the desktop", [](LostMappingTest* t) { t->SetUnread("Inbox six", true); },
+         "record|0|0|0|4|Inbox six|"},
         {"deleted on the handheld",
          [](LostMappingTest* t) {
              t->ChangeRecord("Inbox five", [](wy::pdb::Record& r) {
@@ -84,9 +120,11 @@ TEST_F(LostMappingTest, ChangesPendingWhenTheMappingIsLostEndAsWithThePairings)
                  r.category = 0;
                  r.data.clear();
              });
-         }},
-        {"deleted on the desktop", [](LostMappingTest* t) { t->DeleteMailDocument("Inbox three"); }},
-        {"subject changed on the desktop", [](LostMappingTest* t) { t->SetSubject("Inbox two", "Inbox two changed"); }},
+         },
+         nullptr},
+        {"deleted on the desktop", [](LostMappingTest* t) { t->DeleteMailDocument("Inbox three"); }, nullptr},
+        {"subject changed on the desktop", [](LostMappingTest* t) { t->SetSubject("Inbox two", "Inbox two changed"); },
+         nullptr},
         {"draft changed on the handheld",
          [](LostMappingTest* t) {
              t->ChangeRecord("Draft desk", [](wy::pdb::Record& r) {
@@ -97,38 +135,75 @@ TEST_F(LostMappingTest, ChangesPendingWhenTheMappingIsLostEndAsWithThePairings)
                  r.data = demo::PackMailImage(image.get(), 4096);
                  r.flags |= wy::pdb::kRecDirty;
              });
-         }},
+         },
+         nullptr},
         {"draft moved to the Outbox on the handheld",
          [](LostMappingTest* t) {
              t->ChangeRecord("Draft three", [](wy::pdb::Record& r) {
                  r.category = MAILCAT_OUTBOX;
                  r.flags |= wy::pdb::kRecDirty;
              });
-         }},
+         },
+         nullptr},
     };
-    auto compare = [&](const char* name, const std::function<void()>& change) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        std::function<void()> sync;
+    } losses[] = {
+        {"PdaMap.qsf deleted",
+         [this] {
+             ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+             Run();
+         }},
+        {"synchronised afresh", [this] { SyncAfresh(); }},
+    };
+    auto compare = [&](const char* name, const std::function<void()>& change, const std::vector<std::string>& ends) {
         Restore();
         change();
         driver_.SetHandheld(handheld_);
         driver_.Sync(Settings(wy::hotsync::kSlowSync));
         WYSetThrowAllErrors(0);
         const auto kept = Messages();
-        Restore();
-        change();
-        ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
-        Run();
-        const auto lost = Messages();
-        EXPECT_TRUE(lost == kept) << Difference(kept, lost);
-        // And a HotSync after it changes nothing more.
-        Run();
-        const auto again = Messages();
-        EXPECT_TRUE(again == kept) << Difference(kept, again);
+        for (const std::string& line : ends)
+            EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::string& l) { return l.rfind(line, 0) == 0; }))
+                << name << ": " << line << "\n" << Difference({}, kept);
+        for (const auto& loss : losses) {
+            SCOPED_TRACE(std::string(name) + ", " + loss.name);
+            Restore();
+            change();
+            loss.sync();
+            const auto lost = Messages();
+            EXPECT_TRUE(lost == kept) << Difference(kept, lost);
+            // And a HotSync after it changes nothing more.
+            Run();
+            const auto again = Messages();
+            EXPECT_TRUE(again == kept) << Difference(kept, again);
+        }
     };
-    for (const auto& kind : kinds)
-        compare(kind.name, [&] { kind.change(this); });
-    compare("all at once", [&] {
-        for (const auto& kind : kinds)
-            kind.change(this);
-    });
+    std::vector<std::string> all;
+    for (const auto& kind : kinds) {
+        const std::vector<std::string> ends = kind.ends ? std::vector<std::string>{kind.ends} : std::vector<std::string>{};
+        all.insert(all.end(), ends.begin(), ends.end());
+        compare(kind.name, [&] { kind.change(this); }, ends);
+    }
+    compare("all at once",
+            [&] {
+                for (const auto& kind : kinds)
+                    kind.change(this);
+            },
+            all);
+}
+
+// A handheld in step synchronised afresh (the first-sync mark of the HotSync Manager) ends as it
+// was: every message once on each side, each paired again.
+TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    SyncAfresh();
+    EXPECT_TRUE(driver_.Succeeded());
+    EXPECT_EQ(State(), before) << Difference(before, State());
+    Run();
+    EXPECT_EQ(State(), before) << Difference(before, State());
 }

@@ -169,3 +169,66 @@ TEST_F(RecoveryTest, DesktopMoveIntoTheCustomFolderReachesTheHandheld)
 }
 
 }  // namespace
+
+namespace {
+
+// After a first HotSync the handheld sends two messages: a new one ("Lunch") and a paired draft
+// moved to its Outbox ("Draft three").
+class SendThenLoseMappingTest : public RecoveryTest {
+protected:
+    void SaveTwoOutgoing()
+    {
+        MakeDesktop();
+        Run();
+        wy::pdb::Database hh = Handheld("MailDB");
+        wy::pdb::Record* draft = BySubject(&hh, "Draft three");
+        ASSERT_TRUE(draft);
+        draft->category = MAILCAT_OUTBOX;
+        draft->flags |= wy::pdb::kRecDirty;
+        wy::pdb::Record lunch;
+        lunch.uniqueId = wy::pdb::NewUniqueId(&hh);
+        lunch.data = PackMail(MAILCAT_OUTBOX, "Lunch", "Cid Ray", "See you at noon.");
+        lunch.category = MAILCAT_OUTBOX;
+        lunch.flags = wy::pdb::kRecDirty;
+        hh.records.push_back(lunch);
+        ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
+        Save();
+    }
+};
+
+}  // namespace
+
+// A HotSync killed while it sends, wherever, and then "PdaMap.qsf" deleted as the log advises for
+// a damaged one (its log file left beside it): the next HotSync puts each message into
+// "mail.box" once, keeps one copy of each, and leaves the Outbox empty.
+TEST_F(SendThenLoseMappingTest, AMessageSentBeforeTheMappingWasLostGoesOnce)
+{
+    SaveTwoOutgoing();
+    const std::vector<std::string> sent{"Draft three", "Lunch"};
+    Restore();
+    Run();
+    ASSERT_EQ(Subjects(DataPath("mail.box")), sent);
+    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
+        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
+        for (std::uint32_t n = 1;; n += kPointStep) {
+            Restore();
+            if (!KilledAt(point, n) || HasFailure())
+                break;
+            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
+            std::remove((userFolder_ + "PdaMap.qsf").c_str());
+            const auto log = Run();
+            EXPECT_TRUE(driver_.Succeeded());
+            for (const auto& e : log)
+                EXPECT_NE(e.activity, 22) << e.text;
+            EXPECT_EQ(Subjects(DataPath("mail.box")), sent);
+            const auto mail = Subjects("mail.qsf");
+            for (const std::string& subject : sent)
+                EXPECT_EQ(std::count(mail.begin(), mail.end(), subject), 1) << subject;
+            EXPECT_EQ(Count(State(), "record|1|"), 0u) << "the Outbox is empty";
+            Run();
+            EXPECT_EQ(Subjects(DataPath("mail.box")), sent) << "nothing sent again";
+            if (HasFailure())
+                return;
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,14 +350,28 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
 
 bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
 {
+    // Everything the program's child needs is made before the fork: it only execs.
+    const int quiet = point == KillPoint::SyncCall ? open("/dev/null", O_WRONLY) : -1;
+    if (point == KillPoint::SyncCall)
+        setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
     const pid_t child = fork();
     if (child == 0) {
+        if (point == KillPoint::SyncCall) {
+            dup2(quiet, 1);
+            execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
+                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
         if (point == KillPoint::Commit)
             EngTestKillAtSql("COMMIT", n);
         else
             EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, n, 1, FILE_FAULT_KILL, "*.pdb*");
         Run();
         _exit(0);
+    }
+    if (point == KillPoint::SyncCall) {
+        unsetenv("WY_SYNC_KILL_AT");
+        close(quiet);
     }
     EXPECT_GT(child, 0);
     int status = 0;

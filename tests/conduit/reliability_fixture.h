@@ -51,9 +51,10 @@ protected:
     // answers `status` (of the named function's calls, when given). The log comes back.
     std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0, const char* function = "*");
 
-    // Where a HotSync run in a child process is killed: before the n-th engine commit, or before
-    // the n-th write or rename of a handheld file.
-    enum class KillPoint { Commit, HandheldFile };
+    // Where a HotSync run in a child process is killed: before the n-th engine commit, before
+    // the n-th write or rename of a handheld file, or (the `hotsync` program) at its n-th Sync
+    // Manager call.
+    enum class KillPoint { Commit, HandheldFile, SyncCall };
     // Runs a HotSync in a child process that is killed at the n-th point; false when the
     // HotSync ended before reaching it.
     bool KilledAt(KillPoint point, std::uint32_t n);

@@ -6,11 +6,7 @@
 #include "npendrel_test.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace conduittest;
 
@@ -121,24 +117,7 @@ protected:
         ASSERT_GT(calls, 10u);
         for (std::uint32_t n = 1; n <= calls; n += kPointStep) {
             Restore();
-            // Everything the child needs is made before the fork: it only execs.
-            const int quiet = open("/dev/null", O_WRONLY);
-            ASSERT_GE(quiet, 0);
-            setenv("WY_SYNC_KILL_AT", std::to_string(n).c_str(), 1);
-            const pid_t child = fork();
-            if (child == 0) {
-                dup2(quiet, 1);
-                execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
-                      "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            unsetenv("WY_SYNC_KILL_AT");
-            close(quiet);
-            ASSERT_GT(child, 0);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "call " << n << ": " << status;
-            WyRegistryReset();  // what the killed HotSync wrote
+            ASSERT_TRUE(KilledAt(KillPoint::SyncCall, n)) << "call " << n;
             Run();
             const auto state = State();
             EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"

@@ -1,6 +1,6 @@
 // Library start and stop through sessions: order with several sessions and a thread session,
-// the version check, Term with leftovers, thread sessions, the session's object list and its
-// database open flags.
+// the version check, Term with leftovers, handles that outlive Term, thread sessions, the
+// session's object list and its database open flags.
 #include "testbodies.h"
 #include "wyapi20.h"
 #include "wycoreint.h"
@@ -115,6 +115,43 @@ TEST(Session, TermReportsLeftoversOnlyWhenAsked) {
         EXPECT_EQ(s.Term(c.report), 0xC000000BUL);  // double Term
     }
 }
+
+// A program's handles may outlive the session's end (those on the stack of main, and those it
+// never deletes): the last stop deletes every library block still allocated, and a handle may
+// then delete none of its own again.
+TEST(Session, HandlesOutliveTheSessionsEnd) {
+    wytest::TestEnv env;
+    WYPendrelSession s;
+    ASSERT_EQ(s.Init(env.iniPath().c_str()), 0UL);
+    ASSERT_EQ(EngDbCreate("ending.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase db;
+    ASSERT_EQ(s.GetDatabase("ending.qsf", &db, ""), 0UL);
+    ASSERT_EQ(db.Open(0UL), 0UL);
+
+    WYVFFindKeys none;
+    WYVFFindKeys keys;
+    ASSERT_EQ(keys.Append(WYString("a")), 0UL);
+    ASSERT_EQ(keys.Append(2.0), 0UL);
+    const WYVFFindKeys copied(keys);
+    new WYVFFindKeys(keys);  // never deleted
+
+    // Entries read from the ACL with the roles they hold, alone and in a list.
+    WYACL acl;
+    ASSERT_EQ(db.GetACL(&acl), 0UL);
+    ASSERT_EQ(acl.CreateRole(WYString("Sales")), 0UL);
+    WYACLEntry made;
+    ASSERT_EQ(acl.CreateEntry(WYString("CN=Ann Lee/O=Acme"), WYACLLEVEL_AUTHOR, &made), 0UL);
+    ASSERT_EQ(made.EnableRole(WYString("Sales")), 0UL);
+    WYACLEntryArray entries;
+    ASSERT_EQ(acl.GetEntries(&entries), 0UL);
+    WYACLEntry read;
+    ASSERT_EQ(acl.GetEntry(WYString("CN=Ann Lee/O=Acme"), &read), 0UL);
+    WYACLRoleArray roles;
+    ASSERT_EQ(read.GetRoles(&roles), 0UL);
+    ASSERT_EQ(roles.GetCount(), 1UL);
+
+    EXPECT_EQ(s.Term(0), 0UL);
+}  // every handle above lets go here, after the last stop
 
 TEST(Session, TermDeletesTheSessionObjectsAndNeverThrows) {
     wytest::TestEnv env;

@@ -1,5 +1,5 @@
 // What a user writes into a form is what a second session reads back: subforms placed after
-// fields, a shared-field reference renamed, actions changed in place in the action bar, field
+// fields, a body copied from another form, a shared-field reference renamed, actions changed in place in the action bar, field
 // names that differ only in case, fields deleted while an array holds them; and design notes that
 // a form or subform handle refuses, or that are damaged, open with a status and lose nothing.
 #include "../note/notefixture.h"
@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
+TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFieldsAlsoInACopiedBody) {
     storeSubform("Addr", "City");
     storeSubform("Phone", "Number");
     {
@@ -101,11 +101,19 @@ TEST_F(FormEditsTest, SubformsPlacedAfterFieldsAreListedWithTheirFields) {
         EXPECT_FALSE(computed.IsNull());
         EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
         ASSERT_EQ(form.Save(0), 0UL);
+        // The body copied into another form brings its fields and subforms into that form's lists.
+        WYForm copy;
+        ASSERT_EQ(db_.CreateForm(text("Copy"), &copy), 0UL);
+        ASSERT_EQ(copy.CreateItem(text("$Body"), body, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL);
+        ASSERT_EQ(copy.Save(0), 0UL);
     }
-    WYForm form = openForm(second(), "Order");
-    EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
-    EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
-    EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
+    for (const char* name : {"Order", "Copy"}) {
+        SCOPED_TRACE(name);
+        WYForm form = openForm(second(), name);
+        EXPECT_EQ(texts(form, "$SubForms"), (std::vector<std::string>{"Addr", "Phone"}));
+        EXPECT_EQ(texts(form, "$Fields"), (std::vector<std::string>{"Subject", "City", "Number"}));
+        EXPECT_EQ(fieldNames(form), (std::vector<std::string>{"Subject", "City", "Number"}));
+    }
 }
 
 TEST_F(FormEditsTest, RenamingASharedFieldReferenceRenamesItsSharedFieldOrNothing) {

@@ -261,3 +261,49 @@ TEST_F(EngineDb, AStoredItemsBlobThatLiesIsRefused) {
     EXPECT_EQ(EngNoteOpen(db, id, 0, &n), ERR_CORRUPT);
     EXPECT_EQ(text(open(db, other), "Subject"), "also fine");
 }
+
+// A database file deleted while its log stayed (a process killed before it folded the log back,
+// then only the file removed by hand): a database made anew under that name, empty or from a
+// template, holds its own notes only and takes nothing of the log left behind.
+TEST_F(EngineDb, ADatabaseMadeAnewNeverTakesTheLogOfAFileThatIsGone) {
+    makeDb("template.qsf");
+    const NOTEID own = saveNote(dbs_.back(), NOTE_CLASS_DOCUMENT, {{"Subject", "from the template"}});
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool fromTemplate;
+    } ways[] = {
+        {"created", [] { ASSERT_EQ(EngDbCreate("again.qsf", 0, FALSE, 0, 0, 0), 0); }, false},
+        {"copied from a template",
+         [] { ASSERT_EQ(EngDbCopyContents("template.qsf", "again.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0); }, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        DBHANDLE old = makeDb("again.qsf");
+        NOTEID gone = 0;
+        for (int i = 0; i < 40; ++i) gone = saveNote(old, NOTE_CLASS_DOCUMENT, {{"Body", std::string(2000, 'o')}});
+        // The log as a killed process leaves it: the open file's log, kept aside before the close
+        // folds it back, and put beside the name once the file is deleted.
+        const std::string wal = wytest::readFile(env_.file("again.qsf-wal"));
+        const std::string shm = wytest::readFile(env_.file("again.qsf-shm"));
+        ASSERT_GT(wal.size(), 32u);
+        EngDbClose(old);
+        dbs_.pop_back();
+        ASSERT_EQ(std::remove(env_.file("again.qsf").c_str()), 0);
+        wytest::writeFile(env_.file("again.qsf-wal"), wal);
+        wytest::writeFile(env_.file("again.qsf-shm"), shm);
+
+        way.make();
+        DBHANDLE db = openDb("again.qsf");
+        NOTEHANDLE n = NULLHANDLE;
+        EXPECT_EQ(EngNoteOpen(db, gone, 0, &n) & ERR_MASK, ERR_NOTE_NOT_FOUND) << "a note of the deleted file";
+        if (n) EngNoteClose(n);
+        saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", "new"}});
+        if (way.fromTemplate) {
+            EXPECT_EQ(text(open(db, own), "Subject"), "from the template");
+        }
+        for (DBHANDLE d : dbs_) EngDbClose(d);
+        dbs_.erase(dbs_.begin() + 1, dbs_.end());
+        ASSERT_EQ(EngDbDelete("again.qsf"), 0);
+    }
+}

@@ -209,6 +209,52 @@ TEST_F(DeleteTest, TheLastEntriesTakeTheTableWithThem) {
     EXPECT_EQ(writeBack(body), reference(1) + run("a") + run("b"));
 }
 
+// An inline link (id 0) names no entry: deleting the text that holds entry 0, one of two entries
+// or the last one, leaves the note's inline links and link hotspots around inline links alone.
+TEST_F(DeleteTest, InlineLinksAreNoTableEntries) {
+    const std::string inlineHotspot = hotspotBegin(0xFFAD, 11, 0) + link(false, true) + run("hot") + hotspotEnd();
+    const struct {
+        const char* name;
+        unsigned entries;
+        std::string other;     // the second item before the deletion
+        std::string followed;  // and after it
+        std::string table;
+    } cases[] = {
+        {"OneOfTwo", 2, reference(1) + indexedLink(1) + link(false, true) + run("x") + inlineHotspot,
+         reference(1) + indexedLink(0) + link(false, true) + run("x") + inlineHotspot, "2"},
+        {"TheLastEntry", 1, reference(1) + link(false, true) + run("x") + inlineHotspot,
+         reference(1) + link(false, true) + run("x") + inlineHotspot, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string links = le16(7) + le16(c.entries);
+        for (unsigned i = 0; i < c.entries; ++i) links += std::string(40, char(i + 1));
+        WYNote note = noteWith({{"Body", le16(1) + reference(1) + run("a") + indexedLink(0) + run("b")},
+                                {"Body2", le16(1) + c.other},
+                                {"$Links", links}});
+        WYRichText body = bodyItem(note);
+        WYRichText second;
+        ASSERT_EQ(note.GetItem(WYString("Body2"), &second), 0UL);
+        ASSERT_EQ(body.GetRichTextBody()->EnsureLoaded(), 0UL);
+        WYRTContainer t = top(body.GetRichTextBody());
+        WYRTObject held = children(t).at(2);
+        ASSERT_TRUE(held.IsType(WYRTTYPE_LINK));
+        ASSERT_EQ(t.Delete(&held), 0UL);
+        EXPECT_EQ(tableOf(body.GetRichTextBody()), c.table);
+        EXPECT_EQ(writeBack(second.GetRichTextBody()), c.followed);
+    }
+
+    // Deleting an inline link takes no entry with it.
+    WYNote note;
+    WYRichTextBody* body =
+        inNoteWithLinks(reference(1) + run("a") + link(false, true) + run("b") + indexedLink(0), 1, &note);
+    WYRTContainer t = top(body);
+    WYRTObject inlineLink = children(t).at(2);
+    ASSERT_EQ(t.Delete(&inlineLink), 0UL);
+    EXPECT_EQ(tableOf(body), "1");
+    EXPECT_EQ(writeBack(body), reference(1) + run("a") + run("b") + indexedLink(0));
+}
+
 TEST_F(DeleteTest, LinkHotspotsOfDeletedIdsBecomePlainText) {
     // The hotspot's entry goes with a link elsewhere that names the same entry.
     const std::string stream = reference(1) + run("a") + indexedLink(1) + run("b") + hotspotBegin(0xFFAD, 11, 0) +

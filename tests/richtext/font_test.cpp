@@ -4,6 +4,7 @@
 #include "rtfixture.h"
 
 #include <cstring>
+#include <functional>
 
 using namespace rt;
 
@@ -66,6 +67,42 @@ TEST_F(FontTest, FaceIdsAreGivenOutAboveTheHighest) {
     EXPECT_EQ(id, 6);
     EXPECT_EQ(table.Append(0, WYString(std::string(32, 'n').c_str()), &id), WYERR_STRING_TOO_LONG);
     ASSERT_EQ(table.Append(0, WYString(std::string(31, 'n').c_str()), &id), 0UL);
+}
+
+// A face given by its parts is checked as a font style checks it, and a refused one is thrown
+// (the table is left as it was: a handle without a body stays without one).
+TEST_F(FontTest, FacesGivenByTheirPartsThrowWhatTheFontStyleRefuses) {
+    const WYString courier("Courier");
+    const WYString tooLong(std::string(32, 'n').c_str());
+    const struct {
+        const char* name;
+        bool withTable;
+        std::function<unsigned long(WYFontTable&)> call;
+        unsigned long status;
+    } cases[] = {
+        {"AppendAStandardNameOfAnotherFamily", false,
+         [&](WYFontTable& t) { return t.Append(2, 0x30, courier, FALSE, TRUE, nullptr); }, WYERR_STANDARD_FACE},
+        {"InsertAStandardNameOfAnotherFamily", false,
+         [&](WYFontTable& t) { return t.Insert(0, 2, 0x30, courier, FALSE, TRUE, nullptr); }, WYERR_STANDARD_FACE},
+        {"AppendALongNameToATable", true,
+         [&](WYFontTable& t) { return t.Append(0, 0x20, tooLong, FALSE, FALSE, nullptr); }, WYERR_STRING_TOO_LONG},
+        {"InsertALongNameIntoATable", true,
+         [&](WYFontTable& t) { return t.Insert(1, 0, 0x20, tooLong, FALSE, FALSE, nullptr); }, WYERR_STRING_TOO_LONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYFontTable table;
+        if (c.withTable) add(table, "Kept");
+        EXPECT_EQ(thrown([&] { c.call(table); }), c.status);
+        EXPECT_EQ(bool(table.IsNull()), !c.withTable);
+        EXPECT_EQ(table.GetCount(), c.withTable ? 1UL : 0UL);
+    }
+    WYFontTable table;
+    unsigned char id = 0;
+    ASSERT_EQ(table.Append(1, 0x30, courier, FALSE, TRUE, &id), 0UL);
+    CDFACE f{};
+    ASSERT_EQ(table.GetCDFaceByFaceID(id, &f), 0UL);
+    EXPECT_EQ(f.Family, 0x31);
 }
 
 TEST_F(FontTest, AFullTableTakesNoMoreFaces) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -352,6 +353,13 @@ TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
         {"BlocksAndWhiteSpace", "  <div>a</div>\n<div>  b\n\t c </div><h1>d<br>e </h1><ul><li>f</li><li>g</li></ul>",
          "a\nb c\nd<br>e\nf\ng"},
         {"Preformatted", "<pre>x  y\nz</pre>", "x  y<br>z"},
+        // "\r\n" and a lone "\r" end a line as "\n" does.
+        {"PreformattedLineEnds", "<pre>a\rb\r\nc\r\rd</pre><p>e\rf</p>", "a<br>b<br>c<br><br>d\ne f"},
+        // Each form control is a word apart; a hidden input shows nothing.
+        {"FormControls",
+         "<form><select><option>one</option><option>two</option></select><button>Send</button>"
+         "<textarea>note</textarea><input type=text>x<input type=hidden>y</form>",
+         "one two Send note xy"},
         {"Attributes", "<p>a<b>b<i>c</i></b><strong>d</strong><em>e</em><u>f</u></p>",
          "a<b>b</b><b><i>c</i></b><b>d</b><i>e</i><u>f</u>"},
         // The parser drops control characters, as a reference or raw.
@@ -481,11 +489,21 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
         {"UTF16LittleEndian", std::string("\xFF\xFE<\0p\0>\0\xAC\x20 \0c\0a\0f\0\xE9\0", 20), 0, euroCafe},
         {"UTF16BigEndian", std::string("\xFE\xFF\0<\0p\0>\x20\xAC\0 \0c\0a\0f\0\xE9", 20), 0, euroCafe},
         {"UTF8Mark", "\xEF\xBB\xBF<p>" + euroCafe + "</p>", 0, euroCafe},
-        // Bytes that are not UTF-8 and say nothing, or name a set this filter does not read,
-        // are refused; a declaration inside a comment says nothing.
-        {"Undeclared", "<p>caf\xE9</p>", ERR_NOT_SUPPORTED, ""},
+        // A page that declares nothing is UTF-8 when its bytes are, else Windows-1252; a
+        // declaration inside a comment says nothing.
+        {"UndeclaredUTF8", "<p>" + euroCafe + "</p>", 0, euroCafe},
+        {"UndeclaredLatin", "<p>\x80 caf\xE9</p>", 0, euroCafe},
+        {"InAComment", "<!-- <meta charset=\"utf-8\"> --><p>\x80 caf\xE9</p>", 0, euroCafe},
+        // In UTF-8 a malformed sequence is one U+FFFD: a stray byte, a sequence cut short, an
+        // overlong form and a surrogate (one for each byte that cannot begin a character).
+        {"StrayByte", "<meta charset=\"utf-8\"><p>caf\xE9 ok</p>", 0, "caf\xEF\xBF\xBD ok"},
+        {"Malformed", "\xEF\xBB\xBF<p>a\xE2\x82z\xC0\xAF!\xED\xA0\x80.</p>", 0,
+         "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD!\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD."},
+        // A NUL byte is passed over, in any character set.
+        {"NulUTF8", std::string("<p>a\0b</p>", 10), 0, "ab"},
+        {"NulLatin", std::string("<meta charset=windows-1252><p>caf\xE9") + '\0' + "!</p>", 0, "caf\xC3\xA9!"},
+        // A page declared in a set this filter does not read is refused.
         {"OtherSet", "<meta charset=\"koi8-r\"><p>\xC1</p>", ERR_NOT_SUPPORTED, ""},
-        {"InAComment", "<!-- <meta charset=\"windows-1252\"> --><p>caf\xE9</p>", ERR_NOT_SUPPORTED, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -501,6 +519,9 @@ TEST_F(ImportTest, CDATASectionsGiveTheirTextNeverMarkup) {
     EXPECT_EQ(imported("<p>a<![CDATA[<b>not bold</b>]]></p><p>next</p>"), "a<b>not bold</b>\nnext");
     // Inside comments and scripts it is no section.
     EXPECT_EQ(imported("<p>a<!-- <![CDATA[x]]> -->b</p><script>//<![CDATA[\nx<y\n//]]></script>"), "ab");
+    // Without its end it is none: up to the first ">" it shows nothing, and what follows is markup.
+    EXPECT_EQ(imported("<p>a<![CDATA[x<y</p><p>b <a href=\"http://u/\">link</a></p>"), "a\nb [http://u/|link]");
+    EXPECT_EQ(imported("<p>a</p><![CDATA[x"), "a");
 }
 
 TEST_F(ImportTest, LineEndsAreOneAndNoExportWritesALoneCarriageReturn) {
@@ -544,6 +565,31 @@ TEST_F(ImportTest, AnEmptyRichTextExportsAnEmptyDocument) {
     WYRichText back(WYString("keep"));
     ASSERT_EQ(back.Import(WYString("empty.html"), nullptr, WYString()), 0UL);
     EXPECT_EQ(textOf(back), "keep\n");
+    // An imported empty page holds paragraph records and no position: it exports as nothing too.
+    write("page.html", "<p></p>");
+    WYRichText page;
+    ASSERT_EQ(page.Import(WYString("page.html"), nullptr, WYString()), 0UL);
+    WYRTCursor pageStart, pageEnd;
+    EXPECT_EQ(page.GetCursor(&pageStart), WYWARN_NOT_FOUND);
+    EXPECT_EQ(page.GetEndCursor(&pageEnd), WYWARN_NOT_FOUND);
+    ASSERT_EQ(page.Export(WYString("page-out.html"), pageStart, pageEnd, WYString()), 0UL);
+    EXPECT_EQ(read("page-out.html"), document(""));
+    ASSERT_EQ(page.Export(WYString("page-out.txt"), pageStart, pageEnd, WYString()), 0UL);
+    EXPECT_EQ(read("page-out.txt"), "");
+}
+
+TEST_F(ImportTest, ARelativeFilterFolderIsTakenFromTheConfigurationFilesFolder) {
+    write("in.html", "<p>x</p>");
+    // The working folder is another one.
+    ASSERT_EQ(chdir(temp_.c_str()), 0);
+    setEnv("FilterDirectory", std::filesystem::relative(WY_FILTER_DIR, env_.dir()).c_str());
+    WYRichText text;
+    ASSERT_EQ(text.Import(WYString(env_.file("in.html").c_str()), nullptr, WYString()), 0UL);
+    EXPECT_EQ(textOf(text), "\nx");
+    setEnv("FilterDirectory", "nowhere");
+    const unsigned long status = text.Import(WYString(env_.file("in.html").c_str()), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
+    EXPECT_EQ(messageOf(status), "File does not exist: " + env_.dir() + "/nowhere/wyfilter_html.so");
 }
 
 TEST_F(ImportTest, AFailureNamesTheFilterOrTheFileItConcerns) {
@@ -563,6 +609,20 @@ TEST_F(ImportTest, AFailureNamesTheFilterOrTheFileItConcerns) {
     status = exportAll(text, "nowhere/out.html");
     ASSERT_EQ(status, static_cast<unsigned long>(ERR_IO));
     EXPECT_NE(messageOf(status).find("nowhere/out.html"), std::string::npos) << messageOf(status);
+    // A file the filter refuses is named with the cause.
+    write("nul.txt", std::string("a\0b", 3));
+    status = text.Import(WYString("nul.txt"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOT_SUPPORTED));
+    EXPECT_EQ(messageOf(status), "Operation is not supported: nul.txt (it holds a NUL byte)");
+    write("latin.txt", "caf\xE9");
+    status = text.Import(WYString("latin.txt"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOT_SUPPORTED));
+    EXPECT_EQ(messageOf(status), "Operation is not supported: latin.txt (it is not UTF-8 text)");
+    write("cyrillic.html", "<meta charset=\" KOI8-R \"><p>\xC1</p>");
+    status = text.Import(WYString("cyrillic.html"), nullptr, WYString());
+    ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOT_SUPPORTED));
+    EXPECT_EQ(messageOf(status), "Operation is not supported: cyrillic.html (declared in the character set \"KOI8-R\", "
+                                 "which the filter does not read)");
     // Without a filter folder in the configuration, the message says so.
     setEnv("FilterDirectory", "");
     status = text.Import(WYString("in.html"), nullptr, WYString());

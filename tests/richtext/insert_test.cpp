@@ -30,6 +30,9 @@ TEST_F(InsertTest, AppendingTextToAContainer) {
         // text joins the run before it.
         {"AfterAMark", reference(3) + run("ab") + mark(), "cd\n", TRUE,
          reference(3) + run("abcd") + mark() + reference(3) + run("") + mark()},
+        // Each line keeps its place when the text ends with a line feed.
+        {"LinesEndingInALineFeed", reference(3) + run("ab"), "c\nd\n", TRUE,
+         reference(3) + written("abc") + mark() + reference(3) + written("d") + mark() + reference(3) + run("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,6 +59,10 @@ TEST_F(InsertTest, InsertingTextAtACursor) {
     const std::vector<Case> cases = {
         {"BetweenTwoRuns", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "x\ny", TRUE,
          reference(1) + written("abx") + mark() + reference(1) + written("ycd"), {"ycd", 2}},
+        // A last line that ends with a line feed is a run of its own, its break after it.
+        {"EndsInALineFeedBeforeARun", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "x\ny\n", TRUE,
+         reference(1) + written("abx") + mark() + reference(1) + written("y") + mark() + reference(1) + run("cd"),
+         {"cd", 1}},
         // Without paragraphs the run at the cursor's normal form (before the next character)
         // takes the text.
         {"WithoutTheFlagOneRun", reference(1) + run("ab") + run("cd"), 1, 2, TRUE, "x\ny", FALSE,

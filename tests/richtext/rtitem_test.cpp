@@ -1,7 +1,8 @@
 // Rich-text items of note records: saving the tree as segments of at most 40960 bytes (never a
 // record across two), reading and sizing all segments as one value, the handle's answers
-// without a body, the tests for emptiness and plain text, and rich text copied between note
-// records with their font and link tables kept in step.
+// without a body, the tests for emptiness and plain text, rich text copied between note records
+// with their font and link tables kept in step and their form fields only into a form, and the
+// operations that refuse an item not loaded yet.
 #include "rtfixture.h"
 
 #include <functional>
@@ -354,6 +355,72 @@ TEST_F(RichTextItemTest, CopiedRichTextKeepsItsFontsAndLinksInStep) {
         EXPECT_NE(saved.find(indexedLink(c.linkIndex)), std::string::npos) << c.name;
         EXPECT_EQ(saved.find(run("face", 0x0A000005)) != std::string::npos, true);
     }
+}
+
+// A stored note record's form fields come with its rich text only into a form, where they keep
+// their names; a document refuses them and is left without the copy.
+TEST_F(RichTextItemTest, CopiedFormFieldsGoOnlyIntoAForm) {
+    WYNote form = noteWith({{"Body", le16(1) + reference(1) + run("Name: ")}}, NOTE_CLASS_FORM);
+    WYRichText design = bodyOf(form);
+    ASSERT_EQ(design.CreateFormField(WYString("Name"), WYRTTYPE_TEXT_FIELD, nullptr, nullptr), 0UL);
+    ASSERT_EQ(design.CreateFormField(WYString("Total"), WYRTTYPE_NUMBER_FIELD, nullptr, nullptr), 0UL);
+    ASSERT_EQ(form.Save(0), 0UL);
+
+    const struct {
+        const char* name;
+        WORD noteClass;
+        unsigned long status;
+    } cases[] = {{"IntoADocument", NOTE_CLASS_DOCUMENT, WYERR_NOT_FORM_NOTE}, {"IntoAForm", NOTE_CLASS_FORM, 0UL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYNote target = noteWith({{"Subject", le16(TYPE_TEXT) + "s"}}, c.noteClass);
+        EXPECT_EQ(target.CreateItem(WYString("Body"), design, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr), c.status);
+        EXPECT_EQ(bool(target.HasItem(WYString("Body"))), c.status == 0);
+        if (c.status) continue;
+        WYRichText copy = bodyOf(target);
+        for (const char* field : {"Name", "Total"}) EXPECT_EQ(copy.GetFormField(WYString(field), nullptr), 0UL) << field;
+    }
+}
+
+// Making attachments and OLE objects at a cursor and clearing a hotspot work on a loaded item
+// (the cursor or hotspot comes from it): an item never loaded answers 0xC0000007 and stays so;
+// the other operations load it.
+TEST_F(RichTextItemTest, OperationsThatNeverLoadRefuseAnItemNotLoaded) {
+    WYNote note = noteWithBody(reference(1) + run("x"));
+    WYRichText other(parsed(reference(1) + hotspotBegin(0xFFAD, 1, 0) + run("in") + hotspotEnd()));
+    WYRTCursor cursor;
+    ASSERT_EQ(other.GetCursor(&cursor), 0UL);
+    WYHotspot hotspot(children(top(other.GetRichTextBody())).at(1));
+    const WYRTAttachment shown;
+    const WYAttachment attached;
+    const WYRTOLEObject ole;
+    const WYOLEGUID classID{};
+    const struct {
+        const char* name;
+        std::function<unsigned long(WYRichText&)> call;
+    } cases[] = {
+        {"AttachmentOfAFile", [&](WYRichText& t) { return t.CreateAttachment(WYString("/no/file"), &cursor, nullptr); }},
+        {"NamedAttachmentOfAFile",
+         [&](WYRichText& t) { return t.CreateAttachment(WYString("/no/file"), &cursor, WYString("f"), 0, nullptr); }},
+        {"AttachmentOfTheNote", [&](WYRichText& t) { return t.CreateAttachment(attached, &cursor, nullptr); }},
+        {"CopyOfAnAttachmentHotspot", [&](WYRichText& t) { return t.CreateAttachment(shown, &cursor, nullptr); }},
+        {"OLEObjectOfAFile",
+         [&](WYRichText& t) {
+             return t.CreateOLEObject(WYString("/no/file"), classID, 9, WYString("c"), WYString("u"), &cursor,
+                                      WYString(""), nullptr);
+         }},
+        {"CopyOfAnOLEObject", [&](WYRichText& t) { return t.CreateOLEObject(ole, &cursor, nullptr); }},
+        {"ClearHotspot", [&](WYRichText& t) { return t.ClearHotspot(&hotspot); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRichText text = bodyOf(note);
+        EXPECT_EQ(c.call(text), WYERR_UNEXPECTED_CALL);
+        EXPECT_FALSE(text.GetRichTextBody()->IsInitialized());
+    }
+    WYRichText text = bodyOf(note);
+    EXPECT_EQ(textOf(text), "x");
+    EXPECT_TRUE(text.GetRichTextBody()->IsInitialized());
 }
 
 TEST_F(RichTextItemTest, RichTextInsertedAtACursorBringsItsParagraphsFontsAndLinks) {

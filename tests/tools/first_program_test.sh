@@ -1,7 +1,8 @@
 #!/bin/sh
 # The guide's example program runs in a folder of its own and does every step: the view walk
-# ends, the imported page is exported again, full text finds words of the bodies; its messages
-# name what they concern.
+# ends, the imported page is exported again, a body longer than one string is read whole, full
+# text finds words of the bodies (with and without their other forms); its messages name what
+# they concern.
 set -eu
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -18,6 +19,9 @@ printf '%s\n' 'The agenda, as the organisers sent it:' 'Agenda for Friday' 'Budg
   'Figures' 'Travel' 'Notes: the shared notes' | cmp -s - "$dir/text.txt"
 grep -q '<a href="https://example.com/notes">the shared notes</a>' "$dir/agenda-out.html"
 grep -q '^importing missing.html: "File does not exist: missing.html"$' "$dir/out.txt"
+grep -q '^a long body: 82093 bytes of text read in 2 parts, all of it$' "$dir/out.txt"
 grep -q '^full-text search: "auditors" in 1 document(s), the phrase "whole team" in 1$' "$dir/out.txt"
+grep -q '^full-text search: "checked" in 1 document(s) with its word forms, in 0 without$' "$dir/out.txt"
 grep -q "^opening missing.qsf: error 1, \"File does not exist: missing.qsf\"$" "$dir/out.txt"
+grep -q "^thrown: 0x00000250 Database file already exists: first.qsf$" "$dir/out.txt"
 grep -q "^done$" "$dir/out.txt"

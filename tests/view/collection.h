@@ -13,6 +13,7 @@ struct ColumnSpec {
     WYVFSORTOPTION sort = WYVFSORTOPTION_ASCENDING;
     bool responsesOnly = false;
     bool caseInsensitive = false;
+    bool accentInsensitive = false;
 };
 
 // An entry as the reference expects it.
@@ -43,6 +44,7 @@ protected:
             EXPECT_EQ(column.SetSortOption(spec.sort), 0UL);
             if (spec.responsesOnly) column.SetShowResponsesOnly(1);
             if (spec.caseInsensitive) column.SetUseCaseSensitiveSort(0);
+            if (spec.accentInsensitive) column.SetUseAccentSensitiveSort(0);
         }
         EXPECT_EQ(view.Save(0), 0UL);
         const NOTEID id = view.GetNoteID();

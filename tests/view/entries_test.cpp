@@ -57,6 +57,33 @@ TEST_F(CollectionTest, EntriesTellTheirKindValuesAndCounts) {
     view.Close();
 }
 
+TEST_F(CollectionTest, ASortedColumnComparesCaseAndAccentsUnlessToldNotTo) {
+    for (const char* subject : {"apple", "Zlib", "zeta", "\xC3\x81lvaro"}) document({{"Subject", subject}});
+    struct Case {
+        const char* name;
+        bool caseInsensitive, accentInsensitive;
+        std::vector<std::string> order;
+    };
+    const std::vector<Case> cases = {
+        {"Default", false, false, {"Zlib", "apple", "zeta", "\xC3\x81lvaro"}},
+        {"WithoutCase", true, false, {"apple", "zeta", "Zlib", "\xC3\x81lvaro"}},
+        {"WithoutAccents", false, true, {"\xC3\x81lvaro", "Zlib", "apple", "zeta"}},
+        {"WithoutEither", true, true, {"\xC3\x81lvaro", "apple", "zeta", "Zlib"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColumnSpec subject{"Subject"};
+        subject.caseInsensitive = c.caseInsensitive;
+        subject.accentInsensitive = c.accentInsensitive;
+        WYViewFolder view = viewOf(makeView(c.name, {subject}));
+        ASSERT_EQ(view.Open(0), 0UL);
+        std::vector<std::string> order;
+        for (unsigned long i = 0; i < view.GetEntryCount(); ++i) order.push_back(bytesOf(WYText(view[i][0])[0]));
+        EXPECT_EQ(order, c.order);
+        view.Close();
+    }
+}
+
 TEST_F(CollectionTest, HiddenAndResponseOnlyColumns) {
     viewID_ = makeView("Threads", {{"Subject"}, {"Note", false, WYVFSORTOPTION_NONE, true}, {"Size", false, WYVFSORTOPTION_NONE}});
     WYViewFolder design = viewOf(viewID_);

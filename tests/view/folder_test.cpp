@@ -1,5 +1,5 @@
-// Opening views and folders, the states of the handle, folder contents, and the views and
-// folders of a database.
+// Opening views and folders, the states of the handle, folder contents, the views and folders
+// of a database, and note arrays of a view's documents.
 #include "collection.h"
 
 TEST_F(CollectionTest, OpeningRules) {
@@ -226,4 +226,50 @@ TEST_F(CollectionTest, MailFoldersAndAMappingView) {
     mapping.Close();
     trash.Close();
     inbox.Close();
+}
+
+// A note array of a view's documents: a view without a collection passes its own status on, to
+// the array made from it and to Add and Remove; a null view makes a null array.
+TEST_F(CollectionTest, NoteArraysTakeAViewsOwnFailure) {
+    makeCategorized();
+    WYViewFolder made;
+    ASSERT_EQ(db_.CreateView(WYString("Fresh"), &made), 0UL);
+    WYViewFolder designOnly = viewOf(viewID_);
+    ASSERT_EQ(designOnly.Open(WYVFOPENFLAGS_DESIGN_ONLY), 0UL);
+    WYViewFolder closed = viewOf(viewID_);
+    WYNoteArray all(db_);
+    ASSERT_EQ(all.Add(static_cast<unsigned long>(expected_[1].id)), 0UL);
+    const struct {
+        const char* what;
+        WYViewFolder* view;
+        unsigned long status;
+    } cases[] = {
+        {"made by CreateView", &made, WYERR_DESIGN_ONLY},
+        {"opened for its design only", &designOnly, WYERR_DESIGN_ONLY},
+        {"not opened", &closed, WYERR_VIEW_NOT_OPEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(thrown([&] { WYNoteArray of(*c.view); }), c.status);
+        EXPECT_EQ(all.Add(*c.view), c.status);
+        EXPECT_EQ(all.Remove(*c.view), c.status);
+    }
+    EXPECT_EQ(all.GetCount(), 1UL);
+
+    WYViewFolder open = viewOf(viewID_);
+    ASSERT_EQ(open.Open(0), 0UL);
+    EXPECT_EQ(WYNoteArray(open).GetCount(), 7UL);  // the documents, not the category rows
+    ASSERT_EQ(all.Add(open), 0UL);
+    EXPECT_EQ(all.GetCount(), 7UL);
+    ASSERT_EQ(all.Remove(open), 0UL);
+    EXPECT_EQ(all.GetCount(), 0UL);
+
+    const WYViewFolder none;
+    WYNoteArray nothing(none);
+    EXPECT_EQ(nothing.GetCount(), 0UL);
+    EXPECT_EQ(nothing.Add(static_cast<unsigned long>(expected_[1].id)), WYERR_OBJECT_NOT_INITIALIZED);
+    EXPECT_EQ(all.Add(none), WYERR_UNINITIALIZED_ARGUMENT);
+    made.Close();
+    designOnly.Close();
+    open.Close();
 }

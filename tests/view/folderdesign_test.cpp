@@ -51,12 +51,19 @@ TEST_F(CollectionTest, CreatingFoldersAndViews) {
     EXPECT_EQ(db_.ViewFolderExists(WYString("Copy")), 1);
     copy.Close();
     source.Close();
-    WYViewFolder folder;
-    ASSERT_EQ(db_.GetViewFolder(WYString("Kept"), &folder), 0UL);
-    ASSERT_EQ(db_.CreateViewFolder(WYString("Kept Too"), folder), WYERR_UNINITIALIZED_ARGUMENT);  // no body yet
-    ASSERT_EQ(folder.IsFolder(), 1);
-    ASSERT_EQ(db_.CreateViewFolder(WYString("Kept Too"), folder), 0UL);
-    EXPECT_EQ(db_.ViewFolderExists(WYString("Kept Too")), 1);
+    // A handle just bound by name is copied as it stands: a folder by the engine, a view saved.
+    for (const char* name : {"Kept", "Plain View"}) {
+        SCOPED_TRACE(name);
+        WYViewFolder bound;
+        ASSERT_EQ(db_.GetViewFolder(WYString(name), &bound), 0UL);
+        const std::string copyName = std::string(name) + " Too";
+        ASSERT_EQ(db_.CreateViewFolder(WYString(copyName.c_str()), bound), 0UL);
+        WYViewFolder copied;
+        ASSERT_EQ(db_.GetViewFolder(WYString(copyName.c_str()), &copied), 0UL);
+        EXPECT_EQ(copied.IsFolder(), bound.IsFolder());
+    }
+    WYViewFolder none;
+    EXPECT_EQ(db_.CreateViewFolder(WYString("Nothing"), none), WYERR_UNINITIALIZED_ARGUMENT);
 }
 
 TEST_F(CollectionTest, RenamingMovingAndDeletingFolders) {

@@ -245,7 +245,9 @@ unsigned long WYRTContainerBody::Insert(const WYString& given, WYRTCursor* curso
             if (WYStylizedTextBody* run = asRun(previous)) {
                 journal.keepRun(run);
                 status = run->InsertText(run->GetCharacterCount(), piece.text);
-            } else if (lastPiece && asRun(next)) {
+            } else if (lastPiece && asRun(next) && !(piece.endsParagraph && piece.text.GetBufLength())) {
+                // The last piece goes in front of the next run, unless a paragraph break must
+                // follow its text: then it is a run of its own, so that the break comes after it.
                 journal.keepRun(asRun(next));
                 status = asRun(next)->InsertText(0, piece.text);
                 cursorPosition = piece.text.GetLength() + 1;

@@ -1,7 +1,8 @@
 // Rich text copied from another note record: its segments are loaded with that note record's
 // font and link tables, whose entries are then merged into this note record (faces
-// registered, links appended and renumbered); the link table of a note record; and the removal
-// of the links of a rich text.
+// registered, links appended and renumbered, form objects checked against the note record and
+// entered in its form); the link table of a note record; and the removal of the links of a
+// rich text.
 #include "rtitems.h"
 #include "rtkinds.h"
 
@@ -104,6 +105,14 @@ unsigned long WYRichTextBody::LoadWithForeignTables(WYFontTable* fonts, WYLinks*
         status = build();
         if (status) return status;
         status = wy::CopyTreeAttachments(Top.get(), sourceNote);
+        if (status) return status;
+    }
+    // Form fields and subforms of text from a stored note record must fit this note record (a
+    // form: a document refuses them) and enter its form's lists.
+    if (stored) {
+        status = build();
+        if (status) return status;
+        status = Top->PrepareFormObjects(sourceNote->GetDatabaseBody(), wy::RTAccess::Handle(Top.get()));
         if (status) return status;
     }
     // Without a merge the tree is still built with the foreign tables, so that a later save

@@ -20,9 +20,10 @@ int WYRichTextBody::IsValid() const {
     return wy::RTAccess::Handle(Top.get()).IsValid();
 }
 
-unsigned long WYRichTextBody::Ready(bool validity) {
+unsigned long WYRichTextBody::Ready(bool validity, bool load) {
     if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
     if (!Top) {
+        if (!load) return WYCheckStatus(WYERR_UNEXPECTED_CALL);
         const unsigned long status = Load(0, nullptr, nullptr);
         if (status) return status;
     }
@@ -157,7 +158,7 @@ unsigned long WYRichTextBody::StartNewParagraph(WYRTCursor* cursor) {
 }
 
 unsigned long WYRichTextBody::ClearHotspot(WYHotspot* hotspot) {
-    const unsigned long status = Ready(true);
+    const unsigned long status = Ready(true, false);
     if (status) return status;
     WYRTContainer top;
     wy::RTAccess::Bind(top, Top.get());

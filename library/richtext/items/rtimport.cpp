@@ -226,10 +226,12 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYString& libra
     const std::string path = folder.File(kExchangeFile);
     const WYString exchange = wy::EngineString(path.data(), path.size());
     DWORD size = 0;
-    // An empty rich text has no positions: its cursors stay null, and its export is an empty
-    // document (the exchange file's type word alone).
-    const bool empty = !GetTopContainerBody()->FirstChild() && !wy::RTAccess::CursorBody(start) &&
-                       !wy::RTAccess::CursorBody(end);
+    // A rich text without elements (a new one, or one that holds only paragraph records, as an
+    // imported empty page does) has no positions: its cursors stay null, and its export is an
+    // empty document (the exchange file's type word alone).
+    WYRTCursor first;
+    const bool empty = !wy::RTAccess::CursorBody(start) && !wy::RTAccess::CursorBody(end) &&
+                       GetTopContainerBody()->GetCursor(&first) == WYWARN_NOT_FOUND;
     if (empty) {
         WYFile out(exchange);
         const char typeWord[2] = {static_cast<char>(TYPE_COMPOSITE), 0};

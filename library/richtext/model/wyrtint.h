@@ -812,8 +812,9 @@ public:
     int IsSelectionValid(const WYRTCursor& cursor, WYRTTYPE type, WYRTSelection* selection);
     int IsSelectionValid(const WYRTCursor& cursor, unsigned long count, int split, WYRTSelection* selection);
     int IsSelectionValid(const WYRTCursor& start, const WYRTCursor& end, int split, WYRTSelection* selection);
-    // Links: all of them, those whose link-table ids were deleted (the others renumbered), and
-    // the entries of the note's link table with every rich-text item of the note following.
+    // Links that name link-table entries (inline links never): all of them, those whose ids
+    // were deleted (the others renumbered), and the entries of the note's link table with
+    // every rich-text item of the note following.
     unsigned long DeleteLinks(wy::EditJournal* journal = nullptr);
     unsigned long DeleteLinksByID(unsigned long count, const std::uint32_t* ids, wy::EditJournal* journal = nullptr);
     // Moves the link-table ids from first on by delta (links copied in behind a table's entries).
@@ -1524,8 +1525,10 @@ public:
     bool ShowsNamed(WYRTTYPE type, const WYString& name);
 
 private:
-    // The closed test and the load of a forwarding operation (and the validity test).
-    unsigned long Ready(bool validity);
+    // The closed test and the load of a forwarding operation (and the validity test). The
+    // operations that never load (making attachments and OLE objects, clearing a hotspot)
+    // answer 0xC0000007 for an item not loaded yet.
+    unsigned long Ready(bool validity, bool load = true);
     // The removal by attachment name behind DeleteAttachment and DeleteOLEObject.
     unsigned long RemoveNamed(WYRTTYPE type, const WYString& name, int deleteData);
     // The steps of a save.

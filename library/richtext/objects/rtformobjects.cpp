@@ -113,25 +113,35 @@ unsigned long wy::FindFieldNamedLike(WYRTBaseContainerBody* top, const WYString&
     }, &match);
 }
 
+namespace {
+
+// The first named subform of the tree, other than except, one of whose names is the name
+// looked for (the first piece of the text: before its first "|", "," or ";", or after it when
+// nothing stands before it). WYWARN_NOT_FOUND unreported; an empty name looked for is 0xC0000019.
+unsigned long findSubformNamed(WYRTBaseContainerBody* container, const WYString& name, const WYRTObjectBody* except,
+                               WYRTObject* match) {
+    const std::vector<std::string> asked = pieces(bytesOf(name), "|,;", true);
+    if (asked.empty() || asked.front().empty()) return wy::Report(WYERR_INVALID_PARAMETER);
+    const WYString wanted(asked.front().c_str());
+    return findFirstOfType(container, WYRTTYPE_SUBFORM, [&](WYRTObjectBody* subform, bool* hit) {
+        if (subform == except) return 0UL;
+        WYString own;
+        const unsigned long read = subformName(subform, &own);
+        if (read) return read;
+        for (const std::string& alias : pieces(bytesOf(own), "|;", false))
+            if (WYStringCompare(WYString(alias.c_str()), wanted, 0) == 0) *hit = true;
+        return 0UL;
+    }, match);
+}
+
+}  // namespace
+
 unsigned long WYRTContainerBody::GetRTSubform(const WYString& name, WYRTSubform* result) {
     try {
         if (name.GetBufLength() == 0) return wy::Report(WYERR_NULL_STRING);
         if (result) *result = WYRTSubform();
-        // The name looked for is the first piece of the given text: before its first "|", ","
-        // or ";", or after it when nothing stands before it.
-        const std::vector<std::string> asked = pieces(bytesOf(name), "|,;", true);
-        if (asked.empty() || asked.front().empty()) return wy::Report(WYERR_INVALID_PARAMETER);
-        const std::string wanted = asked.front();
-        const WYString wantedText(wanted.c_str());
         WYRTObject match;
-        const unsigned long status = findFirstOfType(this, WYRTTYPE_SUBFORM, [&](WYRTObjectBody* subform, bool* hit) {
-            WYString own;
-            const unsigned long read = subformName(subform, &own);
-            if (read) return read;
-            for (const std::string& alias : pieces(bytesOf(own), "|;", false))
-                if (WYStringCompare(WYString(alias.c_str()), wantedText, 0) == 0) *hit = true;
-            return 0UL;
-        }, &match);
+        const unsigned long status = findSubformNamed(this, name, nullptr, &match);
         if (status) return status;
         if (result) *result = match;
         return 0;
@@ -356,13 +366,16 @@ unsigned long WYRTContainerBody::PrepareFormObjects(WYDatabaseBody* subformDatab
 
         // Names the form already holds: every field outside subforms, every named subform and
         // the fields inside it; a named subform's note must exist, and one from another
-        // database may not bring a name the target database uses.
+        // database may not bring a name the target database uses. The object may be the tree
+        // itself (rich text loaded from another note record): each of its fields and subforms
+        // is then looked for among the others, never found as itself.
+        const bool inTree = body == top;
         const bool intoSubformNote = target && SubformTest::IsSubform(target->GetNoteHandle());
         auto fieldTaken = [&](const WYRTObject& each) -> unsigned long {
             WYString name;
             unsigned long read = fieldName(RTAccess::Body(each), &name);
             if (read) return read;
-            read = wy::FindFieldNamedLike(top, name, nullptr);
+            read = wy::FindFieldNamedLike(top, name, inTree ? RTAccess::Body(each) : nullptr);
             if (read == 0) return wy::Report(WYERR_FIELD_EXISTS);
             if (read != WYWARN_NOT_FOUND) return read;
             // A subform note gets an item of the field's name, which may not be there yet.
@@ -374,7 +387,8 @@ unsigned long WYRTContainerBody::PrepareFormObjects(WYDatabaseBody* subformDatab
             WYString name;
             unsigned long read = subformName(subform, &name);
             if (read) return read;
-            read = top->GetRTSubform(name, nullptr);
+            WYRTObject other;
+            read = inTree ? findSubformNamed(top, name, subform, &other) : top->GetRTSubform(name, nullptr);
             if (read == 0) return wy::Report(WYERR_SUBFORM_EXISTS);
             if (read != WYWARN_NOT_FOUND) return read;
             WYNote note;

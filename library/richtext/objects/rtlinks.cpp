@@ -1,7 +1,8 @@
 // Links inside rich text and the note's link table: the link-table ids inside a selection,
-// removing every link of a container, removing or renumbering links by deleted ids, and
-// dropping entries from the note's link table with every rich-text item of the note following
-// (a link hotspot whose link goes becomes plain content). Links stored inline have no entry.
+// removing every link of a container that names a table entry, removing or renumbering links
+// by deleted ids, and dropping entries from the note's link table with every rich-text item of
+// the note following (a link hotspot whose link goes becomes plain content). Links stored
+// inline have no entry (their id 0 names none): the table's changes never touch them.
 #include "rtobjects.h"
 #include "rtkinds.h"
 
@@ -23,6 +24,13 @@ WYRTLinkBody* linkOf(WYRTObjectBody* body) {
     return hotspot ? hotspot->Link() : nullptr;
 }
 
+// The link of a link or link hotspot that names a link-table entry; null for one stored inline
+// (its id 0 is no entry) or a hotspot without a link.
+WYRTLinkBody* tableLinkOf(WYRTObjectBody* body) {
+    WYRTLinkBody* link = linkOf(body);
+    return link && !link->IsInline() ? link : nullptr;
+}
+
 // Visits the objects of the type inside the container in document order; the next one is
 // found before the visitor may change the current one. The visitor gives a status.
 template <class Visit>
@@ -39,11 +47,11 @@ unsigned long WYRTContainerBody::GetSelectionLinkIDs(const WYRTSelection* select
     const WYRTObject& container = selection->Container;
     if (container.IsNull() || container.GetOffset()) return 0;
     if (container.IsType(WYRTTYPE_LINK)) {
+        WYRTLinkBody* link = tableLinkOf(RTAccess::Body(container));
         std::uint32_t id = 0;
-        const unsigned long status = static_cast<WYRTLinkBody*>(RTAccess::Body(container))->GetLinkID(&id);
-        if (status) return status;
-        ids->push_back(id);
-        return 0;
+        const unsigned long status = link ? link->GetLinkID(&id) : 0;
+        if (link && !status) ids->push_back(id);
+        return status;
     }
     if (!container.IsType(WYRTTYPE_CONTAINER) || selection->FirstObject.IsNull()) return 0;
     try {
@@ -51,11 +59,11 @@ unsigned long WYRTContainerBody::GetSelectionLinkIDs(const WYRTSelection* select
         // them searched), not the rest of the tree; the link hotspot around the first object
         // counts too.
         auto add = [&](WYRTObjectBody* object) -> unsigned long {
-            WYRTLinkBody* body = linkOf(object);
+            WYRTLinkBody* body = tableLinkOf(object);
             if (!body) return 0;
             std::uint32_t id = 0;
             const unsigned long read = body->GetLinkID(&id);
-            if (!read && !body->IsInline()) ids->push_back(id);
+            if (!read) ids->push_back(id);
             return read;
         };
         std::function<unsigned long(WYRTObjectBody*)> addWithin = [&](WYRTObjectBody* object) -> unsigned long {
@@ -130,12 +138,14 @@ unsigned long WYRTContainerBody::ClearHotspot(WYRTBaseContainerBody* hotspot, wy
 unsigned long WYRTContainerBody::DeleteLinks(wy::EditJournal* journal) {
     try {
         return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
-            unsigned long status = forEachOfType(
-                this, WYRTTYPE_LINK, [&j](WYRTObject& link) { return j.take(RTAccess::Body(link), false); });
+            unsigned long status = forEachOfType(this, WYRTTYPE_LINK, [&j](WYRTObject& link) {
+                return tableLinkOf(RTAccess::Body(link)) ? j.take(RTAccess::Body(link), false) : 0UL;
+            });
             if (!status) status = SetDirty(TRUE);
             if (WYIsError(status)) return status;
             status = forEachOfType(this, WYRTTYPE_LINK_HOTSPOT, [&](WYRTObject& hotspot) {
-                return ClearHotspot(static_cast<WYRTBaseContainerBody*>(RTAccess::Body(hotspot)), &j);
+                WYRTObjectBody* body = RTAccess::Body(hotspot);
+                return tableLinkOf(body) ? ClearHotspot(static_cast<WYRTBaseContainerBody*>(body), &j) : 0UL;
             });
             if (!status) status = SetDirty(TRUE);
             return WYIsError(status) ? status : 0;
@@ -152,7 +162,7 @@ unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std:
     try {
         return wy::Journaled(journal, [&](wy::EditJournal& j) -> unsigned long {
             auto visit = [&](WYRTObject& object) -> unsigned long {
-                WYRTLinkBody* link = linkOf(RTAccess::Body(object));
+                WYRTLinkBody* link = tableLinkOf(RTAccess::Body(object));
                 if (!link) return 0;
                 std::uint32_t id = 0;
                 unsigned long status = link->GetLinkID(&id);
@@ -185,8 +195,8 @@ unsigned long WYRTContainerBody::DeleteLinksByID(unsigned long count, const std:
 unsigned long WYRTContainerBody::AdjustLinkIDs(unsigned long first, long delta) {
     try {
         auto visit = [&](WYRTObject& object) -> unsigned long {
-            WYRTLinkBody* link = linkOf(RTAccess::Body(object));
-            if (!link || link->IsInline()) return 0;
+            WYRTLinkBody* link = tableLinkOf(RTAccess::Body(object));
+            if (!link) return 0;
             std::uint32_t id = 0;
             const unsigned long status = link->GetLinkID(&id);
             if (status || id < first) return status;

@@ -39,7 +39,7 @@ unsigned long WYRichTextBody::CreateOLEObject(const WYString& file, const WYOLEG
                                               WYOLECLIPBOARDFORMAT format, const WYString& className,
                                               const WYString& userType, WYRTCursor* cursor,
                                               const WYString& attachmentName, WYRTOLEObject* result) {
-    unsigned long status = Ready(true);
+    unsigned long status = Ready(true, false);
     if (status) return status;
     if ((status = checkCursor(cursor)) != 0) return status;
     if (!Note) return wy::Report(WYERR_RT_EMBED_WITHOUT_NOTE);
@@ -64,7 +64,7 @@ unsigned long WYRichTextBody::CreateOLEObject(const WYString& file, const WYOLEG
 unsigned long WYRichTextBody::CreateOLEObject(const WYOLEObject& object, WYOLECLIPBOARDFORMAT format,
                                               const WYString& className, WYRTCursor* cursor, WYRTOLEObject* result) {
     if (object.IsNull()) return wy::Report(WYERR_UNINITIALIZED_ARGUMENT);
-    unsigned long status = Ready(true);
+    unsigned long status = Ready(true, false);
     if (status) return status;
     if ((status = checkCursor(cursor)) != 0) return status;
     if (!Note) return wy::Report(WYERR_RT_EMBED_WITHOUT_NOTE);

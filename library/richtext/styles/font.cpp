@@ -405,12 +405,13 @@ unsigned long WYFontTable::Append(unsigned char family, const WYString& name, un
     }));
 }
 
+// The face's parts are checked first, and a failure there is thrown (before a table is made).
 unsigned long WYFontTable::Append(unsigned char pitch, unsigned char family, const WYString& name, int trueType,
                                   int monospaced, unsigned char* faceID) {
+    const unsigned char byte = familyByte(pitch, family, name, trueType, monospaced);
     return WYCheckStatus(wy::StatusOrThrown([&] {
         WYFontTableBody* body = MakeTable();
-        return body->AddFace(body->GetCount(), 0, familyByte(pitch, family, name, trueType, monospaced), name,
-                             faceID);
+        return body->AddFace(body->GetCount(), 0, byte, name, faceID);
     }));
 }
 
@@ -433,10 +434,8 @@ unsigned long WYFontTable::Insert(unsigned long position, unsigned char family, 
 unsigned long WYFontTable::Insert(unsigned long position, unsigned char pitch, unsigned char family,
                                   const WYString& name, int trueType, int monospaced, unsigned char* faceID) {
     if (!Body && position != 0) return WYCheckStatus(WYERR_OBJECT_NOT_INITIALIZED);
-    return WYCheckStatus(wy::StatusOrThrown([&] {
-        const unsigned char byte = familyByte(pitch, family, name, trueType, monospaced);
-        return MakeTable()->AddFace(position, 0, byte, name, faceID);
-    }));
+    const unsigned char byte = familyByte(pitch, family, name, trueType, monospaced);
+    return WYCheckStatus(wy::StatusOrThrown([&] { return MakeTable()->AddFace(position, 0, byte, name, faceID); }));
 }
 
 WYFontTable& WYFontTable::operator<<(const CDFACE& face) {

@@ -183,13 +183,14 @@ const Entry kStrings[] = {
     {4142, "The body of the message \"%s\" is damaged; the handheld shows a placeholder in its place."},  // %s subject
     {4143, "The message \"%s\" in the handheld's Outbox has no recipient; it stays there until you address it."},  // %s subject
     {4150, "Free some disk space, then HotSync again."},
-    {4151, "Restore the damaged database from a backup (a damaged PdaMap.qsf may simply be deleted: the next "
-           "HotSync rebuilds it), then HotSync again."},
+    {4151, "Restore the damaged database from a backup (a damaged PdaMap.qsf may simply be deleted, together with "
+           "PdaMap.qsf-wal and PdaMap.qsf-shm beside it when they are there: the next HotSync rebuilds it), then "
+           "HotSync again."},
     {4152, "Make sure you may write to the file and its folder, then HotSync again."},
     {4153, "Make sure the folder exists, then HotSync again."},
     {4154, "Make room on the handheld (delete or archive some mail), then HotSync again."},
-    {4155, "Check the handheld's storage; a damaged handheld database can be deleted, and the next HotSync "
-           "fills it again."},
+    {4155, "Check the handheld's storage; a damaged handheld database can be deleted (its .pdb file, together with "
+           "the .pdb-journal file of the same name beside it when there is one), and the next HotSync fills it again."},
     {4156, "Please HotSync again; if this happens again, keep this log for support."},
     {4157, "Check the folder names in the mail conduit's settings, then HotSync again."},
     {4158, "Free some disk space on the disk that holds %s, then HotSync again."},          // %s file

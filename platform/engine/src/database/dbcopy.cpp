@@ -117,11 +117,10 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     error = eng::fs::rename(temp.objects, destObjects);
     if (error == ENOENT && (error = eng::fs::remove(destObjects)) == ENOENT) error = 0;  // none to copy
     if (error) return eng::fs::statusOf(error);
-    if ((error = eng::fs::link(temp.path, dest.absolute))) {
+    if ((st = eng::placeNewDatabase(temp.path, dest, false, true))) {
         (void)eng::fs::remove(destObjects);
-        return error == EEXIST ? ERR_DB_EXISTS : eng::fs::statusOf(error);
+        return st;
     }
-    eng::fs::syncFolder(dest.absolute);
     if (!newDb) return NOERROR;
     if ((st = eng::openPath(destinationPath, 0, newDb, nullptr, nullptr))) {
         // The caller is told the copy failed, so it is taken away again (with any log the

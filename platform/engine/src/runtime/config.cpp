@@ -183,13 +183,16 @@ STATUS loadConfig(const std::string& path) {
     if (!envGet("Directory", &dir) || trim(dir).empty()) {
         dir = s.iniDir;
     } else {
-        dir = trim(dir);
-        if (dir[0] != '/') dir = s.iniDir + "/" + dir;
+        dir = configuredPath(trim(dir));
     }
     dir = absolutePath(dir);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     s.dataDir = dir;
     return NOERROR;
+}
+
+std::string configuredPath(const std::string& path) {
+    return path.empty() || path[0] == '/' ? path : state().iniDir + "/" + path;
 }
 
 void unloadConfig() {

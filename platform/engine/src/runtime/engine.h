@@ -267,6 +267,9 @@ void unloadConfig();
 
 // Configuration entries (valid while started).
 bool envGet(const std::string& name, std::string* value);
+// A path that a configuration entry names: as it stands when absolute, else taken from the
+// configuration file's folder.
+std::string configuredPath(const std::string& path);
 STATUS envSet(const std::string& name, const std::string& value);
 
 // Test controls consulted by the modules.

@@ -1,5 +1,6 @@
 // Filter libraries: loaded with dlopen by plain file name from the configured directory only
-// (a name with a directory part never reaches the loader), and their entry point. A library
+// (relative to the configuration file's folder; a name with a directory part never reaches the
+// loader), and their entry point. A library
 // that cannot be loaded is named with the folder looked in; a filter names the file its own
 // failure concerns, and unloading it keeps that for the caller.
 #include "engine.h"
@@ -37,7 +38,8 @@ STATUS EngMiscLoadLibrary(const char* name, DWORD flags, DHANDLE* module, ENG_FI
         eng::recordFailure(ERR_NOEXIST, std::string(name) + " (the configuration names no FilterDirectory)");
         return ERR_NOEXIST;
     }
-    const std::string path = std::string(directory) + "/" + name;
+    // A relative folder is taken from the configuration file's folder, as the data directory is.
+    const std::string path = eng::configuredPath(directory) + "/" + name;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         // A file that is there but no library this process can load is not a filter library.

@@ -551,6 +551,39 @@ STATUS settleLog(const std::string& path) {
 
 }  // namespace
 
+STATUS placeNewDatabase(const std::string& temp, const ResolvedPath& path, bool overwrite, bool objectsPlaced) {
+    // Creators under one root take turns from here until the name is taken, so that a creator
+    // that lost the race to another process finds the name taken and leaves it alone: the log
+    // beside it is then the winner's live log, not debris to remove. The lock is the root's, not
+    // the database's own folder's: a HotSync holds the lock of its user's folder, where the
+    // mapping database is made, for its whole length.
+    const std::string& absolute = path.absolute;
+    fs::File root;
+    int error = root.open(path.base.empty() ? "/" : path.base, O_RDONLY | O_DIRECTORY);
+    if (!error) error = root.lockExclusive();
+    if (error) return fs::statusOf(error);
+    struct stat sb;
+    if (!overwrite) {
+        error = fs::stat(absolute, &sb);
+        if (error == 0) return ERR_DB_EXISTS;
+        if (error != ENOENT) return fs::statusOf(error);
+    }
+    // A log without its file (the file deleted after a crash left the log) is removed; that of
+    // a file being replaced is folded into it first.
+    STATUS st = settleLog(absolute);
+    // A damaged old database cannot have its log folded; it is replaced as it is.
+    if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(absolute));
+    if (st) return st;
+    // The object bytes of a database deleted before go before the name is taken; those of a
+    // database replaced go with it.
+    if (!overwrite && !objectsPlaced) removeObjectFile(absolute);
+    error = overwrite ? fs::rename(temp, absolute) : fs::link(temp, absolute);
+    if (error) return error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
+    if (overwrite && !objectsPlaced) removeObjectFile(absolute);
+    fs::syncFolder(absolute);
+    return NOERROR;
+}
+
 // Makes a new database file (EngDbCreate). It is built under a temporary name and moved into
 // place whole, so that a failure or a crash never leaves a half-made database under the real
 // name, nor takes the old one when it was to be replaced.
@@ -583,36 +616,7 @@ STATUS createDatabase(const ResolvedPath& path, bool overwrite, WORD createFlags
         if (!st) st = setJournal(file, Journal::Wal);
         if (!st) st = file.close();
     }
-    // Creators in one folder take turns from here until the name is taken, so that a creator
-    // that lost the race to another process finds the name taken and leaves it alone: the log
-    // beside it is then the winner's live log, not debris to remove.
-    fs::File folder;
-    if (!st) {
-        const std::string dir = path.absolute.substr(0, path.absolute.rfind('/'));
-        int lockError = folder.open(dir.empty() ? "/" : dir, O_RDONLY | O_DIRECTORY);
-        if (!lockError) lockError = folder.lockExclusive();
-        if (lockError) st = fs::statusOf(lockError);
-    }
-    if (!st && !overwrite) {
-        error = fs::stat(path.absolute, &sb);
-        if (error == 0) st = ERR_DB_EXISTS;
-        else if (error != ENOENT) st = fs::statusOf(error);
-    }
-    if (!st) {
-        st = settleLog(path.absolute);
-        // A damaged old database cannot have its log folded; it is replaced as it is.
-        if (overwrite && (st == ERR_CORRUPT || st == ERR_NOT_A_DATABASE)) st = fs::statusOf(removeLog(path.absolute));
-    }
-    // The object bytes of a database deleted before go before the name is taken; those of a
-    // database replaced go with it.
-    if (!st && !overwrite) removeObjectFile(path.absolute);
-    if (!st) {
-        error = overwrite ? fs::rename(temp.path, path.absolute) : fs::link(temp.path, path.absolute);
-        if (error) st = error == EEXIST ? ERR_DB_EXISTS : fs::statusOf(error);
-    }
-    if (!st && overwrite) removeObjectFile(path.absolute);
-    if (!st) fs::syncFolder(path.absolute);
-    return st;
+    return st ? st : placeNewDatabase(temp.path, path, overwrite, false);
 }
 
 STATUS removeDatabaseFile(const ResolvedPath& path) {

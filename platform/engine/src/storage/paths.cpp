@@ -103,8 +103,7 @@ std::string serverFolder(const std::string& server) {
 STATUS serversRoot(std::string* root) {
     std::string dir;
     if (!envGet("ServersDirectory", &dir) || trimmed(dir).empty()) return ERR_SERVER_NOT_FOUND;
-    dir = trimmed(dir);
-    if (dir[0] != '/') dir = state().iniDir + "/" + dir;
+    dir = configuredPath(trimmed(dir));
     std::vector<std::string> parts;
     if (!normalise(dir.substr(1), &parts)) return ERR_BAD_PATH;
     *root = "/" + join(parts);

@@ -290,23 +290,23 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
         }
     }
     // Then over the entries left, all in one or two chunks. In a large view they are far from
-    // each other in memory: the chunk's entries and key bytes are asked for at once, so that
-    // their reads overlap rather than follow one another step by step.
+    // each other in memory: the chunk's entries are asked for at once, so that their reads
+    // overlap rather than follow one another step by step; of its key bytes only those that the
+    // search's next steps compare (the chunk's keys are several times its entries' bytes).
     size_t hint = 0;
     if (lo < hi) {
         const Chunk& k = *chunks_[chunkOf(lo, &hint)];
         const char* entries = reinterpret_cast<const char*>(k.entries.data());
         for (size_t b = 0; b < k.entries.size() * sizeof(Entry); b += 64) __builtin_prefetch(entries + b);
-        for (size_t b = 0; b < k.keys.size(); b += 64) __builtin_prefetch(k.keys.data() + b);
     }
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        // The entries the next step reads, whichever way this one goes, are asked for now, so
-        // that their reads from memory overlap with this step's.
+        // The keys the next step reads, whichever way this one goes, are asked for now, so that
+        // their reads from memory overlap with this step's.
         const size_t c = chunkOf(mid, &hint);
-        const Entry* entries = chunks_[c]->entries.data();
+        const Chunk& k = *chunks_[c];
         for (const uint32_t next : {lo + (mid - lo) / 2, mid + (hi - mid) / 2})
-            if (next >= starts_[c] && next < starts_[c + 1]) __builtin_prefetch(entries + (next - starts_[c]));
+            if (next >= starts_[c] && next < starts_[c + 1]) __builtin_prefetch(k.keys.data() + k.keyStart(next - starts_[c]));
         // The nearest entry at or before mid that is no response (lo is one).
         uint32_t m = at(mid, &hint).level <= categories_ ? mid : prevAtMost(mid + 1, categories_);
         if (m == kNone || m < lo) m = lo;
