@@ -16,16 +16,9 @@
 #include <memory>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define WY_TEST_ASAN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WY_TEST_ASAN_HEAP 1
-#endif
-#endif
-#ifdef WY_TEST_ASAN_HEAP
-#include <sanitizer/allocator_interface.h>
-#endif
+// AddressSanitizer's count of allocated bytes, present when its runtime is (the heap's own figures
+// are zero then).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -46,12 +39,9 @@ private:
 
 // Bytes the process has allocated and not freed.
 long heapInUse() {
-#ifdef WY_TEST_ASAN_HEAP
-    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
-#else
+    if (__sanitizer_get_current_allocated_bytes) return static_cast<long>(__sanitizer_get_current_allocated_bytes());
     const struct mallinfo2 info = mallinfo2();
     return static_cast<long>(info.uordblks + info.hblkhd);
-#endif
 }
 
 // Reaches the start with a chosen interface version, as a program built against another
