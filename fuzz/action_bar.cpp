@@ -86,6 +86,11 @@ bool exercise(WYDatabase& db, Handle& design, uint8_t choice) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::design::warmUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::design::session();
     fuzz::Input in(data, size);

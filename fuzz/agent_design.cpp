@@ -98,6 +98,11 @@ void freeObject(DWORD id) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::design::warmUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::design::session();
     fuzz::Input in(data, size);

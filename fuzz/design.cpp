@@ -127,6 +127,25 @@ DBHANDLE databaseHandle() {
     return g_handle;
 }
 
+void warmUp() {
+    // A note of more items than the library keeps freed list nodes for (256), each listed with a
+    // body of its own and all freed together at the close.
+    Note many;
+    many.noteClass = NOTE_CLASS_DOCUMENT;
+    for (int i = 0; i < 300; ++i) many.items.push_back({0, "Item" + std::to_string(i), TYPE_TEXT, "x"});
+    const std::vector<NOTEID> ids = storeNotes({many});
+    if (ids.size() != 1) fail("store the note that warms the caches");
+    {
+        WYDatabase db = openDatabase();
+        WYNote note;
+        if (db.GetNote(ids[0], &note) != 0 || note.Open(0) != 0 || note.GetItemCount() != many.items.size())
+            fail("read the note that warms the caches");
+        note.Close();
+        db.Close();
+    }
+    undoInput();
+}
+
 WYDatabase openDatabase() {
     databaseHandle();
     WYDatabase db;

@@ -67,5 +67,11 @@ WYPendrelSession& session();
 DBHANDLE databaseHandle();
 WYDatabase openDatabase();
 
+// Starts the session and makes the design database, then fills what the library and the engine
+// keep for the process's life (the freed nodes of the library's object lists, ...), so that the
+// first inputs do not leave it allocated: libFuzzer takes memory an input leaves for a leak and
+// runs the input again with a leak scan. Called from each target's LLVMFuzzerInitialize.
+void warmUp();
+
 }  // namespace design
 }  // namespace fuzz

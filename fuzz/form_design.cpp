@@ -132,6 +132,11 @@ unsigned long through(WYDatabase& db, NOTEID id, Read readOpen) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::design::warmUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::design::session();
     fuzz::Input in(data, size);

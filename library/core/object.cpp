@@ -18,8 +18,18 @@ WYPendrelClass& WYPendrelClass::operator=(const WYPendrelClass& other) {
 }
 
 WYPendrelClass::~WYPendrelClass() {
-    // Still in a list: leave the node there without an object; the list drops such nodes.
-    if (WYElement* node = ListNode()) node->Object = nullptr;
+    // Still in a list: the node leaves the list with the object. Left there empty, it would stay
+    // until the list goes (the session's list lives as long as the program: a node for every
+    // database handle ever let go) and end a walk by GetFirst and GetNext before the objects
+    // behind it.
+    WYElement* node = ListNode();
+    if (!node) return;
+    try {
+        if (node->ObjectList && node->ObjectList->RemoveObject(this) == 0) return;
+    } catch (...) {
+        // A list that refuses leaves the node to it, empty.
+    }
+    if (ListNode() == node) node->Object = nullptr;
 }
 
 unsigned long WYPendrelClass::Close() { return 0; }

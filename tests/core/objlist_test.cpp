@@ -119,19 +119,28 @@ TEST(ObjectList, DeleteAllCopesWithObjectsThatChangeTheListAsTheyGo) {
     EXPECT_EQ(list.GetLast(), nullptr);
 }
 
-TEST(ObjectList, AnObjectDestroyedWhileListedLeavesAnEmptyNode) {
+TEST(ObjectList, AnObjectDestroyedWhileListedLeavesTheList) {
     WYObjectList list;
-    auto* p = new Plain(1);
-    auto* q = new Plain(2);
-    list.AddObject(p);
-    list.AddObject(q);
-    delete p;
+    Plain* p[4];
+    for (int i = 0; i < 4; ++i) list.AddObject(p[i] = new Plain(i));
+    delete p[0];
+    delete p[2];
     EXPECT_EQ(list.GetCount(), 2u);
-    EXPECT_EQ(list.GetFirst(), nullptr);
-    EXPECT_EQ(list.RemoveObject(q), 0u);
-    list.DeleteAllObjects();
+    EXPECT_EQ(list.GetFirst(), p[1]);
+    EXPECT_EQ(list.GetNext(p[1]), p[3]);
+    EXPECT_EQ(list.GetPrevious(p[3]), p[1]);
+    delete p[3];
+    EXPECT_EQ(list.GetLast(), p[1]);
+    EXPECT_EQ(list.RemoveObject(p[1]), 0u);
     EXPECT_EQ(list.GetCount(), 0u);
-    delete q;
+    delete p[1];
+    WYSortedObjectList sorted;
+    Plain* q[3];
+    for (int i = 0; i < 3; ++i) sorted.InsertObject(q[i] = new Plain(i), 10UL * i);
+    delete q[1];
+    EXPECT_EQ(sorted.GetCount(), 2u);
+    EXPECT_EQ(sorted.FindObject(10), nullptr);
+    EXPECT_EQ(sorted.GetNext(q[0]), q[2]);
 }
 
 TEST(SortedObjectList, KeepsKeyOrderWithTheRuleForEqualKeys) {

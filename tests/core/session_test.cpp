@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <memory>
 #include <thread>
+
+// AddressSanitizer's count of allocated bytes, present when its runtime is (the heap's own figures
+// are zero then).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -30,6 +36,13 @@ public:
 private:
     int closes_ = 0;
 };
+
+// Bytes the process has allocated and not freed.
+long heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes) return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
 
 // Reaches the start with a chosen interface version, as a program built against another
 // header would.
@@ -250,4 +263,25 @@ TEST(Session, DatabaseOpenFlags) {
     ASSERT_EQ(s.Init(env.iniPath().c_str()), 0UL);  // a terminated session starts again
     EXPECT_EQ(s.GetDatabaseOpenFlags(), 0UL);        // Term cleared the flags
     EXPECT_EQ(s.Term(1), 0UL);
+}
+
+// Every database handle a program gets keeps its body in the session's list; the body goes with
+// its last handle. A long-running program that gets and lets go of handles in a loop keeps its
+// memory flat.
+TEST(Session, ALoopOfDatabaseHandlesKeepsItsMemoryFlat) {
+    wytest::TestEnv env;
+    WYPendrelSession s;
+    ASSERT_EQ(s.Init(env.iniPath().c_str()), 0UL);
+    const auto round = [&] {
+        for (int i = 0; i < 4000; ++i) {
+            WYDatabase db;
+            ASSERT_EQ(s.GetDatabase("loop.qsf", &db, ""), 0UL);
+        }
+    };
+    round();
+    const long before = heapInUse();
+    round();
+    round();
+    EXPECT_LT(heapInUse() - before, 32 * 1024) << "8000 handles let go";
+    EXPECT_EQ(s.Term(0), 0UL);
 }
