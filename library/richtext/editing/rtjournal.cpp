@@ -18,8 +18,7 @@ WYNoteBody* noteOf(const WYItem& data) {
 // The attachments and OLE objects of the note record of the object's rich text that the object
 // and the objects below it show. An object still bound to another note record's file (a copy
 // not rebound yet) names nothing of this one; a damaged record names nothing at all.
-template <class Held>
-void collectNoteData(WYRTObjectBody* body, std::vector<Held>* data) {
+void collectNoteData(WYRTObjectBody* body, std::vector<WYItem>* data) {
     std::vector<WYRTObjectBody*> found;
     std::vector<WYRTObjectBody*> pending{body};
     while (!pending.empty()) {
@@ -50,7 +49,7 @@ void collectNoteData(WYRTObjectBody* body, std::vector<Held>* data) {
                 status = static_cast<WYRTAttachmentBody*>(object)->GetAttachment(note, &file);
                 item = file;
             }
-            if (!status && noteOf(item) == note) data->push_back(Held{item});
+            if (!status && noteOf(item) == note) data->push_back(item);
         }
     } catch (unsigned long) {
         // What cannot be named stays in the note record.
@@ -127,8 +126,7 @@ unsigned long EditJournal::Commit() {
     commits_.clear();
     // The edit is done: the note data its removed objects showed leave the open note record.
     // Data that cannot be deleted now goes with the next save, so the edit stands whole.
-    for (const HeldItem& held : noteData_) {
-        const WYItem& data = held.Item;
+    for (const WYItem& data : noteData_) {
         WYNoteBody* note = noteOf(data);
         if (note && note->DeleteDataNoLongerShown(data) != 0) note->RemoveDataAtSave(data);
     }

@@ -414,12 +414,7 @@ private:
     std::vector<std::unique_ptr<BodyRef<WYRTObjectBody>>> added_;
     std::vector<Step> steps_;
     std::vector<std::function<unsigned long()>> commits_;
-    // Held in a plain struct: a container destroys its elements by an unqualified destructor
-    // call, which WYItem (virtual members, no virtual destructor) must not receive.
-    struct HeldItem {
-        WYItem Item;
-    };
-    std::vector<HeldItem> noteData_;
+    std::vector<WYItem> noteData_;
 };
 
 // Where gathered plain text goes: its bytes, with the engine blocks that stored records live in
