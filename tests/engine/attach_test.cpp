@@ -110,6 +110,21 @@ protected:
         notes_.push_back(n);
         return n;
     }
+    // A duplicate of the note, closed with the fixture.
+    NOTEHANDLE duplicate(NOTEHANDLE n) {
+        NOTEHANDLE dup = NULLHANDLE;
+        EXPECT_EQ(EngNoteDuplicate(n, &dup), 0);
+        notes_.push_back(dup);
+        return dup;
+    }
+    // Makes the (unsaved) note a new note of `db`, as a copy into another database does.
+    void moveTo(NOTEHANDLE n, DBHANDLE db) {
+        ORIGINATORID oid{};
+        EXPECT_EQ(EngDbNewOriginatorId(db, &oid), 0);
+        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_OID, &oid), 0);
+        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_ID, nullptr), 0);
+        EXPECT_EQ(EngNoteWriteHeader(n, NOTE_MEMBER_DB, &db), 0);
+    }
     NOTEID save(NOTEHANDLE n) {
         EXPECT_EQ(EngNoteUpdate(n, 0), 0);
         NOTEID id = 0;
@@ -537,9 +552,7 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     NOTEHANDLE n = newNote(db);
     ASSERT_EQ(attach(n, "a", "payload"), 0);
     save(n);
-    NOTEHANDLE dup = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(n, &dup), 0);
-    notes_.push_back(dup);
+    NOTEHANDLE dup = duplicate(n);
     const DWORD original = fileItems(n).front().objectId;
     EXPECT_NE(fileItems(dup).front().objectId, original);
     // Deleting in the duplicate and storing it over the note frees only the duplicate's object.
@@ -548,14 +561,8 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     EXPECT_TRUE(objectExists(db, original));
 
     // A note moved to another database takes its attachments along.
-    NOTEHANDLE moved = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(n, &moved), 0);
-    notes_.push_back(moved);
-    ORIGINATORID oid{};
-    ASSERT_EQ(EngDbNewOriginatorId(other, &oid), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_OID, &oid), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_ID, nullptr), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_DB, &other), 0);
+    NOTEHANDLE moved = duplicate(n);
+    moveTo(moved, other);
     NOTEID id = save(moved);
     EngDbClose(db);
     dbs_.erase(dbs_.begin());
@@ -579,14 +586,8 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
     ASSERT_EQ(attach(n, "a", "payload"), 0);
     save(n);
 
-    NOTEHANDLE moved = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(n, &moved), 0);
-    notes_.push_back(moved);
-    ORIGINATORID oid{};
-    ASSERT_EQ(EngDbNewOriginatorId(other, &oid), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_OID, &oid), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_ID, nullptr), 0);
-    ASSERT_EQ(EngNoteWriteHeader(moved, NOTE_MEMBER_DB, &other), 0);
+    NOTEHANDLE moved = duplicate(n);
+    moveTo(moved, other);
     EXPECT_EQ(objects("test.qsf"), 1);
     EXPECT_EQ(objects("other.qsf"), 1);
     close(moved);
@@ -594,9 +595,7 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
 
     // A failure to make the copies is the status of the call that needed them; the next call
     // makes them.
-    NOTEHANDLE failed = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(n, &failed), 0);
-    notes_.push_back(failed);
+    NOTEHANDLE failed = duplicate(n);
     EngTestFailFile(FILE_OP_WRITE, 1, 1, FILE_FAULT_DISK_FULL, "test.qsf-objects");
     EXPECT_EQ(EngItemSetText(failed, "Subject", "x", TEXT_NUL_TERMINATED), ERR_DISK_FULL);
     EngTestClearFileFailures();
@@ -606,16 +605,12 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
     close(failed);
     EXPECT_EQ(objects("test.qsf"), 1);
 
-    NOTEHANDLE dup = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(n, &dup), 0);
-    notes_.push_back(dup);
+    NOTEHANDLE dup = duplicate(n);
     ASSERT_EQ(EngNoteDeleteAttachment(n, fileItems(n).front().block), 0);
     save(n);
     EXPECT_EQ(extract(dup, fileItems(dup).front().block, "dup.out"), "payload");
 
-    NOTEHANDLE second = NULLHANDLE;
-    ASSERT_EQ(EngNoteDuplicate(dup, &second), 0);
-    notes_.push_back(second);
+    NOTEHANDLE second = duplicate(dup);
     close(dup);
     EXPECT_EQ(extract(second, fileItems(second).front().block, "second.out"), "payload");
     close(second);
