@@ -15,6 +15,7 @@
 #include "win32ui.h"
 #include "wyapi20.h"
 #include "wytest.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,7 @@ protected:
     void SetUp() override
     {
         setenv("PENDREL_INI", env_.iniPath().c_str(), 1);
-        setenv("PENDREL_MODULE_PATH", WY_MODULE_DIR, 1);
+        setenv("PENDREL_MODULE_PATH", wytest::build::moduleDir, 1);
         unsetenv("PENDREL_REGISTRY");
         setenv("QSFNOTIF_DIR", env_.dir().c_str(), 1);
         WyRegistryReset();
@@ -161,7 +162,7 @@ protected:
         mkdir(handheld_.c_str(), 0700);
         WriteDefaultUserTemplate();
         MakeKey(kUsers);
-        SetRegString(kCore, "Path", WY_MODULE_DIR);
+        SetRegString(kCore, "Path", wytest::build::moduleDir);
         MakeDesktopDatabases();
         SetSameDevice(1);
     }
@@ -196,7 +197,7 @@ protected:
     {
         if (!driver_.Loaded()) {
             std::string error;
-            EXPECT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+            EXPECT_TRUE(driver_.Load(wytest::build::conduitModule, &error)) << error;
         }
         driver_.SetHandheld(handheld_);
         if (!failFunction_.empty())

@@ -5,6 +5,7 @@
 #include "reliability_fixture.h"
 
 #include "npendrel_test.h"
+#include "build_paths.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,7 +59,7 @@ protected:
     // Runs the `hotsync` program; its log comes back, its exit status in *status.
     std::string HotSyncProgram(int* status)
     {
-        const std::string command = std::string("'") + WY_HOTSYNC_PROGRAM + "' --conduit '" + WY_CONDUIT_MODULE +
+        const std::string command = std::string("'") + wytest::build::hotsyncProgram + "' --conduit '" + wytest::build::conduitModule +
                                     "' --handheld '" + handheld_ + "' --user '" + user_ + "' --folder '" + userFolder_ +
                                     "'";
         FILE* out = popen(command.c_str(), "r");

@@ -6,6 +6,7 @@
 #include "sync/resources.h"
 
 #include "npendrel.h"
+#include "build_paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -391,7 +392,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     SetRegString(kCore, "Path", std::string(250, 'p'));
     const std::string path = R(4002) + " " + R(4167).substr(1) + "Path.";  // names the value at fault
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
-    SetRegString(kCore, "Path", WY_MODULE_DIR);
+    SetRegString(kCore, "Path", wytest::build::moduleDir);
 
     // The handheld desktop's key without its "Path": a registry error.
     HKEY core = nullptr;
@@ -399,7 +400,7 @@ TEST_F(HotSyncTest, RegistryFailuresAreLoggedAndStopTheHotSync)
     ASSERT_EQ(RegDeleteValue(core, "Path"), 0);
     RegCloseKey(core);
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))), (std::vector<std::string>{Entry(22, path), failed_}));
-    SetRegString(kCore, "Path", WY_MODULE_DIR);
+    SetRegString(kCore, "Path", wytest::build::moduleDir);
 
     // No users key at all: a registry error, nothing synchronised.
     SetSameDevice(1);
@@ -507,7 +508,7 @@ TEST_F(HotSyncTest, ResourceLibraryThatCannotBeLoadedEndsEveryEntryPointQuietly)
     const std::string broken = env_.dir() + "/modules";
     ASSERT_EQ(mkdir(broken.c_str(), 0700), 0);
     wytest::writeFile(broken + "/Qrpk10EN.so", "not a library");
-    setenv("PENDREL_MODULE_PATH", (broken + ":" + WY_MODULE_DIR).c_str(), 1);
+    setenv("PENDREL_MODULE_PATH", (broken + ":" + wytest::build::moduleDir).c_str(), 1);
 
     EXPECT_EQ(Lines(HotSync(Settings(kFastSync))),
               (std::vector<std::string>{

@@ -7,6 +7,7 @@
 #include "settings/registrykey.h"
 
 #include "npendrel_test.h"
+#include "build_paths.h"
 
 #include <map>
 
@@ -322,7 +323,7 @@ namespace {
 TEST_F(OptionsTest, PlugInConfiguresThroughTheHotSyncDriver)
 {
     std::string error;
-    ASSERT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+    ASSERT_TRUE(driver_.Load(wytest::build::conduitModule, &error)) << error;
     ASSERT_TRUE(driver_.SetScript("dialog 131 click 5065; click 1\n", &error)) << error;
     driver_.SetConfigureUser("Ann Walker");
     auto block = wy::hotsync::BuildPreferences(wy::hotsync::kFastSync);

@@ -12,6 +12,7 @@
 #include "win32script.h"
 #include "win32ui.h"
 #include "wytest.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,12 @@ protected:
         unsetenv("PENDREL_REGISTRY");
         unsetenv("QSFNOTIF_DIR");
         unsetenv("QSFNOTIF_NO_PROMPT");
-        setenv("PENDREL_MODULE_PATH", WY_MODULE_DIR, 1);
+        setenv("PENDREL_MODULE_PATH", wytest::build::moduleDir, 1);
         WyRegistryReset();
         WyUiReset();
         HKEY key = nullptr;
         ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kPilotCore, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-        const std::string folder = WY_MODULE_DIR;
+        const std::string folder = wytest::build::moduleDir;
         RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
                       static_cast<DWORD>(folder.size() + 1));
         RegCloseKey(key);
@@ -83,7 +84,7 @@ protected:
     static std::string Cache()
     {
         char buffer[QSFNOTIF_CACHE_SIZE] = {};
-        HMODULE library = LoadLibrary(WY_MODULE_DIR "/QSFNotif.so");
+        HMODULE library = LoadLibrary((std::string(wytest::build::moduleDir) + "/QSFNotif.so").c_str());
         auto get = reinterpret_cast<GetPasswordCacheFn>(GetProcAddress(library, "GetPasswordCache"));
         get(buffer);
         FreeLibrary(library);
@@ -91,7 +92,7 @@ protected:
     }
     static void SetCache(const std::string& text)
     {
-        HMODULE library = LoadLibrary(WY_MODULE_DIR "/QSFNotif.so");
+        HMODULE library = LoadLibrary((std::string(wytest::build::moduleDir) + "/QSFNotif.so").c_str());
         auto set = reinterpret_cast<SetPasswordCacheFn>(GetProcAddress(library, "SetPasswordCache"));
         set(text.c_str());
         FreeLibrary(library);

@@ -5,6 +5,7 @@
 #include "mail/mailrecord.h"
 
 #include "npendrel_test.h"
+#include "build_paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,7 +175,7 @@ void ReliabilityTest::SetUp()
     WyRegistryReset();
     WriteDefaultUserTemplate();
     MakeKey(kUsers);
-    SetRegString(kCore, "Path", WY_MODULE_DIR);
+    SetRegString(kCore, "Path", wytest::build::moduleDir);
     saved_ = env_.dir() + ".saved";
 }
 
@@ -336,7 +337,7 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
 {
     if (!driver_.Loaded()) {
         std::string error;
-        EXPECT_TRUE(driver_.Load(WY_CONDUIT_MODULE, &error)) << error;
+        EXPECT_TRUE(driver_.Load(wytest::build::conduitModule, &error)) << error;
     }
     driver_.SetHandheld(handheld_);
     if (failAt)
@@ -361,7 +362,7 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     if (child == 0) {
         if (point == KillPoint::SyncCall) {
             dup2(quiet, 1);
-            execl(WY_HOTSYNC_PROGRAM, "hotsync", "--conduit", WY_CONDUIT_MODULE, "--handheld", handheld_.c_str(),
+            execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld", handheld_.c_str(),
                   "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
                   static_cast<char*>(nullptr));
             _exit(127);

@@ -1,5 +1,6 @@
 // Database files: creation, opening, paths, replica lookup, deletion, and damaged files.
 #include "storage_fixture.h"
+#include "build_paths.h"
 
 #include <cstdio>
 #include <fstream>
@@ -18,7 +19,7 @@ bool exists(const std::string& path) {
 // again (-1 when it cannot read them). Its close folds the log back and removes it when it finds
 // no other process using the file.
 int64_t notesSeenByAnotherProcess(const std::string& file) {
-    const std::string command = std::string("'") + WY_ENGINE_OTHER_READER + "' '" + file + "'";
+    const std::string command = std::string("'") + wytest::build::engineOtherReader + "' '" + file + "'";
     FILE* out = ::popen(command.c_str(), "r");
     long long count = -1;
     if (!out) return -1;

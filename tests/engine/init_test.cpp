@@ -2,6 +2,7 @@
 #include "npendrel.h"
 #include "npendrel_test.h"
 #include "wytest.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(EngineInit, StartsNestAndThreadStartsNeedAStartedEngine) {
 TEST(EngineInit, ProcessExitWithTheEngineStartedOrStoppedAtExitIsClean) {
     for (const char* mode : {"exit", "atexit"}) {
         wytest::TestEnv env;
-        const std::string probe = WY_ENGINE_EXIT_PROBE;
+        const std::string probe = wytest::build::engineExitProbe;
         char* argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(mode),
                         const_cast<char*>(env.iniPath().c_str()), const_cast<char*>(env.dir().c_str()), nullptr};
         pid_t pid = 0;
@@ -171,7 +172,7 @@ TEST(EngineMessages, StringsByNumber) {
 
 // Every status the engine defines (npendrel_status.h) has a message text.
 TEST(EngineMessages, EveryStatusHasAText) {
-    const std::string header = WY_ENGINE_STATUS_HEADER;
+    const std::string header = wytest::build::engineStatusHeader;
     const std::string text = wytest::readFile(header);
     ASSERT_FALSE(text.empty()) << header;
     int codes = 0;

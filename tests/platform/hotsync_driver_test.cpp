@@ -6,6 +6,7 @@
 #include "win32module.h"
 #include "win32script.h"
 #include "wytest.h"
+#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(HotSyncDriver, RunsAConduitAndCollectsItsLog) {
     wytest::TempDir handheld, user;
     Driver driver;
     std::string error;
-    ASSERT_TRUE(driver.Load(WY_FIXTURE_CONDUIT, &error)) << error;
+    ASSERT_TRUE(driver.Load(wytest::build::fixtureConduit, &error)) << error;
     driver.SetHandheld(handheld.path());
     driver.SetCommandLine("hotsync -v");
     ASSERT_TRUE(driver.SetScript("messagebox no\n", &error)) << error;
@@ -92,7 +93,7 @@ TEST(HotSyncDriver, RunsAConduitAndCollectsItsLog) {
 TEST(HotSyncDriver, ConfigureSeesTheSelectedUserAndChangesThePreferenceBlock) {
     Driver driver;
     std::string error;
-    ASSERT_TRUE(driver.Load(WY_FIXTURE_CONDUIT, &error)) << error;
+    ASSERT_TRUE(driver.Load(wytest::build::fixtureConduit, &error)) << error;
     driver.SetConfigureUser("Bob Smith");
     std::vector<std::uint8_t> prefs = BuildPreferences(0);
     wy::hslog::Clear();
@@ -105,7 +106,7 @@ TEST(HotSyncDriver, ConfigureSeesTheSelectedUserAndChangesThePreferenceBlock) {
 
 TEST(HotSyncDriver, TheLibraryStartRunsOnLoadAndItsRefusalKeepsTheConduitOut) {
     // The test maps the same module the driver loads, to read the fixture's own count.
-    void* self = ::dlopen(WY_FIXTURE_CONDUIT, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* self = ::dlopen(wytest::build::fixtureConduit, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(self, nullptr);
     auto* attached = static_cast<int*>(::dlsym(self, "FixtureAttached"));
     ASSERT_NE(attached, nullptr);
@@ -113,14 +114,14 @@ TEST(HotSyncDriver, TheLibraryStartRunsOnLoadAndItsRefusalKeepsTheConduitOut) {
     std::string error;
     {
         Driver driver;
-        ASSERT_TRUE(driver.Load(WY_FIXTURE_CONDUIT, &error)) << error;
+        ASSERT_TRUE(driver.Load(wytest::build::fixtureConduit, &error)) << error;
         EXPECT_EQ(*attached, before + 1);
     }
     EXPECT_EQ(*attached, before);
 
     ::setenv("WY_FIXTURE_REFUSE_START", "1", 1);
     Driver driver;
-    EXPECT_FALSE(driver.Load(WY_FIXTURE_CONDUIT, &error));
+    EXPECT_FALSE(driver.Load(wytest::build::fixtureConduit, &error));
     ::unsetenv("WY_FIXTURE_REFUSE_START");
     EXPECT_NE(error.find("refused to load"), std::string::npos);
     EXPECT_FALSE(driver.Loaded());

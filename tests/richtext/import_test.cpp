@@ -4,6 +4,7 @@
 // streams, and a missing, broken or failing filter (a status, the rich text unchanged, no
 // exchange file left anywhere).
 #include "rtfixture.h"
+#include "build_paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ protected:
         RichTextTest::SetUp();
         ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
         ASSERT_EQ(chdir(env_.dir().c_str()), 0);
-        setEnv("FilterDirectory", WY_FILTER_DIR);
+        setEnv("FilterDirectory", wytest::build::filterDir);
         setEnv("EDITIMP1", "Rich,x,wyfilter_none.so,,.RTF,");
         setEnv("EDITIMP2", "Text,x,wyfilter_text.so,,.TXT,.ASC");
         setEnv("EDITIMP3", "HTML,x,wyfilter_html.so,,.HTM,.HTML,");
@@ -275,7 +276,7 @@ TEST_F(ImportTest, BadFilesAndLibrariesChangeNothing) {
 }
 
 TEST_F(ImportTest, AFailingFilterOrADamagedExchangeFileChangesNothing) {
-    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
+    setEnv("FilterDirectory", wytest::build::testFilterDir);
     write("in.txt", "text");
     WYRichText text(WYString("keep"));
     EXPECT_EQ(text.Import(WYString("in.txt"), WYString("wytest_brokenfilter.so"), nullptr, WYString("fail")),
@@ -296,7 +297,7 @@ TEST_F(ImportTest, ExportedFacesAboveTheStandardOnesBecomeFaceOne) {
     ASSERT_EQ(exportAll(text, "out.txt"), 0UL);
     EXPECT_EQ(read("out.txt"), "widestd");
     // The exchange file the filter saw, copied by a filter that shows it.
-    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
+    setEnv("FilterDirectory", wytest::build::testFilterDir);
     WYRTCursor start, end;
     ASSERT_EQ(text.GetCursor(&start), 0UL);
     ASSERT_EQ(text.GetEndCursor(&end), 0UL);
@@ -396,7 +397,7 @@ TEST_F(ImportTest, ExportKeepsLineBreaksAndWritesCleanUTF8) {
 }
 
 TEST_F(ImportTest, TheExchangeFileNeverOutlivesTheCallNorLiesInTheWorkingFolder) {
-    setEnv("FilterDirectory", WY_TEST_FILTER_DIR);
+    setEnv("FilterDirectory", wytest::build::testFilterDir);
     WYRichText text(WYString("keep"));
     WYRTCursor start, end;
     ASSERT_EQ(text.GetCursor(&start), 0UL);
@@ -582,7 +583,7 @@ TEST_F(ImportTest, ARelativeFilterFolderIsTakenFromTheConfigurationFilesFolder) 
     write("in.html", "<p>x</p>");
     // The working folder is another one.
     ASSERT_EQ(chdir(temp_.c_str()), 0);
-    setEnv("FilterDirectory", std::filesystem::relative(WY_FILTER_DIR, env_.dir()).c_str());
+    setEnv("FilterDirectory", std::filesystem::relative(wytest::build::filterDir, env_.dir()).c_str());
     WYRichText text;
     ASSERT_EQ(text.Import(WYString(env_.file("in.html").c_str()), nullptr, WYString()), 0UL);
     EXPECT_EQ(textOf(text), "\nx");
@@ -598,7 +599,7 @@ TEST_F(ImportTest, AFailureNamesTheFilterOrTheFileItConcerns) {
     // Entry 1 names a library that is not in the filter folder.
     unsigned long status = text.Import(WYString("in.rtf"), nullptr, WYString());
     ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
-    EXPECT_EQ(messageOf(status), std::string("File does not exist: ") + WY_FILTER_DIR + "/wyfilter_none.so");
+    EXPECT_EQ(messageOf(status), std::string("File does not exist: ") + wytest::build::filterDir + "/wyfilter_none.so");
     status = text.Import(WYString("missing.html"), nullptr, WYString());
     ASSERT_EQ(status, static_cast<unsigned long>(ERR_NOEXIST));
     EXPECT_EQ(messageOf(status), "File does not exist: missing.html");
