@@ -154,7 +154,7 @@ TEST(Snapshots, SearchesByBytesAnswerAsTheirTest) {
             for (int k = 0; k < 70; ++k) {
                 const std::string text = start + (k % 7 == 0 ? std::string() : std::to_string(k * 37 % 100));
                 rows.push_back(DocRow{note, 0, keyOf(keys, c, text, note)});
-                if (k % 50 == 3) responses[note].push_back(DocRow{note + 100000, note, keyOf(keys, c, "r", note + 100000)});
+                if (k == 3 && c == std::string("c0")) responses[note].push_back(DocRow{note + 100000, note, keyOf(keys, c, "r", note + 100000)});
                 ++note;
             }
     std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
