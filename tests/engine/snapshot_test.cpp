@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,20 @@ std::string keyOf(const std::vector<SortKey>& keys, const std::string& cat, cons
     return key;
 }
 
+// The snapshot built whole of main documents in key order (and responses by parent).
+std::shared_ptr<Snapshot> builtFrom(const std::vector<SortKey>& keys, const std::vector<DocRow>& rows,
+                                    Snapshot::Responses responses = {}) {
+    size_t at = 0;
+    return Snapshot::build(
+        keys, 1,
+        [&](DocRow* row) {
+            if (at == rows.size()) return false;
+            *row = rows[at++];
+            return true;
+        },
+        std::move(responses));
+}
+
 TEST(Snapshots, ChangedInPlaceOverAndOverKeepTheirSize) {
     SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
     const std::vector<SortKey> keys{cat, subject};
@@ -38,13 +53,7 @@ TEST(Snapshots, ChangedInPlaceOverAndOverKeepTheirSize) {
     std::vector<DocRow> rows;
     for (NOTEID n = 1; n <= kDocuments; ++n) rows.push_back(DocRow{n, 0, docKeys[n - 1]});
     std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
-    size_t at = 0;
-    auto next = [&](DocRow* row) {
-        if (at == rows.size()) return false;
-        *row = rows[at++];
-        return true;
-    };
-    std::shared_ptr<Snapshot> s = Snapshot::build(keys, 1, next, {});
+    std::shared_ptr<Snapshot> s = builtFrom(keys, rows);
     const size_t built = s->memoryBytes();
     auto none = [](NOTEID, std::vector<DocRow>*) {};
     // A few documents get a new subject again and again (each stays in its chunk's range).
@@ -99,15 +108,7 @@ TEST(Snapshots, ReadAsTheyAreWalkedAnswerAsBuiltWhole) {
     SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
     const std::vector<SortKey> keys{cat, subject};
     const std::vector<DocRow> rows = categorisedRows(keys, 6000);
-    size_t at = 0;
-    const std::shared_ptr<Snapshot> whole = Snapshot::build(
-        keys, 1,
-        [&](DocRow* row) {
-            if (at == rows.size()) return false;
-            *row = rows[at++];
-            return true;
-        },
-        {});
+    const std::shared_ptr<Snapshot> whole = builtFrom(keys, rows);
     const uint32_t n = whole->size();
     ASSERT_EQ(n, 6003u);
     const auto streamed = [&] { return Snapshot::stream(keys, 1, std::make_unique<ListFeed>(rows), {}); };
@@ -158,15 +159,7 @@ TEST(Snapshots, SearchesByBytesAnswerAsTheirTest) {
                 ++note;
             }
     std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
-    size_t at = 0;
-    const std::shared_ptr<Snapshot> s = Snapshot::build(
-        keys, 1,
-        [&](DocRow* row) {
-            if (at == rows.size()) return false;
-            *row = rows[at++];
-            return true;
-        },
-        responses);
+    const std::shared_ptr<Snapshot> s = builtFrom(keys, rows, responses);
     const uint32_t n = s->size();
     ASSERT_GT(n, 5 * 128u);
     // Each key, and each with a byte less, a byte more, a last byte changed, and as far as each

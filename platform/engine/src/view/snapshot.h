@@ -271,8 +271,8 @@ private:
     std::vector<uint32_t> lead_;
     std::vector<std::string_view> leadKey_;
     // The leads laid out for the search by key (settle): one cache line a chunk, at an address
-    // the chunk's number gives, so that the search asks for the lines of its next steps before
-    // it needs them. A key longer than a line holds is kept in leadBytes_. Empty until settled,
+    // the chunk's number gives, so that the search asks for the line of its next step before it
+    // needs it. A key longer than a line holds is kept in leadBytes_. Empty until settled,
     // and again after any change.
     struct alignas(64) LeadLine {
         static constexpr size_t kHeld = 52;  // key bytes held in the line

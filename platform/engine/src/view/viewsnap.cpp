@@ -32,20 +32,6 @@ void addToAll(uint32_t* counts, size_t n, uint32_t d) {
     for (; i < n; ++i) counts[i] += d;
 }
 
-// Calls f with each index that a binary search over [a, b) probes `depth` steps after the next
-// one, whichever way its steps go (depth 0: the next probe).
-template <class F>
-void probesAhead(size_t a, size_t b, int depth, const F& f) {
-    if (a >= b) return;
-    const size_t m = a + (b - a) / 2;
-    if (depth == 0) {
-        f(m);
-        return;
-    }
-    probesAhead(a, m, depth - 1, f);
-    probesAhead(m + 1, b, depth - 1, f);
-}
-
 uint8_t childLevel(uint8_t level) { return static_cast<uint8_t>(std::min<int>(level + 1, COLLECTION_MAX_LEVEL)); }
 
 }  // namespace
@@ -323,21 +309,18 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
     }
     uint32_t lo = from, hi = std::min(to, built());
     if (lo >= hi) return lo;
-    // In a large view the memory a search reads is far from the processor: each step asks at
-    // once for what the steps two further on read, whichever way the steps between go, so that
-    // those reads overlap with this step's instead of following one another.
     // First over the chunks, by the entries they lead with: the answer lies between the last
-    // lead that passes and the next one.
+    // lead that passes and the next one. In a large view the leads are far from the processor:
+    // each step asks for the lines the next one reads, whichever way it goes, so that their
+    // reads overlap with this step's.
     size_t a = chunkOf(lo, nullptr) + 1, b = chunkOf(hi - 1, nullptr) + 1;  // chunks [a, b)
     const LeadLine* lines = leadLines_.size() == chunks_.size() ? leadLines_.data() : nullptr;
-    const auto askLead = [&](size_t c) {
-        if (lines) __builtin_prefetch(&lines[c]);
-    };
-    probesAhead(a, b, 0, askLead);
-    probesAhead(a, b, 1, askLead);
     while (a < b) {
         const size_t mid = a + (b - a) / 2;
-        probesAhead(a, b, 2, askLead);
+        if (lines) {
+            __builtin_prefetch(&lines[a + (mid - a) / 2]);
+            __builtin_prefetch(&lines[std::min(b - 1, mid + 1 + (b - mid - 1) / 2)]);
+        }
         const uint32_t l = lines ? lines[mid].lead : lead_[mid];
         if (l >= hi) {
             b = mid;
