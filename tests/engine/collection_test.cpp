@@ -3,6 +3,8 @@
 #include "view_fixture.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -737,6 +739,52 @@ TEST_F(FindByKey, KeysMatchCategoriesThenDocuments) {
     // A table too short to hold its key count is refused without a read past its length.
     const std::unique_ptr<char[]> tiny(new char[2]{2, 0});
     EXPECT_EQ(EngCollectionFindByKey(c, tiny.get(), 0x000B, &pos, nullptr), ERR_BAD_PARAM);
+    EngCollectionClose(c);
+}
+
+// Whole keys over a view of many chunks, a descending column among them, answer where the entries
+// stand: values that begin others, long shared starts, case that the collation folds, and keys
+// between values (none equal; those before them counted).
+TEST_F(FindByKey, WholeKeysOverManyChunksFindWhereTheEntriesStand) {
+    const NOTEID view = saveView(db_, "Descending", {{"Cat", true, true}, {"Subject", true, false, true}});
+    const std::vector<std::string> cats{"kappa", "lambda", "mu"};
+    std::map<std::string, std::vector<std::string>> subjects;  // per category, as the view sorts them
+    for (const std::string& cat : cats)
+        for (int k = 0; k < 150; ++k) {
+            const std::string start = k % 3 == 0 ? "" : k % 3 == 1 ? "ab" : "a-long-start-that-many-share-";
+            const std::string subject = start + (k % 10 == 0 ? "" : std::to_string(k));
+            if (subject.empty() || std::find(subjects[cat].begin(), subjects[cat].end(), subject) != subjects[cat].end())
+                continue;
+            subjects[cat].push_back(subject);
+            std::string storedCat = cat, stored = subject;
+            if (k % 5 == 0) storedCat[0] = static_cast<char>(std::toupper(storedCat[0]));
+            if (k % 4 == 0) std::transform(stored.begin(), stored.end(), stored.begin(), ::toupper);
+            saveNote(db_, NOTE_CLASS_DOCUMENT, {{"Cat", storedCat}, {"Subject", stored}});
+        }
+    HCOLLECTION c = 0;
+    ASSERT_EQ(EngCollectionOpen(db_, db_, view, COLLECTION_OPEN_UPDATE, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
+    for (size_t ci = 0; ci < cats.size(); ++ci) {
+        std::vector<std::string>& list = subjects[cats[ci]];
+        std::sort(list.rbegin(), list.rend());  // descending
+        const std::string at = std::to_string(ci + 3) + ".";  // after the fixture's "alpha" and "beta"
+        DWORD count = 0;
+        for (size_t si = 0; si < list.size(); ++si) {
+            EXPECT_EQ(find(c, {cats[ci], list[si]}, 0x000A, &count), at + std::to_string(si + 1)) << list[si];
+            EXPECT_EQ(count, 1u);
+            // Just past the value (a byte more sorts before it, descending): none equal, the
+            // entries up to this one before it.
+            const std::string past = list[si] + "!";
+            if (std::find(list.begin(), list.end(), past) != list.end()) continue;
+            EXPECT_EQ(find(c, {cats[ci], past}, 0x000A), "error 1028") << past;
+            EXPECT_EQ(find(c, {cats[ci], past}, 0x000A | FIND_LESS_THAN, &count),
+                      si == 0 ? "error 1028" : at + std::to_string(si))
+                << past;
+            EXPECT_EQ(count, si);
+        }
+        EXPECT_EQ(find(c, {cats[ci]}, 0x000A), at + "1");
+    }
+    EXPECT_EQ(find(c, {"lambd"}, 0x000A), "error 1028");
+    EXPECT_EQ(find(c, {"lambdaa"}, 0x000A), "error 1028");
     EngCollectionClose(c);
 }
 

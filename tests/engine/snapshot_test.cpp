@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,20 @@ std::string keyOf(const std::vector<SortKey>& keys, const std::string& cat, cons
     return key;
 }
 
+// The snapshot built whole of main documents in key order (and responses by parent).
+std::shared_ptr<Snapshot> builtFrom(const std::vector<SortKey>& keys, const std::vector<DocRow>& rows,
+                                    Snapshot::Responses responses = {}) {
+    size_t at = 0;
+    return Snapshot::build(
+        keys, 1,
+        [&](DocRow* row) {
+            if (at == rows.size()) return false;
+            *row = rows[at++];
+            return true;
+        },
+        std::move(responses));
+}
+
 TEST(Snapshots, ChangedInPlaceOverAndOverKeepTheirSize) {
     SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
     const std::vector<SortKey> keys{cat, subject};
@@ -38,13 +53,7 @@ TEST(Snapshots, ChangedInPlaceOverAndOverKeepTheirSize) {
     std::vector<DocRow> rows;
     for (NOTEID n = 1; n <= kDocuments; ++n) rows.push_back(DocRow{n, 0, docKeys[n - 1]});
     std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
-    size_t at = 0;
-    auto next = [&](DocRow* row) {
-        if (at == rows.size()) return false;
-        *row = rows[at++];
-        return true;
-    };
-    std::shared_ptr<Snapshot> s = Snapshot::build(keys, 1, next, {});
+    std::shared_ptr<Snapshot> s = builtFrom(keys, rows);
     const size_t built = s->memoryBytes();
     auto none = [](NOTEID, std::vector<DocRow>*) {};
     // A few documents get a new subject again and again (each stays in its chunk's range).
@@ -99,15 +108,7 @@ TEST(Snapshots, ReadAsTheyAreWalkedAnswerAsBuiltWhole) {
     SortKey cat{"Cat", false, true, true, true}, subject{"Subject", false, true, true, false};
     const std::vector<SortKey> keys{cat, subject};
     const std::vector<DocRow> rows = categorisedRows(keys, 6000);
-    size_t at = 0;
-    const std::shared_ptr<Snapshot> whole = Snapshot::build(
-        keys, 1,
-        [&](DocRow* row) {
-            if (at == rows.size()) return false;
-            *row = rows[at++];
-            return true;
-        },
-        {});
+    const std::shared_ptr<Snapshot> whole = builtFrom(keys, rows);
     const uint32_t n = whole->size();
     ASSERT_EQ(n, 6003u);
     const auto streamed = [&] { return Snapshot::stream(keys, 1, std::make_unique<ListFeed>(rows), {}); };
@@ -137,6 +138,53 @@ TEST(Snapshots, ReadAsTheyAreWalkedAnswerAsBuiltWhole) {
     EXPECT_EQ(streamed()->nthAtLevel(0, eng::view::kNone, 0, 4), eng::view::kNone);
     // A copy to be changed holds every entry.
     EXPECT_EQ(streamed()->copy()->size(), n);
+}
+
+// A search given the bytes its test compares with answers as the test alone does, where the heads
+// that the chunks keep tie (long shared starts), where keys begin other keys or end inside a head,
+// for wanted bytes shorter than the bytes a chunk's keys share, and over chunks with responses.
+TEST(Snapshots, SearchesByBytesAnswerAsTheirTest) {
+    SortKey cat{"Cat", false, true, true, true}, subject{"Subject", true, true, true, false};
+    const std::vector<SortKey> keys{cat, subject};
+    std::vector<DocRow> rows;
+    Snapshot::Responses responses;
+    const char* const starts[] = {"", "a", "ab", "abcdefgh", "abcdefghij-long-shared-start-", "b"};
+    NOTEID note = 1;
+    for (const char* c : {"c0", "c1", "c10"})
+        for (const char* start : starts)
+            for (int k = 0; k < 70; ++k) {
+                const std::string text = start + (k % 7 == 0 ? std::string() : std::to_string(k * 37 % 100));
+                rows.push_back(DocRow{note, 0, keyOf(keys, c, text, note)});
+                if (k == 3 && c == std::string("c0")) responses[note].push_back(DocRow{note + 100000, note, keyOf(keys, c, "r", note + 100000)});
+                ++note;
+            }
+    std::sort(rows.begin(), rows.end(), [](const DocRow& a, const DocRow& b) { return a.key < b.key; });
+    const std::shared_ptr<Snapshot> s = builtFrom(keys, rows, responses);
+    const uint32_t n = s->size();
+    ASSERT_GT(n, 5 * 128u);
+    // Each key, and each with a byte less, a byte more, a last byte changed, and as far as each
+    // of its components; searched over the whole snapshot and over ranges starting at entries
+    // that are no responses.
+    std::vector<std::string> wanted{std::string(), std::string(1, '\xFF')};
+    for (uint32_t i = 0; i < n; i += 3) {
+        const std::string k(s->key(i));
+        wanted.push_back(k);
+        wanted.push_back(k.substr(0, k.size() - 1));
+        wanted.push_back(k + '\x01');
+        wanted.push_back(k.substr(0, k.size() - 1) + static_cast<char>(k.back() + 1));
+        wanted.push_back(k.substr(0, k.size() - 5));
+    }
+    std::vector<uint32_t> froms{0};
+    for (uint32_t i = 1; i < n; i += 97)
+        if (!eng::view::isResponseEntry(s->at(i))) froms.push_back(i);
+    for (const std::string& w : wanted) {
+        const std::string_view below = w;
+        const auto test = [&](std::string_view k) { return k < below; };
+        for (const uint32_t from : froms)
+            for (const uint32_t to : {n, std::min(n, from + 200)})
+                ASSERT_EQ(s->partition(from, to, test, &below), s->partition(from, to, test))
+                    << "from " << from << " to " << to << " wanted size " << w.size();
+    }
 }
 
 // A failure of the stream goes to the caller that needed more entries, and to every later one;

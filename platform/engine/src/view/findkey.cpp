@@ -72,6 +72,23 @@ int compareFrom(std::string_view key, size_t offset, const Wanted* first, const 
     return 0;
 }
 
+// The bytes below which the keys lie that compareFrom(key, prefix.size(), first, last) puts
+// before the wanted keys, for keys that begin with prefix: the prefix and the wanted components
+// as the keys hold them (a descending one inverted). Whole components end in a byte that no
+// component holds inside, so comparing them as bytes gives what comparing them one by one does.
+// False for the start of a text (a partial key), which bytes alone do not compare.
+bool bytesBelow(std::string_view prefix, const Wanted* first, const Wanted* last, std::string* out) {
+    out->assign(prefix.data(), prefix.size());
+    for (const Wanted* w = first; w != last; ++w) {
+        if (w->textPrefix) return false;
+        const size_t at = out->size();
+        out->append(w->bytes);
+        if (w->sort->descending)
+            for (size_t i = at; i < out->size(); ++i) (*out)[i] = static_cast<char>(~(*out)[i]);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Key i compares with the i-th sort key. The keys on category levels but the last choose one
@@ -100,18 +117,30 @@ STATUS findByKey(Collection& c, const void* keyTable, WORD flags, COLLECTIONPOSI
     // only what the search passes over (all of it for a count to the end).
     uint32_t from = 0, to = kNone;
     size_t offset = 0;
+    // The searches compare bytes where they can (see bytesBelow): under the category chosen last,
+    // every key begins with its key.
+    std::string chosen, bytes;
+    std::string_view bytesView;
+    auto below = [&](const Wanted* first, const Wanted* last) -> const std::string_view* {
+        if (!bytesBelow(chosen, first, last, &bytes)) return nullptr;
+        bytesView = bytes;
+        return &bytesView;
+    };
     for (size_t k = 0; k < level; ++k) {
-        const uint32_t i = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, w + k, w + k + 1) < 0; });
+        const uint32_t i = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, w + k, w + k + 1) < 0; },
+                                       below(w + k, w + k + 1));
         if (i >= to || !s.has(i) || !isCategoryEntry(s.at(i)) || s.at(i).level != k || compareFrom(s.key(i), offset, w + k, w + k + 1) != 0)
             return ERR_NOT_FOUND;
         pos.SiblingNumbers[k] = s.countAtLevel(from, i + 1, static_cast<uint8_t>(k));
-        offset = s.key(i).size();
+        chosen = s.key(i);
+        offset = chosen.size();
         from = i + 1;
         to = s.subtreeEnd(i);
     }
     const Wanted* const group = w + level;
     const Wanted* const end = w + wanted.size();
-    const uint32_t lo = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) < 0; });
+    const uint32_t lo = s.partition(from, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) < 0; },
+                                    below(group, end));
     // The matches follow the first: usually few, so they are counted out from it.
     const uint32_t hi = s.gallop(lo, to, [&](std::string_view key) { return compareFrom(key, offset, group, end) <= 0; });
     const uint8_t answerLevel = static_cast<uint8_t>(level);

@@ -58,6 +58,12 @@ struct Chunk {
     uint16_t lastAtMost[COLLECTION_MAX_LEVEL + 1] = {};
     uint8_t minLevel = 0xFF;
     uint8_t maxLevel = 0;
+    // For a search by key: how many bytes all the chunk's keys begin with, and of each entry's
+    // key the four bytes after them as a number (big-endian, zeros past the key's end), so that
+    // a search compares numbers side by side and reads a key only where they tie.
+    uint32_t common = 0;
+    std::vector<uint32_t> heads;
+    static uint32_t headOf(std::string_view key, size_t common);
     size_t keyStart(size_t o) const { return o == 0 ? 0 : entries[o - 1].keyEnd; }
     // The key of the entry at an offset.
     std::string_view key(size_t o) const {
@@ -139,8 +145,12 @@ public:
     void position(uint32_t i, COLLECTIONPOSITION* pos) const;
 
     // Among the entries of [from, to) that are no responses (from must be one, or to): the first
-    // whose key fails before; before must hold for a leading run of them only.
-    uint32_t partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
+    // whose key fails before; before must hold for a leading run of them only. A caller that
+    // knows before to hold exactly for the keys that sort below some bytes (compared as unsigned
+    // bytes, a shorter run first) gives them as below: the search then compares bytes, most of
+    // them side by side in the chunks' heads, without calling before.
+    uint32_t partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before,
+                       const std::string_view* below = nullptr) const;
     // As partition, for a leading run that is likely short: steps out from `from` in growing
     // strides, then halves the last one.
     uint32_t gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
@@ -260,12 +270,25 @@ private:
     // its key, so that a search by key passes over chunks touching little memory.
     std::vector<uint32_t> lead_;
     std::vector<std::string_view> leadKey_;
-    // The lead keys copied side by side (settle): the key of chunk c is the bytes from
-    // leadAt_[c] to leadAt_[c + 1]. Empty until settled, and again after any change.
+    // The leads laid out for the search by key (settle): one cache line a chunk, at an address
+    // the chunk's number gives, so that the search asks for the line of its next step before it
+    // needs it. A key longer than a line holds is kept in leadBytes_. Empty until settled,
+    // and again after any change.
+    struct alignas(64) LeadLine {
+        static constexpr size_t kHeld = 52;  // key bytes held in the line
+        uint32_t lead = kNone;               // as lead_
+        uint32_t size = 0;                   // the key's length
+        uint32_t spilled = 0;                // where a longer key starts in leadBytes_
+        char head[kHeld] = {};
+    };
+    std::vector<LeadLine> leadLines_;
     std::string leadBytes_;
-    std::vector<uint32_t> leadAt_;
     std::string_view leadKeyOf(size_t chunk) const;
     void copyLeads();
+    void dropLeadLines();
+    // partition's search among the entries [a, b) of one chunk, none of them a response, by
+    // their heads: the first offset whose key does not sort below `below`.
+    static uint32_t headSearch(const Chunk& chunk, uint32_t a, uint32_t b, std::string_view below);
 };
 
 }  // namespace view

@@ -62,6 +62,13 @@ void Chunk::replace(size_t from, size_t to, const std::vector<Entry>& others, st
     keys = std::move(packed);
 }
 
+uint32_t Chunk::headOf(std::string_view key, size_t common) {
+    uint32_t head = 0;
+    for (size_t b = 0; b < 4; ++b)
+        head = head << 8 | (common + b < key.size() ? static_cast<uint8_t>(key[common + b]) : 0u);
+    return head;
+}
+
 void Chunk::recount() {
     std::fill(std::begin(perLevel), std::end(perLevel), uint16_t{0});
     std::fill(std::begin(firstAtMost), std::end(firstAtMost), kNoOffset);
@@ -84,6 +91,20 @@ void Chunk::recount() {
         for (int l = level; l < shallowest; ++l) lastAtMost[l] = static_cast<uint16_t>(o);
         shallowest = std::min<int>(shallowest, level);
     }
+    common = 0;
+    heads.clear();
+    if (entries.empty()) return;
+    const std::string_view first = key(0);
+    size_t shared = first.size();
+    for (size_t o = 1; o < entries.size() && shared > 0; ++o) {
+        const std::string_view k = key(o);
+        shared = std::min(shared, k.size());
+        shared = static_cast<size_t>(std::mismatch(first.begin(), first.begin() + static_cast<ptrdiff_t>(shared), k.begin()).first -
+                                     first.begin());
+    }
+    common = static_cast<uint32_t>(shared);
+    heads.reserve(entries.size());
+    for (size_t o = 0; o < entries.size(); ++o) heads.push_back(headOf(key(o), common));
 }
 
 Snapshot::Snapshot(const std::vector<SortKey>& keys, size_t categoryLevels)
@@ -114,22 +135,36 @@ size_t Snapshot::chunkOf(uint32_t i, size_t* hint) const {
 }
 
 std::string_view Snapshot::leadKeyOf(size_t chunk) const {
-    if (leadAt_.size() != chunks_.size() + 1) return leadKey_[chunk];
-    return std::string_view(leadBytes_).substr(leadAt_[chunk], leadAt_[chunk + 1] - leadAt_[chunk]);
+    if (leadLines_.size() != chunks_.size()) return leadKey_[chunk];
+    const LeadLine& line = leadLines_[chunk];
+    if (line.size <= LeadLine::kHeld) return std::string_view(line.head, line.size);
+    return std::string_view(leadBytes_).substr(line.spilled, line.size);
 }
 
 void Snapshot::copyLeads() {
-    size_t bytes = 0;
-    for (size_t c = 0; c < chunks_.size(); ++c) bytes += leadKey_[c].size();
+    size_t spilled = 0;
+    for (size_t c = 0; c < chunks_.size(); ++c)
+        if (leadKey_[c].size() > LeadLine::kHeld) spilled += leadKey_[c].size();
     leadBytes_.clear();
-    leadBytes_.reserve(bytes);
-    leadAt_.clear();
-    leadAt_.reserve(chunks_.size() + 1);
-    leadAt_.push_back(0);
+    leadBytes_.reserve(spilled);
+    leadLines_.assign(chunks_.size(), LeadLine());
     for (size_t c = 0; c < chunks_.size(); ++c) {
-        leadBytes_.append(leadKey_[c].data(), leadKey_[c].size());
-        leadAt_.push_back(static_cast<uint32_t>(leadBytes_.size()));
+        LeadLine& line = leadLines_[c];
+        const std::string_view key = leadKey_[c];
+        line.lead = lead_[c];
+        line.size = static_cast<uint32_t>(key.size());
+        if (key.size() <= LeadLine::kHeld) {
+            std::memcpy(line.head, key.data(), key.size());
+        } else {
+            line.spilled = static_cast<uint32_t>(leadBytes_.size());
+            leadBytes_.append(key.data(), key.size());
+        }
     }
+}
+
+void Snapshot::dropLeadLines() {
+    leadLines_.clear();
+    leadBytes_.clear();
 }
 
 uint32_t Snapshot::prevAtMost(uint32_t i, uint8_t level) const {
@@ -192,8 +227,10 @@ uint32_t Snapshot::countBefore(uint32_t i, uint8_t level) const {
     const Chunk& k = *chunks_[c];
     const uint32_t off = i - starts_[c];
     uint32_t n = before_[level * (chunks_.size() + 1) + c];
-    // From the nearer end of the chunk.
-    if (off <= k.entries.size() / 2) {
+    // A chunk of one level counts without reading its entries; else from its nearer end.
+    if (k.minLevel == k.maxLevel) {
+        n += k.minLevel == level ? off : 0;
+    } else if (off <= k.entries.size() / 2) {
         for (uint32_t o = 0; o < off; ++o) n += k.entries[o].level == level ? 1 : 0;
     } else {
         n += k.perLevel[level];
@@ -260,25 +297,34 @@ void Snapshot::position(uint32_t i, COLLECTIONPOSITION* pos) const {
     }
 }
 
-uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
+uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before,
+                             const std::string_view* below) const {
+    const auto passes = [&](std::string_view key) { return below ? key < *below : before(key); };
     // A snapshot being read takes documents in until one fails the test (keys ascend), or to
     // the end.
     while (stream_ && to > built()) {
         const uint32_t last = built() == 0 ? kNone : prevAtMost(built(), categories_);
-        if (last != kNone && !before(key(last))) break;
+        if (last != kNone && !passes(key(last))) break;
         reach(built());
     }
     uint32_t lo = from, hi = std::min(to, built());
     if (lo >= hi) return lo;
     // First over the chunks, by the entries they lead with: the answer lies between the last
-    // lead that passes and the next one.
+    // lead that passes and the next one. In a large view the leads are far from the processor:
+    // each step asks for the lines the next one reads, whichever way it goes, so that their
+    // reads overlap with this step's.
     size_t a = chunkOf(lo, nullptr) + 1, b = chunkOf(hi - 1, nullptr) + 1;  // chunks [a, b)
+    const LeadLine* lines = leadLines_.size() == chunks_.size() ? leadLines_.data() : nullptr;
     while (a < b) {
         const size_t mid = a + (b - a) / 2;
-        const uint32_t l = lead_[mid];
+        if (lines) {
+            __builtin_prefetch(&lines[a + (mid - a) / 2]);
+            __builtin_prefetch(&lines[std::min(b - 1, mid + 1 + (b - mid - 1) / 2)]);
+        }
+        const uint32_t l = lines ? lines[mid].lead : lead_[mid];
         if (l >= hi) {
             b = mid;
-        } else if (l > lo && before(leadKeyOf(mid))) {
+        } else if (l > lo && passes(leadKeyOf(mid))) {
             // The lead passes: the answer lies after it (found below, in its chunk or later).
             lo = l;
             a = mid + 1;
@@ -289,33 +335,57 @@ uint32_t Snapshot::partition(uint32_t from, uint32_t to, const std::function<boo
             a = mid + 1;
         }
     }
-    // Then over the entries left, all in one or two chunks. In a large view they are far from
-    // each other in memory: the chunk's entries are asked for at once, so that their reads
-    // overlap rather than follow one another step by step; of its key bytes only those that the
-    // search's next steps compare (the chunk's keys are several times its entries' bytes).
+    if (lo >= hi) return lo;
+    // Then over the entries left, all in one or two chunks.
     size_t hint = 0;
-    if (lo < hi) {
-        const Chunk& k = *chunks_[chunkOf(lo, &hint)];
-        const char* entries = reinterpret_cast<const char*>(k.entries.data());
-        for (size_t b = 0; b < k.entries.size() * sizeof(Entry); b += 64) __builtin_prefetch(entries + b);
-    }
+    const size_t c = chunkOf(lo, &hint);
+    const Chunk& k = *chunks_[c];
+    if (below && hi <= starts_[c + 1] && k.maxLevel <= categories_ && k.heads.size() == k.entries.size())
+        return starts_[c] + headSearch(k, lo - starts_[c], hi - starts_[c], *below);
+    // Entries with responses among them: the chunk's entries are asked for at once, so that
+    // their reads overlap rather than follow one another step by step; of its key bytes only
+    // those that the search's next steps compare (the chunk's keys are several times its
+    // entries' bytes).
+    const char* entries = reinterpret_cast<const char*>(k.entries.data());
+    for (size_t e = 0; e < k.entries.size() * sizeof(Entry); e += 64) __builtin_prefetch(entries + e);
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        // The keys the next step reads, whichever way this one goes, are asked for now, so that
-        // their reads from memory overlap with this step's.
-        const size_t c = chunkOf(mid, &hint);
-        const Chunk& k = *chunks_[c];
+        // The keys the next step reads, whichever way this one goes, are asked for now.
+        const size_t at = chunkOf(mid, &hint);
+        const Chunk& in = *chunks_[at];
         for (const uint32_t next : {lo + (mid - lo) / 2, mid + (hi - mid) / 2})
-            if (next >= starts_[c] && next < starts_[c + 1]) __builtin_prefetch(k.keys.data() + k.keyStart(next - starts_[c]));
+            if (next >= starts_[at] && next < starts_[at + 1]) __builtin_prefetch(in.keys.data() + in.keyStart(next - starts_[at]));
         // The nearest entry at or before mid that is no response (lo is one).
-        uint32_t m = at(mid, &hint).level <= categories_ ? mid : prevAtMost(mid + 1, categories_);
+        uint32_t m = this->at(mid, &hint).level <= categories_ ? mid : prevAtMost(mid + 1, categories_);
         if (m == kNone || m < lo) m = lo;
-        if (before(key(m, &hint)))
+        if (passes(key(m, &hint)))
             lo = std::min(hi, nextAtMost(m + 1, categories_));
         else
             hi = m;
     }
     return lo;
+}
+
+uint32_t Snapshot::headSearch(const Chunk& k, uint32_t a, uint32_t b, std::string_view below) {
+    // Every key of the chunk begins with the same bytes: they settle it for all of them, or
+    // leave the heads to compare.
+    const size_t common = k.common;
+    const int r = std::memcmp(k.keys.data(), below.data(), std::min(common, below.size()));
+    if (r < 0) return b;
+    if (r > 0 || below.size() <= common) return a;  // a key that begins with below does not sort below it
+    const uint32_t wanted = Chunk::headOf(below, common);
+    const uint32_t* heads = k.heads.data();
+    for (size_t h = a; h < b; h += 16) __builtin_prefetch(heads + h);
+    while (a < b) {
+        const uint32_t m = a + (b - a) / 2;
+        // A head below the wanted one is a key below them (a shorter key's zeros sort as its
+        // end does); equal heads leave the keys to compare.
+        if (heads[m] < wanted || (heads[m] == wanted && k.key(m) < below))
+            a = m + 1;
+        else
+            b = m;
+    }
+    return a;
 }
 
 uint32_t Snapshot::gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const {
@@ -332,14 +402,15 @@ uint32_t Snapshot::gallop(uint32_t from, uint32_t to, const std::function<bool(s
 }
 
 uint32_t Snapshot::findKey(std::string_view wanted) const {
-    uint32_t i = partition(0, kNone, [&](std::string_view k) { return k < wanted; });
+    uint32_t i = partition(0, kNone, [&](std::string_view k) { return k < wanted; }, &wanted);
     return has(i) && key(i) == wanted ? i : kNone;
 }
 
 size_t Snapshot::memoryBytes() const {
     size_t bytes = sizeof *this + chunks_.capacity() * sizeof chunks_[0] + starts_.capacity() * sizeof(uint32_t);
-    bytes += leadBytes_.capacity() + leadAt_.capacity() * sizeof(uint32_t);
-    for (const auto& c : chunks_) bytes += sizeof *c + c->entries.capacity() * sizeof(Entry) + c->keys.capacity();
+    bytes += leadBytes_.capacity() + leadLines_.capacity() * sizeof(LeadLine);
+    for (const auto& c : chunks_)
+        bytes += sizeof *c + c->entries.capacity() * sizeof(Entry) + c->keys.capacity() + c->heads.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
@@ -584,8 +655,7 @@ bool Snapshot::restartOne(size_t changed) {
         lead_[d] = m.lead == kNone ? lead_[d + 1] : starts_[d] + m.lead;
         leadKey_[d] = m.lead == kNone ? leadKey_[d + 1] : m.leadKey;
     }
-    leadBytes_.clear();
-    leadAt_.clear();
+    dropLeadLines();
     return true;
 }
 
@@ -606,8 +676,7 @@ void Snapshot::restart(size_t changed) {
     nextChunk_.assign(static_cast<size_t>(levels_) * chunks, static_cast<int32_t>(chunks));
     lead_.assign(chunks + 1, built());
     leadKey_.assign(chunks + 1, std::string_view());
-    leadBytes_.clear();
-    leadAt_.clear();
+    dropLeadLines();
     for (size_t c = chunks; c-- > 0;) {
         const ChunkSummary& m = summaries_[c];
         lead_[c] = m.lead == kNone ? lead_[c + 1] : starts_[c] + m.lead;
@@ -708,11 +777,12 @@ bool Snapshot::insertTree(const DocRow& main, const Children& children) {
     takeAll();
     std::vector<size_t> lengths;
     if (!categoryPrefixes(main.key, &lengths)) return false;
-    auto before = [&](std::string_view k) { return k < main.key; };
-    uint32_t j = partition(0, built(), before);
+    const std::string_view placed = main.key;
+    auto before = [&](std::string_view k) { return k < placed; };
+    uint32_t j = partition(0, built(), before, &placed);
     if (j < built() && key(j) == main.key) {  // there already: placed anew
         eraseTree(j);
-        j = partition(0, built(), before);
+        j = partition(0, built(), before, &placed);
     }
     // The categories there already: those whose values the entry before the place begins with.
     size_t have = 0;
