@@ -688,6 +688,10 @@ unsigned long WYVFNavigatorBody::GetIDTable(DHANDLE* table) {
     if (IsCountKnown() && Count == 0) {
         const STATUS created = EngIdTableCreate(4, &made);
         if (created != NOERROR) return created;
+    } else if (!IsSearch() && !IsRestricted()) {
+        // The whole collection: the engine tells its documents without reading them in order.
+        const STATUS read = EngCollectionGetIdTable(Collection, &made);
+        if (read != NOERROR) return read;
     } else {
         status = ReadNoteIDs(&at, 0, 0, code, count, &made);
         if (status) return status;

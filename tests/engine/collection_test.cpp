@@ -657,6 +657,74 @@ TEST_F(ChangingView, ChangesTakenInWhileTheSnapshotIsStillReadFromTheRows) {
     }
 }
 
+// The note IDs of a collection as an ID table are its documents' IDs: for a categorised view with
+// responses, a flat one, a flat one without responses and a folder of documents; from a snapshot in memory and
+// from one still read from the stored rows, part walked or not, before and after changes. A flat
+// collection without responses tells them from the rows by note, reading no page of its entries.
+TEST_F(ChangingView, IdTablesHoldTheDocumentsOfTheCollection) {
+    const NOTEID flat = saveView(db_, "Flat", {{"Subject", true}});
+    const NOTEID plain = saveView(db_, "Plain", {{"Subject", true}}, "SELECT !@IsResponseDoc");
+    const NOTEID folder = saveView(db_, "Folder", {{"Subject", true}}, "SELECT @All", true, true);
+    {
+        NOTEHANDLE members = NULLHANDLE;
+        ASSERT_EQ(EngIdTableCreate(4, &members), 0);
+        for (size_t k = 0; k < 1200; k += 3) ASSERT_EQ(EngIdTableInsert(members, live_[k], nullptr), 0);
+        ASSERT_EQ(EngCollectionFolderAdd(db_, NULLHANDLE, folder, members, 0), 0);
+        EngIdTableDestroy(members);
+    }
+    auto open = [&](NOTEID view, WORD flags) {
+        HCOLLECTION c = 0;
+        EXPECT_EQ(EngCollectionOpen(db_, db_, view, flags, 0, &c, nullptr, nullptr, nullptr, nullptr), 0);
+        return c;
+    };
+    auto tableIds = [](HCOLLECTION c) {
+        std::vector<DWORD> ids;
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngCollectionGetIdTable(c, &table), 0);
+        DWORD id = 0;
+        for (BOOL first = TRUE; EngIdTableScan(table, first, &id); first = FALSE) ids.push_back(id);
+        EngIdTableDestroy(table);
+        return ids;
+    };
+    auto walkedIds = [&](NOTEID view) {
+        HCOLLECTION fresh = open(view, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD);
+        std::vector<DWORD> ids;
+        for (const EntryRead& e : readAll(fresh))
+            if (!(e.id & NOTEID_CATEGORY)) ids.push_back(e.id);
+        EngCollectionClose(fresh);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const NOTEID view : {again_, flat, plain, folder}) {
+            SCOPED_TRACE("view " + std::to_string(view) + ", round " + std::to_string(round));
+            const std::vector<DWORD> expected = walkedIds(view);
+            ASSERT_FALSE(expected.empty());
+            HCOLLECTION c = open(view, COLLECTION_OPEN_UPDATE);
+            EXPECT_EQ(tableIds(c), expected) << "in memory";
+            EngCollectionClose(c);
+            for (const DWORD walked : {0u, 40u}) {
+                // Another generation of the rows: the next open reads them as it is walked.
+                ASSERT_NO_FATAL_FAILURE(onFile("UPDATE view_index SET gen = gen + 1"));
+                c = open(view, COLLECTION_OPEN_UPDATE);
+                COLLECTIONPOSITION pos = at({0});
+                if (walked) {
+                    ASSERT_EQ(QIFReadEntries(c, &pos, NAVIGATE_NEXT, 1, NAVIGATE_NEXT, walked, READ_MASK_NOTEID, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr),
+                              0);
+                }
+                if (view == plain || view == folder) EngTestFailSql("SELECT first, body", 1, SQLITE_IOERR, FALSE);
+                EXPECT_EQ(tableIds(c), expected) << "read from the rows, " << walked << " entries walked";
+                EngTestClearFailures();
+                EngCollectionClose(c);
+            }
+        }
+        for (int k = 0; k < 60; ++k) ASSERT_NO_FATAL_FAILURE(changeAtRandom());
+    }
+    DHANDLE table = NULLHANDLE;
+    EXPECT_EQ(EngCollectionGetIdTable(0, &table), ERR_BAD_HANDLE);
+}
+
 // The summaries of main documents are also kept packed into pages, read in key order: pages that
 // a file written before them lacks are made on open, and damaged ones are not trusted (the
 // entries read as the rows say, and the pages are made anew at the next change).

@@ -138,6 +138,11 @@ NPAPI STATUS QIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position
                             MEMHANDLE* buffer, WORD* bufferLength, DWORD* entriesSkipped,
                             DWORD* entriesReturned, WORD* signalFlags);
 
+/* The note IDs of the collection's documents (its entries but categories; a full-text result's
+ * hits) into a new ID table (*idTable, NULLHANDLE on failure), without reading the entries in
+ * order where the stored index can tell them. */
+NPAPI STATUS EngCollectionGetIdTable(HCOLLECTION collection, DHANDLE* idTable);
+
 /* ---- Find by key ----------------------------------------------------------------------
  * keyTable: WORD total length (header included), WORD key count n, n × {WORD name length
  * (0), WORD value length}, then the values (type word first: TYPE_TEXT, TYPE_TIME or

@@ -602,6 +602,25 @@ STATUS EngCollectionUpdate(HCOLLECTION collection) try {
     return eng::view::updateCollection(*c);
 } ENG_CATCH
 
+STATUS EngCollectionGetIdTable(HCOLLECTION collection, DHANDLE* idTable) try {
+    ENG_ENTRY("EngCollectionGetIdTable");
+    if (idTable) *idTable = NULLHANDLE;
+    eng::view::Collection* c = eng::view::findCollection(collection);
+    if (!c) return ERR_BAD_HANDLE;
+    if (!idTable) return ERR_BAD_PARAM;
+    std::vector<NOTEID> ids;
+    const eng::view::Snapshot& s = *c->index.snapshot;
+    if (c->ftResult) {
+        for (const uint32_t hit : c->hits)
+            if (!eng::view::isCategoryEntry(s.at(hit))) ids.push_back(s.at(hit).id);
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    } else if (STATUS st = s.noteIds(&ids)) {
+        return st;
+    }
+    return eng::newIdTable(ids, idTable);
+} ENG_CATCH
+
 STATUS QIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position, WORD skipNavigation, DWORD skipCount,
                       WORD returnNavigation, DWORD returnCount, DWORD readMask, MEMHANDLE* buffer, WORD* bufferLength,
                       DWORD* entriesSkipped, DWORD* entriesReturned, WORD* signalFlags) try {

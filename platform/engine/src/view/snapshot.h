@@ -94,6 +94,14 @@ public:
     // Whether what the feed has still to give is fixed: it reads a state of the rows held for it
     // (or holds the rest already), so that a change of the rows meanwhile changes nothing of it.
     virtual bool ownState() const = 0;
+    // The note IDs of every main document the feed gives, from its start to its end (those given
+    // already among them), ascending, read without their keys: *read false (nothing read) when
+    // the feed cannot tell them so, or no longer reads the state it began in.
+    virtual STATUS mainNoteIds(std::vector<NOTEID>* ids, bool* read) {
+        (void)ids;
+        *read = false;
+        return NOERROR;
+    }
 };
 
 class Snapshot {
@@ -156,6 +164,10 @@ public:
     uint32_t gallop(uint32_t from, uint32_t to, const std::function<bool(std::string_view)>& before) const;
     // The main document or category whose key is key, or kNone.
     uint32_t findKey(std::string_view key) const;
+    // The note IDs of the documents (no categories), ascending. A snapshot being read, without
+    // categories and with every response placed already, asks its feed for the rest rather than
+    // taking every document in.
+    STATUS noteIds(std::vector<NOTEID>* ids) const;
 
     size_t memoryBytes() const;
 

@@ -270,8 +270,62 @@ public:
     }
     bool changed() const override { return changed_; }
     bool ownState() const override { return reader_ || done_ || failed_; }
+    // From the stored index, in the state the walk reads: the held read's, or the file's while
+    // the index's generation is still the one the walk began with (before the read and after it:
+    // every change of the rows draws a new one).
+    STATUS mainNoteIds(std::vector<NOTEID>* ids, bool* read) override {
+        *read = false;
+        if (failed_ || changed_) return NOERROR;
+        bool same = false;
+        if (STATUS st = sameGeneration(&same); st || !same) return st;
+        // From the pages, which hold many documents to a row: reading the rows one by one would
+        // cost several times as much. No pages, or one that does not hold together: not read so.
+        Stmt q(from(), "SELECT body FROM view_pages WHERE ix = ?1 ORDER BY first");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_);
+        const size_t before = ids->size();
+        int rc = SQLITE_DONE, pages = 0;
+        bool whole = true;
+        while (whole && (rc = q.step()) == SQLITE_ROW) {
+            ++pages;
+            size_t size = 0;
+            const uint8_t* page = q.blob(0, &size);
+            PageEntry e;
+            size_t at = 0;
+            while (whole && page && at < size) {
+                whole = nextPageEntry(page, size, &at, &e) && e.key.size() >= kNoteIdBytes;
+                if (whole) ids->push_back(noteOfKey(e.key));
+            }
+        }
+        if (!whole || pages == 0) {
+            ids->resize(before);
+            return NOERROR;
+        }
+        // In key order: ascending already where the key is the note ID (a folder without sorting).
+        if (!std::is_sorted(ids->begin() + static_cast<ptrdiff_t>(before), ids->end()))
+            std::sort(ids->begin() + static_cast<ptrdiff_t>(before), ids->end());
+        STATUS st = rc == SQLITE_DONE ? sameGeneration(&same) : sqlStatus(rc);
+        if (st || !same) {
+            ids->resize(before);
+            return st;
+        }
+        *read = true;
+        return NOERROR;
+    }
 
 private:
+    STATUS sameGeneration(bool* same) {
+        int64_t gen = 0;
+        Stmt q(from(), "SELECT gen FROM view_index WHERE id = ?1");
+        if (STATUS st = q.status()) return st;
+        q.bind(1, ix_);
+        const int rc = q.step();
+        if (rc == SQLITE_ROW) gen = q.integer(0);
+        else if (rc != SQLITE_DONE) return sqlStatus(rc);
+        *same = rc == SQLITE_ROW && gen == gen_;
+        return NOERROR;
+    }
+
     static constexpr int kRows = 512;  // rows a batch, when the rows serve (pages: 16 of about 3 KB)
 
     // The file on which batches are read: the held read's connection, or the file's own.

@@ -596,6 +596,33 @@ void Snapshot::takeIn(uint64_t wanted) {
     }
 }
 
+STATUS Snapshot::noteIds(std::vector<NOTEID>* ids) const {
+    ids->clear();
+    bool read = false;
+    if (stream_ && categories_ == 0 && stream_->responses.empty() && !stream_->failed) {
+        // The main documents from the feed; the responses placed so far from the chunks.
+        if (STATUS st = stream_->feed->mainNoteIds(ids, &read)) return st;
+        if (read) {
+            const auto mains = static_cast<ptrdiff_t>(ids->size());
+            for (const auto& chunk : chunks_)
+                for (const Entry& e : chunk->entries)
+                    if (isResponseEntry(e)) ids->push_back(e.id);
+            std::sort(ids->begin() + mains, ids->end());
+            std::inplace_merge(ids->begin(), ids->begin() + mains, ids->end());
+        }
+    }
+    if (!read) {
+        if (STATUS st = complete()) return st;
+        ids->reserve(built());
+        for (const auto& chunk : chunks_)
+            for (const Entry& e : chunk->entries)
+                if (!isCategoryEntry(e)) ids->push_back(e.id);
+        std::sort(ids->begin(), ids->end());
+    }
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    return NOERROR;
+}
+
 std::shared_ptr<Snapshot> Snapshot::copy() const {
     takeAll();
     return std::make_shared<Snapshot>(*this);
