@@ -4,6 +4,7 @@
 #include "design.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace fuzz {
 namespace design {
@@ -87,23 +88,32 @@ namespace {
 DBHANDLE g_handle = NULLHANDLE;
 DHANDLE g_madeWith = NULLHANDLE;
 
-// The live notes of an open database (deletion stubs left out), in a new ID table; NULLHANDLE
-// when the engine does not list them.
-DHANDLE liveNotes(DBHANDLE db) {
+// The deletion stubs the database may gather before it is made anew: every listing of its notes
+// (the library's lookups of forms and agents, undoInput's own) walks them, so that inputs would
+// slow down the longer a run goes.
+constexpr DWORD kMostStubs = 256;
+
+// The notes of an open database in a new ID table (deletion stubs too, their IDs marked with
+// NOTEID_DELETED_MASK, when classes asks for them); NULLHANDLE when the engine does not list
+// them.
+DHANDLE listNotes(DBHANDLE db, WORD classes) {
     TIMEDATE everything;
     everything.Innards[0] = everything.Innards[1] = 0xFFFFFFFF;
     TIMEDATE until{};
     DHANDLE table = NULLHANDLE;
-    const STATUS st = EngDbGetModifiedNoteIds(db, NOTE_CLASS_ALL, everything, &until, &table);
+    const STATUS st = EngDbGetModifiedNoteIds(db, classes, everything, &until, &table);
     if (st == ERR_NO_MODIFIED_NOTES && EngIdTableCreate(sizeof(NOTEID), &table) == NOERROR) return table;
     return st == NOERROR ? table : NULLHANDLE;
 }
 
-// The notes of the database that it was not made with (NULLHANDLE when it does not list them).
-DHANDLE addedNotes() {
-    DHANDLE added = liveNotes(databaseHandle());
-    if (added && EngIdTableDeleteTable(added, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
-    return added;
+// The number of IDs an ID table holds.
+size_t idCount(DHANDLE table) {
+    const void* bytes = EngMemLock(table);
+    if (!bytes) fail("EngMemLock of an ID table");
+    IDTABLE_HEADER header;
+    std::memcpy(&header, bytes, sizeof header);
+    EngMemUnlock(table);
+    return header.Count;
 }
 
 void remakeDatabase() {
@@ -121,7 +131,7 @@ DBHANDLE databaseHandle() {
         session();  // the engine starts with it
         if (EngDbCreate(kDatabase, 0, FALSE, 0, 0, 0) != NOERROR || EngDbOpen(kDatabase, &g_handle) != NOERROR)
             fail("make the design database");
-        g_madeWith = liveNotes(g_handle);
+        g_madeWith = listNotes(g_handle, NOTE_CLASS_ALL);
         if (!g_madeWith) fail("list the notes of a new database");
     }
     return g_handle;
@@ -174,21 +184,38 @@ std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
 }
 
 void undoInput() {
+    // One walk of the database lists its notes and the stubs that deletions left; the notes it
+    // was made with taken out, the input's own come first (the stubs' IDs are marked above them).
+    DHANDLE listed = listNotes(databaseHandle(), NOTE_CLASS_ALL | NOTE_CLASS_WITH_STUBS);
+    if (listed && EngIdTableDeleteTable(listed, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
+    std::vector<NOTEID> added;
+    DWORD id = 0;
+    for (BOOL more = listed && EngIdTableScan(listed, TRUE, &id); more && !(id & NOTEID_DELETED_MASK);
+         more = EngIdTableScan(listed, FALSE, &id))
+        added.push_back(id);
+    const size_t stubs = listed ? idCount(listed) - added.size() : 0;
+    if (listed) EngIdTableDestroy(listed);
     // The notes the input added go; where the engine refuses (the input stored an access
     // control list that keeps the user out, say), the next input gets a new database.
-    DHANDLE added = addedNotes();
-    DWORD id = 0;
-    const bool deleted =
-        added && (!EngIdTableScan(added, TRUE, &id) || EngDbDeleteByIdTable(databaseHandle(), added, 0) == NOERROR);
-    if (added) EngIdTableDestroy(added);
-    if (deleted) {
-        // A deletion that succeeded left nothing but the database's own notes.
-        DHANDLE left = addedNotes();
-        if (left && EngIdTableScan(left, TRUE, &id)) fail("an input's notes are all deleted", "note " + std::to_string(id));
-        if (left) EngIdTableDestroy(left);
-    } else {
-        remakeDatabase();
+    bool deleted = listed != NULLHANDLE;
+    if (deleted && !added.empty()) {
+        DHANDLE table = NULLHANDLE;
+        if (EngIdTableCreate(sizeof(NOTEID), &table) != NOERROR) fail("EngIdTableCreate");
+        for (NOTEID note : added)
+            if (EngIdTableInsert(table, note, nullptr) != NOERROR) fail("EngIdTableInsert");
+        deleted = EngDbDeleteByIdTable(databaseHandle(), table, 0) == NOERROR;
+        EngIdTableDestroy(table);
     }
+    if (deleted) {
+        // A deletion that succeeded left each of them a stub.
+        for (NOTEID note : added) {
+            const STATUS st = EngNoteGetInfoById(databaseHandle(), note, nullptr, nullptr, nullptr);
+            if (st != ERR_NOTE_DELETED)
+                fail("an input's notes are all deleted", "note " + std::to_string(note) + ", status " + std::to_string(st));
+        }
+    }
+    // The stubs go with the database once they are many.
+    if (!deleted || stubs + added.size() > kMostStubs) remakeDatabase();
     EngDbDelete("mail.box");
 }
 

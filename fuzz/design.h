@@ -43,8 +43,9 @@ Note readNote(DBHANDLE db, NOTEID id);
 // the notes into it: the IDs of the notes the engine stored (a note it refuses is left out).
 std::vector<NOTEID> storeNotes(const std::vector<Note>& notes);
 // Deletes every note that was not in the database when it was made (the input's own, and any
-// its library calls or agents made), checks that none is left, and removes the "mail.box" its
-// agents may have sent to.
+// its library calls or agents made), checks that each is left a deletion stub, and removes the
+// "mail.box" its agents may have sent to; the database is made anew when it refuses the
+// deletion or holds many stubs.
 void undoInput();
 
 // Runs an operation of the library: a thrown status is an answer like a returned one.
