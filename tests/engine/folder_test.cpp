@@ -1,7 +1,9 @@
 // Folders: contents put in and taken out (seen by collections when they are brought up to date),
 // folder designs made, copied, renamed, moved and deleted with the folders nested in them, and
-// the special values of constant column values.
+// the special values of constant column values; deleting views and folders drops their indexes.
 #include "view_fixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -166,6 +168,90 @@ TEST_F(Folders, RenameMoveAndDeleteCarryTheNestedFolders) {
     EngCollectionClose(c);
     EXPECT_EQ(EngDesignDeleteFolder(db_, 0, old, 0), ERR_NOTE_NOT_FOUND);
     EXPECT_EQ(EngDesignDeleteFolder(db_, 0, view_, 0), ERR_NOT_FOLDER);
+}
+
+// Deleting a view or a folder, by each call that deletes, drops its index: the stored rows in the
+// deleting transaction, the index held in memory once it is committed. A deletion that fails
+// leaves both; a collection open on the deleted view still reads what it holds; an updated view
+// keeps its index.
+TEST_F(Folders, DeletingAViewDropsItsIndexInTheFileAndInMemory) {
+    const std::string path = env_.file("test.qsf");
+    // Index rows in the file, and those belonging to no index.
+    auto stored = [&] {
+        return sqlInt(path, "SELECT (SELECT count(*) FROM view_index) + (SELECT count(*) FROM view_rows)"
+                            " + (SELECT count(*) FROM view_notes) + (SELECT count(*) FROM view_pages)");
+    };
+    auto orphans = [&] {
+        const char* of = " WHERE ix NOT IN (SELECT id FROM view_index))";
+        return sqlInt(path, std::string("SELECT (SELECT count(*) FROM view_rows") + of + " + (SELECT count(*) FROM view_notes" +
+                                of + " + (SELECT count(*) FROM view_pages" + of);
+    };
+    auto byTable = [this](NOTEID id) {
+        DHANDLE table = NULLHANDLE;
+        EXPECT_EQ(EngIdTableCreate(4, &table), 0);
+        EngIdTableInsert(table, id, nullptr);
+        const STATUS st = EngDbDeleteByIdTable(db_, table, 0);
+        EngIdTableDestroy(table);
+        return st;
+    };
+    struct Case {
+        const char* call;
+        bool folder;
+        std::function<STATUS(NOTEID)> remove;
+    } cases[] = {
+        {"EngNoteDelete", false, [this](NOTEID id) { return EngNoteDelete(db_, id, 0); }},
+        {"EngDbDeleteByIdTable", false, byTable},
+        {"EngDesignDeleteFolder", true, [this](NOTEID id) { return EngDesignDeleteFolder(db_, 0, id, 0); }},
+    };
+    HCOLLECTION all = openOn(view_);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.call);
+        const int64_t storedBefore = stored();
+        const uint32_t heldBefore = EngTestHeldViewIndexes(db_);
+        NOTEID gone = 0;
+        if (k.folder) {
+            gone = create(std::string("Gone ") + k.call, view_);
+            ASSERT_EQ(change(EngCollectionFolderAdd, gone, {docs_[0], docs_[1]}), 0);
+        } else {
+            gone = saveView(db_, std::string("Gone ") + k.call, {{"Subject", true}});
+        }
+        ASSERT_NE(gone, 0u);
+        HCOLLECTION c = openOn(gone);
+        const std::string seen = subjects(c);
+        ASSERT_FALSE(seen.empty());
+        const int64_t storedWith = stored();
+        ASSERT_GT(storedWith, storedBefore);
+        ASSERT_EQ(EngTestHeldViewIndexes(db_), heldBefore + 1);
+
+        // A deletion whose writes fail leaves the note, the rows and the index in memory.
+        EngTestFailFile(FILE_OP_WRITE, 1, 0, FILE_FAULT_DISK_FULL, "test.qsf*");
+        EXPECT_EQ(k.remove(gone), ERR_DISK_FULL);
+        EngTestClearFileFailures();
+        NOTEHANDLE n = NULLHANDLE;
+        ASSERT_EQ(EngNoteOpen(db_, gone, 0, &n), 0);
+        EngNoteClose(n);
+        EXPECT_EQ(stored(), storedWith);
+        EXPECT_EQ(EngTestHeldViewIndexes(db_), heldBefore + 1);
+
+        ASSERT_EQ(k.remove(gone), 0);
+        EXPECT_EQ(stored(), storedBefore);
+        EXPECT_EQ(orphans(), 0);
+        EXPECT_EQ(EngTestHeldViewIndexes(db_), heldBefore);
+        // The open collection still reads (its entries, without the summaries its stored rows
+        // held); bringing it up to date finds its view gone.
+        EXPECT_EQ(readAll(c).size(), static_cast<size_t>(std::count(seen.begin(), seen.end(), ',') + 1));
+        EXPECT_EQ(EngCollectionUpdate(c), ERR_NOTE_NOT_FOUND);
+        EngCollectionClose(c);
+    }
+    // A view that is only changed keeps its index.
+    const int64_t storedBefore = stored();
+    NOTEHANDLE n = open(db_, view_);
+    ASSERT_EQ(EngItemSetText(n, "$Comment", "changed", TEXT_NUL_TERMINATED), 0);
+    ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    ASSERT_EQ(EngCollectionUpdate(all), 0);
+    EXPECT_EQ(stored(), storedBefore);
+    EXPECT_EQ(EngTestHeldViewIndexes(db_), 1u);
+    EngCollectionClose(all);
 }
 
 TEST_F(Folders, CopiesTakeTheDesignAndAFoldersContents) {

@@ -119,6 +119,10 @@ NPAPI void EngTestScriptAgentRun(const char* name, STATUS status, const char* ou
 NPAPI uint32_t EngTestLiveHandles(void);
 NPAPI uint32_t EngTestLiveMemHandles(void);
 
+/* Number of view indexes the engine keeps in memory for the file of the database (0 for a bad
+ * handle). */
+NPAPI uint32_t EngTestHeldViewIndexes(DBHANDLE db);
+
 NP_EXTERN_C_END
 
 #endif

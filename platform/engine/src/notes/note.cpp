@@ -437,8 +437,10 @@ STATUS storeNote(Note& note) {
 // Turns a stored note into a deletion stub: its items go, its identity and class stay.
 // The row is taken out and a new one put in its place rather than updated: an update would
 // leave the small stub alone on the page the note's body filled, a deletion lets SQLite merge
-// that page with its neighbours, so that the space comes free for other notes.
-STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
+// that page with its neighbours, so that the space comes free for other notes. A view's stored
+// index goes with it; its unid is added to *views, for the index kept in memory to go once the
+// transaction is committed (forgetViews).
+STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std::vector<UNIVERSALNOTEID>* views) {
     DbFile& file = *db.file;
     NoteRow row;
     STATUS st = rowById(file, id, &row);
@@ -464,6 +466,10 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
             (st = freeRunInfo(file, id, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
             return st;
     }
+    if (row.noteClass & NOTE_CLASS_VIEW) {
+        if ((st = view::dropStoredIndex(file, row.unid))) return st;
+        views->push_back(row.unid);
+    }
     {
         Stmt q(file, "DELETE FROM notes WHERE id = ?1");
         q.bind(1, id);
@@ -478,6 +484,10 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError) {
         if ((st = q.run())) return st;
     }
     return indexParent(file, id, nullptr);
+}
+
+void forgetViews(DbFile& file, const std::vector<UNIVERSALNOTEID>& views) {
+    for (const UNIVERSALNOTEID& unid : views) view::forgetIndex(file, unid);
 }
 
 }  // namespace
@@ -636,14 +646,17 @@ STATUS EngNoteDelete(DBHANDLE db, NOTEID id, WORD flags) try {
     Database* d = eng::findDatabase(db, &st);
     if (!d) return st;
     if (id & NOTEID_DELETED_MASK) return ERR_NOTE_DELETED;
-    return eng::deleteWithRoom(*d->file, [&] {
+    return eng::deleteWithRoom(*d->file, [&]() -> STATUS {
         eng::Transaction tx(*d->file);
         STATUS s;
         int64_t stamp;
-        if ((s = tx.status()) || (s = eng::nextStamp(*d->file, &stamp)) || (s = eng::stubNote(*d, id, stamp, true)) ||
-            (s = eng::purgeOldStubs(*d->file, stamp)))
+        std::vector<UNIVERSALNOTEID> views;
+        if ((s = tx.status()) || (s = eng::nextStamp(*d->file, &stamp)) ||
+            (s = eng::stubNote(*d, id, stamp, true, &views)) || (s = eng::purgeOldStubs(*d->file, stamp)) ||
+            (s = tx.commit()))
             return s;
-        return tx.commit();
+        eng::forgetViews(*d->file, views);
+        return NOERROR;
     });
 } ENG_CATCH
 
@@ -896,10 +909,11 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
     if (!d) return st;
     std::vector<DWORD> ids;
     if ((st = eng::idTableIds(table, &ids))) return st;
-    return eng::deleteWithRoom(*d->file, [&] {
+    return eng::deleteWithRoom(*d->file, [&]() -> STATUS {
         eng::Transaction tx(*d->file);
         STATUS s;
         int64_t stamp;
+        std::vector<UNIVERSALNOTEID> views;
         if ((s = tx.status()) || (s = eng::nextStamp(*d->file, &stamp))) return s;
         for (DWORD id : ids) {
             if (id & NOTEID_DELETED_MASK) continue;  // already a deletion stub
@@ -907,10 +921,11 @@ STATUS EngDbDeleteByIdTable(DBHANDLE db, DHANDLE table, WORD flags) try {
             eng::NoteRow row;
             // Every listed note must exist; nothing is deleted otherwise.
             if ((s = eng::rowById(*d->file, noteId, &row))) return s;
-            if ((s = eng::stubNote(*d, noteId, stamp, false))) return s;
+            if ((s = eng::stubNote(*d, noteId, stamp, false, &views))) return s;
         }
-        if ((s = eng::purgeOldStubs(*d->file, stamp))) return s;
-        return tx.commit();
+        if ((s = eng::purgeOldStubs(*d->file, stamp)) || (s = tx.commit())) return s;
+        eng::forgetViews(*d->file, views);
+        return NOERROR;
     });
 } ENG_CATCH
 

@@ -68,11 +68,17 @@ struct RecentRow {
 constexpr const char* kCacheSize = "PRAGMA cache_size=-8192";
 
 class ObjectFile;  // the side file of object bytes (objfile.h)
+class DbFile;
 
 namespace view {
 struct FileViews;  // view indexes kept in memory for the file (view/viewindex.cpp)
 // Readies a closing file's views to be kept: the memory they take, 0 when none is worth keeping.
 size_t prepareToKeep(FileViews& views);
+// A deleted view note's index (notes/note.cpp): its stored rows go inside the deleting
+// transaction, the index kept in memory once that transaction is committed, so that a deletion
+// that fails leaves both.
+STATUS dropStoredIndex(DbFile& file, const UNIVERSALNOTEID& viewUnid);
+void forgetIndex(DbFile& file, const UNIVERSALNOTEID& viewUnid);
 }
 // The file's live documents as the unread tables last read them (notes/unread.cpp).
 struct LiveDocuments;

@@ -3,6 +3,7 @@
 // asks for. The codes answer as a reader walking the entries in collection order would.
 #include "collection.h"
 #include "notes.h"
+#include "npendrel_test.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -635,5 +636,12 @@ STATUS QIFReadEntries(HCOLLECTION collection, COLLECTIONPOSITION* position, WORD
     return eng::view::readEntries(*c, position, skipNavigation, skipCount, returnNavigation, returnCount, readMask,
                                   buffer, bufferLength, entriesSkipped, entriesReturned, signalFlags);
 } ENG_CATCH
+
+uint32_t EngTestHeldViewIndexes(DBHANDLE db) try {
+    ENG_ENTRY_NOFAIL("EngTestHeldViewIndexes");
+    STATUS st;
+    eng::Database* d = eng::findDatabase(db, &st);
+    return d ? static_cast<uint32_t>(eng::view::heldIndexes(*d->file)) : 0;
+} ENG_CATCH_RETURN(0)
 
 }  // extern "C"

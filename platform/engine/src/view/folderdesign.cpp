@@ -244,7 +244,8 @@ STATUS moveFolder(DBHANDLE db, NOTEID id, NOTEID parentId) {
     return renameTree(db, *d.db, designs, *folder, name);
 }
 
-// Deletes a folder's note and what the engine keeps for it: its contents and its view index.
+// Deletes a folder's note and what the engine keeps for it: its contents (the note's deletion
+// drops its view index).
 STATUS deleteOne(DBHANDLE db, DbFile& file, const DesignNote& folder) {
     STATUS st = EngNoteDelete(db, folder.id, 0);
     if (st) return st;
@@ -256,7 +257,6 @@ STATUS deleteOne(DBHANDLE db, DbFile& file, const DesignNote& folder) {
         q.bind(1, static_cast<int64_t>(folder.id));
         if ((st = q.run())) return st;
     }
-    if ((st = dropIndex(file, folder.unid))) return st;
     return tx.commit();
 }
 

@@ -674,13 +674,17 @@ STATUS splitViewNotes(DbFile& file) {
                      "DROP INDEX IF EXISTS view_rows_by_note;");
 }
 
-STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
+STATUS dropStoredIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     if (entryFile.views) {
         auto it = entryFile.views->indexes.find(unidKey(viewUnid));
-        if (it != entryFile.views->indexes.end()) {
+        if (it != entryFile.views->indexes.end())
             if (STATUS st = completeHeld(it->second)) return st;
-            entryFile.views->indexes.erase(it);
-        }
+    }
+    // A file that never had an index keeps no tables for them: none are made for a deletion.
+    if (!entryFile.views || !entryFile.views->tables) {
+        int64_t tables = 0;
+        Stmt q(entryFile, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'view_index'");
+        if (STATUS st = q.integerRow(0, &tables); st || tables == 0) return st;
     }
     if (STATUS st = ensureTables(entryFile)) return st;
     IndexState stored;
@@ -693,6 +697,13 @@ STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     index.bind(1, stored.id);
     return index.run();
 }
+
+void forgetIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
+    // A collection open on the view keeps the snapshot and design it holds.
+    if (entryFile.views) entryFile.views->indexes.erase(unidKey(viewUnid));
+}
+
+size_t heldIndexes(const DbFile& entryFile) { return entryFile.views ? entryFile.views->indexes.size() : 0; }
 
 }  // namespace view
 }  // namespace eng

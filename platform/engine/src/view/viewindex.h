@@ -286,9 +286,8 @@ private:
     size_t pageAt_ = 0;
 };
 
-// The view index of a view is no longer wanted (the view was deleted): its stored rows and
-// what the file keeps of it in memory go.
-STATUS dropIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid);
+// The view indexes the file keeps in memory (its deleted views' dropped: storage/sql.h).
+size_t heldIndexes(const DbFile& entryFile);
 
 // Folder contents (folder.cpp), in the folder's database. The tables are made on first use.
 STATUS ensureFolderTables(DbFile& file);
