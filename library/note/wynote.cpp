@@ -12,16 +12,49 @@ namespace {
 
 constexpr const char* kModule = "wynote";
 
-// True when one of the letters occurs in the note's "$Flags" text (a failed search is thrown).
+// The note's "$Flags" item, each entry of a list by itself (so that its counts and lengths never
+// pass for letters): its type, 0 when the note has none. An item that cannot be read is thrown
+// as 0xC0000024.
+WORD readFlags(NOTEHANDLE note, std::vector<std::string>* texts) {
+    WORD type = 0;
+    BLOCKID value = {0, 0};
+    DWORD size = 0;
+    const STATUS status = EngItemFind(note, "$Flags", 6, nullptr, &type, &value, &size);
+    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
+    if (status != NOERROR || size < 2) wy::Throw(WYERR_CORRUPT);
+    if (type != TYPE_TEXT && type != TYPE_TEXT_LIST) return type;
+    const wy::MemLock lock(value.pool);
+    if (!lock.get()) wy::Throw(WYERR_CORRUPT);
+    const unsigned char* v = lock.get() + value.block;
+    if (type == TYPE_TEXT) {
+        texts->emplace_back(reinterpret_cast<const char*>(v) + 2, size - 2);
+        return type;
+    }
+    const WORD count = EngListGetCount(v, TRUE);
+    for (WORD i = 0; i < count; ++i) {
+        char* text = nullptr;
+        WORD length = 0;
+        if (EngListGetEntry(const_cast<unsigned char*>(v), TRUE, i, &text, &length) != NOERROR)
+            wy::Throw(WYERR_CORRUPT);
+        texts->emplace_back(text, length);
+    }
+    return type;
+}
+
+bool anyLetter(const std::vector<std::string>& texts, const char* letters) {
+    for (const std::string& text : texts)
+        if (text.find_first_of(letters) != std::string::npos) return true;
+    return false;
+}
+
+// True when one of the letters occurs anywhere in the note's "$Flags" text: past a zero byte
+// and past the first 32 bytes too, since the design-flags record a body writes back on a save
+// reads every letter of the item and puts the known ones first. A "$Flags" that is not text
+// holds no letters.
 bool flagsHaveLetter(NOTEHANDLE note, const char* letters) {
-    char flags[32];
-    const WORD length = EngItemGetText(note, "$Flags", flags, sizeof flags);
-    if (length == 0) return false;
-    const char* cursor = flags;
-    const STATUS status = EngTextFindCharInSet(&cursor, length, letters, 1, EngIntlGetCharset());
-    if ((status & ERR_MASK) == ERR_TEXT_NOT_FOUND) return false;
-    if (status != NOERROR) wy::Throw(status);
-    return true;
+    std::vector<std::string> texts;
+    (void)readFlags(note, &texts);
+    return anyLetter(texts, letters);
 }
 
 }  // namespace
@@ -366,39 +399,12 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
     return 0;
 }
 
-// A "$Flags" list is searched entry by entry, so that its counts and lengths never pass for
-// letters.
 int WYNote::IsSubform(NOTEHANDLE noteHandle) {
-    WORD type = 0;
-    BLOCKID value = {0, 0};
-    DWORD size = 0;
-    const STATUS status = EngItemFind(noteHandle, "$Flags", 6, nullptr, &type, &value, &size);
-    if ((status & ERR_MASK) == ERR_ITEM_NOT_FOUND) return 0;
-    if (status != NOERROR || (type != TYPE_TEXT && type != TYPE_TEXT_LIST)) wy::Throw(WYERR_CORRUPT);
-    if (size == 2) return 0;
-    std::vector<WYString> texts;
-    {
-        const wy::MemLock lock(value.pool);
-        if (!lock.get()) wy::Throw(WYERR_CORRUPT);
-        const unsigned char* v = lock.get() + value.block;
-        if (type == TYPE_TEXT) {
-            texts.push_back(wy::EngineString(reinterpret_cast<const char*>(v) + 2, size - 2));
-        } else {
-            const WORD count = EngListGetCount(v, TRUE);
-            for (WORD i = 0; i < count; ++i) {
-                char* text = nullptr;
-                WORD length = 0;
-                if (EngListGetEntry(const_cast<unsigned char*>(v), TRUE, i, &text, &length) != NOERROR)
-                    wy::Throw(WYERR_CORRUPT);
-                texts.push_back(wy::EngineString(text, length));
-            }
-        }
-    }
-    for (const WYString& text : texts) {
-        unsigned long position = 0;
-        if (text.FindChar(WYString("U"), 0, &position) != WYWARN_NOT_FOUND) return 1;
-    }
-    return 0;
+    std::vector<std::string> texts;
+    const WORD type = readFlags(noteHandle, &texts);
+    if (type == 0) return 0;
+    if (type != TYPE_TEXT && type != TYPE_TEXT_LIST) wy::Throw(WYERR_CORRUPT);
+    return anyLetter(texts, "U") ? 1 : 0;
 }
 
 unsigned long WYNote::Close() {

@@ -216,6 +216,20 @@ TEST_F(AgentLife, AgentClassNotesThatAreNoAgentsAreRefusedWhenOpened) {
     }
 }
 
+TEST_F(AgentLife, LettersAnywhereInFlagsMakeANoteNoAgent) {
+    // A letter past a zero byte or past the first 32 bytes of "$Flags" counts as well: a save
+    // writes the known letters first, so an agent body that took the note would leave it one
+    // that no longer opens as an agent.
+    const std::string cases[] = {std::string("eJ3\0s", 5), std::string(40, 'Z') + "t"};
+    for (const std::string& flags : cases) {
+        const NOTEID id = storeAgent("Hidden", nullptr, {{"$Flags", 0, textValue(flags)}});
+        WYAgent agent;
+        ASSERT_EQ(db_.GetAgent(static_cast<unsigned long>(id), &agent), 0UL);
+        EXPECT_EQ(agent.Open(0), WYERR_NOTE_TYPE) << flags.size();
+        EXPECT_EQ(storedValue(id, "$Flags"), textValue(flags));
+    }
+}
+
 TEST_F(AgentLife, StoredNotesThatLoadAndThatDoNot) {
     // Without "$Flags": empty flags. Without "$AssistFlags": corrupt. Without a title: unnamed.
     const NOTEID noFlags = storeAgent("Plain", nullptr);
