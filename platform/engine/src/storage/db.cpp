@@ -412,11 +412,9 @@ STATUS objectsToFile(DbFile& file) {
     if (STATUS st = file.exec("CREATE TABLE IF NOT EXISTS object_extents(id INTEGER PRIMARY KEY,"
                               " pos INTEGER NOT NULL, length INTEGER NOT NULL);"))
         return st;
-    int64_t rows = 0;
-    if (STATUS st = Stmt(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'object_blocks'")
-                        .integerRow(0, &rows))
-        return st;
-    return rows ? moveBlockRowsToFile(file) : NOERROR;
+    bool blocks = false;
+    if (STATUS st = tableExists(file, "object_blocks", &blocks)) return st;
+    return blocks ? moveBlockRowsToFile(file) : NOERROR;
 }
 
 STATUS coverModifiedIndex(DbFile& file) {

@@ -314,6 +314,15 @@ STATUS Stmt::integerRow(int64_t none, int64_t* value) {
     return NOERROR;
 }
 
+STATUS tableExists(DbFile& file, const char* name, bool* exists) {
+    Stmt q(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    q.bindText(1, name);
+    int64_t count = 0;
+    const STATUS st = q.integerRow(0, &count);
+    *exists = count != 0;
+    return st;
+}
+
 const uint8_t* Stmt::blob(int column, size_t* size) const {
     const void* p = sqlite3_column_blob(st_, column);
     if (!p && sqlite3_errcode(file_.sql) == SQLITE_NOMEM) throw std::bad_alloc();

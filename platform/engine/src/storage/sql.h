@@ -255,6 +255,9 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// Whether the file holds a table of that name (tables made on first use: views, objects).
+STATUS tableExists(DbFile& file, const char* name, bool* exists);
+
 // A write transaction (BEGIN IMMEDIATE); rolled back unless committed. A rollback that fails
 // leaves the transaction to DbFile::settle.
 class Transaction {

@@ -664,11 +664,8 @@ size_t prepareToKeep(FileViews& views) {
 }
 
 STATUS splitViewNotes(DbFile& file) {
-    int64_t tables = 0;
-    {
-        Stmt q(file, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'view_rows'");
-        if (STATUS st = q.integerRow(0, &tables); st || tables == 0) return st;
-    }
+    bool rows = false;
+    if (STATUS st = tableExists(file, "view_rows", &rows); st || !rows) return st;
     return file.exec(VIEW_NOTES_TABLE
                      "INSERT OR REPLACE INTO view_notes(ix, note, parent, key) SELECT ix, note, parent, key FROM view_rows;"
                      "DROP INDEX IF EXISTS view_rows_by_note;");
@@ -682,9 +679,8 @@ STATUS dropStoredIndex(DbFile& entryFile, const UNIVERSALNOTEID& viewUnid) {
     }
     // A file that never had an index keeps no tables for them: none are made for a deletion.
     if (!entryFile.views || !entryFile.views->tables) {
-        int64_t tables = 0;
-        Stmt q(entryFile, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'view_index'");
-        if (STATUS st = q.integerRow(0, &tables); st || tables == 0) return st;
+        bool tables = false;
+        if (STATUS st = tableExists(entryFile, "view_index", &tables); st || !tables) return st;
     }
     if (STATUS st = ensureTables(entryFile)) return st;
     IndexState stored;
