@@ -166,35 +166,39 @@ TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) 
 }
 
 // At close, and at a writable open after a kill, the journal is folded into the file only once
-// it holds more than an eighth of the file and more than a mebibyte; read unfolded, it gives
-// what the folded file holds.
+// it holds more than an eighth of the file and more than 64 KiB; read unfolded, it gives what the
+// folded file holds.
 TEST_F(PdbStore, AJournalIsFoldedOnlyOnceItHasGrownLargeAgainstTheFile) {
-    constexpr std::size_t kSize = 64000;  // 200 records: a file of 12.8 MB, an eighth 1.6 MB
-    Database base = store.db();
-    for (int i = 0; i < 200; ++i) {
-        base.records.push_back(record(std::to_string(i) + std::string(kSize, '.')));
-        base.records.back().uniqueId = static_cast<std::uint32_t>(i + 1);
-    }
-    base.uniqueIdSeed = 200;
+    constexpr std::size_t kSize = 20000;
     struct Case {
-        int changes;
+        int records;  // in the file: 10 make 200 KB (an eighth 25 KB), 40 make 800 KB (100 KB)
+        int changes;  // each 20 KB of journal
         bool closed;  // else killed, and opened for writing again
         bool folded;
     } cases[] = {
-        {19, true, false},  // a journal of 1.2 MB: past a mebibyte, not an eighth
-        {26, true, true},   // 1.7 MB: past both
-        {19, false, false},
-        {26, false, true},
+        {10, 3, true, false},  // past an eighth, not 64 KiB
+        {40, 4, true, false},  // past 64 KiB, not an eighth
+        {10, 4, true, true},   // past both
+        {40, 6, true, true},
+        {40, 4, false, false},
+        {40, 6, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.changes) + (c.closed ? " changes, closed" : " changes, killed"));
+        SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.changes) +
+                     (c.closed ? " changes, closed" : " changes, killed"));
+        Database base = store.db();
+        for (int i = 0; i < c.records; ++i) {
+            base.records.push_back(record(std::to_string(i) + std::string(kSize, '.')));
+            base.records.back().uniqueId = static_cast<std::uint32_t>(i + 1);
+        }
+        base.uniqueIdSeed = static_cast<std::uint32_t>(c.records);
         ASSERT_TRUE(Write(path, base));
         {
             Store changing;
             ASSERT_TRUE(changing.Open(path, true));
             for (int i = 0; i < c.changes; ++i) {
-                Record changed = record(std::string(kSize, static_cast<char>('a' + i % 26)));
-                changed.uniqueId = static_cast<std::uint32_t>(1 + 7 * i);
+                Record changed = record(std::string(kSize, static_cast<char>('a' + i)));
+                changed.uniqueId = static_cast<std::uint32_t>(1 + 2 * i);
                 ASSERT_TRUE(changing.PutRecord(changed, nullptr));
             }
             if (c.closed)
@@ -231,9 +235,10 @@ TEST_F(PdbStore, OnASmallHandheldTheJournalIsFoldedBeforeItsBoundAndCountsAgains
         }
     }
     Storage roomy("1M");
+    ASSERT_TRUE(Fold(path));
     ASSERT_TRUE(store.Open(path, true));
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(store.PutRecord(record(std::string(8000, '+')), nullptr));
+    for (int i = 0; i < 6; ++i)  // a journal below 64 KiB, the database above it
+        ASSERT_TRUE(store.PutRecord(record(std::string(10000, '+')), nullptr));
     ASSERT_TRUE(store.Close());
     ASSERT_TRUE(exists(JournalPath(path)));
     ASSERT_LT(sizeOf(path), 64 * 1024);

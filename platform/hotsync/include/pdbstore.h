@@ -2,8 +2,9 @@
 // held in memory; each change is appended to a journal beside its file ("<file>-journal") and
 // flushed before it counts. The journal stays between opens, and the file is rewritten whole (a
 // new file renamed over it, the journal folded in) only when the journal has grown large against
-// it: past the file's size while open, past an eighth of it at close and at a writable open (and
-// past a floor of at most a mebibyte), or when asked to (Fold). A journal begins with the
+// it (past the file's size and a mebibyte while open, past an eighth of it and 64 KiB at close and
+// at a writable open; each floor at most a quarter of the handheld's storage), or when asked to
+// (Fold). A journal begins with the
 // size and a hash of the file it follows, so one left beside a file rewritten since is ignored;
 // an entry counts only when it is whole (its length and check agree). A kill at any moment thus
 // leaves the database as it was after one of its changes: the file and its journal's entries.

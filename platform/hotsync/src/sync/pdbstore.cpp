@@ -35,16 +35,20 @@ std::uint64_t maxJournalSize() { return 4 * StorageLimit(); }
 
 // When a journal is folded into its file. Folding copies the whole file, so it waits until the
 // journal holds a share of the file's size: then its cost, spread over the changes that grew the
-// journal, is at most `share` bytes copied per byte changed, and what every open reads besides
-// the file's layout stays that share of the file. While a database is open (a HotSync's own
-// changes) the share is the whole file; at close and at a writable open it is an eighth, so that
-// a journal left between HotSyncs stays small against the file. Below a floor (a mebibyte, a
-// quarter of a small handheld's storage, so that the journal never nears its own bound) the
-// journal is kept whatever the file: folding a few changes would cost more than reading them.
-constexpr std::uint64_t kFoldWhileOpen = 1, kFoldBetweenOpens = 8;
-bool journalOutgrown(std::uint64_t journal, std::uint64_t file, std::uint64_t share) {
-    const std::uint64_t floor = std::min<std::uint64_t>(1u << 20, StorageLimit() / 4);
-    return journal > std::max(file / share, floor);
+// journal, is at most `share` bytes copied per byte changed. While a database is open (a
+// HotSync's own changes) the share is the whole file; at close and at a writable open it is an
+// eighth, so that what every later open reads besides the file's layout, the journal left
+// between HotSyncs, stays small against the file. Below a floor the journal is kept whatever the
+// file: folding a few changes would cost more (two flushes, a rename, the folder flushed twice)
+// than reading them. The floor is at most a quarter of the handheld's storage, so that on a small
+// handheld the journal never nears its own bound.
+struct FoldRule {
+    std::uint64_t share;
+    std::uint64_t floor;
+};
+constexpr FoldRule kWhileOpen{1, 1u << 20}, kBetweenOpens{8, 64u << 10};
+bool journalOutgrown(std::uint64_t journal, std::uint64_t file, FoldRule rule) {
+    return journal > std::max(file / rule.share, std::min<std::uint64_t>(rule.floor, StorageLimit() / 4));
 }
 
 Result ioFailure(const std::string& what, const std::string& path, int error) {
@@ -318,7 +322,7 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
             eng::fs::syncFolder(journalPath);
         return Result();
     }
-    if (!journalOutgrown(at, baseSize_, kFoldBetweenOpens) && cutJournal(at, journal.size()))
+    if (!journalOutgrown(at, baseSize_, kBetweenOpens) && cutJournal(at, journal.size()))
         return Result();
     return compact();
 }
@@ -492,7 +496,7 @@ Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint
     apply(entry.data() + 4, length);
     // The file is rewritten once the journal outgrows it, so that rewriting costs no more than
     // the changes did; a rewrite that fails leaves the change safe in the journal.
-    if (journalOutgrown(journalEnd_, baseSize_, kFoldWhileOpen))
+    if (journalOutgrown(journalEnd_, baseSize_, kWhileOpen))
         compact();
     return Result();
 }
@@ -664,7 +668,7 @@ Result Store::rewrite() {
 }
 
 Result Store::Close() {
-    if (!writable_ || !(rewrite_ || broken_ || journalOutgrown(journalEnd_, baseSize_, kFoldBetweenOpens)))
+    if (!writable_ || !(rewrite_ || broken_ || journalOutgrown(journalEnd_, baseSize_, kBetweenOpens)))
         return Result();  // the file and its journal hold every change, both flushed
     return compact();
 }
