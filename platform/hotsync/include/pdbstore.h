@@ -4,10 +4,10 @@
 // new file renamed over it, the journal folded in) only when the journal has grown large against
 // it (past the file's size and a mebibyte while open, past an eighth of it and 64 KiB at close and
 // at a writable open; each floor at most a quarter of the handheld's storage), or when asked to
-// (Fold). A journal begins with the
-// size and a hash of the file it follows, so one left beside a file rewritten since is ignored;
-// an entry counts only when it is whole (its length and check agree). A kill at any moment thus
-// leaves the database as it was after one of its changes: the file and its journal's entries.
+// (Fold). A journal begins with the size and a hash of the file it follows, so one left beside a
+// file rewritten since is ignored; an entry counts only when it is whole (its length and check
+// agree). A kill at any moment thus leaves the database as it was after one of its changes: the
+// file and its journal's entries.
 // pdb::Read reads a database with its journal; pdb::Write drops the journal it replaces; Fold
 // leaves a database a whole file in the public format, for tools that read the file alone.
 #pragma once

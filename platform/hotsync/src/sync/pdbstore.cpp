@@ -158,7 +158,8 @@ void sortByUniqueId(std::vector<Extent>* extents) {
 std::vector<Record>::iterator Store::recordOf(std::uint32_t id) {
     auto& records = db_.records;
     if (inIdOrder_) {
-        auto at = std::lower_bound(records.begin(), records.end(), id, [](const Record& r, std::uint32_t want) { return r.uniqueId < want; });
+        const auto before = [](const Record& r, std::uint32_t want) { return r.uniqueId < want; };
+        auto at = std::lower_bound(records.begin(), records.end(), id, before);
         return at != records.end() && at->uniqueId == id ? at : records.end();
     }
     return std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.uniqueId == id; });
