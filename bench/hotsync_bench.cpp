@@ -8,9 +8,9 @@
 // (without the 100 changes) are made on a mailbox of a tenth of the size. Each mailbox is
 // synchronised in a process of its own (this program run again with --one), as the engine keeps
 // process-wide state. Figures are processor time of that process (the conduit and the engine run
-// in it), wall time beside them; the processor time the simulated handheld spent writing its
-// database files whole (at their close) is also told, so that the conduit's own work is the
-// figure without it. The two mailboxes are measured in turn, five rounds (large, small, large,
+// in it), wall time beside them; the processor time the simulated handheld spent folding its
+// databases' journals into their files (writing them whole) is also told, and the 10-change
+// HotSync's figure without it printed beside. The two mailboxes are measured in turn, five rounds (large, small, large,
 // small, ...), and each target is judged on the median of the rounds' ratios, so that a figure
 // and its baseline meet the same load of a busy machine.
 //
@@ -26,9 +26,9 @@
 // Targets, each against the baseline it names:
 // - fast: the first HotSync of the mailbox costs at most 12x the first HotSync of a tenth of it;
 // - fast: a no-change HotSync costs at most 1.5x the same at a tenth of the mailbox;
-// - fast: a HotSync of 10 changes on each side, the conduit's own work (the HotSync without the
-//   handheld writing its database file at close, which follows the handheld's size by design),
-//   costs at most 1.5x the same at a tenth of the mailbox; the whole HotSync is printed beside;
+// - fast: a HotSync of 10 changes on each side costs at most 1.5x the same at a tenth of the
+//   mailbox (its changes stay in the handheld's journal: no file is written whole for them); the
+//   same without any folding of the handheld's journals is printed beside;
 // - fast: a fast HotSync costs in proportion to its changes: the cost of the changes is the
 //   HotSync's time minus the no-change HotSync's, and 100 changes may cost at most 1.5 x 10 times
 //   what 10 changes cost (baseline: the 10-change HotSync's own extra time);
@@ -77,7 +77,7 @@ const char* const kHandheldStorage = "1G";
 struct Figure {
     double cpu = 0;
     double wall = 0;
-    double own = 0;  // cpu without the handheld's writing of its database files at close
+    double own = 0;  // cpu without the handheld's folding of its databases' journals
 };
 
 // Sets the environment of a desktop in `dir` (the registry in memory, or in a file there when
@@ -208,7 +208,7 @@ struct Bench {
     }
 
     // The median of nine fast HotSyncs, each after `count` fresh changes on each side (the
-    // conduit's own work: the median of its own). A HotSync of a small mailbox takes a few
+    // figure without folding: the median of its own). A HotSync of a small mailbox takes a few
     // milliseconds, where a single round swings by half.
     Figure fast(int count) {
         constexpr int kRounds = 9;
@@ -229,7 +229,7 @@ struct Bench {
 };
 
 // Synchronises one mailbox of `messages` messages and prints its figures on one line:
-// "figures <first> <none> <ten> <hundred> <ten, own work>" (processor seconds; hundred is 0
+// "figures <first> <none> <ten> <hundred> <ten, without folding>" (processor seconds; hundred is 0
 // without `hundred`).
 int runOne(int messages, bool hundredChanges) {
     Bench b;
@@ -264,7 +264,7 @@ int runOne(int messages, bool hundredChanges) {
     std::fprintf(stderr, "%d messages: fast HotSync, nothing changed %.3f s processor (%.3f s wall)\n", messages, none.cpu,
                  none.wall);
     std::fprintf(stderr, "%d messages: fast HotSync, 10 changes each side %.3f s processor (%.3f s wall), %.3f s without "
-                 "the handheld's file written at close\n", messages, ten.cpu, ten.wall, ten.own);
+                 "folding the handheld's journals\n", messages, ten.cpu, ten.wall, ten.own);
     if (hundredChanges)
         std::fprintf(stderr, "%d messages: fast HotSync, 100 changes each side %.3f s processor (%.3f s wall)\n", messages,
                      hundred.cpu, hundred.wall);
@@ -339,9 +339,9 @@ bool runFast(const char* self, int messages) {
     for (int i = 0; i < kRounds; ++i) {
         bigs.push_back(measure(self, messages, true));
         tenths.push_back(measure(self, small, false));
-        std::fprintf(stderr, "round %d: first %.3f / %.3f s, no change %.4f / %.4f s, 10 changes (own work) %.4f / %.4f s\n",
+        std::fprintf(stderr, "round %d: first %.3f / %.3f s, no change %.4f / %.4f s, 10 changes %.4f / %.4f s\n",
                      i + 1, bigs.back().first, tenths.back().first, bigs.back().none, tenths.back().none,
-                     bigs.back().tenOwn, tenths.back().tenOwn);
+                     bigs.back().ten, tenths.back().ten);
     }
     const Rounds first = judge(bigs, tenths, [](const Figures& f) { return f.first; });
     const Rounds none = judge(bigs, tenths, [](const Figures& f) { return f.none; });
@@ -353,8 +353,8 @@ bool runFast(const char* self, int messages) {
                 first.baseline * 1000 / small, kRounds);
     std::printf("fast HotSync, nothing changed: %.3f s at %d messages, %.3f s at %d\n", none.figure, messages,
                 none.baseline, small);
-    std::printf("fast HotSync, 10 changes each side: %.3f s at %d messages, %.3f s at %d; without the handheld's file "
-                "written at close: %.3f s and %.3f s\n",
+    std::printf("fast HotSync, 10 changes each side: %.3f s at %d messages, %.3f s at %d; without folding the "
+                "handheld's journals: %.3f s and %.3f s\n",
                 ten.figure, messages, ten.baseline, small, tenOwn.figure, tenOwn.baseline);
     bool met = true;
     const std::string firstName = "first HotSync of " + std::to_string(messages);
@@ -363,11 +363,11 @@ bool runFast(const char* self, int messages) {
     const std::string noneName = "no-change HotSync at " + std::to_string(messages);
     const std::string noneBase = "the same at " + std::to_string(small);
     met &= roundsVerdict(noneName, none, noneBase, 1.5);
-    const std::string tenName = "10-change HotSync at " + std::to_string(messages) + ", the conduit's own work";
-    met &= roundsVerdict(tenName, tenOwn, noneBase, 1.5);
-    std::printf("(the whole 10-change HotSync, the handheld's file written at close included: %.3f s against %.3f s, "
+    const std::string tenName = "10-change HotSync at " + std::to_string(messages);
+    met &= roundsVerdict(tenName, ten, noneBase, 1.5);
+    std::printf("(the 10-change HotSync without folding the handheld's journals: %.3f s against %.3f s, "
                 "median ratio %.2f; no target)\n",
-                ten.figure, ten.baseline, ten.ratio);
+                tenOwn.figure, tenOwn.baseline, tenOwn.ratio);
 
     // The cost of the changes: the HotSync's time less the no-change HotSync's of the same run.
     std::vector<double> costs10, costs100, shares;

@@ -5,6 +5,7 @@
 //
 // Input: the bytes of one handheld database file.
 #include "pdbfile.h"
+#include "pdbstore.h"
 #include "support.h"
 #include "syncmgr.h"
 
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string path = folder() + "/Fuzz.pdb";
+    // The journal the last input's changes left beside its file goes with it.
+    ::unlink(wy::pdb::JournalPath(path).c_str());
     if (!fuzz::writeFile(path, std::string(bytes.begin(), bytes.end()))) fuzz::fail("write the file");
     WySyncSetHandheld(folder().c_str());
     CONDHANDLE conduit = 0;

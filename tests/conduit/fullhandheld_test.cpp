@@ -126,8 +126,7 @@ TEST_F(FullHandheldTest, AFullHandheldKeepsWhatFitsAndLaterHotSyncsBringTheRestA
     for (const auto& r : db.records)
         records.insert(std::to_string(r.uniqueId));
     EXPECT_EQ(PairedRecords(), records);
-    struct stat journal;
-    EXPECT_NE(stat(HandheldPath("MailDB.pdb-journal").c_str(), &journal), 0) << "the handheld's files are whole";
+    EXPECT_LE(wy::pdb::ImageSize(db), 64u * 1024) << "the storage counts the records the journal holds";
 
     // Nothing changed since, no room made: the next HotSync says again what is left out and fails,
     // trying one message only (the others are counted unopened), and writes nothing to the

@@ -1,6 +1,6 @@
 // Open handheld databases with their journals: a kill at any point of a write leaves the
-// database as after one of its changes, a journal of another file is ignored, and a writable
-// open or a close puts every change into the file itself.
+// database as after one of its changes, a journal of another file is ignored, and a journal
+// stays beside its file between opens until it has grown large against the file.
 #include "npendrel_test.h"
 #include "pdbfile.h"
 #include "pdbstore.h"
@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 using namespace wy::pdb;
 
@@ -48,6 +50,12 @@ off_t sizeOf(const std::string& path) {
     struct stat sb;
     return ::stat(path.c_str(), &sb) == 0 ? sb.st_size : 0;
 }
+
+// The handheld's storage for one test.
+struct Storage {
+    explicit Storage(const char* size) { ::setenv("WY_HANDHELD_STORAGE", size, 1); }
+    ~Storage() { ::unsetenv("WY_HANDHELD_STORAGE"); }
+};
 
 class PdbStore : public ::testing::Test {
 protected:
@@ -108,36 +116,135 @@ TEST_F(PdbStore, AJournalCutAnywhereReadsAsTheDatabaseAfterOneOfItsChanges) {
     EXPECT_EQ(texts(db), after[1].second);
 }
 
-TEST_F(PdbStore, ChangesReachTheFileAtCloseOrWhenOpenedForWritingAfterAKill) {
-    std::uint32_t id = 0;
-    ASSERT_TRUE(store.PutRecord(record("kept"), &id));
-    EXPECT_TRUE(fileAlone(path).records.empty());  // the file is not rewritten for a change
-    EXPECT_EQ(texts(store.db()), std::vector<std::string>{"kept*"});
-
-    // Opened again for reading only (a kill before the close): the journal is read, not folded.
+// A journal stays beside its file between opens, every reader applies it, and a writable open
+// takes it on from its last whole entry: what follows a damaged entry is dropped, so that it
+// never comes back behind the changes written after it.
+TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) {
+    std::uint32_t kept = 0;
+    ASSERT_TRUE(store.PutRecord(record("kept"), &kept));
+    ASSERT_TRUE(store.Close());
+    EXPECT_TRUE(fileAlone(path).records.empty());  // a small change is not folded in
+    const std::string journal = wytest::readFile(JournalPath(path));
     {
         Store reader;
         ASSERT_TRUE(reader.Open(path, false));
         EXPECT_EQ(texts(reader.db()), std::vector<std::string>{"kept*"});
-        EXPECT_TRUE(exists(JournalPath(path)));
     }
-    // Opened for writing: folded into the file at once.
+    std::size_t second = 0;  // where the entry of "second" begins
     {
         Store writer;
         ASSERT_TRUE(writer.Open(path, true));
-        EXPECT_EQ(texts(fileAlone(path)), std::vector<std::string>{"kept*"});
-        EXPECT_FALSE(exists(JournalPath(path)));
+        EXPECT_EQ(wytest::readFile(JournalPath(path)), journal);  // neither folded nor begun afresh
         ASSERT_TRUE(writer.ClearDirty());
-        ASSERT_TRUE(writer.Close());
-    }
-    EXPECT_EQ(texts(fileAlone(path)), std::vector<std::string>{"kept"});
+        second = wytest::readFile(JournalPath(path)).size();
+        ASSERT_TRUE(writer.PutRecord(record("second"), nullptr));
+        ASSERT_TRUE(writer.RemoveRecord(kept));
+    }  // killed: no close
+    std::string damaged = wytest::readFile(JournalPath(path));
+    damaged[second + 12] ^= 0x55;
+    wytest::writeFile(JournalPath(path), damaged);
+    {
+        Store next;
+        ASSERT_TRUE(next.Open(path, true));
+        EXPECT_EQ(texts(next.db()), std::vector<std::string>{"kept"});
+        ASSERT_TRUE(next.PutRecord(record("SECOND"), nullptr));  // an entry the damaged one's size
+    }  // killed again
+    Database db;
+    ASSERT_TRUE(Read(path, &db));
+    EXPECT_EQ(texts(db), (std::vector<std::string>{"kept", "SECOND*"}));
+
+    // Folded on demand, the file alone holds the same.
+    ASSERT_TRUE(Fold(path));
     EXPECT_FALSE(exists(JournalPath(path)));
+    EXPECT_EQ(texts(fileAlone(path)), (std::vector<std::string>{"kept", "SECOND*"}));
     // Closing with nothing changed writes nothing.
     Store idle;
     ASSERT_TRUE(idle.Open(path, true));
     EngTestFailFile(FILE_OP_ALL, 1, 0, FILE_FAULT_IO, "MailDB.pdb*");
     EXPECT_TRUE(idle.Close());
     EngTestClearFileFailures();
+}
+
+// At close, and at a writable open after a kill, the journal is folded into the file only once
+// it holds more than an eighth of the file and more than 64 KiB; read unfolded, it gives what the
+// folded file holds.
+TEST_F(PdbStore, AJournalIsFoldedOnlyOnceItHasGrownLargeAgainstTheFile) {
+    constexpr std::size_t kSize = 20000;
+    struct Case {
+        int records;  // in the file: 10 make 200 KB (an eighth 25 KB), 40 make 800 KB (100 KB)
+        int changes;  // each 20 KB of journal
+        bool closed;  // else killed, and opened for writing again
+        bool folded;
+    } cases[] = {
+        {10, 3, true, false},  // past an eighth, not 64 KiB
+        {40, 4, true, false},  // past 64 KiB, not an eighth
+        {10, 4, true, true},   // past both
+        {40, 6, true, true},
+        {40, 4, false, false},
+        {40, 6, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.changes) +
+                     (c.closed ? " changes, closed" : " changes, killed"));
+        Database base = store.db();
+        for (int i = 0; i < c.records; ++i) {
+            base.records.push_back(record(std::to_string(i) + std::string(kSize, '.')));
+            base.records.back().uniqueId = static_cast<std::uint32_t>(i + 1);
+        }
+        base.uniqueIdSeed = static_cast<std::uint32_t>(c.records);
+        ASSERT_TRUE(Write(path, base));
+        {
+            Store changing;
+            ASSERT_TRUE(changing.Open(path, true));
+            for (int i = 0; i < c.changes; ++i) {
+                Record changed = record(std::string(kSize, static_cast<char>('a' + i)));
+                changed.uniqueId = static_cast<std::uint32_t>(1 + 2 * i);
+                ASSERT_TRUE(changing.PutRecord(changed, nullptr));
+            }
+            if (c.closed)
+                ASSERT_TRUE(changing.Close());
+        }
+        Database read;
+        ASSERT_TRUE(Read(path, &read));
+        if (!c.closed) {
+            Store next;
+            ASSERT_TRUE(next.Open(path, true));
+        }
+        EXPECT_EQ(!exists(JournalPath(path)), c.folded);
+        ASSERT_TRUE(Fold(path));
+        EXPECT_TRUE(texts(fileAlone(path)) == texts(read));
+    }
+}
+
+// On a small handheld the floor shrinks with the storage, so that a journal kept between opens
+// is folded long before it reaches its own bound; the storage counts what the journal holds.
+TEST_F(PdbStore, OnASmallHandheldTheJournalIsFoldedBeforeItsBoundAndCountsAgainstTheStorage) {
+    {
+        Storage small("64K");
+        std::uint32_t id = 0;
+        ASSERT_TRUE(store.PutRecord(record(std::string(8000, '-')), &id));
+        ASSERT_TRUE(store.Close());
+        for (int i = 0; i < 40; ++i) {  // 320 KB of changes: more than the journal may hold
+            Store next;
+            ASSERT_TRUE(next.Open(path, true)) << i;
+            Record changed = record(std::string(8000, static_cast<char>('a' + i % 26)));
+            changed.uniqueId = id;
+            ASSERT_TRUE(next.PutRecord(changed, nullptr)) << i;
+            ASSERT_TRUE(next.Close());
+            EXPECT_LE(sizeOf(JournalPath(path)), 16 * 1024 + 8100) << i;
+        }
+    }
+    Storage roomy("1M");
+    ASSERT_TRUE(Fold(path));
+    ASSERT_TRUE(store.Open(path, true));
+    for (int i = 0; i < 6; ++i)  // a journal below 64 KiB, the database above it
+        ASSERT_TRUE(store.PutRecord(record(std::string(10000, '+')), nullptr));
+    ASSERT_TRUE(store.Close());
+    ASSERT_TRUE(exists(JournalPath(path)));
+    ASSERT_LT(sizeOf(path), 64 * 1024);
+    Storage small("64K");
+    Database db;
+    EXPECT_EQ(Read(path, &db).error, Error::TooLarge);
 }
 
 // A kill between writing a new file and removing the journal leaves a journal that follows the
@@ -170,8 +277,7 @@ TEST_F(PdbStore, AChangeThatCannotBeWrittenChangesNothing) {
         EXPECT_EQ(texts(db), std::vector<std::string>{"first*"}) << op;
     }
     // The same for the first change after the file was written (a new journal).
-    ASSERT_TRUE(store.Close());
-    ASSERT_TRUE(store.Open(path, true));
+    ASSERT_TRUE(store.Fold());
     EngTestFailFile(FILE_OP_SYNC, 1, 1, FILE_FAULT_DISK_FULL, "MailDB.pdb-journal");
     EXPECT_EQ(store.PutRecord(record("lost"), nullptr).error, Error::Io);
     EngTestClearFileFailures();
@@ -199,7 +305,7 @@ TEST_F(PdbStore, ALongRunOfChangesKeepsEveryRecord) {
     ASSERT_TRUE(Read(path, &db));
     ASSERT_EQ(db.records.size(), 700u);
     EXPECT_EQ(db.uniqueIdSeed, last);
-    ASSERT_TRUE(store.Close());
+    ASSERT_TRUE(store.Fold());
     EXPECT_EQ(fileAlone(path).records.size(), 700u);
 }
 
@@ -210,7 +316,7 @@ TEST_F(PdbStore, RecordsAreReadWhenAskedForAndKeptWholeByARewrite) {
     const std::string pad(3000, '.');  // past the first bytes an open reads
     for (const char* text : {"alpha", "beta", "gamma", "delta"})
         ASSERT_TRUE(store.PutRecord(record(text + pad), nullptr));
-    ASSERT_TRUE(store.Close());
+    ASSERT_TRUE(store.Fold());  // the records in the file, not in the journal
     Store lazy;
     ASSERT_TRUE(lazy.Open(path, true));
     ASSERT_EQ(lazy.db().records.size(), 4u);
@@ -221,7 +327,7 @@ TEST_F(PdbStore, RecordsAreReadWhenAskedForAndKeptWholeByARewrite) {
     Record changed = record("BETA, longer now" + pad);
     changed.uniqueId = lazy.db().records[1].uniqueId;
     ASSERT_TRUE(lazy.PutRecord(changed, nullptr));
-    ASSERT_TRUE(lazy.Close());
+    ASSERT_TRUE(lazy.Fold());
     EXPECT_EQ(texts(fileAlone(path)),
               (std::vector<std::string>{"alpha" + pad + "*", "BETA, longer now" + pad + "*", "gamma" + pad + "*", "delta" + pad + "*"}));
 

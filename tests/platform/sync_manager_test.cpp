@@ -4,6 +4,7 @@
 #include "hslog.h"
 #include "npendrel_test.h"
 #include "pdbfile.h"
+#include "pdbstore.h"
 #include "syncmgr.h"
 #include "win32sync.h"
 #include "wytest.h"
@@ -358,6 +359,7 @@ TEST_F(SyncManager, AHeaderCountingTooFewRecordsIsLoggedAndMended) {
     write(h, 0, "first");
     write(h, 1, "outgoing");
     ASSERT_EQ(SyncCloseDB(h), SYNCERR_NONE);
+    ASSERT_TRUE(wy::pdb::Fold(dir.file("MailDB.pdb")));  // the file alone holds the records
     std::string bytes = wytest::readFile(dir.file("MailDB.pdb"));
     bytes[77] = 1;
     wytest::writeFile(dir.file("MailDB.pdb"), bytes);

@@ -1,11 +1,15 @@
 // An open handheld database whose changes cost in proportion to their size. The database is
 // held in memory; each change is appended to a journal beside its file ("<file>-journal") and
-// flushed before it counts, and the file is rewritten whole (a new file renamed over it) only
-// when the journal has outgrown it and when the database is closed. A journal begins with the
-// size and a hash of the file it follows, so one left beside a file rewritten since is ignored;
-// an entry counts only when it is whole (its length and check agree). A kill at any moment thus
-// leaves the database as it was after one of its changes: the file and its journal's entries.
-// pdb::Read reads a database with its journal; pdb::Write drops the journal it replaces.
+// flushed before it counts. The journal stays between opens, and the file is rewritten whole (a
+// new file renamed over it, the journal folded in) only when the journal has grown large against
+// it (past the file's size and a mebibyte while open, past an eighth of it and 64 KiB at close and
+// at a writable open; each floor at most a quarter of the handheld's storage), or when asked to
+// (Fold). A journal begins with the size and a hash of the file it follows, so one left beside a
+// file rewritten since is ignored; an entry counts only when it is whole (its length and check
+// agree). A kill at any moment thus leaves the database as it was after one of its changes: the
+// file and its journal's entries.
+// pdb::Read reads a database with its journal; pdb::Write drops the journal it replaces; Fold
+// leaves a database a whole file in the public format, for tools that read the file alone.
 #pragma once
 
 #include "pdbfile.h"
@@ -26,6 +30,8 @@ namespace pdb {
 
 // The journal of a database file.
 std::string JournalPath(const std::string& path);
+// Folds a database's journal into its file (nothing when it has none) and drops the journal.
+Result Fold(const std::string& path);
 
 // Where a record's bytes lie in its file, for a database read in part.
 struct Extent {
@@ -46,7 +52,7 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
                    std::vector<Extent>* unread);
 
 // The processor time (user and system, of the threads that did it) this process spent writing
-// database files whole: at close, and when a journal outgrew its file. A benchmark tells by it
+// database files whole: each time a journal was folded into its file. A benchmark tells by it
 // what a HotSync costs beside the simulated handheld's own writing.
 double RewriteSeconds();
 
@@ -59,7 +65,9 @@ public:
 
     // Reads the file's layout (its header, record list and blocks) and the changes of its
     // journal; the records' bytes are read when first asked for (RecordData). A writable store
-    // first folds a journal left behind into the file, so that its own journal starts afresh.
+    // goes on with a journal left behind (its cut tail dropped), or folds it into the file when
+    // it has grown large against it. TooLarge when the database with its journal is larger than
+    // the handheld's storage.
     Result Open(const std::string& path, bool writable);
     // Writes the file of a new, empty database and opens it for writing (BadHeader when a
     // database of that name exists).
@@ -86,9 +94,11 @@ public:
     Result PurgeDeleted();
     Result PurgeAll();
 
-    // Writes the database whole over its file and drops the journal, when it changed since it
-    // was read or written last.
+    // Leaves the file and its journal as they are (every change is on disk already), unless the
+    // journal has grown large against the file: then it is folded in.
     Result Close();
+    // Writes the database whole over its file and drops the journal, when it has one.
+    Result Fold();
 
     // What was mended while reading the file ("" when nothing).
     const std::string& Notice() const { return notice_; }
@@ -97,6 +107,7 @@ private:
     enum Kind : std::uint8_t { kPut = 1, kRemove, kAppInfo, kClearDirty, kPurgeDeleted, kPurgeAll };
 
     Result readJournal(const std::vector<std::uint8_t>& file);
+    bool cutJournal(std::uint64_t end, std::uint64_t size);
     bool apply(const std::uint8_t* entry, std::size_t size);
     Result change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize);
     Result append(const std::vector<std::uint8_t>& entry);
@@ -115,6 +126,8 @@ private:
     void addId(std::uint32_t id);
     void dropId(std::uint32_t id);
     const Extent* findUnread(std::uint32_t id) const;
+    std::vector<Record>::iterator recordOf(std::uint32_t id);  // end() when there is none
+    bool inIdOrder_ = true;           // the records stand in the order of their unique IDs
     void dropUnread(std::uint32_t id);
     std::unique_ptr<eng::fs::File> file_;  // the file read, open while records are unread
     std::uint64_t size_ = 0;          // the size of the database's file image

@@ -38,6 +38,7 @@ const char kUsage[] =
     "       handheld DIR delete DB ID [--archive]\n"
     "       handheld DIR rename-category DB INDEX NAME\n"
     "       handheld DIR set-preference CREATOR NUMBER VERSION FILE|-\n"
+    "       handheld DIR fold [DB]                              (each database, or DB, a whole file)\n"
     "CATEGORY is a category's number (0-15) or its name. Records and category names are shown in\n"
     "the terminal's encoding; --text takes the input as text in that encoding (a character the\n"
     "handheld lacks becomes \"?\").\n";
@@ -231,7 +232,7 @@ int main(int argc, char** argv) try {
     const std::string& dir = a[0];
     const std::string& verb = a[1];
     static const char* const kVerbs[] = {"list", "show", "categories", "get", "create", "add", "change", "set",
-                                         "clear", "move", "delete", "rename-category", "set-preference"};
+                                         "clear", "move", "delete", "rename-category", "set-preference", "fold"};
     if (std::find(std::begin(kVerbs), std::end(kVerbs), verb) == std::end(kVerbs)) {
         std::cerr << "handheld: unknown command " << verb << "\n" << kUsage;
         return 2;
@@ -315,6 +316,18 @@ int main(int argc, char** argv) try {
     } else if (verb == "rename-category") {
         need(5);
         check(wy::handheld::RenameCategory(dir, a[2], static_cast<unsigned>(number(a[3], 15)), toHandheld(a[4])));
+    } else if (verb == "fold") {
+        // The journal a HotSync leaves beside a database's file goes into the file, so that the
+        // file alone holds the database for other handheld tools.
+        std::vector<std::string> names(a.begin() + 2, a.end());
+        if (names.empty()) {
+            std::vector<wy::handheld::DatabaseSummary> list;
+            check(wy::handheld::ListDatabases(dir, &list));
+            for (const auto& d : list)
+                names.push_back(d.name);
+        }
+        for (const std::string& name : names)
+            check(wy::handheld::FoldDatabase(dir, name));
     } else if (verb == "set-preference") {
         need(6);
         check(wy::handheld::SetPreference(dir, wy::pdb::FourCC(a[2].c_str()), static_cast<std::uint16_t>(number(a[3], 0xFFFF)),

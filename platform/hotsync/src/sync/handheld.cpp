@@ -1,6 +1,7 @@
 // A handheld user's changes to the databases of a handheld folder.
 #include "handheld.h"
 #include "files.h"
+#include "pdbstore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,6 +195,13 @@ pdb::Result SetPreference(const std::string& folder, std::uint32_t creator, std:
     }
     db.modificationNumber += 1;
     return pdb::Write(path, db);
+}
+
+pdb::Result FoldDatabase(const std::string& folder, const std::string& name) {
+    std::string path = DatabasePath(folder, name);
+    if (path.empty())
+        return pdb::Fail(pdb::Error::BadHeader, "not a database name: \"" + name + "\"");
+    return pdb::Fold(path);
 }
 
 pdb::Result CreateDatabase(const std::string& folder, const std::string& name, std::uint32_t type, std::uint32_t creator) {

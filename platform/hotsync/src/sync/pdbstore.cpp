@@ -1,6 +1,6 @@
 // An open handheld database with its journal: the file's layout and its whole journal entries
-// read (the records' bytes when first asked for), changes appended and flushed, the file
-// rewritten whole when the journal outgrows it and at close.
+// read (the records' bytes when first asked for), changes appended and flushed, and the journal
+// folded into the file (the file rewritten whole) only once it has grown large against the file.
 //
 // Journal: "WYPJ", the size (8 bytes) of the file it follows and the hash (8) of that file's
 // layout bytes (LayoutPrefix: every change moves the modification number there on), then
@@ -32,7 +32,24 @@ constexpr std::size_t kJournalHeaderSize = 20;
 constexpr std::size_t kEntryHeadSize = 17;             // kind and the four header numbers
 // A journal holds at most four times the storage (a compaction that fails lets it grow).
 std::uint64_t maxJournalSize() { return 4 * StorageLimit(); }
-constexpr std::uint64_t kCompactAfter = 1u << 20;    // a journal never outgrows a small file sooner
+
+// When a journal is folded into its file. Folding copies the whole file, so it waits until the
+// journal holds a share of the file's size: then its cost, spread over the changes that grew the
+// journal, is at most `share` bytes copied per byte changed. While a database is open (a
+// HotSync's own changes) the share is the whole file; at close and at a writable open it is an
+// eighth, so that what every later open reads besides the file's layout, the journal left
+// between HotSyncs, stays small against the file. Below a floor the journal is kept whatever the
+// file: folding a few changes would cost more (two flushes, a rename, the folder flushed twice)
+// than reading them. The floor is at most a quarter of the handheld's storage, so that on a small
+// handheld the journal never nears its own bound.
+struct FoldRule {
+    std::uint64_t share;
+    std::uint64_t floor;
+};
+constexpr FoldRule kWhileOpen{1, 1u << 20}, kBetweenOpens{8, 64u << 10};
+bool journalOutgrown(std::uint64_t journal, std::uint64_t file, FoldRule rule) {
+    return journal > std::max(file / rule.share, std::min<std::uint64_t>(rule.floor, StorageLimit() / 4));
+}
 
 Result ioFailure(const std::string& what, const std::string& path, int error) {
     return Fail(Error::Io, what + " " + path + ": " + std::strerror(error), error);
@@ -138,6 +155,16 @@ void sortByUniqueId(std::vector<Extent>* extents) {
 }
 }  // namespace
 
+std::vector<Record>::iterator Store::recordOf(std::uint32_t id) {
+    auto& records = db_.records;
+    if (inIdOrder_) {
+        const auto before = [](const Record& r, std::uint32_t want) { return r.uniqueId < want; };
+        auto at = std::lower_bound(records.begin(), records.end(), id, before);
+        return at != records.end() && at->uniqueId == id ? at : records.end();
+    }
+    return std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.uniqueId == id; });
+}
+
 const Extent* Store::findUnread(std::uint32_t id) const {
     auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
     return at != unread_.end() && at->uniqueId == id ? &*at : nullptr;
@@ -240,13 +267,16 @@ Result Store::Open(const std::string& path, bool writable) {
     ids_.reserve(db_.records.size());
     for (const Record& rec : db_.records)
         ids_.push_back(rec.uniqueId);
-    if (!std::is_sorted(ids_.begin(), ids_.end()))
+    inIdOrder_ = std::is_sorted(ids_.begin(), ids_.end());
+    if (!inIdOrder_)
         std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     // The layout's hash is taken only when a journal is there to check or begun.
     baseSize_ = fileSize;
     baseHashKnown_ = false;
     r = readJournal(bytes);
+    if (r && size_ > StorageLimit())
+        r = Fail(Error::TooLarge, path + " with its journal is larger than the handheld's storage");
     r.notice = notice_;
     // A writable store keeps the layout bytes until its first change hashes them.
     if (writable_ && !baseHashKnown_)
@@ -270,8 +300,8 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
         follows = get64(journal.data() + 12) == baseHash_;
     }
     std::size_t entries = 0;
+    std::size_t at = kJournalHeaderSize;
     if (follows) {
-        std::size_t at = kJournalHeaderSize;
         while (journal.size() - at >= 8) {
             const std::uint32_t length = get32(journal.data() + at);
             if (length > journal.size() - at - 8)
@@ -285,13 +315,29 @@ Result Store::readJournal(const std::vector<std::uint8_t>& file) {
     }
     if (!writable_)
         return Result();
-    // A writable store starts a journal of its own: what the one left behind holds goes into
-    // the file first (a journal of another file, or without entries, holds nothing of it).
-    if (entries)
-        return compact();
-    if (eng::fs::remove(journalPath) == 0)
-        eng::fs::syncFolder(journalPath);
-    return Result();
+    // A writable store goes on with the journal left behind, cut after its last whole entry, or
+    // folds it into the file when it has grown large against it (or cannot be cut). A journal of
+    // another file, or without entries, holds nothing of this one and goes.
+    if (!entries) {
+        if (eng::fs::remove(journalPath) == 0)
+            eng::fs::syncFolder(journalPath);
+        return Result();
+    }
+    if (!journalOutgrown(at, baseSize_, kBetweenOpens) && cutJournal(at, journal.size()))
+        return Result();
+    return compact();
+}
+
+// Takes the journal on from its last whole entry (`end` of its `size` bytes): the tail of a write
+// that a kill cut short goes first, so that the next entry follows a whole one.
+bool Store::cutJournal(std::uint64_t end, std::uint64_t size) {
+    if (end < size) {
+        eng::fs::File file;
+        if (file.open(JournalPath(path_), O_WRONLY | O_CLOEXEC) || file.truncate(end) || file.dataSync() || file.close())
+            return false;
+    }
+    journalEnd_ = end;
+    return true;
 }
 
 Result Store::Create(const std::string& path, const Database& db) {
@@ -311,9 +357,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
     const std::uint8_t kind = p[0];
     const std::uint8_t* body = p + kEntryHeadSize;
     const std::size_t bodySize = size - kEntryHeadSize;
-    auto byId = [&](std::uint32_t id) {
-        return std::find_if(db_.records.begin(), db_.records.end(), [&](const Record& r) { return r.uniqueId == id; });
-    };
+    auto byId = [&](std::uint32_t id) { return recordOf(id); };
     switch (kind) {
     case kPut: {
         if (bodySize < 6)
@@ -335,6 +379,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
                 return false;
             size_ += newCost(record);
             addId(record.uniqueId);
+            inIdOrder_ = inIdOrder_ && (db_.records.empty() || db_.records.back().uniqueId < record.uniqueId);
             db_.records.push_back(std::move(record));
         }
         break;
@@ -375,6 +420,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         db_.records.clear();
         ids_.clear();
         unread_.clear();
+        inIdOrder_ = true;
         break;
     default:
         return false;
@@ -451,7 +497,7 @@ Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint
     apply(entry.data() + 4, length);
     // The file is rewritten once the journal outgrows it, so that rewriting costs no more than
     // the changes did; a rewrite that fails leaves the change safe in the journal.
-    if (journalEnd_ > std::max<std::uint64_t>(baseSize_, kCompactAfter))
+    if (journalOutgrown(journalEnd_, baseSize_, kWhileOpen))
         compact();
     return Result();
 }
@@ -480,8 +526,7 @@ Result Store::PutRecord(const Record& record, std::uint32_t* id) {
     body.insert(body.end(), record.data.begin(), record.data.end());
     std::uint64_t newSize = size_ + newCost(record);
     if (known)
-        newSize -= recordCost(*std::find_if(db_.records.begin(), db_.records.end(),
-                                            [&](const Record& r) { return r.uniqueId == uniqueId; }));
+        newSize -= recordCost(*recordOf(uniqueId));
     Result r = change(kPut, body, newSize);
     if (!r)
         db_.uniqueIdSeed = seed;
@@ -624,9 +669,26 @@ Result Store::rewrite() {
 }
 
 Result Store::Close() {
+    if (!writable_ || !(rewrite_ || broken_ || journalOutgrown(journalEnd_, baseSize_, kBetweenOpens)))
+        return Result();  // the file and its journal hold every change, both flushed
+    return compact();
+}
+
+Result Store::Fold() {
     if (!writable_ || (journalEnd_ == 0 && !rewrite_ && !broken_))
         return Result();
     return compact();
+}
+
+Result Fold(const std::string& path) {
+    Store store;
+    Result r = store.Open(path, true);
+    const std::string notice = r.notice;
+    if (r)
+        r = store.Fold();
+    if (r)
+        r.notice = notice;
+    return r;
 }
 
 }  // namespace pdb
