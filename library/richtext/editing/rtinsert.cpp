@@ -5,6 +5,7 @@
 // font of a neighbouring run; a failure half-way puts the tree back as it was.
 #include "rtediting.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,69 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
     return pieces;
 }
 
+// The records of the text in an empty rich text, as the editing path below makes them, in one
+// pass: a form's rich text starts with a paragraph mark; then comes a paragraph reference to
+// the new PAB id and, with paragraphs, a run for each line, every line feed a mark and a copy
+// of the reference (an empty line just before a final line feed has no run: its break follows
+// the reference); without paragraphs one run, each line feed a zero byte. Every run has the
+// default font. False when a line is longer than a run holds: the editing path refuses it.
+bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
+    const char* bytes = text.GetBuf();
+    const std::size_t length = text.GetBufLength();
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset and length of each run's text
+    std::size_t from = 0;
+    while (paragraphs && from < length) {
+        const void* found = std::memchr(bytes + from, '\n', length - from);
+        if (!found) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        lines.emplace_back(from, at - from);
+        from = at + 1;
+    }
+    lines.emplace_back(from, length - from);
+    for (const auto& line : lines)
+        if (line.second > 0xFFFF - wy::kRunHeader) return false;
+
+    records->clear();
+    records->reserve(length + 16 * lines.size() + 8);
+    auto put = [records](WORD type, const void* structure) {
+        const std::size_t at = records->size();
+        records->resize(at + ODSLength(type));
+        void* cursor = &(*records)[at];
+        EngOdsWrite(&cursor, type, structure, 1);
+    };
+    auto mark = [&] {
+        const BYTE record[2] = {0x81, static_cast<BYTE>(ODSLength(_CDPARAGRAPH))};
+        put(_CDPARAGRAPH, record);
+    };
+    auto reference = [&] {
+        const std::size_t at = records->size();
+        records->push_back(static_cast<char>(0x83));
+        records->push_back(static_cast<char>(ODSLength(_CDPABREFERENCE)));
+        records->resize(at + ODSLength(_CDPABREFERENCE));
+        void* cursor = &(*records)[at + 2];
+        EngOdsWrite(&cursor, _WORD, &pabID, 1);
+    };
+    auto run = [&](std::size_t offset, std::size_t count) {
+        const wy::RunHeader header{wy::kRunSignature, static_cast<WORD>(wy::kRunHeader + count), WYFONTID_DEFAULT};
+        put(_CDTEXT, &header);
+        if (count) records->append(bytes + offset, count);
+        // Line feeds are stored as zero bytes; a record of odd length gets a zero pad byte.
+        std::replace(records->end() - static_cast<std::ptrdiff_t>(count), records->end(), '\n', '\0');
+        if (count % 2) records->push_back(0);
+    };
+    if (form) mark();
+    reference();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) {
+            mark();
+            reference();
+        }
+        const bool skipped = lines.size() > 2 && i + 2 == lines.size() && lines[i].second == 0 && lines[i + 1].second == 0;
+        if (!skipped) run(lines[i].first, lines[i].second);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Appending -------------------------------------------------------------------------------------------------
@@ -96,7 +160,20 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 if (status && status != WYWARN_NOT_FOUND) return status;
                 WYRichTextBody* body = owner.IsNull() ? nullptr : owner.GetRichTextBody();
                 WYNoteBody* note = body ? body->GetNoteBody() : nullptr;
-                if (note && note->GetNoteType() == 4) {  // a form
+                const bool form = note && note->GetNoteType() == 4;
+                if (body && body->GetTopContainerBody() == this) {
+                    // The records are made in one buffer and read in as loaded ones; a failure
+                    // leaves the rich text empty and its PAB ids as they were.
+                    const std::uint16_t highest = Spare;
+                    std::string records;
+                    if (composeText(text, newParagraphs != 0, form, GetNewPABID(), &records)) {
+                        status = body->TakeRecords(records);
+                        if (status) Spare = highest;
+                        return status;
+                    }
+                    Spare = highest;
+                }
+                if (form) {
                     WYNewParagraph paragraph;
                     paragraph.Create();
                     status = append(paragraph);
