@@ -5,7 +5,6 @@
 // font of a neighbouring run; a failure half-way puts the tree back as it was.
 #include "rtediting.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,32 +78,31 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
     for (const auto& line : lines)
         if (line.second > 0xFFFF - wy::kRunHeader) return false;
 
+    // The structures' stored form is their packed memory form: they are copied as they are.
+    static_assert(sizeof(wy::RunHeader) == wy::kRunHeader, "a run's header is its stored structure");
+    static const BYTE kMarkLength = static_cast<BYTE>(ODSLength(_CDPARAGRAPH));
+    static const BYTE kReferenceLength = static_cast<BYTE>(ODSLength(_CDPABREFERENCE));
     records->clear();
     records->reserve(length + 16 * lines.size() + 8);
-    auto put = [records](WORD type, const void* structure) {
-        const std::size_t at = records->size();
-        records->resize(at + ODSLength(type));
-        void* cursor = &(*records)[at];
-        EngOdsWrite(&cursor, type, structure, 1);
-    };
     auto mark = [&] {
-        const BYTE record[2] = {0x81, static_cast<BYTE>(ODSLength(_CDPARAGRAPH))};
-        put(_CDPARAGRAPH, record);
+        const BYTE record[2] = {0x81, kMarkLength};
+        records->append(reinterpret_cast<const char*>(record), sizeof record);
     };
     auto reference = [&] {
-        const std::size_t at = records->size();
-        records->push_back(static_cast<char>(0x83));
-        records->push_back(static_cast<char>(ODSLength(_CDPABREFERENCE)));
-        records->resize(at + ODSLength(_CDPABREFERENCE));
-        void* cursor = &(*records)[at + 2];
-        EngOdsWrite(&cursor, _WORD, &pabID, 1);
+        BYTE record[4] = {0x83, kReferenceLength, 0, 0};
+        wy::WriteWord(record + 2, pabID);
+        records->append(reinterpret_cast<const char*>(record), sizeof record);
     };
     auto run = [&](std::size_t offset, std::size_t count) {
         const wy::RunHeader header{wy::kRunSignature, static_cast<WORD>(wy::kRunHeader + count), WYFONTID_DEFAULT};
-        put(_CDTEXT, &header);
-        if (count) records->append(bytes + offset, count);
-        // Line feeds are stored as zero bytes; a record of odd length gets a zero pad byte.
-        std::replace(records->end() - static_cast<std::ptrdiff_t>(count), records->end(), '\n', '\0');
+        records->append(reinterpret_cast<const char*>(&header), sizeof header);
+        if (!count) return;
+        const std::size_t at = records->size();
+        records->append(bytes + offset, count);
+        // A line feed is stored as a zero byte; a record of odd length gets a zero pad byte.
+        char* text = &(*records)[at];
+        for (char* p = text; (p = static_cast<char*>(std::memchr(p, '\n', count - static_cast<std::size_t>(p - text))));)
+            *p++ = 0;
         if (count % 2) records->push_back(0);
     };
     if (form) mark();

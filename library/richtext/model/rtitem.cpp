@@ -261,9 +261,7 @@ unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
     {
         const wy::MemLock lock(block);
         if (lock.get()) {
-            const WORD type = TYPE_COMPOSITE;
-            void* cursor = lock.get();
-            EngOdsWrite(&cursor, _WORD, &type, 1);
+            wy::WriteWord(lock.get(), TYPE_COMPOSITE);
             std::memcpy(lock.get() + 2, records.data(), records.size());
         } else {
             status = WYERR_CORRUPT;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace eng {
 namespace chars {
@@ -29,6 +30,16 @@ inline Char decode(const unsigned char* p, size_t available) {
 // of one-byte characters.
 inline size_t asciiRun(const unsigned char* p, size_t available) {
     size_t n = 0;
+    // Eight bytes at a time while none of them is zero or 0x80 and above: with every high bit
+    // clear, subtracting one from each byte sets a high bit only below a zero byte.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    while (available - n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + n, sizeof word);
+        if ((word | (word - kOnes)) & kHighBits) break;
+        n += 8;
+    }
     while (n < available && p[n] != 0 && p[n] < 0x80) ++n;
     return n;
 }
