@@ -270,7 +270,10 @@ unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
     std::uint32_t parsed = 0;
     if (!status) {
         try {
-            WYRTParser parser(this);
+            // The bodies share the chunks of one arena, as a load's do.
+            wy::BodyArena arena;
+            const wy::ArenaScope scope(&arena);
+            WYRTParser parser(this, &arena);
             status = wy::StatusOrThrown([&] { return ParseSegment(parser, BLOCKID{block, 0}, length, nullptr, nullptr); });
             if (!status) status = wy::StatusOrThrown([&] { return parser.Finish(); });
             parsed = parser.RecordCount();
