@@ -93,7 +93,7 @@ TEST_F(InsertTest, TextSetIntoAnEmptyRichTextOfANoteRecord) {
 }
 
 // An engine failure while text is set into an empty rich text is its status, and the rich text
-// stays empty.
+// stays empty and takes the text later.
 TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
     // Lines long enough that records of their size take engine memory.
     const std::string first(40, 'a');
@@ -123,6 +123,20 @@ TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 0);
+
+    // A line longer than a run holds (65527 bytes) is refused the same way, first line or not.
+    for (const std::string& lines : {std::string(65528, 'x'), "a\n" + std::string(65528, 'x') + "\nb"}) {
+        WYRichTextBody* body = parsed("");
+        WYRTContainer t = top(body);
+        EXPECT_EQ(t.Append(WYString(lines.c_str()), TRUE), WYERR_STRING_TOO_LONG);
+        EXPECT_TRUE(children(t).empty());
+        ASSERT_EQ(t.Append(text, TRUE), 0UL);
+        EXPECT_EQ(writeBack(body), expected);
+    }
+    WYRichTextBody* full = parsed("");
+    const std::string longest(65527, 'x');
+    ASSERT_EQ(top(full).Append(WYString(longest.c_str()), TRUE), 0UL);
+    EXPECT_EQ(writeBack(full), reference(1) + written(longest));
 }
 
 TEST_F(InsertTest, InsertingTextAtACursor) {

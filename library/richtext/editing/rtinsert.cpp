@@ -61,7 +61,7 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
 // the new PAB id and, with paragraphs, a run for each line, every line feed a mark and a copy
 // of the reference (an empty line just before a final line feed has no run: its break follows
 // the reference); without paragraphs one run, each line feed a zero byte. Every run has the
-// default font. False when a line is longer than a run holds: the editing path refuses it.
+// default font. False when a line is longer than a run holds.
 bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
     const char* bytes = text.GetBuf();
     const std::size_t length = text.GetBufLength();
@@ -100,8 +100,8 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
         const std::size_t at = records->size();
         records->append(bytes + offset, count);
         // A line feed is stored as a zero byte; a record of odd length gets a zero pad byte.
-        char* text = &(*records)[at];
-        for (char* p = text; (p = static_cast<char*>(std::memchr(p, '\n', count - static_cast<std::size_t>(p - text))));)
+        char* const end = &(*records)[at] + count;
+        for (char* p = end - count; (p = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));)
             *p++ = 0;
         if (count % 2) records->push_back(0);
     };
@@ -112,8 +112,8 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
             mark();
             reference();
         }
-        const bool skipped = lines.size() > 2 && i + 2 == lines.size() && lines[i].second == 0 && lines[i + 1].second == 0;
-        if (!skipped) run(lines[i].first, lines[i].second);
+        const bool lastButOne = lines.size() > 2 && i + 2 == lines.size();
+        if (!(lastButOne && lines[i].second == 0 && lines[i + 1].second == 0)) run(lines[i].first, lines[i].second);
     }
     return true;
 }
@@ -161,15 +161,15 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 const bool form = note && note->GetNoteType() == 4;
                 if (body && body->GetTopContainerBody() == this) {
                     // The records are made in one buffer and read in as loaded ones; a failure
-                    // leaves the rich text empty and its PAB ids as they were.
+                    // (a line longer than a run holds, or the engine's) leaves the rich text empty
+                    // and its PAB ids as they were.
                     const std::uint16_t highest = Spare;
                     std::string records;
-                    if (composeText(text, newParagraphs != 0, form, GetNewPABID(), &records)) {
-                        status = body->TakeRecords(records);
-                        if (status) Spare = highest;
-                        return status;
-                    }
-                    Spare = highest;
+                    status = composeText(text, newParagraphs != 0, form, GetNewPABID(), &records)
+                                 ? body->TakeRecords(records)
+                                 : wy::Report(WYERR_STRING_TOO_LONG);
+                    if (status) Spare = highest;
+                    return status;
                 }
                 if (form) {
                     WYNewParagraph paragraph;

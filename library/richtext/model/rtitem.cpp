@@ -274,7 +274,8 @@ unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
             wy::BodyArena arena;
             const wy::ArenaScope scope(&arena);
             WYRTParser parser(this, &arena);
-            status = wy::StatusOrThrown([&] { return ParseSegment(parser, BLOCKID{block, 0}, length, nullptr, nullptr); });
+            const BLOCKID value = {block, 0};
+            status = wy::StatusOrThrown([&] { return ParseSegment(parser, value, length, nullptr, nullptr); });
             if (!status) status = wy::StatusOrThrown([&] { return parser.Finish(); });
             parsed = parser.RecordCount();
         } catch (unsigned long thrown) {
