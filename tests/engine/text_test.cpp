@@ -79,6 +79,23 @@ TEST(EngineText, TranslationBetweenCharacterSets) {
     }
 }
 
+// Runs of one-byte characters are taken several bytes at a time: a byte that ends the run is
+// found wherever it lies.
+TEST(EngineText, OneByteRunsEndAtTheFirstOtherByte) {
+    const std::string ascii = "abcdefghijklmnopqrst";
+    for (std::size_t k = 0; k < ascii.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::string invalid = ascii;
+        invalid[k] = '\xE9';
+        EXPECT_EQ(translate(0, invalid), ascii.substr(0, k) + "\xEF\xBF\xBD" + ascii.substr(k + 1));
+        std::string zero = ascii;
+        zero[k] = '\0';
+        EXPECT_EQ(translate(0, zero), zero);
+        EXPECT_EQ(count(zero), k);
+        EXPECT_EQ(count(ascii.substr(0, k) + "\xC3\xA9" + ascii.substr(k)), ascii.size() + 1);
+    }
+}
+
 TEST(EngineText, CaseAndAccents) {
     struct Case {
         WORD mode;

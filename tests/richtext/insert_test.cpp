@@ -24,6 +24,20 @@ TEST_F(InsertTest, AppendingTextToAContainer) {
         {"EmptyGetsAReference", "", "abc", FALSE, reference(1) + written("abc")},
         {"LeadingLineFeed", "", "\nabc", TRUE, reference(1) + run("") + mark() + reference(1) + written("abc")},
         {"LineFeedInside", "", "ab\ncd", TRUE, reference(1) + run("ab") + mark() + reference(1) + run("cd")},
+        {"Nothing", "", "", TRUE, reference(1) + run("")},
+        {"OnlyALineFeed", "", "\n", TRUE, reference(1) + run("") + mark() + reference(1) + run("")},
+        {"WindowsLineEnds", "", "a\r\nbc\r\nd", TRUE,
+         reference(1) + written("a") + mark() + reference(1) + run("bc") + mark() + reference(1) + written("d")},
+        // An empty line between two is a run of its own; an empty last line is not.
+        {"EmptyLineInside", "", "a\n\nb", TRUE,
+         reference(1) + written("a") + mark() + reference(1) + run("") + mark() + reference(1) + written("b")},
+        {"EmptyLastLine", "", "ab\n\n", TRUE,
+         reference(1) + run("ab") + mark() + reference(1) + mark() + reference(1) + run("")},
+        // A last line ending in a line feed is a run of its own, an empty run after its break.
+        {"EndsInALineFeed", "", "a\nbc\n", TRUE,
+         reference(1) + written("a") + mark() + reference(1) + run("bc") + mark() + reference(1) + run("")},
+        {"OddAndEvenLines", "", "abc\nde\nf", TRUE,
+         reference(1) + written("abc") + mark() + reference(1) + run("de") + mark() + reference(1) + written("f")},
         // Text joins a last run; without the flag a line feed stays in the run (a zero byte).
         {"JoinsTheLastRun", reference(3) + run("ab"), "c\nd", FALSE, reference(3) + written(std::string("abc\0d", 5))},
         // The end of a container is after its last element: a trailing mark is not one, so the
@@ -41,6 +55,88 @@ TEST_F(InsertTest, AppendingTextToAContainer) {
         ASSERT_EQ(t.Append(WYString(c.text.c_str()), c.paragraphs), 0UL);
         EXPECT_EQ(writeBack(body), c.expected);
     }
+}
+
+// The records of text set into an empty rich text are edited, saved and read like any others.
+TEST_F(InsertTest, TextSetIntoAnEmptyRichTextOfANoteRecord) {
+    struct Case {
+        const char* name;
+        WORD noteClass;
+        std::string plain;
+        std::string expected;
+    };
+    // A form's rich text starts with a paragraph mark.
+    const std::vector<Case> cases = {
+        {"Document", NOTE_CLASS_DOCUMENT, "ab\ncdX\nY",
+         reference(1) + run("ab") + mark() + reference(1) + written("cdX") + mark() + reference(1) + written("Y")},
+        {"Form", NOTE_CLASS_FORM, "\nab\ncdX\nY",
+         mark() + reference(1) + run("ab") + mark() + reference(1) + written("cdX") + mark() + reference(1) +
+             written("Y")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}}, c.noteClass);
+        WYRichText text;
+        ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        ASSERT_EQ(text.SetValue(WYString("ab\ncd"), TRUE), 0UL);
+        EXPECT_TRUE(text.GetRichTextBody()->IsDirty());
+        // Later edits change the records set, which the tree holds like records it loaded.
+        ASSERT_EQ(text.Append(WYString("X\nY"), TRUE), 0UL);
+        WYString plain;
+        ASSERT_EQ(text.GetText(&plain), 0UL);
+        EXPECT_EQ(std::string(plain.GetBuf(), plain.GetBufLength()), c.plain);
+        ASSERT_EQ(note.Save(0), 0UL);
+        text = WYRichText();
+        WYNote again = reopened(note.GetNoteID());
+        EXPECT_EQ(writeBack(richTextOf(again)), c.expected);
+    }
+}
+
+// An engine failure while text is set into an empty rich text is its status, and the rich text
+// stays empty and takes the text later.
+TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
+    // Lines long enough that records of their size take engine memory.
+    const std::string first(40, 'a');
+    const std::string second(41, 'b');
+    const WYString text((first + "\n" + second).c_str());
+    const std::string expected = reference(1) + run(first) + mark() + reference(1) + written(second);
+    bool completed = false;
+    int failures = 0;
+    for (uint32_t nth = 1; nth < 40 && !completed; ++nth) {
+        SCOPED_TRACE(nth);
+        WYRichTextBody* body = parsed("");
+        WYRTContainer t = top(body);
+        EngTestFailCall("EngMemAlloc", nth, ERR_MEMORY);
+        const unsigned long status = t.Append(text, TRUE);
+        EngTestClearFailures();
+        if (status == 0) {
+            completed = true;
+            EXPECT_EQ(writeBack(body), expected);
+            continue;
+        }
+        ++failures;
+        EXPECT_EQ(status, static_cast<unsigned long>(ERR_MEMORY));
+        EXPECT_TRUE(children(t).empty());
+        // The rich text takes the text once the engine gives the memory.
+        ASSERT_EQ(t.Append(text, TRUE), 0UL);
+        EXPECT_EQ(writeBack(body), expected);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 0);
+
+    // A line longer than a run holds (65527 bytes) is refused the same way, first line or not.
+    for (const std::string& lines : {std::string(65528, 'x'), "a\n" + std::string(65528, 'x') + "\nb"}) {
+        WYRichTextBody* body = parsed("");
+        WYRTContainer t = top(body);
+        EXPECT_EQ(t.Append(WYString(lines.c_str()), TRUE), WYERR_STRING_TOO_LONG);
+        EXPECT_TRUE(children(t).empty());
+        ASSERT_EQ(t.Append(text, TRUE), 0UL);
+        EXPECT_EQ(writeBack(body), expected);
+    }
+    WYRichTextBody* full = parsed("");
+    const std::string longest(65527, 'x');
+    ASSERT_EQ(top(full).Append(WYString(longest.c_str()), TRUE), 0UL);
+    EXPECT_EQ(writeBack(full), reference(1) + written(longest));
 }
 
 TEST_F(InsertTest, InsertingTextAtACursor) {

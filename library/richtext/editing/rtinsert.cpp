@@ -56,6 +56,68 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
     return pieces;
 }
 
+// The records of the text in an empty rich text, as the editing path below makes them, in one
+// pass: a form's rich text starts with a paragraph mark; then comes a paragraph reference to
+// the new PAB id and, with paragraphs, a run for each line, every line feed a mark and a copy
+// of the reference (an empty line just before a final line feed has no run: its break follows
+// the reference); without paragraphs one run, each line feed a zero byte. Every run has the
+// default font. False when a line is longer than a run holds.
+bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
+    const char* bytes = text.GetBuf();
+    const std::size_t length = text.GetBufLength();
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset and length of each run's text
+    std::size_t from = 0;
+    while (paragraphs && from < length) {
+        const void* found = std::memchr(bytes + from, '\n', length - from);
+        if (!found) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        lines.emplace_back(from, at - from);
+        from = at + 1;
+    }
+    lines.emplace_back(from, length - from);
+    for (const auto& line : lines)
+        if (line.second > 0xFFFF - wy::kRunHeader) return false;
+
+    // The structures' stored form is their packed memory form: they are copied as they are.
+    static_assert(sizeof(wy::RunHeader) == wy::kRunHeader, "a run's header is its stored structure");
+    static const BYTE kMarkLength = static_cast<BYTE>(ODSLength(_CDPARAGRAPH));
+    static const BYTE kReferenceLength = static_cast<BYTE>(ODSLength(_CDPABREFERENCE));
+    records->clear();
+    records->reserve(length + 16 * lines.size() + 8);
+    auto mark = [&] {
+        const BYTE record[2] = {0x81, kMarkLength};
+        records->append(reinterpret_cast<const char*>(record), sizeof record);
+    };
+    auto reference = [&] {
+        BYTE record[4] = {0x83, kReferenceLength, 0, 0};
+        wy::WriteWord(record + 2, pabID);
+        records->append(reinterpret_cast<const char*>(record), sizeof record);
+    };
+    auto run = [&](std::size_t offset, std::size_t count) {
+        const wy::RunHeader header{wy::kRunSignature, static_cast<WORD>(wy::kRunHeader + count), WYFONTID_DEFAULT};
+        records->append(reinterpret_cast<const char*>(&header), sizeof header);
+        if (!count) return;
+        const std::size_t at = records->size();
+        records->append(bytes + offset, count);
+        // A line feed is stored as a zero byte; a record of odd length gets a zero pad byte.
+        char* const end = &(*records)[at] + count;
+        for (char* p = end - count; (p = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));)
+            *p++ = 0;
+        if (count % 2) records->push_back(0);
+    };
+    if (form) mark();
+    reference();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) {
+            mark();
+            reference();
+        }
+        const bool lastButOne = lines.size() > 2 && i + 2 == lines.size();
+        if (!(lastButOne && lines[i].second == 0 && lines[i + 1].second == 0)) run(lines[i].first, lines[i].second);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Appending -------------------------------------------------------------------------------------------------
@@ -96,7 +158,20 @@ unsigned long WYRTContainerBody::Append(const WYString& given, int newParagraphs
                 if (status && status != WYWARN_NOT_FOUND) return status;
                 WYRichTextBody* body = owner.IsNull() ? nullptr : owner.GetRichTextBody();
                 WYNoteBody* note = body ? body->GetNoteBody() : nullptr;
-                if (note && note->GetNoteType() == 4) {  // a form
+                const bool form = note && note->GetNoteType() == 4;
+                if (body && body->GetTopContainerBody() == this) {
+                    // The records are made in one buffer and read in as loaded ones; a failure
+                    // (a line longer than a run holds, or the engine's) leaves the rich text empty
+                    // and its PAB ids as they were.
+                    const std::uint16_t highest = Spare;
+                    std::string records;
+                    status = composeText(text, newParagraphs != 0, form, GetNewPABID(), &records)
+                                 ? body->TakeRecords(records)
+                                 : wy::Report(WYERR_STRING_TOO_LONG);
+                    if (status) Spare = highest;
+                    return status;
+                }
+                if (form) {
                     WYNewParagraph paragraph;
                     paragraph.Create();
                     status = append(paragraph);

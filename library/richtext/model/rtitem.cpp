@@ -62,8 +62,8 @@ unsigned long WYRichTextBody::Close() {
             if (segment.value.pool) status = wy::FirstFailure(status, EngMemFree(segment.value.pool));
     }
     Segments.clear();
-    for (MEMHANDLE copy : PaddedSegments) status = wy::FirstFailure(status, EngMemFree(copy));
-    PaddedSegments.clear();
+    for (MEMHANDLE block : RecordBlocks) status = wy::FirstFailure(status, EngMemFree(block));
+    RecordBlocks.clear();
     ReleaseBlocks();
     --RefCount;
     const unsigned long closed = WYCompositeItemBody::Close();
@@ -149,7 +149,7 @@ unsigned long WYRichTextBody::PaddedCopy(BLOCKID* value, DWORD length) {
     const STATUS allocated = EngMemAlloc(0, length + 1, &copy);
     if (allocated != NOERROR) return allocated;
     if (!copy) return WYERR_NO_MEMORY;
-    PaddedSegments.push_back(copy);
+    RecordBlocks.push_back(copy);
     const wy::MemLock from(value->pool);
     const wy::MemLock to(copy);
     if (!from.get() || !to.get()) return WYERR_CORRUPT;
@@ -244,6 +244,57 @@ unsigned long WYRichTextBody::Load(unsigned long foreignCount, WYFontTable* font
     } catch (unsigned long status) {
         return WYCheckStatus(status);
     }
+}
+
+unsigned long WYRichTextBody::TakeRecords(const std::string& records) {
+    if (Closed) return WYCheckStatus(WYERR_ALREADY_CLOSED);
+    if (!Top || Top->HasChildren() || records.empty() || records.size() % 2 ||
+        records.size() > 0xFFFFFFFFu - 2)
+        return WYCheckStatus(WYERR_UNEXPECTED_CALL);
+    // The block holds the records behind the type word, as a stored value does.
+    const auto length = static_cast<DWORD>(records.size() + 2);
+    MEMHANDLE block = NULLHANDLE;
+    const STATUS allocated = EngMemAlloc(0, length, &block);
+    if (allocated != NOERROR) return WYCheckStatus(allocated);
+    if (!block) return WYCheckStatus(WYERR_NO_MEMORY);
+    unsigned long status = 0;
+    {
+        const wy::MemLock lock(block);
+        if (lock.get()) {
+            wy::WriteWord(lock.get(), TYPE_COMPOSITE);
+            std::memcpy(lock.get() + 2, records.data(), records.size());
+        } else {
+            status = WYERR_CORRUPT;
+        }
+    }
+    std::uint32_t parsed = 0;
+    if (!status) {
+        try {
+            // The bodies share the chunks of one arena, as a load's do.
+            wy::BodyArena arena;
+            const wy::ArenaScope scope(&arena);
+            WYRTParser parser(this, &arena);
+            const BLOCKID value = {block, 0};
+            status = wy::StatusOrThrown([&] { return ParseSegment(parser, value, length, nullptr, nullptr); });
+            if (!status) status = wy::StatusOrThrown([&] { return parser.Finish(); });
+            parsed = parser.RecordCount();
+        } catch (unsigned long thrown) {
+            status = thrown;
+        }
+    }
+    if (!status) status = Top->RenumberChildrenLeavingRoomAtTheEnd(parsed);
+    if (status) {
+        // What the parse linked goes again (the objects read the block, which goes too).
+        while (WYRTObjectBody* child = Top->LastChild()) wy::Unreported(child->RemoveAndClose());
+        wy::Unreported(EngMemFree(block));
+        return WYCheckStatus(status);
+    }
+    RecordBlocks.push_back(block);
+    for (WYRTObjectBody* child = Top->FirstChild(); child; child = child->Next()) {
+        status = child->SetDirty(TRUE);
+        if (WYIsError(status)) return WYCheckStatus(status);
+    }
+    return 0;
 }
 
 unsigned long WYRichTextBody::AddParsedPABRecord(const WYRTObject& record) {

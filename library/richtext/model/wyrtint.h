@@ -1303,6 +1303,11 @@ public:
     unsigned long Load(unsigned long foreignCount, WYFontTable* fonts, WYLinks* links);
     // Loads the tree when it is not built; status.
     unsigned long EnsureLoaded();
+    // Puts records composed in memory (each with its pad byte) into the empty tree, as a load
+    // puts stored ones: they lie in one engine block of the body's own, read in place until
+    // they change, and are new, so dirty until a write stores them. A failure leaves the tree
+    // empty; status.
+    unsigned long TakeRecords(const std::string& records);
     unsigned long AddSegment(BLOCKID item, BLOCKID value, DWORD length);
     // Reads the further segments of the stored item (the later composite items of its name).
     unsigned long CollectFurtherSegments();
@@ -1554,7 +1559,9 @@ private:
     std::uint32_t LoadStatus = 0;
     wy::BodyRef<WYRTContainerBody> Top;
     std::vector<Segment> Segments;
-    std::vector<MEMHANDLE> PaddedSegments;  // padded copies the loaded records may read in place
+    // Engine blocks of the body's own that records read in place: padded copies of segments
+    // and records composed in memory (freed on Close).
+    std::vector<MEMHANDLE> RecordBlocks;
     std::vector<OutputBlock> Blocks;  // the blocks after FirstBlock
     std::int32_t MBIndex = -1;        // -1: FirstBlock is being written
     std::uint32_t TotalSize = 0;  // the size of the tree being written

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace eng {
 namespace chars {
@@ -26,11 +27,28 @@ inline Char decode(const unsigned char* p, size_t available) {
 }
 
 // The number of bytes from p on (at most `available`) that are below 0x80 and not zero: a run
-// of one-byte characters.
+// of one-byte characters. No byte after a zero byte is read, so `available` may reach past the
+// end of a zero-terminated text.
 inline size_t asciiRun(const unsigned char* p, size_t available) {
     size_t n = 0;
     while (n < available && p[n] != 0 && p[n] < 0x80) ++n;
     return n;
+}
+
+// The same over `length` bytes that may all be read, eight at a time while none of them is zero
+// or 0x80 and above: with every high bit clear, subtracting one from each byte sets a high bit
+// only below a zero byte.
+inline size_t asciiRunIn(const unsigned char* p, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t n = 0;
+    while (length - n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + n, sizeof word);
+        if ((word | (word - kOnes)) & kHighBits) break;
+        n += 8;
+    }
+    return n + asciiRun(p + n, length - n);
 }
 
 // Writes the UTF-8 form of code into out (4 bytes of room) and returns its length.

@@ -79,7 +79,7 @@ WORD EngIntlTranslate(WORD mode, const char* input, WORD length, char* output, W
             const bool same = mode == INTL_PLATFORM_TO_ENGINE || (mode == INTL_ENGINE_TO_PLATFORM && !latin1);
             if (same) {
                 // UTF-8 on both sides: a run of one-byte characters passes as it stands.
-                const size_t run = eng::chars::asciiRun(in + pos, length - pos);
+                const size_t run = eng::chars::asciiRunIn(in + pos, length - pos);
                 if (run) {
                     out.put(in + pos, run);
                     pos += run;
