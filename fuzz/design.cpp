@@ -3,6 +3,8 @@
 // notes after it, and the library session they are read with.
 #include "design.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -216,7 +218,8 @@ void undoInput() {
     }
     // The stubs go with the database once they are many.
     if (!deleted || stubs + added.size() > kMostStubs) remakeDatabase();
-    EngDbDelete("mail.box");
+    // Most inputs send nothing: the engine resolves a path only for a box that is there.
+    if (::access((dataDir() + "/mail.box").c_str(), F_OK) == 0) EngDbDelete("mail.box");
 }
 
 unsigned long call(const std::function<unsigned long()>& op) {

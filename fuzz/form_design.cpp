@@ -116,13 +116,16 @@ void readSubform(WYSubform& subform) {
     if (!field.IsNull()) readField(field);
 }
 
+void readItemCount(WYNote& note) { read([&] { (void)note.GetItemCount(); }); }
+
 // Opens the note through the handle and reads what opens; the status of the open (of the
-// binding, when the handle refuses the note's class).
+// binding, when the handle refuses the note's class; *bound tells which).
 template <class Handle, class Read>
-unsigned long through(WYDatabase& db, NOTEID id, Read readOpen) {
+unsigned long through(WYDatabase& db, NOTEID id, Read readOpen, bool* bound = nullptr) {
     Handle handle;
-    const unsigned long bound = call([&] { return db.GetNote(static_cast<unsigned long>(id), &handle); });
-    if (bound) return bound;
+    const unsigned long binding = call([&] { return db.GetNote(static_cast<unsigned long>(id), &handle); });
+    if (bound) *bound = binding == 0;
+    if (binding) return binding;
     const unsigned long opened = call([&] { return handle.Open(0); });
     FUZZ_CHECK(opened == 0 || !handle.IsOpen(), "a note that does not open stays closed");
     if (opened == 0) readOpen(handle);
@@ -146,17 +149,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::NoLeaks noLeaks;
         WYDatabase db = fuzz::design::openDatabase();
         for (NOTEID id : ids) {
-            through<WYNote>(db, id, [](WYNote& note) { read([&] { (void)note.GetItemCount(); }); });
-            through<WYSubform>(db, id, [](WYSubform& subform) { readSubform(subform); });
-            through<WYSharedField>(db, id, [](WYSharedField& shared) {
-                WYFormField field;
-                if (call([&] { return shared.GetField(&field); }) == 0) readField(field);
-            });
+            // A note that a design handle binds opens through it with the same body a plain note
+            // handle would make; the plain handle opens the others.
+            bool subform = false, sharedField = false, form = false;
+            through<WYSubform>(
+                db, id, [](WYSubform& handle) { readSubform(handle), readItemCount(handle); }, &subform);
+            through<WYSharedField>(
+                db, id,
+                [](WYSharedField& handle) {
+                    WYFormField field;
+                    if (call([&] { return handle.GetField(&field); }) == 0) readField(field);
+                    readItemCount(handle);
+                },
+                &sharedField);
             bool saved = false;
-            through<WYForm>(db, id, [&](WYForm& form) {
-                readForm(form);
-                saved = call([&] { return form.Save(0); }) == 0;
-            });
+            through<WYForm>(
+                db, id,
+                [&](WYForm& handle) {
+                    readForm(handle);
+                    readItemCount(handle);
+                    saved = call([&] { return handle.Save(0); }) == 0;
+                },
+                &form);
+            if (!subform && !sharedField && !form) through<WYNote>(db, id, [](WYNote& note) { readItemCount(note); });
             // What the library saved it opens again.
             if (saved) {
                 const unsigned long again = through<WYForm>(db, id, [](WYForm& form) { readForm(form); });

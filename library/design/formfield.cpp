@@ -83,6 +83,13 @@ WYFormFieldBody* readBody(const WYFormField& field) {
     return wy::IsSharedReference(own) ? wy::SharedFieldBody(own) : own;
 }
 
+// The field record a getter reads, as readBody chooses it; a field's own record is read once.
+FieldRecord readRecord(const WYFormField& field) {
+    auto* own = wy::RequireBody<WYFormFieldBody>(field);
+    FieldRecord record = wy::FieldRecordOf(own);
+    return (record.flags & kSharedFlag) ? wy::FieldRecordOf(wy::SharedFieldBody(own)) : record;
+}
+
 // A setter with a status: on the shared field's body for a reference.
 template <class Op>
 unsigned long statusSetter(const WYFormField& field, Op op) {
@@ -110,7 +117,7 @@ void voidSetter(const WYFormField& field, Op op) {
 
 // ---- Value type and compute option ----------------------------------------------------------------
 
-int WYFormField::GetAllowMultiValues() const { return isListType(wy::FieldRecordOf(readBody(*this)).dataType) ? TRUE : FALSE; }
+int WYFormField::GetAllowMultiValues() const { return isListType(readRecord(*this).dataType) ? TRUE : FALSE; }
 
 void WYFormField::SetAllowMultiValues(int multiple) {
     voidSetter(*this, [&](WYFormFieldBody* body) {
@@ -124,7 +131,7 @@ void WYFormField::SetAllowMultiValues(int multiple) {
 }
 
 WYCOMPUTEOPTION WYFormField::GetComputeOption() {
-    const FieldRecord record = wy::FieldRecordOf(readBody(*this));
+    const FieldRecord record = readRecord(*this);
     if (record.flags & 0x0002) return WYCOMPUTEOPTION_EDITABLE;
     if (record.dataType == 1) return WYCOMPUTEOPTION_COMPUTED;
     if (record.flags & 0x0100)
@@ -182,7 +189,7 @@ unsigned long wy::SetExtensionOption(WYFormFieldBody* body, DWORD bit, int on) {
 // ---- Separators ----------------------------------------------------------------------------------------
 
 unsigned short WYFormField::GetDisplayValueSeparator() const {
-    return separatorOfCode(static_cast<WORD>(wy::FieldRecordOf(readBody(*this)).separators >> 12));
+    return separatorOfCode(static_cast<WORD>(readRecord(*this).separators >> 12));
 }
 
 unsigned long WYFormField::SetDisplayValueSeparator(unsigned short separator) {
@@ -194,7 +201,7 @@ unsigned long WYFormField::SetDisplayValueSeparator(unsigned short separator) {
     });
 }
 
-unsigned short WYFormField::GetInputValueSeparators() const { return wy::FieldRecordOf(readBody(*this)).separators & 0x1F; }
+unsigned short WYFormField::GetInputValueSeparators() const { return readRecord(*this).separators & 0x1F; }
 
 unsigned long WYFormField::SetInputValueSeparators(unsigned short separators) {
     return statusSetter(*this, [&](WYFormFieldBody* body) {
@@ -208,7 +215,7 @@ unsigned long WYFormField::SetInputValueSeparators(unsigned short separators) {
 // ---- Formats ---------------------------------------------------------------------------------------------
 
 WYNumberFormat WYFormField::GetNumberFormat() {
-    const FieldRecord record = wy::FieldRecordOf(readBody(*this));
+    const FieldRecord record = readRecord(*this);
     if (record.numberFormat[1] > 3) wy::Throw(WYERR_OUT_OF_RANGE);
     NFMT stored;
     stored.Digits = record.numberFormat[0];
@@ -239,7 +246,7 @@ constexpr BYTE kDatetimeLimits[4] = {3, 2, 2, 3};
 }
 
 WYDatetimeFormat WYFormField::GetDatetimeFormat() {
-    const FieldRecord record = wy::FieldRecordOf(readBody(*this));
+    const FieldRecord record = readRecord(*this);
     for (int i = 0; i < 4; ++i)
         if (record.datetimeFormat[i] > kDatetimeLimits[i]) wy::Throw(WYERR_OUT_OF_RANGE);
     TFMT stored;
@@ -266,7 +273,7 @@ unsigned long WYFormField::SetDatetimeFormat(const WYDatetimeFormat& format) {
 
 // ---- Security flags -------------------------------------------------------------------------------------
 
-unsigned short WYFormField::GetSecurityFlags() const { return wy::FieldRecordOf(readBody(*this)).flags & kSecurityFlags; }
+unsigned short WYFormField::GetSecurityFlags() const { return readRecord(*this).flags & kSecurityFlags; }
 
 unsigned long WYFormField::SetSecurityFlags(unsigned short flags) {
     return statusSetter(*this, [&](WYFormFieldBody* body) {
@@ -280,14 +287,14 @@ unsigned long WYFormField::SetSecurityFlags(unsigned short flags) {
 
 // ---- Formulas and help text ------------------------------------------------------------------------------
 
-WYFormula WYFormField::GetValueFormula() { return formulaOf(wy::FieldRecordOf(readBody(*this)).members[FieldRecord::Default]); }
+WYFormula WYFormField::GetValueFormula() { return formulaOf(readRecord(*this).members[FieldRecord::Default]); }
 
 unsigned long WYFormField::SetValueFormula(const WYFormula& formula) {
     return statusSetter(*this, [&](WYFormFieldBody* body) { return setMember(body, FieldRecord::Default, codeOf(formula)); });
 }
 
 WYFormula WYFormField::GetInputTranslationFormula() {
-    return formulaOf(wy::FieldRecordOf(readBody(*this)).members[FieldRecord::Translation]);
+    return formulaOf(readRecord(*this).members[FieldRecord::Translation]);
 }
 
 unsigned long WYFormField::SetInputTranslationFormula(const WYFormula& formula) {
@@ -296,7 +303,7 @@ unsigned long WYFormField::SetInputTranslationFormula(const WYFormula& formula) 
 }
 
 WYFormula WYFormField::GetInputValidationFormula() {
-    return formulaOf(wy::FieldRecordOf(readBody(*this)).members[FieldRecord::Validation]);
+    return formulaOf(readRecord(*this).members[FieldRecord::Validation]);
 }
 
 unsigned long WYFormField::SetInputValidationFormula(const WYFormula& formula) {
@@ -327,7 +334,7 @@ unsigned long WYFormField::SetHTMLAttributesFormula(const WYFormula& formula) {
 }
 
 WYString WYFormField::GetHelpDescription() {
-    return wy::EngineText(wy::FieldRecordOf(readBody(*this)).members[FieldRecord::Description]);
+    return wy::EngineText(readRecord(*this).members[FieldRecord::Description]);
 }
 
 unsigned long WYFormField::SetHelpDescription(const WYString& description) {

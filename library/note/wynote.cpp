@@ -375,8 +375,15 @@ unsigned long WYNote::CreateNoteBody(WYDatabaseBody* db, unsigned short noteClas
             else
                 body = new WYNoteBody(noteHandle, db, &status);
         } else if (noteClass & NOTE_CLASS_FORM) {
-            body = wy::MakeDesignBody(IsSubform(noteHandle) ? wy::DesignBody::Subform : wy::DesignBody::Form, db,
-                                      noteHandle, &status);
+            const bool subform = IsSubform(noteHandle) != 0;
+            // A form handle refuses a subform's note and a subform handle a form's before a body
+            // is made for it (reading a form's fields and records only to drop them).
+            const WYCLASSID handle = GetClassID();
+            if ((handle == WYCLASSID_WYFORM && subform) || (handle == WYCLASSID_WYSUBFORM && !subform)) {
+                wy::Unreported(EngNoteClose(noteHandle));
+                return 0xC000003DUL;
+            }
+            body = wy::MakeDesignBody(subform ? wy::DesignBody::Subform : wy::DesignBody::Form, db, noteHandle, &status);
         } else if (noteClass & NOTE_CLASS_SHARED_FIELD) {
             body = wy::MakeDesignBody(wy::DesignBody::SharedField, db, noteHandle, &status);
         } else {
