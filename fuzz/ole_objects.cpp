@@ -3,7 +3,7 @@
 // its OLE records) read through the library. Every field reads or fails with a status; a storage
 // that opens takes a new stream, which reads back after a save; an object copied into the rich
 // text keeps its storage; one taken out of the rich text takes its entry with the save unless
-// another object still shows it; the note reads again.
+// another object still shows it; the note reads again (its rich text when the input edited it).
 //
 // Input: the note's records (note_items.h).
 #include "rtobjects.h"
