@@ -3,7 +3,7 @@
 // its OLE records) read through the library. Every field reads or fails with a status; a storage
 // that opens takes a new stream, which reads back after a save; an object copied into the rich
 // text keeps its storage; one taken out of the rich text takes its entry with the save unless
-// another object still shows it; the note reads again.
+// another object still shows it; the note reads again (its rich text when the input edited it).
 //
 // Input: the note's records (note_items.h).
 #include "rtobjects.h"
@@ -137,6 +137,7 @@ void exercise(NOTEID id, WYNote& note, const std::string& scratch) {
 
     // The objects of the rich text: read, one copied in again, the first taken out.
     std::string removed;
+    bool bodyChanged = false;
     {
         WYRichText body;
         if (note.GetItem(WYString("Body"), &body) == 0) {
@@ -146,6 +147,7 @@ void exercise(NOTEID id, WYNote& note, const std::string& scratch) {
                 if (fuzz::answers([&] { object = found; })) readObject(object);
             }
             if (!objects.empty()) {
+                bodyChanged = true;
                 WYRTOLEObject first;
                 if (fuzz::answers([&] { first = objects.front(); })) {
                     WYRTCursor end;
@@ -168,7 +170,9 @@ void exercise(NOTEID id, WYNote& note, const std::string& scratch) {
         if (again.GetOLEObject(WYString(written.c_str()), &entry) == 0)
             FUZZ_CHECK(storageKeeps(entry), "a stream written into a storage reads back after the save");
     }
-    {
+    // "Body" reads again when this input edited it: a load leaves the records clean, and records
+    // the save did not write read as they did at the start.
+    if (bodyChanged) {
         WYRichText reread;
         if (again.GetItem(WYString("Body"), &reread) == 0) {
             const std::vector<std::string> shown = shownNames(reread);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace eng {
 STATUS ObjectFile::open(bool create) {
@@ -82,9 +83,8 @@ bool ObjectFile::readsAsZeros(uint64_t from, uint64_t to) noexcept {
     size_t got = 0;
     if (to <= from || to - from > sizeof bytes || file_.readAt(bytes, size_t(to - from), from, &got) || got != to - from)
         return false;
-    for (size_t i = 0; i < got; ++i)
-        if (bytes[i]) return false;
-    return true;
+    // The first byte is zero and each byte equals the next: one library compare, not a loop.
+    return bytes[0] == 0 && std::memcmp(bytes, bytes + 1, got - 1) == 0;
 }
 
 void ObjectFile::giveBack(uint64_t from, uint64_t to, uint64_t limit) noexcept {
