@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace fuzz {
 namespace design {
@@ -108,16 +107,6 @@ DHANDLE listNotes(DBHANDLE db, WORD classes) {
     return st == NOERROR ? table : NULLHANDLE;
 }
 
-// The number of IDs an ID table holds.
-size_t idCount(DHANDLE table) {
-    const void* bytes = EngMemLock(table);
-    if (!bytes) fail("EngMemLock of an ID table");
-    IDTABLE_HEADER header;
-    std::memcpy(&header, bytes, sizeof header);
-    EngMemUnlock(table);
-    return header.Count;
-}
-
 void remakeDatabase() {
     EngDbClose(g_handle);
     g_handle = NULLHANDLE;
@@ -187,27 +176,24 @@ std::vector<NOTEID> storeNotes(const std::vector<Note>& notes) {
 
 void undoInput() {
     // One walk of the database lists its notes and the stubs that deletions left; the notes it
-    // was made with taken out, the input's own come first (the stubs' IDs are marked above them).
+    // was made with taken out, what is left is the input's own and the stubs (their IDs marked).
     DHANDLE listed = listNotes(databaseHandle(), NOTE_CLASS_ALL | NOTE_CLASS_WITH_STUBS);
     if (listed && EngIdTableDeleteTable(listed, g_madeWith) != NOERROR) fail("EngIdTableDeleteTable");
     std::vector<NOTEID> added;
+    size_t stubs = 0;
     DWORD id = 0;
-    for (BOOL more = listed && EngIdTableScan(listed, TRUE, &id); more && !(id & NOTEID_DELETED_MASK);
-         more = EngIdTableScan(listed, FALSE, &id))
-        added.push_back(id);
-    const size_t stubs = listed ? idCount(listed) - added.size() : 0;
-    if (listed) EngIdTableDestroy(listed);
-    // The notes the input added go; where the engine refuses (the input stored an access
-    // control list that keeps the user out, say), the next input gets a new database.
-    bool deleted = listed != NULLHANDLE;
-    if (deleted && !added.empty()) {
-        DHANDLE table = NULLHANDLE;
-        if (EngIdTableCreate(sizeof(NOTEID), &table) != NOERROR) fail("EngIdTableCreate");
-        for (NOTEID note : added)
-            if (EngIdTableInsert(table, note, nullptr) != NOERROR) fail("EngIdTableInsert");
-        deleted = EngDbDeleteByIdTable(databaseHandle(), table, 0) == NOERROR;
-        EngIdTableDestroy(table);
+    for (BOOL more = listed && EngIdTableScan(listed, TRUE, &id); more; more = EngIdTableScan(listed, FALSE, &id)) {
+        if (id & NOTEID_DELETED_MASK)
+            ++stubs;
+        else
+            added.push_back(id);
     }
+    // The notes the input added go (the deletion passes over the stubs); where the engine
+    // refuses (the input stored an access control list that keeps the user out, say), the next
+    // input gets a new database.
+    const bool deleted =
+        listed && (added.empty() || EngDbDeleteByIdTable(databaseHandle(), listed, 0) == NOERROR);
+    if (listed) EngIdTableDestroy(listed);
     if (deleted) {
         // A deletion that succeeded left each of them a stub.
         for (NOTEID note : added) {

@@ -34,24 +34,32 @@ struct Piece {
     bool endsParagraph;
 };
 
+// Where the lines of the text lie: the offset and length of each piece between line feeds (one
+// piece without paragraphs); the last piece, after a final line feed, is empty.
+std::vector<std::pair<std::size_t, std::size_t>> lineSpans(const char* bytes, std::size_t length, bool paragraphs) {
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::size_t from = 0;
+    while (paragraphs && from < length) {
+        const void* found = std::memchr(bytes + from, '\n', length - from);
+        if (!found) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+        lines.emplace_back(from, at - from);
+        from = at + 1;
+    }
+    lines.emplace_back(from, length - from);
+    return lines;
+}
+
 // The text cut at every line feed (when asked); no empty piece follows a final line feed.
 std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
-    const std::string bytes(text.GetBuf(), text.GetBufLength());
+    if (!paragraphs) return {{text, false}};
+    const char* bytes = text.GetBuf();
+    const auto lines = lineSpans(bytes, text.GetBufLength(), true);
     std::vector<Piece> pieces;
-    if (!paragraphs) {
-        pieces.push_back({text, false});
-        return pieces;
-    }
-    std::size_t from = 0;
-    while (from <= bytes.size()) {
-        const std::size_t at = bytes.find('\n', from);
-        if (at == std::string::npos) {
-            if (from < bytes.size() || pieces.empty())
-                pieces.push_back({wy::EngineString(bytes.data() + from, bytes.size() - from), false});
-            break;
-        }
-        pieces.push_back({wy::EngineString(bytes.data() + from, at - from), true});
-        from = at + 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        if (last && i > 0 && lines[i].second == 0) break;
+        pieces.push_back({wy::EngineString(bytes + lines[i].first, lines[i].second), !last});
     }
     return pieces;
 }
@@ -65,16 +73,7 @@ std::vector<Piece> piecesOf(const WYString& text, bool paragraphs) {
 bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, std::string* records) {
     const char* bytes = text.GetBuf();
     const std::size_t length = text.GetBufLength();
-    std::vector<std::pair<std::size_t, std::size_t>> lines;  // offset and length of each run's text
-    std::size_t from = 0;
-    while (paragraphs && from < length) {
-        const void* found = std::memchr(bytes + from, '\n', length - from);
-        if (!found) break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-        lines.emplace_back(from, at - from);
-        from = at + 1;
-    }
-    lines.emplace_back(from, length - from);
+    const auto lines = lineSpans(bytes, length, paragraphs);  // each run's text
     for (const auto& line : lines)
         if (line.second > 0xFFFF - wy::kRunHeader) return false;
 

@@ -357,7 +357,6 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
     const std::uint8_t kind = p[0];
     const std::uint8_t* body = p + kEntryHeadSize;
     const std::size_t bodySize = size - kEntryHeadSize;
-    auto byId = [&](std::uint32_t id) { return recordOf(id); };
     switch (kind) {
     case kPut: {
         if (bodySize < 6)
@@ -370,7 +369,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
             return false;
         record.data.assign(body + 6, body + bodySize);
         if (hasId(record.uniqueId)) {
-            auto it = byId(record.uniqueId);
+            auto it = recordOf(record.uniqueId);
             size_ = size_ - recordCost(*it) + newCost(record);
             dropUnread(record.uniqueId);
             *it = std::move(record);
@@ -387,7 +386,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
     case kRemove: {
         if (bodySize != 4 || !hasId(get32(body)))
             return false;
-        auto it = byId(get32(body));
+        auto it = recordOf(get32(body));
         size_ -= recordCost(*it);
         dropUnread(it->uniqueId);
         dropId(it->uniqueId);
