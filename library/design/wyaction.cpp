@@ -112,9 +112,14 @@ unsigned long WYActionBody::CodeLength() const {
     }
 }
 
+// Whether the hide-when formula is written behind the code.
+static bool writesHideWhen(const WYActionBody& body) {
+    return !(body.Record.Flags & kNoHideWhen) && !body.HideWhen.IsNull();
+}
+
 unsigned long WYActionBody::GetSize() const {
     unsigned long size = ODSLength(_CDACTIONENTRY) + even(Title.GetBufLength());
-    if (!HideWhen.IsNull()) size += even(HideWhen.GetCodeLength());
+    if (writesHideWhen(*this)) size += even(HideWhen.GetCodeLength());
     return even(size + CodeLength());
 }
 
@@ -192,7 +197,15 @@ void WYActionBody::readInto(WYActionBody* body, unsigned long index, WYItemBody*
 unsigned long WYActionBody::Write(unsigned long /*index*/, WYItemBody* item, unsigned long offset, unsigned long* next) const {
     if (!item || !next) return WYCheckStatus(WYERR_INVALID_PARAMETER);
     return WYCheckStatus(wy::StatusOrThrown([&]() -> unsigned long {
-        unsigned long status = item->WriteODS(offset, _CDACTIONENTRY, &Record);
+        // The record's lengths are those of what follows it here, not those it was read with:
+        // a script's source read loses its trailing zero bytes, and a length that said more
+        // than is written would send a reader into the next action.
+        const bool hideWhen = writesHideWhen(*this);
+        WYActionRecord record = Record;
+        record.TitleLength = static_cast<unsigned short>(Title.GetBufLength());
+        record.FormulaLength = hideWhen ? static_cast<unsigned short>(HideWhen.GetCodeLength()) : 0;
+        record.Length = static_cast<std::uint32_t>(GetSize());
+        unsigned long status = item->WriteODS(offset, _CDACTIONENTRY, &record);
         if (status) return status;
         offset += ODSLength(_CDACTIONENTRY);
         status = writeBytes(item, &offset, Title.GetBuf(), Title.GetBufLength());
@@ -226,7 +239,7 @@ unsigned long WYActionBody::Write(unsigned long /*index*/, WYItemBody* item, uns
         }
         status = writeBytes(item, &offset, code.data(), static_cast<unsigned long>(code.size()));
         if (status) return status;
-        if (!(Record.Flags & kNoHideWhen) && Record.FormulaLength && !HideWhen.IsNull()) {
+        if (hideWhen) {
             status = writeBytes(item, &offset, HideWhen.GetCode(), HideWhen.GetCodeLength());
             if (status) return status;
         }

@@ -215,6 +215,43 @@ TEST_F(ActionEntryTest, StoredActionsThatLieAreRefused) {
     EXPECT_EQ(held[0].GetSimpleActionType(), WYSIMPLEACTIONTYPE_PLAIN_91);
 }
 
+// An action read is written back with the lengths of what it holds, so that the action after it
+// still reads: a script's source loses its trailing zero bytes when read.
+TEST_F(ActionEntryTest, AnActionReadIsWrittenBackWithTheLengthsOfWhatItHolds) {
+    struct Case {
+        const char* name;
+        std::string first;
+    } cases[] = {
+        {"ScriptEndingInZeros", storedScript("Run", std::string("Sub Cli\xF4\0\0\0", 11))},
+        {"ScriptOfOddLength", storedScript("Run", "Sub A")},
+        {"TitleWithAZeroByte", storedScript(std::string("R\0n", 3), "Sub B")},
+    };
+    const std::string second = storedScript("Two", "Sub C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeItem stored(static_cast<unsigned long>(2 + c.first.size() + second.size()));
+        ASSERT_EQ(stored.body->Write(2, static_cast<unsigned long>(c.first.size() + second.size()),
+                                     (c.first + second).data()),
+                  0UL);
+        unsigned long next = 0;
+        const WYAction a = Holder(WYActionBody::ReadRecord(0, stored.body, 2, &next));
+        const WYAction b = Holder(WYActionBody::ReadRecord(1, stored.body, next, &next));
+        FreeItem again(2 + a.GetSize() + b.GetSize());
+        ASSERT_EQ(body(a)->Write(0, again.body, 2, &next), 0UL);
+        ASSERT_EQ(body(b)->Write(1, again.body, next, &next), 0UL);
+        ASSERT_EQ(next, 2 + a.GetSize() + b.GetSize());
+        const WYAction ra = Holder(WYActionBody::ReadRecord(0, again.body, 2, &next));
+        EXPECT_EQ(next, 2 + a.GetSize());
+        const WYAction rb = Holder(WYActionBody::ReadRecord(1, again.body, next, &next));
+        EXPECT_EQ(next, 2 + a.GetSize() + b.GetSize());
+        EXPECT_EQ(actionEntryText(ra.GetTitle()), actionEntryText(a.GetTitle()));
+        EXPECT_EQ(actionEntryText(rb.GetTitle()), "Two");
+        WYMivoraScript script;
+        ASSERT_EQ(rb.GetMivoraScript(&script), 0UL);
+        EXPECT_EQ(actionEntryText(script.GetSource()), "Sub C");
+    }
+}
+
 TEST_F(ActionEntryTest, TheHandleKeepsDefaultsFlagsAndCopiesOnWrite) {
     const WYFormula formula("1");
     WYAction action(WYString("Go"), formula);
