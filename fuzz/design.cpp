@@ -138,8 +138,8 @@ DBHANDLE databaseHandle() {
 void warmUp() {
     g_warming = true;
     // A note of more items than the library keeps freed list nodes for (256), each listed with a
-    // body of its own and all freed together at the close; and a view, whose opening makes the
-    // tables of the database's view indexes.
+    // body of its own and all freed together at the close; a view, whose opening makes the
+    // tables of the database's view indexes; and an object, written and freed.
     Note many;
     many.noteClass = NOTE_CLASS_DOCUMENT;
     for (int i = 0; i < 300; ++i) many.items.push_back({0, "Item" + std::to_string(i), TYPE_TEXT, "x"});
@@ -159,6 +159,12 @@ void warmUp() {
         opened.Close();
         db.Close();
     }
+    DWORD object = 0;
+    const MEMHANDLE bytes = memOf("warm");
+    const bool written = EngObjectAlloc(databaseHandle(), 4, 1, 0, &object) == NOERROR &&
+                         EngObjectWrite(databaseHandle(), object, bytes, 0, 4) == NOERROR;
+    EngMemFree(bytes);
+    if (!written || EngObjectFree(databaseHandle(), object) != NOERROR) fail("write the object that warms the caches");
     undoInput();
     g_warming = false;
 }
