@@ -107,12 +107,19 @@ DHANDLE listNotes(DBHANDLE db, WORD classes) {
     return st == NOERROR ? table : NULLHANDLE;
 }
 
+// Set while warmUp runs: the database it makes anew is not warmed again.
+bool g_warming = false;
+
+// Makes the database anew and warms it at once, in the same input as the old one goes: what
+// the engine keeps for an open database (its prepared statements, ...) is freed with the old
+// one and made again for the new one there, rather than left allocated by the input after.
 void remakeDatabase() {
     EngDbClose(g_handle);
     g_handle = NULLHANDLE;
     EngIdTableDestroy(g_madeWith);
     g_madeWith = NULLHANDLE;
     if (EngDbDelete(kDatabase) != NOERROR) fail("delete the design database");
+    if (!g_warming) warmUp();
 }
 
 }  // namespace
@@ -129,22 +136,37 @@ DBHANDLE databaseHandle() {
 }
 
 void warmUp() {
+    g_warming = true;
     // A note of more items than the library keeps freed list nodes for (256), each listed with a
-    // body of its own and all freed together at the close.
+    // body of its own and all freed together at the close; a view, whose opening makes the
+    // tables of the database's view indexes; and an object, written and freed.
     Note many;
     many.noteClass = NOTE_CLASS_DOCUMENT;
     for (int i = 0; i < 300; ++i) many.items.push_back({0, "Item" + std::to_string(i), TYPE_TEXT, "x"});
-    const std::vector<NOTEID> ids = storeNotes({many});
-    if (ids.size() != 1) fail("store the note that warms the caches");
+    Note view;
+    view.noteClass = NOTE_CLASS_VIEW;
+    view.items.push_back({0, "$TITLE", TYPE_TEXT, "Warm"});
+    const std::vector<NOTEID> ids = storeNotes({many, view});
+    if (ids.size() != 2) fail("store the notes that warm the caches");
     {
         WYDatabase db = openDatabase();
         WYNote note;
         if (db.GetNote(ids[0], &note) != 0 || note.Open(0) != 0 || note.GetItemCount() != many.items.size())
             fail("read the note that warms the caches");
         note.Close();
+        WYNote opened;
+        if (db.GetNote(ids[1], &opened) != 0 || opened.Open(0) != 0) fail("open the view that warms the caches");
+        opened.Close();
         db.Close();
     }
+    DWORD object = 0;
+    const MEMHANDLE bytes = memOf("warm");
+    const bool written = EngObjectAlloc(databaseHandle(), 4, 1, 0, &object) == NOERROR &&
+                         EngObjectWrite(databaseHandle(), object, bytes, 0, 4) == NOERROR;
+    EngMemFree(bytes);
+    if (!written || EngObjectFree(databaseHandle(), object) != NOERROR) fail("write the object that warms the caches");
     undoInput();
+    g_warming = false;
 }
 
 WYDatabase openDatabase() {

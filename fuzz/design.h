@@ -44,8 +44,8 @@ Note readNote(DBHANDLE db, NOTEID id);
 std::vector<NOTEID> storeNotes(const std::vector<Note>& notes);
 // Deletes every note that was not in the database when it was made (the input's own, and any
 // its library calls or agents made), checks that each is left a deletion stub, and removes the
-// "mail.box" its agents may have sent to; the database is made anew when it refuses the
-// deletion or holds many stubs.
+// "mail.box" its agents may have sent to; the database is made anew (and warmed, as warmUp
+// does at the start) when it refuses the deletion or holds many stubs.
 void undoInput();
 
 // Runs an operation of the library: a thrown status is an answer like a returned one.
@@ -71,7 +71,8 @@ WYDatabase openDatabase();
 // Starts the session and makes the design database, then fills what the library and the engine
 // keep for the process's life (the freed nodes of the library's object lists, ...), so that the
 // first inputs do not leave it allocated: libFuzzer takes memory an input leaves for a leak and
-// runs the input again with a leak scan. Called from each target's LLVMFuzzerInitialize.
+// runs the input again with a leak scan. Called from each target's LLVMFuzzerInitialize, and
+// for each database made anew, in the input that makes it.
 void warmUp();
 
 }  // namespace design

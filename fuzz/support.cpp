@@ -93,6 +93,13 @@ void startEngine(const std::string& extraIni) {
     const std::string ini = g_dataDir + "/PENDREL.INI";
     writeFile(ini, "[Pendrel]\nDirectory=" + g_dataDir + "\nServersDirectory=" + g_dataDir + "/servers\n" + extraIni);
     pinClock();
+    // Each connection's page cache takes its room in one block at its first page (as much as
+    // the cache holds, at most the engine's 8 MiB): pages dropped when a database shrinks go
+    // back to the block, and pages read as it grows again come from it. Taken page by page, a
+    // page the cache takes late in a run stays allocated after the input, and libFuzzer runs an
+    // input that leaves more blocks than it freed a second time, to look for a leak.
+    if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, -8192) != SQLITE_OK)
+        fail("size SQLite's page cache before it starts");
     check(EngInitStartFromConfig(ini.c_str()), "EngInitStartFromConfig");
     std::atexit(stopEngine);
     makeBaseDatabase();
