@@ -27,6 +27,8 @@ std::uint32_t* countOf(unsigned char* base) { return reinterpret_cast<std::uint3
 
 namespace wy {
 
+CopyBlocks::CopyBlocks(bool oneRecord) : Growth(oneRecord ? 0 : kFirstCapacity) {}
+
 CopyBlocks::~CopyBlocks() {
     Seal();
     for (const auto& source : Sources) Unreported(EngMemUnlock(source.first));
@@ -60,8 +62,8 @@ void CopyBlocks::Seal() {
 void CopyBlocks::Place(const unsigned char* record, std::uint32_t size, MEMHANDLE* handle, std::uint32_t* offset) {
     if (!Current || Capacity - Used < size) {
         Seal();
-        NextCapacity = NextCapacity ? std::min(NextCapacity * 2, kLargestCapacity) : kFirstCapacity;
-        const std::uint32_t capacity = kHeader + std::max(size, NextCapacity);
+        const std::uint32_t capacity = kHeader + std::max(size, Growth);
+        Growth = std::max(kFirstCapacity, std::min(Growth * 2, kLargestCapacity));
         MEMHANDLE fresh = NULLHANDLE;
         const STATUS allocated = EngMemAlloc(0, capacity, &fresh);
         if (allocated != NOERROR) Throw(allocated);
@@ -97,12 +99,14 @@ CopyBlocks* CurrentCopyBlocks() { return t_copyBlocks; }
 CopyScope::CopyScope(const WYRTObjectBody* source) {
     if (!source || t_copyBlocks) return;
     try {
-        if (source->IsType(WYRTTYPE_BASE_CONTAINER) &&
-            static_cast<const WYRTBaseContainerBody*>(source)->GetChildCount() >= kManyChildren) {
+        const unsigned long children = source->IsType(WYRTTYPE_BASE_CONTAINER)
+                                           ? static_cast<const WYRTBaseContainerBody*>(source)->GetChildCount()
+                                           : 0;
+        if (children >= kManyChildren) {
             Arena = std::make_unique<BodyArena>();
             InArena = std::make_unique<ArenaScope>(Arena.get());
         }
-        Blocks = std::make_unique<CopyBlocks>();
+        Blocks = std::make_unique<CopyBlocks>(children == 0);
         t_copyBlocks = Blocks.get();
     } catch (const std::bad_alloc&) {
         // Without them the copy takes the library allocator and value blocks, as any copy may.

@@ -239,7 +239,8 @@ private:
 // outlive its source or go into any tree.
 class CopyBlocks {
 public:
-    CopyBlocks() = default;
+    // A copy of one record (and those it holds) starts with a block of the first record's size.
+    explicit CopyBlocks(bool oneRecord);
     ~CopyBlocks();
     CopyBlocks(const CopyBlocks&) = delete;
     CopyBlocks& operator=(const CopyBlocks&) = delete;
@@ -257,7 +258,7 @@ private:
     unsigned char* Base = nullptr;  // the current block, locked while it is filled
     std::uint32_t Used = 0;
     std::uint32_t Capacity = 0;
-    std::uint32_t NextCapacity = 0;
+    std::uint32_t Growth;  // the least capacity of the next block
 };
 
 // Makes a deep copy's records go into blocks of its own (and, for a copy of many objects, its
