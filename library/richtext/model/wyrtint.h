@@ -1424,12 +1424,18 @@ public:
     // Unlocks what WriteAddress locked, then lets go of the copy blocks handed over.
     unsigned long EndWrite();  // the first unlock the engine refused, else 0
     // A record that read from a copy block lives in the block being written: its count of that
-    // block is let go at EndWrite, once the write no longer holds the block locked.
+    // block is let go at EndWrite, once the write no longer holds the block locked. Throws
+    // 0xC0000028 without memory to note it (the body still holds its count).
     void ReleaseAfterWrite(MEMHANDLE handle) {
-        if (!CopyReleases.empty() && CopyReleases.back().first == handle)
+        if (!CopyReleases.empty() && CopyReleases.back().first == handle) {
             ++CopyReleases.back().second;
-        else
+            return;
+        }
+        try {
             CopyReleases.emplace_back(handle, 1);
+        } catch (const std::bad_alloc&) {
+            wy::Throw(WYERR_NO_MEMORY);
+        }
     }
     // A write starts: the old first block and the old further blocks are kept (records still
     // read from them) until DropRetired, once every record lives in the new blocks.

@@ -378,14 +378,14 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
             std::memcpy(target, source + SharedOffset, size);
         }
     }
-    if (Flags & kCDOutdated) {
-        SetValueBlock(nullptr);
-        Flags &= static_cast<std::uint8_t>(~kCDOutdated);
-    }
     if (Flags & kCopyBlock) {
         // The write may hold the copy block locked: the count goes once the write is over.
         richText->ReleaseAfterWrite(SharedHandle);
         Flags &= static_cast<std::uint8_t>(~kCopyBlock);
+    }
+    if (Flags & kCDOutdated) {
+        SetValueBlock(nullptr);
+        Flags &= static_cast<std::uint8_t>(~kCDOutdated);
     }
     if (size)
         AttachShared(block->GetHandle(), block->GetOffset() + at, size);
