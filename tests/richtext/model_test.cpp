@@ -361,6 +361,58 @@ TEST_F(ModelTest, ContainerCopiesAndUnlinking) {
     }
 }
 
+// A deep copy keeps its records in blocks of its own: it reads them after its source has
+// closed and stays dirty until written; the blocks go when the copy is dropped, when the tree
+// it went into closes, or once a write has put its records into the rich text's own blocks.
+TEST_F(ModelTest, ADeepCopyKeepsItsRecordsUntilItIsDroppedClosedOrWritten) {
+    std::string stream;
+    for (int i = 0; i < 40; ++i) stream += record(0xA1, "cd" + std::to_string(i)) + run("run " + std::to_string(i));
+    WYRichTextBody* source = parsed(stream);
+    WYRTObject dropped, closed, written;
+    for (WYRTObject* copy : {&dropped, &closed, &written}) ASSERT_EQ(copy->Copy(top(source)), 0UL);
+    ASSERT_EQ(source->Close(), 0UL);
+
+    const std::string last = record(0xA1, "cd39");
+    for (WYRTObject* copy : {&dropped, &closed, &written}) {
+        const std::vector<WYRTObject> kids = children(*copy);
+        ASSERT_EQ(kids.size(), 80u);
+        EXPECT_EQ(textOf(kids[79]), "run 39");
+        std::string bytes(last.size(), '\0');
+        ASSERT_EQ(bodyOf(kids[78])->Read(static_cast<unsigned long>(bytes.size()), &bytes[0], 0), 0UL);
+        EXPECT_EQ(bytes, last);
+        ASSERT_EQ(bodyOf(kids[0])->SetDirty(FALSE), 0UL);
+        EXPECT_TRUE(bodyOf(kids[0])->IsDirty());
+    }
+    const auto blockOf = [](const WYRTObject& copy) {
+        BLOCKID id{};
+        EXPECT_EQ(bodyOf(children(copy).at(0))->GetBlockID(&id), 0UL);
+        return id.pool;
+    };
+    const auto freed = [](MEMHANDLE handle) {
+        DWORD size = 0;
+        return EngMemGetSize(handle, &size) != NOERROR;
+    };
+
+    const MEMHANDLE droppedBlock = blockOf(dropped);
+    dropped = WYRTObject();
+    EXPECT_TRUE(freed(droppedBlock));
+
+    WYRichTextBody* closing = parsed(run("x"));
+    const MEMHANDLE closedBlock = blockOf(closed);
+    ASSERT_EQ(containerOf(top(closing))->AppendChild(closed), 0UL);
+    closed = WYRTObject();
+    ASSERT_EQ(closing->Close(), 0UL);
+    EXPECT_TRUE(freed(closedBlock));
+
+    WYRichTextBody* target = parsed(run("x"));
+    const MEMHANDLE writtenBlock = blockOf(written);
+    ASSERT_EQ(containerOf(top(target))->AppendChild(written), 0UL);
+    EXPECT_EQ(writeBack(target), run("x") + stream);
+    EXPECT_TRUE(freed(writtenBlock));
+    EXPECT_EQ(textOf(children(written).at(79)), "run 39");
+    EXPECT_EQ(writeBack(target), run("x") + stream);
+}
+
 // ---- Composite data -----------------------------------------------------------------------------------------
 
 TEST_F(ModelTest, CompositeDataWrites) {

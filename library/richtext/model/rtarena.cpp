@@ -61,6 +61,16 @@ ChunkSet& chunks() {
 
 thread_local BodyArena* t_current = nullptr;
 
+// Moves on (under the set's lock) whenever a chunk stops being live. A thread remembers the
+// last chunk it found a body in with the count it saw: while the count has not moved, that
+// chunk is still live, so a body in its range is one of its bodies, found without the lock.
+std::atomic<std::uint64_t> g_chunkGeneration{0};
+struct FoundChunk {
+    std::uintptr_t start = 0;
+    std::uint64_t generation = 0;
+};
+thread_local FoundChunk t_found;
+
 // Under AddressSanitizer a deleted body and a kept chunk are poisoned, so that a use after
 // delete is still found although the memory is not given back to the heap.
 void poison(const void* p, std::size_t size) {
@@ -86,6 +96,7 @@ void freeChunk(BodyArena::Chunk* chunk) {
     ChunkSet& set = chunks();
     {
         const std::lock_guard<std::mutex> guard(set.lock);
+        g_chunkGeneration.fetch_add(1, std::memory_order_release);
         set.starts.erase(reinterpret_cast<std::uintptr_t>(chunk));
         if (set.kept.size() < kKeptChunks) {
             try {
@@ -159,14 +170,18 @@ void* AllocateParsedBody(std::size_t size) { return t_current ? t_current->Alloc
 bool FreeParsedBody(void* p, std::size_t size) {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     std::uintptr_t start = 0;
-    {
+    if (t_found.start && address - t_found.start < kChunkSize &&
+        g_chunkGeneration.load(std::memory_order_acquire) == t_found.generation) {
+        start = t_found.start;
+    } else {
         ChunkSet& set = chunks();
         const std::lock_guard<std::mutex> guard(set.lock);
         auto after = set.starts.upper_bound(address);
         if (after == set.starts.begin()) return false;
         start = *--after;
+        if (address - start >= kChunkSize) return false;
+        t_found = FoundChunk{start, g_chunkGeneration.load(std::memory_order_relaxed)};
     }
-    if (address - start >= kChunkSize) return false;
     poison(p, size);
     auto* chunk = reinterpret_cast<BodyArena::Chunk*>(start);
     if (chunk->pending.fetch_sub(1, std::memory_order_acq_rel) == 1) freeChunk(chunk);

@@ -371,6 +371,8 @@ unsigned long WYRichTextBody::EndWrite() {
     for (const auto& locked : Locked) status = wy::FirstFailure(status, EngMemUnlock(locked.first));
     Locked.clear();
     Recent[0] = Recent[1] = {};
+    for (const auto& release : CopyReleases) wy::ReleaseCopyBlock(release.first, release.second);
+    CopyReleases.clear();
     return status;
 }
 

@@ -536,6 +536,7 @@ unsigned long WYRTBaseContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOP
     if (source == this) return wy::Report(WYERR_INVALID_PARAMETER);
     if (!source->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_INAPPROPRIATE);
     auto* from = static_cast<WYRTBaseContainerBody*>(source);
+    const wy::CopyScope scope(options == WYRTCOPYOPTIONS_DEEP ? from : nullptr);
     if (options != WYRTCOPYOPTIONS_IN_PLACE) {
         const unsigned long status = DeleteChildren();
         if (WYIsError(status)) return status;

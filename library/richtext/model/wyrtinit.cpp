@@ -104,11 +104,14 @@ WYRTObject WYRTParser::Pop() {
 
 unsigned long WYRTParser::GetLastChild(WYRTObject* out) { return CurrentContainer()->GetLastChild(out); }
 
+// Composite data (an OLE object's or an applet's records may come by the thousand) goes in as
+// a plain record does: the container found first, the body made and linked, no handle.
 void WYRTParser::AddCompositeData(WORD signature, DWORD memory, DWORD offset, DWORD length) {
-    auto* body = new WYRTElementBody(signature, memory, offset, length);
-    const WYRTObject handle = wrap(body);
+    if (StackPointer > wy::kParserStackSize) wy::Throw(WYERR_RT_STACK_OVERFLOW);
+    WYRTBaseContainerBody* container = CurrentContainer();
+    auto* body = Make<WYRTElementBody>(signature, memory, offset, length);
     body->SetType(WYRTTYPE_COMPOSITE_DATA);
-    AddToContainer(handle);
+    container->LinkChild(body);
 }
 
 unsigned long WYRTParser::AddPABRecord(WYRTObjectBody* body) {

@@ -231,6 +231,58 @@ private:
     BodyArena* Previous;
 };
 
+// The records of a deep copy (see rtcopyblocks.cpp): while a CopyScope holds it, every record
+// copied on the thread goes into engine blocks of the copy's own, filled front to back, and is
+// read in place from there as a loaded record is from its item, rather than each getting a
+// private value block. A block counts the bodies that read from it (a body flagged
+// kCopyBlock holds one count) and is freed with the last of them, so a copy may be dropped,
+// outlive its source or go into any tree.
+class CopyBlocks {
+public:
+    // A copy of one record (and those it holds) starts with a block of the first record's size.
+    explicit CopyBlocks(bool oneRecord);
+    ~CopyBlocks();
+    CopyBlocks(const CopyBlocks&) = delete;
+    CopyBlocks& operator=(const CopyBlocks&) = delete;
+    // Copies the record (even size) into the current block, or a new one when it does not fit,
+    // and counts one more reader of that block: where it went. Throws.
+    void Place(const unsigned char* record, std::uint32_t size, MEMHANDLE* handle, std::uint32_t* offset);
+    // The address of a source record's engine block, locked once for the whole copy (null: the
+    // engine refused it).
+    const unsigned char* SourceAddress(MEMHANDLE handle);
+
+private:
+    void Seal();
+    std::vector<std::pair<MEMHANDLE, const unsigned char*>> Sources;  // locked until the copy ends
+    MEMHANDLE Current = 0;
+    unsigned char* Base = nullptr;  // the current block, locked while it is filled
+    std::uint32_t Used = 0;
+    std::uint32_t Capacity = 0;
+    std::uint32_t Growth;  // the least capacity of the next block
+};
+
+// Makes a deep copy's records go into blocks of its own (and, for a copy of many objects, its
+// bodies come from an arena, as a load's do); a scope inside another, or without a source,
+// does nothing. Without memory for its parts the copy goes on as any other copy.
+class CopyScope {
+public:
+    explicit CopyScope(const WYRTObjectBody* source);
+    ~CopyScope();
+    CopyScope(const CopyScope&) = delete;
+    CopyScope& operator=(const CopyScope&) = delete;
+
+private:
+    std::unique_ptr<CopyBlocks> Blocks;
+    std::unique_ptr<BodyArena> Arena;
+    std::unique_ptr<ArenaScope> InArena;
+};
+
+// The copy blocks of the thread's deep copy (null: none).
+CopyBlocks* CurrentCopyBlocks();
+// Drops count readers of a copy block; the last frees it. A failure is not reported: the
+// readers are gone either way.
+void ReleaseCopyBlock(MEMHANDLE handle, std::uint32_t count);
+
 // Room from the thread's current arena (null: none, or the body is too large for it).
 void* AllocateParsedBody(std::size_t size);
 // Gives back the size bytes of a body when an arena holds it; false for any other block.
@@ -454,6 +506,8 @@ public:
     // A container that is the top of a rich text (its item body kept beside it); the bit stays
     // through closing the record and copying in place, as the reference does.
     static constexpr std::uint8_t kHasRichText = 0x20;
+    // The shared block is a deep copy's block (wy::CopyBlocks), of which the body holds a count.
+    static constexpr std::uint8_t kCopyBlock = 0x40;
 
     WYRTObjectBody();
     explicit WYRTObjectBody(WORD signature);
@@ -617,10 +671,16 @@ protected:
     void SetNext(WYRTObjectBody* next) { NextRef.reset(next); }
     // Points the shared block at the record's place (no header read).
     void AttachShared(MEMHANDLE handle, DWORD offset, DWORD size) {
+        if (Flags & kCopyBlock) LeaveCopyBlock();
         SharedHandle = handle;
         SharedOffset = offset;
         SharedSize = size;
         RecordChanged();
+    }
+    // Gives up the body's count of its copy block.
+    void LeaveCopyBlock() {
+        Flags &= static_cast<std::uint8_t>(~kCopyBlock);
+        wy::ReleaseCopyBlock(SharedHandle, 1);
     }
     // RecordSize in every case.
     unsigned long MeasureRecord();
@@ -1361,8 +1421,22 @@ public:
     void EndCurrentBlock(unsigned long used);
     // The write is complete, `used` bytes in the last block; the size written is kept.
     void EndBlocks(unsigned long used);
-    // Unlocks what WriteAddress locked.
+    // Unlocks what WriteAddress locked, then lets go of the copy blocks handed over.
     unsigned long EndWrite();  // the first unlock the engine refused, else 0
+    // A record that read from a copy block lives in the block being written: its count of that
+    // block is let go at EndWrite, once the write no longer holds the block locked. Throws
+    // 0xC0000028 without memory to note it (the body still holds its count).
+    void ReleaseAfterWrite(MEMHANDLE handle) {
+        if (!CopyReleases.empty() && CopyReleases.back().first == handle) {
+            ++CopyReleases.back().second;
+            return;
+        }
+        try {
+            CopyReleases.emplace_back(handle, 1);
+        } catch (const std::bad_alloc&) {
+            wy::Throw(WYERR_NO_MEMORY);
+        }
+    }
     // A write starts: the old first block and the old further blocks are kept (records still
     // read from them) until DropRetired, once every record lives in the new blocks.
     void BeginWrite(std::unique_ptr<WYMemoryBlock> oldFirst);
@@ -1574,6 +1648,7 @@ private:
     std::vector<std::pair<MEMHANDLE, unsigned char*>> Locked;  // addresses locked while writing
     std::pair<MEMHANDLE, unsigned char*> Recent[2] = {};        // the last two answers of WriteAddress
     std::uint8_t RecentVictim = 0;                               // the one the next new answer replaces
+    std::vector<std::pair<MEMHANDLE, std::uint32_t>> CopyReleases;  // copy blocks' counts, let go at EndWrite
     unsigned char* LockForWrite(MEMHANDLE handle);
     // The bytes written into the first block and the further blocks before `further`.
     std::uint64_t WrittenBytes(std::int32_t further) const;

@@ -5,6 +5,10 @@
 #include "wyrtint.h"
 #include "rtkinds.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 namespace {
 
 constexpr const char* kModule = "wyrtobj";
@@ -26,55 +30,85 @@ WYRTObjectBody* element(WYRTTYPE type) {
     return body;
 }
 
+// The bodies a copy makes: the first row whose type the source's type is makes it.
+struct CopyRow {
+    WYRTTYPE type;
+    WYRTObjectBody* (*make)(WYRTTYPE exact);
+};
+
+const CopyRow kCopyRows[] = {
+    {WYRTTYPE_STYLIZED_TEXT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYStylizedTextBody(WYString("")); }},
+    {WYRTTYPE_NEW_PARAGRAPH, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_NEW_PARAGRAPH); }},
+    {WYRTTYPE_PAB_FORMULA_REFERENCE, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_PAB_FORMULA_REFERENCE); }},
+    {WYRTTYPE_PAB_REFERENCE, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_PAB_REFERENCE); }},
+    {WYRTTYPE_PAB_HIDE, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_PAB_HIDE); }},
+    {WYRTTYPE_PAB_DEFINITION, [](WYRTTYPE) -> WYRTObjectBody* { return new WYPABDefinitionBody(); }},
+    {WYRTTYPE_PAB_STYLE_NAME, [](WYRTTYPE) -> WYRTObjectBody* { return new WYPABStyleNameBody(); }},
+    {WYRTTYPE_TABLE_END, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_TABLE_END); }},
+    {WYRTTYPE_TABLE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYTableBody(); }},
+    {WYRTTYPE_TABLE_CELL, [](WYRTTYPE) -> WYRTObjectBody* { return new WYTableCellBody(); }},
+    {WYRTTYPE_OLE_OBJECT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYRTOLEObjectBody(); }},
+    {WYRTTYPE_OLE_OBJECT_END, [](WYRTTYPE) -> WYRTObjectBody* { return new WYRTOLEObjectEndBody(); }},
+    {WYRTTYPE_ATTACHMENT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYRTAttachmentBody(); }},
+    {WYRTTYPE_HOTSPOT_END, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_HOTSPOT_END); }},
+    {WYRTTYPE_GRAPHIC, [](WYRTTYPE) -> WYRTObjectBody* { return new WYGraphicBody(); }},
+    {WYRTTYPE_CGM_METAFILE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYCGMMetafileBody(); }},
+    {WYRTTYPE_MAC_METAFILE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYMacMetafileBody(); }},
+    {WYRTTYPE_MAC_METAFILE_SEGMENT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYMacMetafileSegmentBody(); }},
+    {WYRTTYPE_PM_METAFILE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYPMMetafileBody(); }},
+    {WYRTTYPE_PM_METAFILE_SEGMENT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYPMMetafileSegmentBody(); }},
+    {WYRTTYPE_WIN_METAFILE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYWinMetafileBody(); }},
+    {WYRTTYPE_WIN_METAFILE_SEGMENT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYWinMetafileSegmentBody(); }},
+    {WYRTTYPE_BITMAP, [](WYRTTYPE) -> WYRTObjectBody* { return new WYBitmapBody(); }},
+    {WYRTTYPE_BITMAP_SEGMENT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYBitmapSegmentBody(); }},
+    {WYRTTYPE_BITMAP_COLOR_TABLE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYBitmapColorTableBody(); }},
+    {WYRTTYPE_BITMAP_PATTERN_TABLE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYBitmapPatternTableBody(); }},
+    {WYRTTYPE_BITMAP_TRANSPARENCY_TABLE, [](WYRTTYPE) -> WYRTObjectBody* { return new WYBitmapTransparencyTableBody(); }},
+    {WYRTTYPE_COMPOSITE_DATA, [](WYRTTYPE) -> WYRTObjectBody* { return element(WYRTTYPE_COMPOSITE_DATA); }},
+    {WYRTTYPE_LINK, [](WYRTTYPE exact) -> WYRTObjectBody* { return new WYRTLinkBody(exact); }},
+    {WYRTTYPE_ANCHOR_LOCATION, [](WYRTTYPE) -> WYRTObjectBody* { return element(WYRTTYPE_ANCHOR_LOCATION); }},
+    {WYRTTYPE_LINK_HOTSPOT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYLinkHotspotBody(); }},
+    {WYRTTYPE_ACTION_HOTSPOT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYActionHotspotBody(); }},
+    {WYRTTYPE_BUTTON, [](WYRTTYPE) -> WYRTObjectBody* { return new WYButtonBody(); }},
+    {WYRTTYPE_BUTTON_RECORD, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_BUTTON_RECORD); }},
+    {WYRTTYPE_ACTION_RECORD, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_ACTION_RECORD); }},
+    {WYRTTYPE_URL_LINK, [](WYRTTYPE) -> WYRTObjectBody* { return new WYURLLinkBody(); }},
+    {WYRTTYPE_TEXT_POPUP, [](WYRTTYPE) -> WYRTObjectBody* { return new WYTextPopupBody(); }},
+    {WYRTTYPE_FORMULA_POPUP, [](WYRTTYPE) -> WYRTObjectBody* { return new WYFormulaPopupBody(); }},
+    {WYRTTYPE_FORM_FIELD, [](WYRTTYPE exact) -> WYRTObjectBody* { return new WYFormFieldBody(exact); }},
+    {WYRTTYPE_FIELD_PREFIX, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_FIELD_PREFIX); }},
+    {WYRTTYPE_BASE_SUBFORM, [](WYRTTYPE exact) -> WYRTObjectBody* { return new WYRTSubformBody(exact); }},
+    {WYRTTYPE_CONTAINER, [](WYRTTYPE) -> WYRTObjectBody* { return new WYRTContainerBody(static_cast<WORD>(0)); }},
+    {WYRTTYPE_TEXT_RUN_PREFIX, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_TEXT_RUN_PREFIX); }},
+    {WYRTTYPE_BUTTON_HOTSPOT, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_BUTTON_HOTSPOT); }},
+    {WYRTTYPE_JAVA_APPLET, [](WYRTTYPE) -> WYRTObjectBody* { return new WYRTJavaAppletBody(); }},
+    {WYRTTYPE_ACTIVE_OBJECT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYActiveObjectBody(); }},
+};
+
+// For each rich-text type, the index of its row (-1: none), found once: the type tests of the
+// rows depend on the type alone.
+const std::array<std::int8_t, 70>& copyRowOfType() {
+    static const std::array<std::int8_t, 70> rows = [] {
+        std::array<std::int8_t, 70> found{};
+        for (unsigned type = 0; type < found.size(); ++type) {
+            found[type] = -1;
+            for (std::size_t i = 0; i < std::size(kCopyRows); ++i) {
+                if (wy::RTTypeIsA(type, kCopyRows[i].type)) {
+                    found[type] = static_cast<std::int8_t>(i);
+                    break;
+                }
+            }
+        }
+        return found;
+    }();
+    return rows;
+}
+
 // A new body for a copy of an object of the source's type; null when no row fits.
 WYRTObjectBody* newBodyFor(WYRTObjectBody* source) {
     const WYRTTYPE exact = source->GetType();
-    auto is = [&](WYRTTYPE t) { return source->IsType(t) != 0; };
-    if (is(WYRTTYPE_STYLIZED_TEXT)) return new WYStylizedTextBody(WYString(""));
-    for (WYRTTYPE t : {WYRTTYPE_NEW_PARAGRAPH, WYRTTYPE_PAB_FORMULA_REFERENCE, WYRTTYPE_PAB_REFERENCE,
-                       WYRTTYPE_PAB_HIDE})
-        if (is(t)) return plain(t);
-    if (is(WYRTTYPE_PAB_DEFINITION)) return new WYPABDefinitionBody();
-    if (is(WYRTTYPE_PAB_STYLE_NAME)) return new WYPABStyleNameBody();
-    if (is(WYRTTYPE_TABLE_END)) return plain(WYRTTYPE_TABLE_END);
-    if (is(WYRTTYPE_TABLE)) return new WYTableBody();
-    if (is(WYRTTYPE_TABLE_CELL)) return new WYTableCellBody();
-    if (is(WYRTTYPE_OLE_OBJECT)) return new WYRTOLEObjectBody();
-    if (is(WYRTTYPE_OLE_OBJECT_END)) return new WYRTOLEObjectEndBody();
-    if (is(WYRTTYPE_ATTACHMENT)) return new WYRTAttachmentBody();
-    if (is(WYRTTYPE_HOTSPOT_END)) return plain(WYRTTYPE_HOTSPOT_END);
-    if (is(WYRTTYPE_GRAPHIC)) return new WYGraphicBody();
-    if (is(WYRTTYPE_CGM_METAFILE)) return new WYCGMMetafileBody();
-    if (is(WYRTTYPE_MAC_METAFILE)) return new WYMacMetafileBody();
-    if (is(WYRTTYPE_MAC_METAFILE_SEGMENT)) return new WYMacMetafileSegmentBody();
-    if (is(WYRTTYPE_PM_METAFILE)) return new WYPMMetafileBody();
-    if (is(WYRTTYPE_PM_METAFILE_SEGMENT)) return new WYPMMetafileSegmentBody();
-    if (is(WYRTTYPE_WIN_METAFILE)) return new WYWinMetafileBody();
-    if (is(WYRTTYPE_WIN_METAFILE_SEGMENT)) return new WYWinMetafileSegmentBody();
-    if (is(WYRTTYPE_BITMAP)) return new WYBitmapBody();
-    if (is(WYRTTYPE_BITMAP_SEGMENT)) return new WYBitmapSegmentBody();
-    if (is(WYRTTYPE_BITMAP_COLOR_TABLE)) return new WYBitmapColorTableBody();
-    if (is(WYRTTYPE_BITMAP_PATTERN_TABLE)) return new WYBitmapPatternTableBody();
-    if (is(WYRTTYPE_BITMAP_TRANSPARENCY_TABLE)) return new WYBitmapTransparencyTableBody();
-    if (is(WYRTTYPE_COMPOSITE_DATA)) return element(WYRTTYPE_COMPOSITE_DATA);
-    if (is(WYRTTYPE_LINK)) return new WYRTLinkBody(exact);
-    if (is(WYRTTYPE_ANCHOR_LOCATION)) return element(WYRTTYPE_ANCHOR_LOCATION);
-    if (is(WYRTTYPE_LINK_HOTSPOT)) return new WYLinkHotspotBody();
-    if (is(WYRTTYPE_ACTION_HOTSPOT)) return new WYActionHotspotBody();
-    if (is(WYRTTYPE_BUTTON)) return new WYButtonBody();
-    if (is(WYRTTYPE_BUTTON_RECORD)) return plain(WYRTTYPE_BUTTON_RECORD);
-    if (is(WYRTTYPE_ACTION_RECORD)) return plain(WYRTTYPE_ACTION_RECORD);
-    if (is(WYRTTYPE_URL_LINK)) return new WYURLLinkBody();
-    if (is(WYRTTYPE_TEXT_POPUP)) return new WYTextPopupBody();
-    if (is(WYRTTYPE_FORMULA_POPUP)) return new WYFormulaPopupBody();
-    if (is(WYRTTYPE_FORM_FIELD)) return new WYFormFieldBody(exact);
-    if (is(WYRTTYPE_FIELD_PREFIX)) return plain(WYRTTYPE_FIELD_PREFIX);
-    if (is(WYRTTYPE_BASE_SUBFORM)) return new WYRTSubformBody(exact);
-    if (is(WYRTTYPE_CONTAINER)) return new WYRTContainerBody(static_cast<WORD>(0));
-    if (is(WYRTTYPE_TEXT_RUN_PREFIX)) return plain(WYRTTYPE_TEXT_RUN_PREFIX);
-    if (is(WYRTTYPE_BUTTON_HOTSPOT)) return plain(WYRTTYPE_BUTTON_HOTSPOT);
-    if (is(WYRTTYPE_JAVA_APPLET)) return new WYRTJavaAppletBody();
-    if (is(WYRTTYPE_ACTIVE_OBJECT)) return new WYActiveObjectBody();
+    const std::int8_t row = copyRowOfType()[static_cast<unsigned>(exact)];
+    if (row >= 0) return kCopyRows[row].make(exact);
     // A record no class owns, kept as it is (an active object's alternate-text record).
     if (exact == WYRTTYPE_OBJECT) return plain(WYRTTYPE_OBJECT);
     return nullptr;
@@ -349,8 +383,9 @@ unsigned long WYRTObject::CopyRTObject(const WYRTObject& source, WYRTCOPYOPTIONS
         *this = static_cast<WYRTObjectBody*>(nullptr);
         return 0;
     }
-    if (Body) return GetRTObjectBody()->CopyFrom(from, options);
     try {
+        const wy::CopyScope scope(options == WYRTCOPYOPTIONS_DEEP ? from : nullptr);
+        if (Body) return GetRTObjectBody()->CopyFrom(from, options);
         WYRTObjectBody* fresh = newBodyFor(from);
         if (!fresh) return wy::Report(WYERR_UNEXPECTED_CALL);
         // The handle takes the body through its typed assignment (a wrong class throws).

@@ -71,6 +71,7 @@ unsigned long WYRTObjectBody::Close() {
 }
 
 void WYRTObjectBody::DetachShared() {
+    if (Flags & kCopyBlock) LeaveCopyBlock();
     SharedHandle = 0;
     SharedOffset = 0;
     SharedSize = 0;
@@ -336,8 +337,8 @@ unsigned long WYRTObjectBody::SetDirty(int dirty) {
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
     }
-    if (UseValueBlock()) {
-        // A record that lives only in its private copy is never reported clean.
+    if (UseValueBlock() || (Flags & kCopyBlock)) {
+        // A record that lives only in its private copy (or a copy's block) is never reported clean.
         ++t_dirtyMarks;
         Flags |= kDirty;
         return Parent() ? Parent()->SetDirty(TRUE) : 0;
@@ -377,6 +378,11 @@ unsigned long WYRTObjectBody::Update(unsigned long offset, WYRichTextBody* richT
             std::memcpy(target, source + SharedOffset, size);
         }
     }
+    if (Flags & kCopyBlock) {
+        // The write may hold the copy block locked: the count goes once the write is over.
+        richText->ReleaseAfterWrite(SharedHandle);
+        Flags &= static_cast<std::uint8_t>(~kCopyBlock);
+    }
     if (Flags & kCDOutdated) {
         SetValueBlock(nullptr);
         Flags &= static_cast<std::uint8_t>(~kCDOutdated);
@@ -412,6 +418,27 @@ unsigned long WYRTObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOPTIONS o
     try {
         const unsigned long size = source->RecordSize();
         if (size == 0) return 0;
+        if (wy::CopyBlocks* blocks = wy::CurrentCopyBlocks()) {
+            // Part of a deep copy: the record goes into the copy's block and is read in place.
+            MEMHANDLE handle = 0;
+            std::uint32_t offset = 0;
+            if (!source->UseValueBlock() && source->SharedSize) {
+                const unsigned char* base = blocks->SourceAddress(source->SharedHandle);
+                if (!base) wy::Throw(WYERR_CORRUPT);
+                blocks->Place(base + source->SharedOffset, static_cast<std::uint32_t>(size), &handle, &offset);
+            } else {
+                const RecordView from(source);
+                blocks->Place(from.data(), static_cast<std::uint32_t>(size), &handle, &offset);
+            }
+            AttachShared(handle, offset, static_cast<DWORD>(size));
+            Flags |= kCopyBlock;
+            // The copy holds the source's whole current block: its known header length holds too.
+            if ((source->Flags & kLengthKnown) && source->CurrentBlockSize() == size)
+                Flags |= static_cast<std::uint8_t>(source->Flags & (kLengthKnown | kLengthOdd));
+            const unsigned long status = SetDirty(TRUE);
+            if (WYIsError(status)) wy::Throw(status);
+            return 0;
+        }
         ResizeValueBlock(size);
         const RecordView from(source);
         WYMemoryBlock* block = GetValueBlock();
