@@ -107,7 +107,8 @@ const std::array<std::int8_t, 70>& copyRowOfType() {
 // A new body for a copy of an object of the source's type; null when no row fits.
 WYRTObjectBody* newBodyFor(WYRTObjectBody* source) {
     const WYRTTYPE exact = source->GetType();
-    const std::int8_t row = copyRowOfType()[static_cast<unsigned>(exact)];
+    const auto& rows = copyRowOfType();
+    const std::int8_t row = static_cast<unsigned>(exact) < rows.size() ? rows[static_cast<unsigned>(exact)] : -1;
     if (row >= 0) return kCopyRows[row].make(exact);
     // A record no class owns, kept as it is (an active object's alternate-text record).
     if (exact == WYRTTYPE_OBJECT) return plain(WYRTTYPE_OBJECT);
