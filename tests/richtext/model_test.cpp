@@ -307,6 +307,81 @@ TEST_F(ModelTest, InsertionsAtOnePlaceRenumberOnlyTheNeighbours) {
     EXPECT_LT(b->GetIndexValue(), containerOf(container)->GetEndIndexValue());
 }
 
+// Each child of the container after the one before it, and all inside the container's range.
+bool inIndexOrder(WYRTBaseContainerBody* container) {
+    std::uint32_t last = container->GetIndexValue();
+    for (WYRTObjectBody* b = container->FirstChild(); b; b = b->Next()) {
+        if (b->GetIndexValue() <= last) return false;
+        last = b->GetEndIndexValue();
+    }
+    return last < container->GetEndIndexValue();
+}
+
+// A run of children moves into a container with one numbering: into the gap between two
+// neighbours, renumbering around them when the gap is too narrow, or the whole tree when the
+// container's own range is; a range too small for them anywhere leaves them where they were.
+TEST_F(ModelTest, ARunOfChildrenMovesInWithOneNumbering) {
+    const auto filled = [&](int count) {
+        WYRTObject source = handleOf(new WYRTContainerBody());
+        for (int i = 0; i < count; ++i) containerOf(source)->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
+        EXPECT_EQ(containerOf(source)->NumberRun(containerOf(source)->FirstChild(), containerOf(source)->LastChild()), 0UL);
+        return source;
+    };
+    const struct {
+        const char* name;
+        bool narrow, small, nested;
+        unsigned long status;
+    } cases[] = {
+        {"a wide gap", false, false, false, 0},
+        {"a gap of ten values", true, false, false, 0},
+        {"a range of a hundred values in a tree", false, true, true, 0},
+        {"a range of a hundred values alone", false, true, false, WYERR_CORRUPT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRTObject outer = handleOf(new WYRTContainerBody());
+        WYRTObject target = handleOf(new WYRTContainerBody());
+        if (c.nested) ASSERT_EQ(containerOf(outer)->AppendChild(target), 0UL);
+        WYRTObject a = handleOf(new WYRTObjectBody()), b = handleOf(new WYRTObjectBody());
+        ASSERT_EQ(containerOf(target)->AppendChild(a), 0UL);
+        ASSERT_EQ(containerOf(target)->AppendChild(b), 0UL);
+        if (c.narrow) bodyOf(b)->SetIndexValue(bodyOf(a)->GetIndexValue() + 10);
+        if (c.small) {
+            bodyOf(a)->SetIndexValue(containerOf(target)->GetIndexValue() + 30);
+            bodyOf(b)->SetIndexValue(containerOf(target)->GetIndexValue() + 60);
+            containerOf(target)->SetEndIndexValue(containerOf(target)->GetIndexValue() + 100);
+        }
+        WYRTObject source = filled(500);
+        WYRTObjectBody* first = containerOf(source)->FirstChild();
+        EXPECT_EQ(containerOf(target)->AdoptChildren(containerOf(source), bodyOf(a)), c.status);
+        WYRTBaseContainerBody* holder = c.status ? containerOf(source) : containerOf(target);
+        EXPECT_EQ(holder->GetChildCount(), c.status ? 500UL : 502UL);
+        EXPECT_EQ(c.status ? holder->FirstChild() : bodyOf(a)->Next(), first);
+        EXPECT_EQ(first->Parent(), holder);
+        EXPECT_TRUE(inIndexOrder(holder));
+        if (c.nested) EXPECT_TRUE(inIndexOrder(containerOf(outer)));
+        if (c.status) EXPECT_EQ(bodyOf(a)->Next(), bodyOf(b));
+    }
+}
+
+// A renumbering that leaves room at the end does so also in a container too full for roomy
+// steps, so that appends there do not renumber it each time.
+TEST_F(ModelTest, AppendsToAContainerOfManyChildrenFindRoomAtTheEnd) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    WYRTBaseContainerBody* c = containerOf(container);
+    for (int i = 0; i < 150000; ++i) c->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
+    ASSERT_EQ(c->RenumberChildrenLeavingRoomAtTheEnd(), 0UL);
+    WYRTObjectBody* watched = c->LastChild();
+    int renumberings = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t before = watched->GetIndexValue();
+        ASSERT_EQ(c->AppendChild(handleOf(new WYRTObjectBody())), 0UL);
+        if (watched->GetIndexValue() != before) ++renumberings;
+    }
+    EXPECT_EQ(renumberings, 0);
+    EXPECT_TRUE(inIndexOrder(c));
+}
+
 TEST_F(ModelTest, SearchesInDocumentOrder) {
     WYRTContainer t = top(parsed(record(0x02, "") + run("hello") + record(0x04, "")));
     WYRTBaseContainerBody* c = containerOf(t);
