@@ -3,7 +3,9 @@
 // rich text exchange records through a file "DEFAULT.CD" (a type word, then records) in a
 // private temporary folder made for the one call and removed with whatever is in it. An
 // imported file is inserted behind a default paragraph definition, a reference to it and a
-// paragraph mark; an exported range takes its faces above the standard ones as face 1.
+// paragraph mark, its objects moved in (not copied) with the block they read their records
+// from; a file without text brings an empty run into a rich text that has no position. An
+// exported range takes its faces above the standard ones as face 1.
 #include "rtitems.h"
 #include "privatefolder.h"
 

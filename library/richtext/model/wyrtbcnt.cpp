@@ -687,19 +687,33 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
     if (!source || !source->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
     if (!source->FirstChild()) return 0;
     if (before && !before->IsNull() && !Contains(*before)) return wy::Report(WYERR_INVALID_PARAMETER);
+    // Copies that go at the end are linked as they are made and numbered together once, as a
+    // deep copy's are (also when the copy stops at a failure).
+    const bool appending = !before || before->IsNull();
+    WYRTObjectBody* appended = nullptr;
+    const auto numbered = [&](unsigned long status) {
+        if (!appended) return status;
+        const unsigned long numbering = NumberRun(appended, LastChild());
+        const unsigned long dirty = SetDirty(TRUE);
+        if (!status) status = numbering;
+        if (!status && WYIsError(dirty)) status = dirty;
+        return status;
+    };
     try {
         for (WYRTObjectBody* child = source->FirstChild(); child; child = child->Next()) {
             const WYRTObject c = handleOf(child);
             if (c.IsLeftOf(selection->FirstObject) || selection->LastObject.IsLeftOf(c)) continue;
             WYRTObject copy;
             unsigned long status = wy::RTAccess::CopyRTObject(copy, c, WYRTCOPYOPTIONS_RECORD);
-            if (status) return status;
-            if (before && !before->IsNull())
-                status = const_cast<WYRTObject*>(before)->InsertPreviousSibling(&copy);
-            else
-                status = AppendChild(copy);
-            if (status) return status;
+            if (status) return numbered(status);
             WYRTObjectBody* copyBody = wy::RTAccess::Body(copy);
+            if (appending) {
+                LinkChild(copyBody);
+                if (!appended) appended = copyBody;
+            } else {
+                status = const_cast<WYRTObject*>(before)->InsertPreviousSibling(&copy);
+                if (status) return status;
+            }
             if (copyBody->IsType(WYRTTYPE_STYLIZED_TEXT)) {
                 const bool edge = (wy::RTAccess::Body(selection->FirstObject) == child &&
                                    selection->FirstObject.GetOffset()) ||
@@ -708,22 +722,22 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
                     // The copy keeps the characters that the selection covers in the original.
                     status = static_cast<WYStylizedTextBody*>(copyBody)->CopySelection(
                         selection, static_cast<WYStylizedTextBody*>(child), nullptr);
-                    if (status) return status;
+                    if (status) return numbered(status);
                 }
             } else if (copyBody->IsType(WYRTTYPE_BASE_CONTAINER) && !copyBody->IsType(WYRTTYPE_COMPOSITE_DATA)) {
-                if (!child->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
+                if (!child->IsType(WYRTTYPE_BASE_CONTAINER)) return numbered(wy::Report(WYERR_CORRUPT));
                 auto* childContainer = static_cast<WYRTBaseContainerBody*>(child);
                 if (childContainer->FirstChild()) {
                     status = static_cast<WYRTBaseContainerBody*>(copyBody)->CopySelection(selection, childContainer,
                                                                                            nullptr);
-                    if (status) return status;
+                    if (status) return numbered(status);
                 }
             }
         }
     } catch (unsigned long status) {
-        return wy::Report(status);
+        return wy::Report(numbered(status));
     }
-    return 0;
+    return numbered(0);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------------------
