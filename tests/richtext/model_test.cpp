@@ -318,49 +318,48 @@ bool inIndexOrder(WYRTBaseContainerBody* container) {
 }
 
 // A run of children moves into a container with one numbering: into the gap between two
-// neighbours, renumbering around them when the gap is too narrow, or the whole tree when the
-// container's own range is; a range too small for them anywhere leaves them where they were.
+// neighbours, renumbering around them when the gap is too narrow, or the whole tree over the
+// whole index range when the container's own range is too small (a free container's range,
+// left from a tree, or its tree's).
 TEST_F(ModelTest, ARunOfChildrenMovesInWithOneNumbering) {
-    const auto filled = [&](int count) {
-        WYRTObject source = handleOf(new WYRTContainerBody());
-        for (int i = 0; i < count; ++i) containerOf(source)->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
-        EXPECT_EQ(containerOf(source)->NumberRun(containerOf(source)->FirstChild(), containerOf(source)->LastChild()), 0UL);
-        return source;
-    };
     const struct {
         const char* name;
-        bool narrow, small, nested;
-        unsigned long status;
+        bool narrow, nested;
+        std::uint32_t range, outerRange;  // 0: as a new container has
     } cases[] = {
-        {"a wide gap", false, false, false, 0},
-        {"a gap of ten values", true, false, false, 0},
-        {"a range of a hundred values in a tree", false, true, true, 0},
-        {"a range of a hundred values alone", false, true, false, WYERR_CORRUPT},
+        {"a wide gap", false, false, 0, 0},
+        {"a gap of ten values", true, false, 0, 0},
+        {"a range of a hundred values in a tree", false, true, 100, 0},
+        {"a range of a hundred values alone", false, false, 100, 0},
+        {"a range of a hundred values in a tree of a thousand", false, true, 100, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WYRTObject outer = handleOf(new WYRTContainerBody());
         WYRTObject target = handleOf(new WYRTContainerBody());
-        if (c.nested) ASSERT_EQ(containerOf(outer)->AppendChild(target), 0UL);
         WYRTObject a = handleOf(new WYRTObjectBody()), b = handleOf(new WYRTObjectBody());
         ASSERT_EQ(containerOf(target)->AppendChild(a), 0UL);
         ASSERT_EQ(containerOf(target)->AppendChild(b), 0UL);
+        if (c.nested) ASSERT_EQ(containerOf(outer)->AppendChild(target), 0UL);
+        const std::uint32_t start = containerOf(target)->GetIndexValue();
         if (c.narrow) bodyOf(b)->SetIndexValue(bodyOf(a)->GetIndexValue() + 10);
-        if (c.small) {
-            bodyOf(a)->SetIndexValue(containerOf(target)->GetIndexValue() + 30);
-            bodyOf(b)->SetIndexValue(containerOf(target)->GetIndexValue() + 60);
-            containerOf(target)->SetEndIndexValue(containerOf(target)->GetIndexValue() + 100);
+        if (c.range) {
+            bodyOf(a)->SetIndexValue(start + 30);
+            bodyOf(b)->SetIndexValue(start + 60);
+            containerOf(target)->SetEndIndexValue(start + c.range);
         }
-        WYRTObject source = filled(500);
+        if (c.outerRange) containerOf(outer)->SetEndIndexValue(containerOf(outer)->GetIndexValue() + c.outerRange);
+        WYRTObject source = handleOf(new WYRTContainerBody());
+        for (int i = 0; i < 500; ++i) containerOf(source)->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
         WYRTObjectBody* first = containerOf(source)->FirstChild();
-        EXPECT_EQ(containerOf(target)->AdoptChildren(containerOf(source), bodyOf(a)), c.status);
-        WYRTBaseContainerBody* holder = c.status ? containerOf(source) : containerOf(target);
-        EXPECT_EQ(holder->GetChildCount(), c.status ? 500UL : 502UL);
-        EXPECT_EQ(c.status ? holder->FirstChild() : bodyOf(a)->Next(), first);
-        EXPECT_EQ(first->Parent(), holder);
-        EXPECT_TRUE(inIndexOrder(holder));
+        ASSERT_EQ(containerOf(target)->AdoptChildren(containerOf(source), bodyOf(a)), 0UL);
+        EXPECT_EQ(containerOf(source)->GetChildCount(), 0UL);
+        EXPECT_EQ(containerOf(target)->GetChildCount(), 502UL);
+        EXPECT_EQ(bodyOf(a)->Next(), first);
+        EXPECT_EQ(first->Parent(), containerOf(target));
+        EXPECT_EQ(containerOf(target)->LastChild(), bodyOf(b));
+        EXPECT_TRUE(inIndexOrder(containerOf(target)));
         if (c.nested) EXPECT_TRUE(inIndexOrder(containerOf(outer)));
-        if (c.status) EXPECT_EQ(bodyOf(a)->Next(), bodyOf(b));
     }
 }
 

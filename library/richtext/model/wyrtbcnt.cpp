@@ -346,12 +346,16 @@ unsigned long WYRTBaseContainerBody::NumberRun(WYRTObjectBody* first, WYRTObject
         status = thrown;
     }
     if (status != WYERR_CORRUPT) return status;
-    // This container's range is too small for its subtree: the whole tree is renumbered.
+    // This container's range is too small for its subtree: the whole tree is renumbered over the
+    // whole index range (a tree's top has it; a free container may keep a small range from a
+    // tree it left, which means nothing outside it).
     WYRTObject top;
     status = GetTopContainer(&top, TRUE);
     if (status) return status == WYWARN_NOT_FOUND ? wy::Report(WYERR_CORRUPT) : status;
     auto* root = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top));
-    return root == this ? wy::Report(WYERR_CORRUPT) : root->RenumberChildren();
+    root->IndexValue = WYRT_MIN_INDEX_VALUE;
+    root->EndIndexValue = wy::kRTMaxIndex;
+    return root->RenumberChildren();
 }
 
 unsigned long WYRTBaseContainerBody::AdoptChildren(WYRTBaseContainerBody* from, WYRTObjectBody* previous) {
