@@ -241,7 +241,7 @@ constexpr std::uint32_t kCutStep = 100000;
 
 // A renumbering of `count` index values over `range` that leaves room: its step and the room.
 // Half the range stays free when that leaves roomy steps; else tight steps leave the rest of the
-// range free when it is worth having; else none (step 0).
+// range free when it is worth having; else none (its step is 0).
 struct Spread {
     std::uint32_t step = 0;
     std::uint32_t room = 0;
