@@ -12,6 +12,7 @@
 #include "win32ui.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,13 +23,47 @@ void ReplaceTextItem(WYDocument* document, const char* name, const std::string& 
     item.SetValue(WYString(value.c_str()));
 }
 
+// The document's files that its rich-text body shows.
+std::vector<WYAttachment> FilesShownInBody(WYDocument* document)
+{
+    std::vector<WYAttachment> files;
+    if (!document->HasItem(WYString("Body")))
+        return files;
+    WYItem item;
+    document->GetItem(WYString("Body"), &item);
+    if (item.GetType() != WYITEMTYPE_COMPOSITE)
+        return files;
+    const WYRichText body(item);
+    if (!body.HasAttachments())
+        return files;
+    WYAttachmentArray attachments;
+    document->GetAttachments(&attachments);
+    for (unsigned long i = 0; i < attachments.GetCount(); ++i) {
+        const WYAttachment file = attachments[i];
+        WYRTAttachment shown;
+        if (body.GetAttachment(file.GetAttachmentName(), &shown) == 0)
+            files.push_back(file);
+    }
+    return files;
+}
+
+// The handheld's text in place of the document's body. The files the body showed (which the
+// handheld never holds) are shown again after the new text: a message edited on the handheld
+// keeps its files.
 void ReplaceBody(WYDocument* document, const char* body, const std::string& signature)
 {
+    const std::vector<WYAttachment> files = FilesShownInBody(document);
     WYRichText text;
     document->CreateItem(WYString("Body"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
     text.SetValue(WYString(body ? body : ""));
     if (!signature.empty())
         text.Append(WYString(signature.c_str()), 0);
+    for (const WYAttachment& file : files) {
+        WYRTCursor end;
+        text.GetEndCursor(&end);
+        WYRTAttachment shown;
+        text.CreateAttachment(file, &end, &shown);
+    }
 }
 
 CBriscaMailRecord* Mail(CBriscaRecord* image) { return static_cast<CBriscaMailRecord*>(image); }

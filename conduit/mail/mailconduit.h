@@ -331,7 +331,9 @@ int GetItemIfPresent(WYDocument* document, const char* name, List* item);
 // 1 when the note's item is missing, not rich text, or rich text of nothing but plain
 // paragraphs in the default font; -1 when a record's stored length reaches past the item's
 // value (damaged: it must not be read); 0 otherwise, or when the note cannot be opened (logged).
-int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName);
+// *plainWithFiles (when given) tells a body that is plain apart from the files it shows.
+int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName,
+                    bool* plainWithFiles = nullptr);
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties);

@@ -402,10 +402,13 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
 
             std::string inserted;
             const UNIVERSALNOTEID* unid = document->GetUniversalID();
+            bool plainWithFiles = false;
             const int plain = g_CurrentConduit && g_CurrentConduit->m_MailDatabase && unid
-                                  ? IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body")
+                                  ? IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body", &plainWithFiles)
                                   : 0;
-            if (plain == 1)
+            // A body plain apart from its files loses nothing on the handheld that a change
+            // made there would not keep: the files stay with the document (see ReplaceBody).
+            if (plain == 1 || plainWithFiles)
                 image->ClearLossyFields();
             std::string bodyText;
             bool hasAttachments = false;
@@ -440,8 +443,11 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 inserted += ResourceText(4047) + ResourceText(4048);
             else if (kind == kPhoneMessage)
                 inserted += PhoneMessageText(source);
-            if (hasAttachments && m_FolderCode == 0)
-                inserted += ResourceText(4065);
+            if (hasAttachments) {
+                image->m_FilesNoticeAt = static_cast<std::int32_t>(inserted.size());
+                if (m_FolderCode == 0)
+                    inserted += ResourceText(4065);
+            }
             if (bodyText.size() > kBodyLimit) {
                 inserted += ResourceText(4066);
                 bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
