@@ -225,6 +225,10 @@ void CPendrelMailConduit::CallComputeWithForm_1(WYDocument* document, CBriscaRec
                                                 std::int32_t countDraft)
 {
     ReplaceTextItem(document, "SendingFromDevice", "1");
+    // A document that names no form (one a program or another mail tool wrote) is prepared as a
+    // new message is, with the form "Memo", not with whatever form the database marks default.
+    if (!document->HasItem(WYString("Form")))
+        ReplaceTextItem(document, "Form", ResourceText(4026));
     try {
         document->ComputeWithForm(0);
     } catch (unsigned long status) {
@@ -347,6 +351,13 @@ bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
             try {
                 m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &image, 0);
                 m_UnpairedDrafts.emplace(key(image), id);
+            } catch (CBriscaException& failure) {
+                delete image;
+                if (failure.m_Fatal) {
+                    MailLink()->m_FolderCode = folderCode;
+                    throw;
+                }
+                continue;  // a draft that cannot be converted pairs with nothing
             } catch (...) {
                 delete image;
                 MailLink()->m_FolderCode = folderCode;

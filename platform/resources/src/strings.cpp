@@ -218,6 +218,9 @@ const Entry kStrings[] = {
     {4178, "The message \"%s\" could not be signed, and the mail database has no folder \"($Drafts)\" to "
            "keep it in unsent; it stays in the handheld's Outbox."},                           // %s subject
     {4179, "Send the message from Drafts once that is mended."},
+    {4180, "The message is left out of the HotSync as long as it stays as it is on the desktop."},
+    {4181, "The HotSync user's folder %s lies outside the mail engine's data directory %s"},  // %s folder, %s dir
+    {4182, "Give the HotSync user a folder inside the data directory, then HotSync again."},
 };
 
 }  // namespace
