@@ -593,6 +593,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                         WYDocument* document, std::int32_t)
 {
     auto* mail = Mail(handheld);
+    // Whether the document changed: only a change is counted as an update.
+    bool changed = false;
     try {
         try {
             WYMailMessage message(*document);
@@ -609,6 +611,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
+                    changed = true;
                 }
                 // Both sides read: saved on the pairing when it is set current below.
                 if (mail->m_Flags & MAILFLAG_READ)
@@ -616,7 +619,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 // A document changed on the desktop as well keeps its pairing behind, so that the
                 // folder pass takes the desktop's text to the handheld with the read mark.
                 if (desktop->m_Attributes & RECATTR_DIRTY) {
-                    m_DesktopUpdatedCount++;
+                    if (changed)
+                        m_DesktopUpdatedCount++;
                     return;
                 }
                 break;
@@ -721,14 +725,19 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 if (HasDifference(desktop, FIELD_BODY))
                     ReplaceBody(document, mail->m_Body, std::string());
-                document->Save(0);
+                // A draft the handheld left as it was is not saved again.
+                changed = HasDifference(desktop, FIELD_PRIORITY | FIELD_DELIVERY_REPORT | FIELD_RETURN_RECEIPT |
+                                                     FIELD_SUBJECT | FIELD_TO | FIELD_CC | FIELD_BCC | FIELD_BODY) != 0;
+                if (changed)
+                    document->Save(0);
                 break;
             }
             default:
                 break;
             }
             AlmSetCurrent(mapDocument, document);
-            m_DesktopUpdatedCount++;
+            if (changed)
+                m_DesktopUpdatedCount++;
         } catch (unsigned long status) {
             throw CPendrelOBJKITException(1, desktop->GetDescription(), handheld->GetDescription(),
                                           "CPendrelMailConduit::PendrelUpdate", 10, status, ResourceText(4013));
