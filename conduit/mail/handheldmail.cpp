@@ -168,8 +168,8 @@ namespace {
 // that the record is still to be removed before the record goes, so that a HotSync broken in
 // between (a failed call, a killed process) leaves the next one to remove it, not to take it for
 // new or changed mail again. A mail database without a Drafts folder has nowhere the user would
-// find the message: it is not saved, its record stays in the handheld's Outbox, and the failure
-// is fatal (so that the next HotSync takes the record again). `form` names the form that the
+// find the message: it is not saved, and its record stays in the handheld's Outbox, where the
+// next HotSync takes it again; the HotSync goes on with the rest. `form` names the form that the
 // database lacks, when that is why the message could not be prepared.
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
                              std::int32_t countDraft, unsigned long status, bool signing, const std::string& form,
@@ -204,7 +204,9 @@ namespace {
         if (countDraft)
             conduit->m_DraftSavedCount++;
     }
-    CPendrelOBJKITException failure(kept ? 0 : 1, method, 2, status, std::string(),
+    if (!kept)
+        conduit->HoldBack(handheld->m_RecordId);
+    CPendrelOBJKITException failure(0, method, 2, status, std::string(),
                                     conduit->GetDocumentDescription(document), std::string(), std::string(),
                                     std::string(), text);
     // Another HotSync does nothing for a message no longer on the handheld; one still there is
@@ -447,10 +449,14 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
-                // the user would find it, so the record stays new and the HotSync fails.
-                if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)"))
-                    throw MailFolderFailure(1, "CPendrelMailConduit::PendrelAdd", 20, drafts, "($Drafts)",
-                                            DescribeDatabase(m_MailDatabase), ResourceText(4009));
+                // the user would find it, so the record stays new (held back for the next
+                // HotSync) and the log names the folder.
+                if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)")) {
+                    HoldBack(handheld->m_RecordId);
+                    throw MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
+                                            drafts, "($Drafts)", DescribeDatabase(m_MailDatabase),
+                                            ResourceText(4009));
+                }
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
                 // broken before the save finds the pairing without its document and takes the
                 // record as new again; one broken after it finishes the filing.
@@ -680,8 +686,13 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     try {
                         m_MailDatabase->GetViewFolder("($Trash)", &trash);
                     } catch (unsigned long status) {
-                        throw MailFolderFailure(1, "CPendrelMailConduit::PendrelUpdate", 10, status, "($Trash)",
-                                                DescribeDatabase(m_MailDatabase), ResourceText(4013));
+                        // Without a Trash the message stays where it is on the desktop, and its
+                        // record is held back for the next HotSync: only this move waits for the
+                        // folder.
+                        HoldBack(handheld->m_RecordId);
+                        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate",
+                                                10, status, "($Trash)", DescribeDatabase(m_MailDatabase),
+                                                ResourceText(4013));
                     }
                     trash.Open(0);
                     trash.Refresh();

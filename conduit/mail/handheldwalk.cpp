@@ -385,6 +385,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             throw;
         }
         failure.ReportToLog();
+        // The record's change was not taken: the next HotSync takes it again.
+        if (!(raw->m_Attribs & RECATTR_DELETED))
+            HoldBack(raw->m_RecId);
         cleanUp();
     } catch (...) {
         cleanUp();

@@ -124,10 +124,11 @@ public:
     WYDocument* FindInboxState();
     // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
     // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
-    // it was doing in `text6`), fatally unless the database lacks the folder and that is not.
+    // it was doing in `text6`), fatally unless the database lacks the folder: that leaves out the
+    // pass alone, naming the folder.
     using FolderReader = std::vector<unsigned long> (*)(WYDatabase*, const char*);
-    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, bool missingIsFatal,
-                                              const char* method, int position, const std::string& text6);
+    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, const char* method, int position,
+                                              const std::string& text6);
     // The Inbox documents a full handheld left out: those the last pass left out (ascending, read
     // with the state), which this pass tries again whatever else it selects, and those this pass
     // leaves out, kept with the state for the next.
