@@ -541,10 +541,17 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
         MapDocumentCloser closeDocument(&document);
         if (FoundInMailBox(key)) {
-            // Sent already: what followed the send is finished.
+            // Sent already: what followed the send is finished. A paired draft of which no copy
+            // was kept (it is still a draft, not in "($Sent)") goes, as after an unbroken send.
             m_SentCount++;
-            if (document && document != kMissingDocument)
-                LeaveDrafts(m_MailDatabase, document);
+            if (document && document != kMissingDocument) {
+                if (deposit[0] == kDepositOfPairedDocument && MailFolderStatus(m_MailDatabase, "($Sent)") == 0 &&
+                    !InMailFolder(m_MailDatabase, "($Sent)", document) &&
+                    InMailFolder(m_MailDatabase, "($Drafts)", document))
+                    m_MailDatabase->DeleteDocument(document);
+                else
+                    LeaveDrafts(m_MailDatabase, document);
+            }
             AlmSetPendingRemoval(mapDocument, kPendingDropPairing);
             FinishPendingRemoval(handheld, mapDocument, kPendingDropPairing);
             return true;
@@ -578,6 +585,19 @@ void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* documen
     }
     folder.Open(0);
     folder.FolderAddDocument(document->GetNoteID());
+}
+
+bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document)
+{
+    WYViewFolder folder;
+    try {
+        database->GetViewFolder(name, &folder);
+    } catch (unsigned long) {
+        return false;  // no such folder: the document is in none
+    }
+    folder.Open(0);
+    folder.Refresh();
+    return WYNoteArray(folder).Contains(document->GetNoteID()) != 0;
 }
 
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document)
@@ -669,6 +689,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     document->Save(0);
                     PutInMailFolder(m_MailDatabase, "($Sent)", document);
                 }
+                // A draft of which no copy is to be kept goes once it is sent (it would stay in
+                // no folder); any other document (a received message sent on) stays.
+                const bool dropDraft = !keep && InMailFolder(m_MailDatabase, "($Drafts)", document);
                 // Not sent, the pairing keeps its deposit mark, so that the next HotSync sends
                 // the message from the document again; meanwhile it is not shown as sent.
                 SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
@@ -677,6 +700,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                    if (keep)
                                        TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
                                });
+                if (dropDraft)
+                    m_MailDatabase->DeleteDocument(document);
                 DeletePairing(mapDocument);
                 return;
             }

@@ -303,6 +303,8 @@ CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);
+// Whether the named folder of the mail database holds the document (false without the folder).
+bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Takes the document out of the named folder of the mail database when it is there.
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Whether the handheld message names a recipient in To, Cc or Bcc.

@@ -225,7 +225,9 @@ std::time_t DeliveryTime(WYDocument* document)
             local.tm_min = static_cast<int>(when.GetMinute());
         }
     }
-    if (local.tm_year < 1970 || local.tm_year > 2036)
+    // The handheld's date word holds the years 1904 to 2031 (later ones are stored as the end of
+    // 2031 when packed): those are carried as they are, any other becomes 1970.
+    if (local.tm_year < 1904 || local.tm_year > 2036)
         local.tm_year = 1970;
     if (local.tm_mon < 1 || local.tm_mon > 12)
         local.tm_mon = 1;

@@ -108,10 +108,12 @@ std::string NoteMapKey(const UNIVERSALNOTEID& unid)
 
 std::string CPendrelConduit::DescribeDatabase(WYDatabase* database)
 {
+    // A database without a title is named by its file alone.
     std::string text = ResourceText(res::kDatabaseTitleLabel);
     try {
-        text += PlatformText(database->GetTitle());
-        text += ResourceText(res::kDatabasePathLabel);
+        const std::string title = PlatformText(database->GetTitle());
+        if (!title.empty())
+            text += title + ResourceText(res::kDatabasePathLabel);
         text += PlatformText(database->GetFilepath());
     } catch (unsigned long) {
     }

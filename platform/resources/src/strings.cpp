@@ -190,7 +190,8 @@ const Entry kStrings[] = {
     {4153, "Make sure the folder exists, then HotSync again."},
     {4154, "Make room on the handheld (delete or archive some mail), then HotSync again."},
     {4155, "Check the handheld's storage; a damaged handheld database can be deleted (its .pdb file, together with "
-           "the .pdb-journal file of the same name beside it when there is one), and the next HotSync fills it again."},
+           "the .pdb-journal file of the same name beside it when there is one), and the next HotSync fills it again "
+           "(messages still waiting in the handheld's Outbox go with it)."},
     {4156, "Please HotSync again; if this happens again, keep this log for support."},
     {4157, "Check the folder names in the mail conduit's settings, then HotSync again."},
     {4158, "Free some disk space on the disk that holds %s, then HotSync again."},          // %s file
