@@ -15,7 +15,8 @@
 //   change in a larger index costs a little more, as in any B-tree); the full build must cost
 //   per document at most 1.3 times what it costs at a tenth of the documents;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
-//   1.5 times the growth of log2 n;
+//   1.5 times the growth of log2 n; beside it, without a target, the same lookups by binary
+//   search over a plain sorted array of the keys, whose growth is the memory's alone;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
 //   changed documents (at most 1.5 times the same update at a tenth of the documents);
@@ -44,6 +45,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -557,6 +559,49 @@ std::pair<double, double> findPerLookup(const Database& a, const Database& b, in
     return {least(timesA), least(timesB)};
 }
 
+// The floor under a lookup's growth: the same lookups by binary search over a plain sorted array
+// of the documents' category and subject, 48 bytes a key side by side (no engine, no parsing, no
+// position). Its cost between the two sizes grows by the memory the search reaches, not by its
+// steps: what any index held in memory pays on the machine.
+class FlatLookups {
+public:
+    FlatLookups(const Database& d, int lookups) {
+        auto keyOf = [&](int i) {
+            Key k{};
+            std::snprintf(k.data(), k.size(), "%s%c%s", categoryOf(i).c_str(), 1, subjectOf(i, d.documents).c_str());
+            return k;
+        };
+        for (int i = 0; i < d.documents; ++i) keys_.push_back(keyOf(i));
+        std::sort(keys_.begin(), keys_.end(), less);
+        for (int k = 0; k < lookups; ++k) wanted_.push_back(keyOf(static_cast<int>((static_cast<long>(k) * 7907) % d.documents)));
+    }
+    double round() {
+        size_t found = 0;
+        const double start = cpuSeconds();
+        for (const Key& w : wanted_) {
+            const auto at = std::lower_bound(keys_.begin(), keys_.end(), w, less);
+            found += at != keys_.end() && !less(w, *at);
+        }
+        const double t = cpuSeconds() - start;
+        if (found != wanted_.size()) {
+            std::fprintf(stderr, "the sorted array lacks a key\n");
+            std::exit(1);
+        }
+        return t / static_cast<double>(wanted_.size());
+    }
+
+private:
+    using Key = std::array<char, 48>;
+    static bool less(const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
+    std::vector<Key> keys_, wanted_;
+};
+
+std::pair<double, double> flatPerLookup(const Database& a, const Database& b, int lookups, int rounds) {
+    FlatLookups inA(a, lookups), inB(b, lookups);
+    const auto [timesA, timesB] = inTurn(rounds, [&] { return inA.round(); }, [&] { return inB.round(); });
+    return {least(timesA), least(timesB)};
+}
+
 // ---- Full text --------------------------------------------------------------------------------
 
 DWORD search(const Database& d, const char* query) {
@@ -861,6 +906,10 @@ int main(int argc, char** argv) {
         std::printf("  baseline: %d documents: %.2f us a lookup\n", tiny.documents, findTiny * 1e6);
         std::printf("  target: grows like log n: <= %.1f x the growth of log2 n (%.2f): %.2f x -> %s\n", kFindTarget,
                     logGrowth, findRatio, verdict(findRatio <= kFindTarget * logGrowth).c_str());
+        const auto [flatBig, flatTiny] = flatPerLookup(big, tiny, 20000, 5);
+        std::printf("  no target: a binary search over a sorted array of the same keys (48 bytes each, side by side),"
+                    " the fastest of 5 rounds in turn: %.3f us at %d, %.3f us at %d: %.2f x\n",
+                    flatBig * 1e6, big.documents, flatTiny * 1e6, tiny.documents, flatBig / flatTiny);
     }
 
     if (part("fulltext")) {
