@@ -4,6 +4,7 @@
 #include "files.h"
 #include "security.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace eng {
