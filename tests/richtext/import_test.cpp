@@ -144,7 +144,7 @@ protected:
 }  // namespace
 
 TEST_F(ImportTest, PlainTextRoundTripsWithTheDefaultParagraphInFront) {
-    write("in.txt", "first line\r\nsecond line\nthird");
+    write("in.txt", "first line\r\nsecond line\r\r\nthird");
     WYRichText text;
     ASSERT_EQ(text.Import(WYString("in.txt"), nullptr, WYString()), 0UL);
     EXPECT_EQ(textOf(text), "\nfirst line\nsecond line\nthird");

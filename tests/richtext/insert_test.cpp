@@ -252,3 +252,81 @@ TEST_F(InsertTest, CopyingAContainerBringsItsHighestPABID) {
     auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(other)).at(1)));
     EXPECT_EQ(run->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
 }
+
+// One rule for line ends on every road text takes into rich text: a line feed ends a line (a
+// paragraph, or a line break inside a run) with the carriage returns right before it; any other
+// "\r" is text and stays.
+TEST_F(InsertTest, LineEndsFollowOneRuleOnEveryRoad) {
+    // What a container holds, a line end written "\n": a paragraph mark or a run's zero byte.
+    const auto lines = [](const WYRTObject& container) {
+        std::string out;
+        for (const WYRTObject& child : children(container)) {
+            if (child.GetType() == WYRTTYPE_NEW_PARAGRAPH) out += '\n';
+            if (child.GetType() != WYRTTYPE_STYLIZED_TEXT) continue;
+            std::string bytes = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(child))->GetTextBytes();
+            for (char& c : bytes)
+                if (c == '\0') c = '\n';
+            out += bytes;
+        }
+        return out;
+    };
+    struct Road {
+        const char* name;
+        std::function<std::string(const std::string&)> take;  // what the road stores of the text
+    };
+    const std::vector<Road> roads = {
+        {"set into an empty rich text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(""));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), TRUE), 0UL);
+             return lines(t);
+         }},
+        {"appended after text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("x")));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), TRUE), 0UL);
+             return lines(t).substr(1);
+         }},
+        {"inserted inside a run",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("xy")));
+             WYRTCursor at = cursorAt(children(t)[1], 1, TRUE);
+             EXPECT_EQ(t.Insert(WYString(text.c_str()), &at, TRUE), 0UL);
+             const std::string all = lines(t);
+             return all.substr(1, all.size() - 2);
+         }},
+        {"line breaks into an empty rich text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(""));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
+             return lines(t);
+         }},
+        {"line breaks appended to a run",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("x")));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
+             return lines(t).substr(1);
+         }},
+        {"a run's value",
+         [&](const std::string& text) {
+             WYStylizedText r{WYString("")};
+             EXPECT_EQ(r.SetValue(WYString(text.c_str()), FALSE), 0UL);
+             std::string bytes = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(r))->GetTextBytes();
+             for (char& c : bytes)
+                 if (c == '\0') c = '\n';
+             return bytes;
+         }},
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\rb", "a\rb"},       {"a\r\nb", "a\nb"},     {"a\r\r\nb", "a\nb"},   {"a\r\r\r\nb", "a\nb"},
+        {"a\n\rb", "a\n\rb"},   {"a\r\n\r\nb", "a\n\nb"}, {"a\r", "a\r"},        {"\rb", "\rb"},
+        {"a\r\n", "a\n"},       {"\r\n", "\n"},         {"a\r\rb", "a\r\rb"},   {"a\r\r\n\r\nb", "a\n\nb"},
+    };
+    for (const Road& road : roads) {
+        for (const auto& [text, expected] : cases) {
+            std::string seen;
+            for (char c : text) seen += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+            EXPECT_EQ(road.take(text), expected) << road.name << ": " << seen;
+        }
+    }
+}

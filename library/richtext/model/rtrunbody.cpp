@@ -22,8 +22,16 @@ WYString wy::WithLineFeeds(const WYString& text) {
     if (!bytes || !std::memchr(bytes, '\r', length)) return text;
     std::string folded;
     folded.reserve(length);
-    for (std::size_t i = 0; i < length; ++i)
-        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') folded += bytes[i];
+    for (std::size_t i = 0; i < length;) {
+        if (bytes[i] != '\r') {
+            folded += bytes[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < length && bytes[end] == '\r') ++end;
+        if (end == length || bytes[end] != '\n') folded.append(bytes + i, end - i);
+        i = end;
+    }
     return folded.size() == length ? text : wy::EngineString(folded.data(), folded.size());
 }
 
