@@ -38,7 +38,7 @@ WYString wy::WithLineFeeds(const WYString& text) {
 WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody(kRunSignature) {
     SetType(WYRTTYPE_STYLIZED_TEXT);
     const std::string bytes = wy::StoredText(wy::WithLineFeeds(text));
-    if (bytes.size() > 0xFFFF - kHeader) wy::Throw(WYERR_STRING_TOO_LONG);
+    if (bytes.size() > wy::kMaxRunText) wy::Throw(WYERR_STRING_TOO_LONG);
     const RunHeader header{kRunSignature, static_cast<WORD>(kHeader + bytes.size()), WYFONTID_DEFAULT};
     unsigned long status = WriteODS(_CDTEXT, &header, 0, kHeader + bytes.size());
     if (!status && !bytes.empty()) status = Write(static_cast<unsigned long>(bytes.size()), bytes.data(), kHeader, 0);
@@ -191,7 +191,7 @@ unsigned long WYStylizedTextBody::AppendTextBytes(const char* bytes, unsigned lo
         unsigned long status = ReadODS(_CDTEXT, &header, 0);
         if (status) return status;
         const unsigned long end = kHeader + GetByteCount();
-        if (end + length > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
+        if (end + length > kHeader + wy::kMaxRunText) return wy::Report(WYERR_STRING_TOO_LONG);
         header.length = static_cast<WORD>(end + length);
         status = WriteODS(_CDTEXT, &header, 0, end + length);
         if (status) return status;

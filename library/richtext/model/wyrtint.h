@@ -368,6 +368,11 @@ struct RTAccess {
 // text, without the pad byte) and font id; the text follows it.
 constexpr WORD kRunSignature = 0xFF85;
 constexpr unsigned long kRunHeader = 8;
+// The most text a run holds: its record must fit in one saved segment, an item value of at most
+// 0xFFFF bytes whose first two are the type word, records stored at even lengths. A longer run
+// would fit its 16-bit length field yet make every save of its note fail.
+constexpr unsigned long kMaxStoredRecord = 0xFFFF - 3;
+constexpr unsigned long kMaxRunText = kMaxStoredRecord - kRunHeader;
 #pragma pack(push, 1)
 struct RunHeader {
     WORD signature;
