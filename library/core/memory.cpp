@@ -567,6 +567,28 @@ void WYUnlinkBlock(void* header) {
     assertUnlinked(ok);
 }
 
+namespace {
+
+// What the final sweep leaves in the memory of an object it deleted: a program that deletes the
+// object again after its last Term (a misuse) is told so and the process ends, where it would
+// otherwise call through a destroyed object's table. The memory of a small block stays the
+// allocator's, so the mark holds until the block is used again.
+class SweptObject final : public WYPendrelClass {
+public:
+    ~SweptObject() override {
+        WY_ASSERT_TEXT(false, "a library object deleted again after the final sweep deleted it", "memory");
+    }
+    WYCLASSID GetClassID() const override { return WYCLASSID_WYPENDRELCLASS; }
+};
+
+void deleteSwept(WYPendrelClass* object) {
+    object->~WYPendrelClass();
+    ::new (static_cast<void*>(object)) SweptObject();
+    WYDelete(object);
+}
+
+}  // namespace
+
 int WYDeleteAllObjects() {
     bool expected = false;
     if (!g_sweeping.compare_exchange_strong(expected, true)) return 0;
@@ -605,7 +627,7 @@ int WYDeleteAllObjects() {
                 assertUnlinked(ok);
             }
         } else {
-            delete object;
+            deleteSwept(object);
         }
         ++taken;
     }

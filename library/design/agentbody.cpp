@@ -213,9 +213,25 @@ unsigned long WYAgentBody::Close() {
 
 unsigned long WYAgentBody::MarkCopied() {
     ChangeFlags |= kNew | kChanged | kServerChanged | kEnabledChanged;
-    // The copied "$AssistRunInfo" names the source's object (in the source's database when the
-    // copy went to another): the copy's first save makes its own, as a new agent's does.
-    return DeleteItemIfPresent("$AssistRunInfo");
+    return 0;
+}
+
+unsigned long WYAgentBody::WriteForCopy() {
+    if (ChangeFlags & (kNew | kChanged | kServerChanged | kEnabledChanged)) {
+        const unsigned long status = WriteAttributes();
+        if (status) return status;
+    }
+    return WYNoteBody::WriteForCopy();
+}
+
+unsigned long WYAgentBody::MarkAsCopy(int storeNow) {
+    // The copied "$AssistRunInfo" names the source's object (another database's when the copy
+    // went there). A copy in the newer form gets an object of its own as a new agent does: at
+    // its first save, or now when it is stored as it stands.
+    const unsigned long status = DeleteItemIfPresent("$AssistRunInfo");
+    if (status || !HasItem(WYString("$AssistInfo"))) return status;
+    ChangeFlags |= kRunInfoDue;
+    return storeNow ? CreateRunInfo() : 0;
 }
 
 unsigned long WYAgentBody::Save(unsigned short flags) {
@@ -232,9 +248,10 @@ unsigned long WYAgentBody::Save(unsigned short flags) {
         MarkModified();
     }
     unsigned long status = WriteAttributes();
+    if (!status && (ChangeFlags & kRunInfoDue) && HasItem(WYString("$AssistInfo"))) status = CreateRunInfo();
     if (status) return WYCheckStatus(status);
     status = WYNoteBody::Save(flags);
     if (status) return WYCheckStatus(status);
-    ChangeFlags &= ~(kNew | kChanged | kEnabledChanged | kServerChanged);
+    ChangeFlags &= ~(kNew | kChanged | kEnabledChanged | kServerChanged | kRunInfoDue);
     return 0;
 }

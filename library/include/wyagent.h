@@ -172,6 +172,8 @@ public:
     WYString GetName() override;
     unsigned long Open(unsigned long flags) override;
     unsigned long Save(unsigned short flags) override;
+    unsigned long WriteForCopy() override;
+    unsigned long MarkAsCopy(int storeNow) override;
     // Writes every changed attribute into the open note (Save calls it).
     virtual unsigned long WriteAttributes();
 
@@ -282,9 +284,10 @@ public:
     static constexpr unsigned long kNewForm = 0x10;
     static constexpr unsigned long kServerChanged = 0x20;
     static constexpr unsigned long kEnabledChanged = 0x40;
+    // A copy of another agent: its next save gives it run information of its own.
+    static constexpr unsigned long kRunInfoDue = 0x80;
     unsigned long GetChangeFlags() const { return ChangeFlags; }
-    // A copy made by the database: its next save writes every attribute group and gives it run
-    // information of its own.
+    // A copy made by CreateAgent: its next save writes every attribute group.
     unsigned long MarkCopied();
 
 private:

@@ -70,6 +70,17 @@ public:
     // Reopens the note record by its note ID; 0xD00000FD when it is open.
     virtual unsigned long Open(unsigned long flags);
     virtual unsigned long Save(unsigned short flags);
+    // Before a copy is made of the open note record: writes what the body holds beyond its
+    // items (a design kept in memory) and the item bodies' pending changes into the engine note,
+    // as a save does before it stores; status.
+    virtual unsigned long WriteForCopy() { return FlushItemBodies(); }
+    // The body of a copy just made of another note record, not stored yet: drops what must stay
+    // the source's own. With storeNow the copy is stored next as it stands, without a save of
+    // the body. Status.
+    virtual unsigned long MarkAsCopy(int storeNow) {
+        (void)storeNow;
+        return 0;
+    }
 
     int IsOpen() const { return NoteHandle != NULLHANDLE; }
     // Called by a handle about to let go of the body: when no other handle holds a design

@@ -226,17 +226,32 @@ unsigned long WYDatabaseBody::FinishCopy(NOTEHANDLE copy, WYNote* handle, int mo
     if (engine == NOERROR) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_ID, nullptr);
     if (engine == NOERROR && moveToThis) engine = EngNoteWriteHeader(copy, NOTE_MEMBER_DB, &DatabaseHandle);
     if (engine != NOERROR) return engine;
-    if (!handle) {
-        engine = EngNoteUpdate(copy, (StateFlags & kUpdateOption) ? UPDATE_OPTION : 0);
-        if (engine != NOERROR) return engine;  // the copy closes with `note`
-        return note.close();
-    }
     WORD cls = 0;
     engine = EngNoteReadHeader(copy, NOTE_MEMBER_CLASS, &cls);
     if (engine != NOERROR) return engine;
+    const WORD update = (StateFlags & kUpdateOption) ? UPDATE_OPTION : 0;
+    // An agent's copy is stored through its body, which gives it run information of its own.
+    if (!handle && !(cls & NOTE_CLASS_AGENT)) {
+        engine = EngNoteUpdate(copy, update);
+        if (engine != NOERROR) return engine;  // the copy closes with `note`
+        return note.close();
+    }
     unsigned long status = 0;
     WYNoteBody* body = CreateNoteBody(cls, note.release(), &status);
     if (!body) return status;
+    status = wy::StatusOrThrown([&] { return body->MarkAsCopy(handle ? 0 : 1); });
+    if (status == 0 && !handle) {
+        status = wy::StatusOrThrown([&] { return body->FlushItemBodies(); });
+        if (status == 0) status = EngNoteUpdate(body->GetNoteHandle(), update);
+        const unsigned long closed = wy::StatusOrThrown([&] { return body->Close(); });
+        if (status == 0) status = closed;
+        delete body;
+        return status;
+    }
+    if (status != 0) {
+        delete body;  // closes the copy: nothing was stored
+        return status;
+    }
     return GiveNoteBody(handle, body, 0);
 }
 
@@ -252,7 +267,7 @@ unsigned long WYDatabaseBody::CopyNote(WYNote& source, WYNote* copy) {
             if (status != 0) return status;
             opened.markOpened();
         } else {
-            status = source.GetNoteBody()->FlushItemBodies();
+            status = source.GetNoteBody()->WriteForCopy();
             if (status != 0) return status;
         }
         if (copy && !WYHandleAcceptsNoteClass(copy->GetClassID(), source.GetNoteType())) return WYERR_NOTE_TYPE;
@@ -284,7 +299,7 @@ unsigned long WYDatabaseBody::CopyEncrypted(WYNote& source, WYENCRYPTOPTION opti
                 if (status != 0) return status;
                 opened.markOpened();
             } else {
-                status = source.GetNoteBody()->FlushItemBodies();
+                status = source.GetNoteBody()->WriteForCopy();
                 if (status != 0) return status;
             }
             body = source.GetNoteBody();

@@ -308,6 +308,19 @@ unsigned long WYViewFolderBody::Save(unsigned short flags) {
     return 0;
 }
 
+unsigned long WYViewFolderBody::WriteForCopy() {
+    if (State & kOpened) {
+        // The copy takes the design as the title names it now; the source's own save still
+        // writes the design again, with a pending folder rename.
+        const std::uint32_t kept = State & (kDesignChanged | kColumnsChanged | kRenamed);
+        State &= ~kRenamed;
+        const unsigned long status = SaveDesign();
+        State |= kept;
+        if (status) return status;
+    }
+    return WYNoteBody::WriteForCopy();
+}
+
 int WYViewFolderBody::IsModified() {
     if ((State & kOpened) &&
         ((State & kDesignChanged) || (DesignFlags.FourthWord & WYDESFLAGS_MODIFIED)))

@@ -699,6 +699,7 @@ public:
     unsigned long Reload(int force);
     unsigned long Close() override;
     unsigned long Save(unsigned short flags) override;
+    unsigned long WriteForCopy() override;
     int IsModified() override;
     unsigned long SetOpenError(unsigned long status);
     void ResetDesign();

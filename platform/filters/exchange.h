@@ -22,10 +22,12 @@ constexpr unsigned char kHotspotEnd = 0xAE;
 constexpr WORD kURLHotspotType = 11;
 constexpr DWORD kURLHotspotFlags = 0x1000;
 constexpr DWORD kBold = 0x0100, kItalic = 0x0200, kUnderline = 0x0400;  // attribute bits in a font id
-// The longest text of one run record, and the longest link address: a record's length is a
-// 16-bit word that counts its header and fields (12 bytes for a link) and the address's zero.
+// The longest text of one run record, and the longest link address. A record's length counts
+// its header and fields (12 bytes for a link) and the address's zero; a saved note stores the
+// record, padded to an even length, after a type word in one value of at most 0xFFFF bytes.
+constexpr size_t kMaxStoredRecord = 0xFFFF - 3;
 constexpr size_t kMaxRunText = 0xFFF0;
-constexpr size_t kMaxURL = 0xFFFF - 12 - 1;
+constexpr size_t kMaxURL = kMaxStoredRecord - 12 - 1;
 
 // The block the library fills: the exchange file's name, then the font id (import) or the
 // exchange file's size (export).

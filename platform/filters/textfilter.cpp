@@ -1,7 +1,8 @@
 // The plain-text filter: a UTF-8 text file becomes one paragraph of one text run per line (a
-// "\r\n" or "\n" ends a line); exporting writes the text of the runs with a line end ("\n") at
-// every mark between two paragraphs, at every line break and for every "\r" or "\r\n" in a run.
-// A file that is not UTF-8 text, or holds a NUL byte, is refused and named with the cause.
+// "\n" ends a line, with the "\r"s right before it); exporting writes the text of the runs with
+// a line end ("\n") at every mark between two paragraphs, at every line break and for every "\r"
+// or "\r\n" in a run. A file that is not UTF-8 text, or holds a NUL byte, is refused and named
+// with the cause.
 #include "exchange.h"
 
 extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block, WORD, WORD, const char*,
@@ -35,7 +36,8 @@ extern "C" __attribute__((visibility("default"))) DWORD FilterEntry(void* block,
         const bool last = end == std::string::npos;
         if (last) end = bytes.size();
         std::string line = bytes.substr(from, end - from);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A line end takes the carriage returns right before it, as text set into rich text does.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         out.run(font, line);
         if (!last) out.mark();
         from = end + 1;

@@ -166,6 +166,24 @@ TEST(Session, HandlesOutliveTheSessionsEnd) {
     EXPECT_EQ(s.Term(0), 0UL);
 }  // every handle above lets go here, after the last stop
 
+// Deleting an object again after the final sweep deleted it is a misuse that ends the process
+// with a diagnosis (under AddressSanitizer, its own), never by calling through a destroyed
+// object.
+TEST(SessionDeathTest, AnObjectDeletedAgainAfterTheFinalSweepIsTold) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            wytest::TestEnv env;
+            WYPendrelSession s;
+            if (s.Init(env.iniPath().c_str()) != 0) std::exit(0);
+            auto* forgotten = new WYVFFindKeys();
+            s.Term(0);
+            delete forgotten;
+            std::exit(0);
+        },
+        "deleted again after the final sweep|heap-use-after-free");
+}
+
 TEST(Session, TermDeletesTheSessionObjectsAndNeverThrows) {
     wytest::TestEnv env;
     WYPendrelSession s;

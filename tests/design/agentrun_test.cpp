@@ -633,6 +633,83 @@ TEST_F(AgentRunTest, ACopyInItsOwnDatabaseKeepsRunInformationOfItsOwn) {
     EXPECT_EQ(runOn(id), 0UL);
 }
 
+TEST_F(AgentRunTest, CopiesByEveryCallHaveRunInformationOfTheirOwn) {
+    // Marking read changes no document: each run's count is what it selected.
+    const NOTEID id = sinceAgent("Reader", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
+    EXPECT_EQ(runOn(id), 4UL);
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    for (const char* subject : {"one", "two"})
+        wytest::storeNote(other.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_DOCUMENT,
+                          {{"Form", 4, textValue("Memo")}, {"Subject", 4, textValue(subject)}});
+    // The agents of a database, by note ID.
+    const auto agents = [](WYDatabase& db) {
+        std::vector<NOTEID> ids;
+        TIMEDATE since{}, until{};
+        DHANDLE table = NULLHANDLE;
+        if (EngDbGetModifiedNoteIds(db.GetDatabaseBody()->GetDatabaseHandle(), NOTE_CLASS_AGENT, since, &until,
+                                    &table) == NOERROR) {
+            DWORD at = 0;
+            for (BOOL more = EngIdTableScan(table, TRUE, &at); more; more = EngIdTableScan(table, FALSE, &at))
+                ids.push_back(at);
+            EngIdTableDestroy(table);
+        }
+        return ids;
+    };
+    struct Road {
+        const char* name;
+        WYDatabase* into;
+        bool handle;     // the copy is given to a plain note handle, retitled and saved
+        bool encrypted;  // made by the encrypting copy
+        unsigned long documents;
+    } roads[] = {
+        {"note handle, same database", &db_, true, false, 4},
+        {"stored at once, same database", &db_, false, false, 4},
+        {"encrypted, same database", &db_, true, true, 4},
+        {"note handle, other database", &other, true, false, 2},
+        {"stored at once, other database", &other, false, false, 2},
+    };
+    for (const Road& r : roads) {
+        const std::vector<NOTEID> before = agents(*r.into);
+        WYNote source, copy;
+        ASSERT_EQ(db_.GetNote(static_cast<unsigned long>(id), &source), 0UL) << r.name;
+        WYNote* to = r.handle ? &copy : nullptr;
+        ASSERT_EQ(r.encrypted ? r.into->CreateEncryptedNote(source, WYENCRYPTOPTION(1), to) : r.into->CreateNote(source, to),
+                  0UL)
+            << r.name;
+        if (r.handle) {
+            ASSERT_EQ(copy.CreateItem(WYString("$TITLE"), list({r.name}), 5, WYITEMOPTION_REPLACE_EXISTING, nullptr), 0UL)
+                << r.name;
+            ASSERT_EQ(copy.Save(0), 0UL) << r.name;
+            ASSERT_EQ(copy.Close(), 0UL) << r.name;
+        }
+        std::vector<NOTEID> after = agents(*r.into);
+        for (NOTEID b : before) after.erase(std::remove(after.begin(), after.end(), b), after.end());
+        ASSERT_EQ(after.size(), 1u) << r.name;
+        const NOTEID made = after[0];
+        // The copy has not run: every document of its database, then none; the engine finds its
+        // run information each time.
+        for (const unsigned long expected : {r.documents, 0UL}) {
+            WYAgent agent;
+            ASSERT_EQ(r.into->GetAgent(static_cast<unsigned long>(made), &agent), 0UL) << r.name;
+            ASSERT_EQ(agent.Open(0), 0UL) << r.name;
+            EXPECT_EQ(agent.Execute(0, WYAGENTOUTPUTOPTION_KIND_0), 0UL) << r.name;
+            EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), expected) << r.name;
+        }
+        // The source's run information is its own still.
+        EXPECT_EQ(runOn(id), 0UL) << r.name;
+    }
+    // A copy takes the attributes its open source holds unsaved, as a save would write them.
+    WYAgent changed = reopened(id);
+    ASSERT_EQ(changed.SetComment(WYString("not saved")), 0UL);
+    WYNote plain;
+    ASSERT_EQ(db_.CreateNote(changed, &plain), 0UL);
+    ASSERT_EQ(plain.Save(0), 0UL);
+    EXPECT_EQ(storedText(plain.GetNoteID(), "$Comment"), "not saved");
+}
+
 TEST_F(AgentRunTest, ADeletedAgentsRunInformationGoesWithIt) {
     const std::function<unsigned long(WYDatabase&, const char*, NOTEID)> removals[] = {
         [](WYDatabase& db, const char* name, NOTEID) { return db.DeleteAgent(WYString(name)); },

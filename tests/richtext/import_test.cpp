@@ -144,7 +144,7 @@ protected:
 }  // namespace
 
 TEST_F(ImportTest, PlainTextRoundTripsWithTheDefaultParagraphInFront) {
-    write("in.txt", "first line\r\nsecond line\nthird");
+    write("in.txt", "first line\r\nsecond line\r\r\nthird");
     WYRichText text;
     ASSERT_EQ(text.Import(WYString("in.txt"), nullptr, WYString()), 0UL);
     EXPECT_EQ(textOf(text), "\nfirst line\nsecond line\nthird");
@@ -373,12 +373,18 @@ TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
 }
 
 TEST_F(ImportTest, ALinkTooLongForItsRecordIsTakenAsTextAlone) {
-    // A record's 16-bit length holds a link of up to 65,522 bytes of address.
-    for (size_t length : {size_t(65522), size_t(65523), size_t(70000)}) {
+    // A saved value holds a link record of up to 65,519 bytes of address; the note saves
+    // whichever way the link is taken.
+    for (size_t length : {size_t(65519), size_t(65520), size_t(65522), size_t(70000)}) {
         SCOPED_TRACE(length);
         const std::string url = "http://x/" + std::string(length - 9, 'a');
-        const std::string shownText = imported("<p>before <a href=\"" + url + "\">link</a> after</p><p>next</p>");
-        EXPECT_EQ(shownText, length <= 65522 ? "before [" + url + "|link] after\nnext" : "before link after\nnext");
+        write("in.html", "<p>before <a href=\"" + url + "\">link</a> after</p><p>next</p>");
+        WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}});
+        WYRichText text;
+        ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        ASSERT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
+        EXPECT_EQ(shown(text), length <= 65519 ? "before [" + url + "|link] after\nnext" : "before link after\nnext");
+        EXPECT_EQ(note.Save(0), 0UL);
     }
 }
 

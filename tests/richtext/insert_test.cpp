@@ -124,8 +124,8 @@ TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 0);
 
-    // A line longer than a run holds (65527 bytes) is refused the same way, first line or not.
-    for (const std::string& lines : {std::string(65528, 'x'), "a\n" + std::string(65528, 'x') + "\nb"}) {
+    // A line longer than a run holds (65524 bytes) is refused the same way, first line or not.
+    for (const std::string& lines : {std::string(65525, 'x'), "a\n" + std::string(65525, 'x') + "\nb"}) {
         WYRichTextBody* body = parsed("");
         WYRTContainer t = top(body);
         EXPECT_EQ(t.Append(WYString(lines.c_str()), TRUE), WYERR_STRING_TOO_LONG);
@@ -134,7 +134,7 @@ TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
         EXPECT_EQ(writeBack(body), expected);
     }
     WYRichTextBody* full = parsed("");
-    const std::string longest(65527, 'x');
+    const std::string longest(65524, 'x');
     ASSERT_EQ(top(full).Append(WYString(longest.c_str()), TRUE), 0UL);
     EXPECT_EQ(writeBack(full), reference(1) + written(longest));
 }
@@ -251,4 +251,130 @@ TEST_F(InsertTest, CopyingAContainerBringsItsHighestPABID) {
     // A run copies only another run.
     auto* run = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(children(top(other)).at(1)));
     EXPECT_EQ(run->CopyFrom(source, WYRTCOPYOPTIONS_DEEP), WYERR_INAPPROPRIATE);
+}
+
+// One rule for line ends on every road text takes into rich text: a line feed ends a line (a
+// paragraph, or a line break inside a run) with the carriage returns right before it; any other
+// "\r" is text and stays.
+TEST_F(InsertTest, LineEndsFollowOneRuleOnEveryRoad) {
+    // What a container holds, a line end written "\n": a paragraph mark or a run's zero byte.
+    const auto lines = [](const WYRTObject& container) {
+        std::string out;
+        for (const WYRTObject& child : children(container)) {
+            if (child.GetType() == WYRTTYPE_NEW_PARAGRAPH) out += '\n';
+            if (child.GetType() != WYRTTYPE_STYLIZED_TEXT) continue;
+            std::string bytes = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(child))->GetTextBytes();
+            for (char& c : bytes)
+                if (c == '\0') c = '\n';
+            out += bytes;
+        }
+        return out;
+    };
+    struct Road {
+        const char* name;
+        std::function<std::string(const std::string&)> take;  // what the road stores of the text
+    };
+    const std::vector<Road> roads = {
+        {"set into an empty rich text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(""));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), TRUE), 0UL);
+             return lines(t);
+         }},
+        {"appended after text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("x")));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), TRUE), 0UL);
+             return lines(t).substr(1);
+         }},
+        {"inserted inside a run",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("xy")));
+             WYRTCursor at = cursorAt(children(t)[1], 1, TRUE);
+             EXPECT_EQ(t.Insert(WYString(text.c_str()), &at, TRUE), 0UL);
+             const std::string all = lines(t);
+             return all.substr(1, all.size() - 2);
+         }},
+        {"line breaks into an empty rich text",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(""));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
+             return lines(t);
+         }},
+        {"line breaks appended to a run",
+         [&](const std::string& text) {
+             WYRTContainer t = top(parsed(reference(1) + run("x")));
+             EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
+             return lines(t).substr(1);
+         }},
+        {"a run's value",
+         [&](const std::string& text) {
+             WYStylizedText r{WYString("")};
+             EXPECT_EQ(r.SetValue(WYString(text.c_str()), FALSE), 0UL);
+             std::string bytes = static_cast<WYStylizedTextBody*>(wy::RTAccess::Body(r))->GetTextBytes();
+             for (char& c : bytes)
+                 if (c == '\0') c = '\n';
+             return bytes;
+         }},
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\rb", "a\rb"},       {"a\r\nb", "a\nb"},     {"a\r\r\nb", "a\nb"},   {"a\r\r\r\nb", "a\nb"},
+        {"a\n\rb", "a\n\rb"},   {"a\r\n\r\nb", "a\n\nb"}, {"a\r", "a\r"},        {"\rb", "\rb"},
+        {"a\r\n", "a\n"},       {"\r\n", "\n"},         {"a\r\rb", "a\r\rb"},   {"a\r\r\n\r\nb", "a\n\nb"},
+    };
+    for (const Road& road : roads) {
+        for (const auto& [text, expected] : cases) {
+            std::string seen;
+            for (char c : text) seen += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+            EXPECT_EQ(road.take(text), expected) << road.name << ": " << seen;
+        }
+    }
+}
+
+// A run holds no more text than a saved item can store (its record and the item's type word in
+// one value of at most 0xFFFF bytes): longer text is refused where it is set, and the note
+// record still saves.
+TEST_F(InsertTest, TextASaveCouldNotStoreIsRefusedWhereItIsSet) {
+    // The value holds the type word and the run's record at an even length: one byte more
+    // (2 + 8 + 65525 and a pad byte) passes 0xFFFF.
+    const unsigned long longest = 65524;
+    struct Road {
+        const char* name;
+        std::string before;    // the rich text's text first
+        unsigned long joined;  // bytes of it in the run the text joins
+        std::function<unsigned long(WYRichText&, const std::string&)> set;
+    };
+    const std::vector<Road> roads = {
+        {"set into an empty rich text", "", 0, [](WYRichText& t, const std::string& s) { return t.SetValue(WYString(s.c_str()), TRUE); }},
+        {"a new paragraph", "xy", 0,
+         [](WYRichText& t, const std::string& s) { return t.Append(WYString(("\n" + s).c_str()), TRUE); }},
+        {"appended to a run", "xy", 2, [](WYRichText& t, const std::string& s) { return t.Append(WYString(s.c_str()), FALSE); }},
+        {"inserted into a run", "xy", 2,
+         [](WYRichText& t, const std::string& s) {
+             WYRTCursor end;
+             const unsigned long status = t.GetEndCursor(&end);
+             return status ? status : t.Insert(WYString(s.c_str()), &end, FALSE);
+         }},
+        {"a run's value", "xy", 0,
+         [this](WYRichText& t, const std::string& s) {
+             WYRTObjectBody* run = wy::RTAccess::Body(children(top(t.GetRichTextBody())).back());
+             return static_cast<WYStylizedTextBody*>(run)->SetValue(WYString(s.c_str()), FALSE);
+         }},
+    };
+    for (const Road& road : roads) {
+        for (const unsigned long extra : {0UL, 1UL, 3UL}) {
+            SCOPED_TRACE(std::string(road.name) + " +" + std::to_string(extra));
+            WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}});
+            WYRichText text;
+            ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            if (!road.before.empty()) ASSERT_EQ(text.SetValue(WYString(road.before.c_str()), TRUE), 0UL);
+            const std::string line(longest - road.joined + extra, 'x');
+            EXPECT_EQ(road.set(text, line), extra ? WYERR_STRING_TOO_LONG : 0UL);
+            EXPECT_EQ(note.Save(0), 0UL);
+            WYString plain;
+            ASSERT_EQ(text.GetText(&plain), 0UL);
+            const bool kept = extra == 0;
+            EXPECT_EQ(plain.GetBufLength() >= line.size(), kept);
+        }
+    }
 }

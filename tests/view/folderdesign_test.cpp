@@ -66,6 +66,48 @@ TEST_F(CollectionTest, CreatingFoldersAndViews) {
     EXPECT_EQ(db_.CreateViewFolder(WYString("Nothing"), none), WYERR_UNINITIALIZED_ARGUMENT);
 }
 
+TEST_F(CollectionTest, ACopyOfAnOpenViewTakesTheDesignItsHandleHolds) {
+    makeCategorized();
+    // A view that CreateView has just handed out is copied as a view, into a handle or stored.
+    WYViewFolder fresh;
+    ASSERT_EQ(db_.CreateView(WYString("Fresh"), &fresh), 0UL);
+    WYViewFolder held;
+    ASSERT_EQ(db_.CreateViewFolder(WYString("Fresh Held"), fresh, &held), 0UL);
+    EXPECT_EQ(held.IsView(), 1);
+    ASSERT_EQ(held.Save(0), 0UL);
+    held.Close();
+    ASSERT_EQ(db_.CreateViewFolder(WYString("Fresh Stored"), fresh), 0UL);
+    for (const char* name : {"Fresh Held", "Fresh Stored"}) {
+        WYViewFolder stored;
+        ASSERT_EQ(db_.GetViewFolder(WYString(name), &stored), 0UL) << name;
+        EXPECT_EQ(stored.IsView(), 1) << name;
+        EXPECT_FALSE(hasItem(stored.GetNoteID(), "$Name")) << name;
+    }
+    fresh.Close();
+
+    // The unsaved changes of an opened view go into its copy; the source stays unsaved.
+    WYViewFolder source = viewOf(viewID_);
+    ASSERT_EQ(source.Open(WYVFOPENFLAGS_DESIGN_ONLY), 0UL);
+    const int menu = source.GetShowInViewMenu() ? 0 : 1;
+    ASSERT_EQ(source.SetComment(WYString("not saved")), 0UL);
+    ASSERT_EQ(source.SetAlias(WYString("ns")), 0UL);
+    ASSERT_EQ(source.SetBackgroundColor(5), 0UL);
+    source.SetShowInViewMenu(menu);
+    ASSERT_EQ(db_.CreateViewFolder(WYString("Changed Copy"), source), 0UL);
+    source.Close();
+    WYViewFolder copy;
+    ASSERT_EQ(db_.GetViewFolder(WYString("Changed Copy"), &copy), 0UL);
+    ASSERT_EQ(copy.Open(WYVFOPENFLAGS_DESIGN_ONLY), 0UL);
+    EXPECT_EQ(bytesOf(copy.GetComment()), "not saved");
+    EXPECT_EQ(bytesOf(copy.GetAlias()), "ns");
+    EXPECT_EQ(copy.GetBackgroundColor(), 5);
+    EXPECT_EQ(copy.GetShowInViewMenu(), menu);
+    copy.Close();
+    WYViewFolder reopened = viewOf(viewID_);
+    ASSERT_EQ(reopened.Open(WYVFOPENFLAGS_DESIGN_ONLY), 0UL);
+    EXPECT_NE(bytesOf(reopened.GetComment()), "not saved");
+}
+
 TEST_F(CollectionTest, RenamingMovingAndDeletingFolders) {
     makeCategorized();
     ASSERT_EQ(db_.CreateFolder(WYString("Mail")), 0UL);

@@ -75,7 +75,7 @@ bool composeText(const WYString& text, bool paragraphs, bool form, WORD pabID, s
     const std::size_t length = text.GetBufLength();
     const auto lines = lineSpans(bytes, length, paragraphs);  // each run's text
     for (const auto& line : lines)
-        if (line.second > 0xFFFF - wy::kRunHeader) return false;
+        if (line.second > wy::kMaxRunText) return false;
 
     // The structures' stored form is their packed memory form: they are copied as they are.
     static_assert(sizeof(wy::RunHeader) == wy::kRunHeader, "a run's header is its stored structure");

@@ -55,8 +55,8 @@ unsigned long WYStylizedTextBody::InsertText(unsigned long before, const WYStrin
         const std::string added = wy::StoredText(wy::WithLineFeeds(text));
         const auto m = static_cast<unsigned long>(added.size());
         const unsigned long c = wy::CharCount(added.data(), m);
-        // The 16-bit length field bounds a run; a longer one is refused whole.
-        if (kHeader + b + m > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
+        // A run holds what a save can store; a longer one is refused whole.
+        if (b + m > wy::kMaxRunText) return wy::Report(WYERR_STRING_TOO_LONG);
         RunHeader header{kRunSignature, 0, WYFONTID_DEFAULT};
         if (CurrentBlockSize() != 0) {
             const unsigned long status = ReadODS(_CDTEXT, &header, 0);
@@ -129,7 +129,7 @@ unsigned long WYStylizedTextBody::SetValue(const WYString& text, int newParagrap
         unsigned long status = checkNoParagraphs(text, newParagraphs);
         if (status) return wy::Report(status);
         const std::string bytes = wy::StoredText(wy::WithLineFeeds(text));
-        if (kHeader + bytes.size() > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
+        if (bytes.size() > wy::kMaxRunText) return wy::Report(WYERR_STRING_TOO_LONG);
         RunHeader header{kRunSignature, 0, WYFONTID_DEFAULT};
         if (CurrentBlockSize() != 0) {
             status = ReadODS(_CDTEXT, &header, 0);

@@ -22,8 +22,16 @@ WYString wy::WithLineFeeds(const WYString& text) {
     if (!bytes || !std::memchr(bytes, '\r', length)) return text;
     std::string folded;
     folded.reserve(length);
-    for (std::size_t i = 0; i < length; ++i)
-        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') folded += bytes[i];
+    for (std::size_t i = 0; i < length;) {
+        if (bytes[i] != '\r') {
+            folded += bytes[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < length && bytes[end] == '\r') ++end;
+        if (end == length || bytes[end] != '\n') folded.append(bytes + i, end - i);
+        i = end;
+    }
     return folded.size() == length ? text : wy::EngineString(folded.data(), folded.size());
 }
 
@@ -36,7 +44,7 @@ WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody
 WYStylizedTextBody::WYStylizedTextBody() : WYRTContainerBody(kRunSignature) { SetType(WYRTTYPE_STYLIZED_TEXT); }
 
 unsigned long WYStylizedTextBody::WriteRecord(const std::string& bytes) {
-    if (bytes.size() > 0xFFFF - kHeader) return wy::Report(WYERR_STRING_TOO_LONG);
+    if (bytes.size() > wy::kMaxRunText) return wy::Report(WYERR_STRING_TOO_LONG);
     const RunHeader header{kRunSignature, static_cast<WORD>(kHeader + bytes.size()), WYFONTID_DEFAULT};
     unsigned long status = WriteODS(_CDTEXT, &header, 0, kHeader + bytes.size());
     if (!status && !bytes.empty()) status = Write(static_cast<unsigned long>(bytes.size()), bytes.data(), kHeader, 0);
@@ -189,7 +197,7 @@ unsigned long WYStylizedTextBody::AppendTextBytes(const char* bytes, unsigned lo
         unsigned long status = ReadODS(_CDTEXT, &header, 0);
         if (status) return status;
         const unsigned long end = kHeader + GetByteCount();
-        if (end + length > 0xFFFF) return wy::Report(WYERR_STRING_TOO_LONG);
+        if (end + length > kHeader + wy::kMaxRunText) return wy::Report(WYERR_STRING_TOO_LONG);
         header.length = static_cast<WORD>(end + length);
         status = WriteODS(_CDTEXT, &header, 0, end + length);
         if (status) return status;

@@ -73,9 +73,12 @@ constexpr unsigned long kSegmentSize = 40960;
 // Containers a parser keeps open at most.
 constexpr unsigned kParserStackSize = 10;
 
-// Text going into rich text with every "\r\n" made one line feed, so that a line end written
-// the Windows way is one line end (a paragraph, or one line break), never a "\r" left behind
-// (rtrunbody.cpp). The text itself when it holds no "\r\n".
+// Text going into rich text with every line feed's carriage returns dropped: a line feed ends
+// a line together with the "\r"s right before it ("\r\n", "\r\r\n"), so that a line end
+// written the Windows way (or converted to it twice) is one line end, a paragraph or one line
+// break; a "\r" anywhere else is text and stays. Taking text through it again changes nothing,
+// so every road into rich text gives the same text however many steps pass it on
+// (rtrunbody.cpp). The text itself when it holds no "\r".
 WYString WithLineFeeds(const WYString& text);
 
 // A counted reference to a body without a handle object: one pointer, the body's count raised
@@ -365,6 +368,11 @@ struct RTAccess {
 // text, without the pad byte) and font id; the text follows it.
 constexpr WORD kRunSignature = 0xFF85;
 constexpr unsigned long kRunHeader = 8;
+// The most text a run holds: its record must fit in one saved segment, an item value of at most
+// 0xFFFF bytes whose first two are the type word, records stored at even lengths. A longer run
+// would fit its 16-bit length field yet make every save of its note fail.
+constexpr unsigned long kMaxStoredRecord = 0xFFFF - 3;
+constexpr unsigned long kMaxRunText = kMaxStoredRecord - kRunHeader;
 #pragma pack(push, 1)
 struct RunHeader {
     WORD signature;
