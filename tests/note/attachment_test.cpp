@@ -225,10 +225,10 @@ TEST_F(Attachments, FailuresLeaveTheDocumentAsItWas) {
     EngTestClearFileFailures();
     EXPECT_EQ(read("keep.out"), "old");
 
-    // A "$FILE" whose object is gone, or whose name runs past its value, changes nothing else.
+    // A "$FILE" whose object is gone (freed after the note was stored), or whose name runs past
+    // its value, changes nothing else.
     DWORD gone = 0;
     ASSERT_EQ(EngObjectAlloc(dbHandle(), 4, 0, 0, &gone), 0);
-    ASSERT_EQ(EngObjectFree(dbHandle(), gone), 0);
     FILEOBJECT record = {};
     record.ObjectId = gone;
     record.FileNameLength = 4;
@@ -238,6 +238,7 @@ TEST_F(Attachments, FailuresLeaveTheDocumentAsItWas) {
     lying.FileNameLength = 40;
     const std::string lie = word(TYPE_OBJECT) + std::string(reinterpret_cast<const char*>(&lying), sizeof lying);
     const NOTEID bad = store(NOTE_CLASS_DOCUMENT, {{"$FILE", 7, value + "gone"}, {"$FILE", 7, lie + "x"}});
+    ASSERT_EQ(EngObjectFree(dbHandle(), gone), 0);
     TestNote damaged = open(bad);
     EXPECT_EQ(names(damaged), std::vector<std::string>{"gone"});
     EXPECT_EQ(damaged.Detach(WYString("gone"), out("gone.out")), static_cast<unsigned long>(ERR_OBJECT_NOT_FOUND));
