@@ -31,7 +31,9 @@ STATUS copyBorrowedObjects() {
         if (n && n->borrowsObjects) {
             STATUS st = NOERROR;
             std::vector<std::pair<DWORD, DWORD>> made;
-            if (Database* db = findDatabase(n->db, &st)) st = copyNoteObjects(*n, *db->file, *db->file, &made, GoneObjects::Keep);
+            // A value whose object is gone stays as it is: a store of it fails (ownStoredObjects).
+            if (Database* db = findDatabase(n->db, &st))
+                st = copyNoteObjects(*n, *db->file, *db->file, &made, GoneObjects::Keep);
             // A note whose database is closed can use no object: it is passed over, so that
             // the calls after it do not fail for it. Any other failure is tried again.
             if (st && st != ERR_BAD_HANDLE) return st;

@@ -3,9 +3,7 @@
 #include "objnames.h"
 #include "objowners.h"
 #include "objrows.h"
-#include "objstream.h"
 
-#include <algorithm>
 
 namespace eng {
 namespace {
