@@ -376,6 +376,50 @@ TEST_F(Attachments, DeletingADocumentFreesItsOwnAttachmentsOnly) {
     EXPECT_TRUE(contains(stored(), "KEEP-"));
 }
 
+// A note may store a file value naming an object no stored note owns only when this process made
+// that object: an agent's run information, or an object another process holds for a note it has
+// not stored yet, is not the note's (a value received without its bytes may name either by its
+// ID). Stored, the note would take it over and its deletion would free it; nor are its bytes
+// read through the note.
+TEST_F(Attachments, ANoteNeverTakesAnObjectThisProcessDidNotMakeForIt) {
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    LaterProcess other([&](NoteIds) {
+        DBHANDLE db = NULLHANDLE;
+        DWORD id = 0;
+        if (EngDbOpen("test.qsf", &db) || EngObjectAlloc(db, 64, 0, 0, &id)) return 2;
+        if (::write(told[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) return 3;
+        ::pause();  // until killed: it holds the object
+        return 4;
+    });
+    DBHANDLE db = makeDb();
+    DWORD runInfo = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 64, 0, 0, &runInfo), 0);
+    NOTEHANDLE agent = newNote(db);
+    const WORD agentClass = NOTE_CLASS_AGENT;
+    ASSERT_EQ(EngNoteWriteHeader(agent, NOTE_MEMBER_CLASS, &agentClass), 0);
+    std::string descriptor("\x08\x00", 2);
+    descriptor.append(reinterpret_cast<const char*>(&runInfo), sizeof runInfo);
+    ASSERT_EQ(EngItemAppend(agent, 0, "$AssistRunInfo", 14, TYPE_OBJECT, descriptor.data(), 6), 0);
+    save(agent);
+    other.start({});
+    DWORD held = 0;
+    ASSERT_EQ(::read(told[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+
+    for (const DWORD object : {runInfo, held}) {
+        SCOPED_TRACE(object == runInfo ? "an agent's run information" : "held by another process");
+        NOTEHANDLE n = newNote(db);
+        const BLOCKID item = appendLast(n, TYPE_OBJECT, fileValue(object, 64, "taken").substr(2));
+        EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("taken.out").c_str(), nullptr), ERR_OBJECT_NOT_FOUND);
+        EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
+        EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 0);
+        EXPECT_TRUE(objectExists(db, object));
+    }
+    other.kill();
+    ::close(told[0]);
+    ::close(told[1]);
+}
+
 TEST_F(Attachments, BadFileValuesGiveAStatusAndChangeNothing) {
     DBHANDLE db = makeDb();
     NOTEHANDLE n = newNote(db);

@@ -112,8 +112,9 @@ Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record) {
 
 STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) {
     NOTEID owner = 0;
-    if (STATUS st = objectOwner(file, objectId, &owner)) return st;
-    return owner == 0 || (note.id != 0 && owner == note.id) ? NOERROR : ERR_OBJECT_NOT_FOUND;
+    bool heldHere = false;
+    if (STATUS st = objectOwner(file, objectId, &owner, &heldHere)) return st;
+    return heldHere || (note.id != 0 && owner == note.id) ? NOERROR : ERR_OBJECT_NOT_FOUND;
 }
 
 namespace {

@@ -110,12 +110,14 @@ STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id) {
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     for (DWORD object : named) {
-        // Gone (replaced or deleted through another handle since the note was read), or another
-        // note's: the note cannot be stored naming it.
+        // Gone (replaced or deleted through another handle since the note was read), another
+        // note's, or none this process made (an agent's run information, another process's
+        // work): the note cannot be stored naming it.
         NOTEID owner = 0;
-        if (STATUS st = objectOwner(file, object, &owner)) return st;
+        bool heldHere = false;
+        if (STATUS st = objectOwner(file, object, &owner, &heldHere)) return st;
         if (owner == id) continue;
-        if (owner) return ERR_OBJECT_NOT_FOUND;
+        if (!heldHere) return ERR_OBJECT_NOT_FOUND;
         if (STATUS st = setObjectOwner(file, object, id)) return st;
     }
     if (!whole) return NOERROR;

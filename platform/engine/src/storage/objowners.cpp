@@ -90,13 +90,15 @@ bool objectNamedBy(const uint8_t* value, DWORD length, WORD* objectType, DWORD* 
     return true;
 }
 
-STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner) {
-    Stmt q(file, "SELECT owner FROM objects WHERE id = ?1");
+STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner, bool* heldHere) {
+    Stmt q(file, "SELECT owner, holder FROM objects WHERE id = ?1");
     q.bind(1, int64_t(id));
     if (STATUS st = q.row(ERR_OBJECT_NOT_FOUND)) return st;
     const int64_t value = q.isNull(0) ? 0 : q.integer(0);
     if (value < 0 || value > 0xFFFFFFFFll) return ERR_CORRUPT;
     *owner = static_cast<NOTEID>(value);
+    // A process the system does not name makes objects that no process holds.
+    *heldHere = value == 0 && (q.isNull(1) ? thisProcessHolder().empty() : q.text(1) == thisProcessHolder());
     return NOERROR;
 }
 

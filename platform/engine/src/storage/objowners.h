@@ -28,8 +28,9 @@ bool holderAlive(const std::string& holder);
 // false for another value.
 bool objectNamedBy(const uint8_t* value, DWORD length, WORD* objectType, DWORD* id);
 
-// The stored note that owns an object (0: none); ERR_OBJECT_NOT_FOUND when there is no object.
-STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner);
+// The stored note that owns an object (0: none), and whether no note owns it and this process
+// holds it (made here for a note not stored yet); ERR_OBJECT_NOT_FOUND when there is no object.
+STATUS objectOwner(DbFile& file, DWORD id, NOTEID* owner, bool* heldHere);
 // Makes a note the owner of an object (in the caller's transaction); its holder lets it go.
 STATUS setObjectOwner(DbFile& file, DWORD id, NOTEID owner);
 // Lets the holder of an object go: a stored note names it other than by a file value (an
