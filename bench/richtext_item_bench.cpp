@@ -1,17 +1,31 @@
 // Rich-text items through documents: the text of many small mail bodies (what a handheld's mail
 // sync reads for a large inbox), and a 1 MiB item loaded, extended by 1,000 paragraphs and saved;
-// each beside the raw read of the same items' bytes at the engine's interface. The targets:
-// GetText over the bodies at most 5 times the raw read; the 1,000 appends to the 1 MiB item at
-// most 2 times the same appends to an item of a tenth of its size (appends cost what they add,
-// not what the item holds). Processor time; each figure and its baseline are taken in turn over
-// five rounds, and each target is judged on the median of the rounds' ratios.
+// each beside the raw read of the same items' bytes at the engine's interface. Then costs that
+// must follow the size of what they handle, not its square: a deep copy of a container of many
+// children and the Append of a rich text that holds them, each beside the same at a tenth of
+// the children; the import of an HTML page beside the import of a page of an eighth of its size,
+// and the memory the import takes; and the copy of a small container beside the same copy made
+// the way the library made it before (a default record built for each run, then replaced, and
+// every child numbered as it was appended).
 //
-// Usage: bench_richtext_item [messages]   (default 10000)
+// The targets: GetText over the bodies at most 5 times the raw read; the 1,000 appends to the
+// 1 MiB item at most 2 times the same appends to an item of a tenth of its size (appends cost
+// what they add, not what the item holds); the deep copy and the Append of 100 x messages
+// children (1,000,000 by default) each at most 12 times the same of a tenth of them; the import
+// of a page of 6,711 x messages bytes (64 MiB by default) at most 10 times the import of an eighth
+// of it, and its peak memory at most 10 times the page's bytes; the small copy no slower than
+// the old one. Processor time; each figure and its baseline are taken in turn over five rounds,
+// and each target is judged on the median of the rounds' ratios.
+//
+// Usage: bench_richtext_item [messages]   (default 10000; 100 is a quick run of every part)
 #include "bench_support.h"
 #include "richtext_workload.h"
 #include "wyapi20.h"
 #include "rtitems.h"
 #include "npendrel.h"
+
+#include <dlfcn.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +122,131 @@ ItemFigures extendItem(WYDatabase& database, int paragraphs) {
     return f;
 }
 
+// ---- Costs that follow the size -------------------------------------------------------------------
+
+// A rich text of `children` records under its top container: paragraphs of a reference, a plain
+// and a bold run and a mark.
+std::vector<std::string> childrenItem(int children) {
+    std::string stream;
+    for (int i = 0; i < children; ++i) {
+        switch (i % 4) {
+        case 0: stream += rt::reference(1); break;
+        case 1: stream += rt::run("Paragraph " + std::to_string(i / 4) + " of a long body, "); break;
+        case 2: stream += rt::run("with a bold phrase", 0x0A010101); break;
+        default: stream += rt::mark(); break;
+        }
+    }
+    return rt::segments(stream);
+}
+
+// A loaded rich text over the segments; it frees its first segment when it goes.
+struct Loaded {
+    explicit Loaded(const std::vector<std::string>& values) : body(richTextOf(values, &first)), text(body) {
+        check("Load", body->Load(0, nullptr, nullptr));
+        check("GetTopContainer", body->GetTopContainer(&top));
+    }
+    ~Loaded() {
+        top = WYRTContainer();
+        text = WYRichText();
+        EngMemFree(first);
+    }
+    MEMHANDLE first = NULLHANDLE;
+    WYRichTextBody* body;
+    WYRichText text;
+    WYRTContainer top;
+};
+
+// The processor time of a deep copy of the container (WYRTObject::Copy); the copy is let go
+// untimed.
+double deepCopy(const WYRTContainer& top) {
+    WYRTObject copy;
+    const double seconds = cpuTimeOf([&] { check("Copy", copy.Copy(top)); });
+    copy = WYRTObject();
+    return seconds;
+}
+
+// The processor time of WYRichText::Append of the rich text to a new one, let go untimed.
+double appendTo(const WYRichText& source) {
+    WYRichText target;
+    const double seconds = cpuTimeOf([&] { check("Append", target.Append(source)); });
+    target = WYRichText();
+    return seconds;
+}
+
+// The same deep copy made the way the library made it before: each child copied into a body made
+// for it (a run's built with the record of an empty run, which the copy then replaced) and
+// appended, each numbered as it came; then the links converted as Copy does.
+void copyAsBefore(const WYRTContainer& top) {
+    auto* source = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top));
+    WYRTObject copy;
+    {
+        const wy::CopyScope scope(source);
+        auto* fresh = new WYRTContainerBody(static_cast<WORD>(0));
+        wy::RTAccess::Bind(copy, fresh);
+        check("CopyFrom", fresh->CopyFrom(source, WYRTCOPYOPTIONS_RECORD));
+        for (WYRTObjectBody* child = source->FirstChild(); child; child = child->Next()) {
+            WYRTObject childCopy;
+            WYRTObject from;
+            wy::RTAccess::Bind(from, child);
+            if (child->GetType() == WYRTTYPE_STYLIZED_TEXT) {
+                auto* run = new WYStylizedTextBody(WYString(""));
+                wy::RTAccess::Bind(childCopy, run);
+                check("CopyFrom", run->CopyFrom(child, WYRTCOPYOPTIONS_DEEP));
+            } else {
+                check("CopyRTObject", wy::RTAccess::CopyRTObject(childCopy, from, WYRTCOPYOPTIONS_DEEP));
+            }
+            check("AppendChild", fresh->AppendChild(childCopy));
+        }
+    }
+    WYRichText links;
+    const unsigned long found = source->GetRichText(&links);
+    if (found != WYWARN_NOT_FOUND) check("GetRichText", found);
+    check("ConvertLinks", wy::RTAccess::Body(copy)->ConvertLinks(links, WYRichText()));
+}
+
+// A page such as a program's documentation: sections of a heading, paragraphs with bold and
+// italic words, a code word and a link, a list, and now and then a small table; about
+// `bytes` long.
+std::string htmlPage(std::size_t bytes) {
+    std::string page = "<!DOCTYPE html>\n<html><head><title>A long guide</title></head>\n<body>\n";
+    for (int n = 0; page.size() < bytes; ++n) {
+        const std::string k = std::to_string(n);
+        page += "<h2>Section " + k + ": the options of part " + k + "</h2>\n";
+        page += "<p>Section " + k + " explains how the <b>option " + k + "</b> works and why it matters: the "
+                "settings it takes are read when the program starts, and a change takes effect at the next start. "
+                "The value <code>limit-" + k + "</code> bounds what one run may do, and <i>every</i> run reports "
+                "what it did in its log.</p>\n";
+        page += "<p>See <a href=\"https://example.com/guide/part-" + k + ".html\">the page on part " + k +
+                "</a> for the details, or read on for a short summary of what changes when it is set.</p>\n";
+        page += "<ul><li>The first point of section " + k + "</li><li>A second point, with <em>emphasis</em> on "
+                "one word</li><li>A last point that closes the list</li></ul>\n";
+        if (n % 10 == 9)
+            page += "<table><tr><th>Name</th><th>Value</th></tr><tr><td>option " + k + "</td><td>" + k +
+                    "</td></tr></table>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+// The processor time of importing the file into a new rich text, and (when asked) the peak of
+// the process's resident memory above what it held before, in bytes; the rich text is let go
+// untimed.
+double importPage(const std::string& file, long* peakBytes = nullptr) {
+    malloc_trim(0);
+    const long before = bench::residentKiB();
+    const bool peak = peakBytes && bench::resetPeakResident();
+    WYRichText text;
+    const double seconds =
+        cpuTimeOf([&] { check("Import", text.Import(WYString(file.c_str()), nullptr, WYString())); });
+    if (peakBytes) *peakBytes = peak ? (bench::peakResidentKiB() - before) * 1024 : -1;
+    // The import brought text (the first 64 KiB of it are read: a warning says there is more).
+    WYString words;
+    const unsigned long got = text.GetText(&words);
+    if (WYIsError(got)) fail("GetText", got);
+    if (words.GetBufLength() == 0) fail("GetText of the import (no text)", 0);
+    text = WYRichText();
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,7 +256,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = bench::makeTempFolder("wybench-rtitem");
-    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
+    std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\nFilterDirectory=" << WY_FILTER_DIR << "\n";
     auto* session = new WYPendrelSession;
     check("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
     bool met = true;
@@ -183,6 +322,79 @@ int main(int argc, char** argv) {
         std::snprintf(what, sizeof what, "1,000 paragraphs appended to the item of %zu bytes", largeBytes);
         std::snprintf(baseline, sizeof baseline, "the same appended to the item of %zu bytes", smallBytes);
         met &= bench::reportTarget(what, baseline, appends, 2);
+
+        // ---- Costs that follow the size ----
+        // The heap keeps what a round frees for the next rather than handing it back to the
+        // system, so that each figure and its baseline work in memory the process holds, as a
+        // program that copies over and over does: the faults of fresh pages would otherwise fall
+        // on the large copies alone (the small ones fit in the chunks the library keeps).
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        const int many = 100 * messages, tenth = many / 10;
+        {
+            const Loaded large(childrenItem(many)), small(childrenItem(tenth));
+            std::printf("a deep copy and an Append of %d children, and of %d\n", many, tenth);
+            const bench::Rounds copies =
+                bench::inTurn(kRounds, [&] { return deepCopy(large.top); }, [&] { return deepCopy(small.top); });
+            std::snprintf(what, sizeof what, "a deep copy of a container of %d children", many);
+            std::snprintf(baseline, sizeof baseline, "the same of %d children", tenth);
+            met &= bench::reportTarget(what, baseline, copies, 12);
+            const bench::Rounds appended =
+                bench::inTurn(kRounds, [&] { return appendTo(large.text); }, [&] { return appendTo(small.text); });
+            std::snprintf(what, sizeof what, "WYRichText::Append of a rich text of %d children", many);
+            met &= bench::reportTarget(what, baseline, appended, 12);
+        }
+        {
+            // A small container copied many times a round, the copy as it is and as it was.
+            constexpr int kSmall = 100, kCopies = 2000;
+            const Loaded item(childrenItem(kSmall));
+            const auto repeat = [&](auto copyOnce) {
+                return cpuTimeOf([&] {
+                    for (int i = 0; i < kCopies; ++i) copyOnce();
+                });
+            };
+            const bench::Rounds small = bench::inTurn(
+                kRounds,
+                [&] {
+                    return repeat([&] {
+                        WYRTObject copy;
+                        check("Copy", copy.Copy(item.top));
+                    });
+                },
+                [&] { return repeat([&] { copyAsBefore(item.top); }); });
+            std::snprintf(what, sizeof what, "%d deep copies of a container of %d children", kCopies, kSmall);
+            met &= bench::reportTarget(what, "the same copies made as before", small, 1);
+        }
+        {
+            const std::size_t largePage = static_cast<std::size_t>(messages) * 6711, smallPage = largePage / 8;
+            check("EngEnvSetString", EngEnvSetString("EDITIMP1", "HTML,x,wyfilter_html.so,,.HTML,"));
+            std::size_t pageBytes[2] = {};
+            const std::string files[2] = {dir + "/large.html", dir + "/small.html"};
+            for (int i = 0; i < 2; ++i) {
+                const std::string page = htmlPage(i == 0 ? largePage : smallPage);
+                std::ofstream(files[i], std::ios::binary) << page;
+                pageBytes[i] = page.size();
+            }
+            std::printf("the import of an HTML page of %zu bytes, and of %zu\n", pageBytes[0], pageBytes[1]);
+            // The memory is that of the import of the page: the filter library (and the HTML
+            // parser it loads) is held loaded and has run once, so that loading it is not counted.
+            void* filterLibrary = dlopen(WY_FILTER_DIR "/wyfilter_html.so", RTLD_NOW);
+            if (!filterLibrary) fail("dlopen of the HTML filter", 0);
+            importPage(files[1]);
+            long peak = 0;
+            importPage(files[0], &peak);
+            const bench::Rounds imports = bench::inTurn(
+                kRounds, [&] { return importPage(files[0]); }, [&] { return importPage(files[1]); });
+            std::snprintf(what, sizeof what, "the import of the page of %zu bytes", pageBytes[0]);
+            std::snprintf(baseline, sizeof baseline, "the import of the page of %zu bytes", pageBytes[1]);
+            met &= bench::reportTarget(what, baseline, imports, 10);
+            const double memoryRatio = static_cast<double>(peak) / static_cast<double>(pageBytes[0]);
+            const bool memoryMet = peak >= 0 && memoryRatio <= 10;
+            std::printf("  peak memory of the import of the page of %zu bytes: %ld bytes, %.2f x the page's bytes"
+                        " (target <= 10 x) -> %s\n",
+                        pageBytes[0], peak, memoryRatio, bench::verdict(memoryMet).c_str());
+            met &= memoryMet;
+            dlclose(filterLibrary);
+        }
     }
     check("WYPendrelSession::Term", session->Term(0));
     delete session;

@@ -566,17 +566,77 @@ TEST_F(ImportTest, AnEmptyRichTextExportsAnEmptyDocument) {
     WYRichText back(WYString("keep"));
     ASSERT_EQ(back.Import(WYString("empty.html"), nullptr, WYString()), 0UL);
     EXPECT_EQ(textOf(back), "keep\n");
-    // An imported empty page holds paragraph records and no position: it exports as nothing too.
-    write("page.html", "<p></p>");
-    WYRichText page;
-    ASSERT_EQ(page.Import(WYString("page.html"), nullptr, WYString()), 0UL);
-    WYRTCursor pageStart, pageEnd;
-    EXPECT_EQ(page.GetCursor(&pageStart), WYWARN_NOT_FOUND);
-    EXPECT_EQ(page.GetEndCursor(&pageEnd), WYWARN_NOT_FOUND);
-    ASSERT_EQ(page.Export(WYString("page-out.html"), pageStart, pageEnd, WYString()), 0UL);
-    EXPECT_EQ(read("page-out.html"), document(""));
-    ASSERT_EQ(page.Export(WYString("page-out.txt"), pageStart, pageEnd, WYString()), 0UL);
-    EXPECT_EQ(read("page-out.txt"), "");
+}
+
+// A page without text imports into a rich text that has its cursors, as a new rich text has,
+// and exports an empty document that imports again with no words.
+TEST_F(ImportTest, AnImportedPageWithoutTextHasCursorsAndExportsEmpty) {
+    const struct {
+        const char* file;
+        const char* page;
+    } pages[] = {
+        {"p.html", "<p></p>"},
+        {"blocks.html", "<html><body><p></p><div></div></body></html>"},
+        {"blank.html", "<p> \n </p><div>\t</div>"},
+        {"head.html", "<html><head><title>only a title</title></head><body></body></html>"},
+        {"empty.txt", ""},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.file);
+        write(page.file, page.page);
+        WYRichText text;
+        ASSERT_EQ(text.Import(WYString(page.file), nullptr, WYString()), 0UL);
+        WYRTCursor start, end;
+        ASSERT_EQ(text.GetCursor(&start), 0UL);
+        ASSERT_EQ(text.GetEndCursor(&end), 0UL);
+        ASSERT_EQ(text.Export(WYString("out.html"), start, end, WYString()), 0UL);
+        EXPECT_EQ(read("out.html"), document(""));
+        ASSERT_EQ(text.Export(WYString("out.txt"), start, end, WYString()), 0UL);
+        EXPECT_EQ(read("out.txt"), "");
+        WYRichText again;
+        ASSERT_EQ(again.Import(WYString("out.html"), nullptr, WYString()), 0UL);
+        EXPECT_EQ(textOf(again).find_first_not_of("\n"), std::string::npos) << textOf(again);
+        EXPECT_EQ(again.GetCursor(&start), 0UL);
+    }
+    // The same into a document's empty body, which keeps it when the document is saved.
+    WYDocument doc;
+    ASSERT_EQ(db_.CreateDocument(&doc, WYString("Memo")), 0UL);
+    WYRichText body;
+    ASSERT_EQ(doc.CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+    ASSERT_EQ(body.Import(WYString("p.html"), nullptr, WYString()), 0UL);
+    ASSERT_EQ(doc.Save(0), 0UL);
+    WYRichText stored;
+    ASSERT_EQ(doc.GetItem(WYString("Body"), &stored), 0UL);
+    WYRTCursor start;
+    EXPECT_EQ(stored.GetCursor(&start), 0UL);
+}
+
+// An import at a cursor inside a run goes in there and leaves the cursor after it; what it
+// brought is stored with the document and read back from it.
+TEST_F(ImportTest, AnImportAtACursorGoesInThereAndIsStoredWithTheDocument) {
+    write("in.html", "<p>one <b>two</b></p><p>three</p>");
+    const std::string composite{static_cast<char>(TYPE_COMPOSITE & 0xFF), static_cast<char>(TYPE_COMPOSITE >> 8)};
+    const NOTEID id = noteWith({{"Body", composite + reference(1) + run("keep")}}).GetNoteID();
+    {
+        WYDocument doc;
+        ASSERT_EQ(db_.GetDocument(id, &doc), 0UL);
+        ASSERT_EQ(doc.Open(0), 0UL);
+        WYRichText body;
+        ASSERT_EQ(doc.GetItem(WYString("Body"), &body), 0UL);
+        ASSERT_EQ(body.GetRichTextBody()->EnsureLoaded(), 0UL);
+        WYRTCursor at = cursorAt(children(top(body.GetRichTextBody())).at(1), 3, FALSE);
+        ASSERT_EQ(body.Import(WYString("in.html"), &at, WYString()), 0UL);
+        ASSERT_EQ(body.Insert(WYString("X"), &at), 0UL);
+        EXPECT_EQ(textOf(body), "ke\none two\nthreeXep");
+        ASSERT_EQ(doc.Save(0), 0UL);
+    }
+    WYDocument doc;
+    ASSERT_EQ(db_.GetDocument(id, &doc), 0UL);
+    ASSERT_EQ(doc.Open(0), 0UL);
+    WYRichText stored;
+    ASSERT_EQ(doc.GetItem(WYString("Body"), &stored), 0UL);
+    EXPECT_EQ(textOf(stored), "ke\none two\nthreeXep");
+    EXPECT_EQ(shown(stored), "one <b>two</b>\nthreeXep");
 }
 
 TEST_F(ImportTest, ARelativeFilterFolderIsTakenFromTheConfigurationFilesFolder) {

@@ -307,6 +307,80 @@ TEST_F(ModelTest, InsertionsAtOnePlaceRenumberOnlyTheNeighbours) {
     EXPECT_LT(b->GetIndexValue(), containerOf(container)->GetEndIndexValue());
 }
 
+// Each child of the container after the one before it, and all inside the container's range.
+bool inIndexOrder(WYRTBaseContainerBody* container) {
+    std::uint32_t last = container->GetIndexValue();
+    for (WYRTObjectBody* b = container->FirstChild(); b; b = b->Next()) {
+        if (b->GetIndexValue() <= last) return false;
+        last = b->GetEndIndexValue();
+    }
+    return last < container->GetEndIndexValue();
+}
+
+// A run of children moves into a container with one numbering: into the gap between two
+// neighbours, renumbering around them when the gap is too narrow, or the whole tree over the
+// whole index range when the container's own range is too small (a free container's range,
+// left from a tree, or its tree's).
+TEST_F(ModelTest, ARunOfChildrenMovesInWithOneNumbering) {
+    const struct {
+        const char* name;
+        bool narrow, nested;
+        std::uint32_t range, outerRange;  // 0: as a new container has
+    } cases[] = {
+        {"a wide gap", false, false, 0, 0},
+        {"a gap of ten values", true, false, 0, 0},
+        {"a range of a hundred values in a tree", false, true, 100, 0},
+        {"a range of a hundred values alone", false, false, 100, 0},
+        {"a range of a hundred values in a tree of a thousand", false, true, 100, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WYRTObject outer = handleOf(new WYRTContainerBody());
+        WYRTObject target = handleOf(new WYRTContainerBody());
+        WYRTObject a = handleOf(new WYRTObjectBody()), b = handleOf(new WYRTObjectBody());
+        ASSERT_EQ(containerOf(target)->AppendChild(a), 0UL);
+        ASSERT_EQ(containerOf(target)->AppendChild(b), 0UL);
+        if (c.nested) ASSERT_EQ(containerOf(outer)->AppendChild(target), 0UL);
+        const std::uint32_t start = containerOf(target)->GetIndexValue();
+        if (c.narrow) bodyOf(b)->SetIndexValue(bodyOf(a)->GetIndexValue() + 10);
+        if (c.range) {
+            bodyOf(a)->SetIndexValue(start + 30);
+            bodyOf(b)->SetIndexValue(start + 60);
+            containerOf(target)->SetEndIndexValue(start + c.range);
+        }
+        if (c.outerRange) containerOf(outer)->SetEndIndexValue(containerOf(outer)->GetIndexValue() + c.outerRange);
+        WYRTObject source = handleOf(new WYRTContainerBody());
+        for (int i = 0; i < 500; ++i) containerOf(source)->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
+        WYRTObjectBody* first = containerOf(source)->FirstChild();
+        ASSERT_EQ(containerOf(target)->AdoptChildren(containerOf(source), bodyOf(a)), 0UL);
+        EXPECT_EQ(containerOf(source)->GetChildCount(), 0UL);
+        EXPECT_EQ(containerOf(target)->GetChildCount(), 502UL);
+        EXPECT_EQ(bodyOf(a)->Next(), first);
+        EXPECT_EQ(first->Parent(), containerOf(target));
+        EXPECT_EQ(containerOf(target)->LastChild(), bodyOf(b));
+        EXPECT_TRUE(inIndexOrder(containerOf(target)));
+        if (c.nested) EXPECT_TRUE(inIndexOrder(containerOf(outer)));
+    }
+}
+
+// A renumbering that leaves room at the end does so also in a container too full for roomy
+// steps, so that appends there do not renumber it each time.
+TEST_F(ModelTest, AppendsToAContainerOfManyChildrenFindRoomAtTheEnd) {
+    WYRTObject container = handleOf(new WYRTContainerBody());
+    WYRTBaseContainerBody* c = containerOf(container);
+    for (int i = 0; i < 150000; ++i) c->LinkChild(bodyOf(handleOf(new WYRTObjectBody())));
+    ASSERT_EQ(c->RenumberChildrenLeavingRoomAtTheEnd(), 0UL);
+    WYRTObjectBody* watched = c->LastChild();
+    int renumberings = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t before = watched->GetIndexValue();
+        ASSERT_EQ(c->AppendChild(handleOf(new WYRTObjectBody())), 0UL);
+        if (watched->GetIndexValue() != before) ++renumberings;
+    }
+    EXPECT_EQ(renumberings, 0);
+    EXPECT_TRUE(inIndexOrder(c));
+}
+
 TEST_F(ModelTest, SearchesInDocumentOrder) {
     WYRTContainer t = top(parsed(record(0x02, "") + run("hello") + record(0x04, "")));
     WYRTBaseContainerBody* c = containerOf(t);

@@ -66,6 +66,19 @@ TEST_P(RoundTripTest, NumbersTheObjectsInDocumentOrderHoweverTheyAreCounted) {
     EXPECT_EQ(loaded.size(), valuesBelow(t).size());
 }
 
+// A deep copy of the tree is numbered in document order, and moved in front of another rich
+// text's content it writes the same records there.
+TEST_P(RoundTripTest, ADeepCopyHoldsTheSameRecordsInDocumentOrder) {
+    WYRTObject copy;
+    ASSERT_EQ(wy::RTAccess::CopyRTObject(copy, top(parsed(GetParam().stream)), WYRTCOPYOPTIONS_DEEP), 0UL);
+    auto* c = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(copy));
+    EXPECT_TRUE(rising(valuesBelow(c)));
+    WYRichTextBody* target = parsed(run("after"));
+    ASSERT_EQ(topBody(target)->AdoptChildren(c, nullptr), 0UL);
+    EXPECT_TRUE(rising(valuesBelow(topBody(target))));
+    EXPECT_EQ(writeBack(target), GetParam().stream + run("after"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RoundTripTest, ::testing::ValuesIn(fixtures()),
     [](const ::testing::TestParamInfo<rt::Fixture>& info) { return std::string(info.param.name); });

@@ -191,7 +191,11 @@ unsigned long WYRTContainerBody::GetRichText(WYRTSelection* selection, WYRichTex
         unsigned long status = body->IsInitialized() ? 0 : body->Load(0, nullptr, nullptr);
         if (status) return status;
         WYRTContainerBody* copy = body->GetTopContainerBody();
-        status = copy->AppendSelectionCopy(selection);
+        {
+            // The copied records go into blocks of the copy's own, as a deep copy's do.
+            const wy::CopyScope scope(RTAccess::Body(selection->Container));
+            status = copy->AppendSelectionCopy(selection);
+        }
         if (!status) status = copy->CopyParagraphDefinitions(selection);
         if (status) return wy::Report(status);
         WYRichText source;

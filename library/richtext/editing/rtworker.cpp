@@ -187,21 +187,33 @@ unsigned long WYRTContainerBody::Append(const WYRTObject& object, int whole, int
         } else {
             WY_ASSERT_TEXT(body->IsType(WYRTTYPE_BASE_CONTAINER), "!containerToInsert.IsNull()", kModule);
             auto* container = static_cast<WYRTBaseContainerBody*>(body);
-            std::vector<WYRTObjectBody*> moving;
-            for (WYRTObjectBody* child = container->FirstChild(); child; child = child->Next()) moving.push_back(child);
-            WYRTBaseContainerBody* appendTo = previous ? previous->Parent() : this;
-            placed = moving;
-            for (WYRTObjectBody* child : moving) {
-                const WYRTObject handle = RTAccess::Handle(child);
-                status = journal.take(child, false);
-                if (!status) status = next ? next->InsertPreviousSibling(child) : appendTo->AppendChild(handle);
+            WYRTObjectBody* front = container->FirstChild();
+            WYRTObjectBody* back = container->LastChild();
+            if (note)
+                for (WYRTObjectBody* child = front; child; child = child->Next()) placed.push_back(child);
+            if (front) {
+                // The children go in as one run, numbered once.
+                status = target->AdoptChildren(container, next ? next->Previous() : target->LastChild());
                 if (status) return failed(status);
+                const WYRTObject from = RTAccess::Handle(container), first = RTAccess::Handle(front),
+                                 last = RTAccess::Handle(back);
+                journal.onRollBack([from, first, last] {
+                    auto* source = static_cast<WYRTBaseContainerBody*>(RTAccess::Body(from));
+                    WYRTObjectBody* end = RTAccess::Body(last);
+                    for (WYRTObjectBody* b = RTAccess::Body(first); b;) {
+                        WYRTObjectBody* following = b == end ? nullptr : b->Next();
+                        const wy::BodyRef<WYRTObjectBody> keep(b);
+                        if (b->Parent()) b->Unlink(TRUE);
+                        source->LinkChild(b);
+                        b = following;
+                    }
+                    wy::Unreported(source->NumberRun(RTAccess::Body(first), end));
+                });
             }
-            if (repair && !moving.empty()) {
-                if (!moving.front()->IsType(WYRTTYPE_STYLIZED_TEXT))
-                    status = moving.front()->EnsureParagraphText(TRUE, FALSE, nullptr);
-                if (!status && !moving.back()->IsType(WYRTTYPE_STYLIZED_TEXT))
-                    status = moving.back()->EnsureParagraphText(FALSE, TRUE, nullptr);
+            if (repair && front) {
+                if (!front->IsType(WYRTTYPE_STYLIZED_TEXT)) status = front->EnsureParagraphText(TRUE, FALSE, nullptr);
+                if (!status && !back->IsType(WYRTTYPE_STYLIZED_TEXT))
+                    status = back->EnsureParagraphText(FALSE, TRUE, nullptr);
                 if (status) return failed(status);
             }
         }
@@ -290,6 +302,16 @@ unsigned long WYRTContainerBody::Append(const WYRichText& source) {
         WYRTContainer top;
         const unsigned long status = SourceTop(source, &top);
         return status ? status : Append(top, FALSE, TRUE, TRUE, nullptr, nullptr);
+    } catch (unsigned long status) {
+        return wy::Report(status);
+    }
+}
+
+unsigned long WYRTContainerBody::Take(const WYRichText& source, WYRTCursor* cursor) {
+    try {
+        WYRTContainer top;
+        const unsigned long status = SourceTop(source, &top);
+        return status ? status : Append(top, FALSE, FALSE, TRUE, cursor, nullptr);
     } catch (unsigned long status) {
         return wy::Report(status);
     }

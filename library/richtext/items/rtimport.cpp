@@ -3,7 +3,9 @@
 // rich text exchange records through a file "DEFAULT.CD" (a type word, then records) in a
 // private temporary folder made for the one call and removed with whatever is in it. An
 // imported file is inserted behind a default paragraph definition, a reference to it and a
-// paragraph mark; an exported range takes its faces above the standard ones as face 1.
+// paragraph mark, its objects moved in (not copied) with the block they read their records
+// from; a file without text brings an empty run into a rich text that has no position. An
+// exported range takes its faces above the standard ones as face 1.
 #include "rtitems.h"
 #include "privatefolder.h"
 
@@ -146,28 +148,10 @@ unsigned long WYRichTextBody::Import(const WYString& file, const WYString& libra
         return WYCheckStatus(WYERR_FILE_OPEN);
     const WYString exchange = wy::EngineString(named.data(), named.size());
 
-    // The exchange file, read whole and removed.
-    std::string records;
-    {
-        WYFile in(exchange);
-        status = in.Open(0);
-        if (status) return WYCheckStatus(WYERR_FILE_OPEN);
-        DWORD size = 0;
-        status = in.GetSize(&size);
-        if (!status && size > 0) {
-            records.resize(size);
-            status = in.Read(size, &records[0]);
-        }
-        wy::Unreported(in.Close());
-        if (status) return WYCheckStatus(status == WYERR_FILE_READ ? WYERR_FILE_READ : WYERR_FILE_GET_OFFSET);
-        if (in.Delete()) return WYCheckStatus(WYERR_FILE_REMOVE);
-    }
-    if (records.size() < 2) return WYCheckStatus(WYERR_CORRUPT);
-    // A last record of odd length may come without its pad byte.
-    if (records.size() % 2) records += '\0';
+    // The records put in front of the file's: a default paragraph definition, a reference to
+    // it and a paragraph mark.
+    std::string front;
     try {
-        // The file's type word, a default paragraph definition, a reference to it and a
-        // paragraph mark, then the file's records.
         WYPABDefinition definition;
         status = definition.SetDefaults();
         if (status) return status;
@@ -175,31 +159,77 @@ unsigned long WYRichTextBody::Import(const WYString& file, const WYString& libra
         WYNewParagraph paragraph;
         status = paragraph.Create();
         if (status) return status;
-        const std::string value =
-            records.substr(0, 2) + storedBytes(definition) + storedBytes(reference) + storedBytes(paragraph) +
-            records.substr(2);
-        MEMHANDLE memory = NULLHANDLE;
-        const STATUS allocated = EngMemAlloc(0, static_cast<DWORD>(value.size()), &memory);
-        if (allocated != NOERROR) return WYCheckStatus(allocated);
-        if (!memory) wy::Throw(WYERR_NO_MEMORY);
-        {
-            const wy::MemLock lock(memory);
-            if (!lock.get()) {
-                wy::Unreported(EngMemFree(memory));
-                return WYCheckStatus(WYERR_CORRUPT);
-            }
-            std::memcpy(lock.get(), value.data(), value.size());
-        }
-        // The temporary rich text owns the memory; a damaged exchange file fails its load and
-        // nothing reaches this rich text.
-        auto* temporary = new WYRichTextBody(BLOCKID{memory, 0}, TYPE_COMPOSITE, static_cast<unsigned long>(value.size()));
-        temporary->TakeValueOwnership();
-        const WYRichText imported(temporary);
-        status = temporary->Load(0, nullptr, nullptr);
-        if (status) return status;
-        return Insert(imported, cursor);
+        front = storedBytes(definition) + storedBytes(reference) + storedBytes(paragraph);
     } catch (unsigned long thrown) {
         return WYCheckStatus(thrown);
+    }
+
+    // The exchange file, read whole behind the front records into the value's memory, and
+    // removed. Its type word goes first; the front records take its place, and the file's
+    // records follow them.
+    MEMHANDLE memory = NULLHANDLE;
+    DWORD valueSize = 0;
+    {
+        WYFile in(exchange);
+        if (in.Open(0)) return WYCheckStatus(WYERR_FILE_OPEN);
+        DWORD size = 0;
+        status = in.GetSize(&size) ? WYERR_FILE_GET_OFFSET : 0;
+        const bool fits = size >= 2 && size <= 0xFFFFFFF0u - front.size();
+        if (!status && fits) {
+            // A last record of odd length may come without its pad byte.
+            valueSize = static_cast<DWORD>(front.size() + size);
+            valueSize += valueSize % 2;
+            const STATUS allocated = EngMemAlloc(0, valueSize, &memory);
+            if (allocated != NOERROR || !memory) {
+                wy::Unreported(in.Close());
+                return allocated != NOERROR ? WYCheckStatus(allocated) : WYCheckStatus(WYERR_NO_MEMORY);
+            }
+            const wy::MemLock lock(memory);
+            unsigned char* value = lock.get();
+            status = !value ? WYERR_CORRUPT : in.Read(size, value + front.size()) ? WYERR_FILE_READ : 0;
+            if (!status) {
+                std::memmove(value, value + front.size(), 2);
+                std::memcpy(value + 2, front.data(), front.size());
+                if (valueSize > front.size() + size) value[valueSize - 1] = 0;
+            }
+        }
+        wy::Unreported(in.Close());
+        if (!status && in.Delete()) status = WYERR_FILE_REMOVE;
+        if (!status && !fits) status = WYERR_CORRUPT;
+        if (status) {
+            if (memory) wy::Unreported(EngMemFree(memory));
+            return WYCheckStatus(status);
+        }
+    }
+
+    // A rich text over the memory, loaded (a damaged exchange file fails its load and nothing
+    // reaches this rich text); its objects then move into this one, which keeps the memory they
+    // read their records from. An import into a rich text without text that brings none gives
+    // it an empty run, so that it has a place for its cursors, as a new rich text does.
+    try {
+        RecordBlocks.reserve(RecordBlocks.size() + 1);
+        {
+            const WYRichText imported(new WYRichTextBody(BLOCKID{memory, 0}, TYPE_COMPOSITE, valueSize));
+            WYRichTextBody* temporary = imported.GetRichTextBody();
+            status = temporary->Load(0, nullptr, nullptr);
+            WYRTCursor at;
+            if (!status && Top->GetCursor(&at) == WYWARN_NOT_FOUND &&
+                temporary->GetTopContainerBody()->GetCursor(&at) == WYWARN_NOT_FOUND)
+                status = temporary->GetTopContainerBody()->AppendChild(WYStylizedText(WYString("")));
+            if (!status) status = Top->Take(imported, cursor);
+        }
+        if (status) {
+            wy::Unreported(EngMemFree(memory));
+            return WYCheckStatus(status);
+        }
+        RecordBlocks.push_back(memory);
+        return 0;
+    } catch (unsigned long thrown) {
+        wy::Unreported(EngMemFree(memory));
+        return WYCheckStatus(thrown);
+    } catch (const std::bad_alloc&) {
+        wy::Unreported(EngMemFree(memory));
+        return WYCheckStatus(WYERR_NO_MEMORY);
     }
 }
 
@@ -226,8 +256,8 @@ unsigned long WYRichTextBody::Export(const WYString& file, const WYString& libra
     const std::string path = folder.File(kExchangeFile);
     const WYString exchange = wy::EngineString(path.data(), path.size());
     DWORD size = 0;
-    // A rich text without elements (a new one, or one that holds only paragraph records, as an
-    // imported empty page does) has no positions: its cursors stay null, and its export is an
+    // A rich text without elements (a new one, or a stored one that holds only paragraph
+    // records) has no positions: its cursors stay null, and its export is an
     // empty document (the exchange file's type word alone).
     WYRTCursor first;
     const bool empty = !wy::RTAccess::CursorBody(start) && !wy::RTAccess::CursorBody(end) &&

@@ -29,12 +29,18 @@ WYString wy::WithLineFeeds(const WYString& text) {
 
 WYStylizedTextBody::WYStylizedTextBody(const WYString& text) : WYRTContainerBody(kRunSignature) {
     SetType(WYRTTYPE_STYLIZED_TEXT);
-    const std::string bytes = wy::StoredText(wy::WithLineFeeds(text));
-    if (bytes.size() > 0xFFFF - kHeader) wy::Throw(WYERR_STRING_TOO_LONG);
+    const unsigned long status = WriteRecord(wy::StoredText(wy::WithLineFeeds(text)));
+    if (status) wy::Throw(status);
+}
+
+WYStylizedTextBody::WYStylizedTextBody() : WYRTContainerBody(kRunSignature) { SetType(WYRTTYPE_STYLIZED_TEXT); }
+
+unsigned long WYStylizedTextBody::WriteRecord(const std::string& bytes) {
+    if (bytes.size() > 0xFFFF - kHeader) return wy::Report(WYERR_STRING_TOO_LONG);
     const RunHeader header{kRunSignature, static_cast<WORD>(kHeader + bytes.size()), WYFONTID_DEFAULT};
     unsigned long status = WriteODS(_CDTEXT, &header, 0, kHeader + bytes.size());
     if (!status && !bytes.empty()) status = Write(static_cast<unsigned long>(bytes.size()), bytes.data(), kHeader, 0);
-    if (status) wy::Throw(status);
+    return status;
 }
 
 WYStylizedTextBody::WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length,

@@ -225,15 +225,36 @@ namespace {
 
 // The least step between children that a renumbering leaving room may give.
 constexpr std::uint32_t kRoomyStep = 8000;
+// The step of a renumbering that leaves room in a container too full for roomy steps (hundreds
+// of thousands of objects): an insertion between two leaves still finds 1000 values for each
+// value it needs (three in two steps).
+constexpr std::uint32_t kTightStep = 1500;
 // The least room a renumbering leaves after the last child, where appends keep coming: each
 // takes up to 100,000 values of it.
 constexpr std::uint64_t kAppendRoom = std::uint64_t{1} << 26;
+// The least step per value between neighbours at which an insertion takes its place without a
+// renumbering, and the step a very large gap is cut to, so that later insertions on both
+// sides of the new object still find room.
+constexpr std::uint32_t kLeastStep = 1000;
+constexpr std::uint32_t kLargeStep = 1000000;
+constexpr std::uint32_t kCutStep = 100000;
 
-// The step of a renumbering that keeps half the range of `count` index values free, or 0 when
-// the children would then sit closer than an insertion between two of them needs.
-std::uint32_t roomyStep(std::uint32_t count, std::uint32_t range) {
-    if (count > range / 2 || range / (2 * count) < kRoomyStep) return 0;
-    return range / (2 * count);
+// A renumbering of `count` index values over `range` that leaves room: its step and the room.
+// Half the range stays free when that leaves roomy steps; else tight steps leave the rest of the
+// range free when it is worth having; else none (its step is 0).
+struct Spread {
+    std::uint32_t step = 0;
+    std::uint32_t room = 0;
+};
+
+Spread roomySpread(std::uint32_t count, std::uint32_t range) {
+    if (count <= range / 2 && range / (2 * count) >= kRoomyStep) {
+        const std::uint32_t step = range / (2 * count);
+        return Spread{step, count * step};
+    }
+    const std::uint64_t used = std::uint64_t{count} * kTightStep;
+    if (used + kAppendRoom <= range) return Spread{kTightStep, static_cast<std::uint32_t>(range - used)};
+    return Spread{};
 }
 
 }  // namespace
@@ -241,9 +262,9 @@ std::uint32_t roomyStep(std::uint32_t count, std::uint32_t range) {
 unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoom(const WYRTObjectBody* child, bool after) {
     if (!FirstChild()) return 0;
     const std::uint32_t count = GetIndexCount();
-    const std::uint32_t step = roomyStep(count, GetEndIndexValue() - GetIndexValue());
-    if (!step) return RenumberChildren(count);
-    return SpreadChildren(step, child, after ? 0 : count * step, after ? count * step : 0);
+    const Spread spread = roomySpread(count, GetEndIndexValue() - GetIndexValue());
+    if (!spread.step) return RenumberChildren(count);
+    return SpreadChildren(spread.step, child, after ? 0 : spread.room, after ? spread.room : 0);
 }
 
 unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd(std::uint32_t objects) {
@@ -251,9 +272,9 @@ unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd(std::ui
     // Each object below takes a value and a step after it: twice the objects bound the count.
     const bool bounded = objects && objects < 0x7FFFFFFFu;
     const std::uint32_t count = bounded ? 2 * objects + 1 : GetIndexCount();
-    const std::uint32_t step = roomyStep(count, GetEndIndexValue() - GetIndexValue());
-    const unsigned long status =
-        step ? SpreadChildren(step, LastChild(), count / 2 * step, count / 2 * step) : RenumberChildren(count);
+    const Spread spread = roomySpread(count, GetEndIndexValue() - GetIndexValue());
+    const unsigned long status = spread.step ? SpreadChildren(spread.step, LastChild(), spread.room / 2, spread.room / 2)
+                                             : RenumberChildren(count);
     // A bound that proved short (more objects than it said): the objects are counted.
     if (status && bounded) return RenumberChildrenLeavingRoomAtTheEnd(0);
     return status;
@@ -261,10 +282,20 @@ unsigned long WYRTBaseContainerBody::RenumberChildrenLeavingRoomAtTheEnd(std::ui
 
 unsigned long WYRTBaseContainerBody::RenumberAround(const WYRTObjectBody* child, bool after, std::uint32_t needed) {
     if (!child || child->Parent() != this) return RenumberChildrenLeavingRoom(child, after);
-    auto* first = const_cast<WYRTObjectBody*>(child);
-    WYRTObjectBody* last = first;
+    return RenumberAround(child, child, after, needed);
+}
+
+unsigned long WYRTBaseContainerBody::RenumberAround(const WYRTObjectBody* from, const WYRTObjectBody* to, bool after,
+                                                    std::uint32_t needed) {
+    auto* first = const_cast<WYRTObjectBody*>(from);
+    auto* last = const_cast<WYRTObjectBody*>(to);
+    const WYRTObjectBody* hole = after ? to : from;
     // Each child takes a step before it and a step per index value of its own.
-    std::uint64_t units = std::uint64_t{first->GetIndexCount()} + 1;
+    std::uint64_t units = 0;
+    for (WYRTObjectBody* b = first;; b = b->Next()) {
+        units += std::uint64_t{b->GetIndexCount()} + 1;
+        if (b == last) break;
+    }
     for (std::uint32_t reach = 1;; reach *= 2) {
         for (std::uint32_t k = 0; k < reach && first->Previous(); ++k) {
             first = first->Previous();
@@ -278,17 +309,106 @@ unsigned long WYRTBaseContainerBody::RenumberAround(const WYRTObjectBody* child,
         const std::uint32_t lower = first->Previous() ? first->Previous()->GetEndIndexValue() : GetIndexValue();
         const std::uint32_t upper = last->Next() ? last->Next()->GetIndexValue() : GetEndIndexValue();
         // Half the values between the neighbours go to the window's steps (and one after its
-        // last child), half to the room next to the child.
+        // last child), half to the room next to the hole.
         const std::uint64_t share = units + 1 + needed;
         const std::uint64_t step = upper > lower ? (upper - lower) / (2 * share) : 0;
-        const std::uint64_t leastRoom = after && !child->Next() ? kAppendRoom : 0;
+        const std::uint64_t leastRoom = after && !hole->Next() ? kAppendRoom : 0;
         if (step >= kRoomyStep && share * step >= leastRoom) {
             const auto room = static_cast<std::uint32_t>(share * step);
-            return SpreadRange(first, last, lower, static_cast<std::uint32_t>(step), child, after ? 0 : room,
+            return SpreadRange(first, last, lower, static_cast<std::uint32_t>(step), hole, after ? 0 : room,
                                after ? room : 0);
         }
-        if (whole) return RenumberChildrenLeavingRoom(child, after);
+        if (whole) return RenumberChildrenLeavingRoom(hole, after);
     }
+}
+
+unsigned long WYRTBaseContainerBody::NumberRun(WYRTObjectBody* first, WYRTObjectBody* last) {
+    std::uint64_t units = 1;  // and a step after the last
+    for (WYRTObjectBody* b = first;; b = b->Next()) {
+        units += std::uint64_t{b->GetIndexCount()} + 1;
+        if (b == last) break;
+    }
+    const std::uint32_t lower = first->Previous() ? first->Previous()->GetEndIndexValue() : GetIndexValue();
+    const std::uint32_t upper = last->Next() ? last->Next()->GetIndexValue() : GetEndIndexValue();
+    const std::uint64_t gap = upper > lower ? upper - lower : 0;
+    // Half the gap for the run and half left after it, or the whole gap; a renumbering only when
+    // neither gives the run the steps a single insertion needs.
+    std::uint64_t step = gap / (2 * units);
+    if (step < kLeastStep) step = gap / units;
+    if (step >= kLeastStep) {
+        if (step > kLargeStep) step = kCutStep;
+        return SpreadRange(first, last, lower, static_cast<std::uint32_t>(step), nullptr, 0, 0);
+    }
+    unsigned long status = 0;
+    try {
+        status = RenumberAround(first, last, true, 0);
+    } catch (unsigned long thrown) {
+        status = thrown;
+    }
+    if (status != WYERR_CORRUPT) return status;
+    // This container's range is too small for its subtree: the whole tree is renumbered over the
+    // whole index range (a tree's top has it; a free container may keep a small range from a
+    // tree it left, which means nothing outside it).
+    WYRTObject top;
+    status = GetTopContainer(&top, TRUE);
+    if (status) return status == WYWARN_NOT_FOUND ? wy::Report(WYERR_CORRUPT) : status;
+    auto* root = static_cast<WYRTBaseContainerBody*>(wy::RTAccess::Body(top));
+    root->IndexValue = WYRT_MIN_INDEX_VALUE;
+    root->EndIndexValue = wy::kRTMaxIndex;
+    return root->RenumberChildren();
+}
+
+unsigned long WYRTBaseContainerBody::AdoptChildren(WYRTBaseContainerBody* from, WYRTObjectBody* previous) {
+    if (!from || from == this || !from->FirstChild()) return 0;
+    WYRTObjectBody* first = from->FirstChild();
+    WYRTObjectBody* last = from->LastChild();
+    const std::uint32_t count = from->ChildCount;
+    WYRTObjectBody* next = previous ? previous->Next() : FirstChild();
+    const wy::BodyRef<WYRTObjectBody> keepFirst(first), keepLast(last);
+    const wy::BodyRef<WYRTBaseContainerBody> keepFrom(from);
+    const auto moveTo = [&](WYRTBaseContainerBody* parent) {
+        for (WYRTObjectBody* b = first;; b = b->Next()) {
+            b->SetParent(parent);
+            if (b == last) break;
+        }
+    };
+    from->FirstRef.reset();
+    from->LastRef.reset();
+    from->ChildCount = 0;
+    moveTo(this);
+    first->SetPrevious(previous);
+    last->SetNext(next);
+    if (previous)
+        previous->SetNext(first);
+    else
+        FirstRef.reset(first);
+    if (next)
+        next->SetPrevious(last);
+    else
+        LastRef.reset(last);
+    ChildCount += count;
+    const unsigned long status = NumberRun(first, last);
+    if (status) {
+        // Back where they were; a renumbering done meanwhile kept the order.
+        if (previous)
+            previous->SetNext(next);
+        else
+            FirstRef.reset(next);
+        if (next)
+            next->SetPrevious(previous);
+        else
+            LastRef.reset(previous);
+        first->SetPrevious(nullptr);
+        last->SetNext(nullptr);
+        ChildCount -= count;
+        moveTo(from);
+        from->FirstRef.reset(first);
+        from->LastRef.reset(last);
+        from->ChildCount = count;
+        return status;
+    }
+    const unsigned long dirty = SetDirty(TRUE);
+    return WYIsError(dirty) ? dirty : 0;
 }
 
 // The children take (index count - 1) x step values and the room its own: together no more than
@@ -549,15 +669,21 @@ unsigned long WYRTBaseContainerBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYOP
         if (status) return status;
     }
     if (options == WYRTCOPYOPTIONS_DEEP) {
-        for (WYRTObjectBody* child = from->FirstChild(); child; child = child->Next()) {
+        // The copies are linked as they are made and numbered together once: numbering each
+        // as it comes renumbered the container again and again as it filled.
+        for (WYRTObjectBody* child = from->FirstChild(); child && !status; child = child->Next()) {
             WYRTObject copy;
             status = wy::RTAccess::CopyRTObject(copy, handleOf(child), WYRTCOPYOPTIONS_DEEP);
-            if (status) return status;
-            status = AppendChild(copy);
-            if (status) return status;
+            if (!status) LinkChild(wy::RTAccess::Body(copy));
+        }
+        if (FirstChild()) {
+            const unsigned long numbered = NumberRun(FirstChild(), LastChild());
+            if (!status) status = numbered;
+            const unsigned long dirty = SetDirty(TRUE);
+            if (!status && WYIsError(dirty)) status = dirty;
         }
     }
-    return 0;
+    return status;
 }
 
 unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYRTBaseContainerBody* source,
@@ -565,19 +691,33 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
     if (!source || !source->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
     if (!source->FirstChild()) return 0;
     if (before && !before->IsNull() && !Contains(*before)) return wy::Report(WYERR_INVALID_PARAMETER);
+    // Copies that go at the end are linked as they are made and numbered together once, as a
+    // deep copy's are (also when the copy stops at a failure).
+    const bool appending = !before || before->IsNull();
+    WYRTObjectBody* appended = nullptr;
+    const auto numbered = [&](unsigned long status) {
+        if (!appended) return status;
+        const unsigned long numbering = NumberRun(appended, LastChild());
+        const unsigned long dirty = SetDirty(TRUE);
+        if (!status) status = numbering;
+        if (!status && WYIsError(dirty)) status = dirty;
+        return status;
+    };
     try {
         for (WYRTObjectBody* child = source->FirstChild(); child; child = child->Next()) {
             const WYRTObject c = handleOf(child);
             if (c.IsLeftOf(selection->FirstObject) || selection->LastObject.IsLeftOf(c)) continue;
             WYRTObject copy;
             unsigned long status = wy::RTAccess::CopyRTObject(copy, c, WYRTCOPYOPTIONS_RECORD);
-            if (status) return status;
-            if (before && !before->IsNull())
-                status = const_cast<WYRTObject*>(before)->InsertPreviousSibling(&copy);
-            else
-                status = AppendChild(copy);
-            if (status) return status;
+            if (status) return numbered(status);
             WYRTObjectBody* copyBody = wy::RTAccess::Body(copy);
+            if (appending) {
+                LinkChild(copyBody);
+                if (!appended) appended = copyBody;
+            } else {
+                status = const_cast<WYRTObject*>(before)->InsertPreviousSibling(&copy);
+                if (status) return status;
+            }
             if (copyBody->IsType(WYRTTYPE_STYLIZED_TEXT)) {
                 const bool edge = (wy::RTAccess::Body(selection->FirstObject) == child &&
                                    selection->FirstObject.GetOffset()) ||
@@ -586,22 +726,22 @@ unsigned long WYRTBaseContainerBody::CopySelection(WYRTSelection* selection, WYR
                     // The copy keeps the characters that the selection covers in the original.
                     status = static_cast<WYStylizedTextBody*>(copyBody)->CopySelection(
                         selection, static_cast<WYStylizedTextBody*>(child), nullptr);
-                    if (status) return status;
+                    if (status) return numbered(status);
                 }
             } else if (copyBody->IsType(WYRTTYPE_BASE_CONTAINER) && !copyBody->IsType(WYRTTYPE_COMPOSITE_DATA)) {
-                if (!child->IsType(WYRTTYPE_BASE_CONTAINER)) return wy::Report(WYERR_CORRUPT);
+                if (!child->IsType(WYRTTYPE_BASE_CONTAINER)) return numbered(wy::Report(WYERR_CORRUPT));
                 auto* childContainer = static_cast<WYRTBaseContainerBody*>(child);
                 if (childContainer->FirstChild()) {
                     status = static_cast<WYRTBaseContainerBody*>(copyBody)->CopySelection(selection, childContainer,
                                                                                            nullptr);
-                    if (status) return status;
+                    if (status) return numbered(status);
                 }
             }
         }
     } catch (unsigned long status) {
-        return wy::Report(status);
+        return wy::Report(numbered(status));
     }
-    return 0;
+    return numbered(0);
 }
 
 // ---- Searches ---------------------------------------------------------------------------------------------

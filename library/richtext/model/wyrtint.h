@@ -774,6 +774,16 @@ public:
     // Links a free object as the last child without giving it an index value: the parser
     // numbers the whole tree once it is complete (RenumberChildren of the top container).
     void LinkChild(WYRTObjectBody* object);
+    // Gives index values to the children from first to last (in this order, without values
+    // of their own yet, or with old ones) and the objects below them, in one pass: in the gap
+    // between their neighbours when it leaves them the steps of a single insertion, else after
+    // renumbering the siblings around them (or the whole tree, when this container's range is
+    // too small for its subtree).
+    unsigned long NumberRun(WYRTObjectBody* first, WYRTObjectBody* last);
+    // Moves every child of `from`, in order, into this container after `previous` (a child of
+    // this one; null: before the first), numbered with one renumbering (NumberRun), and marks
+    // this container dirty. A failure leaves them in `from`.
+    unsigned long AdoptChildren(WYRTBaseContainerBody* from, WYRTObjectBody* previous);
     // Records that this body keeps outside its child list (null for most bodies).
     virtual wy::HeldRecords* Held() { return nullptr; }
 
@@ -791,6 +801,10 @@ protected:
     // steps (RenumberChildrenLeavingRoom when no window short of the whole list does). An
     // insertion then costs what it touches, not the size of the container.
     unsigned long RenumberAround(const WYRTObjectBody* child, bool after, std::uint32_t needed);
+    // The same for the children from `from` to `to`, the room left after `to` (after) or before
+    // `from`.
+    unsigned long RenumberAround(const WYRTObjectBody* from, const WYRTObjectBody* to, bool after,
+                                 std::uint32_t needed);
     // Gives the children index values step apart from this container's own, with `before` values
     // left free before `hole` (a child, or null for none) and `after` values after it.
     unsigned long SpreadChildren(std::uint32_t step, const WYRTObjectBody* hole, std::uint32_t before,
@@ -853,6 +867,9 @@ public:
     // The content of another rich text at the cursor (none: at the end); the source stays as it is.
     virtual unsigned long Insert(const WYRichText& source, WYRTCursor* cursor);
     virtual unsigned long Append(const WYRichText& source);
+    // Inserts the content of a rich text given up for it (an import's): at the cursor, or at
+    // the end without one, as Insert does, but its objects move rather than being copied.
+    unsigned long Take(const WYRichText& source, WYRTCursor* cursor);
     virtual unsigned long SetValue(const WYString& text, int newParagraphs);
     // The worker of every object insertion: the object itself (whole) or the children of a
     // container, a copy or the caller's new object, with paragraphs repaired around it, at the
@@ -1123,6 +1140,11 @@ class WYStylizedTextBody : public WYRTContainerBody {
 public:
     // A new run holding the engine text (none for an empty run), font id 0x0A000001.
     explicit WYStylizedTextBody(const WYString& text);
+    // A run without a record, for a copy to fill (WriteRecord gives it one): writing the record
+    // of an empty run only for the copy to replace it cost a fifth of copying a small container.
+    WYStylizedTextBody();
+    // Writes the run's record: the default font id, then the stored text.
+    unsigned long WriteRecord(const std::string& bytes);
     // Over a stored record found by the parser, with the note's font table (or null); another
     // signature throws 0xC000009C.
     WYStylizedTextBody(WORD signature, MEMHANDLE memory, DWORD offset, DWORD length, WYFontTable* fonts);

@@ -37,7 +37,7 @@ struct CopyRow {
 };
 
 const CopyRow kCopyRows[] = {
-    {WYRTTYPE_STYLIZED_TEXT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYStylizedTextBody(WYString("")); }},
+    {WYRTTYPE_STYLIZED_TEXT, [](WYRTTYPE) -> WYRTObjectBody* { return new WYStylizedTextBody(); }},
     {WYRTTYPE_NEW_PARAGRAPH, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_NEW_PARAGRAPH); }},
     {WYRTTYPE_PAB_FORMULA_REFERENCE, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_PAB_FORMULA_REFERENCE); }},
     {WYRTTYPE_PAB_REFERENCE, [](WYRTTYPE) -> WYRTObjectBody* { return plain(WYRTTYPE_PAB_REFERENCE); }},
@@ -398,7 +398,11 @@ unsigned long WYRTObject::CopyRTObject(const WYRTObject& source, WYRTCOPYOPTIONS
             throw;
         }
         wy::ReleaseReference(fresh, kModule);
-        return fresh->CopyFrom(from, options);
+        const unsigned long status = fresh->CopyFrom(from, options);
+        // A run that the copy did not fill is an empty run.
+        if (status && fresh->GetType() == WYRTTYPE_STYLIZED_TEXT && !fresh->IsClosed() && !fresh->RecordSize())
+            wy::Unreported(static_cast<WYStylizedTextBody*>(fresh)->WriteRecord(std::string()));
+        return status;
     } catch (unsigned long status) {
         return wy::Report(status);
     }
