@@ -3,7 +3,9 @@
 #include "storage_fixture.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +99,56 @@ std::string fileValue(DWORD objectId, DWORD size, const std::string& name) {
     return v + name;
 }
 
+// The notes another process is told to work on.
+struct NoteIds {
+    NOTEID first = 0, second = 0;
+};
+
+// A process made before this one opens any database (a connection must not cross fork()). Told
+// to go, it does its work on the notes given and ends with the work's result (0: done); killed
+// if still there when it goes.
+class LaterProcess {
+public:
+    explicit LaterProcess(std::function<int(NoteIds)> work) {
+        int go[2];
+        if (::pipe(go) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(go[1]);
+            NoteIds ids;
+            ::_exit(::read(go[0], &ids, sizeof ids) == static_cast<ssize_t>(sizeof ids) ? work(ids) : 90);
+        }
+        ::close(go[0]);
+        go_ = go[1];
+    }
+    ~LaterProcess() {
+        if (go_ >= 0) ::close(go_);
+        if (pid_ > 0) kill();
+    }
+    LaterProcess(const LaterProcess&) = delete;
+    LaterProcess& operator=(const LaterProcess&) = delete;
+    void start(NoteIds ids) {
+        EXPECT_EQ(::write(go_, &ids, sizeof ids), static_cast<ssize_t>(sizeof ids));
+        ::close(go_);
+        go_ = -1;
+    }
+    // Its exit status once it has ended (-1 when a signal ended it).
+    int finish() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void kill() {
+        ::kill(pid_, SIGKILL);
+        finish();
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+};
+
 }  // namespace
 
 class Attachments : public EngineStorage {
@@ -147,6 +199,22 @@ protected:
     }
     bool objectExists(DBHANDLE db, DWORD id) {
         return EngObjectGetSize(db, id, OBJECT_ANY_CLASS, nullptr, nullptr, nullptr) == NOERROR;
+    }
+    int64_t objectCount(const std::string& db = "test.qsf") {
+        return sqlInt(env_.file(db), "SELECT count(*) FROM objects");
+    }
+    // Makes the duplicate a new note of `db` as a copy does (new originator ID, no note ID, the
+    // database): the status of the last header call.
+    STATUS copyInto(NOTEHANDLE dup, DBHANDLE db) {
+        ORIGINATORID oid{};
+        EXPECT_EQ(EngDbNewOriginatorId(db, &oid), 0);
+        EXPECT_EQ(EngNoteWriteHeader(dup, NOTE_MEMBER_OID, &oid), 0);
+        EXPECT_EQ(EngNoteWriteHeader(dup, NOTE_MEMBER_ID, nullptr), 0);
+        return EngNoteWriteHeader(dup, NOTE_MEMBER_DB, &db);
+    }
+    void close(NOTEHANDLE h) {
+        EXPECT_EQ(EngNoteClose(h), 0);
+        notes_.erase(std::remove(notes_.begin(), notes_.end(), h), notes_.end());
     }
 };
 
@@ -215,6 +283,8 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         const std::string layout =
             version == 6 ? "CREATE TABLE object_blocks(id INTEGER PRIMARY KEY, data BLOB NOT NULL);"
                            "INSERT INTO object_blocks VALUES " + blocks + ";"
+                           "DROP INDEX objects_by_owner; DROP INDEX objects_held;"
+                           "ALTER TABLE objects DROP COLUMN owner; ALTER TABLE objects DROP COLUMN holder;"
                          : "CREATE TABLE old_objects(id INTEGER PRIMARY KEY AUTOINCREMENT, class INTEGER NOT NULL,"
                            " privileges INTEGER NOT NULL, data BLOB NOT NULL);"
                            "INSERT INTO old_objects SELECT id, class, privileges, CASE id WHEN " +
@@ -226,7 +296,7 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         ASSERT_EQ(std::remove((path + "-objects").c_str()), 0);
 
         db = openDb(name);
-        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 12);
+        EXPECT_EQ(sqlInt(path, "SELECT value FROM meta WHERE key = 'schema_version'"), 13);
         EXPECT_EQ(sqlInt(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'object_blocks'"), 0);
         EXPECT_TRUE(contains(wytest::readFile(path + "-objects"), big.substr(70000, 64)));
         NOTEHANDLE h = open(db, id);
@@ -239,6 +309,12 @@ TEST_F(Attachments, ObjectsOfEarlierFilesMoveIntoTheSideFile) {
         EXPECT_EQ(std::string(static_cast<const char*>(EngMemLock(data)), 10), std::string(10, '\0'));
         EngMemUnlock(data);
         EngMemFree(data);
+        // The upgrade made the note the owner of the objects it names: they go with it, the
+        // object no note names stays.
+        ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
+        EXPECT_FALSE(objectExists(db, bigId));
+        EXPECT_EQ(objectCount(name), 1);
+        EXPECT_TRUE(objectExists(db, zeroed));
     }
 }
 
@@ -273,6 +349,8 @@ TEST_F(Attachments, TheStoredNameIsDataNeverAPathThatLeavesTheFolder) {
 
 // Deleting a document frees the objects its attachments name, and only those: a value that
 // names an object of another size (copied from elsewhere without its bytes) leaves it alone.
+// A note owns the objects its values name: one naming another note's object (of the right size)
+// is not stored, and a deletion frees the deleted note's objects alone.
 TEST_F(Attachments, DeletingADocumentFreesItsOwnAttachmentsOnly) {
     DBHANDLE db = makeDb();
     NOTEHANDLE keep = newNote(db);
@@ -281,8 +359,13 @@ TEST_F(Attachments, DeletingADocumentFreesItsOwnAttachmentsOnly) {
     const DWORD kept = fileItems(keep).front().objectId;
     NOTEHANDLE doomed = newNote(db);
     ASSERT_EQ(attach(doomed, "d", "GONE-" + pattern(70000)), 0);
-    appendLast(doomed, TYPE_OBJECT, fileValue(kept, 12, "stray").substr(2));
-    const NOTEID id = save(doomed);
+    const BLOCKID stray = appendLast(doomed, TYPE_OBJECT, fileValue(kept, 5005, "stray").substr(2));
+    EXPECT_EQ(EngNoteUpdate(doomed, 0), ERR_OBJECT_NOT_FOUND);
+    NOTEID id = 0;
+    EngNoteReadHeader(doomed, NOTE_MEMBER_ID, &id);
+    EXPECT_EQ(id, 0u);
+    ASSERT_EQ(EngItemDeleteByBlock(doomed, stray), 0);
+    id = save(doomed);
     const DWORD own = fileItems(doomed).front().objectId;
     ASSERT_EQ(EngNoteDelete(db, id, 0), 0);
     EXPECT_FALSE(objectExists(db, own));
@@ -291,6 +374,50 @@ TEST_F(Attachments, DeletingADocumentFreesItsOwnAttachmentsOnly) {
     dbs_.clear();
     EXPECT_FALSE(contains(stored(), "GONE-"));
     EXPECT_TRUE(contains(stored(), "KEEP-"));
+}
+
+// A note may store a file value naming an object no stored note owns only when this process made
+// that object: an agent's run information, or an object another process holds for a note it has
+// not stored yet, is not the note's (a value received without its bytes may name either by its
+// ID). Stored, the note would take it over and its deletion would free it; nor are its bytes
+// read through the note.
+TEST_F(Attachments, ANoteNeverTakesAnObjectThisProcessDidNotMakeForIt) {
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    LaterProcess other([&](NoteIds) {
+        DBHANDLE db = NULLHANDLE;
+        DWORD id = 0;
+        if (EngDbOpen("test.qsf", &db) || EngObjectAlloc(db, 64, 0, 0, &id)) return 2;
+        if (::write(told[1], &id, sizeof id) != static_cast<ssize_t>(sizeof id)) return 3;
+        ::pause();  // until killed: it holds the object
+        return 4;
+    });
+    DBHANDLE db = makeDb();
+    DWORD runInfo = 0;
+    ASSERT_EQ(EngObjectAlloc(db, 64, 0, 0, &runInfo), 0);
+    NOTEHANDLE agent = newNote(db);
+    const WORD agentClass = NOTE_CLASS_AGENT;
+    ASSERT_EQ(EngNoteWriteHeader(agent, NOTE_MEMBER_CLASS, &agentClass), 0);
+    std::string descriptor("\x08\x00", 2);
+    descriptor.append(reinterpret_cast<const char*>(&runInfo), sizeof runInfo);
+    ASSERT_EQ(EngItemAppend(agent, 0, "$AssistRunInfo", 14, TYPE_OBJECT, descriptor.data(), 6), 0);
+    save(agent);
+    other.start({});
+    DWORD held = 0;
+    ASSERT_EQ(::read(told[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+
+    for (const DWORD object : {runInfo, held}) {
+        SCOPED_TRACE(object == runInfo ? "an agent's run information" : "held by another process");
+        NOTEHANDLE n = newNote(db);
+        const BLOCKID item = appendLast(n, TYPE_OBJECT, fileValue(object, 64, "taken").substr(2));
+        EXPECT_EQ(EngNoteExtractFile(n, item, env_.file("taken.out").c_str(), nullptr), ERR_OBJECT_NOT_FOUND);
+        EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
+        EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 0);
+        EXPECT_TRUE(objectExists(db, object));
+    }
+    other.kill();
+    ::close(told[0]);
+    ::close(told[1]);
 }
 
 TEST_F(Attachments, BadFileValuesGiveAStatusAndChangeNothing) {
@@ -551,23 +678,30 @@ TEST_F(Attachments, CopiesOfANoteOwnTheirObjects) {
     DBHANDLE other = makeDb("other.qsf");
     NOTEHANDLE n = newNote(db);
     ASSERT_EQ(attach(n, "a", "payload"), 0);
-    save(n);
-    NOTEHANDLE dup = duplicate(n);
+    const NOTEID id = save(n);
     const DWORD original = fileItems(n).front().objectId;
-    EXPECT_NE(fileItems(dup).front().objectId, original);
-    // Deleting in the duplicate and storing it over the note frees only the duplicate's object.
-    ASSERT_EQ(EngNoteDeleteAttachment(dup, fileItems(dup).front().block), 0);
-    save(dup);
-    EXPECT_TRUE(objectExists(db, original));
 
     // A note moved to another database takes its attachments along.
     NOTEHANDLE moved = duplicate(n);
     moveTo(moved, other);
-    NOTEID id = save(moved);
-    EngDbClose(db);
-    dbs_.erase(dbs_.begin());
-    NOTEHANDLE there = open(other, id);
+    const NOTEID movedId = save(moved);
+    NOTEHANDLE there = open(other, movedId);
     EXPECT_EQ(extract(there, fileItems(there).front().block, "moved.out"), "payload");
+
+    // Deleting in a duplicate frees the duplicate's copy alone; stored over the note, it leaves
+    // the note's object named by no stored note, and that goes too. The handle still naming it
+    // can no longer store it.
+    NOTEHANDLE dup = duplicate(n);
+    const DWORD copy = fileItems(dup).front().objectId;
+    EXPECT_NE(copy, original);
+    ASSERT_EQ(EngNoteDeleteAttachment(dup, fileItems(dup).front().block), 0);
+    save(dup);
+    EXPECT_FALSE(objectExists(db, copy));
+    EXPECT_FALSE(objectExists(db, original));
+    ASSERT_EQ(EngItemSetText(n, "Subject", "stale", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(EngNoteUpdate(n, 0), ERR_OBJECT_NOT_FOUND);
+    EXPECT_TRUE(fileItems(open(db, id)).empty());
+    EXPECT_EQ(text(open(db, id), "Subject"), "");
 }
 
 // A duplicate borrows its source's objects until it moves, and its copies are then made in the
@@ -578,10 +712,6 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
     DBHANDLE db = makeDb();
     DBHANDLE other = makeDb("other.qsf");
     auto objects = [this](const char* file) { return sqlInt(env_.file(file), "SELECT count(*) FROM objects"); };
-    auto close = [this](NOTEHANDLE h) {
-        EXPECT_EQ(EngNoteClose(h), 0);
-        notes_.erase(std::remove(notes_.begin(), notes_.end(), h), notes_.end());
-    };
     NOTEHANDLE n = newNote(db);
     ASSERT_EQ(attach(n, "a", "payload"), 0);
     save(n);
@@ -615,6 +745,81 @@ TEST_F(Attachments, ADuplicatesCopiesAreMadeWhereItGoes) {
     EXPECT_EQ(extract(second, fileItems(second).front().block, "second.out"), "payload");
     close(second);
     EXPECT_EQ(objects("test.qsf"), 0);
+}
+
+// A handle whose document loses its attachment (to another process deleting the document, or
+// to a second handle) cannot copy it into another database: the gone object's ID would there name
+// that database's own object of the same ID (IDs are counted per database), whose bytes the
+// copy would extract and whose deletion would destroy them.
+TEST_F(Attachments, AStaleHandleCopiedIntoAnotherDatabaseNeverNamesThatDatabasesObjects) {
+    LaterProcess other([](NoteIds ids) {
+        DBHANDLE db = NULLHANDLE;
+        if (EngDbOpen("test.qsf", &db) || EngNoteDelete(db, ids.first, 0)) return 2;
+        return EngDbClose(db) ? 3 : 0;
+    });
+    DBHANDLE theirs = makeDb("theirs.qsf");
+    NOTEHANDLE t = newNote(theirs);
+    const std::string theirBytes = "THEIRS-" + pattern(993, 7);
+    ASSERT_EQ(attach(t, "t", theirBytes, "t.bin"), 0);
+    const NOTEID theirId = save(t);
+    DBHANDLE db = makeDb();
+    NOTEID ids[2];
+    for (NOTEID& id : ids) {
+        NOTEHANDLE mine = newNote(db);
+        ASSERT_EQ(attach(mine, "m", "MINE---" + pattern(993, 8), "m.bin"), 0);
+        id = save(mine);
+    }
+    ASSERT_EQ(fileItems(open(db, ids[0])).front().objectId, fileItems(t).front().objectId);
+    NOTEHANDLE stale[2] = {open(db, ids[0]), open(db, ids[1])};
+
+    other.start({ids[0], 0});
+    ASSERT_EQ(other.finish(), 0);
+    NOTEHANDLE second = open(db, ids[1]);
+    ASSERT_EQ(EngNoteDeleteAttachment(second, fileItems(second).front().block), 0);
+    save(second);
+
+    for (NOTEHANDLE h : stale) {
+        NOTEHANDLE copy = duplicate(h);
+        EXPECT_EQ(copyInto(copy, theirs), ERR_OBJECT_NOT_FOUND);
+        EXPECT_EQ(EngNoteUpdate(copy, 0), ERR_OBJECT_NOT_FOUND);  // still a note of its own database
+    }
+    EXPECT_EQ(objectCount("theirs.qsf"), 1);
+    EXPECT_EQ(sqlInt(env_.file("theirs.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 1);
+    NOTEHANDLE h = open(theirs, theirId);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "t.out"), theirBytes);
+}
+
+// A duplicate borrows its source's objects until its next use: when another process frees them
+// meanwhile (it replaces the attachment), the duplicate's update has nothing to copy and fails
+// rather than store a value naming nothing.
+TEST_F(Attachments, ADuplicateWhoseSourcesObjectsAnotherProcessFreedIsNotStored) {
+    LaterProcess other([this](NoteIds ids) {
+        DBHANDLE db = NULLHANDLE;
+        NOTEHANDLE n = NULLHANDLE;
+        if (EngDbOpen("test.qsf", &db) || EngNoteOpen(db, ids.first, 0, &n)) return 2;
+        const std::vector<FileItem> files = fileItems(n);
+        if (files.size() != 1 || EngNoteDeleteAttachment(n, files[0].block) || attach(n, "b", "replaced") ||
+            EngNoteUpdate(n, 0))
+            return 3;
+        return EngNoteClose(n) || EngDbClose(db) ? 4 : 0;
+    });
+    DBHANDLE db = makeDb();
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "a", "payload"), 0);
+    const NOTEID id = save(n);
+    NOTEHANDLE dup = duplicate(open(db, id));
+    ORIGINATORID oid{};
+    ASSERT_EQ(EngDbNewOriginatorId(db, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(dup, NOTE_MEMBER_OID, &oid), 0);
+    ASSERT_EQ(EngNoteWriteHeader(dup, NOTE_MEMBER_ID, nullptr), 0);
+
+    other.start({id, 0});
+    ASSERT_EQ(other.finish(), 0);
+    EXPECT_EQ(EngNoteUpdate(dup, 0), ERR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 1);
+    EXPECT_EQ(objectCount(), 1);
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "b.out"), "replaced");
 }
 
 TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
@@ -861,4 +1066,112 @@ TEST_F(OleObjects, AnEncryptedNotesPagesAreSealed) {
     DECRYPTION_KEY key{};
     ASSERT_EQ(EngNoteDecrypt(h, 0, &key), 0);
     EXPECT_EQ(extractOle(h, "Storage1"), secret);
+}
+
+// Another process replaces a document's attachment and OLE object, and gives an attachment to a
+// document that had none, while this one holds both open. The stale handle of the first cannot
+// store values naming objects that are gone, nor can a copy of it, in this database or another;
+// the stale handle of the second stores its change, and the attachment of the version it
+// replaces goes with it. The other process's version stays whole, and no object is left that no
+// stored note names.
+TEST_F(OleObjects, AStaleHandleNeitherStoresNorCopiesObjectsThatAreGone) {
+    LaterProcess other([this](NoteIds ids) {
+        DBHANDLE db = NULLHANDLE;
+        NOTEHANDLE n = NULLHANDLE, plain = NULLHANDLE;
+        if (EngDbOpen("test.qsf", &db) || EngNoteOpen(db, ids.first, 0, &n) || EngNoteOpen(db, ids.second, 0, &plain))
+            return 2;
+        const std::vector<FileItem> files = fileItems(n);
+        const auto a = std::find_if(files.begin(), files.end(), [](const FileItem& f) { return f.name == "a.txt"; });
+        if (a == files.end() || EngNoteDeleteAttachment(n, a->block) || EngObjectOleDelete(n, "Sheet", 1, nullptr, 0))
+            return 3;
+        if (attach(n, "b", "SECOND", "b.txt") || create(n, pattern(20000, 2), "Sheet2") || EngNoteUpdate(n, 0)) return 4;
+        if (attach(plain, "c", "THIRD", "c.txt") || EngNoteUpdate(plain, 0)) return 5;
+        return EngNoteClose(n) || EngNoteClose(plain) || EngDbClose(db) ? 6 : 0;
+    });
+    DBHANDLE db = makeDb();
+    DBHANDLE elsewhere = makeDb("other.qsf");
+    NOTEHANDLE n = newNote(db);
+    ASSERT_EQ(attach(n, "a", "FIRST", "a.txt"), 0);
+    ASSERT_EQ(create(n, pattern(20000, 1), "Sheet"), 0);
+    const NOTEID id = save(n);
+    NOTEHANDLE m = newNote(db);
+    ASSERT_EQ(EngItemSetText(m, "Subject", "plain", TEXT_NUL_TERMINATED), 0);
+    const NOTEID plainId = save(m);
+    NOTEHANDLE stale = open(db, id), stalePlain = open(db, plainId);
+
+    other.start({id, plainId});
+    ASSERT_EQ(other.finish(), 0);
+    ASSERT_EQ(EngItemSetText(stale, "Subject", "stale", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(EngNoteUpdate(stale, 0), ERR_OBJECT_NOT_FOUND);
+    NOTEHANDLE copy = duplicate(stale);
+    ASSERT_EQ(copyInto(copy, db), 0);
+    EXPECT_EQ(EngNoteUpdate(copy, 0), ERR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(copyInto(duplicate(stale), elsewhere), ERR_OBJECT_NOT_FOUND);
+    ASSERT_EQ(EngItemSetText(stalePlain, "Subject", "changed", TEXT_NUL_TERMINATED), 0);
+    EXPECT_EQ(EngNoteUpdate(stalePlain, 0), 0);
+
+    EXPECT_EQ(sqlInt(env_.file("test.qsf"), "SELECT count(*) FROM notes WHERE class = 1"), 2);
+    EXPECT_EQ(objectCount("other.qsf"), 0);
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(text(h, "Subject"), "");
+    const std::vector<FileItem> files = fileItems(h);
+    const auto b = std::find_if(files.begin(), files.end(), [](const FileItem& f) { return f.name == "b.txt"; });
+    ASSERT_NE(b, files.end());
+    EXPECT_EQ(extract(h, b->block, "b.out"), "SECOND");
+    EXPECT_EQ(extractOle(h, "Sheet2"), pattern(20000, 2));
+    EXPECT_EQ(extractOle(h, "Sheet", ERR_ITEM_NOT_FOUND), "");
+    EXPECT_TRUE(fileItems(open(db, plainId)).empty());
+    EXPECT_EQ(objectCount(), static_cast<int64_t>(files.size()));
+}
+
+// Objects written for a note that is never stored go: when the note closes, or, when the process
+// that wrote them is killed first, at the next open of the file after its end (while it runs,
+// they are its own).
+TEST_F(OleObjects, ObjectsOfANoteNeverStoredDoNotStayBehind) {
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
+    LaterProcess other([&](NoteIds) {
+        DBHANDLE db = NULLHANDLE;
+        NOTEHANDLE n = NULLHANDLE;
+        if (EngDbOpen("test.qsf", &db) || EngNoteCreate(db, &n)) return 2;
+        if (attach(n, "x", "LOSTBYTES-" + pattern(70000, 5)) || create(n, pattern(30000, 6), "Sheet")) return 3;
+        if (::write(written[1], "w", 1) != 1) return 4;
+        ::pause();  // until killed, before it stores the note
+        return 5;
+    });
+    DBHANDLE db = makeDb();
+    NOTEHANDLE kept = newNote(db);
+    ASSERT_EQ(attach(kept, "k", "KEPT"), 0);
+    const NOTEID id = save(kept);
+
+    // Closed without being stored: a new note, and a stored one given more.
+    for (NOTEHANDLE h : {newNote(db), open(db, id)}) {
+        ASSERT_EQ(attach(h, "d", "DROPPED-" + pattern(70000, 3)), 0);
+        ASSERT_EQ(create(h, pattern(30000, 4), "Sheet"), 0);
+        EXPECT_GT(objectCount(), 1);
+        close(h);
+        EXPECT_EQ(objectCount(), 1);
+    }
+
+    other.start({});
+    char c = 0;
+    ASSERT_EQ(::read(written[0], &c, 1), 1);
+    const int64_t held = objectCount();
+    EXPECT_GT(held, 1);
+    closeDb(db);
+    db = openDb("test.qsf");
+    EXPECT_EQ(objectCount(), held);
+    other.kill();
+    closeDb(db);
+    db = openDb("test.qsf");
+    EXPECT_EQ(objectCount(), 1);
+    NOTEHANDLE h = open(db, id);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "k.out"), "KEPT");
+    for (NOTEHANDLE n : notes_) EngNoteClose(n);
+    notes_.clear();
+    closeDb(db);
+    EXPECT_FALSE(contains(stored(), "DROPPED-"));
+    EXPECT_FALSE(contains(stored(), "LOSTBYTES-"));
+    ::close(written[0]);
+    ::close(written[1]);
 }

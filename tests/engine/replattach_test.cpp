@@ -253,9 +253,11 @@ TEST_F(ReplicatedAttachments, AConflictKeepsTheBytesOfBothVersions) {
     closeAll();
     ASSERT_EQ(replicate(), 0);
     const std::string mine = payload("MINE-", 80000), theirs = payload("THEIRS-", 80000);
-    EngTestAdvanceClock(10);
+    // A minute apart: each new database takes a stamp of its own past the last one the process
+    // gave (its creation), so the stamps of a process that made many run ahead of the clock.
+    EngTestAdvanceClock(6000);
     replace("app.qsf", "doc", mine);
-    EngTestAdvanceClock(10);
+    EngTestAdvanceClock(6000);
     replace("Srv!!app.qsf", "doc", theirs);
     closeAll();
     ASSERT_EQ(replicate(), 0);
@@ -315,6 +317,37 @@ TEST_F(ReplicatedAttachments, AFailedCopyLeavesTheReceiverAsItWas) {
         closeAll();
         EXPECT_EQ(objects(server), 2);
     }
+}
+
+// A document whose object its sender no longer holds (freed by a caller) arrives naming the
+// sender's object ID, which on the receiver is another document's object of the same size (IDs
+// are counted per database): there the value reads as gone, and deleting the document takes
+// nothing of the other's.
+TEST_F(ReplicatedAttachments, AValueWhoseObjectTheSenderLostTakesNothingOfTheReceivers) {
+    makePair("lost.qsf");
+    const std::string mine = payload("MINE-", 5000), theirs = payload("THEIRS-", 5000);
+    add("lost.qsf", "mine", mine, false);
+    add("Srv!!lost.qsf", "theirs", theirs, false);
+    {
+        DBHANDLE db = openDb("lost.qsf");
+        NOTEHANDLE n = note(db, "mine");
+        notes_.push_back(n);
+        BLOCKID item{}, value{};
+        ASSERT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, &value, nullptr), 0);
+        FILEOBJECT record{};
+        std::memcpy(&record, static_cast<const char*>(EngMemLock(value.pool)) + value.block + 2, sizeof record);
+        EngMemUnlock(value.pool);
+        const DWORD object = record.ObjectId;
+        ASSERT_EQ(object, 1u);  // as the server's document's object
+        ASSERT_EQ(EngObjectFree(db, object), 0);
+    }
+    closeAll();
+    ASSERT_EQ(replicate(), 0);
+    EXPECT_EQ(files("Srv!!lost.qsf", "mine"), std::vector<std::string>{"error " + std::to_string(ERR_OBJECT_NOT_FOUND)});
+    closeAll();
+    remove("Srv!!lost.qsf", "mine");
+    EXPECT_EQ(files("Srv!!lost.qsf", "theirs"), digests({theirs}));
+    EXPECT_EQ(files("lost.qsf", "theirs"), digests({theirs}));
 }
 
 }  // namespace

@@ -225,10 +225,10 @@ TEST_F(Attachments, FailuresLeaveTheDocumentAsItWas) {
     EngTestClearFileFailures();
     EXPECT_EQ(read("keep.out"), "old");
 
-    // A "$FILE" whose object is gone, or whose name runs past its value, changes nothing else.
+    // A "$FILE" whose object is gone (freed after the note was stored), or whose name runs past
+    // its value, changes nothing else.
     DWORD gone = 0;
     ASSERT_EQ(EngObjectAlloc(dbHandle(), 4, 0, 0, &gone), 0);
-    ASSERT_EQ(EngObjectFree(dbHandle(), gone), 0);
     FILEOBJECT record = {};
     record.ObjectId = gone;
     record.FileNameLength = 4;
@@ -238,11 +238,59 @@ TEST_F(Attachments, FailuresLeaveTheDocumentAsItWas) {
     lying.FileNameLength = 40;
     const std::string lie = word(TYPE_OBJECT) + std::string(reinterpret_cast<const char*>(&lying), sizeof lying);
     const NOTEID bad = store(NOTE_CLASS_DOCUMENT, {{"$FILE", 7, value + "gone"}, {"$FILE", 7, lie + "x"}});
+    ASSERT_EQ(EngObjectFree(dbHandle(), gone), 0);
     TestNote damaged = open(bad);
     EXPECT_EQ(names(damaged), std::vector<std::string>{"gone"});
     EXPECT_EQ(damaged.Detach(WYString("gone"), out("gone.out")), static_cast<unsigned long>(ERR_OBJECT_NOT_FOUND));
     EXPECT_EQ(damaged.GetItemCount(), 2UL);
     EXPECT_EQ(storedItems(id), before);
+}
+
+// Two handles of one document: the second replaces the attachment and saves, or deletes the
+// document. The first, now stale, neither saves a change nor copies the document (into this
+// database or another) with values naming objects that are gone; another database's document,
+// whose object has the ID of the one gone, keeps its bytes.
+TEST_F(Attachments, AStaleHandleNeitherSavesNorCopiesObjectsThatAreGone) {
+    ASSERT_EQ(EngDbCreate("other.qsf", 0, FALSE, 0, 0, 0), 0);
+    WYDatabase other;
+    ASSERT_EQ(session_.GetDatabase("other.qsf", &other, ""), 0UL);
+    ASSERT_EQ(other.Open(0), 0UL);
+    WYDocument theirs;
+    ASSERT_EQ(other.CreateDocument(&theirs), 0UL);
+    const std::string theirBytes = "THEIRS" + pattern(994, 1);
+    ASSERT_EQ(theirs.CreateAttachment(file("t.bin", theirBytes), nullptr), 0UL);
+    ASSERT_EQ(theirs.Save(0), 0UL);
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "document deleted" : "attachment replaced");
+        TestNote note = create();
+        ASSERT_EQ(note.CreateAttachment(file("m.bin", "MINE--" + pattern(994, 2)), nullptr), 0UL);
+        ASSERT_EQ(note.Save(0), 0UL);
+        const NOTEID id = note.GetNoteID();
+        WYDocument stale, second;
+        stale = open(id);
+        second = open(id);
+        if (deleted) {
+            ASSERT_EQ(db_.DeleteDocument(&second), 0UL);
+        } else {
+            ASSERT_EQ(second.DeleteAttachment(WYString("m.bin"), 0), 0UL);
+            ASSERT_EQ(second.CreateAttachment(file("n.bin", "NEW"), nullptr), 0UL);
+            ASSERT_EQ(second.Save(0), 0UL);
+        }
+        WYDocument here, there;
+        EXPECT_EQ(db_.CreateDocument(stale, nullptr), static_cast<unsigned long>(ERR_OBJECT_NOT_FOUND));
+        EXPECT_EQ(other.CreateDocument(stale, &there), static_cast<unsigned long>(ERR_OBJECT_NOT_FOUND));
+        EXPECT_TRUE(there.IsNull());
+        ASSERT_EQ(stale.SetForm(WYString("Memo")), 0UL);
+        EXPECT_EQ(stale.Save(0), static_cast<unsigned long>(deleted ? ERR_NOTE_DELETED : ERR_OBJECT_NOT_FOUND));
+        if (!deleted) {
+            TestNote stored = open(id);
+            EXPECT_EQ(names(stored), std::vector<std::string>{"n.bin"});
+            EXPECT_EQ(stored.Detach(WYString("n.bin"), out("n.out")), 0UL);
+            EXPECT_EQ(read("n.out"), "NEW");
+        }
+    }
+    EXPECT_EQ(theirs.Detach(WYString("t.bin"), out("t.out")), 0UL);
+    EXPECT_EQ(read("t.out"), theirBytes);
 }
 
 TEST_F(Attachments, AllocatedObjectsAreWrittenAndReadThroughTheAttachment) {

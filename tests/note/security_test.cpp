@@ -40,19 +40,23 @@ TEST_F(Security, HeaderInformation) {
 // Every value counts without its type word; an attached object adds its stored size, and an
 // object that cannot be measured makes the size unknown.
 TEST_F(Security, SizeCountsValuesAndAttachedObjects) {
-    DWORD object = 0;
+    DWORD object = 0, lost = 0;
     ASSERT_EQ(EngObjectAlloc(dbHandle(), 100, 0, 0, &object), 0);
+    ASSERT_EQ(EngObjectAlloc(dbHandle(), 100, 0, 0, &lost), 0);
     struct Case {
         std::vector<RawItem> items;
         unsigned long size;  // 0: unknown (0xC000003E thrown)
+        NOTEID id = 0;
     } cases[] = {
         {{{"A", 0, securityPlain("12345678")}, {"B", 0, securityPlain("xy")}}, 10},
         {{{"A", 0, securityPlain("12345678")}, {"$FILE", 0, objectValue(object)}}, 8 + 6 + 100},
-        {{{"$FILE", 0, objectValue(object + 1000)}}, 0},
+        {{{"$FILE", 0, objectValue(lost)}}, 0},
         {{{"$FILE", 0, word(TYPE_OBJECT) + "ab"}}, 0},
     };
+    for (Case& c : cases) c.id = store(NOTE_CLASS_DOCUMENT, c.items);
+    ASSERT_EQ(EngObjectFree(dbHandle(), lost), 0);  // named by a stored note, then gone
     for (const Case& c : cases) {
-        TestNote note = open(store(NOTE_CLASS_DOCUMENT, c.items));
+        TestNote note = open(c.id);
         if (c.size) {
             EXPECT_EQ(note.GetSize(), c.size);
         } else {

@@ -5,6 +5,7 @@
 #include "attachfiles.h"
 #include "files.h"
 #include "objnames.h"
+#include "objowners.h"
 
 #include <fcntl.h>
 
@@ -109,6 +110,13 @@ Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record) {
     return nullptr;
 }
 
+STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) {
+    NOTEID owner = 0;
+    bool heldHere = false;
+    if (STATUS st = objectOwner(file, objectId, &owner, &heldHere)) return st;
+    return heldHere || (note.id != 0 && owner == note.id) ? NOERROR : ERR_OBJECT_NOT_FOUND;
+}
+
 namespace {
 
 // The part of a name after its last separator.
@@ -198,8 +206,13 @@ STATUS EngNoteAttachFile(NOTEHANDLE note, const char* itemName, WORD nameLength,
     std::memcpy(&value[2 + eng::kFileObjectSize], name.data(), name.size());
     st = eng::appendItem(*n, std::string(itemName, nameLength), eng::kFileItemFlags, value.data(),
                          static_cast<DWORD>(value.size()));
-    if (st) eng::freeObject(*db->file, objectId);
-    return st;
+    if (st) {
+        eng::freeObject(*db->file, objectId);
+        return st;
+    }
+    // The note's until it is stored: closed without that, it frees the object.
+    n->unstoredObjects.push_back(objectId);
+    return NOERROR;
 } ENG_CATCH
 
 STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const DECRYPTION_KEY* key) try {
@@ -219,7 +232,9 @@ STATUS EngNoteExtractFile(NOTEHANDLE note, BLOCKID item, const char* path, const
     if (key && key->Note != NULLHANDLE && !(keyNote = eng::findNote(key->Note))) return ERR_BAD_HANDLE;
     auto sealOf = [keyNote](eng::ObjectSeal* seal) { return eng::noteObjectSeal(*keyNote, true, seal); };
     eng::ObjectReader reader;
-    if ((st = reader.open(*db->file, record.ObjectId, record.FileSize, sealOf))) return st;
+    if ((st = eng::noteMayRead(*db->file, *n, record.ObjectId)) ||
+        (st = reader.open(*db->file, record.ObjectId, record.FileSize, sealOf)))
+        return st;
     std::string target = path;
     struct stat sb;
     if (eng::fs::stat(target, &sb) == 0 && S_ISDIR(sb.st_mode)) {

@@ -400,6 +400,8 @@ STATUS storeNote(Note& note) {
         if ((st = freeObject(file, d.id))) return st;
         scrub = scrub || d.secret;
     }
+    // The note owns what its values name; a value naming an object that is gone fails the store.
+    if ((st = ownStoredObjects(file, note, target.id))) return st;
     if (note.sealedObjectsSeen) {
         // Sealed file values hide the objects they name: they are listed in the clear, under
         // the IDs they named where the note came from.
@@ -449,7 +451,8 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
     if (row.deleted) return missingIsError ? ERR_NOTE_DELETED : NOERROR;
     if ((st = checkAccess(db, Action::Delete, row.noteClass))) return st;
     {
-        // The note's attachments go with it.
+        // The note's own objects go with it: those it owns, never another note's that a value
+        // names.
         std::string items;
         {
             Stmt q(file, "SELECT items FROM notes WHERE id = ?1");
@@ -459,8 +462,7 @@ STATUS stubNote(Database& db, NOTEID id, int64_t stamp, bool missingIsError, std
             const uint8_t* bytes = q.blob(0, &size);
             if (bytes) items.assign(reinterpret_cast<const char*>(bytes), size);
         }
-        if ((st = freeVersionObjects(file, row.unid, reinterpret_cast<const uint8_t*>(items.data()), items.size())))
-            return st;
+        if ((st = freeNoteObjects(file, id, row.unid))) return st;
         // An agent's run information goes with it.
         if ((row.noteClass & NOTE_CLASS_AGENT) &&
             (st = freeRunInfo(file, id, reinterpret_cast<const uint8_t*>(items.data()), items.size())))

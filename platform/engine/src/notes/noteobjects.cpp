@@ -1,10 +1,14 @@
-// The objects a note in memory makes for itself. A duplicate borrows its source's objects until
-// it moves to another database, where its copies are made, or until the next call that may use
-// them, which makes them beside the source's: a copy into another database writes nothing into
-// the source's. Copies a note made and never stored go when it closes or moves on.
+// The objects a note in memory makes for itself, and those a stored note owns. A duplicate
+// borrows its source's objects until it moves to another database, where its copies are made,
+// or until the next call that may use them, which makes them beside the source's: a copy into
+// another database writes nothing into the source's. Objects a note made and never stored go
+// when it closes or moves on; a store makes the note the owner of the objects it names.
 #include "notes.h"
 #include "objnames.h"
+#include "objowners.h"
 #include "objstream.h"
+
+#include <algorithm>
 
 namespace eng {
 namespace {
@@ -27,7 +31,9 @@ STATUS copyBorrowedObjects() {
         if (n && n->borrowsObjects) {
             STATUS st = NOERROR;
             std::vector<std::pair<DWORD, DWORD>> made;
-            if (Database* db = findDatabase(n->db, &st)) st = copyNoteObjects(*n, *db->file, *db->file, &made);
+            // A value whose object is gone stays as it is: a store of it fails (ownStoredObjects).
+            if (Database* db = findDatabase(n->db, &st))
+                st = copyNoteObjects(*n, *db->file, *db->file, &made, GoneObjects::Keep);
             // A note whose database is closed can use no object: it is passed over, so that
             // the calls after it do not fail for it. Any other failure is tried again.
             if (st && st != ERR_BAD_HANDLE) return st;
@@ -68,14 +74,60 @@ void borrowObjects(NOTEHANDLE duplicate) {
 STATUS moveNoteObjects(Note& note, DbFile& from, DbFile& to) {
     if (!note.unstoredObjects.empty())
         if (STATUS st = finishPendingWork()) return st;
+    // A value whose object is gone cannot come along: its ID would name whatever object of that
+    // ID the other database holds.
     std::vector<std::pair<DWORD, DWORD>> made;
-    if (STATUS st = copyNoteObjects(note, from, to, &made)) return st;
+    if (STATUS st = copyNoteObjects(note, from, to, &made, GoneObjects::Refuse)) return st;
     // The values name the copies now. A failure to free what the note had made in `from` leaves
     // those objects named by nothing there; the move itself is done.
     static_cast<void>(freeUnstored(note, from));
     note.unstoredObjects.clear();
     note.borrowsObjects = false;
     keepCopies(note, made);
+    return NOERROR;
+}
+
+STATUS ownStoredObjects(DbFile& file, const Note& note, NOTEID id) {
+    std::vector<DWORD> named;
+    bool whole = true;  // every file value's object is known
+    for (const Item& item : note.items) {
+        const uint8_t* value = itemValue(item);
+        if (value && readWord(value) == TYPE_SEALED) {
+            whole = whole && note.sealedObjectsSeen && note.sealedObjectsWhole;
+            continue;
+        }
+        WORD type = 0;
+        DWORD object = 0;
+        if (!objectNamedBy(value, item.length, &type, &object) || object == 0) continue;
+        if ((type & OBJECT_TYPE_MASK) == OBJECT_FILE)
+            named.push_back(object);
+        else if (STATUS st = releaseObjectHold(file, object))  // an agent's run information
+            return st;
+    }
+    if (note.sealedObjectsSeen)
+        for (DWORD object : note.sealedObjects)
+            if (object) named.push_back(object);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (DWORD object : named) {
+        // Gone (replaced or deleted through another handle since the note was read), another
+        // note's, or none this process made (an agent's run information, another process's
+        // work): the note cannot be stored naming it.
+        NOTEID owner = 0;
+        bool heldHere = false;
+        if (STATUS st = objectOwner(file, object, &owner, &heldHere)) return st;
+        if (owner == id) continue;
+        if (!heldHere) return ERR_OBJECT_NOT_FOUND;
+        if (STATUS st = setObjectOwner(file, object, id)) return st;
+    }
+    if (!whole) return NOERROR;
+    // What the note owned and this version no longer names (objects another handle stored for
+    // it, which this version replaces) goes with the change.
+    std::vector<DWORD> owned;
+    if (STATUS st = ownedObjects(file, id, &owned)) return st;
+    for (DWORD object : owned)
+        if (!std::binary_search(named.begin(), named.end(), object))
+            if (STATUS st = freeObject(file, object)) return st;
     return NOERROR;
 }
 

@@ -116,7 +116,8 @@ STATUS loadStorage(Note& note, DbFile& file, const std::string& name, const std:
     FILEOBJECT record;
     if (!(out->table = attachmentNamed(note, name, &record))) return ERR_ITEM_NOT_FOUND;
     std::vector<uint8_t> bytes;
-    STATUS st = readWhole(file, record, sealOf, &bytes);
+    STATUS st = noteMayRead(file, note, record.ObjectId);
+    if (!st) st = readWhole(file, record, sealOf, &bytes);
     if (st) return st;
     PageTable table;
     if (bytes.size() < kTableRecord) return ERR_CORRUPT;
@@ -140,6 +141,7 @@ STATUS loadStorage(Note& note, DbFile& file, const std::string& name, const std:
         const DWORD need = static_cast<DWORD>(std::min<uint64_t>(left, out->pageSize));
         if (!need) break;
         if (pageName.empty() || !attachmentNamed(note, pageName, &page) || page.FileSize < need) return ERR_CORRUPT;
+        if ((st = noteMayRead(file, note, page.ObjectId))) return st;
         out->pages.push_back({page.ObjectId, page.FileSize});
         left -= need;
     }
@@ -270,6 +272,8 @@ STATUS EngObjectOleCreate(NOTEHANDLE note, const char* path, const char* storage
     for (const std::string* text : {static_cast<const std::string*>(&name), &user, &field}) value.insert(value.end(), text->begin(), text->end());
     if ((st = eng::appendItem(*n, "$OLEOBJINFO", eng::kInfoItemFlags, value.data(), static_cast<DWORD>(value.size()))))
         return fail(st);
+    // The note's until it is stored: closed without that, it frees them.
+    n->unstoredObjects.insert(n->unstoredObjects.end(), objects.begin(), objects.end());
     appended.keep();
     return NOERROR;
 } ENG_CATCH

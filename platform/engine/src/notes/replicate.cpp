@@ -6,6 +6,7 @@
 #include "dbadmin.h"
 #include "notes.h"
 #include "objnames.h"
+#include "objowners.h"
 #include "objstream.h"
 
 #include <strings.h>
@@ -85,6 +86,7 @@ struct SourceNote {
     // document made of the sender's version).
     std::optional<UNIVERSALNOTEID> sourceUnid;
     bool objectsCarried = false;  // the items name the receiver's objects already
+    NOTEID objectsOf = 0;         // the receiver's note that owns them (its conflict document's)
 };
 
 // The universal ID of the conflict document of a losing version: the same on every replica, so
@@ -147,8 +149,7 @@ public:
         }
         // The objects of the version replaced go with it, unless its conflict document took them.
         if (!have.deleted && !haveKept &&
-            (st = freeVersionObjects(file_, have.unid, reinterpret_cast<const uint8_t*>(haveItems.data()),
-                                     haveItems.size())))
+            (st = freeNoteObjects(file_, have.id, have.unid)))
             return st;
         return write(&have, n, stamp);
     }
@@ -188,6 +189,7 @@ private:
             if (STATUS st = moveListedObjects(file_, loser.unid, c.row.unid)) return st;
             *kept = true;
             c.objectsCarried = true;
+            c.objectsOf = loser.id;
         } else {
             c.sourceUnid = loser.unid;
         }
@@ -236,7 +238,7 @@ private:
         Note note;
         std::vector<std::pair<DWORD, DWORD>> copies;
         STATUS st = decodeItems(note, reinterpret_cast<const uint8_t*>(n.items.data()), n.items.size(), n.row.modified);
-        if (!st) st = copyNoteObjects(note, from_, file_, &copies);
+        if (!st) st = copyNoteObjects(note, from_, file_, &copies, GoneObjects::Keep);
         std::vector<int64_t> stamps;
         for (const Item& item : note.items) stamps.push_back(item.modified);
         if (!st) st = encodeItems(note, stamps, items);
@@ -289,6 +291,12 @@ private:
         if (STATUS st = q.run()) return st;
         if (stamp == echoStamp_) wroteEcho_ = true;
         const NOTEID id = have ? have->id : static_cast<NOTEID>(sqlite3_last_insert_rowid(file_.sql));
+        // The copies made here are the note's own; a conflict document takes its version's.
+        for (const ObjectName& o : listed)
+            if (o.object)
+                if (STATUS st = setObjectOwner(file_, o.object, id)) return st;
+        if (n.objectsOf)
+            if (STATUS st = moveObjectOwner(file_, n.objectsOf, id)) return st;
         UNIVERSALNOTEID parent;
         const bool response =
             !r.deleted && storedParent(reinterpret_cast<const uint8_t*>(carried.data()), carried.size(), &parent);

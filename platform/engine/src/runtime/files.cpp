@@ -392,6 +392,25 @@ void syncFolder(const std::string& path) noexcept {
     ::close(fd);
 }
 
+int readSystemFile(const char* path, std::string* text, size_t max) {
+    text->clear();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    text->resize(max);
+    size_t got = 0;
+    int error = 0;
+    while (got < max) {
+        const ssize_t n = ::read(fd, &(*text)[got], max - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    text->resize(error ? 0 : got);
+    return error;
+}
+
 }  // namespace fs
 }  // namespace eng
 

@@ -133,5 +133,10 @@ void syncFolder(const std::string& path) noexcept;
 // and call.
 std::string tempName(const std::string& path);
 
+// Reads a small file that the kernel provides (a process's status line, the boot's identity)
+// into text, up to max bytes. These are no files of the engine's: no injected failure applies,
+// so that tests counting file operations see only the engine's own. Returns 0 or an errno value.
+int readSystemFile(const char* path, std::string* text, size_t max = 4096);
+
 }  // namespace fs
 }  // namespace eng

@@ -1,10 +1,9 @@
 // The clear list of the objects that notes with sealed "$FILE" values name (objnames.h). The
 // table is made with the first list, so files without sealed attachments never hold it.
 #include "objnames.h"
+#include "objowners.h"
 #include "objrows.h"
-#include "objstream.h"
 
-#include <algorithm>
 
 namespace eng {
 namespace {
@@ -119,36 +118,12 @@ STATUS reserveObjectIds(DbFile& file, DWORD id) {
     return add.run();
 }
 
-STATUS versionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* items, size_t size,
-                      std::vector<ObjectName>* names) {
-    STATUS st = listedObjects(file, unid, names);
-    if (st || !items) return st;
-    std::vector<ItemRef> refs;
-    if ((st = parseItems(items, size, &refs))) return st;
-    for (const ItemRef& item : refs) {
-        DWORD id, fileSize;
-        if (!fileObjectOf(item.value, item.length, &id, &fileSize)) continue;
-        if (std::any_of(names->begin(), names->end(),
-                        [id](const ObjectName& n) { return n.named == id || n.object == id; }))
-            continue;
-        // A clear object holds the file's bytes as they are: an object of another size is not
-        // this value's (a value copied from another replica without its bytes names that
-        // replica's ID), and is left alone.
-        ObjectInfo info;
-        st = objectInfo(file, id, &info);
-        if (st && st != ERR_OBJECT_NOT_FOUND) return st;
-        names->push_back({id, !st && info.size == fileSize ? id : 0});
-        st = NOERROR;
-    }
-    return NOERROR;
-}
-
-STATUS freeVersionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* items, size_t size) {
-    std::vector<ObjectName> names;
-    STATUS st = versionObjects(file, unid, items, size, &names);
+STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid) {
+    std::vector<DWORD> owned;
+    STATUS st = ownedObjects(file, id, &owned);
     if (st) return st;
-    for (const ObjectName& n : names)
-        if (n.object && (st = freeObject(file, n.object))) return st;
+    for (DWORD object : owned)
+        if ((st = freeObject(file, object))) return st;
     return unlistNote(file, unid);
 }
 

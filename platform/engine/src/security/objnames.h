@@ -39,12 +39,9 @@ STATUS unlistObject(DbFile& file, DWORD object);
 // a note takes an ID that the note's list holds for another replica's object.
 STATUS reserveObjectIds(DbFile& file, DWORD id);
 
-// The objects a stored version of a note names: those listed for it (its sealed values) and the
-// IDs of its clear file values, each with the object holding it in this database (0: none).
-STATUS versionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* items, size_t size,
-                      std::vector<ObjectName>* names);
-// Frees the objects a stored version names and empties its list, in the caller's transaction.
-STATUS freeVersionObjects(DbFile& file, const UNIVERSALNOTEID& unid, const uint8_t* items, size_t size);
+// Frees the objects a stored note owns (objowners.h) and empties its list, in the caller's
+// transaction: a deletion takes only the note's own objects, whatever its values name.
+STATUS freeNoteObjects(DbFile& file, NOTEID id, const UNIVERSALNOTEID& unid);
 
 // Frees an object, zeroing its pages, and takes it off the clear list; *found (may be null)
 // tells whether there was one.

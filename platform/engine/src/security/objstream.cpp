@@ -234,7 +234,8 @@ bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size) {
     return true;
 }
 
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* made) {
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* made,
+                       GoneObjects gone) {
     struct Copied {
         Item* item;
         DWORD source;
@@ -248,7 +249,7 @@ STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pa
         DWORD copy = 0;
         st = copyObject(from, id, to, &copy);
         // A value naming an object that is gone has nothing to copy (IDs are never reused).
-        if (st == ERR_OBJECT_NOT_FOUND) {
+        if (st == ERR_OBJECT_NOT_FOUND && gone == GoneObjects::Keep) {
             st = NOERROR;
             continue;
         }

@@ -94,12 +94,17 @@ STATUS copyObjectBlocks(DbFile& from, DWORD id, DWORD clearSize, const std::func
 // false for any other value.
 bool fileObjectOf(const uint8_t* value, DWORD length, DWORD* id, DWORD* size);
 
+// What a copy does with a value naming an object that is gone: keeps the value as it is (it names
+// nothing in its own database, and a store of it fails), or fails (ERR_OBJECT_NOT_FOUND): in
+// another database the same ID may name another note's object.
+enum class GoneObjects { Keep, Refuse };
+
 // Gives each attachment item of the note (clear values) a copy of its object, made in `to`
 // as it is stored (sealed bytes stay sealed), so that every note owns its objects. A failure
 // frees the copies made and leaves the note as it was. `copies` (may be null) receives each
 // object copied with its copy.
-STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to,
-                       std::vector<std::pair<DWORD, DWORD>>* copies = nullptr);
+STATUS copyNoteObjects(Note& note, DbFile& from, DbFile& to, std::vector<std::pair<DWORD, DWORD>>* copies,
+                       GoneObjects gone);
 
 // Copies an object into a database (the same or another) under a new ID, block by block as
 // stored (sealed bytes stay sealed).

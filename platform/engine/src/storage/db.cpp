@@ -2,6 +2,7 @@
 // removed here; the handle table's databases; the space freed in a file given back. The calls
 // on database handles are in database/dbopen.cpp.
 #include "files.h"
+#include "objowners.h"
 #include "objrows.h"
 #include "storage.h"
 
@@ -26,9 +27,10 @@ constexpr int32_t kApplicationId = 0x504E4442;
 // made the index of modified times cover the modified-since query, version 9 added the indexes
 // of live documents and of design notes by modification, version 10 found view index rows by
 // note in a table of their own, version 11 made the index of live documents cover their query,
-// version 12 kept each note's summary items beside its items). An engine of an earlier version
-// refuses a file of this one: it would store items without their summary.
-constexpr int64_t kSchemaVersion = 12;
+// version 12 kept each note's summary items beside its items, version 13 gave objects their
+// owners and holders). An engine of an earlier version refuses a file of this one: it would
+// store items without their summary, and objects that nothing owns.
+constexpr int64_t kSchemaVersion = 13;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr size_t kInfoSize = 128;
 
@@ -70,7 +72,10 @@ const char* const kSchema =
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " class INTEGER NOT NULL,"
     " privileges INTEGER NOT NULL,"
-    " size INTEGER NOT NULL);"        // stored bytes
+    " size INTEGER NOT NULL,"         // stored bytes
+    " owner INTEGER,"                 // the stored note whose file values name it (objowners.h)
+    " holder TEXT);"                  // else the process that made it
+    OBJECT_OWNER_INDEXES
     "CREATE TABLE object_extents("    // where the side file holds objects' bytes, 64 KiB a row (objrows.h)
     " id INTEGER PRIMARY KEY,"        // object ID x 65536 + block index
     " pos INTEGER NOT NULL,"          // offset in the side file
@@ -113,11 +118,13 @@ STATUS addSummaryColumn(DbFile& file) {
         return st;
     return has ? NOERROR : file.exec("ALTER TABLE notes ADD COLUMN summary BLOB");
 }
+// Version 13: the objects' owners and holders (addObjectOwners, objowners.cpp).
 
 // What each version adds to the one before (index 0: from 1 to 2), run inside one transaction.
 STATUS (*const kUpgrades[])(DbFile&) = {addRefs,      addUnread,     narrowClassIndex, packStubs,
                                         splitObjects, objectsToFile, coverModifiedIndex, addNoteIndexes,
-                                        view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn};
+                                        view::splitViewNotes, coverLiveDocumentsIndex, addSummaryColumn,
+                                        addObjectOwners};
 static_assert(sizeof kUpgrades / sizeof kUpgrades[0] == kSchemaVersion - 1, "one upgrade per version");
 
 std::map<std::string, std::weak_ptr<DbFile>>& openFiles() {
@@ -262,11 +269,11 @@ const char* const kBaseSchemaCheck =
 const char* const kSchemaCheck =
     "SELECT (WITH need(t, c) AS (VALUES ('refs', 'id'), ('refs', 'parent'), ('unread', 'user'), ('unread', 'ids'),"
     " ('unread', 'seen'), ('objects', 'size'), ('object_extents', 'id'), ('object_extents', 'pos'),"
-    " ('object_extents', 'length'), ('notes', 'summary'))"
+    " ('object_extents', 'length'), ('notes', 'summary'), ('objects', 'owner'), ('objects', 'holder'))"
     " SELECT count(*) FROM need WHERE NOT EXISTS (SELECT 1 FROM pragma_table_info(need.t) AS p WHERE p.name = need.c))"
-    " + 6 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
+    " + 8 - (SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN"
     " ('notes_by_change', 'notes_special', 'notes_design', 'refs_by_parent', 'notes_live_documents',"
-    " 'notes_design_by_modified'))";
+    " 'notes_design_by_modified', 'objects_by_owner', 'objects_held'))";
 
 // ERR_CORRUPT when the query counts anything missing.
 STATUS checkSchema(DbFile& file, const char* check) {
@@ -335,6 +342,9 @@ STATUS openFile(const std::string& path, std::shared_ptr<DbFile>* out) {
         if (upgraded) enableReclaim(*file);
     }
     if ((st = checkSchema(*file, kSchemaCheck))) return st;
+    // The objects that ended processes made for notes they never stored go. Best effort: a file
+    // that cannot be written now keeps them for a later open.
+    if (reclaimAbandonedObjects(*file) != NOERROR) clearFailure();
     file->views = std::move(kept.views);
     file->liveDocuments = std::move(kept.liveDocuments);
     auto& files = openFiles();

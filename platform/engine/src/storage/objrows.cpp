@@ -3,6 +3,7 @@
 #include "objrows.h"
 #include "crypto.h"
 #include "objfile.h"
+#include "objowners.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -106,9 +107,14 @@ STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info) {
 
 STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges, DWORD* id) {
     if (size > 0x7FFFFFFFu) return ERR_TOO_BIG;
-    Stmt q(file, "INSERT INTO objects(class, privileges, size) VALUES(?1, ?2, ?3)");
+    // Held by this process until a stored note names it (objowners.h).
+    Stmt q(file, "INSERT INTO objects(class, privileges, size, holder) VALUES(?1, ?2, ?3, ?4)");
     if (STATUS st = q.status()) return st;
     q.bind(1, objectClass).bind(2, privileges).bind(3, size);
+    if (thisProcessHolder().empty())
+        q.bindNull(4);
+    else
+        q.bindText(4, thisProcessHolder());
     if (STATUS st = q.run()) return st;
     const sqlite3_int64 made = sqlite3_last_insert_rowid(file.sql);
     if (made <= 0 || made > 0xFFFFFFFF) return ERR_TOO_BIG;

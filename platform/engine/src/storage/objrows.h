@@ -22,7 +22,7 @@ struct ObjectInfo {
 
 // The object's row: ERR_OBJECT_NOT_FOUND when there is none.
 STATUS objectInfo(DbFile& file, DWORD id, ObjectInfo* info);
-// A new object of size stored bytes, all zero, in the caller's transaction.
+// A new object of size stored bytes, all zero, in the caller's transaction, held by this process.
 STATUS newObjectRow(DbFile& file, DWORD size, WORD objectClass, WORD privileges, DWORD* id);
 // Where the side file's named bytes end ("objects_end"): the next bytes are appended there.
 STATUS objectsEnd(DbFile& file, int64_t* end);

@@ -199,9 +199,9 @@ struct Note : Object {
     // the note gets copies of its own when it moves to another database (made there) or, short
     // of that, at the next call that may use them (notes/noteobjects.cpp).
     bool borrowsObjects = false;
-    // Objects of the note's database made for this note (copies of other notes' objects) that
-    // no stored note names: freed when it closes, or moves to another database, without storing
-    // them; its store hands them to the stored note.
+    // Objects of the note's database made for this note (attached files, OLE storages, copies of
+    // other notes' objects) that no stored note names: freed when it closes, or moves to another
+    // database, without storing them; its store hands them to the stored note.
     std::vector<DWORD> unstoredObjects;
     // The objects its sealed file values name, as seen in the clear when they were sealed:
     // listed beside the note when it is stored (objnames.h), in place of the list stored before
