@@ -96,17 +96,11 @@ TEST_F(LongDraftTest, ADraftMovedToTheOutboxGoesWholeWhereverTheHotSyncBroke)
     ASSERT_EQ(reference.size(), 2u);
     // The whole body, as the desktop holds it (its text ends each line with a line break).
     EXPECT_GE(std::stoul(reference.at("Long draft")), LongBody().size() - 800);
-    // Killed before each commit of the HotSync in turn (every kPointStep-th), then a clean HotSync.
-    std::uint32_t n = 1;
-    for (;; n += kPointStep) {
-        Restore();
-        if (!KilledAt(KillPoint::Commit, n) || HasFailure())
-            break;
+    // Killed before each commit of the HotSync in turn, then a clean HotSync.
+    const auto points = ForEachKill({KillPoint::Commit}, nullptr, [&] {
         Run();
-        const auto routed = Routed();
-        EXPECT_EQ(routed, reference) << "killed before commit " << n;
-        if (HasFailure())
-            return;
-    }
-    EXPECT_GT(n, 6u);
+        EXPECT_EQ(Routed(), reference);
+    });
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_GE(points[0], 6u);
 }

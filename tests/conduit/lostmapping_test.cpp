@@ -213,15 +213,16 @@ TEST_F(LostMappingTest, AHandheldInStepSynchronisedAfreshGetsNothingTwice)
 // goes on pairing by content what is still unpaired, so that both sides end as after the
 // recovery unbroken, nothing doubled or lost. (A HotSync synchronising afresh killed before it
 // cleared the pairings leaves them as they were: the next one ends as an ordinary one would.)
-TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
-{
-    MakeDesktop();
-    Run();
-    ChangeBothSides();
-    Save();
-    Run();
-    const auto ordinary = Messages();
-    for (const bool afresh : {false, true}) {
+class KilledRecoveryTest : public LostMappingTest {
+protected:
+    void RecoveryKilledAnywhere(bool afresh)
+    {
+        MakeDesktop();
+        Run();
+        ChangeBothSides();
+        Save();
+        Run();
+        const auto ordinary = Messages();
         auto lose = [&] {
             if (!afresh)
                 std::remove((userFolder_ + "PdaMap.qsf").c_str());
@@ -232,7 +233,6 @@ TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
         Run();
         firstSync_ = false;
         const auto expected = Messages();
-        SCOPED_TRACE(afresh ? "synchronised afresh" : "mapping lost");
         ForEachKill(lose, [&] {
             Run();
             const auto messages = Messages();
@@ -241,4 +241,14 @@ TEST_F(LostMappingTest, ARecoveryKilledAnywhereIsFinishedByTheNextHotSync)
             }
         });
     }
+};
+
+TEST_F(KilledRecoveryTest, ARecoveryWithoutTheMappingDatabaseKilledAnywhereIsFinishedByTheNextHotSync)
+{
+    RecoveryKilledAnywhere(false);
+}
+
+TEST_F(KilledRecoveryTest, ARecoveryOfAHandheldSynchronisedAfreshKilledAnywhereIsFinishedByTheNextHotSync)
+{
+    RecoveryKilledAnywhere(true);
 }

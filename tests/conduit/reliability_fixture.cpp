@@ -8,13 +8,16 @@
 #include "build_paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,24 +391,93 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     return true;
 }
 
-void ReliabilityTest::ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check)
+std::uint32_t ReliabilityTest::StopAtEachPoint(KillPoint point, FolderStates* states)
 {
-    for (const KillPoint point : {KillPoint::SyncCall, KillPoint::Commit}) {
-        const char* kind = point == KillPoint::SyncCall ? "Sync Manager call" : "commit";
-        for (std::uint32_t n = 1;; n += kPointStep) {
-            Restore();
-            if (prepare)
-                prepare();
-            const bool killed = KilledAt(point, n);
-            firstSync_ = false;
-            if (!killed || HasFailure())
-                break;
-            SCOPED_TRACE(std::string("killed at ") + kind + " " + std::to_string(n));
-            check();
-            if (HasFailure())
-                return;
+    const char* kind = point == KillPoint::SyncCall ? "Sync Manager call " : point == KillPoint::Commit
+                                                                                ? "commit "
+                                                                                : "handheld file write ";
+    // Everything the program's child needs is made before the fork: it only execs.
+    const int quiet = point == KillPoint::SyncCall ? open("/dev/null", O_WRONLY) : -1;
+    if (point == KillPoint::SyncCall)
+        setenv("WY_SYNC_STOP_AT", "1", 1);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // A stopped child must not outlive a test that ends early.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(126);
+        if (point == KillPoint::SyncCall) {
+            dup2(quiet, 1);
+            execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld", handheld_.c_str(),
+                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
+                  static_cast<char*>(nullptr));
+            _exit(127);
         }
+        if (point == KillPoint::Commit)
+            EngTestStopAtSql("COMMIT");
+        else
+            EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, 1, 0, FILE_FAULT_STOP, "*.pdb*");
+        Run();
+        _exit(0);
     }
+    if (point == KillPoint::SyncCall) {
+        unsetenv("WY_SYNC_STOP_AT");
+        close(quiet);
+    }
+    EXPECT_GT(child, 0);
+    std::uint32_t stops = 0;
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WUNTRACED) != child) {
+            ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        if (WIFSTOPPED(status)) {
+            ++stops;
+            try {
+                states->Take(env_.dir(), kind + std::to_string(stops));
+            } catch (...) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                throw;
+            }
+            kill(child, SIGCONT);
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << kind << "HotSync ended with " << status;
+        break;
+    }
+    WyRegistryReset();  // what the HotSync wrote
+    return stops;
+}
+
+std::vector<std::uint32_t> ReliabilityTest::ForEachKill(const std::vector<KillPoint>& kinds,
+                                                        const std::function<void()>& prepare,
+                                                        const std::function<void()>& check)
+{
+    FolderStates states(env_.dir() + ".kills");
+    std::vector<std::uint32_t> points;
+    for (const KillPoint point : kinds) {
+        Restore();
+        if (prepare)
+            prepare();
+        points.push_back(StopAtEachPoint(point, &states));
+        firstSync_ = false;
+        if (HasFailure())
+            return points;
+    }
+    for (const auto& state : states.states()) {
+        FolderStates::Put(state, env_.dir());
+        WyRegistryReset();
+        SCOPED_TRACE("killed at " + FolderStates::Name(state));
+        check();
+        if (HasFailure())
+            break;
+    }
+    return points;
 }
 
 std::vector<std::string> ReliabilityTest::State()

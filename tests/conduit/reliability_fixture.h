@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conduit_fixture.h"
+#include "folder_states.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +14,9 @@
 
 namespace conduittest {
 
-// The points at which the tests break a HotSync: every one in the optimised build; under the
-// sanitizers, where a HotSync runs several times slower, every third from the first. CI runs the
-// tests in both builds, so each point is still tried once there.
+// The calls at which the tests make a HotSync's Sync Manager call fail: every one in the
+// optimised build; under the sanitizers, where a HotSync runs several times slower, every third
+// from the first. CI runs the tests in both builds, so each call still fails once there.
 #if defined(__SANITIZE_ADDRESS__)
 #define WY_RELIABILITY_SANITIZED 1
 #elif defined(__has_feature)
@@ -58,11 +59,23 @@ protected:
     // Runs a HotSync in a child process that is killed at the n-th point; false when the
     // HotSync ended before reaching it.
     bool KilledAt(KillPoint point, std::uint32_t n);
-    // Kills a HotSync at each point of each kind in turn (Sync Manager calls, then commits),
-    // every time from the saved state after `prepare` (when given; firstSync_ is cleared after
-    // the kill), and runs `check` after each kill under a trace naming the point, until the
-    // HotSync ends before its point or a check fails.
-    void ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check);
+    // What a HotSync killed at each point of the kind leaves behind: one HotSync from the data
+    // folder as it is, in a child process that stops at each point in turn, while the data
+    // folder is taken into `states` (every change before the point is in the files, as after a
+    // kill there). The number of points comes back.
+    std::uint32_t StopAtEachPoint(KillPoint point, FolderStates* states);
+    // Kills a HotSync at each point of the kinds, from the saved state after `prepare` (when
+    // given; firstSync_ is cleared after the HotSync), and runs `check` after each kill, from
+    // what the kill left, under a trace naming the point, until a check fails. Points whose kill
+    // leaves the same files as an earlier one's are checked once: the HotSync that follows
+    // starts from the same state. The number of points of each kind comes back.
+    std::vector<std::uint32_t> ForEachKill(const std::vector<KillPoint>& kinds, const std::function<void()>& prepare,
+                                           const std::function<void()>& check);
+    // Sync Manager calls, then commits.
+    void ForEachKill(const std::function<void()>& prepare, const std::function<void()>& check)
+    {
+        ForEachKill({KillPoint::SyncCall, KillPoint::Commit}, prepare, check);
+    }
     // Whether Run and KilledAt mark the handheld as synchronised for the first time, as the
     // HotSync Manager does for a handheld it takes for a new one (`hotsync --first-sync`).
     bool firstSync_ = false;

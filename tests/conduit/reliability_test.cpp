@@ -115,16 +115,12 @@ protected:
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
         ASSERT_GT(calls, 10u);
-        for (std::uint32_t n = 1; n <= calls; n += kPointStep) {
-            Restore();
-            ASSERT_TRUE(KilledAt(KillPoint::SyncCall, n)) << "call " << n;
+        const auto points = ForEachKill({KillPoint::SyncCall}, nullptr, [&] {
             Run();
             const auto state = State();
-            EXPECT_EQ(state, reference) << "killed at call " << n << " of " << calls << "\n"
-                                        << Difference(reference, state);
-            if (HasFailure())
-                return;
-        }
+            EXPECT_EQ(state, reference) << Difference(reference, state);
+        });
+        EXPECT_EQ(points, std::vector<std::uint32_t>{calls}) << "a kill point at each call of the HotSync";
     }
 };
 
@@ -159,22 +155,14 @@ protected:
     {
         std::uint32_t calls = 0;
         const auto reference = Reference(&calls);
-        for (const KillPoint point : {KillPoint::Commit, KillPoint::HandheldFile}) {
-            const char* kind = point == KillPoint::Commit ? "commit" : "handheld file write";
-            std::uint32_t n = 1;
-            for (;; n += kPointStep) {
-                Restore();
-                if (!KilledAt(point, n) || HasFailure())
-                    break;
-                Run();
-                const auto state = State();
-                EXPECT_EQ(state, reference) << "killed before " << kind << " " << n << "\n"
-                                            << Difference(reference, state);
-                if (HasFailure())
-                    return;
-            }
-            EXPECT_GT(n, 5u) << kind;
-        }
+        const auto points = ForEachKill({KillPoint::Commit, KillPoint::HandheldFile}, nullptr, [&] {
+            Run();
+            const auto state = State();
+            EXPECT_EQ(state, reference) << Difference(reference, state);
+        });
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_GE(points[0], 5u) << "commits";
+        EXPECT_GE(points[1], 5u) << "handheld file writes";
     }
 };
 

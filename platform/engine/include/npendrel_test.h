@@ -59,12 +59,15 @@ NPAPI void EngTestCallAtCall(const char* function, uint32_t nth, void (*callback
 #define FILE_OP_ALL 0x01FF
 /* Faults: an I/O error (EIO), a full disk (ENOSPC), a read-only file system (EROFS) or no
  * permission (EACCES); or the process ends at once by SIGKILL before the operation, as by a
- * crash (for tests that run the engine in a child process). */
+ * crash (for tests that run the engine in a child process); or it stops (SIGSTOP) before the
+ * operation and, continued, carries it out: a parent process then finds the files as a kill
+ * there would leave them (as EngTestStopAtSql). */
 #define FILE_FAULT_IO 1
 #define FILE_FAULT_DISK_FULL 2
 #define FILE_FAULT_KILL 3
 #define FILE_FAULT_READ_ONLY 4
 #define FILE_FAULT_NO_PERMISSION 5
+#define FILE_FAULT_STOP 6
 
 /* Makes the nth operation (1 = the next one) of the kinds in ops, counted from now among the
  * operations on files whose name (the last part of the path) matches pattern (fnmatch; null
@@ -98,6 +101,11 @@ NPAPI void EngTestFailSql(const char* sqlPrefix, uint32_t nth, int32_t result, B
 /* Ends the process by SIGKILL at the nth use of such a statement, before it runs ("COMMIT":
  * before the nth transaction from now is committed). */
 NPAPI void EngTestKillAtSql(const char* sqlPrefix, uint32_t nth);
+/* Stops the process (SIGSTOP) before every use of such a statement from now on, until
+ * EngTestClearFailures; continued (SIGCONT), the statement runs as usual. A parent process that
+ * waits for the stop (waitpid with WUNTRACED) finds the files as a kill at that point would
+ * leave them, so one run gives what a kill at each point in turn leaves behind. */
+NPAPI void EngTestStopAtSql(const char* sqlPrefix);
 
 /* Number of calls of the named function since the last reset. */
 NPAPI uint32_t EngTestCallCount(const char* function);

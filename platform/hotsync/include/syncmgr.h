@@ -153,7 +153,9 @@ SYNC_STATUS SyncReadAppPreference(AppPreferenceRequest* request);
 // that needs it then answers SYNCERR_COMM_NOT_INIT). Attaching starts afresh: every open
 // database is closed, the registration, the call counts and an armed failure are forgotten, so
 // arm failures after attaching. With WY_SYNC_KILL_AT=n in the environment when attaching, the
-// process raises SIGKILL at its n-th Sync Manager call (of any function), before the call acts.
+// process raises SIGKILL at its n-th Sync Manager call (of any function), before the call acts;
+// with WY_SYNC_STOP_AT=n it raises SIGSTOP at its n-th call and at every one after it, and each
+// call acts once the process is continued (SIGCONT).
 void WySyncSetHandheld(const char* folder);
 // Makes the n-th call from now of the named function ("SyncWriteRec", "ReadRecordByIndex" …, or
 // "*" for any) fail with `status` (n counts from 1; 0 disarms). One armed failure at a time.

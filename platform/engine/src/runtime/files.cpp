@@ -24,8 +24,10 @@ namespace eng {
 namespace fs {
 namespace {
 
-// The error of a fault that ends the process instead (FILE_FAULT_KILL).
+// The error of a fault that ends the process instead (FILE_FAULT_KILL), and of one that stops
+// it and then lets the operation go on (FILE_FAULT_STOP).
 constexpr int kKillError = -1;
+constexpr int kStopError = -2;
 
 // A failure armed by EngTestFailFile.
 struct Fault {
@@ -70,7 +72,12 @@ int injected(WORD op, const char* path) noexcept {
         for (Fault& f : all.list) {
             if (!matches(f, op, path)) continue;
             uint32_t n = ++f.seen;
-            if (n >= f.nth && (f.count == 0 || n < f.nth + f.count) && error == 0) error = f.error;
+            const bool due = n >= f.nth && (f.count == 0 || n < f.nth + f.count);
+            if (due && f.error == kStopError) {
+                std::raise(SIGSTOP);
+                continue;
+            }
+            if (due && error == 0) error = f.error;
             if (error == kKillError) ::kill(::getpid(), SIGKILL);
         }
         return error;
@@ -425,7 +432,8 @@ void EngTestFailFile(WORD ops, uint32_t nth, uint32_t count, WORD fault, const c
     f.nth = nth;
     f.count = count;
     f.error = fault == FILE_FAULT_DISK_FULL ? ENOSPC : fault == FILE_FAULT_KILL ? eng::fs::kKillError
-            : fault == FILE_FAULT_READ_ONLY ? EROFS : fault == FILE_FAULT_NO_PERMISSION ? EACCES : EIO;
+            : fault == FILE_FAULT_STOP ? eng::fs::kStopError : fault == FILE_FAULT_READ_ONLY ? EROFS
+            : fault == FILE_FAULT_NO_PERMISSION ? EACCES : EIO;
     f.pattern = pattern ? pattern : "";
     all.list.push_back(std::move(f));
     all.armed.store(true, std::memory_order_release);

@@ -63,6 +63,7 @@ struct SqlFailure {
     int result;
     bool atBind;
     bool kill = false;  // ends the process there instead (EngTestKillAtSql)
+    bool stop = false;  // stops the process at every use instead (EngTestStopAtSql)
 };
 
 std::vector<SqlFailure>& sqlFailures() {
@@ -102,7 +103,12 @@ bool allocationFails() noexcept {
 int injectedSqlFailure(const char* sqlText, bool* atBind) noexcept {
     auto& failures = sqlFailures();
     for (auto f = failures.begin(); f != failures.end(); ++f) {
-        if (std::strncmp(sqlText, f->prefix.c_str(), f->prefix.size()) != 0 || --f->nth != 0) continue;
+        if (std::strncmp(sqlText, f->prefix.c_str(), f->prefix.size()) != 0) continue;
+        if (f->stop) {
+            std::raise(SIGSTOP);  // and the statement runs once the process is continued
+            continue;
+        }
+        if (--f->nth != 0) continue;
         if (f->kill) ::kill(::getpid(), SIGKILL);
         const int result = f->result;
         *atBind = f->atBind;
@@ -405,6 +411,12 @@ void EngTestKillAtSql(const char* sqlPrefix, uint32_t nth) try {
     if (!sqlPrefix || nth == 0) return;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     eng::sqlFailures().push_back({sqlPrefix, nth, SQLITE_IOERR, false, true});
+} ENG_CATCH_VOID
+
+void EngTestStopAtSql(const char* sqlPrefix) try {
+    if (!sqlPrefix) return;
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    eng::sqlFailures().push_back({sqlPrefix, 0, SQLITE_OK, false, false, true});
 } ENG_CATCH_VOID
 
 void EngTestFailAllocation(const char* function, uint32_t nth) try {

@@ -48,6 +48,7 @@ struct State {
     std::uint32_t failAfter = 0;
     SYNC_STATUS failStatus = 0;
     std::uint32_t killAt = 0;  // the call (counting all) at which the process kills itself; 0: never
+    std::uint32_t stopFrom = 0;  // the first call (counting all) at which the process stops itself; 0: never
 };
 
 State& state() {
@@ -59,8 +60,11 @@ State& state() {
 SYNC_STATUS enter(const char* function) {
     State& s = state();
     ++s.calls[function];
-    if (++s.calls["*"] == s.killAt)
+    const std::uint32_t call = ++s.calls["*"];
+    if (call == s.killAt)
         std::raise(SIGKILL);  // a HotSync killed part-way, before this call does anything
+    if (s.stopFrom && call >= s.stopFrom)
+        std::raise(SIGSTOP);  // the files as that kill would leave them, for the waiting parent
     if (WyAnyCriticalSectionHeld()) {
         ++s.lockedCalls[function];
         ++s.lockedCalls["*"];
@@ -558,6 +562,8 @@ void WySyncSetHandheld(const char* folder) {
     s.failAfter = 0;
     const char* killAt = std::getenv("WY_SYNC_KILL_AT");
     s.killAt = killAt ? static_cast<std::uint32_t>(std::strtoul(killAt, nullptr, 10)) : 0;
+    const char* stopAt = std::getenv("WY_SYNC_STOP_AT");
+    s.stopFrom = stopAt ? static_cast<std::uint32_t>(std::strtoul(stopAt, nullptr, 10)) : 0;
     try {
         s.folder = folder ? folder : "";
         while (s.folder.size() > 1 && s.folder.back() == '/')
