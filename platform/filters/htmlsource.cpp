@@ -1,7 +1,7 @@
 // The HTML page as text: the character set found as a browser finds it before parsing (a
 // byte-order mark, else a declaration in a <meta> element of the first 1024 bytes, else UTF-8 or
-// Windows-1252 by the bytes), the bytes converted to UTF-8 with iconv, the line ends and NUL
-// bytes as a browser's tokenizer takes them.
+// Windows-1252 by the bytes), the bytes converted to UTF-8 with iconv, the line ends as a
+// browser's tokenizer takes them (NUL characters are the tokenizer's).
 #include "htmlsource.h"
 
 #include "exchange.h"
@@ -214,7 +214,6 @@ bool pageText(const std::string& bytes, std::string* text, std::string* unread) 
         return false;
     }
     *text = filter::withLineFeeds(decoded);
-    text->erase(std::remove(text->begin(), text->end(), '\0'), text->end());
     return true;
 }
 

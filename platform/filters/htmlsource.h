@@ -11,7 +11,7 @@ namespace html {
 // which browsers read as Windows-1252, Windows-1252 and ISO-8859-15 are converted (a byte the set
 // leaves undefined becomes U+FFFD); a page that declares nothing is UTF-8 when its bytes are,
 // else Windows-1252. In UTF-8 each malformed sequence becomes U+FFFD. Every "\r\n" and lone "\r"
-// is a "\n" and NUL bytes are passed over. False, with the declared label in *unread, for a
+// is a "\n"; NUL characters stay, for the tokenizer to take as a browser's does. False, with the declared label in *unread, for a
 // page declared in another set.
 bool pageText(const std::string& bytes, std::string* text, std::string* unread);
 

@@ -114,15 +114,15 @@ std::string reference(const std::string& text, size_t* at, bool inAttribute) {
     return "&";
 }
 
-// Whether the byte needs a look in character data: markup, a control character, or the lead
-// byte of a C1 control or of U+FFFE and U+FFFF.
+// Whether the byte needs a look in character data: markup, a control character (a form feed
+// too), or the lead byte of a C1 control or of U+FFFE and U+FFFF.
 bool needsLook(unsigned char c) {
-    return c == '&' || c == '<' || c == '>' || (c < 0x20 && !isBlank(static_cast<char>(c))) || c == 0x7F || c == 0xC2 ||
-           c == 0xEF;
+    return c == '&' || c == '<' || c == '>' || c == '\f' || (c < 0x20 && !isBlank(static_cast<char>(c))) ||
+           c == 0x7F || c == 0xC2 || c == 0xEF;
 }
 
-// The text as escaped character data, without control characters (white space stays) and the
-// noncharacters U+FFFE and U+FFFF.
+// The text as escaped character data, without control characters (white space stays; a form
+// feed, which the parser would drop, is a space) and the noncharacters U+FFFE and U+FFFF.
 void appendText(std::string* out, const std::string& text, size_t from, size_t to) {
     size_t i = from;
     while (i < to) {
@@ -139,6 +139,8 @@ void appendText(std::string* out, const std::string& text, size_t from, size_t t
             *out += "&lt;";
         } else if (c == '>') {
             *out += "&gt;";
+        } else if (c == '\f') {
+            *out += ' ';
         } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
             ++i;  // a C1 control
         } else if (c == 0xEF && next == 0xBF && i + 2 < to && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
@@ -151,6 +153,23 @@ void appendText(std::string* out, const std::string& text, size_t from, size_t t
 }
 
 void appendText(std::string* out, const std::string& text) { appendText(out, text, 0, text.size()); }
+
+// The same for text in which a browser shows a NUL as U+FFFD (the content of textarea, xmp and
+// plaintext, SVG and MathML text); in other character data it shows nothing.
+void appendTextShowingNul(std::string* out, const std::string& text, size_t from, size_t to) {
+    for (size_t nul = text.find('\0', from); nul < to; nul = text.find('\0', from)) {
+        appendText(out, text, from, nul);
+        *out += "\xEF\xBF\xBD";
+        from = nul + 1;
+    }
+    appendText(out, text, from, to);
+}
+
+// A character of an attribute value: a NUL is U+FFFD, as a browser reads it.
+void appendValueChar(std::string* value, char c) {
+    if (c == '\0') *value += "\xEF\xBF\xBD";
+    else *value += c;
+}
 
 // A name as the parser takes it: lower case, and characters a name cannot hold made "_".
 std::string parserName(const std::string& name) {
@@ -212,13 +231,13 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
                     const char quote = text[j++];
                     while (j < n && text[j] != quote) {
                         if (text[j] == '&') value += reference(text, &j, true);
-                        else value += text[j++];
+                        else appendValueChar(&value, text[j++]);
                     }
                     if (j < n) ++j;
                 } else {
                     while (j < n && !isBlank(text[j]) && text[j] != '>') {
                         if (text[j] == '&') value += reference(text, &j, true);
-                        else value += text[j++];
+                        else appendValueChar(&value, text[j++]);
                     }
                 }
                 i = j;
@@ -320,7 +339,8 @@ public:
         while (at_ < n) {
             const size_t next = text_.find_first_of("&<", at_);
             const size_t stop = next == std::string::npos ? n : next;
-            appendText(&out_, text_, at_, stop);
+            if (inForeign()) appendTextShowingNul(&out_, text_, at_, stop);
+            else appendText(&out_, text_, at_, stop);
             at_ = stop;
             if (at_ >= n) break;
             if (text_[at_] == '&') appendText(&out_, reference(text_, &at_, false));
@@ -384,7 +404,7 @@ private:
         } else if (text_.compare(lt, 9, "<![CDATA[") == 0 && inForeign()) {
             const size_t close = text_.find("]]>", lt + 9);
             const size_t end = close == std::string::npos ? text_.size() : close;
-            appendText(&out_, text_, lt + 9, end);
+            appendTextShowingNul(&out_, text_, lt + 9, end);
             at_ = close == std::string::npos ? end : close + 3;
         } else {
             bogusComment(lt + 2);  // a doctype too ends at its first ">"
@@ -453,7 +473,7 @@ private:
         // A line end right after the start of these is no part of their text.
         if (among(name, {"pre", "listing", "textarea"}) && at_ < text_.size() && text_[at_] == '\n') ++at_;
         if (name == "plaintext") {
-            appendText(&out_, text_, at_, text_.size());
+            appendTextShowingNul(&out_, text_, at_, text_.size());
             at_ = text_.size();
         } else if (name == "script") {
             skipTo(scriptEnd(text_, at_));
@@ -461,7 +481,7 @@ private:
             skipTo(rawEnd(text_, at_, name));
         } else if (name == "xmp") {
             const size_t end = rawEnd(text_, at_, name);
-            appendText(&out_, text_, at_, end);
+            appendTextShowingNul(&out_, text_, at_, end);
             skipTo(end);
         } else if (name == "textarea") {
             const size_t end = rawEnd(text_, at_, name);
@@ -469,7 +489,7 @@ private:
             for (size_t i = at_; i < end;) {
                 const size_t amp = text_.find('&', i);
                 const size_t stop = amp == std::string::npos || amp > end ? end : amp;
-                appendText(&out_, text_, i, stop);
+                appendTextShowingNul(&out_, text_, i, stop);
                 i = stop;
                 if (i < end) appendText(&out_, reference(text_, &i, false));
             }

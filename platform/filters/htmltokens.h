@@ -15,7 +15,9 @@ namespace html {
 // style, noscript, iframe, noembed and noframes elements gone, a title gone whole, the content of
 // textarea and xmp (and what follows <plaintext>) kept as text. In SVG and MathML a CDATA section
 // is text and a self-closing tag closes its element. Control characters other than white space,
-// and the noncharacters U+FFFE and U+FFFF, show nothing.
+// and the noncharacters U+FFFE and U+FFFF, show nothing; a NUL is U+FFFD in an attribute value,
+// in textarea, xmp and plaintext content and in SVG and MathML text, as in a browser (and never
+// reaches the parser).
 std::string normalized(const std::string& text);
 
 }  // namespace html

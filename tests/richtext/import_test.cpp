@@ -500,9 +500,13 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
         {"StrayByte", "<meta charset=\"utf-8\"><p>caf\xE9 ok</p>", 0, "caf\xEF\xBF\xBD ok"},
         {"Malformed", "\xEF\xBB\xBF<p>a\xE2\x82z\xC0\xAF!\xED\xA0\x80.</p>", 0,
          "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD!\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD."},
-        // A NUL byte is passed over, in any character set.
+        // A NUL in text shows nothing, in any character set; a "<" before one starts no tag, so a
+        // UTF-16 page without its mark shows its markup; in a field or a value it is U+FFFD.
         {"NulUTF8", std::string("<p>a\0b</p>", 10), 0, "ab"},
         {"NulLatin", std::string("<meta charset=windows-1252><p>caf\xE9") + '\0' + "!</p>", 0, "caf\xC3\xA9!"},
+        {"UTF16WithoutAMark", std::string("<\0p\0>\0a\0<\0/\0p\0>\0", 16), 0, "<p>a</p>"},
+        {"NulInFieldsAndValues", std::string("<p>a<\0i>b</p><textarea>c\0d</textarea><input value=\"e\0f\">", 56), 0,
+         "a<i>b\nc\xEF\xBF\xBD" "d e\xEF\xBF\xBD" "f"},
         // A page declared in a set this filter does not read is refused.
         {"OtherSet", "<meta charset=\"koi8-r\"><p>\xC1</p>", ERR_NOT_SUPPORTED, ""},
     };
@@ -551,6 +555,8 @@ TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
         // A line end right after <pre> is none; a "</p>" with no paragraph open is an empty one.
         {"LineEndAfterPre", "<pre>\nx\ny</pre><listing>\nz</listing>", "x<br>y\nz"},
         {"StrayParagraphEnd", "<div>x<p>y<div>z</div>w</p>v</div>", "x\ny\nz\nw\nv"},
+        // A form feed is white space, a control character nothing.
+        {"FormFeed", "<p>a\fb c\vd</p><pre>e\ff</pre>", "a b cd\ne f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
