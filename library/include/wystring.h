@@ -2,7 +2,11 @@
 //
 // A WYString keeps its text in the engine's character set (engine text) inside a shared,
 // reference-counted WYStringBody; copies share the body and a change first gives the string a
-// body of its own. Positions and lengths count characters; a text holds at most 0xFFFE bytes.
+// body of its own. Positions and lengths count characters; a text holds at most 0xFFFE (65,534)
+// bytes. Made from platform text, a string holds at most 65,533: the translation gets 0xFFFE
+// bytes of room, and one that fills the room may have been cut short, so it is refused
+// (0xC0000026). A C string of ASCII therefore gives at most 65,533 characters; engine bytes
+// (const int*) and Append reach 65,534.
 // Overloads taking const char* take platform text; those taking const int* take engine text
 // (the pointer addresses the text's bytes).
 //

@@ -1,22 +1,29 @@
 // The HTML filter. Import reads the page in its character set, as a browser does (htmlsource.h),
-// with libxml2's HTML parser, through its SAX interface (no tree: text at any depth of nesting
-// arrives), so that the text and links taken are those a browser shows: block elements (p, div,
-// headings, list items, table rows ...) become paragraphs, <br> and the line ends inside <pre>
-// line breaks, white space collapses, each form control's text is a word of its own, <b>/<strong>,
-// <i>/<em> and <u> set the attribute bits of the runs' font ids, and <a href> (in any quoting)
-// becomes a URL-link hotspot. The head, scripts, styles and templates show nothing. A link whose
-// address is too long for a record keeps its text without the link. A page the filter refuses
-// (declared in a set it does not read) is named with the cause. Export writes a UTF-8 document
-// that says so: a paragraph per paragraph (none for a range without text), <br> per line break,
-// the three attributes and the links, with the text escaped, "\n" for every line end and control
+// tokenizes it as a browser does (htmltokens.h), and parses the result with libxml2's HTML parser
+// through its SAX interface (no tree: text at any depth of nesting arrives), so that the text and
+// links taken are those a browser shows: block elements (p, div, headings, list items, table
+// rows ...) become paragraphs, <br> and the line ends inside <pre> (and <listing>, <xmp>,
+// <plaintext>) line breaks, white space collapses, each form control's text (a button's or a text
+// field's value, the chosen option of a drop-down list) is a word of its own, <b>/<strong>,
+// <i>/<em> and <u> set the attribute bits of the runs' font ids, and <a href> becomes a URL-link
+// hotspot. What a browser does not draw shows nothing: the head, scripts, styles, templates,
+// <noscript> (a browser runs scripts), embedded frames and media, elements with the hidden
+// attribute, a closed <dialog>, and a closed <details> beyond its summary. A link whose address
+// is too long for a record keeps its text without the link. A page the filter refuses (declared
+// in a set it does not read) is named with the cause. Export writes a UTF-8 document that says
+// so: a paragraph per paragraph (none for a range without text), <br> per line break, the three
+// attributes and the links, with the text escaped, "\n" for every line end and control
 // characters shown as U+FFFD.
 #include "exchange.h"
 #include "htmlsource.h"
+#include "htmltokens.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/xmlerror.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -67,12 +74,19 @@ bool named(const xmlChar* node, std::initializer_list<const char*> names) {
 bool isBlock(const xmlChar* node) {
     return named(node, {"address", "article", "aside", "blockquote", "caption", "center", "dd", "details", "dialog",
                         "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2",
-                        "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "legend", "li", "main", "menu", "nav", "ol",
-                        "p", "pre", "section", "summary", "table", "tbody", "tfoot", "thead", "tr", "ul"});
+                        "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "legend", "li", "listing", "main", "menu",
+                        "nav", "ol", "p", "plaintext", "pre", "search", "section", "summary", "table", "tbody",
+                        "tfoot", "thead", "tr", "ul", "xmp"});
 }
 
+// Elements whose line ends are line breaks.
+bool isPreformatted(const xmlChar* node) { return named(node, {"pre", "listing", "plaintext", "xmp"}); }
+
+// Elements a browser draws nothing of (the content of audio, video and canvas is for browsers
+// that cannot play or draw them).
 bool showsNothing(const xmlChar* node) {
-    return named(node, {"head", "script", "style", "template", "title"});
+    return named(node, {"area", "audio", "canvas", "datalist", "head", "iframe", "noembed", "noframes", "noscript",
+                        "rp", "script", "style", "template", "title", "video"});
 }
 
 // Whether the element has the named attribute (name and value pairs; a value may be null), and
@@ -86,13 +100,42 @@ bool hasAttribute(const xmlChar** attributes, const char* name, std::string* val
     return false;
 }
 
+bool hasAttribute(const xmlChar** attributes, const char* name) {
+    std::string ignored;
+    return hasAttribute(attributes, name, &ignored);
+}
+
+// The type of an <input>, in lower case ("text" without one).
+std::string inputType(const xmlChar** attributes) {
+    std::string type = "text";
+    hasAttribute(attributes, "type", &type);
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t first = type.find_first_not_of(" \t\n\f");
+    if (first == std::string::npos) return std::string();
+    return type.substr(first, type.find_last_not_of(" \t\n\f") - first + 1);
+}
+
 // A form control a browser draws as a box (a hidden input draws nothing).
 bool isControl(const xmlChar* node, const xmlChar** attributes) {
     if (named(node, {"button", "select", "option", "optgroup", "textarea"})) return true;
-    std::string type;
-    const bool hidden = hasAttribute(attributes, "type", &type) &&
-                        named(reinterpret_cast<const xmlChar*>(type.c_str()), {"hidden"});
-    return named(node, {"input"}) && !hidden;
+    return named(node, {"input"}) && inputType(attributes) != "hidden";
+}
+
+// Whether an <input> of the type shows its value: a button's label, a text field's text (any
+// type a browser does not know is a text field). A password's value shows as dots.
+bool showsValue(const std::string& type) {
+    static const char* const kOthers[] = {"hidden", "password", "checkbox", "radio", "file", "image", "range",
+                                          "color", "date", "month", "week", "time", "datetime-local"};
+    for (const char* other : kOthers)
+        if (type == other) return false;
+    return true;
+}
+
+// A drop-down list (a <select> of one row without "multiple"), which shows its chosen option only.
+bool isDropDown(const xmlChar* node, const xmlChar** attributes) {
+    std::string size;
+    return named(node, {"select"}) && !hasAttribute(attributes, "multiple") &&
+           (!hasAttribute(attributes, "size", &size) || std::atol(size.c_str()) <= 1);
 }
 
 DWORD attributeOf(const xmlChar* node) {
@@ -228,15 +271,34 @@ std::string hrefOf(const xmlChar** attributes, bool* found) {
 struct Parse {
     struct Open {
         bool hidden, block, pre, link, control;
+        bool closedDetails, summarySeen;  // a <details> without "open", and whether its summary came
+        bool dropDown, option;            // a drop-down list; an option in one
         DWORD attribute;
+    };
+    // An option of the open drop-down list.
+    struct Option {
+        std::string label, text;  // a label that is not empty shows in place of the text
+        bool selected, disabled;
     };
     explicit Parse(Importer* importer) : in(importer) {}
     Importer* in;
     htmlParserCtxtPtr parser = nullptr;
     std::vector<Open> open;  // the open elements, innermost last
-    int hidden = 0, pre = 0;
+    int hidden = 0, pre = 0, option = 0;
+    bool dropDown = false;        // inside a drop-down list, whose options wait for its end
+    std::vector<Option> options;  // of that list
     DWORD failure = NOERROR;
 };
+
+// The option a drop-down list shows: the last one marked selected, else the first that is not
+// disabled.
+const Parse::Option* shownOption(const std::vector<Parse::Option>& options) {
+    for (auto it = options.rbegin(); it != options.rend(); ++it)
+        if (it->selected) return &*it;
+    for (const Parse::Option& o : options)
+        if (!o.disabled) return &o;
+    return nullptr;
+}
 
 // Runs an event's work; no exception goes back through the parser's C code: memory running out
 // stops the parse and fails the import.
@@ -254,21 +316,50 @@ void handled(void* context, Work work) {
 
 void openElement(Parse& p, const xmlChar* name, const xmlChar** attributes) {
     Parse::Open o{};
-    if (p.hidden > 0 || showsNothing(name)) {
+    bool hidden = p.hidden > 0 || showsNothing(name) || hasAttribute(attributes, "hidden") ||
+                  (named(name, {"dialog"}) && !hasAttribute(attributes, "open"));
+    // A closed <details> shows its first summary only.
+    if (!hidden && !p.open.empty() && p.open.back().closedDetails) {
+        hidden = p.open.back().summarySeen || !named(name, {"summary"});
+        if (!hidden) p.open.back().summarySeen = true;
+    }
+    if (hidden) {
         o.hidden = true;
         ++p.hidden;
+        p.open.push_back(o);
+        return;
+    }
+    o.closedDetails = named(name, {"details"}) && !hasAttribute(attributes, "open");
+    if (p.dropDown) {
+        // The options of a drop-down list are noted; the list shows one of them when it ends.
+        o.option = named(name, {"option"});
+        if (o.option) {
+            std::string label;
+            hasAttribute(attributes, "label", &label);
+            p.options.push_back(Parse::Option{label, std::string(), hasAttribute(attributes, "selected"),
+                                              hasAttribute(attributes, "disabled")});
+            ++p.option;
+        }
         p.open.push_back(o);
         return;
     }
     o.block = isBlock(name);
     if (o.block) p.in->block();
     if (named(name, {"br"})) p.in->lineBreak();
-    o.pre = named(name, {"pre"});
+    o.pre = isPreformatted(name);
     if (o.pre) ++p.pre;
     if (named(name, {"td", "th"})) p.in->text(" ", false);
     // A form control is a box of its own: its text is a word apart from what stands around it.
     o.control = isControl(name, attributes);
     if (o.control) p.in->text(" ", false);
+    std::string value;
+    if (named(name, {"input"}) && showsValue(inputType(attributes)) && hasAttribute(attributes, "value", &value))
+        p.in->text(value, false);
+    o.dropDown = isDropDown(name, attributes);
+    if (o.dropDown) {
+        p.dropDown = true;
+        p.options.clear();
+    }
     o.attribute = attributeOf(name);
     if (o.attribute) p.in->attribute(o.attribute, true);
     if (named(name, {"a"})) {
@@ -291,6 +382,13 @@ void closeElement(Parse& p) {
         --p.hidden;
         return;
     }
+    if (o.option) --p.option;
+    if (o.dropDown) {
+        p.dropDown = false;
+        if (const Parse::Option* shown = shownOption(p.options))
+            p.in->text(shown->label.empty() ? shown->text : shown->label, false);
+        p.options.clear();
+    }
     if (o.block) p.in->block();
     if (o.pre) --p.pre;
     if (o.attribute) p.in->attribute(o.attribute, false);
@@ -304,8 +402,10 @@ void endElement(void* context, const xmlChar*) {
 
 void characters(void* context, const xmlChar* text, int length) {
     handled(context, [&](Parse& p) {
-        if (p.hidden == 0 && length > 0)
-            p.in->text(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length)), p.pre > 0);
+        if (p.hidden > 0 || length <= 0 || (!p.open.empty() && p.open.back().closedDetails)) return;
+        const std::string piece(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+        if (!p.dropDown) p.in->text(piece, p.pre > 0);
+        else if (p.option > 0 && !p.options.empty()) p.options.back().text += piece;
     });
 }
 
@@ -331,7 +431,8 @@ DWORD importHTML(void* block, const char* file) {
         return filter::fileFailure(
             ERR_NOT_SUPPORTED, file,
             "declared in the character set \"" + shown(unread) + "\", which the filter does not read");
-    page = html::withoutCDATA(page);
+    std::string().swap(bytes);  // the page's text alone from here on
+    page = html::normalized(page);
     if (page.size() > INT_MAX) return filter::fileFailure(ERR_NOT_SUPPORTED, file, "larger than the parser reads");
     Importer in(filter::importFontID(block));
     Parse parse(&in);

@@ -1,7 +1,7 @@
-// The HTML page as the filter's parser reads it: the character set found as a browser finds it
-// before parsing (a byte-order mark, else a declaration in a <meta> element of the first 1024
-// bytes, else UTF-8 or Windows-1252 by the bytes), the bytes converted to UTF-8 with iconv, the
-// line ends and NUL bytes as a browser's tokenizer takes them, and CDATA sections turned into text.
+// The HTML page as text: the character set found as a browser finds it before parsing (a
+// byte-order mark, else a declaration in a <meta> element of the first 1024 bytes, else UTF-8 or
+// Windows-1252 by the bytes), the bytes converted to UTF-8 with iconv, the line ends as a
+// browser's tokenizer takes them (NUL characters are the tokenizer's).
 #include "htmlsource.h"
 
 #include "exchange.h"
@@ -214,64 +214,7 @@ bool pageText(const std::string& bytes, std::string* text, std::string* unread) 
         return false;
     }
     *text = filter::withLineFeeds(decoded);
-    text->erase(std::remove(text->begin(), text->end(), '\0'), text->end());
     return true;
-}
-
-std::string withoutCDATA(const std::string& text) {
-    if (text.find("<![") == std::string::npos) return text;
-    const std::string folded = lowered(text);
-    std::string out;
-    out.reserve(text.size());
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t lt = text.find('<', at);
-        if (lt == std::string::npos) break;
-        out.append(text, at, lt - at);
-        size_t next = lt + 1;
-        if (text.compare(lt, 4, "<!--") == 0) {
-            const size_t close = text.find("-->", lt + 4);
-            next = close == std::string::npos ? text.size() : close + 3;
-            out.append(text, lt, next - lt);
-        } else if (text.compare(lt, 9, "<![CDATA[") == 0) {
-            const size_t close = text.find("]]>", lt + 9);
-            if (close == std::string::npos) {
-                const size_t gt = text.find('>', lt + 9);
-                next = gt == std::string::npos ? text.size() : gt + 1;
-            } else {
-                for (size_t i = lt + 9; i < close; ++i) {
-                    if (text[i] == '&') out += "&amp;";
-                    else if (text[i] == '<') out += "&lt;";
-                    else if (text[i] == '>') out += "&gt;";
-                    else out += text[i];
-                }
-                next = close + 3;
-            }
-        } else if (lt + 1 < text.size() && (std::isalpha(static_cast<unsigned char>(text[lt + 1])) || text[lt + 1] == '/')) {
-            // A tag, to its end (a ">" inside a quoted value does not end it); a script or a
-            // style to its closing tag, for their text is no markup.
-            size_t i = lt + 1;
-            while (i < text.size() && !isBlank(text[i]) && text[i] != '>') ++i;
-            std::string name, value;
-            while (nextAttribute(text, text.size(), &i, &name, &value)) {
-            }
-            next = std::min(i + 1, text.size());
-            for (const char* raw : {"script", "style"}) {
-                const size_t n = std::strlen(raw);
-                if (startsAt(text, lt + 1, raw) && (lt + 1 + n >= text.size() || isBlank(text[lt + 1 + n]) ||
-                                                    text[lt + 1 + n] == '>' || text[lt + 1 + n] == '/')) {
-                    const size_t close = folded.find(std::string("</") + raw, next);
-                    next = close == std::string::npos ? text.size() : close;
-                }
-            }
-            out.append(text, lt, next - lt);
-        } else {
-            out += '<';
-        }
-        at = next;
-    }
-    if (at < text.size()) out.append(text, at, std::string::npos);
-    return out;
 }
 
 }  // namespace html

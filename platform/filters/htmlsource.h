@@ -1,5 +1,4 @@
-// The bytes of an HTML page made into the UTF-8 text that the HTML filter's parser reads: in
-// the character set the page declares, and with its CDATA sections as plain text.
+// The bytes of an HTML page made into UTF-8 text: in the character set the page declares.
 #pragma once
 
 #include <string>
@@ -12,14 +11,8 @@ namespace html {
 // which browsers read as Windows-1252, Windows-1252 and ISO-8859-15 are converted (a byte the set
 // leaves undefined becomes U+FFFD); a page that declares nothing is UTF-8 when its bytes are,
 // else Windows-1252. In UTF-8 each malformed sequence becomes U+FFFD. Every "\r\n" and lone "\r"
-// is a "\n" and NUL bytes are passed over. False, with the declared label in *unread, for a
+// is a "\n"; NUL characters stay, for the tokenizer to take as a browser's does. False, with the declared label in *unread, for a
 // page declared in another set.
 bool pageText(const std::string& bytes, std::string* text, std::string* unread);
-
-// The text with every "<![CDATA[...]]>" outside comments, scripts and styles replaced by its
-// text (escaped), so that the parser never takes the section's brackets as text or its "<" as
-// a tag. A section without its "]]>" is none: as in a browser, its "<![CDATA[" and what follows
-// up to the first ">" are passed over like a comment, and the markup after it stays markup.
-std::string withoutCDATA(const std::string& text);
 
 }  // namespace html

@@ -356,11 +356,11 @@ TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
         {"Preformatted", "<pre>x  y\nz</pre>", "x  y<br>z"},
         // "\r\n" and a lone "\r" end a line as "\n" does.
         {"PreformattedLineEnds", "<pre>a\rb\r\nc\r\rd</pre><p>e\rf</p>", "a<br>b<br>c<br><br>d\ne f"},
-        // Each form control is a word apart; a hidden input shows nothing.
+        // Each form control is a word apart; a drop-down list shows its first option, a hidden input nothing.
         {"FormControls",
          "<form><select><option>one</option><option>two</option></select><button>Send</button>"
          "<textarea>note</textarea><input type=text>x<input type=hidden>y</form>",
-         "one two Send note xy"},
+         "one Send note xy"},
         {"Attributes", "<p>a<b>b<i>c</i></b><strong>d</strong><em>e</em><u>f</u></p>",
          "a<b>b</b><b><i>c</i></b><b>d</b><i>e</i><u>f</u>"},
         // The parser drops control characters, as a reference or raw.
@@ -506,9 +506,13 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
         {"StrayByte", "<meta charset=\"utf-8\"><p>caf\xE9 ok</p>", 0, "caf\xEF\xBF\xBD ok"},
         {"Malformed", "\xEF\xBB\xBF<p>a\xE2\x82z\xC0\xAF!\xED\xA0\x80.</p>", 0,
          "a\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD!\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD."},
-        // A NUL byte is passed over, in any character set.
+        // A NUL in text shows nothing, in any character set; a "<" before one starts no tag, so a
+        // UTF-16 page without its mark shows its markup; in a field or a value it is U+FFFD.
         {"NulUTF8", std::string("<p>a\0b</p>", 10), 0, "ab"},
         {"NulLatin", std::string("<meta charset=windows-1252><p>caf\xE9") + '\0' + "!</p>", 0, "caf\xC3\xA9!"},
+        {"UTF16WithoutAMark", std::string("<\0p\0>\0a\0<\0/\0p\0>\0", 16), 0, "<p>a</p>"},
+        {"NulInFieldsAndValues", std::string("<p>a<\0i>b</p><textarea>c\0d</textarea><input value=\"e\0f\">", 56), 0,
+         "a<i>b\nc\xEF\xBF\xBD" "d e\xEF\xBF\xBD" "f"},
         // A page declared in a set this filter does not read is refused.
         {"OtherSet", "<meta charset=\"koi8-r\"><p>\xC1</p>", ERR_NOT_SUPPORTED, ""},
     };
@@ -521,14 +525,90 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
     }
 }
 
-TEST_F(ImportTest, CDATASectionsGiveTheirTextNeverMarkup) {
-    EXPECT_EQ(imported("<p>a<![CDATA[x<y]]>b</p>"), "ax<yb");
-    EXPECT_EQ(imported("<p>a<![CDATA[<b>not bold</b>]]></p><p>next</p>"), "a<b>not bold</b>\nnext");
-    // Inside comments and scripts it is no section.
-    EXPECT_EQ(imported("<p>a<!-- <![CDATA[x]]> -->b</p><script>//<![CDATA[\nx<y\n//]]></script>"), "ab");
-    // Without its end it is none: up to the first ">" it shows nothing, and what follows is markup.
-    EXPECT_EQ(imported("<p>a<![CDATA[x<y</p><p>b <a href=\"http://u/\">link</a></p>"), "a\nb [http://u/|link]");
-    EXPECT_EQ(imported("<p>a</p><![CDATA[x"), "a");
+// The character references, comments and markup of small pages, read as a browser reads them.
+TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        // Numbers 0x80 to 0x9F are Windows-1252's characters; those it leaves undefined show nothing.
+        {"Windows1252Numbers", "<p>1&#150;2 &#128;&#x99;&#x9D; &#151;</p>",
+         "1\xE2\x80\x93" "2 \xE2\x82\xAC\xE2\x84\xA2 \xE2\x80\x94"},
+        {"NumbersOutOfRange", "<p>&#0;&#x110000;&#xD800;&#99999999999;</p>", std::string(4, '.')},
+        {"NoNumber", "<p>&#; &#x; &#xZ &#65&#x41;</p>", "&#; &#x; &#xZ AA"},
+        // The legacy names stand without ";"; the longest name that fits is taken.
+        {"LegacyNames", "<p>&amp &copy 2024 AT&T &lt;x&gt &AMP;</p>", "& \xC2\xA9 2024 AT&T <x> &"},
+        {"LongestName", "<p>&notanentity; &notin; &ampere; &bogus; &not</p>",
+         "\xC2\xAC" "anentity; \xE2\x88\x89 &ere; &bogus; \xC2\xAC"},
+        {"NamesOfEveryKind", "<p>&CounterClockwiseContourIntegral;&zwnj;&NotNestedGreaterGreater;</p>",
+         "\xE2\x88\xB3\xE2\x80\x8C\xE2\xAA\xA2\xCC\xB8"},
+        // In an attribute a name without ";" that runs on into a letter, a digit or "=" is text.
+        {"InAnAddress", "<p><a href=\"/?a=1&copy=2&not;x&notx&amp;y&lt=z\">l</a></p>",
+         "[/?a=1&copy=2\xC2\xACx&notx&y&lt=z|l]"},
+        // A CDATA section in HTML is a bogus comment, to its first ">"; in SVG it is text.
+        {"CDATAInHTML", "<p>a<![CDATA[x > y]]>b</p><p>c<![CDATA[<b>not bold</b>]]>d</p>", "a y]]>b\ncnot bold]]>d"},
+        {"CDATAInSVG", "<p>a<svg><![CDATA[x<y]]></svg>b</p>", "ax<yb"},
+        {"CDATAUnclosed", "<p>a<![CDATA[x<y</p><p>b <a href=\"http://u/\">link</a></p><![CDATA[z",
+         "a\nb [http://u/|link]"},
+        {"Comments", "<p>a<!-->b<!--->c<!-- x -- y --!>d<?pi>e</ x>f</>g<!-- never closed</p><p>h", "abcdefg"},
+        // Inside a script "<!--" and "<script" hide its first "</script>".
+        {"ScriptText", "<script><!--<script>x</script>y</script>z<script>a<!--b</script>c", "zc"},
+        {"RawAndEscapedText", "<xmp><b>x</b>&amp;</xmp><textarea>&lt;t&gt; <b>u</b></textarea><plaintext><i>p</i>&amp;",
+         "<b>x</b>&amp;\n<t> <b>u</b>\n<i>p</i>&amp;"},
+        {"TagsCutShort", "<p>a</p><p>b<a href=\"http://u/\"", "a\nb"},
+        // A line end right after <pre> is none; a "</p>" with no paragraph open is an empty one.
+        {"LineEndAfterPre", "<pre>\nx\ny</pre><listing>\nz</listing>", "x<br>y\nz"},
+        {"StrayParagraphEnd", "<div>x<p>y<div>z</div>w</p>v</div>", "x\ny\nz\nw\nv"},
+        // A form feed is white space, a control character nothing.
+        {"FormFeed", "<p>a\fb c\vd</p><pre>e\ff</pre>", "a b cd\ne f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shown = imported(c.html);
+        // U+FFFD as "." keeps the expected texts short.
+        for (size_t at; (at = shown.find("\xEF\xBF\xBD")) != std::string::npos;) shown.replace(at, 3, ".");
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// What a browser does not draw gives no words; a button's label and a text field's text do.
+TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"ButtonsAndFields",
+         "<form><input type=submit value=\"Search ...\"><input type=reset value=Clear><input type=button value=Go>"
+         "<input name=q value=typed><input type=bogus value=odd><input type=password value=secret>"
+         "<input type=checkbox value=no><input type=submit></form>",
+         "Search ... Clear Go typed odd"},
+        {"NoScript", "<head><noscript><p>Enable scripts</p></noscript></head><p>a<noscript>x</noscript>b</p>", "ab"},
+        {"HiddenAttribute",
+         "<p>a<span hidden>x</span>b</p><div hidden=\"until-found\"><p>gone</p></div><p>c<br hidden>d</p>",
+         "ab\ncd"},
+        {"ClosedDetails",
+         "<details><p>before</p><summary>History</summary>text<summary>second</summary><p>v1</p></details>"
+         "<details open><summary>Open</summary>shown</details>",
+         "History\nOpen\nshown"},
+        {"Dialogs", "<p>a<dialog>closed</dialog>b<dialog open>open</dialog></p>", "ab\nopen"},
+        {"FallbackContent",
+         "<p>a<video>no video</video>b<audio>x</audio>c<canvas>y</canvas>d<iframe>f</iframe>e<noembed>n</noembed></p>"
+         "<datalist><option>listed</option></datalist><ruby>kan<rp>(</rp><rt>ji</rt><rp>)</rp></ruby>",
+         "abcde\nkanji"},
+        {"DropDownLists",
+         "<select><option>one<option selected>two<option>three</select> <select><option disabled>no<option "
+         "label=\"Label\">text</select> <select multiple><option>a<option>b</select> <select size=3><option>c</select>",
+         "two Label a b c"},
+        {"TitleInTheBody", "<p>B<title>title</title>D</p>", "BD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(imported(c.html), c.shown);
+    }
 }
 
 TEST_F(ImportTest, LineEndsAreOneAndNoExportWritesALoneCarriageReturn) {

@@ -10,7 +10,7 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 unset PENDREL_REGISTRY PENDREL_INI
 
-for tool in wydemo wynames wypdamap wyidfile wymaildemo wyconduitdemo hotsync handheld; do
+for tool in wydemo wynames wypdamap wyidfile wymaildemo wyconduitdemo wyhtmltext hotsync handheld; do
   "$bin/$tool" --help > out.txt 2> err.txt || { echo "$tool --help failed"; exit 1; }
   grep -q "^usage: $tool" out.txt || { echo "$tool --help printed no usage"; exit 1; }
   test ! -s err.txt
@@ -41,6 +41,9 @@ wymaildemo|--bogus|unknown option --bogus
 wymaildemo|make --bogus|unknown option --bogus
 wyconduitdemo|sync|unknown command sync
 wyconduitdemo|summary|wrong number of arguments for summary
+wyhtmltext||no page given
+wyhtmltext|--bogus page.html|unknown option --bogus
+wyhtmltext|page.html --filters|--filters needs a value
 hotsync|--conduit c.so --speed 3|unknown argument --speed
 handheld|dir|no command given
 handheld|dir sync|unknown command sync

@@ -1,0 +1,540 @@
+// The page's text tokenized as a browser tokenizes HTML (data, tags and their attributes,
+// character references, comments, raw text, SVG and MathML content), and each token written back
+// in the plainest markup: what the filter's parser then reads is what a browser read.
+#include "htmltokens.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace html {
+namespace {
+
+struct Entity {
+    const char* name;
+    const char* text;
+};
+
+const Entity kEntities[] = {
+#include "htmlentities.inc"
+};
+
+constexpr size_t kLongestName = 32;
+
+// Windows-1252's characters for the numeric references 0x80 to 0x9F (0: the number stays).
+const std::uint16_t kWindows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    const char l = lower(c);
+    return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+void appendUTF8(std::string* out, std::uint32_t c) {
+    if (c < 0x80) {
+        *out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out += static_cast<char>(0xC0 | c >> 6);
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out += static_cast<char>(0xE0 | c >> 12);
+        *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out += static_cast<char>(0xF0 | c >> 18);
+        *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The entity with exactly this name, or null.
+const Entity* entityNamed(const char* name, size_t length) {
+    const auto less = [length](const Entity& e, const char* key) {
+        const size_t n = std::strlen(e.name);
+        const int order = std::memcmp(e.name, key, std::min(n, length));
+        return order < 0 || (order == 0 && n < length);
+    };
+    const Entity* end = kEntities + sizeof kEntities / sizeof kEntities[0];
+    const Entity* e = std::lower_bound(kEntities, end, name, less);
+    return e != end && std::strlen(e->name) == length && std::memcmp(e->name, name, length) == 0 ? e : nullptr;
+}
+
+// The characters of the reference at text[*at] ('&'), *at moved behind it; "&" alone, *at moved
+// past it, where there is none. In an attribute value a name without its ";" that runs on into
+// a letter, a digit or "=" is no reference.
+std::string reference(const std::string& text, size_t* at, bool inAttribute) {
+    const size_t start = *at;
+    *at = start + 1;
+    if (start + 1 < text.size() && text[start + 1] == '#') {
+        size_t i = start + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const size_t digits = i;
+        std::uint32_t value = 0;
+        for (; i < text.size(); ++i) {
+            const int d = hex ? hexValue(text[i]) : (isDigit(text[i]) ? text[i] - '0' : -1);
+            if (d < 0) break;
+            value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d), 0x110000);
+        }
+        if (i == digits) return "&";  // "&#" or "&#x" without a digit is text
+        if (i < text.size() && text[i] == ';') ++i;
+        *at = i;
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+        if (value >= 0x80 && value <= 0x9F && kWindows1252[value - 0x80]) value = kWindows1252[value - 0x80];
+        std::string out;
+        appendUTF8(&out, value);
+        return out;
+    }
+    // The longest name that the text starts with.
+    size_t run = 0;
+    while (start + 1 + run < text.size() && run < kLongestName && isAlnum(text[start + 1 + run])) ++run;
+    if (run < kLongestName && start + 1 + run < text.size() && text[start + 1 + run] == ';') ++run;
+    for (size_t length = run; length > 0; --length) {
+        const Entity* e = entityNamed(text.data() + start + 1, length);
+        if (!e) continue;
+        const size_t behind = start + 1 + length;
+        const bool withSemicolon = text[behind - 1] == ';';
+        if (inAttribute && !withSemicolon && behind < text.size() && (isAlnum(text[behind]) || text[behind] == '='))
+            return "&";
+        *at = behind;
+        return e->text;
+    }
+    return "&";
+}
+
+// Whether the byte needs a look in character data: markup, a control character (a form feed
+// too), or the lead byte of a C1 control or of U+FFFE and U+FFFF.
+bool needsLook(unsigned char c) {
+    return c == '&' || c == '<' || c == '>' || c == '\f' || (c < 0x20 && !isBlank(static_cast<char>(c))) ||
+           c == 0x7F || c == 0xC2 || c == 0xEF;
+}
+
+// The text as escaped character data, without control characters (white space stays; a form
+// feed, which the parser would drop, is a space) and the noncharacters U+FFFE and U+FFFF.
+void appendText(std::string* out, const std::string& text, size_t from, size_t to) {
+    size_t i = from;
+    while (i < to) {
+        size_t plain = i;
+        while (plain < to && !needsLook(static_cast<unsigned char>(text[plain]))) ++plain;
+        out->append(text, i, plain - i);
+        if (plain >= to) break;
+        i = plain;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < to ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '&') {
+            *out += "&amp;";
+        } else if (c == '<') {
+            *out += "&lt;";
+        } else if (c == '>') {
+            *out += "&gt;";
+        } else if (c == '\f') {
+            *out += ' ';
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            ++i;  // a C1 control
+        } else if (c == 0xEF && next == 0xBF && i + 2 < to && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF')) {
+            i += 2;  // U+FFFE, U+FFFF
+        } else if (c >= 0x80) {
+            *out += static_cast<char>(c);
+        }
+        ++i;
+    }
+}
+
+void appendText(std::string* out, const std::string& text) { appendText(out, text, 0, text.size()); }
+
+// The same for text in which a browser shows a NUL as U+FFFD (the content of textarea, xmp and
+// plaintext, SVG and MathML text); in other character data it shows nothing.
+void appendTextShowingNul(std::string* out, const std::string& text, size_t from, size_t to) {
+    for (size_t nul = text.find('\0', from); nul < to; nul = text.find('\0', from)) {
+        appendText(out, text, from, nul);
+        *out += "\xEF\xBF\xBD";
+        from = nul + 1;
+    }
+    appendText(out, text, from, to);
+}
+
+// A character of an attribute value: a NUL is U+FFFD, as a browser reads it.
+void appendValueChar(std::string* value, char c) {
+    if (c == '\0') *value += "\xEF\xBF\xBD";
+    else *value += c;
+}
+
+// A name as the parser takes it: lower case, and characters a name cannot hold made "_".
+std::string parserName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        const char l = lower(c);
+        out += isAlnum(l) || l == '-' || l == '_' || l == ':' || l == '.' ? l : '_';
+    }
+    if (out.empty() || !(isAlpha(out[0]) || out[0] == '_' || out[0] == ':')) out.insert(0, "_");
+    return out;
+}
+
+struct Tag {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bool selfClosing = false;
+
+    bool has(const char* attribute) const {
+        for (const auto& a : attributes)
+            if (a.first == attribute) return true;
+        return false;
+    }
+};
+
+// Reads the tag whose name starts at text[*at] (a letter), *at moved behind its ">"; false when
+// the text ends inside the tag (a browser drops such a tag).
+bool readTag(const std::string& text, size_t* at, Tag* tag) {
+    const size_t n = text.size();
+    size_t i = *at;
+    while (i < n && !isBlank(text[i]) && text[i] != '/' && text[i] != '>') tag->name += lower(text[i++]);
+    const auto addAttribute = [&](std::string name) {
+        for (const auto& a : tag->attributes)
+            if (a.first == name) return false;
+        tag->attributes.emplace_back(std::move(name), std::string());
+        return true;
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (isBlank(c)) {
+            ++i;
+        } else if (c == '>') {
+            *at = i + 1;
+            return true;
+        } else if (c == '/') {
+            ++i;
+            if (i < n && text[i] == '>') tag->selfClosing = true;
+        } else {
+            // An attribute: its name (a leading "=" belongs to it), then "=" and a value.
+            std::string name(1, lower(c));
+            for (++i; i < n && !isBlank(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i)
+                name += lower(text[i]);
+            const bool kept = addAttribute(std::move(name));
+            std::string value;
+            size_t j = i;
+            while (j < n && isBlank(text[j])) ++j;
+            if (j < n && text[j] == '=') {
+                for (++j; j < n && isBlank(text[j]);) ++j;
+                if (j < n && (text[j] == '"' || text[j] == '\'')) {
+                    const char quote = text[j++];
+                    while (j < n && text[j] != quote) {
+                        if (text[j] == '&') value += reference(text, &j, true);
+                        else appendValueChar(&value, text[j++]);
+                    }
+                    if (j < n) ++j;
+                } else {
+                    while (j < n && !isBlank(text[j]) && text[j] != '>') {
+                        if (text[j] == '&') value += reference(text, &j, true);
+                        else appendValueChar(&value, text[j++]);
+                    }
+                }
+                i = j;
+            }
+            if (kept) tag->attributes.back().second = std::move(value);
+        }
+    }
+    *at = n;
+    return false;
+}
+
+bool nameAt(const std::string& text, size_t at, const char* name) {
+    const size_t length = std::strlen(name);
+    if (at + length > text.size()) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (lower(text[at + i]) != name[i]) return false;
+    return true;
+}
+
+// Whether the name at the position ends there: white space, "/" or ">" follows.
+bool endsNameAt(const std::string& text, size_t at) {
+    return at < text.size() && (isBlank(text[at]) || text[at] == '/' || text[at] == '>');
+}
+
+bool endTagAt(const std::string& text, size_t at, const std::string& name) {
+    return text.compare(at, 2, "</") == 0 && nameAt(text, at + 2, name.c_str()) &&
+           endsNameAt(text, at + 2 + name.size());
+}
+
+// Where the end tag of a raw-text element starts, or the text's size.
+size_t rawEnd(const std::string& text, size_t at, const std::string& name) {
+    for (size_t lt = text.find("</", at); lt != std::string::npos; lt = text.find("</", lt + 1))
+        if (endTagAt(text, lt, name)) return lt;
+    return text.size();
+}
+
+// Where a script's end tag starts, or the text's size: inside "<!--" a "<script" hides the next
+// "</script>" from the end, until "-->".
+size_t scriptEnd(const std::string& text, size_t at) {
+    enum { Data, Escaped, DoubleEscaped } state = Data;
+    size_t i = at;
+    while (i < text.size()) {
+        if (state == Data) {
+            const size_t lt = text.find('<', i);
+            if (lt == std::string::npos) break;
+            if (endTagAt(text, lt, "script")) return lt;
+            if (text.compare(lt, 4, "<!--") == 0) {
+                state = Escaped;
+                i = lt + 2;  // its dashes may close it again at once: "<!-->"
+            } else {
+                i = lt + 1;
+            }
+        } else if (text.compare(i, 3, "-->") == 0) {
+            state = Data;
+            i += 3;
+        } else if (text[i] == '<' && state == Escaped && endTagAt(text, i, "script")) {
+            return i;
+        } else if (text[i] == '<' && state == Escaped && nameAt(text, i + 1, "script") && endsNameAt(text, i + 7)) {
+            state = DoubleEscaped;
+            i += 7;
+        } else if (text[i] == '<' && state == DoubleEscaped && endTagAt(text, i, "script")) {
+            state = Escaped;
+            i += 8;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+bool among(const std::string& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// An HTML start tag that ends SVG or MathML content.
+bool breaksOut(const Tag& tag) {
+    return among(tag.name, {"b",    "big",  "blockquote", "body",  "br",     "center", "code",  "dd",  "div", "dl",
+                            "dt",   "em",   "embed",      "h1",    "h2",     "h3",     "h4",    "h5",  "h6",  "head",
+                            "hr",   "i",    "img",        "li",    "listing", "menu",  "meta",  "nobr", "ol", "p",
+                            "pre",  "ruby", "s",          "small", "span",   "strong", "strike", "sub", "sup",
+                            "table", "tt",  "u",          "ul",    "var"}) ||
+           (tag.name == "font" && (tag.has("color") || tag.has("face") || tag.has("size")));
+}
+
+// SVG and MathML elements whose content is HTML again.
+bool isIntegrationPoint(const std::string& qualified) {
+    return among(qualified, {"svg foreignobject", "svg desc", "svg title", "math mi", "math mo", "math mn", "math ms",
+                             "math mtext", "math annotation-xml"});
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(const std::string& text) : text_(text) { out_.reserve(text.size() + text.size() / 8); }
+
+    std::string run() {
+        const size_t n = text_.size();
+        while (at_ < n) {
+            const size_t next = text_.find_first_of("&<", at_);
+            const size_t stop = next == std::string::npos ? n : next;
+            if (inForeign()) appendTextShowingNul(&out_, text_, at_, stop);
+            else appendText(&out_, text_, at_, stop);
+            at_ = stop;
+            if (at_ >= n) break;
+            if (text_[at_] == '&') appendText(&out_, reference(text_, &at_, false));
+            else markup();
+        }
+        return std::move(out_);
+    }
+
+private:
+    bool inForeign() const { return !foreign_.empty() && !isIntegrationPoint(foreign_.back()); }
+
+    // At a "<".
+    void markup() {
+        const size_t n = text_.size();
+        const size_t lt = at_;
+        const char next = lt + 1 < n ? text_[lt + 1] : '\0';
+        if (next == '!') {
+            declaration();
+        } else if (next == '?') {
+            bogusComment(lt + 2);
+        } else if (next == '/') {
+            if (lt + 2 >= n) {
+                appendText(&out_, text_, lt, n);
+                at_ = n;
+            } else if (text_[lt + 2] == '>') {
+                at_ = lt + 3;  // "</>" is nothing
+            } else if (isAlpha(text_[lt + 2])) {
+                at_ = lt + 2;
+                Tag tag;
+                if (readTag(text_, &at_, &tag)) endTag(tag.name);
+            } else {
+                bogusComment(lt + 2);
+            }
+        } else if (isAlpha(next)) {
+            at_ = lt + 1;
+            Tag tag;
+            if (readTag(text_, &at_, &tag)) startTag(tag);
+        } else {
+            out_ += "&lt;";
+            at_ = lt + 1;
+        }
+    }
+
+    // At "<!": a comment, a doctype, a CDATA section or a bogus comment.
+    void declaration() {
+        const size_t lt = at_;
+        if (text_.compare(lt, 4, "<!--") == 0) {
+            const size_t body = lt + 4;
+            if (text_.compare(body, 1, ">") == 0) {
+                at_ = body + 1;
+            } else if (text_.compare(body, 2, "->") == 0) {
+                at_ = body + 2;
+            } else {
+                const size_t close = text_.find("--", body);
+                size_t end = close;
+                while (end != std::string::npos && text_.compare(end, 3, "-->") != 0 &&
+                       text_.compare(end, 4, "--!>") != 0)
+                    end = text_.find("--", end + 1);
+                at_ = end == std::string::npos ? text_.size() : end + (text_[end + 2] == '!' ? 4 : 3);
+            }
+        } else if (text_.compare(lt, 9, "<![CDATA[") == 0 && inForeign()) {
+            const size_t close = text_.find("]]>", lt + 9);
+            const size_t end = close == std::string::npos ? text_.size() : close;
+            appendTextShowingNul(&out_, text_, lt + 9, end);
+            at_ = close == std::string::npos ? end : close + 3;
+        } else {
+            bogusComment(lt + 2);  // a doctype too ends at its first ">"
+        }
+    }
+
+    void bogusComment(size_t from) {
+        const size_t gt = text_.find('>', from);
+        at_ = gt == std::string::npos ? text_.size() : gt + 1;
+    }
+
+    void writeStart(const Tag& tag, bool close) {
+        out_ += '<';
+        out_ += parserName(tag.name);
+        std::vector<std::string> written;
+        for (const auto& a : tag.attributes) {
+            std::string name = parserName(a.first);
+            if (std::find(written.begin(), written.end(), name) != written.end()) continue;
+            out_ += ' ';
+            out_ += name;
+            out_ += "=\"";
+            for (char c : a.second) {
+                if (c == '&') out_ += "&amp;";
+                else if (c == '"') out_ += "&quot;";
+                else if (c == '<') out_ += "&lt;";
+                else out_ += c;
+            }
+            out_ += '"';
+            written.push_back(std::move(name));
+        }
+        out_ += '>';
+        if (close) writeEnd(tag.name);
+    }
+
+    void writeEnd(const std::string& name) {
+        out_ += "</";
+        out_ += parserName(name);
+        out_ += '>';
+    }
+
+    void startTag(const Tag& tag) {
+        if (inForeign()) {
+            if (!breaksOut(tag)) {
+                const std::string space = foreign_.back().substr(0, foreign_.back().find(' '));
+                writeStart(tag, tag.selfClosing);
+                if (!tag.selfClosing) foreign_.push_back(space + " " + tag.name);
+                return;
+            }
+            while (inForeign()) foreign_.pop_back();
+        }
+        if (tag.name == "svg" || tag.name == "math") {
+            writeStart(tag, tag.selfClosing);
+            if (!tag.selfClosing) foreign_.push_back(tag.name + " " + tag.name);
+            return;
+        }
+        const std::string& name = tag.name;
+        if (name == "title") {
+            // Never shown, and to the parser a title in the body would end the paragraph.
+            const size_t end = rawEnd(text_, at_, name);
+            at_ = end < text_.size() ? end + 2 : end;
+            Tag closing;
+            if (end < text_.size()) readTag(text_, &at_, &closing);
+            return;
+        }
+        writeStart(tag, false);
+        // A line end right after the start of these is no part of their text.
+        if (among(name, {"pre", "listing", "textarea"}) && at_ < text_.size() && text_[at_] == '\n') ++at_;
+        if (name == "plaintext") {
+            appendTextShowingNul(&out_, text_, at_, text_.size());
+            at_ = text_.size();
+        } else if (name == "script") {
+            skipTo(scriptEnd(text_, at_));
+        } else if (among(name, {"style", "noscript", "iframe", "noembed", "noframes"})) {
+            skipTo(rawEnd(text_, at_, name));
+        } else if (name == "xmp") {
+            const size_t end = rawEnd(text_, at_, name);
+            appendTextShowingNul(&out_, text_, at_, end);
+            skipTo(end);
+        } else if (name == "textarea") {
+            const size_t end = rawEnd(text_, at_, name);
+            // Their text holds references; none runs past the end tag's "<".
+            for (size_t i = at_; i < end;) {
+                const size_t amp = text_.find('&', i);
+                const size_t stop = amp == std::string::npos || amp > end ? end : amp;
+                appendTextShowingNul(&out_, text_, i, stop);
+                i = stop;
+                if (i < end) appendText(&out_, reference(text_, &i, false));
+            }
+            skipTo(end);
+        }
+    }
+
+    // Moves to the end tag of a raw-text element and reads it; without one, to the end.
+    void skipTo(size_t end) {
+        at_ = end;
+        if (end >= text_.size()) return;
+        at_ = end + 2;
+        Tag tag;
+        if (readTag(text_, &at_, &tag)) endTag(tag.name);
+    }
+
+    void endTag(const std::string& name) {
+        if (inForeign() && (name == "br" || name == "p")) {
+            while (inForeign()) foreign_.pop_back();
+        } else if (!foreign_.empty()) {
+            for (size_t i = foreign_.size(); i-- > 0;) {
+                if (foreign_[i].compare(foreign_[i].find(' ') + 1, std::string::npos, name) != 0) continue;
+                foreign_.resize(i);
+                break;
+            }
+        }
+        if (name == "br" && !inForeign()) {
+            out_ += "<br>";  // a browser takes "</br>" for "<br>"
+        } else if (name == "p" && !inForeign()) {
+            // With no paragraph open a browser makes an empty one here: the text on either side
+            // stays apart. An empty paragraph after the end changes nothing otherwise.
+            out_ += "</p><p></p>";
+        } else {
+            writeEnd(name);
+        }
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+    std::string out_;
+    std::vector<std::string> foreign_;  // open SVG and MathML elements, "svg name" or "math name"
+};
+
+}  // namespace
+
+std::string normalized(const std::string& text) { return Tokenizer(text).run(); }
+
+}  // namespace html
