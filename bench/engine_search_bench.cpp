@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
     MEMHANDLE code = compile(kSelection);
     sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
-    measureAndReport(
+    const bool met = measureAndReport(
         "at the engine", 7, expectedMatches(documents),
         [&] {
             Count count;
@@ -80,5 +80,5 @@ int main(int argc, char** argv) {
     EngDbClose(db);
     EngInitStop();
     std::filesystem::remove_all(dir);
-    return 0;
+    return met ? 0 : 1;
 }

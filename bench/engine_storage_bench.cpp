@@ -264,12 +264,14 @@ int main(int argc, char** argv) {
                    "OpenWithResponses/20000/10");
     reporter.ratio("open with responses, 100x more responses, same database", "OpenWithResponses/20000/10",
                    "OpenWithResponses/20000/1000");
+    // The target is judged when both of its benchmarks ran (a filter may leave them out).
+    const bool met = changedRatio <= kChangedTarget;
     if (changedRatio > 0)
         std::printf("\ntarget: modified since, 100x more changed notes <= %.0fx the cost: %.2fx -> %s\n",
-                    kChangedTarget, changedRatio, changedRatio <= kChangedTarget ? "met" : "NOT met");
+                    kChangedTarget, changedRatio, bench::verdict(met).c_str());
     benchmark::Shutdown();
 
     const STATUS stopped = EngInitStop();
     std::filesystem::remove_all(g_dir);
-    return stopped == NOERROR ? 0 : 1;
+    return stopped == NOERROR && met ? 0 : 1;
 }

@@ -585,8 +585,12 @@ int main(int argc, char** argv) {
             else
                 messages = std::atoi(argv[i]);
         }
-        if (messages < 1000 || !(only.empty() || only == "fast" || only == "nochange" || only == "outgoing" || only == "first")) {
-            std::fprintf(stderr, "usage: bench_hotsync [messages] [--only fast|nochange|outgoing|first]   (at least 1000)\n");
+        // The fast HotSyncs change 100 messages a round no earlier round touched (and 10 of a
+        // tenth of the mailbox); the process modes need only a few a round.
+        const int least = only.empty() || only == "fast" ? 1000 : 100;
+        if (messages < least || !(only.empty() || only == "fast" || only == "nochange" || only == "outgoing" || only == "first")) {
+            std::fprintf(stderr, "usage: bench_hotsync [messages] [--only fast|nochange|outgoing|first]   (at least 1000;"
+                                 " 100 with nochange, outgoing or first)\n");
             return 2;
         }
         char self[4096] = {};

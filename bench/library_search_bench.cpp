@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
 
     auto* session = new WYPendrelSession;
     require("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
+    bool met = false;
     {
         check("EngDbCreate", EngDbCreate("search.qsf", 0, FALSE, 0, 0, 0));
         DBHANDLE db = NULLHANDLE;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         require("SetBeginDate", options.SetBeginDate(WYDatetime(WYDATETIMESPECIAL_MINIMUM)));
         require("SetNoteType", options.SetNoteType(1));
         sqlite3* raw = fillSqlite(dir + "/raw.sqlite", documents);
-        measureAndReport(
+        met = measureAndReport(
             "through the library", 7, expectedMatches(documents),
             [&] {
                 WYNoteArray found;
@@ -77,5 +78,5 @@ int main(int argc, char** argv) {
     session->Term(0);
     delete session;
     std::filesystem::remove_all(dir);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -450,7 +451,7 @@ bool wallTarget(const char* what, const char* baselineName, const Series& figure
 // ---- Modified since -------------------------------------------------------------------------------
 
 // Microseconds of one query for the documents changed since a time, after 20 of the open
-// database's documents changed.
+// database's documents changed (all of them when it has fewer).
 double modifiedSince(WYDatabase& db) {
     const DBHANDLE h = db.GetDatabaseBody()->GetDatabaseHandle();
     WYDocumentArray all;
@@ -460,9 +461,11 @@ double modifiedSince(WYDatabase& db) {
     DHANDLE table = 0;
     check("modified", EngDbGetModifiedNoteIds(h, NOTE_CLASS_DOCUMENT, TIMEDATE{{0, 0}}, &since, &table));
     EngIdTableDestroy(table);
-    for (unsigned long i = 0; i < 20; ++i) {
+    // A database of fewer documents (a small run's tenth) has them all changed.
+    const unsigned long changed = std::min(20UL, all.GetCount());
+    for (unsigned long i = 0; i < changed; ++i) {
         WYDocument doc;
-        check("GetDocument", db.GetDocument(all.GetNoteID(i * all.GetCount() / 20), &doc));
+        check("GetDocument", db.GetDocument(all.GetNoteID(i * all.GetCount() / changed), &doc));
         check("Open", doc.Open(0));
         check("Save", doc.Save(0));
     }
@@ -470,7 +473,7 @@ double modifiedSince(WYDatabase& db) {
     const auto start = Clock::now();
     for (int r = 0; r < kRounds; ++r) {
         check("modified", EngDbGetModifiedNoteIds(h, NOTE_CLASS_DOCUMENT, since, &until, &table));
-        if (IDEntries(table) != 20) fail("changed count", IDEntries(table));
+        if (IDEntries(table) != changed) fail("changed count", IDEntries(table));
         EngIdTableDestroy(table);
     }
     return secondsSince(start) * 1e6 / kRounds;
@@ -504,8 +507,8 @@ void printTimes(const char* side, const Times& t) {
 // of the documents, one of a tenth and one of all of them, in turn, slice by slice (a tenth of
 // each a round), and prints the per-document figures of each; each size's per-document write and
 // read may cost at most 1.3 times the same at the size ten times smaller (the median ratio of the
-// rounds, wall-clock time; processor time beside it).
-void runScale(WYPendrelSession& session, int notes) {
+// rounds, wall-clock time; processor time beside it). Gives whether every target is met.
+bool runScale(WYPendrelSession& session, int notes) {
     constexpr double kScaleTarget = 1.3;
     constexpr int kSlices = 10;
     const std::vector<int> sizes = {notes / 100, notes / 10, notes};
@@ -526,13 +529,15 @@ void runScale(WYPendrelSession& session, int notes) {
     }
     std::printf("targets (per document; the median ratio of %d rounds, wall-clock time; processor time beside it):\n",
                 kSlices);
+    bool met = true;
     for (size_t k = 1; k < 3; ++k)
         for (const bool reads : {false, true}) {
             char what[64], baseline[64];
             std::snprintf(what, sizeof what, "%s per document at %d", reads ? "read" : "write", sizes[k]);
             std::snprintf(baseline, sizeof baseline, "the same at %d", sizes[k - 1]);
-            wallTarget(what, baseline, result[k], result[k - 1], reads, kScaleTarget);
+            met &= wallTarget(what, baseline, result[k], result[k - 1], reads, kScaleTarget);
         }
+    return met;
 }
 
 }  // namespace
@@ -559,10 +564,10 @@ int main(int argc, char** argv) {
     std::printf("%d notes of %d items (%zu bytes of items a note), one commit per note\n", notes, kItems,
                 rawNote(1).size());
     if (only == "scale") {
-        runScale(session, notes);
+        const bool met = runScale(session, notes);
         session.Term(0);
         std::filesystem::remove_all(dir);
-        return 0;
+        return met ? 0 : 1;
     }
     // The sides in turn, a tenth of the notes each a round (one round when a side runs alone, for
     // profiling); the library first in each round.
@@ -598,13 +603,14 @@ int main(int argc, char** argv) {
         printTimes(kIndexed, raw[1].total());
         printTimes(kEngineSchema, raw[2].total());
     }
+    bool allMet = true;
     if (withLibrary && withSqlite) {
         std::printf("targets (per note, the median ratio of the %d rounds):\n", slices);
-        wallTarget("write (wall-clock time)", kPlain, *librarySeries, raw[0], false, 2.0);
-        wallTarget("read (wall-clock time)", kPlain, *librarySeries, raw[0], true, 2.0);
-        wallTarget("write (wall-clock time)", kIndexed, *librarySeries, raw[1], false, 1.3);
-        bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.5, 1e6,
-                            "us a note");
+        allMet &= wallTarget("write (wall-clock time)", kPlain, *librarySeries, raw[0], false, 2.0);
+        allMet &= wallTarget("read (wall-clock time)", kPlain, *librarySeries, raw[0], true, 2.0);
+        allMet &= wallTarget("write (wall-clock time)", kIndexed, *librarySeries, raw[1], false, 1.3);
+        allMet &= bench::reportTarget("read (processor time)", kPlain, perNote(*librarySeries, raw[0], true, true), 2.5,
+                                      1e6, "us a note");
     }
     if (withSqlite) {
         // What the engine's file layout costs raw SQLite before any engine or library work: the
@@ -619,12 +625,12 @@ int main(int argc, char** argv) {
 
     if (withLibrary) {
         const int small = notes / 10;
-        std::printf("\nmodified since (20 changed documents), the engine's query on a library database:\n");
+        std::printf("\nmodified since (20 changed documents, or all when fewer), the engine's query on a library database:\n");
         std::printf("  %6d documents: %8.1f us\n", small, modifiedSinceIn(session, small));
         std::printf("  %6d documents: %8.1f us\n", notes, modifiedSinceUs);
     }
 
     session.Term(0);
     std::filesystem::remove_all(dir);
-    return 0;
+    return allMet ? 0 : 1;
 }

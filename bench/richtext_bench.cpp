@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
     auto* session = new WYPendrelSession;
     check("WYPendrelSession::Init", session->Init((dir + "/PENDREL.INI").c_str()));
+    bool allMet = true;
     {
         unsigned long expectedRuns = 0;
         const std::string stream = workload(paragraphs, &expectedRuns);
@@ -146,11 +147,12 @@ int main(int argc, char** argv) {
         std::printf("  walk every text run (cursor) %9.3f ms  (%.1f x the copy; no target)\n",
                     bench::median(walks) * 1e3, bench::median(walks) / copy);
         std::printf("targets:\n");
-        bench::reportTarget("parse + write back", "a plain copy of the same bytes into as many engine memory blocks",
-                            parseAndWrite, 50);
+        allMet &= bench::reportTarget("parse + write back",
+                                      "a plain copy of the same bytes into as many engine memory blocks", parseAndWrite, 50);
         const double memoryRatio = static_cast<double>(heldBytes) / itemBytes;
         std::printf("  memory held by the parsed tree: %zu bytes, %.2f x the item's bytes (target <= 4 x) -> %s\n",
-                    heldBytes, memoryRatio, memoryRatio <= 4 ? "met" : "NOT met");
+                    heldBytes, memoryRatio, bench::verdict(memoryRatio <= 4).c_str());
+        allMet &= memoryRatio <= 4;
 
         text = WYRichText();
         EngMemFree(first);
@@ -158,5 +160,5 @@ int main(int argc, char** argv) {
     session->Term(0);
     delete session;
     std::filesystem::remove_all(dir);
-    return 0;
+    return allMet ? 0 : 1;
 }

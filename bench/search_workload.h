@@ -136,10 +136,11 @@ inline int sqliteScan(sqlite3* db) {
 
 // Takes the search, the raw scan (the baseline its target names) and the plain read (a second
 // baseline, no target) in turn, `rounds` rounds, in processor time, and prints each with the
-// median ratio of the rounds and the target's verdict. Each call gives its number of matches (the
-// read gives 0); a search or scan that finds other than `matches` stops the program.
+// median ratio of the rounds and the target's verdict; gives whether the target is met. Each call
+// gives its number of matches (the read gives 0); a search or scan that finds other than `matches`
+// stops the program.
 template <class Search, class Scan, class Read>
-void measureAndReport(const char* level, int rounds, int matches, Search search, Scan scan, Read read,
+bool measureAndReport(const char* level, int rounds, int matches, Search search, Scan scan, Read read,
                       const char* readWhat, int documents) {
     bench::Rounds againstScan, againstRead;
     for (int r = 0; r < rounds; ++r) {
@@ -155,11 +156,13 @@ void measureAndReport(const char* level, int rounds, int matches, Search search,
         againstRead.add(s, d);
     }
     std::printf("formula search %s (%s), %d matches, processor time:\n", level, kSelection, matches);
-    bench::reportTarget("the search", "raw SQLite scanning a plain table of the same values with the same predicate",
-                        againstScan, kTargetRatio);
+    const bool met = bench::reportTarget(
+        "the search", "raw SQLite scanning a plain table of the same values with the same predicate", againstScan,
+        kTargetRatio);
     std::printf("  second baseline (no target): plain read %s: %.3f ms; search / read, median of the rounds: %.2f\n",
                 readWhat, againstRead.baselineMedian() * 1e3, againstRead.ratio());
     std::printf("  documents searched per processor second: %.0f\n", documents / againstScan.figureMedian());
+    return met;
 }
 
 }  // namespace searchbench

@@ -15,7 +15,8 @@
 //   change in a larger index costs a little more, as in any B-tree); the full build must cost
 //   per document at most 1.3 times what it costs at a tenth of the documents;
 // - find by key, per lookup, at 1,000 and 100,000 documents: it must grow like log n, at most
-//   1.5 times the growth of log2 n;
+//   1.5 times the growth of log2 n; beside it, without a target, the same lookups by binary
+//   search over a plain sorted array of the keys, whose growth is the memory's alone;
 // - a full-text search for one word that matches 1% of the documents against raw SQLite's FTS5
 //   on a table of the same texts (target: at most 1.5 times), and the index update after 100
 //   changed documents (at most 1.5 times the same update at a tenth of the documents);
@@ -28,7 +29,8 @@
 //   100,000 documents against the same at 1,000, each in processes of its own taken in turn: it
 //   reads what the caller asks for (target: at most 5 times), and the resident memory it adds
 //   does not grow with the view (at most the smaller view's and 1 MiB more).
-//   bench_view [documents [folder]]
+//   bench_view [documents [folder]] [--only open|read|find|fulltext|memory|first-open]
+// With --only (which may be given more than once), only those figures are taken and judged.
 // With a folder, the databases (and the raw SQLite table) are built once and kept there between
 // runs: a run copies each kept database into its own working folder, so that it starts from the
 // state the build left (no view index built, no full-text index, no changes), and checks a few
@@ -43,6 +45,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -556,6 +559,49 @@ std::pair<double, double> findPerLookup(const Database& a, const Database& b, in
     return {least(timesA), least(timesB)};
 }
 
+// The floor under a lookup's growth: the same lookups by binary search over a plain sorted array
+// of the documents' category and subject, 48 bytes a key side by side (no engine, no parsing, no
+// position). Its cost between the two sizes grows by the memory the search reaches, not by its
+// steps: what any index held in memory pays on the machine.
+class FlatLookups {
+public:
+    FlatLookups(const Database& d, int lookups) {
+        auto keyOf = [&](int i) {
+            Key k{};
+            std::snprintf(k.data(), k.size(), "%s%c%s", categoryOf(i).c_str(), 1, subjectOf(i, d.documents).c_str());
+            return k;
+        };
+        for (int i = 0; i < d.documents; ++i) keys_.push_back(keyOf(i));
+        std::sort(keys_.begin(), keys_.end(), less);
+        for (int k = 0; k < lookups; ++k) wanted_.push_back(keyOf(static_cast<int>((static_cast<long>(k) * 7907) % d.documents)));
+    }
+    double round() {
+        size_t found = 0;
+        const double start = cpuSeconds();
+        for (const Key& w : wanted_) {
+            const auto at = std::lower_bound(keys_.begin(), keys_.end(), w, less);
+            found += at != keys_.end() && !less(w, *at);
+        }
+        const double t = cpuSeconds() - start;
+        if (found != wanted_.size()) {
+            std::fprintf(stderr, "the sorted array lacks a key\n");
+            std::exit(1);
+        }
+        return t / static_cast<double>(wanted_.size());
+    }
+
+private:
+    using Key = std::array<char, 48>;
+    static bool less(const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), a.size()) < 0; }
+    std::vector<Key> keys_, wanted_;
+};
+
+std::pair<double, double> flatPerLookup(const Database& a, const Database& b, int lookups, int rounds) {
+    FlatLookups inA(a, lookups), inB(b, lookups);
+    const auto [timesA, timesB] = inTurn(rounds, [&] { return inA.round(); }, [&] { return inB.round(); });
+    return {least(timesA), least(timesB)};
+}
+
 // ---- Full text --------------------------------------------------------------------------------
 
 DWORD search(const Database& d, const char* query) {
@@ -713,12 +759,29 @@ OpenMemory memoryInAProcess(const std::string& self, const std::string& dir, con
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") return memoryOfOpen(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "--first-open") return firstOpen(argv[2], argv[3]);
-    const int documents = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (documents < 10000 || argc > 3) {
-        std::fprintf(stderr, "usage: %s [documents, at least 10000 [folder to keep the databases in]]\n", argv[0]);
+    const char* const kParts[] = {"open", "read", "find", "fulltext", "memory", "first-open"};
+    std::vector<std::string> positional, only;
+    bool wrong = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--only" && i + 1 < argc) {
+            only.push_back(argv[++i]);
+            wrong |= std::find(std::begin(kParts), std::end(kParts), only.back()) == std::end(kParts);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    const int documents = !positional.empty() ? std::atoi(positional[0].c_str()) : 100000;
+    if (documents < 10000 || positional.size() > 2 || wrong) {
+        std::fprintf(stderr,
+                     "usage: %s [documents, at least 10000 [folder to keep the databases in]]"
+                     " [--only open|read|find|fulltext|memory|first-open]...\n",
+                     argv[0]);
         return 2;
     }
-    const std::string kept = argc > 2 ? std::filesystem::absolute(argv[2]).string() : std::string();
+    // Whether a part's figures are taken (all of them without --only).
+    const auto part = [&](const char* name) { return only.empty() || std::find(only.begin(), only.end(), name) != only.end(); };
+    const std::string kept = positional.size() > 1 ? std::filesystem::absolute(positional[1]).string() : std::string();
     if (!kept.empty()) std::filesystem::create_directories(kept);
     const std::string dir = bench::makeTempFolder("wybench-view");
     std::ofstream(dir + "/PENDREL.INI") << "[Pendrel]\nDirectory=" << dir << "\n";
@@ -736,209 +799,234 @@ int main(int argc, char** argv) {
                 big.documents, small.documents, tiny.documents, kept.empty() ? "made" : "made or copied from the kept ones",
                 secondsSince(start), kCategories);
 
-    // ---- Opening the view
-    const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
-    timeOpen(small, COLLECTION_OPEN_UPDATE);
-    // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
-    // busy machine; the target on the median of the rounds' ratios per document.
-    const bench::Rounds builds = bench::inTurn(
-        5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / big.documents; },
-        [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / small.documents; });
-    timeOpen(tiny, COLLECTION_OPEN_UPDATE);
-    const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
-    const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
-    std::vector<double> opens1000;
-    for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
-    const double after1000 = median(opens1000);
-    std::printf("\nopening the view (%d documents):\n", big.documents);
-    const double buildPerDoc = builds.figureMedian(), buildPerDocSmall = builds.baselineMedian();
-    std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
-                buildPerDoc * big.documents * 1e3, build * 1e3);
-    std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
-    std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
-                buildPerDocSmall * 1e6);
-    const double buildRatio = builds.ratio();
-    bool allMet = buildRatio <= kScaleTarget;
-    std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
-                kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
-    std::printf("  after no change: %.2f ms\n", none * 1e3);
-    std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
-                after100 * 1e3, after1000 * 1e3);
-    std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
-    const double openRatio = after100 / after100small;
-    allMet &= openRatio <= kFollowTarget;
-    std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
-                " documents: %.2f x -> %s\n",
-                kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
-
-    // ---- Reading every entry
-    sqlite3* raw = keptRawTable(dir, kept, big);
-    // The engine's read, the navigator's and the raw read in turn, five rounds, so that the
-    // three meet the same load; each target on the median of the rounds' ratios.
-    HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
-    ReadTotals engine, plain, library;
-    bench::Rounds reads, navigated;
-    {
-        WYDatabase database;
-        require("GetDatabase", session->GetDatabase(big.path.c_str(), &database, ""));
-        require("WYDatabase::Open", database.Open(0));
-        WYViewFolder view;
-        require("GetViewFolder", database.GetViewFolder("By category", &view));
-        require("WYViewFolder::Open", view.Open(0));
-        for (int round = 0; round < 5; ++round) {
-            const double read = bench::cpuTimeOf([&] { engine = readEntries(c); });
-            const double navigator = bench::cpuTimeOf([&] { library = navigatorRead(view); });
-            const double rawTime = bench::cpuTimeOf([&] { plain = rawRead(raw); });
-            reads.add(read, rawTime);
-            navigated.add(navigator, rawTime);
-        }
-        require("WYViewFolder::Close", view.Close());
-        require("WYDatabase::Close", database.Close());
-    }
-    EngCollectionClose(c);
-    if (engine.entries != plain.entries + kCategories || library.entries != engine.entries) {
-        std::fprintf(stderr, "read %ld entries (navigator: %ld), expected %ld\n", engine.entries, library.entries,
-                     plain.entries + kCategories);
-        return 1;
-    }
-    std::printf("\nreading every entry with its column values (%ld entries, %d of them categories; medians of 5 rounds"
-                " in turn):\n",
-                engine.entries, kCategories);
-    std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", reads.figureMedian() * 1e3);
-    std::printf("  baseline: raw SQLite reading the same values in the same order (plain table, index in that"
-                " order): %.1f ms\n",
-                reads.baselineMedian() * 1e3);
-    const double readRatio = reads.ratio();
-    allMet &= readRatio <= kReadTarget;
-    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, readRatio,
-                verdict(readRatio <= kReadTarget).c_str());
-    std::printf("  through a navigator of the library (GotoNext, each column value as an item): %.1f ms\n",
-                navigated.figureMedian() * 1e3);
-    const double navigatorRatio = navigated.ratio();
-    allMet &= navigatorRatio <= kReadTarget;
-    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, navigatorRatio,
-                verdict(navigatorRatio <= kReadTarget).c_str());
-
-    // ---- Find by key
-    const auto [findBig, findTiny] = findPerLookup(big, tiny, 20000, 5);
-    const double logGrowth = std::log2(static_cast<double>(big.documents)) / std::log2(static_cast<double>(tiny.documents));
-    const double findRatio = findBig / findTiny;
-    allMet &= findRatio <= kFindTarget * logGrowth;
-    std::printf("\nfind by key (category and subject, whole values; the fastest of 5 rounds, in turn with the"
-                " baseline's):\n");
-    std::printf("  %d documents: %.2f us a lookup\n", big.documents, findBig * 1e6);
-    std::printf("  baseline: %d documents: %.2f us a lookup\n", tiny.documents, findTiny * 1e6);
-    std::printf("  target: grows like log n: <= %.1f x the growth of log2 n (%.2f): %.2f x -> %s\n", kFindTarget,
-                logGrowth, findRatio, verdict(findRatio <= kFindTarget * logGrowth).c_str());
-
-    // ---- Full text
-    const double ftStart = cpuSeconds();
-    check("EngFullTextIndex", EngFullTextIndex(big.db, 0, nullptr, nullptr));
-    const double ftBuild = cpuSeconds() - ftStart;
-    check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
-    DWORD hits = 0;
-    long rawHits = 0;
-    const bench::Rounds ftSearches = bench::inTurn(5, [&] { return bench::cpuTimeOf([&] { hits = search(big, "needle"); }); },
-                                                   [&] { return bench::cpuTimeOf([&] { rawHits = rawSearch(raw, "needle"); }); });
-    if (static_cast<long>(hits) != rawHits || hits != static_cast<DWORD>(big.documents / 100)) {
-        std::fprintf(stderr, "full-text search found %u documents, raw %ld, expected %d\n", hits, rawHits,
-                     big.documents / 100);
-        return 1;
-    }
-    const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
-    std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
-    std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
-                " the baseline's)\n",
-                hits, ftSearches.figureMedian() * 1e3);
-    std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n",
-                ftSearches.baselineMedian() * 1e3);
-    const double searchRatio = ftSearches.ratio();
-    allMet &= searchRatio <= kSearchTarget;
-    std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
-                verdict(searchRatio <= kSearchTarget).c_str());
-    std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
-                ftUpdate * 1e3);
-    std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
-    const double ftRatio = ftUpdate / ftUpdateSmall;
-    allMet &= ftRatio <= kFullTextUpdateTarget;
-    std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
-                kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
-    sqlite3_close(raw);
-
-    // ---- Memory of an open collection walked whole, in a process of its own (so that memory
-    // this one freed does not hide what the open takes), at each size: after 100 changed
-    // documents (the open brings the index up to date: its snapshot is read whole and changed)
-    // and unchanged (the snapshot read as it is walked). Three rounds; the most of them.
-    struct SizeMemory {
-        OpenMemory changed, unchanged;
+    bool allMet = true;
+    // The raw SQLite table, made (or taken from the kept folder) when a part first needs it.
+    sqlite3* raw = nullptr;
+    const auto rawOf = [&] {
+        if (!raw) raw = keptRawTable(dir, kept, big);
+        return raw;
     };
-    std::vector<SizeMemory> memories(3);
-    const std::vector<Database*> sizes = {&big, &small, &tiny};
-    for (int round = 0; round < 3; ++round) {
-        for (size_t k = 0; k < sizes.size(); ++k) {
-            Database* d = sizes[k];
-            changeDocuments(d, 100);
-            checkpoint(*d);
-            const OpenMemory changed = memoryInAProcess(argv[0], dir, d->path);
-            const OpenMemory unchanged = memoryInAProcess(argv[0], dir, d->path);
-            auto keepMost = [](OpenMemory* kept, const OpenMemory& m) {
-                const long resident = std::max(kept->residentKiB, m.residentKiB);
-                if (m.perEntry() >= kept->perEntry()) *kept = m;
-                kept->residentKiB = resident;
-            };
-            keepMost(&memories[k].changed, changed);
-            keepMost(&memories[k].unchanged, unchanged);
-        }
-    }
-    std::printf("\nmemory of an open collection walked whole, in a process of its own (the most of 3 rounds): the"
-                " heap it holds, less SQLite's (the database's page cache and statements, bounded by its cache size),"
-                " with SQLite's growth and the resident memory added beside it:\n");
-    bool memoryMet = true;
-    for (size_t k = 0; k < sizes.size(); ++k) {
-        for (const auto& [state, m] : {std::pair<const char*, const OpenMemory&>{"after 100 changes", memories[k].changed},
-                                       {"unchanged", memories[k].unchanged}}) {
-            const bool met = m.perEntry() < kBytesTarget;
-            memoryMet = memoryMet && met;
-            std::printf("  %u entries, %s: %.0f bytes an entry (%.0f KiB; SQLite %+.0f KiB; resident %ld KiB, %.0f"
-                        " bytes an entry) -> below %.0f: %s\n",
-                        m.entries, state, m.perEntry(), (m.heap - m.sqlite) / 1024, m.sqlite / 1024, m.residentKiB,
-                        m.residentPerEntry(), kBytesTarget, verdict(met).c_str());
-        }
-    }
-    std::printf("  target: below %.0f bytes an entry at every size -> %s\n", kBytesTarget, verdict(memoryMet).c_str());
-    allMet &= memoryMet;
 
+    if (part("open")) {
+        // ---- Opening the view
+        const double build = timeOpen(big, COLLECTION_OPEN_UPDATE);
+        timeOpen(small, COLLECTION_OPEN_UPDATE);
+        // The full builds of the two sizes in turn, five rounds, so that both meet the same load of a
+        // busy machine; the target on the median of the rounds' ratios per document.
+        const bench::Rounds builds = bench::inTurn(
+            5, [&] { return timeOpen(big, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / big.documents; },
+            [&] { return timeOpen(small, COLLECTION_OPEN_UPDATE | COLLECTION_OPEN_REBUILD) / small.documents; });
+        timeOpen(tiny, COLLECTION_OPEN_UPDATE);
+        const double none = fastest(5, [&] { timeOpen(big, COLLECTION_OPEN_UPDATE); });
+        const auto [after100, after100small] = opensAfterChanges(&big, &small, 100, 9);
+        std::vector<double> opens1000;
+        for (int r = 0; r < 3; ++r) opens1000.push_back(openAfterChanges(&big, 1000));
+        const double after1000 = median(opens1000);
+        std::printf("\nopening the view (%d documents):\n", big.documents);
+        const double buildPerDoc = builds.figureMedian(), buildPerDocSmall = builds.baselineMedian();
+        std::printf("  full build (median of 5, in turn with the baseline's): %.1f ms (first open %.1f ms)\n",
+                    buildPerDoc * big.documents * 1e3, build * 1e3);
+        std::printf("  full build per document: %.2f us\n", buildPerDoc * 1e6);
+        std::printf("  baseline: full build per document at %d documents: %.2f us\n", small.documents,
+                    buildPerDocSmall * 1e6);
+        const double buildRatio = builds.ratio();
+        allMet &= buildRatio <= kScaleTarget;
+        std::printf("  target: the cost per document stays flat: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n",
+                    kScaleTarget, buildRatio, verdict(buildRatio <= kScaleTarget).c_str());
+        std::printf("  after no change: %.2f ms\n", none * 1e3);
+        std::printf("  after 100 changed documents (median of 9, in turn with the baseline's): %.2f ms (after 1000: %.2f ms)\n",
+                    after100 * 1e3, after1000 * 1e3);
+        std::printf("  baseline: after 100 changed documents of %d: %.2f ms\n", small.documents, after100small * 1e3);
+        const double openRatio = after100 / after100small;
+        allMet &= openRatio <= kFollowTarget;
+        std::printf("  target: after 100 changes follows the changes, not the database: <= %.1f x the open at %d"
+                    " documents: %.2f x -> %s\n",
+                    kFollowTarget, small.documents, openRatio, verdict(openRatio <= kFollowTarget).c_str());
+    }
+
+    if (part("read")) {
+        // ---- Reading every entry
+        sqlite3* const plainTable = rawOf();
+        // The engine's read, the navigator's and the raw read in turn, five rounds, so that the
+        // three meet the same load; each target on the median of the rounds' ratios.
+        HCOLLECTION c = openView(big, COLLECTION_OPEN_UPDATE);
+        ReadTotals engine, plain, library;
+        bench::Rounds reads, navigated;
+        {
+            WYDatabase database;
+            require("GetDatabase", session->GetDatabase(big.path.c_str(), &database, ""));
+            require("WYDatabase::Open", database.Open(0));
+            WYViewFolder view;
+            require("GetViewFolder", database.GetViewFolder("By category", &view));
+            require("WYViewFolder::Open", view.Open(0));
+            for (int round = 0; round < 5; ++round) {
+                const double read = bench::cpuTimeOf([&] { engine = readEntries(c); });
+                const double navigator = bench::cpuTimeOf([&] { library = navigatorRead(view); });
+                const double rawTime = bench::cpuTimeOf([&] { plain = rawRead(plainTable); });
+                reads.add(read, rawTime);
+                navigated.add(navigator, rawTime);
+            }
+            require("WYViewFolder::Close", view.Close());
+            require("WYDatabase::Close", database.Close());
+        }
+        EngCollectionClose(c);
+        if (engine.entries != plain.entries + kCategories || library.entries != engine.entries) {
+            std::fprintf(stderr, "read %ld entries (navigator: %ld), expected %ld\n", engine.entries, library.entries,
+                         plain.entries + kCategories);
+            return 1;
+        }
+        std::printf("\nreading every entry with its column values (%ld entries, %d of them categories; medians of 5 rounds"
+                    " in turn):\n",
+                    engine.entries, kCategories);
+        std::printf("  QIFReadEntries, 64 KB a call: %.1f ms\n", reads.figureMedian() * 1e3);
+        std::printf("  baseline: raw SQLite reading the same values in the same order (plain table, index in that"
+                    " order): %.1f ms\n",
+                    reads.baselineMedian() * 1e3);
+        const double readRatio = reads.ratio();
+        allMet &= readRatio <= kReadTarget;
+        std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, readRatio,
+                    verdict(readRatio <= kReadTarget).c_str());
+        std::printf("  through a navigator of the library (GotoNext, each column value as an item): %.1f ms\n",
+                    navigated.figureMedian() * 1e3);
+        const double navigatorRatio = navigated.ratio();
+        allMet &= navigatorRatio <= kReadTarget;
+        std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kReadTarget, navigatorRatio,
+                    verdict(navigatorRatio <= kReadTarget).c_str());
+    }
+
+    if (part("find")) {
+        // ---- Find by key
+        const auto [findBig, findTiny] = findPerLookup(big, tiny, 20000, 5);
+        const double logGrowth = std::log2(static_cast<double>(big.documents)) / std::log2(static_cast<double>(tiny.documents));
+        const double findRatio = findBig / findTiny;
+        allMet &= findRatio <= kFindTarget * logGrowth;
+        std::printf("\nfind by key (category and subject, whole values; the fastest of 5 rounds, in turn with the"
+                    " baseline's):\n");
+        std::printf("  %d documents: %.2f us a lookup\n", big.documents, findBig * 1e6);
+        std::printf("  baseline: %d documents: %.2f us a lookup\n", tiny.documents, findTiny * 1e6);
+        std::printf("  target: grows like log n: <= %.1f x the growth of log2 n (%.2f): %.2f x -> %s\n", kFindTarget,
+                    logGrowth, findRatio, verdict(findRatio <= kFindTarget * logGrowth).c_str());
+        const auto [flatBig, flatTiny] = flatPerLookup(big, tiny, 20000, 5);
+        std::printf("  no target: a binary search over a sorted array of the same keys (48 bytes each, side by side),"
+                    " the fastest of 5 rounds in turn: %.3f us at %d, %.3f us at %d: %.2f x\n",
+                    flatBig * 1e6, big.documents, flatTiny * 1e6, tiny.documents, flatBig / flatTiny);
+    }
+
+    if (part("fulltext")) {
+        // ---- Full text
+        sqlite3* const words = rawOf();
+        const double ftStart = cpuSeconds();
+        check("EngFullTextIndex", EngFullTextIndex(big.db, 0, nullptr, nullptr));
+        const double ftBuild = cpuSeconds() - ftStart;
+        check("EngFullTextIndex", EngFullTextIndex(small.db, 0, nullptr, nullptr));
+        DWORD hits = 0;
+        long rawHits = 0;
+        const bench::Rounds ftSearches = bench::inTurn(5, [&] { return bench::cpuTimeOf([&] { hits = search(big, "needle"); }); },
+                                                       [&] { return bench::cpuTimeOf([&] { rawHits = rawSearch(words, "needle"); }); });
+        if (static_cast<long>(hits) != rawHits || hits != static_cast<DWORD>(big.documents / 100)) {
+            std::fprintf(stderr, "full-text search found %u documents, raw %ld, expected %d\n", hits, rawHits,
+                         big.documents / 100);
+            return 1;
+        }
+        const auto [ftUpdate, ftUpdateSmall] = ftUpdatesAfterChanges(&big, &small, 100, 15);
+        std::printf("\nfull text (index built in %.1f s):\n", ftBuild);
+        std::printf("  search for one word matching 1%% (%u documents), by relevance: %.2f ms (median of 5, in turn with"
+                    " the baseline's)\n",
+                    hits, ftSearches.figureMedian() * 1e3);
+        std::printf("  baseline: raw SQLite FTS5 on a table of the same texts, by rank: %.2f ms\n",
+                    ftSearches.baselineMedian() * 1e3);
+        const double searchRatio = ftSearches.ratio();
+        allMet &= searchRatio <= kSearchTarget;
+        std::printf("  target: <= %.1f x the baseline: %.2f x (median ratio) -> %s\n", kSearchTarget, searchRatio,
+                    verdict(searchRatio <= kSearchTarget).c_str());
+        std::printf("  index update after 100 changed documents (median of 15, in turn with the baseline's): %.2f ms\n",
+                    ftUpdate * 1e3);
+        std::printf("  baseline: the same update at %d documents: %.2f ms\n", small.documents, ftUpdateSmall * 1e3);
+        const double ftRatio = ftUpdate / ftUpdateSmall;
+        allMet &= ftRatio <= kFullTextUpdateTarget;
+        std::printf("  target: follows the changes, not the database: <= %.1f x the baseline: %.2f x -> %s\n",
+                    kFullTextUpdateTarget, ftRatio, verdict(ftRatio <= kFullTextUpdateTarget).c_str());
+    }
+
+    if (part("memory")) {
+        // ---- Memory of an open collection walked whole, in a process of its own (so that memory
+        // this one freed does not hide what the open takes), at each size: after 100 changed
+        // documents (the open brings the index up to date: its snapshot is read whole and changed)
+        // and unchanged (the snapshot read as it is walked). Three rounds; the most of them.
+        struct SizeMemory {
+            OpenMemory changed, unchanged;
+        };
+        std::vector<SizeMemory> memories(3);
+        const std::vector<Database*> sizes = {&big, &small, &tiny};
+        for (int round = 0; round < 3; ++round) {
+            for (size_t k = 0; k < sizes.size(); ++k) {
+                Database* d = sizes[k];
+                changeDocuments(d, 100);
+                checkpoint(*d);
+                const OpenMemory changed = memoryInAProcess(argv[0], dir, d->path);
+                const OpenMemory unchanged = memoryInAProcess(argv[0], dir, d->path);
+                auto keepMost = [](OpenMemory* kept, const OpenMemory& m) {
+                    const long resident = std::max(kept->residentKiB, m.residentKiB);
+                    if (m.perEntry() >= kept->perEntry()) *kept = m;
+                    kept->residentKiB = resident;
+                };
+                keepMost(&memories[k].changed, changed);
+                keepMost(&memories[k].unchanged, unchanged);
+            }
+        }
+        std::printf("\nmemory of an open collection walked whole, in a process of its own (the most of 3 rounds): the"
+                    " heap it holds, less SQLite's (the database's page cache and statements, bounded by its cache size),"
+                    " with SQLite's growth and the resident memory added beside it:\n");
+        bool memoryMet = true;
+        for (size_t k = 0; k < sizes.size(); ++k) {
+            for (const auto& [state, m] : {std::pair<const char*, const OpenMemory&>{"after 100 changes", memories[k].changed},
+                                           {"unchanged", memories[k].unchanged}}) {
+                const bool met = m.perEntry() < kBytesTarget;
+                memoryMet = memoryMet && met;
+                std::printf("  %u entries, %s: %.0f bytes an entry (%.0f KiB; SQLite %+.0f KiB; resident %ld KiB, %.0f"
+                            " bytes an entry) -> below %.0f: %s\n",
+                            m.entries, state, m.perEntry(), (m.heap - m.sqlite) / 1024, m.sqlite / 1024, m.residentKiB,
+                            m.residentPerEntry(), kBytesTarget, verdict(met).c_str());
+            }
+        }
+        std::printf("  target: below %.0f bytes an entry at every size -> %s\n", kBytesTarget, verdict(memoryMet).c_str());
+        allMet &= memoryMet;
+    }
+
+    if (raw) sqlite3_close(raw);
     for (Database* d : {&big, &small, &tiny}) {
         EngDbClose(d->db);
         d->db = NULLHANDLE;
     }
 
-    // ---- The first open of an unchanged view in a new process, each database in processes of
-    // its own taken in turn (a first round brings each stored index up to date).
-    firstOpenInAProcess(argv[0], dir, big.path);
-    firstOpenInAProcess(argv[0], dir, tiny.path);
-    bench::Rounds firstOpens;
-    long memoryBig = 0, memoryTiny = 0;
-    for (int round = 0; round < 5; ++round) {
-        const auto [cpuBig, kibBig] = firstOpenInAProcess(argv[0], dir, big.path);
-        const auto [cpuTiny, kibTiny] = firstOpenInAProcess(argv[0], dir, tiny.path);
-        firstOpens.add(cpuBig, cpuTiny);
-        memoryBig = std::max(memoryBig, kibBig);
-        memoryTiny = std::max(memoryTiny, kibTiny);
+    if (part("first-open")) {
+        // ---- The first open of an unchanged view in a new process, each database in processes of
+        // its own taken in turn (a first round brings each stored index up to date).
+        firstOpenInAProcess(argv[0], dir, big.path);
+        firstOpenInAProcess(argv[0], dir, tiny.path);
+        bench::Rounds firstOpens;
+        long memoryBig = 0, memoryTiny = 0;
+        for (int round = 0; round < 5; ++round) {
+            const auto [cpuBig, kibBig] = firstOpenInAProcess(argv[0], dir, big.path);
+            const auto [cpuTiny, kibTiny] = firstOpenInAProcess(argv[0], dir, tiny.path);
+            firstOpens.add(cpuBig, cpuTiny);
+            memoryBig = std::max(memoryBig, kibBig);
+            memoryTiny = std::max(memoryTiny, kibTiny);
+        }
+        std::printf("\nthe first open of the unchanged view in a new process, the first 100 entries read (processor"
+                    " time):\n");
+        char what[96], baseline[96];
+        std::snprintf(what, sizeof what, "first open at %d documents", big.documents);
+        std::snprintf(baseline, sizeof baseline, "the same at %d documents", tiny.documents);
+        const bool firstOpenMet = bench::reportTarget(what, baseline, firstOpens, kFirstOpenTarget);
+        // Memory: what the open adds does not grow with the view (a hundred times the documents: at
+        // most the tiny view's figure and 1 MiB more).
+        const bool flat = memoryBig <= memoryTiny + 1024;
+        std::printf("  resident memory the open adds (the most of the rounds): %ld KiB at %d documents, %ld KiB at %d:"
+                    " does not grow with the view (<= the smaller's + 1 MiB) -> %s\n",
+                    memoryBig, big.documents, memoryTiny, tiny.documents, verdict(flat).c_str());
+        allMet &= firstOpenMet && flat;
     }
-    std::printf("\nthe first open of the unchanged view in a new process, the first 100 entries read (processor"
-                " time):\n");
-    char what[96], baseline[96];
-    std::snprintf(what, sizeof what, "first open at %d documents", big.documents);
-    std::snprintf(baseline, sizeof baseline, "the same at %d documents", tiny.documents);
-    const bool firstOpenMet = bench::reportTarget(what, baseline, firstOpens, kFirstOpenTarget);
-    // Memory: what the open adds does not grow with the view (a hundred times the documents: at
-    // most the tiny view's figure and 1 MiB more).
-    const bool flat = memoryBig <= memoryTiny + 1024;
-    std::printf("  resident memory the open adds (the most of the rounds): %ld KiB at %d documents, %ld KiB at %d:"
-                " does not grow with the view (<= the smaller's + 1 MiB) -> %s\n",
-                memoryBig, big.documents, memoryTiny, tiny.documents, verdict(flat).c_str());
-    allMet &= firstOpenMet && flat;
     require("WYPendrelSession::Term", session->Term(0));
     std::filesystem::remove_all(dir);
     return allMet ? 0 : 1;

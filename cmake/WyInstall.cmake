@@ -44,7 +44,10 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wyapi20Config.cmake ${CMAKE_CURRENT_BINARY_DIR}/wyapi20ConfigVersion.cmake
   DESTINATION ${WY_INSTALL_CMAKEDIR})
 
-# The pkg-config file finds the prefix from its own place, so that `cmake --install --prefix`
+# The pkg-config file names the prefix it is installed under, as an absolute path: its answers
+# are used from other folders (filterdir goes into a configuration file, where a relative folder
+# is taken from that file's folder), so a prefix found from the file's own place would follow a
+# relative PKG_CONFIG_PATH. It is written when it is installed, so that `cmake --install --prefix`
 # may put the package anywhere.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
@@ -53,12 +56,9 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(WY_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(WY_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH up "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-  string(REGEX REPLACE "/$" "" up "${up}")
-  set(WY_PC_PREFIX "\${pcfiledir}/${up}")
-endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/wyapi20.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc @ONLY)
+set(WY_PC_PREFIX "@WY_PC_INSTALLED_PREFIX@")  # filled in at install time
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wyapi20.pc.in ${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc.in @ONLY)
+install(CODE "
+  get_filename_component(WY_PC_INSTALLED_PREFIX \"\${CMAKE_INSTALL_PREFIX}\" ABSOLUTE)
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc\" @ONLY)")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/wyapi20.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,5 +1,5 @@
 // The program of docs/first-program.md: a session from a minimal configuration file, a new
-// database made through the library, documents with text, date and rich-text items, found again
+// database made through the library (and made anew over its file once closed), documents with text, date and rich-text items, found again
 // by a formula search and a full-text search, a view with a categorised and a sorted column
 // walked entry by entry, a rich-text body appended to, imported from HTML and exported as HTML
 // and text through the filter libraries, a body longer than one string read whole, full-text
@@ -207,6 +207,21 @@ bool work(WYPendrelSession& session, const std::string& folder) {
     // A new database, made through the session: the handle receives it open.
     WYDatabase db;
     if (failed("CreateDatabase", session.CreateDatabase(WYString("first.qsf"), WYString(""), &db))) return false;
+    // With options that allow it, a new database replaces the file, once the handle on it is
+    // closed: an open database is in use (0x0229), and its file stays as it is.
+    WYCreateDatabaseOptions overwrite;
+    overwrite.SetOverwriteExistingFile(1);
+    {
+        WYDatabase other;
+        const unsigned long inUse = session.CreateDatabase(WYString("first.qsf"), WYString(""), overwrite, &other);
+        char message[512];
+        WYGetErrorMessageText(inUse, message, sizeof message);
+        std::printf("replacing first.qsf while it is open: 0x%08lX %s\n", inUse, message);
+    }
+    if (failed("Close", db.Close()) ||
+        failed("CreateDatabase", session.CreateDatabase(WYString("first.qsf"), WYString(""), overwrite, &db)))
+        return false;
+    std::printf("replaced first.qsf once it was closed\n");
     if (!addMemo(db, "Budget for May", "1", 31, "The figures are in the table below.\nPlease check them.") ||
         !addMemo(db, "Lunch on Friday", "3", 24, "Shall we try the new place?") ||
         !addMemo(db, "Audit visit", "1", 15, "The auditors arrive at nine."))

@@ -6,7 +6,7 @@
 // The file (relative to the working folder) gets fresh keys, the user's canonical name and the
 // password held by the environment variable VAR. A file without a password is made only when
 // asked for with --no-password: an empty password is refused. An existing file is left alone.
-// Exit status: 0 done, 1 the engine refused, 2 wrong usage.
+// Exit status: 0 done, 1 the engine refused (the status and its message printed), 2 wrong usage.
 #include "npendrel.h"
 #include "toolargs.h"
 
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     const std::string path = absolute(file);
     STATUS st = EngSecCreateIdFile(path.c_str(), user.c_str(), password);
     if (st) {
-        std::fprintf(stderr, "wyidfile: %s\n", message(st).c_str());
+        std::fprintf(stderr, "wyidfile: 0x%04X %s\n", static_cast<unsigned>(st), message(st).c_str());
         return 1;
     }
     char name[SEC_NAME_SIZE] = {};

@@ -12,6 +12,7 @@
 #include "win32ui.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,13 +23,47 @@ void ReplaceTextItem(WYDocument* document, const char* name, const std::string& 
     item.SetValue(WYString(value.c_str()));
 }
 
+// The document's files that its rich-text body shows.
+std::vector<WYAttachment> FilesShownInBody(WYDocument* document)
+{
+    std::vector<WYAttachment> files;
+    if (!document->HasItem(WYString("Body")))
+        return files;
+    WYItem item;
+    document->GetItem(WYString("Body"), &item);
+    if (item.GetType() != WYITEMTYPE_COMPOSITE)
+        return files;
+    const WYRichText body(item);
+    if (!body.HasAttachments())
+        return files;
+    WYAttachmentArray attachments;
+    document->GetAttachments(&attachments);
+    for (unsigned long i = 0; i < attachments.GetCount(); ++i) {
+        const WYAttachment file = attachments[i];
+        WYRTAttachment shown;
+        if (body.GetAttachment(file.GetAttachmentName(), &shown) == 0)
+            files.push_back(file);
+    }
+    return files;
+}
+
+// The handheld's text in place of the document's body. The files the body showed (which the
+// handheld never holds) are shown again after the new text: a message edited on the handheld
+// keeps its files.
 void ReplaceBody(WYDocument* document, const char* body, const std::string& signature)
 {
+    const std::vector<WYAttachment> files = FilesShownInBody(document);
     WYRichText text;
     document->CreateItem(WYString("Body"), &text, 4, WYITEMOPTION_REPLACE_EXISTING);
     text.SetValue(WYString(body ? body : ""));
     if (!signature.empty())
         text.Append(WYString(signature.c_str()), 0);
+    for (const WYAttachment& file : files) {
+        WYRTCursor end;
+        text.GetEndCursor(&end);
+        WYRTAttachment shown;
+        text.CreateAttachment(file, &end, &shown);
+    }
 }
 
 CBriscaMailRecord* Mail(CBriscaRecord* image) { return static_cast<CBriscaMailRecord*>(image); }
@@ -133,8 +168,8 @@ namespace {
 // that the record is still to be removed before the record goes, so that a HotSync broken in
 // between (a failed call, a killed process) leaves the next one to remove it, not to take it for
 // new or changed mail again. A mail database without a Drafts folder has nowhere the user would
-// find the message: it is not saved, its record stays in the handheld's Outbox, and the failure
-// is fatal (so that the next HotSync takes the record again). `form` names the form that the
+// find the message: it is not saved, and its record stays in the handheld's Outbox, where the
+// next HotSync takes it again; the HotSync goes on with the rest. `form` names the form that the
 // database lacks, when that is why the message could not be prepared.
 [[noreturn]] void SaveUnsent(CPendrelMailConduit* conduit, WYDocument* document, CBriscaRecord* handheld,
                              std::int32_t countDraft, unsigned long status, bool signing, const std::string& form,
@@ -169,7 +204,9 @@ namespace {
         if (countDraft)
             conduit->m_DraftSavedCount++;
     }
-    CPendrelOBJKITException failure(kept ? 0 : 1, method, 2, status, std::string(),
+    if (!kept)
+        conduit->HoldBack(handheld->m_RecordId);
+    CPendrelOBJKITException failure(0, method, 2, status, std::string(),
                                     conduit->GetDocumentDescription(document), std::string(), std::string(),
                                     std::string(), text);
     // Another HotSync does nothing for a message no longer on the handheld; one still there is
@@ -190,6 +227,10 @@ void CPendrelMailConduit::CallComputeWithForm_1(WYDocument* document, CBriscaRec
                                                 std::int32_t countDraft)
 {
     ReplaceTextItem(document, "SendingFromDevice", "1");
+    // A document that names no form (one a program or another mail tool wrote) is prepared as a
+    // new message is, with the form "Memo", not with whatever form the database marks default.
+    if (!document->HasItem(WYString("Form")))
+        ReplaceTextItem(document, "Form", ResourceText(4026));
     try {
         document->ComputeWithForm(0);
     } catch (unsigned long status) {
@@ -312,6 +353,13 @@ bool CPendrelMailConduit::PairUnpairedDraft(CBriscaRecord* handheld)
             try {
                 m_Link->ConvertFromPendrel(nullptr, &document, m_CategoryNames, &image, 0);
                 m_UnpairedDrafts.emplace(key(image), id);
+            } catch (CBriscaException& failure) {
+                delete image;
+                if (failure.m_Fatal) {
+                    MailLink()->m_FolderCode = folderCode;
+                    throw;
+                }
+                continue;  // a draft that cannot be converted pairs with nothing
             } catch (...) {
                 delete image;
                 MailLink()->m_FolderCode = folderCode;
@@ -401,10 +449,14 @@ void CPendrelMailConduit::PendrelAdd(CBriscaRecord* handheld, WYDocument* mapDoc
                 DeletePairing(made);
             } else if (mail->m_MailCategory == MAILCAT_DRAFT) {
                 // A draft is kept in the Drafts folder: without one the mail database has nowhere
-                // the user would find it, so the record stays new and the HotSync fails.
-                if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)"))
-                    throw MailFolderFailure(1, "CPendrelMailConduit::PendrelAdd", 20, drafts, "($Drafts)",
-                                            DescribeDatabase(m_MailDatabase), ResourceText(4009));
+                // the user would find it, so the record stays new (held back for the next
+                // HotSync) and the log names the folder.
+                if (const unsigned long drafts = MailFolderStatus(m_MailDatabase, "($Drafts)")) {
+                    HoldBack(handheld->m_RecordId);
+                    throw MailFolderFailure(IsNotFoundStatus(drafts) ? 0 : 1, "CPendrelMailConduit::PendrelAdd", 20,
+                                            drafts, "($Drafts)", DescribeDatabase(m_MailDatabase),
+                                            ResourceText(4009));
+                }
                 // The pairing comes first, marked until the draft is in its folder: a HotSync
                 // broken before the save finds the pairing without its document and takes the
                 // record as new again; one broken after it finishes the filing.
@@ -489,10 +541,17 @@ bool CPendrelMailConduit::ResumeDeposit(CBriscaRecord* handheld, WYDocument* map
         WYDocument* document = GetPendrelDocumentFromSyncRec(mapDocument);
         MapDocumentCloser closeDocument(&document);
         if (FoundInMailBox(key)) {
-            // Sent already: what followed the send is finished.
+            // Sent already: what followed the send is finished. A paired draft of which no copy
+            // was kept (it is still a draft, not in "($Sent)") goes, as after an unbroken send.
             m_SentCount++;
-            if (document && document != kMissingDocument)
-                LeaveDrafts(m_MailDatabase, document);
+            if (document && document != kMissingDocument) {
+                if (deposit[0] == kDepositOfPairedDocument && MailFolderStatus(m_MailDatabase, "($Sent)") == 0 &&
+                    !InMailFolder(m_MailDatabase, "($Sent)", document) &&
+                    InMailFolder(m_MailDatabase, "($Drafts)", document))
+                    m_MailDatabase->DeleteDocument(document);
+                else
+                    LeaveDrafts(m_MailDatabase, document);
+            }
             AlmSetPendingRemoval(mapDocument, kPendingDropPairing);
             FinishPendingRemoval(handheld, mapDocument, kPendingDropPairing);
             return true;
@@ -528,6 +587,19 @@ void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* documen
     folder.FolderAddDocument(document->GetNoteID());
 }
 
+bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document)
+{
+    WYViewFolder folder;
+    try {
+        database->GetViewFolder(name, &folder);
+    } catch (unsigned long) {
+        return false;  // no such folder: the document is in none
+    }
+    folder.Open(0);
+    folder.Refresh();
+    return WYNoteArray(folder).Contains(document->GetNoteID()) != 0;
+}
+
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document)
 {
     WYViewFolder folder;
@@ -547,6 +619,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                         WYDocument* document, std::int32_t)
 {
     auto* mail = Mail(handheld);
+    // Whether the document changed: only a change is counted as an update.
+    bool changed = false;
     try {
         try {
             WYMailMessage message(*document);
@@ -563,6 +637,7 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 if (readOnHandheld && m_UnreadDocuments->Contains(document->GetNoteID())) {
                     m_UnreadDocuments->Remove(document->GetNoteID());
                     m_MailDatabase->SetUnreadList(m_UnreadDocuments, &earlier, 0);
+                    changed = true;
                 }
                 // Both sides read: saved on the pairing when it is set current below.
                 if (mail->m_Flags & MAILFLAG_READ)
@@ -570,7 +645,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 // A document changed on the desktop as well keeps its pairing behind, so that the
                 // folder pass takes the desktop's text to the handheld with the read mark.
                 if (desktop->m_Attributes & RECATTR_DIRTY) {
-                    m_DesktopUpdatedCount++;
+                    if (changed)
+                        m_DesktopUpdatedCount++;
                     return;
                 }
                 break;
@@ -613,6 +689,9 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     document->Save(0);
                     PutInMailFolder(m_MailDatabase, "($Sent)", document);
                 }
+                // A draft of which no copy is to be kept goes once it is sent (it would stay in
+                // no folder); any other document (a received message sent on) stays.
+                const bool dropDraft = !keep && InMailFolder(m_MailDatabase, "($Drafts)", document);
                 // Not sent, the pairing keeps its deposit mark, so that the next HotSync sends
                 // the message from the document again; meanwhile it is not shown as sent.
                 SendFromRecord(document, handheld, mapDocument, desktop->GetDescription(),
@@ -621,6 +700,8 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                                    if (keep)
                                        TakeBackUnsentCopy(m_MailDatabase, mapDocument, document);
                                });
+                if (dropDraft)
+                    m_MailDatabase->DeleteDocument(document);
                 DeletePairing(mapDocument);
                 return;
             }
@@ -630,8 +711,13 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                     try {
                         m_MailDatabase->GetViewFolder("($Trash)", &trash);
                     } catch (unsigned long status) {
-                        throw MailFolderFailure(1, "CPendrelMailConduit::PendrelUpdate", 10, status, "($Trash)",
-                                                DescribeDatabase(m_MailDatabase), ResourceText(4013));
+                        // Without a Trash the message stays where it is on the desktop, and its
+                        // record is held back for the next HotSync: only this move waits for the
+                        // folder.
+                        HoldBack(handheld->m_RecordId);
+                        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, "CPendrelMailConduit::PendrelUpdate",
+                                                10, status, "($Trash)", DescribeDatabase(m_MailDatabase),
+                                                ResourceText(4013));
                     }
                     trash.Open(0);
                     trash.Refresh();
@@ -675,14 +761,19 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                 }
                 if (HasDifference(desktop, FIELD_BODY))
                     ReplaceBody(document, mail->m_Body, std::string());
-                document->Save(0);
+                // A draft the handheld left as it was is not saved again.
+                changed = HasDifference(desktop, FIELD_PRIORITY | FIELD_DELIVERY_REPORT | FIELD_RETURN_RECEIPT |
+                                                     FIELD_SUBJECT | FIELD_TO | FIELD_CC | FIELD_BCC | FIELD_BODY) != 0;
+                if (changed)
+                    document->Save(0);
                 break;
             }
             default:
                 break;
             }
             AlmSetCurrent(mapDocument, document);
-            m_DesktopUpdatedCount++;
+            if (changed)
+                m_DesktopUpdatedCount++;
         } catch (unsigned long status) {
             throw CPendrelOBJKITException(1, desktop->GetDescription(), handheld->GetDescription(),
                                           "CPendrelMailConduit::PendrelUpdate", 10, status, ResourceText(4013));

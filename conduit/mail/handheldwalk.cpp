@@ -72,6 +72,29 @@ void ReadCategory(CPendrelMailConduit* conduit, WalkBuffer* buffer, std::int16_t
     }
 }
 
+// The notice that a message's files stay on the desktop is the conduit's own text, written into
+// the Inbox's records only: a record moved out of the Inbox on the handheld still carries it,
+// and its desktop image made for the record's new category does not. It is no change of the
+// message, and never reaches the document: the handheld image loses it.
+void ForgetFilesNotice(CBriscaRecord* desktopImage, CBriscaRecord* handheldImage)
+{
+    auto* desktop = static_cast<CBriscaMailRecord*>(desktopImage);
+    auto* handheld = static_cast<CBriscaMailRecord*>(handheldImage);
+    if (desktop->m_FilesNoticeAt < 0 || !handheld->m_Body || handheld->IsDeleted())
+        return;
+    const std::string notice = ResourceText(4065);
+    const auto at = static_cast<std::size_t>(desktop->m_FilesNoticeAt);
+    auto noticeIn = [&](const std::string& text) {
+        return at <= text.size() && text.compare(at, notice.size(), notice) == 0;
+    };
+    const std::string body = handheld->m_Body;
+    if (notice.empty() || !noticeIn(body))
+        return;
+    if (desktop->m_Body && noticeIn(desktop->m_Body))
+        return;  // the desktop's image carries it as well (an Inbox record)
+    handheld->SetText(&handheld->m_Body, (body.substr(0, at) + body.substr(at + notice.size())).c_str());
+}
+
 }  // namespace
 
 void CPendrelMailConduit::SetLinkFolderFromCategory(std::int16_t category)
@@ -270,6 +293,7 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                 AlmSetCurrent(mapDocument, document);
             }
             m_Link->ConvertFromPendrel(mapDocument, document, m_CategoryNames, &desktop, 0);
+            ForgetFilesNotice(desktop, handheld);
             const std::uint8_t hh = handheld->m_Attributes;
             const std::uint8_t dt = desktop->m_Attributes;
             const std::int16_t index = handheld->m_CategoryIndex;
@@ -361,6 +385,9 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             throw;
         }
         failure.ReportToLog();
+        // The record's change was not taken: the next HotSync takes it again.
+        if (!(raw->m_Attribs & RECATTR_DELETED))
+            HoldBack(raw->m_RecId);
         cleanUp();
     } catch (...) {
         cleanUp();

@@ -124,10 +124,11 @@ public:
     WYDocument* FindInboxState();
     // The note IDs of a folder of the mail database as `read` gives them (FolderNoteIds or
     // FolderNoteIdSet); a folder that cannot be opened fails the pass (`method`, `position`, what
-    // it was doing in `text6`), fatally unless the database lacks the folder and that is not.
+    // it was doing in `text6`), fatally unless the database lacks the folder: that leaves out the
+    // pass alone, naming the folder.
     using FolderReader = std::vector<unsigned long> (*)(WYDatabase*, const char*);
-    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, bool missingIsFatal,
-                                              const char* method, int position, const std::string& text6);
+    std::vector<unsigned long> ReadMailFolder(const char* folder, FolderReader read, const char* method, int position,
+                                              const std::string& text6);
     // The Inbox documents a full handheld left out: those the last pass left out (ascending, read
     // with the state), which this pass tries again whatever else it selects, and those this pass
     // leaves out, kept with the state for the next.
@@ -302,6 +303,8 @@ CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method
 // Adds the document to the mail database's folder; a database without that folder is left as
 // it is.
 void PutInMailFolder(WYDatabase* database, const char* name, WYDocument* document);
+// Whether the named folder of the mail database holds the document (false without the folder).
+bool InMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Takes the document out of the named folder of the mail database when it is there.
 void RemoveFromMailFolder(WYDatabase* database, const char* name, WYDocument* document);
 // Whether the handheld message names a recipient in To, Cc or Bcc.
@@ -331,7 +334,9 @@ int GetItemIfPresent(WYDocument* document, const char* name, List* item);
 // 1 when the note's item is missing, not rich text, or rich text of nothing but plain
 // paragraphs in the default font; -1 when a record's stored length reaches past the item's
 // value (damaged: it must not be read); 0 otherwise, or when the note cannot be opened (logged).
-int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName);
+// *plainWithFiles (when given) tells a body that is plain apart from the files it shows.
+int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName,
+                    bool* plainWithFiles = nullptr);
 
 // Creates the mail conduit of a HotSync; it becomes the current conduit.
 CPendrelConduit* CreateMailConduit(std::uint8_t* syncProperties);

@@ -76,6 +76,77 @@ void StoreLimited(CBriscaMailRecord* image, char** field, const std::string& tex
     image->SetText(field, kept.c_str());
 }
 
+// Whether a failure lies in the message itself (an item of a type the conversion does not take,
+// a value that cannot be read or converted), not in the database, the engine or the disk.
+bool IsMessageFault(unsigned long status)
+{
+    switch (status) {
+    case WYERR_ITEM_TYPE:
+    case WYERR_WRONG_TYPE:
+    case WYERR_CONVERSION:
+    case WYERR_CORRUPT:
+    case WYERR_NULL_STRING:
+    case WYERR_STRING_TOO_LONG:
+    case WYERR_STRING_SIZE:
+    case WYERR_OUT_OF_RANGE:
+    case WYERR_SUBSCRIPT:
+    case WYERR_DATETIME_CONVERSION:
+    case WYERR_DATETIME_ADJUST:
+    case WYERR_SPECIAL_DATETIME:
+    case WYERR_RT_INVALID:
+    case 0xC00000A6UL:  // the rich-text parser's stack overflow
+        return true;
+    default: break;
+    }
+    if (status >= 0x10000)
+        return false;
+    switch (status & ERR_MASK) {
+    case ERR_ODS_TYPE:
+    case ERR_TOO_BIG:
+    case ERR_LIST_INDEX:
+    case ERR_NUMBER_TEXT:
+    case ERR_NAME_INVALID:
+    case ERR_NAME_AMBIGUOUS:
+    case ERR_TIME_INVALID:
+    case ERR_TIME_RANGE:
+    case ERR_TIME_TEXT:
+    case ERR_TIME_FORMAT:
+    case ERR_TIME_ZONE:
+    case ERR_TIME_NO_PART:
+    case ERR_NUMBER_FORMAT:
+    case ERR_NUMBER_RANGE:
+    case ERR_RESULT_TOO_LONG:
+    case ERR_SEC_NO_KEY:
+    case ERR_SEC_TAMPERED: return true;
+    default: return false;
+    }
+}
+
+// The failure of a conversion: one that lies in the message passes the message over (logged by
+// its subject, the HotSync going on, no advice to HotSync again while it stays as it is); any
+// other ends the HotSync.
+CPendrelOBJKITException ConversionFailure(WYDocument* document, int trace, unsigned long status,
+                                          const std::string& message)
+{
+    const bool fault = IsMessageFault(status);
+    std::string description = Describe(document);
+    if (description.empty() && document) {
+        // Named by its subject alone when it cannot be described whole.
+        std::string subject;
+        try {
+            if (!GetFirstTextValue(document, "Subject", &subject))
+                subject = ResourceText(4070);
+        } catch (unsigned long) {
+            subject = ResourceText(4070);
+        }
+        description = ResourceText(4119) + subject;
+    }
+    CPendrelOBJKITException failure(fault ? 0 : 1, kMethod, trace, status, description, message, 1);
+    if (fault)
+        failure.m_Advice = ResourceText(res::kMessageLeftOut);
+    return failure;
+}
+
 // One field of the image: an optional item that is missing, or a name that is empty, leaves
 // the field null; any other library failure ends the conversion.
 template <typename Body>
@@ -94,7 +165,7 @@ void FieldBlock(WYDocument* document, int trace, const char* message, Body body,
             }
             return;
         }
-        throw CPendrelOBJKITException(1, kMethod, trace, status, Describe(document), message, 1);
+        throw ConversionFailure(document, trace, status, message);
     }
 }
 
@@ -154,7 +225,9 @@ std::time_t DeliveryTime(WYDocument* document)
             local.tm_min = static_cast<int>(when.GetMinute());
         }
     }
-    if (local.tm_year < 1970 || local.tm_year > 2036)
+    // The handheld's date word holds the years 1904 to 2031 (later ones are stored as the end of
+    // 2031 when packed): those are carried as they are, any other becomes 1970.
+    if (local.tm_year < 1904 || local.tm_year > 2036)
         local.tm_year = 1970;
     if (local.tm_mon < 1 || local.tm_mon > 12)
         local.tm_mon = 1;
@@ -221,6 +294,23 @@ std::string PhoneMessageText(WYDocument* document)
            FirstTextElement(document, "CompanyName") + ResourceText(4061) +
            FirstTextElement(document, "PhoneNumber") + ResourceText(4062) + FirstTextElement(document, "FAXNumber") +
            ResourceText(4063) + reasons + ResourceText(4064);
+}
+
+// A body stored as a text item (as programs and other mail tools write it) is its text: the
+// values of a list one to a line. False when the item is missing or of another type.
+bool PlainTextItem(WYDocument* document, const char* name, std::string* text)
+{
+    if (!document->HasItem(WYString(name)))
+        return false;
+    WYItem item;
+    document->GetItem(WYString(name), &item);
+    if (item.GetType() != WYITEMTYPE_TEXT)
+        return false;
+    const WYText values(item);
+    text->clear();
+    for (unsigned long i = 0; i < values.GetCount(); ++i)
+        *text += (i ? "\n" : "") + TextOf(values[i]);
+    return true;
 }
 
 // A second, private instance of an encrypted document, decrypted in memory: what the caller
@@ -402,10 +492,13 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
 
             std::string inserted;
             const UNIVERSALNOTEID* unid = document->GetUniversalID();
+            bool plainWithFiles = false;
             const int plain = g_CurrentConduit && g_CurrentConduit->m_MailDatabase && unid
-                                  ? IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body")
+                                  ? IsPlainTextBody(g_CurrentConduit->m_MailDatabase, unid, "Body", &plainWithFiles)
                                   : 0;
-            if (plain == 1)
+            // A body plain apart from its files loses nothing on the handheld that a change
+            // made there would not keep: the files stay with the document (see ReplaceBody).
+            if (plain == 1 || plainWithFiles)
                 image->ClearLossyFields();
             std::string bodyText;
             bool hasAttachments = false;
@@ -416,17 +509,20 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                     LogLine(ResourceFormat(4142, subject), 22);
                     throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
                 }
-                WYRichText body;
-                if (message.GetBody(&body) == WYWARN_NOT_FOUND)
-                    throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
-                WYString text;
-                body.GetText(&text);
-                bodyText = TextOf(text);
-                hasAttachments = body.HasAttachments() != 0;
+                if (!PlainTextItem(source, "Body", &bodyText)) {
+                    WYRichText body;
+                    if (message.GetBody(&body) == WYWARN_NOT_FOUND)
+                        throw static_cast<unsigned long>(ERR_ITEM_NOT_FOUND);
+                    WYString text;
+                    body.GetText(&text);
+                    bodyText = TextOf(text);
+                    hasAttachments = body.HasAttachments() != 0;
+                }
             } catch (unsigned long status) {
                 // A body the parser cannot walk, or one still sealed, cannot be shown on the
                 // handheld: a placeholder goes instead and the log says which message it was.
                 const bool unreadable = status == 0xC00000A6UL || status == WYERR_STRING_TOO_LONG ||
+                                        status == WYERR_ITEM_TYPE ||
                                         ((sealed || source != document) && !IsNoSuchItem(status));
                 if (!unreadable && !IsNoSuchItem(status))
                     throw;
@@ -440,8 +536,11 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
                 inserted += ResourceText(4047) + ResourceText(4048);
             else if (kind == kPhoneMessage)
                 inserted += PhoneMessageText(source);
-            if (hasAttachments && m_FolderCode == 0)
-                inserted += ResourceText(4065);
+            if (hasAttachments) {
+                image->m_FilesNoticeAt = static_cast<std::int32_t>(inserted.size());
+                if (m_FolderCode == 0)
+                    inserted += ResourceText(4065);
+            }
             if (bodyText.size() > kBodyLimit) {
                 inserted += ResourceText(4066);
                 bodyText.resize(CharacterBoundary(bodyText.c_str(), bodyText.size(), kBodyLimit));
@@ -453,7 +552,8 @@ void CPendrelMailLink::ConvertFromPendrel(WYDocument* mapDocument, WYDocument* d
         failure.AddTrace(kMethod, 20);
         throw;
     } catch (unsigned long status) {
-        throw CPendrelOBJKITException(IsNoSuchItem(status) ? 0 : 1, kMethod, 10, status, Describe(document),
-                                      std::string(), 1);
+        if (IsNoSuchItem(status))
+            throw CPendrelOBJKITException(0, kMethod, 10, status, Describe(document), std::string(), 1);
+        throw ConversionFailure(document, 10, status, std::string());
     }
 }

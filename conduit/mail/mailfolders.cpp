@@ -35,13 +35,13 @@ CPendrelOBJKITException MailFolderFailure(std::int32_t fatal, const char* method
 }
 
 std::vector<unsigned long> CPendrelMailConduit::ReadMailFolder(const char* folder, FolderReader read,
-                                                               bool missingIsFatal, const char* method, int position,
+                                                               const char* method, int position,
                                                                const std::string& text6)
 {
     try {
         return read(m_MailDatabase, folder);
     } catch (unsigned long status) {
-        throw MailFolderFailure(missingIsFatal || !IsNotFoundStatus(status) ? 1 : 0, method, position, status, folder,
+        throw MailFolderFailure(IsNotFoundStatus(status) ? 0 : 1, method, position, status, folder,
                                 DescribeDatabase(m_MailDatabase), text6);
     }
 }

@@ -59,6 +59,10 @@ public:
     char* m_ReplyTo = nullptr;
     char* m_SentTo = nullptr;
     char* m_Body = nullptr;
+    // Of an image made from a document whose body shows files: the offset in the body where the
+    // notice that the files stay on the desktop stands (in the Inbox's records) or would stand
+    // (in the others'); -1 for any other image.
+    std::int32_t m_FilesNoticeAt = -1;
 };
 
 // Packs the image into the raw record's buffer (of m_TotalBytes bytes) and answers the number

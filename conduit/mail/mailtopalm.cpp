@@ -184,8 +184,9 @@ void CPendrelMailConduit::SyncInboxFolder(CIdList* added)
     // it is read when two or more of the documents to visit are not paired yet.
     std::vector<unsigned long> inbox;
     std::vector<unsigned long> changed;
+    // A mail database without an Inbox leaves this pass out (logged); the others go on.
     const std::vector<unsigned long> members =
-        ReadMailFolder("($Inbox)", FolderNoteIdSet, true, "CPendrelMailConduit::PendrelToPalm", 11, ResourceText(4006));
+        ReadMailFolder("($Inbox)", FolderNoteIdSet, "CPendrelMailConduit::PendrelToPalm", 11, ResourceText(4006));
     if (!NarrowInboxToChanges(members, &changed)) {
         inbox = FolderNoteIds(m_MailDatabase, "($Inbox)");
     } else if (changed.size() > 1 && CountUnpaired(changed, 2) > 1) {
@@ -408,8 +409,17 @@ void CPendrelMailConduit::SyncDrafts(CIdList* added)
     if (!EnablePendrelDraftsOption)
         return;
     MailLink()->m_FolderCode = 3;
-    const std::vector<unsigned long> ids =
-        ReadMailFolder("($Drafts)", FolderNoteIds, true, "CPendrelMailConduit::SyncDrafts", 10, ResourceText(4007));
+    // A mail database without a Drafts folder leaves this pass out (logged); the others go on.
+    std::vector<unsigned long> ids;
+    try {
+        ids = ReadMailFolder("($Drafts)", FolderNoteIds, "CPendrelMailConduit::SyncDrafts", 10,
+                             ResourceText(4007));
+    } catch (CBriscaException& failure) {
+        if (failure.m_Fatal)
+            throw;
+        failure.ReportToLog();
+        return;
+    }
     SendFolder(this, ids, ResourceText(3515), "CPendrelMailConduit::SyncDrafts", 10, 4007, false, added, true);
 }
 
@@ -478,7 +488,7 @@ void CPendrelMailConduit::SyncTrash()
     // read marks too.
     std::vector<unsigned long> ids;
     try {
-        ids = ReadMailFolder("($Trash)", FolderNoteIds, false, "CPendrelMailConduit::SyncTrash", 1,
+        ids = ReadMailFolder("($Trash)", FolderNoteIds, "CPendrelMailConduit::SyncTrash", 1,
                              ResourceText(4004) + "($Trash)" + ResourceText(4014));
     } catch (CBriscaException& failure) {
         if (failure.m_Fatal)

@@ -194,6 +194,11 @@ void CPendrelMailConduit::RecoverPairings()
                     packed.raw.m_TotalBytes = m_RawRecordSize;
                     packed.raw.m_RecSize = 0;
                     m_Link->ConvertToPalm(made, &packed.raw, m_CategoryNames);
+                } catch (CBriscaException& failure) {
+                    delete made;
+                    if (failure.m_Fatal)
+                        throw;
+                    continue;  // a message that cannot be converted: its folder's pass reports it
                 } catch (...) {
                     delete made;
                     throw;

@@ -1,6 +1,7 @@
 // Whether a mail body is plain text: decided from the stored records of the body item, one
 // signature and length at a time, without building the library's rich-text objects. A plain
-// body compares like any other field; any other body may lose something on the handheld.
+// body compares like any other field; any other body may lose something on the handheld, except
+// one that is plain apart from the files it shows, which a change from the handheld keeps.
 #include "mailconduit.h"
 
 #include "sync/resources.h"
@@ -20,11 +21,17 @@ bool IsPlainRecord(WORD signature)
     return signature == 0x81 || signature == 0x83 || signature == 0xA6 || signature == 0xFF82 || signature == 0xFFBB;
 }
 
+constexpr WORD kHotspotBegin = 0xFFA9;
+constexpr WORD kHotspotEnd = 0xAA;
+constexpr WORD kFileHotspot = 4;
+
 // Walks the records of a composite value (after its type word): 1 when every record is plain, 0
-// when one is not, -1 when a record's stored length reaches past the value (damaged).
-int PlainRecords(const std::uint8_t* value, DWORD length)
+// when one is not, -1 when a record's stored length reaches past the value (damaged). A file
+// shown in the body (a file hotspot, up to its end) sets *files and counts as plain here.
+int PlainRecords(const std::uint8_t* value, DWORD length, bool* files)
 {
     DWORD offset = 2;
+    bool inFile = false;
     while (offset + 2 <= length) {
         void* cursor = const_cast<std::uint8_t*>(value + offset);
         WORD signature = 0;
@@ -49,7 +56,15 @@ int PlainRecords(const std::uint8_t* value, DWORD length)
         }
         if (recordLength > length - offset)
             return -1;
-        if (signature == 0xFF85) {
+        if (inFile) {
+            inFile = signature != kHotspotEnd;
+        } else if (signature == kHotspotBegin && offset + 6 <= length && recordLength >= 6) {
+            WORD hotspotType = 0;
+            EngOdsRead(&cursor, _WORD, &hotspotType, 1);
+            if (hotspotType != kFileHotspot)
+                return 0;
+            *files = inFile = true;
+        } else if (signature == 0xFF85) {
             bool plain = recordLength == 8;
             if (!plain && offset + 8 <= length) {
                 const std::uint8_t* font = value + offset + 4;
@@ -73,8 +88,10 @@ int PlainRecords(const std::uint8_t* value, DWORD length)
 
 }  // namespace
 
-int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName)
+int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const char* itemName, bool* plainWithFiles)
 {
+    if (plainWithFiles)
+        *plainWithFiles = false;
     NOTEHANDLE note = NULLHANDLE;
     try {
         WYNote opened;
@@ -107,7 +124,13 @@ int IsPlainTextBody(WYDatabase* database, const UNIVERSALNOTEID* unid, const cha
             void* cursor = const_cast<std::uint8_t*>(bytes);
             WORD valueType = 0;
             EngOdsRead(&cursor, _WORD, &valueType, 1);
-            answer = valueType != kCompositeType ? 1 : PlainRecords(bytes, length);
+            bool files = false;
+            answer = valueType != kCompositeType ? 1 : PlainRecords(bytes, length, &files);
+            if (answer == 1 && files) {
+                answer = 0;
+                if (plainWithFiles)
+                    *plainWithFiles = true;
+            }
         }
         if (base)
             EngMemUnlock(value.pool);

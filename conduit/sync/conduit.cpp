@@ -8,6 +8,7 @@
 #include "npendrel.h"
 #include "win32process.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,6 +193,7 @@ void CPendrelConduit::EngageStandard()
             if (reset != 0)
                 throw CSyncManagerAPIException(1, std::string(), "CPendrelConduit::ResetSyncFlags", 1, reset,
                                                "SyncResetSyncFlags");
+            MarkHeldBackChanged();
             ClosePalmDatabase(m_PalmDbHandle, GetPalmDBName());
             UpdateSyncDB();
             m_HotSyncFinished = 1;
@@ -236,6 +238,40 @@ void CPendrelConduit::EngageStandard()
         e.AddTrace("CPendrelConduit::EngageStandard", 20);
         throw;
     }
+}
+
+void CPendrelConduit::HoldBack(std::uint32_t recordId)
+{
+    if (recordId != 0 && std::find(m_HeldBack.begin(), m_HeldBack.end(), recordId) == m_HeldBack.end())
+        m_HeldBack.push_back(recordId);
+}
+
+void CPendrelConduit::MarkHeldBackChanged()
+{
+    if (m_HeldBack.empty())
+        return;
+    RawRecord raw{};
+    raw.m_FileHandle = m_PalmDbHandle;
+    AllocateRawRecordMemory(&raw, SYNC_MAX_RECORD_SIZE);
+    try {
+        for (const std::uint32_t id : m_HeldBack) {
+            raw.m_RecId = id;
+            raw.m_RecSize = 0;
+            raw.m_TotalBytes = SYNC_MAX_RECORD_SIZE;
+            const SYNC_STATUS read = CallLocked(&m_SyncManagerLock, [&] { return SyncReadRecordById(&raw); });
+            if (read == SYNCERR_FILE_NOT_FOUND || (read == 0 && (raw.m_Attribs & RECATTR_DELETED)))
+                continue;
+            if (read != 0)
+                throw CSyncManagerAPIException(1, std::string(), "CPendrelConduit::MarkHeldBackChanged", 1, read,
+                                               "SyncReadRecordById");
+            raw.m_Attribs = static_cast<std::uint8_t>((raw.m_Attribs & RECATTR_PRIVATE) | RECATTR_DIRTY);
+            WritePalmRecord(&raw);
+        }
+    } catch (...) {
+        FreeRawRecordMemory(&raw);
+        throw;
+    }
+    FreeRawRecordMemory(&raw);
 }
 
 void CPendrelConduit::FastSyncRecords()

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CBriscaRecord;
 class CSyncManagerAPIException;
@@ -327,6 +328,15 @@ public:
     bool m_HandheldFull = false;
     std::int32_t m_LeftOutCount = 0;
     std::unique_ptr<CSyncManagerAPIException> m_FullFailure;
+
+    // ---- Handheld changes held back (conduit.cpp) ----
+    // A handheld record whose change this HotSync could not take (a folder the mail database
+    // lacks, a message that cannot be converted) is marked changed again once the HotSync has
+    // cleared the handheld's marks, so that the next HotSync takes it again. A record that is no
+    // longer there, or deleted, is left alone.
+    void HoldBack(std::uint32_t recordId);
+    void MarkHeldBackChanged();
+    std::vector<std::uint32_t> m_HeldBack;
 
 private:
     void RestoreLocation();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -107,10 +108,12 @@ std::string NoteMapKey(const UNIVERSALNOTEID& unid)
 
 std::string CPendrelConduit::DescribeDatabase(WYDatabase* database)
 {
+    // A database without a title is named by its file alone.
     std::string text = ResourceText(res::kDatabaseTitleLabel);
     try {
-        text += PlatformText(database->GetTitle());
-        text += ResourceText(res::kDatabasePathLabel);
+        const std::string title = PlatformText(database->GetTitle());
+        if (!title.empty())
+            text += title + ResourceText(res::kDatabasePathLabel);
         text += PlatformText(database->GetFilepath());
     } catch (unsigned long) {
     }
@@ -143,21 +146,43 @@ void CPendrelConduit::OpenMapView(WYViewFolder** view, const char* name, int pos
     }
 }
 
+namespace {
+
+// The engine opens no database outside its data directory: a mapping database refused for its
+// path is one in a HotSync user's folder outside it, which the log names, with what to do.
+CPendrelOBJKITException NamingTheFolder(CPendrelOBJKITException failure, WYPendrelSession* session,
+                                        const std::string& folder)
+{
+    if (failure.m_Status >= 0x10000 || (failure.m_Status & ERR_MASK) != ERR_BAD_PATH)
+        return failure;
+    std::string directory;
+    try {
+        directory = PlatformText(session->GetDataDirectory());
+    } catch (unsigned long) {
+    }
+    failure.m_Message = ResourceFormat(res::kUserFolderOutside, std::vector<std::string>{folder, directory});
+    failure.m_Advice = ResourceText(res::kAdviceUserFolder);
+    return failure;
+}
+
+}  // namespace
+
 void CPendrelConduit::OpenSections()
 {
     try {
         m_SyncSetName += "Pilot";
         m_MapDatabase = new WYDatabase;
-        const std::string fileName = ReadPropertyText(m_SyncProperties, kPropUserFolder, kPropUserName - kPropUserFolder) +
-                                     "PdaMap.qsf";
+        const std::string folder = ReadPropertyText(m_SyncProperties, kPropUserFolder, kPropUserName - kPropUserFolder);
+        const std::string fileName = folder + "PdaMap.qsf";
         try {
             const unsigned long status = m_Session->GetDatabase(fileName.c_str(), m_MapDatabase, WYString(""));
             if (WYIsError(status))
                 throw status;
         } catch (unsigned long status) {
-            throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 1, status,
-                                          "WYPendrelSession::GetDatabase",
-                                          ResourceText(res::kMapGetDatabaseFailed) + fileName, 1);
+            throw NamingTheFolder(CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 1, status,
+                                                          "WYPendrelSession::GetDatabase",
+                                                          ResourceText(res::kMapGetDatabaseFailed) + fileName, 1),
+                                  m_Session, folder);
         }
         for (int attempt = 1; attempt <= 2; ++attempt) {
             unsigned long status = 0;
@@ -172,9 +197,11 @@ void CPendrelConduit::OpenSections()
                 throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 3, status, "WYDatabase::Open",
                                               ResourceText(res::kMapReopenFailed) + fileName, 1);
             if ((status & 0x3FFF) != 0x103)
-                throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 2, status, std::string(),
-                                              std::string(), std::string(), std::string(), std::string(),
-                                              ResourceText(res::kMapOpenFailed) + fileName);
+                throw NamingTheFolder(CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 2, status,
+                                                              std::string(), std::string(), std::string(),
+                                                              std::string(), std::string(),
+                                                              ResourceText(res::kMapOpenFailed) + fileName),
+                                      m_Session, folder);
             MarkPairingsLost();
             try {
                 WYCreateDatabaseOptions options;
@@ -184,9 +211,10 @@ void CPendrelConduit::OpenSections()
                 if (WYIsError(created))
                     throw created;
             } catch (unsigned long failed) {
-                throw CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 4, failed,
-                                              "WYSession::CreateDatabaseFromTemplate",
-                                              ResourceText(res::kMapCreateFailed) + fileName, 1);
+                throw NamingTheFolder(CPendrelOBJKITException(1, "CPendrelConduit::OpenSections", 4, failed,
+                                                              "WYSession::CreateDatabaseFromTemplate",
+                                                              ResourceText(res::kMapCreateFailed) + fileName, 1),
+                                      m_Session, folder);
             }
             SetSyncType(kSyncSlow);
         }

@@ -100,6 +100,9 @@ enum : UINT {
     kNotPreparedNoDrafts = 4177,
     kNotSignedNoDrafts = 4178,
     kAdviceSendFromDrafts = 4179,
+    kMessageLeftOut = 4180,
+    kUserFolderOutside = 4181,
+    kAdviceUserFolder = 4182,
 };
 }  // namespace res
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,21 @@ std::unique_ptr<CBriscaRecord> Convert(CAlmLink* link, WYDocument* mapDocument, 
         throw;
     }
     return std::unique_ptr<CBriscaRecord>(made);
+}
+
+// Whether the handheld holds the record as the packed one would write it already (its bytes,
+// category and private mark): rewritten, it would change nothing.
+bool SameOnHandheld(CRITICAL_SECTION* lock, std::uint8_t handle, std::uint16_t size, const RawRecord& packed)
+{
+    RawRecordBuffer current(handle, size);
+    RawRecord* record = current.get();
+    record->m_RecId = packed.m_RecId;
+    if (CallLocked(lock, [&] { return SyncReadRecordById(record); }) != 0 || (record->m_Attribs & RECATTR_DELETED))
+        return false;
+    return record->m_CatId == packed.m_CatId &&
+           (record->m_Attribs & RECATTR_PRIVATE) == (packed.m_Attribs & RECATTR_PRIVATE) &&
+           record->m_RecSize == packed.m_RecSize &&
+           (packed.m_RecSize == 0 || std::memcmp(record->m_pBytes, packed.m_pBytes, packed.m_RecSize) == 0);
 }
 
 bool InPositionMap(const PositionMapRecord& map, std::uint32_t id)
@@ -111,15 +127,19 @@ void CPendrelConduit::PilotUpdate(CBriscaRecord* image, RawRecord* raw, WYDocume
     try {
         Pack(m_Link, image, raw, m_CategoryNames, m_RawRecordSize);
         raw->m_Attribs &= RECATTR_PRIVATE;
-        try {
-            WritePalmRecord(raw);
-        } catch (CSyncManagerAPIException& failure) {
-            failure.AddTrace("CPendrelConduit::PilotUpdate", 1);
-            failure.m_Context1 += image->GetDescription();
-            throw;
+        // A record the handheld holds as it would be written is left alone (and not counted):
+        // a HotSync that pairs a handheld in step again writes nothing.
+        if (!SameOnHandheld(&m_SyncManagerLock, m_PalmDbHandle, m_RawRecordSize, *raw)) {
+            try {
+                WritePalmRecord(raw);
+            } catch (CSyncManagerAPIException& failure) {
+                failure.AddTrace("CPendrelConduit::PilotUpdate", 1);
+                failure.m_Context1 += image->GetDescription();
+                throw;
+            }
+            LogUpdateTruncationNotice(image);
+            ++m_HandheldUpdatedCount;
         }
-        LogUpdateTruncationNotice(image);
-        ++m_HandheldUpdatedCount;
         AfterPilotRecordChanged(image, raw, mapDocument, 0);
         ExtendSyncRecord(mapDocument, image);
     } catch (CBriscaException& failure) {

@@ -3,6 +3,7 @@
 // named in the log in the user's words; no message is left where the user cannot find it.
 #include "conduit_fixture.h"
 
+#include "handheld.h"
 #include "mail/mailrecord.h"
 
 #include "npendrel.h"
@@ -133,8 +134,8 @@ protected:
 
 }  // namespace
 
-// Each folder missing in turn: the log names it in a sentence, with advice that helps. A missing
-// Inbox or Drafts folder stops the HotSync; a missing Trash only leaves the Trash alone.
+// Each folder missing in turn: the log names it in a sentence, with advice that helps, and the
+// HotSync goes on without the pass that needs it.
 struct MissingFolder {
     const char* folder;
     std::vector<std::string> outcome;
@@ -161,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"22|Mail library error: The mail database has no folder \"($Inbox)\". Failed while "
                        "synchronising desktop mail to the handheld. Database: Ann's mail, file: mail.qsf. Add "
                        "the folder \"($Inbox)\" to the mail database, then HotSync again.",
-                       "21|Pendrel Mail"}},
+                       "20|Pendrel Mail"}},
         MissingFolder{"($Drafts)",
                       {"22|Mail library error: The mail database has no folder \"($Drafts)\". Failed while "
                        "synchronising Drafts. Database: Ann's mail, file: mail.qsf. Add the folder \"($Drafts)\" to the "
                        "mail database, then HotSync again.",
-                       "21|Pendrel Mail"}},
+                       "20|Pendrel Mail"}},
         MissingFolder{"($Trash)",
                       {"22|Mail library error: The mail database has no folder \"($Trash)\". Could not open the "
                        "folder ($Trash) in the mail database, so the Trash was not synchronised. Database: Ann's "
@@ -203,7 +204,7 @@ TEST_F(OwnMailDatabaseTest, MessageThatNoFormPreparesIsKeptInDrafts)
 
 // Without a Drafts folder either, a message that cannot be sent, or a new draft, has nowhere the
 // user would find it on the desktop: it is not saved, its record stays on the handheld, and each
-// HotSync fails naming what is missing until the database is mended.
+// HotSync names what is missing until the database is mended, going on with the rest.
 TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
 {
     MakeMailDatabase({"($Inbox)", "($Trash)"}, false);
@@ -228,7 +229,7 @@ TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
         SCOPED_TRACE(c.subject);
         const std::uint32_t id = AddOutboxRecord(c.category, c.subject);
         for (int run = 0; run < 2; ++run) {
-            EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), (std::vector<std::string>{c.line, "21|Pendrel Mail"}));
+            EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), (std::vector<std::string>{c.line, "20|Pendrel Mail"}));
             EXPECT_EQ(CategoryOf(c.subject), c.category);
             EXPECT_EQ(CountSubject("mail.qsf", c.subject), 0);
         }
@@ -237,7 +238,7 @@ TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
 
     // With the form in place the waiting message is sent.
     const std::uint32_t lunch = AddOutboxRecord(MAILCAT_OUTBOX, "Lunch");
-    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))).back(), "21|Pendrel Mail");
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))).size(), 2u);
     UseDatabase("mail.qsf", [](WYDatabase& db) {
         wytest::storeNote(db.GetDatabaseHandle(), NOTE_CLASS_FORM, {{"$TITLE", 0, word(TYPE_TEXT) + "Memo"}});
     });
@@ -245,3 +246,93 @@ TEST_F(OwnMailDatabaseTest, WithoutDraftsFolderTheMessageStaysOnTheHandheld)
     EXPECT_FALSE(OnHandheld(lunch));
     EXPECT_EQ(CountSubject("mail.box", "Lunch"), 1);
 }
+
+// A missing folder holds back only what needs it: the HotSync goes on with every other pass and
+// sends the handheld's outgoing mail; a handheld change that needs the folder (a message moved to
+// Deleted, a new draft) is named in the log and taken again by each HotSync until the folder is
+// there.
+class HeldBackTest : public OwnMailDatabaseTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HeldBackTest, MissingFolderHoldsBackOnlyWhatNeedsIt)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDeleteOption", 1);
+    const std::string missing = GetParam();
+    std::vector<std::string> folders;
+    for (const char* folder : kMailFolders)
+        if (missing != folder)
+            folders.push_back(folder);
+    MakeMailDatabase(folders, true);
+    auto memo = [&](const char* folder, const char* subject) {
+        UseDatabase("mail.qsf", [&](WYDatabase& db) {
+            WYDocument doc;
+            ASSERT_EQ(db.CreateDocument(&doc), 0UL);
+            for (const auto& [name, value] : {std::make_pair("Form", "Memo"), std::make_pair("Subject", subject),
+                                              std::make_pair("SendTo", "Bob Stone")}) {
+                WYText text;
+                text << WYString(value);
+                doc.CreateItem(WYString(name), text, 0, WYITEMOPTION_REPLACE_EXISTING, nullptr);
+            }
+            ASSERT_EQ(doc.Save(0), 0UL);
+            WYViewFolder view;
+            ASSERT_EQ(db.GetViewFolder(folder, &view), 0UL);
+            ASSERT_EQ(view.FolderAddDocument(doc.GetNoteID()), 0UL);
+            doc.Close();
+        });
+    };
+    if (missing != "($Inbox)")
+        memo("($Inbox)", "Figures");
+    if (missing != "($Drafts)")
+        memo("($Drafts)", "Notes");
+    HotSync(Settings(kFastSync));
+    if (missing == "($Trash)") {
+        std::uint32_t figures = 0;
+        for (auto& r : Handheld("MailDB").records)
+            if (std::string(UnpackRecord(r)->m_Subject) == "Figures")
+                figures = r.uniqueId;
+        ASSERT_TRUE(wy::handheld::MoveRecord(handheld_, "MailDB", figures, MAILCAT_DELETED));
+    }
+    if (missing == "($Drafts)")
+        AddOutboxRecord(MAILCAT_DRAFT, "Plan");
+    AddOutboxRecord(MAILCAT_OUTBOX, "Lunch");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto outcome = Outcome(HotSync(Settings(kFastSync)));
+        ASSERT_GE(outcome.size(), 2u);
+        EXPECT_EQ(outcome.back(), "20|Pendrel Mail");
+        for (std::size_t i = 0; i + 1 < outcome.size(); ++i)
+            EXPECT_NE(outcome[i].find("has no folder \"" + missing + "\""), std::string::npos) << outcome[i];
+        EXPECT_EQ(CountSubject("mail.box", "Lunch"), 1);
+        if (missing != "($Drafts)")
+            EXPECT_EQ(CategoryOf("Notes"), MAILCAT_DRAFT);
+        if (missing == "($Trash)") {
+            EXPECT_EQ(CategoryOf("Figures"), MAILCAT_DELETED);
+            EXPECT_TRUE(InFolder("($Inbox)", "Figures"));
+        }
+        if (missing == "($Drafts)") {
+            EXPECT_EQ(CategoryOf("Plan"), MAILCAT_DRAFT);
+            EXPECT_EQ(CountSubject("mail.qsf", "Plan"), 0);
+        }
+    }
+
+    // With the folder in place, what waited for it is done.
+    UseDatabase("mail.qsf", [&](WYDatabase& db) { ASSERT_EQ(db.CreateFolder(WYString(missing.c_str())), 0UL); });
+    if (missing == "($Inbox)")
+        memo("($Inbox)", "Figures");
+    EXPECT_EQ(Outcome(HotSync(Settings(kFastSync))), std::vector<std::string>{"20|Pendrel Mail"});
+    if (missing == "($Trash)")
+        EXPECT_TRUE(InFolder("($Trash)", "Figures"));
+    if (missing == "($Drafts)")
+        EXPECT_TRUE(InFolder("($Drafts)", "Plan"));
+    if (missing == "($Inbox)")
+        EXPECT_EQ(CategoryOf("Figures"), MAILCAT_INBOX);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFolder, HeldBackTest, ::testing::ValuesIn(kMailFolders),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (std::isalpha(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });

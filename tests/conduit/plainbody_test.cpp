@@ -1,7 +1,7 @@
 // Whether a stored mail body counts as plain text, decided from its rich-text records: plain
-// paragraphs and runs in the default font are plain; any styled run or other record is not; a
-// record cut short ends the walk, and a length that lies marks the body damaged, without reading
-// past the value.
+// paragraphs and runs in the default font are plain (plain apart from its files, when it shows
+// files); any styled run or other record is not; a record cut short ends the walk, and a length
+// that lies marks the body damaged, without reading past the value.
 #include "mail/mailconduit.h"
 
 #include "wyapi20.h"
@@ -23,6 +23,13 @@ std::string TextRun(const std::string& font, const std::string& text)
 const std::string kDefaultFont("\x01\x00\x00\x0A", 4);
 const std::string kParagraph = word(0x0281);
 
+// A hotspot of the type (4: a file shown in the body) with a caption in bold and its end.
+std::string Hotspot(unsigned type)
+{
+    return word(0xFFA9) + word(16) + word(type) + word(0) + word(0) + word(4) + "a.tx" +
+           TextRun(std::string("\x01\x01\x00\x0A", 4), " - a.tx") + word(0x02AA);
+}
+
 }  // namespace
 
 TEST(PlainTextBody, DecidedFromTheStoredRecords)
@@ -32,6 +39,7 @@ TEST(PlainTextBody, DecidedFromTheStoredRecords)
         bool hasBody;
         std::string value;  // whole value, type word first
         int plain;
+        bool plainWithFiles = false;
     };
     const Case cases[] = {
         {"no body item", false, "", 1},
@@ -44,6 +52,13 @@ TEST(PlainTextBody, DecidedFromTheStoredRecords)
         {"a bold run", true, word(TYPE_COMPOSITE) + kParagraph + TextRun(std::string("\x01\x01\x00\x0A", 4), "Bold"), 0},
         {"a 14-point run", true, word(TYPE_COMPOSITE) + TextRun(std::string("\x01\x00\x00\x0E", 4), "Big"), 0},
         {"a table record", true, word(TYPE_COMPOSITE) + kParagraph + word(0xFFA3) + word(4), 0},
+        // A file shown in the body, whatever its caption, leaves the text plain; another hotspot,
+        // or a bold run beside the file, does not.
+        {"a file after plain text", true,
+         word(TYPE_COMPOSITE) + kParagraph + TextRun(kDefaultFont, "See") + Hotspot(4) + kParagraph, 0, true},
+        {"a file and a bold run", true,
+         word(TYPE_COMPOSITE) + Hotspot(4) + TextRun(std::string("\x01\x01\x00\x0A", 4), "Bold"), 0},
+        {"another hotspot", true, word(TYPE_COMPOSITE) + kParagraph + Hotspot(2), 0},
         {"a record cut short", true, word(TYPE_COMPOSITE) + kParagraph + word(0x0081), 0},
         {"a length that lies past the end", true,
          word(TYPE_COMPOSITE) + word(0xFF85) + word(5000) + kDefaultFont + "xy", -1},
@@ -86,7 +101,9 @@ TEST(PlainTextBody, DecidedFromTheStoredRecords)
             WYDocument document;
             ASSERT_EQ(db.GetDocument(ids[i], &document), 0UL);
             const UNIVERSALNOTEID unid = *document.GetUniversalID();
-            EXPECT_EQ(IsPlainTextBody(&db, &unid, "Body"), cases[i].plain) << cases[i].what;
+            bool plainWithFiles = !cases[i].plainWithFiles;
+            EXPECT_EQ(IsPlainTextBody(&db, &unid, "Body", &plainWithFiles), cases[i].plain) << cases[i].what;
+            EXPECT_EQ(plainWithFiles, cases[i].plainWithFiles) << cases[i].what;
         }
         db.Close();
     }

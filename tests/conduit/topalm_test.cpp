@@ -752,9 +752,9 @@ TEST_F(ToHandheldTest, StyledDraftChangedOnTheHandheldKeepsTheDesktopVersion)
         *flags = wy::pdb::kRecDirty;
     });
     const auto log = HotSync(Settings(kFastSync));
-    EXPECT_EQ(LogLinesFrom(log, 4, "Parts of a message"),
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message changed on the handheld"),
               (std::vector<std::string>{
-                  "0|Parts of a message changed on both sides could not be shown on the handheld:", "-1|       Styled",
+                  "0|A message changed on the handheld has parts that the handheld cannot show:", "-1|       Styled",
                   "-1|The desktop keeps the whole message as a new document,",
                   "-1|and the handheld version is in the Draft category."}));
     WYDocumentArray all;
@@ -781,8 +781,8 @@ TEST_F(ToHandheldTest, DraftCutOnTheHandheldAndChangedThereKeepsTheWholeDesktopV
         *flags = wy::pdb::kRecDirty;
     });
     log = HotSync(Settings(kFastSync));
-    EXPECT_EQ(LogLinesFrom(log, 4, "A message changed on both sides"),
-              (std::vector<std::string>{"0|A message changed on both sides was shortened on the handheld:",
+    EXPECT_EQ(LogLinesFrom(log, 4, "A message changed on the handheld"),
+              (std::vector<std::string>{"0|A message changed on the handheld had been shortened there:",
                                         "-1|       " + std::string(255, 'S'),
                                         "-1|The desktop keeps the whole message as a new document,",
                                         "-1|and the handheld version is in the Draft category."}));

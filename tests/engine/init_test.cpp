@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <sstream>
@@ -26,6 +27,28 @@ TEST(EngineInit, MissingConfigurationIs421) {
     ::setenv("PENDREL_INI", dir.file("none.ini").c_str(), 1);
     EXPECT_EQ(EngInitStart(0, nullptr), ERR_NO_INI);
     ::unsetenv("PENDREL_INI");
+}
+
+// A data directory that is not there (or is a file) fails the start, named with the entry and
+// the configuration file, and leaves the engine stopped; once it is there the start works.
+TEST(EngineInit, TheStartNamesADataDirectoryThatIsNotThere) {
+    wytest::TempDir dir;
+    const std::string ini = dir.file("PENDREL.INI");
+    std::ofstream(dir.file("afile")) << "x";
+    for (const char* entry : {"data", "afile"}) {
+        SCOPED_TRACE(entry);
+        std::ofstream(ini) << "[Pendrel]\nDirectory=" << entry << "\n";
+        EXPECT_EQ(EngInitStartFromConfig(ini.c_str()), ERR_NO_FOLDER);
+        char message[512];
+        EXPECT_EQ(EngMiscGetLastError(message, sizeof message), ERR_NO_FOLDER);
+        EXPECT_EQ(std::string(message), "The folder for the file does not exist: " + dir.file(entry) +
+                                            " (the data directory, Directory in " + ini + ")");
+        EXPECT_EQ(EngInitStop(), ERR_NOT_STARTED);
+    }
+    ASSERT_EQ(::mkdir(dir.file("data").c_str(), 0700), 0);
+    std::ofstream(ini) << "[Pendrel]\nDirectory=data\n";
+    ASSERT_EQ(EngInitStartFromConfig(ini.c_str()), NOERROR);
+    EXPECT_EQ(EngInitStop(), NOERROR);
 }
 
 TEST(EngineInit, DiscoveryThroughTheEnvironmentAndTheWorkingFolder) {

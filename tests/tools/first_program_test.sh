@@ -7,6 +7,8 @@ set -eu
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$1" "$dir" > "$dir/out.txt"
+grep -q "^replacing first.qsf while it is open: 0x00000229 Database is in use" "$dir/out.txt"
+grep -q "^replaced first.qsf once it was closed$" "$dir/out.txt"
 grep -q "^documents of priority 1: 2$" "$dir/out.txt"
 # The view walk ends, category rows first, documents sorted by subject with their dates.
 grep -A5 '^view "By priority":$' "$dir/out.txt" > "$dir/view.txt"

@@ -17,7 +17,7 @@ cp alice.id before.id
 status=0
 "$tool" create --user "Bob/Acme" --file alice.id --no-password 2> err.txt || status=$?
 test "$status" = 1
-grep -q "An ID file already exists at that path: $dir/alice.id" err.txt
+grep -q "^wyidfile: 0x190E An ID file already exists at that path: $dir/alice.id$" err.txt
 cmp -s alice.id before.id
 
 SECRET=pw "$tool" create --user Bob --file bob.id --password-from-env SECRET | grep -q "(with a password)$"
@@ -46,4 +46,4 @@ test ! -e e.id
 status=0
 "$tool" create --user Bob --file nowhere/f.id --no-password 2> err.txt || status=$?
 test "$status" = 1
-grep -q "^wyidfile: The folder for the file does not exist: $dir/nowhere/f.id$" err.txt
+grep -q "^wyidfile: 0x011A The folder for the file does not exist: $dir/nowhere/f.id$" err.txt

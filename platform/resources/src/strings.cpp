@@ -37,8 +37,8 @@ const Entry kStrings[] = {
     {3478, "The settings of the handheld users could not be read or written."},
     {3479, "A message was shortened to fit on the handheld:"},
     {3480, "A changed message was shortened to fit on the handheld:"},
-    {3481, "A message changed on both sides was shortened on the handheld:"},
-    {3482, "Parts of a message changed on both sides could not be shown on the handheld:"},
+    {3481, "A message changed on the handheld had been shortened there:"},
+    {3482, "A message changed on the handheld has parts that the handheld cannot show:"},
     {3483, "The desktop keeps the whole message as a new document,"},
     {3500, "Pendrel Mail Conduit"},
     {3502, "Writing a record to the handheld"},
@@ -190,7 +190,8 @@ const Entry kStrings[] = {
     {4153, "Make sure the folder exists, then HotSync again."},
     {4154, "Make room on the handheld (delete or archive some mail), then HotSync again."},
     {4155, "Check the handheld's storage; a damaged handheld database can be deleted (its .pdb file, together with "
-           "the .pdb-journal file of the same name beside it when there is one), and the next HotSync fills it again."},
+           "the .pdb-journal file of the same name beside it when there is one), and the next HotSync fills it again "
+           "(messages still waiting in the handheld's Outbox go with it)."},
     {4156, "Please HotSync again; if this happens again, keep this log for support."},
     {4157, "Check the folder names in the mail conduit's settings, then HotSync again."},
     {4158, "Free some disk space on the disk that holds %s, then HotSync again."},          // %s file
@@ -218,6 +219,9 @@ const Entry kStrings[] = {
     {4178, "The message \"%s\" could not be signed, and the mail database has no folder \"($Drafts)\" to "
            "keep it in unsent; it stays in the handheld's Outbox."},                           // %s subject
     {4179, "Send the message from Drafts once that is mended."},
+    {4180, "The message is left out of the HotSync as long as it stays as it is on the desktop."},
+    {4181, "The HotSync user's folder %s lies outside the mail engine's data directory %s"},  // %s folder, %s dir
+    {4182, "Give the HotSync user a folder inside the data directory, then HotSync again."},
 };
 
 }  // namespace

@@ -1,12 +1,26 @@
 // Engine start and stop: the first start reads the configuration file and checks the user's ID
 // file; the last stop runs the modules' shutdown hooks and forgets every handle.
 #include "engine.h"
+#include "files.h"
 #include "security.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace eng {
 namespace {
+
+// The data directory must be there: every database is made and found below it. A missing one
+// is named at the start, with the entry that names it, rather than at the first database call.
+STATUS checkDataDirectory() {
+    const State& s = state();
+    struct stat sb {};
+    const int error = fs::stat(s.dataDir, &sb);
+    if (error == 0 && S_ISDIR(sb.st_mode)) return NOERROR;
+    const STATUS st = error == 0 || error == ENOENT || error == ENOTDIR ? ERR_NO_FOLDER : fs::statusOf(error);
+    recordFailure(st, s.dataDir + " (the data directory, Directory in " + s.iniPath + ")");
+    return st;
+}
 
 STATUS startFrom(const std::string& path) {
     State& s = state();
@@ -17,6 +31,10 @@ STATUS startFrom(const std::string& path) {
     if (path.empty()) return ERR_NO_INI;
     STATUS st = loadConfig(path);
     if (st) return st;
+    if ((st = checkDataDirectory())) {
+        unloadConfig();
+        return st;
+    }
     // The user's ID file, when one is configured, must be there and be the user's.
     if ((st = sec::checkUserIdAtStart())) {
         unloadConfig();

@@ -94,9 +94,14 @@ void Chunk::recount() {
     common = 0;
     heads.clear();
     if (entries.empty()) return;
+    // Without responses the keys ascend, so the bytes the first and the last begin with are
+    // those all of them do; responses (in key order among their siblings only) are compared one
+    // by one.
     const std::string_view first = key(0);
+    const bool ascending =
+        std::none_of(entries.begin(), entries.end(), [](const Entry& e) { return isResponseEntry(e); });
     size_t shared = first.size();
-    for (size_t o = 1; o < entries.size() && shared > 0; ++o) {
+    for (size_t o = ascending ? entries.size() - 1 : 1; o < entries.size() && shared > 0; ++o) {
         const std::string_view k = key(o);
         shared = std::min(shared, k.size());
         shared = static_cast<size_t>(std::mismatch(first.begin(), first.begin() + static_cast<ptrdiff_t>(shared), k.begin()).first -

@@ -1,0 +1,56 @@
+// The HotSync summary counts what changed: a slow HotSync, or one of a handheld synchronised
+// afresh, that finds both sides in step updates nothing on either side and writes no record of
+// the handheld again.
+#include "reliability_fixture.h"
+
+#include <algorithm>
+
+using namespace conduittest;
+
+namespace {
+
+class SummaryCountsTest : public ReliabilityTest {
+protected:
+    std::string MailKey() const { return std::string(kUsers) + "\\" + user_ + "\\Mail"; }
+
+    // The verbose summary's two lines of a HotSync.
+    std::vector<std::string> Summary()
+    {
+        driver_.SetCommandLine("hotsync -v");
+        const auto log = Run();
+        driver_.SetCommandLine("hotsync");
+        std::vector<std::string> lines;
+        for (const auto& e : log)
+            if (e.text.rfind("From the handheld:", 0) == 0 || e.text.rfind("To the handheld:", 0) == 0)
+                lines.push_back(e.text);
+        return lines;
+    }
+};
+
+}  // namespace
+
+TEST_F(SummaryCountsTest, HotSyncOfSidesInStepCountsNoUpdate)
+{
+    MakeDesktop();
+    Run();
+    const auto before = State();
+    const struct {
+        const char* what;
+        bool slow;
+        bool afresh;
+        const char* paired;
+    } cases[] = {{"slow", true, false, "0"}, {"afresh", false, true, "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRegDword(MailKey(), "EnableSlowSyncOption", c.slow ? 1 : 0);
+        firstSync_ = c.afresh;
+        EXPECT_EQ(Summary(),
+                  (std::vector<std::string>{
+                      "From the handheld: 0 sent, 0 drafts saved, 0 updated, 0 moved to Trash, 0 deleted on the desktop",
+                      std::string("To the handheld: 0 added, 0 updated, ") + c.paired +
+                          " paired by their content, 0 moved, 0 deleted"}));
+        firstSync_ = false;
+        EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
+        EXPECT_EQ(State(), before) << Difference(before, State());
+    }
+}
