@@ -3,15 +3,40 @@
 // as the tool left it, so that mail sent is not sent again and deletions and read marks stay.
 #include "reliability_fixture.h"
 
+#include "build_paths.h"
 #include "mail/mailrecord.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace conduittest;
 
 namespace {
 
-class OtherToolTest : public ReliabilityTest {};
+class OtherToolTest : public ReliabilityTest {
+protected:
+    // One HotSync through the `hotsync` program, as a user runs it between other tools; its
+    // exit status comes back.
+    int RunProgram()
+    {
+        const int quiet = open("/dev/null", O_WRONLY);  // its summary, made before the fork
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(quiet, 1);
+            execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld",
+                  handheld_.c_str(), "--user", user_.c_str(), "--folder", userFolder_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(quiet);
+        int status = -1;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        WyRegistryReset();  // what the program wrote
+        ExpectHandheldFilesStandAlone(handheld_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
 
 // A database in the standard layout, as a tool that knows only the public format writes it: the
 // header, the record list, two pad bytes, the blocks, the records.
@@ -71,7 +96,7 @@ TEST_F(OtherToolTest, AFileAnotherToolWroteBetweenHotSyncsIsTakenAsItIs)
     record.data = installed;
     hh.records.push_back(record);
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), hh));
-    Run();
+    EXPECT_EQ(RunProgram(), 0);
     const auto reference = State();
     EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Draft three", "Installed", "Lunch"}));
 
@@ -87,7 +112,7 @@ TEST_F(OtherToolTest, AFileAnotherToolWroteBetweenHotSyncsIsTakenAsItIs)
                           std::string(installed.begin(), installed.end())});
     db.modification += 1;
     wytest::writeFile(HandheldPath("MailDB.pdb"), WritePublicFormat(db));
-    Run();
+    EXPECT_EQ(RunProgram(), 0);
     const auto state = State();
     EXPECT_EQ(state, reference) << Difference(reference, state);
     EXPECT_EQ(Subjects(env_.dir() + "/mail.box"), (std::vector<std::string>{"Draft three", "Installed", "Lunch"}));
