@@ -137,6 +137,7 @@ void ExpectHandheldFilesStandAlone(const std::string& handheld)
     for (const auto& entry : std::filesystem::directory_iterator(handheld)) {
         const std::string file = entry.path().filename().string();
         EXPECT_EQ(file.find("-journal"), std::string::npos) << file << " lies beside the handheld's databases";
+        EXPECT_EQ(file.find(".pdb.new-"), std::string::npos) << file << ", a file a killed write left, lies beside them";
         wy::pdb::Database state;
         if (file.size() < 4 || file.compare(file.size() - 4, 4, ".pdb") != 0 || !wy::pdb::Read(entry.path().string(), &state))
             continue;  // not a database the handheld reads

@@ -154,7 +154,7 @@ struct PublicDatabase {
 // False, saying why, for bytes that do not hold a database.
 bool ReadPublicFormat(const std::string& bytes, PublicDatabase* db, std::string* why);
 // Each database file of a handheld folder, read by the public format alone, holds what the
-// handheld holds (wy::pdb::Read), and no journal lies beside it.
+// handheld holds (wy::pdb::Read), and no journal, nor a new file a killed write left, lies beside it.
 void ExpectHandheldFilesStandAlone(const std::string& handheld);
 
 // The handheld image of a handheld mail record's bytes.

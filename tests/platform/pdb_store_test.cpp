@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace wy::pdb;
@@ -48,6 +50,15 @@ Database fileAlone(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat sb;
     return ::stat(path.c_str(), &sb) == 0;
+}
+
+// The names of a folder's files, sorted.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 off_t sizeOf(const std::string& path) {
@@ -348,6 +359,7 @@ TEST_F(PdbStore, AFoldKilledAtAnyWriteIsFinishedByTheNextOpen) {
             ASSERT_TRUE(next.Close());
             EXPECT_FALSE(exists(JournalPath(path)));
             EXPECT_EQ(describe(fileAlone(path)), expected);
+            EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"MailDB.pdb"});  // nor a new file the kill left
             if (HasFailure())
                 return;
         }
