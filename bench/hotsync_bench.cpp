@@ -9,8 +9,8 @@
 // synchronised in a process of its own (this program run again with --one), as the engine keeps
 // process-wide state. Figures are processor time of that process (the conduit and the engine run
 // in it), wall time beside them; the processor time the simulated handheld spent folding its
-// databases' journals into their files (writing them whole) is also told, and the 10-change
-// HotSync's figure without it printed beside. The two mailboxes are measured in turn, five rounds (large, small, large,
+// databases' journals into their files (in place, or writing them anew) is also told, and the
+// 10-change HotSync's figure without it printed beside. The two mailboxes are measured in turn, five rounds (large, small, large,
 // small, ...), and each target is judged on the median of the rounds' ratios, so that a figure
 // and its baseline meet the same load of a busy machine.
 //
@@ -27,8 +27,9 @@
 // - fast: the first HotSync of the mailbox costs at most 12x the first HotSync of a tenth of it;
 // - fast: a no-change HotSync costs at most 1.5x the same at a tenth of the mailbox;
 // - fast: a HotSync of 10 changes on each side costs at most 1.5x the same at a tenth of the
-//   mailbox (its changes stay in the handheld's journal: no file is written whole for them); the
-//   same without any folding of the handheld's journals is printed beside;
+//   mailbox (its changes are folded into the handheld's file in place at its close: no file is
+//   written whole for them); the same without any folding of the handheld's journals is printed
+//   beside;
 // - fast: a fast HotSync costs in proportion to its changes: the cost of the changes is the
 //   HotSync's time minus the no-change HotSync's, and 100 changes may cost at most 1.5 x 10 times
 //   what 10 changes cost (baseline: the 10-change HotSync's own extra time);

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string path = folder() + "/Fuzz.pdb";
-    // The journal the last input's changes left beside its file goes with it.
+    // A journal left beside the last input's file (by a close that failed) goes with it.
     ::unlink(wy::pdb::JournalPath(path).c_str());
     if (!fuzz::writeFile(path, std::string(bytes.begin(), bytes.end()))) fuzz::fail("write the file");
     WySyncSetHandheld(folder().c_str());

@@ -136,6 +136,27 @@ inline std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t 
     return v;
 }
 
+// A handheld database file read by the public format alone, knowing no side file: the header,
+// the record list (offset, attribute byte, unique ID), and each block and record from its
+// offset to the next one's (or the file's end).
+struct PublicDatabase {
+    std::string name;
+    std::uint16_t attributes = 0, version = 0;
+    std::uint32_t created = 0, modified = 0, backedUp = 0, modification = 0, type = 0, creator = 0, seed = 0;
+    std::string appInfo, sortInfo;
+    struct Entry {
+        std::uint8_t attributes = 0;
+        std::uint32_t id = 0;
+        std::string bytes;
+    };
+    std::vector<Entry> records;
+};
+// False, saying why, for bytes that do not hold a database.
+bool ReadPublicFormat(const std::string& bytes, PublicDatabase* db, std::string* why);
+// Each database file of a handheld folder, read by the public format alone, holds what the
+// handheld holds (wy::pdb::Read), and no journal, nor a new file a killed write left, lies beside it.
+void ExpectHandheldFilesStandAlone(const std::string& handheld);
+
 // The handheld image of a handheld mail record's bytes.
 std::unique_ptr<CBriscaMailRecord> UnpackRecord(wy::pdb::Record& record);
 
@@ -207,6 +228,7 @@ protected:
         EXPECT_TRUE(driver_.SetScript(script, &error)) << error;
         EXPECT_EQ(driver_.Sync(settings, props), 0);
         WYSetThrowAllErrors(0);
+        ExpectHandheldFilesStandAlone(handheld_);
         return driver_.Log();
     }
 

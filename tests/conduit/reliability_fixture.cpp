@@ -352,6 +352,7 @@ std::vector<wy::hslog::Entry> ReliabilityTest::Run(std::uint32_t failAt, SYNC_ST
         settings.firstSync = 2;
     driver_.Sync(settings);
     WYSetThrowAllErrors(0);
+    ExpectHandheldFilesStandAlone(handheld_);
     return driver_.Log();
 }
 

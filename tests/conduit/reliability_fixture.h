@@ -49,7 +49,8 @@ protected:
     void Restore();
 
     // One HotSync through the driver; when `failAt` is not 0, the failAt-th Sync Manager call
-    // answers `status` (of the named function's calls, when given). The log comes back.
+    // answers `status` (of the named function's calls, when given). The log comes back, and
+    // each handheld file is checked to hold the handheld's state by the public format alone.
     std::vector<wy::hslog::Entry> Run(std::uint32_t failAt = 0, SYNC_STATUS status = 0, const char* function = "*");
 
     // Where a HotSync run in a child process is killed: before the n-th engine commit, before

@@ -1,6 +1,7 @@
 // Open handheld databases with their journals: a kill at any point of a write leaves the
-// database as after one of its changes, a journal of another file is ignored, and a journal
-// stays beside its file between opens until it has grown large against the file.
+// database as after one of its changes, a journal of another file is ignored, and at close the
+// journal is folded into the file (in place when little of it moves), so that the file alone
+// holds the database; a fold a kill broke off is finished by the next open.
 #include "npendrel_test.h"
 #include "pdbfile.h"
 #include "pdbstore.h"
@@ -9,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 using namespace wy::pdb;
 
@@ -46,9 +52,66 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &sb) == 0;
 }
 
+// The names of a folder's files, sorted.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 off_t sizeOf(const std::string& path) {
     struct stat sb;
     return ::stat(path.c_str(), &sb) == 0 ? sb.st_size : 0;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat sb;
+    return ::stat(path.c_str(), &sb) == 0 ? sb.st_ino : 0;
+}
+
+// Bytes as their start, size and a hash: short lines when two databases differ.
+std::string digest(const std::vector<std::uint8_t>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    return text.substr(0, 8) + "/" + std::to_string(text.size()) + "/" + std::to_string(std::hash<std::string>()(text) % 100000);
+}
+
+// What a database holds, one line per part, for comparing two of them (not its dates, which
+// take the clock's time).
+std::vector<std::string> describe(const Database& db) {
+    std::vector<std::string> lines = {db.name + " mod " + std::to_string(db.modificationNumber) + " seed " +
+                                          std::to_string(db.uniqueIdSeed),
+                                      "app " + digest(db.appInfo)};
+    for (const Record& r : db.records)
+        lines.push_back(std::to_string(r.uniqueId) + " " + std::to_string(r.category) + " " + std::to_string(r.flags) + " " +
+                        digest(r.data));
+    return lines;
+}
+
+// A database of `count` records of about 2 KB ("0:...", "1:..."), IDs 1 to count, written whole.
+void writeBase(const std::string& path, int count) {
+    Database db;
+    db.name = "MailDB";
+    db.type = FourCC("DATA");
+    db.creator = FourCC("mail");
+    db.appInfo.assign(276, 'a');
+    for (int i = 0; i < count; ++i) {
+        Record r;
+        r.uniqueId = static_cast<std::uint32_t>(i + 1);
+        r.flags = i % 3 == 0 ? kRecDirty : 0;
+        const std::string text = std::to_string(i) + ":" + std::string(2000 + i % 7, static_cast<char>('a' + i % 26));
+        r.data.assign(text.begin(), text.end());
+        db.records.push_back(r);
+    }
+    db.uniqueIdSeed = static_cast<std::uint32_t>(count);
+    ASSERT_TRUE(Write(path, db));
+}
+
+Record changed(std::uint32_t id, const std::string& text) {
+    Record r = record(text);
+    r.uniqueId = id;
+    return r;
 }
 
 // The handheld's storage for one test.
@@ -116,15 +179,13 @@ TEST_F(PdbStore, AJournalCutAnywhereReadsAsTheDatabaseAfterOneOfItsChanges) {
     EXPECT_EQ(texts(db), after[1].second);
 }
 
-// A journal stays beside its file between opens, every reader applies it, and a writable open
-// takes it on from its last whole entry: what follows a damaged entry is dropped, so that it
-// never comes back behind the changes written after it.
-TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) {
+// A journal a kill left behind is applied by every reader; a writable open takes it on from its
+// last whole entry (what follows a damaged entry is dropped, so that it never comes back behind
+// the changes written after it), and its close folds it into the file.
+TEST_F(PdbStore, AJournalAKillLeftIsTakenOnFromItsLastWholeEntryAndFoldedAtClose) {
     std::uint32_t kept = 0;
-    ASSERT_TRUE(store.PutRecord(record("kept"), &kept));
-    ASSERT_TRUE(store.Close());
-    EXPECT_TRUE(fileAlone(path).records.empty());  // a small change is not folded in
-    const std::string journal = wytest::readFile(JournalPath(path));
+    ASSERT_TRUE(store.PutRecord(record("kept"), &kept));  // killed: no close
+    EXPECT_TRUE(fileAlone(path).records.empty());
     {
         Store reader;
         ASSERT_TRUE(reader.Open(path, false));
@@ -134,12 +195,11 @@ TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) 
     {
         Store writer;
         ASSERT_TRUE(writer.Open(path, true));
-        EXPECT_EQ(wytest::readFile(JournalPath(path)), journal);  // neither folded nor begun afresh
         ASSERT_TRUE(writer.ClearDirty());
         second = wytest::readFile(JournalPath(path)).size();
         ASSERT_TRUE(writer.PutRecord(record("second"), nullptr));
         ASSERT_TRUE(writer.RemoveRecord(kept));
-    }  // killed: no close
+    }  // killed again
     std::string damaged = wytest::readFile(JournalPath(path));
     damaged[second + 12] ^= 0x55;
     wytest::writeFile(JournalPath(path), damaged);
@@ -148,13 +208,8 @@ TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) 
         ASSERT_TRUE(next.Open(path, true));
         EXPECT_EQ(texts(next.db()), std::vector<std::string>{"kept"});
         ASSERT_TRUE(next.PutRecord(record("SECOND"), nullptr));  // an entry the damaged one's size
-    }  // killed again
-    Database db;
-    ASSERT_TRUE(Read(path, &db));
-    EXPECT_EQ(texts(db), (std::vector<std::string>{"kept", "SECOND*"}));
-
-    // Folded on demand, the file alone holds the same.
-    ASSERT_TRUE(Fold(path));
+        ASSERT_TRUE(next.Close());
+    }
     EXPECT_FALSE(exists(JournalPath(path)));
     EXPECT_EQ(texts(fileAlone(path)), (std::vector<std::string>{"kept", "SECOND*"}));
     // Closing with nothing changed writes nothing.
@@ -165,82 +220,249 @@ TEST_F(PdbStore, AJournalLeftBetweenOpensIsReadAndTakenOnFromItsLastWholeEntry) 
     EngTestClearFileFailures();
 }
 
-// At close, and at a writable open after a kill, the journal is folded into the file only once
-// it holds more than an eighth of the file and more than 64 KiB; read unfolded, it gives what the
-// folded file holds.
-TEST_F(PdbStore, AJournalIsFoldedOnlyOnceItHasGrownLargeAgainstTheFile) {
-    constexpr std::size_t kSize = 20000;
-    struct Case {
-        int records;  // in the file: 10 make 200 KB (an eighth 25 KB), 40 make 800 KB (100 KB)
-        int changes;  // each 20 KB of journal
-        bool closed;  // else killed, and opened for writing again
-        bool folded;
+// After a close the file alone holds the database, with no journal beside it and no byte
+// between records. Few bytes moving, the file is written in place (the records that stay
+// where they lie, the room after the record list taking up a head that grew or shrank); many,
+// or a room used up, it is written anew.
+TEST_F(PdbStore, AtCloseTheFileAloneHoldsTheDatabaseWrittenInPlaceWhenLittleMoves) {
+    constexpr int kRecords = 200;  // about 400 KB
+    auto grown = [](std::uint32_t id, std::size_t by) { return changed(id, std::string(2000 + by, '+')); };
+    const struct Case {
+        const char* what;
+        std::function<Result(Store&)> change;
+        bool inPlace;
     } cases[] = {
-        {10, 3, true, false},  // past an eighth, not 64 KiB
-        {40, 4, true, false},  // past 64 KiB, not an eighth
-        {10, 4, true, true},   // past both
-        {40, 6, true, true},
-        {40, 4, false, false},
-        {40, 6, false, true},
+        {"dirty bits cleared", [](Store& s) { return s.ClearDirty(); }, true},
+        {"a record changed at its size", [](Store& s) { return s.PutRecord(changed(101, "100:" + std::string(2000 + 100 % 7, '=')), nullptr); }, true},
+        {"the first record grown", [&](Store& s) { return s.PutRecord(grown(1, 60), nullptr); }, true},
+        {"the first record grown past the room", [&](Store& s) { return s.PutRecord(grown(1, 5000), nullptr); }, false},
+        {"the last record shrunk", [](Store& s) { return s.PutRecord(changed(kRecords, "short"), nullptr); }, true},
+        {"a record near the front removed", [](Store& s) { return s.RemoveRecord(3); }, true},
+        {"a record near the end removed", [](Store& s) { return s.RemoveRecord(kRecords - 2); }, true},
+        {"a record in the middle removed", [](Store& s) { return s.RemoveRecord(kRecords / 2); }, false},
+        {"records added", [](Store& s) {
+             for (int i = 0; i < 5; ++i)
+                 if (Result r = s.PutRecord(record("new " + std::to_string(i)), nullptr); !r)
+                     return r;
+             return Result();
+         }, true},
+        {"more records added than the room holds", [](Store& s) {
+             for (int i = 0; i < 40; ++i)
+                 if (Result r = s.PutRecord(record("new " + std::to_string(i)), nullptr); !r)
+                     return r;
+             return Result();
+         }, false},
+        {"the application-info block grown", [](Store& s) { return s.SetAppInfo(std::vector<std::uint8_t>(376, 'b')); }, true},
+        {"every record purged", [](Store& s) { return s.PurgeAll(); }, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.records) + " records, " + std::to_string(c.changes) +
-                     (c.closed ? " changes, closed" : " changes, killed"));
-        Database base = store.db();
-        for (int i = 0; i < c.records; ++i) {
-            base.records.push_back(record(std::to_string(i) + std::string(kSize, '.')));
-            base.records.back().uniqueId = static_cast<std::uint32_t>(i + 1);
-        }
-        base.uniqueIdSeed = static_cast<std::uint32_t>(c.records);
-        ASSERT_TRUE(Write(path, base));
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> expected;
         {
-            Store changing;
-            ASSERT_TRUE(changing.Open(path, true));
-            for (int i = 0; i < c.changes; ++i) {
-                Record changed = record(std::string(kSize, static_cast<char>('a' + i)));
-                changed.uniqueId = static_cast<std::uint32_t>(1 + 2 * i);
-                ASSERT_TRUE(changing.PutRecord(changed, nullptr));
-            }
-            if (c.closed)
-                ASSERT_TRUE(changing.Close());
+            writeBase(path, kRecords);
+            Store s;
+            ASSERT_TRUE(s.Open(path, true));
+            ASSERT_TRUE(c.change(s));
+            ASSERT_TRUE(s.LoadAll());
+            expected = describe(s.db());
         }
-        Database read;
-        ASSERT_TRUE(Read(path, &read));
-        if (!c.closed) {
-            Store next;
-            ASSERT_TRUE(next.Open(path, true));
+        writeBase(path, kRecords);  // without the journal that store left
+        const ino_t before = inodeOf(path);
+        {
+            Store s;
+            ASSERT_TRUE(s.Open(path, true));
+            ASSERT_TRUE(c.change(s));  // the records it does not change stay unread
+            ASSERT_TRUE(s.Close());
         }
-        EXPECT_EQ(!exists(JournalPath(path)), c.folded);
-        ASSERT_TRUE(Fold(path));
-        EXPECT_TRUE(texts(fileAlone(path)) == texts(read));
+        EXPECT_FALSE(exists(JournalPath(path)));
+        EXPECT_EQ(describe(fileAlone(path)), expected);
+        EXPECT_EQ(inodeOf(path) == before, c.inPlace);
+        Database db;
+        ASSERT_TRUE(Read(path, &db));
+        EXPECT_EQ(describe(db), expected);
     }
 }
 
-// On a small handheld the floor shrinks with the storage, so that a journal kept between opens
-// is folded long before it reaches its own bound; the storage counts what the journal holds.
-TEST_F(PdbStore, OnASmallHandheldTheJournalIsFoldedBeforeItsBoundAndCountsAgainstTheStorage) {
+namespace {
+
+// Closes a store after `change` in a child process killed before the nth write or rename of a
+// file matching `pattern`: false when the close ended before it.
+bool killedClose(const std::string& path, const std::function<void(Store&)>& change, std::uint32_t n,
+                 const char* pattern) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        Store s;
+        if (!s.Open(path, true))
+            _exit(2);
+        change(s);
+        EngTestFailFile(FILE_OP_WRITE | FILE_OP_RENAME, n, 1, FILE_FAULT_KILL, pattern);
+        _exit(s.Close() ? 0 : 3);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    return true;
+}
+
+}  // namespace
+
+// A close killed before any of its writes (to the journal or the file, in place or anew) leaves
+// a database that every reader takes as it was after the last change, and that the next
+// writable open and close leave whole in the file alone.
+TEST_F(PdbStore, AFoldKilledAtAnyWriteIsFinishedByTheNextOpen) {
+    constexpr int kRecords = 200;
+    const struct {
+        const char* what;
+        std::function<void(Store&)> change;
+    } cases[] = {
+        {"in place, the file growing", [](Store& s) {
+             s.PutRecord(changed(1, std::string(2010, 'F')), nullptr);  // 8 bytes longer
+             s.RemoveRecord(kRecords - 1);
+             for (int i = 0; i < 3; ++i)
+                 s.PutRecord(record(std::string(3000, static_cast<char>('0' + i))), nullptr);
+         }},
+        {"anew", [](Store& s) {
+             s.RemoveRecord(kRecords / 2);
+             s.ClearDirty();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBase(path, kRecords);
+        std::vector<std::string> expected;
+        {
+            Store s;
+            ASSERT_TRUE(s.Open(path, true));
+            c.change(s);
+            ASSERT_TRUE(s.LoadAll());
+            expected = describe(s.db());
+        }
+        std::uint32_t n = 1;
+        for (;; ++n) {
+            writeBase(path, kRecords);
+            ::unlink(JournalPath(path).c_str());
+            if (!killedClose(path, c.change, n, "MailDB.pdb*") || HasFailure())
+                break;
+            SCOPED_TRACE("killed before write " + std::to_string(n));
+            Database db;
+            ASSERT_TRUE(Read(path, &db));
+            EXPECT_EQ(describe(db), expected);
+            Store next;
+            ASSERT_TRUE(next.Open(path, true));
+            ASSERT_TRUE(next.LoadAll());
+            EXPECT_EQ(describe(next.db()), expected);
+            ASSERT_TRUE(next.Close());
+            EXPECT_FALSE(exists(JournalPath(path)));
+            EXPECT_EQ(describe(fileAlone(path)), expected);
+            EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"MailDB.pdb"});  // nor a new file the kill left
+            if (HasFailure())
+                return;
+        }
+        EXPECT_GT(n, 3u);
+    }
+}
+
+// A close whose fold fails at any of its writes reports it and loses nothing: a fold that reached
+// the file in part (the records it moved perhaps gone from their old places) is neither written
+// anew nor followed by a change, and the next open finishes it.
+TEST_F(PdbStore, AFoldThatFailsPartWayIsFinishedByTheNextOpen) {
+    constexpr int kRecords = 200;
+    auto change = [](Store& s) {
+        ASSERT_TRUE(s.PutRecord(changed(1, std::string(2010, 'F')), nullptr));
+        ASSERT_TRUE(s.RemoveRecord(kRecords - 1));
+        ASSERT_TRUE(s.PutRecord(record("added"), nullptr));
+    };
+    writeBase(path, kRecords);
+    std::vector<std::string> expected;
+    {
+        Store s;
+        ASSERT_TRUE(s.Open(path, true));
+        change(s);
+        ASSERT_TRUE(s.LoadAll());
+        expected = describe(s.db());
+    }
+    for (std::uint32_t n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " fails");
+        writeBase(path, kRecords);
+        ::unlink(JournalPath(path).c_str());
+        Store s;
+        ASSERT_TRUE(s.Open(path, true));
+        change(s);  // the records it does not change stay unread
+        EngTestFailFile(FILE_OP_WRITE, n, 1, FILE_FAULT_IO, "MailDB.pdb*");
+        const Result folded = s.Fold();
+        const bool struck = EngTestFileFailuresPending() == 0;
+        EngTestClearFileFailures();
+        if (!struck) {
+            ASSERT_TRUE(folded);
+            EXPECT_GT(n, 5u);
+            break;
+        }
+        // Before the fold was closed in the journal the file is written anew instead.
+        if (!folded)
+            EXPECT_EQ(s.PutRecord(record("later"), nullptr).error, Error::Io);
+        Database db;
+        ASSERT_TRUE(Read(path, &db));
+        EXPECT_EQ(describe(db), expected);
+        Store next;
+        ASSERT_TRUE(next.Open(path, true));
+        ASSERT_TRUE(next.Close());
+        EXPECT_FALSE(exists(JournalPath(path)));
+        EXPECT_EQ(describe(fileAlone(path)), expected);
+        if (HasFailure())
+            return;
+    }
+}
+
+// A fold broken off after its journal entry was closed, whose file another tool then replaced:
+// the fold is not laid over the other tool's file, which is taken as it is.
+TEST_F(PdbStore, AFoldOfAFileReplacedSinceIsNotLaidOverIt) {
+    writeBase(path, 20);
+    ASSERT_TRUE(killedClose(path, [](Store& s) { s.PutRecord(changed(1, std::string(2002, 'c')), nullptr); }, 1, "MailDB.pdb"));
+    ASSERT_TRUE(exists(JournalPath(path)));
+    Database other;
+    other.name = "MailDB";
+    other.records.push_back(changed(7, "the other tool's"));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(Serialise(other, &bytes));
+    wytest::writeFile(path + ".other", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(::rename((path + ".other").c_str(), path.c_str()), 0);
+    Database db;
+    ASSERT_TRUE(Read(path, &db));
+    EXPECT_EQ(texts(db), std::vector<std::string>{"the other tool's*"});
+    Store next;
+    ASSERT_TRUE(next.Open(path, true));
+    ASSERT_TRUE(next.Close());
+    EXPECT_FALSE(exists(JournalPath(path)));
+    EXPECT_EQ(texts(fileAlone(path)), std::vector<std::string>{"the other tool's*"});
+}
+
+// The room a file written whole keeps after its record list never takes it past the handheld's
+// storage; a database that with a journal left behind is larger than the storage is refused as
+// a file too large is.
+TEST_F(PdbStore, TheRoomAfterTheRecordListStaysWithinTheStorage) {
     {
         Storage small("64K");
-        std::uint32_t id = 0;
-        ASSERT_TRUE(store.PutRecord(record(std::string(8000, '-')), &id));
+        for (int i = 0; i < 7; ++i)  // 65,516 bytes with the standard two pad bytes
+            ASSERT_TRUE(store.PutRecord(record(std::string(9340, static_cast<char>('a' + i))), nullptr)) << i;
         ASSERT_TRUE(store.Close());
-        for (int i = 0; i < 40; ++i) {  // 320 KB of changes: more than the journal may hold
-            Store next;
-            ASSERT_TRUE(next.Open(path, true)) << i;
-            Record changed = record(std::string(8000, static_cast<char>('a' + i % 26)));
-            changed.uniqueId = id;
-            ASSERT_TRUE(next.PutRecord(changed, nullptr)) << i;
-            ASSERT_TRUE(next.Close());
-            EXPECT_LE(sizeOf(JournalPath(path)), 16 * 1024 + 8100) << i;
-        }
+        EXPECT_LE(sizeOf(path), 64 * 1024);
+        Database db;
+        ASSERT_TRUE(Read(path, &db));
+        EXPECT_EQ(db.records.size(), 7u);
+        ASSERT_TRUE(store.Open(path, true));
+        ASSERT_TRUE(store.PurgeAll());
+        ASSERT_TRUE(store.Close());
     }
     Storage roomy("1M");
-    ASSERT_TRUE(Fold(path));
     ASSERT_TRUE(store.Open(path, true));
-    for (int i = 0; i < 6; ++i)  // a journal below 64 KiB, the database above it
+    for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(store.PutRecord(record(std::string(10000, '+')), nullptr));
-    ASSERT_TRUE(store.Close());
-    ASSERT_TRUE(exists(JournalPath(path)));
+    // killed: no close
     ASSERT_LT(sizeOf(path), 64 * 1024);
     Storage small("64K");
     Database db;

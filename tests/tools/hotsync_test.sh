@@ -58,12 +58,13 @@ grep -q "^-1	wrote record 2 status 0$" log.txt
 grep -q "^-1	answer 7$" log.txt
 grep -q "^-1	verbose$" log.txt
 tail -n 1 log.txt | grep -q "^20	Fixture$"
-# The HotSync's write stays in the database's journal beside its file; `fold` puts it into the
-# file, which then holds the whole database in the public format for other handheld tools.
-test -e hh/FixtureDB.pdb-journal
+# The HotSync's write is in the database's file when it ends, which holds the whole database in
+# the public format for other handheld tools: no journal lies beside it, and `fold` (for the
+# journal of a HotSync killed part-way) finds nothing to do.
+test ! -e hh/FixtureDB.pdb-journal
+"$handheld" hh show FixtureDB | grep -q "^1	id 2	"
 before=$("$handheld" hh show FixtureDB)
 "$handheld" hh fold
-test ! -e hh/FixtureDB.pdb-journal
 test "$("$handheld" hh show FixtureDB)" = "$before"
 "$hotsync" --conduit "$conduit" --name | grep -q "^Pendrel Mail$"
 

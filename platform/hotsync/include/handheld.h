@@ -50,8 +50,9 @@ pdb::Result RenameCategory(const std::string& folder, const std::string& db, uns
 // Sets an application preference (creator, number, version) in the handheld's preferences.
 pdb::Result SetPreference(const std::string& folder, std::uint32_t creator, std::uint16_t id,
                           std::uint16_t version, const std::vector<std::uint8_t>& data);
-// Folds into a database's file the journal that HotSyncs leave beside it, so that the file alone
-// holds the database in the public format (for tools that read the file alone).
+// Folds into a database's file the journal that a HotSync killed part-way left beside it, so
+// that the file alone holds the database in the public format (for tools that read the file
+// alone); nothing when there is none.
 pdb::Result FoldDatabase(const std::string& folder, const std::string& db);
 // Creates an empty database (BadHeader when one of that name exists).
 pdb::Result CreateDatabase(const std::string& folder, const std::string& db, std::uint32_t type,

@@ -87,10 +87,13 @@ std::uint64_t StorageLimit();
 // The bytes of a file (NotFound when there is none, TooLarge when longer than `limit`; 0: the
 // storage limit).
 Result ReadImage(const std::string& path, std::vector<std::uint8_t>* bytes, std::uint64_t limit = 0);
-// Reads a database with the changes its journal holds (pdbstore.h).
+// Reads a database (with the changes of the journal a HotSync killed part-way left beside
+// its file, pdbstore.h).
 Result Read(const std::string& path, Database* db);
 // Writes through a new file renamed over `path` (the file system seam of the engine does it),
-// then drops the file's journal, whose changes the database holds already.
+// then drops a journal left beside it. Between the record list and the first block the file
+// keeps zero bytes for more record entries (ListRoom), which readers pass over: they find
+// every block and record by its offset.
 Result Write(const std::string& path, const Database& db);
 
 // The size of a database's file image.

@@ -38,7 +38,7 @@ const char kUsage[] =
     "       handheld DIR delete DB ID [--archive]\n"
     "       handheld DIR rename-category DB INDEX NAME\n"
     "       handheld DIR set-preference CREATOR NUMBER VERSION FILE|-\n"
-    "       handheld DIR fold [DB]                              (each database, or DB, a whole file)\n"
+    "       handheld DIR fold [DB]                              (takes in the journal of a HotSync killed part-way)\n"
     "CATEGORY is a category's number (0-15) or its name. Records and category names are shown in\n"
     "the terminal's encoding; --text takes the input as text in that encoding (a character the\n"
     "handheld lacks becomes \"?\").\n";
@@ -317,8 +317,8 @@ int main(int argc, char** argv) try {
         need(5);
         check(wy::handheld::RenameCategory(dir, a[2], static_cast<unsigned>(number(a[3], 15)), toHandheld(a[4])));
     } else if (verb == "fold") {
-        // The journal a HotSync leaves beside a database's file goes into the file, so that the
-        // file alone holds the database for other handheld tools.
+        // The journal a HotSync killed part-way left beside a database's file goes into the
+        // file, so that the file alone holds the database for other handheld tools.
         std::vector<std::string> names(a.begin() + 2, a.end());
         if (names.empty()) {
             std::vector<wy::handheld::DatabaseSummary> list;

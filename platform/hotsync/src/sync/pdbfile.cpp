@@ -58,7 +58,7 @@ std::size_t LayoutPrefix(const std::uint8_t* bytes, std::size_t have, std::uint6
 }
 
 Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t size, Database* db,
-                   std::vector<Extent>* unread) {
+                   std::vector<Extent>* unread, std::vector<Extent>* extents) {
     if (size < kHeaderSize || have < kHeaderSize)
         return Fail(Error::Truncated, "shorter than the 78-byte header");
     if (have < size && (!unread || LayoutPrefix(bytes, have, size) > have))
@@ -148,8 +148,12 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
         chunk(&out.appInfo);
     if (sortInfoOffset)
         chunk(&out.sortInfo);
-    if (unread)
+    if (unread) {
         unread->clear();
+        unread->reserve(have < size ? count : 0);
+    }
+    std::vector<Extent> places;
+    places.reserve(extents ? count : 0);
     std::vector<std::uint32_t> ids;
     ids.reserve(count);
     out.records.resize(count);
@@ -171,11 +175,15 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
             unread->push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kMaxRecordSize + 1))});
         if (length > kMaxRecordSize)
             return Fail(Error::TooLarge, "a record is larger than the format holds");
+        if (extents)
+            places.push_back(Extent{r.uniqueId, starts[next - 1], static_cast<std::uint32_t>(length)});
         ids.push_back(r.uniqueId);
     }
     if (Result r = CheckUniqueIds(&ids); !r)
         return r;
     *db = std::move(out);
+    if (extents)
+        *extents = std::move(places);
     Result r;
     r.notice = notice;
     return r;
@@ -196,14 +204,16 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     return Result();
 }
 
-Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes) {
+Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes,
+                       std::uint64_t pad) {
     if (db.name.size() >= kNameSize || db.name.find('\0') != std::string::npos)
         return Fail(Error::BadHeader, "a name holds at most 31 bytes");
     if (db.records.size() > kMaxRecords || sizes.size() != db.records.size())
         return Fail(Error::TooLarge, "more records than the format holds");
     std::vector<std::uint32_t> ids;
     ids.reserve(db.records.size());
-    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + 2 + db.appInfo.size() + db.sortInfo.size();
+    pad = std::max<std::uint64_t>(pad, 2);
+    std::uint64_t total = kHeaderSize + db.records.size() * kRecordEntrySize + pad + db.appInfo.size() + db.sortInfo.size();
     for (std::size_t i = 0; i < db.records.size(); ++i) {
         const Record& r = db.records[i];
         if (sizes[i] > kMaxRecordSize)
@@ -218,7 +228,8 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
     if (total > StorageLimit())
         return Fail(Error::TooLarge, "the database is larger than the handheld's storage");
     std::vector<std::uint8_t> out;
-    out.reserve(static_cast<size_t>(total));
+    out.reserve(static_cast<size_t>(kHeaderSize + db.records.size() * kRecordEntrySize + pad) + db.appInfo.size() +
+                db.sortInfo.size());
     char name[kNameSize] = {};
     std::memcpy(name, db.name.data(), db.name.size());
     out.insert(out.end(), name, name + kNameSize);
@@ -228,7 +239,7 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
     put32(&out, db.modificationDate);
     put32(&out, db.lastBackupDate);
     put32(&out, db.modificationNumber);
-    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + db.records.size() * kRecordEntrySize + 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(kHeaderSize + db.records.size() * kRecordEntrySize + pad);
     put32(&out, db.appInfo.empty() ? 0 : offset);
     offset += static_cast<std::uint32_t>(db.appInfo.size());
     put32(&out, db.sortInfo.empty() ? 0 : offset);
@@ -249,8 +260,7 @@ Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& siz
         out.push_back(static_cast<std::uint8_t>(r.uniqueId));
         offset += sizes[i];
     }
-    out.push_back(0);
-    out.push_back(0);
+    out.insert(out.end(), static_cast<std::size_t>(pad), 0);
     out.insert(out.end(), db.appInfo.begin(), db.appInfo.end());
     out.insert(out.end(), db.sortInfo.begin(), db.sortInfo.end());
     *bytes = std::move(out);
@@ -311,10 +321,16 @@ Result Read(const std::string& path, Database* db) {
 }
 
 Result Write(const std::string& path, const Database& db) {
+    std::vector<std::uint32_t> sizes;
+    sizes.reserve(db.records.size());
+    for (const Record& rec : db.records)
+        sizes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(rec.data.size(), kMaxRecordSize + 1)));
     std::vector<std::uint8_t> bytes;
-    Result r = Serialise(db, &bytes);
+    Result r = SerialiseLayout(db, sizes, &bytes, ListRoom(db.records.size(), ImageSize(db)));
     if (!r)
         return r;
+    for (const Record& rec : db.records)
+        bytes.insert(bytes.end(), rec.data.begin(), rec.data.end());
     int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
     if (error)
         return Fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);

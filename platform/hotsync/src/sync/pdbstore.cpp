@@ -1,93 +1,80 @@
-// An open handheld database with its journal: the file's layout and its whole journal entries
-// read (the records' bytes when first asked for), changes appended and flushed, and the journal
-// folded into the file (the file rewritten whole) only once it has grown large against the file.
+// An open handheld database with its journal: the file's layout and a journal left behind read
+// (the records' bytes when first asked for), changes appended to the journal and flushed, and
+// the journal folded into the file at close (pdbfold.cpp), and while open once it has outgrown
+// the file.
 //
 // Journal: "WYPJ", the size (8 bytes) of the file it follows and the hash (8) of that file's
 // layout bytes (LayoutPrefix: every change moves the modification number there on), then
-// entries: a
-// length (4), that many bytes, a check (4, the low half of their hash). An entry is its kind
-// (1), the modification number, modification date, backup date and unique-ID seed after the
-// change (4 each), then its body: a record put (attributes 1, category 1, unique ID 4, bytes),
-// a record removed (unique ID 4), an application-info block (its bytes), or nothing. Numbers
-// big-endian.
-#include "pdbstore.h"
+// entries: a length (4), that many bytes, a check (4, the low half of their hash). An entry is
+// its kind (1), the modification number, modification date, backup date and unique-ID seed
+// after the change (4 each), then its body: a record put (attributes 1, category 1, unique ID
+// 4, bytes), a record removed (unique ID 4), an application-info block (its bytes), or nothing.
+// A fold is an entry whose body is the file's new size (8), its device and inode numbers (8
+// each), the count of bytes copied after the entry (8) and the pieces of the new file, each an
+// offset (8), a length (4) and where its bytes are (1: 0, after it in the entry; 1, next among
+// the copied bytes); then the copied bytes; then a closing entry (nothing). Numbers big-endian.
+#include "pdbjournal.h"
 #include "bigendian.h"
 #include "files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace wy {
 namespace pdb {
 
+using namespace internal;
+
 namespace {
 
-const std::uint8_t kMagic[4] = {'W', 'Y', 'P', 'J'};
-constexpr std::size_t kJournalHeaderSize = 20;
-constexpr std::size_t kEntryHeadSize = 17;             // kind and the four header numbers
-// A journal holds at most four times the storage (a compaction that fails lets it grow).
-std::uint64_t maxJournalSize() { return 4 * StorageLimit(); }
-
-// When a journal is folded into its file. Folding copies the whole file, so it waits until the
-// journal holds a share of the file's size: then its cost, spread over the changes that grew the
-// journal, is at most `share` bytes copied per byte changed. While a database is open (a
-// HotSync's own changes) the share is the whole file; at close and at a writable open it is an
-// eighth, so that what every later open reads besides the file's layout, the journal left
-// between HotSyncs, stays small against the file. Below a floor the journal is kept whatever the
-// file: folding a few changes would cost more (two flushes, a rename, the folder flushed twice)
-// than reading them. The floor is at most a quarter of the handheld's storage, so that on a small
-// handheld the journal never nears its own bound.
-struct FoldRule {
-    std::uint64_t share;
-    std::uint64_t floor;
-};
-constexpr FoldRule kWhileOpen{1, 1u << 20}, kBetweenOpens{8, 64u << 10};
-bool journalOutgrown(std::uint64_t journal, std::uint64_t file, FoldRule rule) {
-    return journal > std::max(file / rule.share, std::min<std::uint64_t>(rule.floor, StorageLimit() / 4));
+// While a database is open (a HotSync's own changes, many when it fills an empty handheld) its
+// journal is folded in once it holds more than the file and more than a mebibyte (at most a
+// quarter of the handheld's storage, so that on a small handheld the journal never nears its
+// own bound): the fold then costs no more than the changes did.
+bool journalOutgrown(std::uint64_t journal, std::uint64_t file) {
+    return journal > std::max(file, std::min<std::uint64_t>(1u << 20, StorageLimit() / 4));
 }
 
-Result ioFailure(const std::string& what, const std::string& path, int error) {
-    return Fail(Error::Io, what + " " + path + ": " + std::strerror(error), error);
-}
-
-// A fast 64-bit hash of bytes (not for security: it tells a journal's file from another).
-std::uint64_t hashOf(const std::uint8_t* p, std::size_t n) {
-    std::uint64_t h = 0xCBF29CE484222325ull ^ n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        h = (h ^ word) * 0x100000001B3ull;
-        h ^= h >> 29;
+// Removes the new files that a process killed while writing this database anew left beside it
+// ("<file>.new-<pid>-…", eng::fs::tempName), once that process is gone: until the rename that a
+// kill forestalled, the file (with its journal) held everything, so they hold nothing of value.
+// A file of a process still running (or of a process number taken since) is left alone.
+void dropLeftovers(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+    std::vector<std::string> names;
+    if (eng::fs::list(dir, &names) != 0)
+        return;  // nothing is lost: they stay until a later open
+    for (const std::string& name : names) {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '-' || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        eng::fs::remove(dir + "/" + name);
     }
-    for (; i < n; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
-    return h ^ (h >> 32);
 }
-
-std::uint32_t checkOf(const std::uint8_t* p, std::size_t n) { return static_cast<std::uint32_t>(hashOf(p, n)); }
 
 // What a record about to be stored adds to the file.
 std::uint64_t newCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
 
-// The hash a journal names its file by: that of the file's layout bytes.
-std::uint64_t layoutHash(const std::uint8_t* bytes, std::size_t have, std::uint64_t size) {
-    return hashOf(bytes, std::min<std::size_t>(have, LayoutPrefix(bytes, have, size)));
-}
-
-// Reads the first bytes of a file that hold its layout (all of it when its layout is not plain).
-Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std::uint8_t>* bytes, std::uint64_t* size) {
+// Reads the first bytes of a file that hold its layout (all of it when its layout is not plain)
+// and tells which file it is.
+Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std::uint8_t>* bytes, std::uint64_t* size,
+                  struct stat* identity) {
     int error = file->open(path, O_RDONLY | O_CLOEXEC);
     if (error == ENOENT)
         return Fail(Error::NotFound, "no such file: " + path, error);
     if (error)
         return ioFailure("cannot open", path, error);
-    struct stat sb;
+    struct stat& sb = *identity;
     if ((error = file->stat(&sb)) != 0)
         return ioFailure("cannot read", path, error);
     if (static_cast<std::uint64_t>(sb.st_size) > StorageLimit())
@@ -115,17 +102,7 @@ Result readLayout(const std::string& path, eng::fs::File* file, std::vector<std:
     return Result();
 }
 
-std::atomic<std::uint64_t> rewriteNanoseconds{0};
-
-std::uint64_t threadNanoseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
-}
-
 }  // namespace
-
-double RewriteSeconds() { return static_cast<double>(rewriteNanoseconds.load()) / 1e9; }
 
 Store::Store() = default;
 Store::~Store() = default;
@@ -144,17 +121,6 @@ void Store::dropId(std::uint32_t id) {
         ids_.erase(at);
 }
 
-namespace {
-bool byUniqueId(const Extent& e, std::uint32_t id) { return e.uniqueId < id; }
-
-// Records mostly stand in the order of their IDs: extents are sorted only when they do not.
-void sortByUniqueId(std::vector<Extent>* extents) {
-    const auto before = [](const Extent& a, const Extent& b) { return a.uniqueId < b.uniqueId; };
-    if (!std::is_sorted(extents->begin(), extents->end(), before))
-        std::sort(extents->begin(), extents->end(), before);
-}
-}  // namespace
-
 std::vector<Record>::iterator Store::recordOf(std::uint32_t id) {
     auto& records = db_.records;
     if (inIdOrder_) {
@@ -165,16 +131,30 @@ std::vector<Record>::iterator Store::recordOf(std::uint32_t id) {
     return std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.uniqueId == id; });
 }
 
-const Extent* Store::findUnread(std::uint32_t id) const {
-    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
-    return at != unread_.end() && at->uniqueId == id ? &*at : nullptr;
-}
+const Extent* Store::findUnread(std::uint32_t id) const { return findExtent(unread_, id); }
+void Store::dropUnread(std::uint32_t id) { dropExtent(&unread_, id); }
 
-void Store::dropUnread(std::uint32_t id) {
-    auto at = std::lower_bound(unread_.begin(), unread_.end(), id, byUniqueId);
-    if (at != unread_.end() && at->uniqueId == id)
-        unread_.erase(at);
+std::vector<const Extent*> Store::alignedTo(const std::vector<Extent>& extents) const {
+    const auto& records = db_.records;
+    std::vector<const Extent*> out(records.size(), nullptr);
+    if (extents.empty())
+        return out;
+    if (!inIdOrder_) {
+        for (std::size_t i = 0; i < records.size(); ++i)
+            out[i] = findExtent(extents, records[i].uniqueId);
+        return out;
+    }
+    // Both in the order of the IDs: one walk.
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < records.size() && k < extents.size(); ++i) {
+        while (k < extents.size() && extents[k].uniqueId < records[i].uniqueId)
+            ++k;
+        if (k < extents.size() && extents[k].uniqueId == records[i].uniqueId)
+            out[i] = &extents[k];
+    }
+    return out;
 }
+void Store::dropPlaced(std::uint32_t id) { dropExtent(&placed_, id); }
 
 std::uint64_t Store::recordCost(const Record& r) const {
     if (const Extent* e = unread_.empty() ? nullptr : findUnread(r.uniqueId))
@@ -230,23 +210,108 @@ Result Store::LoadAll() {
 
 std::string JournalPath(const std::string& path) { return path + "-journal"; }
 
+void Store::indexRecords() {
+    ids_.clear();
+    ids_.reserve(db_.records.size());
+    for (const Record& rec : db_.records)
+        ids_.push_back(rec.uniqueId);
+    inIdOrder_ = std::is_sorted(ids_.begin(), ids_.end());
+    if (!inIdOrder_)
+        std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+}
+
+// What a journal holds: its whole entries of changes (where each begins and how long it is),
+// and a fold that ends it when the fold counts (its copied bytes and closing entry follow it
+// whole). A fold ends the entries; one that does not count is a tail a kill cut short.
+struct Store::Scan {
+    bool present = false;     // there is a journal
+    bool magic = false;
+    std::vector<std::pair<std::size_t, std::uint32_t>> entries;
+    std::size_t foldAt = 0;   // the fold entry (0: none that counts)
+    std::uint32_t foldLength = 0;
+};
+
+Result Store::scanJournal(std::vector<std::uint8_t>* journal, Scan* scan) const {
+    Result r = ReadImage(JournalPath(path_), journal, maxJournalSize());
+    if (r.error == Error::NotFound)
+        return Result();
+    if (!r)
+        return r;
+    scan->present = true;
+    const std::vector<std::uint8_t>& j = *journal;
+    scan->magic = j.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, j.begin());
+    auto wholeAt = [&](std::size_t at, std::uint32_t* length) {
+        if (j.size() - at < 8)
+            return false;
+        *length = get32(j.data() + at);
+        if (*length > j.size() - at - 8)
+            return false;  // the tail of a write that a kill cut short
+        const std::uint8_t* entry = j.data() + at + 4;
+        return *length >= kEntryHeadSize && get32(entry + *length) == checkOf(entry, *length);
+    };
+    std::uint32_t length = 0;
+    for (std::size_t at = kJournalHeaderSize; scan->magic && at <= j.size() && wholeAt(at, &length);) {
+        const std::uint8_t* entry = j.data() + at + 4;
+        if (entry[0] == kFold) {
+            FoldBody fold;
+            std::uint32_t closing = 0;
+            const std::size_t copiedAt = at + 8 + length;
+            if (readFoldBody(entry + kEntryHeadSize, length - kEntryHeadSize, &fold) && fold.copied <= j.size() - copiedAt &&
+                wholeAt(copiedAt + fold.copied, &closing) && j[copiedAt + fold.copied + 4] == kFoldDone) {
+                scan->foldAt = at + 4;
+                scan->foldLength = length;
+            }
+            break;
+        }
+        scan->entries.emplace_back(at + 4, length);
+        at += 8 + length;
+    }
+    return Result();
+}
+
 Result Store::Open(const std::string& path, bool writable) {
     path_ = path;
     writable_ = writable;
     journalEnd_ = 0;
-    rewrite_ = broken_ = false;
+    rewrite_ = broken_ = foldLeft_ = reopen_ = false;
     notice_.clear();
     unread_.clear();
+    placed_.clear();
+    baseImage_.clear();
+    if (writable)
+        dropLeftovers(path);
     file_.reset(new eng::fs::File);
     std::vector<std::uint8_t> bytes;
     std::uint64_t fileSize = 0;
-    Result r = readLayout(path, file_.get(), &bytes, &fileSize);
+    struct stat identity {};
+    Result r = readLayout(path, file_.get(), &bytes, &fileSize, &identity);
+    std::vector<std::uint8_t> journal;
+    Scan scan;
+    if (r)
+        r = scanJournal(&journal, &scan);
     if (!r) {
         file_.reset();
         return r;
     }
+    fileDevice_ = static_cast<std::uint64_t>(identity.st_dev);
+    fileInode_ = static_cast<std::uint64_t>(identity.st_ino);
+    // A fold a kill broke off comes first: the file may hold any part of it, and its layout alone
+    // may not even read. One that names another file (the file replaced since) is not its own.
+    if (scan.foldAt) {
+        FoldBody fold;
+        readFoldBody(journal.data() + scan.foldAt + kEntryHeadSize, scan.foldLength - kEntryHeadSize, &fold);
+        if (fold.device == fileDevice_ && fold.inode == fileInode_) {
+            r = takeFold(journal, scan.foldAt, scan.foldLength);
+            if (r && reopen_)
+                return Open(path, writable);  // the file holds the fold: read it alone
+            return r;
+        }
+        scan.entries.clear();
+    }
     std::vector<Extent> unread;
-    r = ParseLayout(bytes.data(), bytes.size(), fileSize, &db_, &unread);
+    // Where each record lies matters to a fold in place, which only a writable store makes.
+    r = ParseLayout(bytes.data(), bytes.size(), fileSize, &db_, &unread, writable ? &placed_ : nullptr);
     if (!r) {
         file_.reset();
         r.message = path + ": " + r.message;
@@ -257,24 +322,19 @@ Result Store::Open(const std::string& path, bool writable) {
         size_ += e.size;
     unread_ = std::move(unread);
     sortByUniqueId(&unread_);
+    sortByUniqueId(&placed_);
     if (unread_.empty())
         file_.reset();
     if (!r.notice.empty()) {
         notice_ = db_.name + ": " + r.notice;
         rewrite_ = writable;  // the file gets the right count at close
     }
-    ids_.clear();
-    ids_.reserve(db_.records.size());
-    for (const Record& rec : db_.records)
-        ids_.push_back(rec.uniqueId);
-    inIdOrder_ = std::is_sorted(ids_.begin(), ids_.end());
-    if (!inIdOrder_)
-        std::sort(ids_.begin(), ids_.end());
-    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    indexRecords();
     // The layout's hash is taken only when a journal is there to check or begun.
     baseSize_ = fileSize;
     baseHashKnown_ = false;
-    r = readJournal(bytes);
+    if (scan.present)
+        r = takeJournal(bytes, journal, scan);
     if (r && size_ > StorageLimit())
         r = Fail(Error::TooLarge, path + " with its journal is larger than the handheld's storage");
     r.notice = notice_;
@@ -284,48 +344,33 @@ Result Store::Open(const std::string& path, bool writable) {
     return r;
 }
 
-Result Store::readJournal(const std::vector<std::uint8_t>& file) {
-    const std::string journalPath = JournalPath(path_);
-    std::vector<std::uint8_t> journal;
-    Result r = ReadImage(journalPath, &journal, maxJournalSize());
-    if (r.error == Error::NotFound)
-        return Result();
-    if (!r)
-        return r;
-    bool follows = journal.size() >= kJournalHeaderSize && std::equal(kMagic, kMagic + 4, journal.begin()) &&
-                   get64(journal.data() + 4) == baseSize_;
+// The changes of a journal left behind, applied when it follows the file; a writable store goes
+// on with it, cut after its last whole entry (or folds it in when it cannot be cut), and its
+// close folds it into the file. A journal of another file, or without entries, holds nothing of
+// this one and goes.
+Result Store::takeJournal(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& journal, const Scan& scan) {
+    bool follows = scan.magic && get64(journal.data() + 4) == baseSize_;
     if (follows) {
         baseHash_ = layoutHash(file.data(), file.size(), baseSize_);
         baseHashKnown_ = true;
         follows = get64(journal.data() + 12) == baseHash_;
     }
-    std::size_t entries = 0;
-    std::size_t at = kJournalHeaderSize;
-    if (follows) {
-        while (journal.size() - at >= 8) {
-            const std::uint32_t length = get32(journal.data() + at);
-            if (length > journal.size() - at - 8)
-                break;  // the tail of a write that a kill cut short
-            const std::uint8_t* entry = journal.data() + at + 4;
-            if (get32(entry + length) != checkOf(entry, length) || !apply(entry, length))
-                break;
-            at += 8 + length;
-            ++entries;
-        }
+    std::size_t applied = 0, end = kJournalHeaderSize;
+    for (std::size_t i = 0; follows && i < scan.entries.size(); ++i) {
+        if (!apply(journal.data() + scan.entries[i].first, scan.entries[i].second))
+            break;
+        ++applied;
+        end = scan.entries[i].first + scan.entries[i].second + 4;
     }
     if (!writable_)
         return Result();
-    // A writable store goes on with the journal left behind, cut after its last whole entry, or
-    // folds it into the file when it has grown large against it (or cannot be cut). A journal of
-    // another file, or without entries, holds nothing of this one and goes.
-    if (!entries) {
-        if (eng::fs::remove(journalPath) == 0)
-            eng::fs::syncFolder(journalPath);
+    if (!applied) {
+        dropJournal();
         return Result();
     }
-    if (!journalOutgrown(at, baseSize_, kBetweenOpens) && cutJournal(at, journal.size()))
+    if (cutJournal(end, journal.size()))
         return Result();
-    return compact();
+    return fold(true);
 }
 
 // Takes the journal on from its last whole entry (`end` of its `size` bytes): the tail of a write
@@ -338,6 +383,12 @@ bool Store::cutJournal(std::uint64_t end, std::uint64_t size) {
     }
     journalEnd_ = end;
     return true;
+}
+
+void Store::dropJournal() {
+    const std::string journal = JournalPath(path_);
+    if (eng::fs::remove(journal) == 0)
+        eng::fs::syncFolder(journal);
 }
 
 Result Store::Create(const std::string& path, const Database& db) {
@@ -370,8 +421,12 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         record.data.assign(body + 6, body + bodySize);
         if (hasId(record.uniqueId)) {
             auto it = recordOf(record.uniqueId);
+            // Bytes the file holds already (a record moved or marked) stay placed there.
+            const bool sameBytes = !findUnread(record.uniqueId) && it->data == record.data;
             size_ = size_ - recordCost(*it) + newCost(record);
             dropUnread(record.uniqueId);
+            if (!sameBytes)
+                dropPlaced(record.uniqueId);
             *it = std::move(record);
         } else {
             if (db_.records.size() >= kMaxRecords)
@@ -389,6 +444,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         auto it = recordOf(get32(body));
         size_ -= recordCost(*it);
         dropUnread(it->uniqueId);
+        dropPlaced(it->uniqueId);
         dropId(it->uniqueId);
         db_.records.erase(it);
         break;
@@ -408,6 +464,7 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
                                                  return false;
                                              size_ -= recordCost(r);
                                              dropUnread(r.uniqueId);
+                                             dropPlaced(r.uniqueId);
                                              dropId(r.uniqueId);
                                              return true;
                                          }),
@@ -419,10 +476,11 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
         db_.records.clear();
         ids_.clear();
         unread_.clear();
+        placed_.clear();
         inIdOrder_ = true;
         break;
     default:
-        return false;
+        return false;  // a fold entry is no change of the database
     }
     db_.modificationNumber = get32(p + 1);
     db_.modificationDate = get32(p + 5);
@@ -432,8 +490,8 @@ bool Store::apply(const std::uint8_t* p, std::size_t size) {
 }
 
 Result Store::append(const std::vector<std::uint8_t>& entry) {
-    if (broken_)
-        return Fail(Error::Io, path_ + ": a failed change could not be taken back from its journal");
+    if (broken_ || foldLeft_)
+        return Fail(Error::Io, path_ + ": its journal takes no further change until the database is opened again");
     const std::string journalPath = JournalPath(path_);
     std::vector<std::uint8_t> bytes;
     const bool fresh = journalEnd_ == 0;
@@ -471,18 +529,16 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     return Result();
 }
 
-Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize) {
-    if (!writable_)
-        return Fail(Error::Io, path_ + " is open for reading only");
-    if (newSize > StorageLimit())
-        return Fail(Error::TooLarge, "the database would be larger than the handheld's storage");
+// An entry: its length, its kind and the header numbers after the change, its body, its check.
+std::vector<std::uint8_t> Store::entryOf(Kind kind, const std::vector<std::uint8_t>& body) const {
     const std::uint32_t now = NowSince1904();
     std::vector<std::uint8_t> entry;
     entry.reserve(kEntryHeadSize + body.size() + 8);
     put32(&entry, 0);  // the length, below
     entry.push_back(kind);
-    put32(&entry, db_.modificationNumber + 1);
-    put32(&entry, now);
+    const bool moves = kind != kFold;
+    put32(&entry, db_.modificationNumber + (moves ? 1 : 0));
+    put32(&entry, moves ? now : db_.modificationDate);
     put32(&entry, kind == kClearDirty ? now : db_.lastBackupDate);
     put32(&entry, db_.uniqueIdSeed);
     entry.insert(entry.end(), body.begin(), body.end());
@@ -490,14 +546,23 @@ Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint
     for (int i = 0; i < 4; ++i)
         entry[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     put32(&entry, checkOf(entry.data() + 4, length));
+    return entry;
+}
+
+Result Store::change(Kind kind, const std::vector<std::uint8_t>& body, std::uint64_t newSize) {
+    if (!writable_)
+        return Fail(Error::Io, path_ + " is open for reading only");
+    if (newSize > StorageLimit())
+        return Fail(Error::TooLarge, "the database would be larger than the handheld's storage");
+    const std::vector<std::uint8_t> entry = entryOf(kind, body);
     Result r = append(entry);
     if (!r)
         return r;
-    apply(entry.data() + 4, length);
-    // The file is rewritten once the journal outgrows it, so that rewriting costs no more than
-    // the changes did; a rewrite that fails leaves the change safe in the journal.
-    if (journalOutgrown(journalEnd_, baseSize_, kWhileOpen))
-        compact();
+    apply(entry.data() + 4, entry.size() - 8);
+    // Once the journal outgrows the file it is folded in, so that folding costs no more than
+    // the changes did; a fold that fails leaves the change safe in the journal.
+    if (journalOutgrown(journalEnd_, baseSize_))
+        fold(true);
     return Result();
 }
 
@@ -544,12 +609,12 @@ Result Store::RemoveRecord(std::uint32_t uniqueId) {
 
 Result Store::SetAppInfo(const std::vector<std::uint8_t>& block) {
     if (block == db_.appInfo)
-        return Result();  // nothing changes: no entry, and no rewrite at close
+        return Result();  // nothing changes: no entry, and nothing to fold at close
     return change(kAppInfo, block, size_ - db_.appInfo.size() + block.size());
 }
 
 // A database without a dirty (or deleted) record is left as it is, so that a HotSync that
-// changed nothing does not rewrite the whole file at close.
+// changed nothing writes nothing at close.
 Result Store::ClearDirty() {
     if (std::none_of(db_.records.begin(), db_.records.end(), [](const Record& r) { return r.flags & kRecDirty; }))
         return Result();
@@ -562,121 +627,22 @@ Result Store::PurgeDeleted() {
 }
 Result Store::PurgeAll() { return change(kPurgeAll, {}, size_); }
 
-Result Store::compact() {
-    const std::uint64_t started = threadNanoseconds();
-    Result r = rewrite();
-    rewriteNanoseconds += threadNanoseconds() - started;
-    return r;
-}
-
-Result Store::rewrite() {
-    // The new file first: until it is in place, the old one with its journal holds every change.
-    // The records not read yet go from the old file to the new one without passing through
-    // memory, in runs of records that lie side by side in both.
-    std::vector<std::uint32_t> sizes;
-    sizes.reserve(db_.records.size());
-    for (const Record& rec : db_.records)
-        sizes.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(recordCost(rec) - kRecordEntrySize, kMaxRecordSize + 1)));
-    std::vector<std::uint8_t> layout;
-    Result r = SerialiseLayout(db_, sizes, &layout);
-    if (!r)
-        return r;
-    const std::string temp = eng::fs::tempName(path_);
-    std::vector<Extent> moved;  // the unread records' places in the new file
-    std::uint64_t at = layout.size();
-    int error = 0;
-    {
-        eng::fs::File out;
-        error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (error)
-            return ioFailure("cannot write", temp, error);
-        if (!(error = out.setMode(0644)))
-            error = out.writeAt(layout.data(), layout.size(), 0);
-        std::uint64_t runFrom = 0, runSize = 0, runTo = 0;
-        // The records mostly come in the order of unread_: the extent after the last one found
-        // is tried before a search.
-        std::size_t next = 0;
-        auto unreadOf = [&](std::uint32_t id) -> const Extent* {
-            if (next < unread_.size() && unread_[next].uniqueId == id)
-                return &unread_[next++];
-            const Extent* e = unread_.empty() ? nullptr : findUnread(id);
-            if (e)
-                next = static_cast<std::size_t>(e - unread_.data()) + 1;
-            return e;
-        };
-        auto flushRun = [&]() {
-            if (!error && runSize)
-                error = out.copyFrom(*file_, runFrom, static_cast<std::size_t>(runSize), runTo);
-            runSize = 0;
-        };
-        for (std::size_t i = 0; i < db_.records.size() && !error; ++i) {
-            const Record& rec = db_.records[i];
-            const Extent* e = unreadOf(rec.uniqueId);
-            if (!e) {
-                flushRun();
-                if (!error && !rec.data.empty())
-                    error = out.writeAt(rec.data.data(), rec.data.size(), at);
-                at += rec.data.size();
-                continue;
-            }
-            if (runSize && runFrom + runSize != e->offset)
-                flushRun();
-            if (!runSize) {
-                runFrom = e->offset;
-                runTo = at;
-            }
-            runSize += e->size;
-            moved.push_back(Extent{rec.uniqueId, at, e->size});
-            at += e->size;
-        }
-        flushRun();
-        if (!error && !(error = out.sync()))
-            error = out.close();
-    }
-    if (!error)
-        error = eng::fs::rename(temp, path_);
-    if (error) {
-        eng::fs::remove(temp);
-        return ioFailure("cannot write", path_, error);
-    }
-    eng::fs::syncFolder(path_);
-    const std::string journalPath = JournalPath(path_);
-    if (eng::fs::remove(journalPath) == 0)
-        eng::fs::syncFolder(journalPath);
-    // The records not read yet are read from the new file from now on (or, should it not open,
-    // from the old one, which the open handle keeps).
-    if (moved.empty()) {
-        unread_.clear();
-        file_.reset();
-    } else {
-        std::unique_ptr<eng::fs::File> fresh(new eng::fs::File);
-        if (fresh->open(path_, O_RDONLY | O_CLOEXEC) == 0) {
-            sortByUniqueId(&moved);
-            unread_ = std::move(moved);
-            file_ = std::move(fresh);
-        }
-    }
-    baseSize_ = at;
-    baseHash_ = layoutHash(layout.data(), layout.size(), at);
-    baseHashKnown_ = true;
-    std::vector<std::uint8_t>().swap(baseImage_);
-    size_ = at;
-    journalEnd_ = 0;
-    rewrite_ = false;
-    broken_ = false;
-    return Result();
+Result Store::Fold() {
+    if (!writable_ || !(journalEnd_ || rewrite_ || broken_))
+        return Result();  // nothing changed
+    return fold(true);
 }
 
 Result Store::Close() {
-    if (!writable_ || !(rewrite_ || broken_ || journalOutgrown(journalEnd_, baseSize_, kBetweenOpens)))
-        return Result();  // the file and its journal hold every change, both flushed
-    return compact();
-}
-
-Result Store::Fold() {
-    if (!writable_ || (journalEnd_ == 0 && !rewrite_ && !broken_))
-        return Result();
-    return compact();
+    Result r;
+    if (writable_ && (journalEnd_ || rewrite_ || broken_))
+        r = fold(false);
+    // Closed: nothing more is read or written until the store is opened again.
+    writable_ = false;
+    unread_.clear();
+    placed_.clear();
+    file_.reset();
+    return r;
 }
 
 Result Fold(const std::string& path) {
@@ -692,4 +658,3 @@ Result Fold(const std::string& path) {
 
 }  // namespace pdb
 }  // namespace wy
-

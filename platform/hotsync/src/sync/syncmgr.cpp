@@ -161,8 +161,9 @@ std::uint8_t freeHandle() {
     return 0;
 }
 
-// Closes a database: its file is written whole and its journal dropped. Every change is on disk
-// already, so a file that cannot be rewritten now loses nothing (its journal stays).
+// Closes a database: its journal is folded into its file, which then holds the database alone
+// (pdbstore.h). Every change is on disk already, so a fold that fails now loses nothing: the
+// journal stays, and the next open takes it in.
 void closeDb(std::uint8_t handle) {
     auto it = state().open.find(handle);
     if (it == state().open.end())
