@@ -349,6 +349,20 @@ TEST_F(PdbStore, AFoldKilledAtAnyWriteIsFinishedByTheNextOpen) {
             if (!killedClose(path, c.change, n, "MailDB.pdb*") || HasFailure())
                 break;
             SCOPED_TRACE("killed before write " + std::to_string(n));
+            // A copy of the folder (its files with inode numbers of their own, as a backup
+            // restored gives them) finishes the fold as well.
+            wytest::TempDir copyDir;
+            const std::string copy = copyDir.file("MailDB.pdb");
+            std::filesystem::copy_file(path, copy);
+            if (exists(JournalPath(path)))
+                std::filesystem::copy_file(JournalPath(path), JournalPath(copy));
+            {
+                Store moved;
+                ASSERT_TRUE(moved.Open(copy, true));
+                ASSERT_TRUE(moved.LoadAll());
+                EXPECT_EQ(describe(moved.db()), expected);
+                ASSERT_TRUE(moved.Close());
+            }
             Database db;
             ASSERT_TRUE(Read(path, &db));
             EXPECT_EQ(describe(db), expected);
@@ -419,7 +433,8 @@ TEST_F(PdbStore, AFoldThatFailsPartWayIsFinishedByTheNextOpen) {
 }
 
 // A fold broken off after its journal entry was closed, whose file another tool then replaced:
-// the fold is not laid over the other tool's file, which is taken as it is.
+// the fold is not laid over the other tool's file, which is taken as it is (its layout is
+// neither the one the journal follows nor the fold's).
 TEST_F(PdbStore, AFoldOfAFileReplacedSinceIsNotLaidOverIt) {
     writeBase(path, 20);
     ASSERT_TRUE(killedClose(path, [](Store& s) { s.PutRecord(changed(1, std::string(2002, 'c')), nullptr); }, 1, "MailDB.pdb"));

@@ -62,6 +62,22 @@ void dropLeftovers(const std::string& path) {
     }
 }
 
+// Whether a file that is no longer the one a fold named by device and inode (a folder copied or
+// restored since) is still its file: its layout is the one the journal follows (no piece written
+// yet) or the fold's own new layout, which its first piece writes whole before any record. A
+// file another tool wrote holds a layout of its own, and the fold is not laid over it.
+bool holdsFoldLayout(const std::vector<std::uint8_t>& layout, std::uint64_t fileSize,
+                     const std::vector<std::uint8_t>& journal, const FoldBody& fold) {
+    if (journal.size() >= kJournalHeaderSize && get64(journal.data() + 4) == fileSize &&
+        layoutHash(layout.data(), layout.size(), fileSize) == get64(journal.data() + 12))
+        return true;
+    if (fold.pieces.empty())
+        return false;
+    const Piece& first = fold.pieces.front();
+    return first.offset == 0 && first.bytes && first.size > 0 && first.size <= layout.size() &&
+           std::equal(first.bytes, first.bytes + first.size, layout.begin());
+}
+
 // What a record about to be stored adds to the file.
 std::uint64_t newCost(const Record& r) { return kRecordEntrySize + r.data.size(); }
 
@@ -301,7 +317,7 @@ Result Store::Open(const std::string& path, bool writable) {
     if (scan.foldAt) {
         FoldBody fold;
         readFoldBody(journal.data() + scan.foldAt + kEntryHeadSize, scan.foldLength - kEntryHeadSize, &fold);
-        if (fold.device == fileDevice_ && fold.inode == fileInode_) {
+        if ((fold.device == fileDevice_ && fold.inode == fileInode_) || holdsFoldLayout(bytes, fileSize, journal, fold)) {
             r = takeFold(journal, scan.foldAt, scan.foldLength);
             if (r && reopen_)
                 return Open(path, writable);  // the file holds the fold: read it alone
