@@ -365,11 +365,7 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     const pid_t child = fork();
     if (child == 0) {
         if (point == KillPoint::SyncCall) {
-            dup2(quiet, 1);
-            execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld", handheld_.c_str(),
-                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
-                  static_cast<char*>(nullptr));
-            _exit(127);
+            ExecHotSync(quiet);
         }
         if (point == KillPoint::Commit)
             EngTestKillAtSql("COMMIT", n);
@@ -392,6 +388,16 @@ bool ReliabilityTest::KilledAt(KillPoint point, std::uint32_t n)
     return true;
 }
 
+// In a forked child: the hotsync program on this fixture's folders, its output to `output`.
+void ReliabilityTest::ExecHotSync(int output) const
+{
+    dup2(output, 1);
+    execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld", handheld_.c_str(),
+          "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 std::uint32_t ReliabilityTest::StopAtEachPoint(KillPoint point, FolderStates* states)
 {
     const char* kind = point == KillPoint::SyncCall ? "Sync Manager call " : point == KillPoint::Commit
@@ -409,11 +415,7 @@ std::uint32_t ReliabilityTest::StopAtEachPoint(KillPoint point, FolderStates* st
         if (getppid() != parent)
             _exit(126);
         if (point == KillPoint::SyncCall) {
-            dup2(quiet, 1);
-            execl(wytest::build::hotsyncProgram, "hotsync", "--conduit", wytest::build::conduitModule, "--handheld", handheld_.c_str(),
-                  "--user", user_.c_str(), "--folder", userFolder_.c_str(), firstSync_ ? "--first-sync" : nullptr,
-                  static_cast<char*>(nullptr));
-            _exit(127);
+            ExecHotSync(quiet);
         }
         if (point == KillPoint::Commit)
             EngTestStopAtSql("COMMIT");

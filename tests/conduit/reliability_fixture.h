@@ -103,6 +103,7 @@ public:
     std::string DataPath(const std::string& file) const { return env_.dir() + "/" + file; }
 
 private:
+    [[noreturn]] void ExecHotSync(int output) const;
     std::string saved_;
 };
 
