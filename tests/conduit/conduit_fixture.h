@@ -232,6 +232,16 @@ protected:
         return driver_.Log();
     }
 
+    // The log's error lines and its closing line.
+    static std::vector<std::string> Outcome(const std::vector<wy::hslog::Entry>& log)
+    {
+        std::vector<std::string> lines;
+        for (const auto& e : log)
+            if (e.activity == 20 || e.activity == 21 || e.activity == 22)
+                lines.push_back(std::to_string(e.activity) + "|" + e.text);
+        return lines;
+    }
+
     // The log lines ("activity|text") from the first one that starts with `from`, at most
     // `count` of them (0: all).
     static std::vector<std::string> LogLinesFrom(const std::vector<wy::hslog::Entry>& log, std::size_t count,

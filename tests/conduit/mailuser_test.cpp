@@ -93,16 +93,6 @@ protected:
         });
         return count;
     }
-
-    // The log's error lines and its closing line.
-    static std::vector<std::string> Outcome(const std::vector<wy::hslog::Entry>& log)
-    {
-        std::vector<std::string> lines;
-        for (const auto& e : log)
-            if (e.activity == 20 || e.activity == 21 || e.activity == 22)
-                lines.push_back(std::to_string(e.activity) + "|" + e.text);
-        return lines;
-    }
 };
 
 }  // namespace
