@@ -168,7 +168,6 @@ private:
     bool rewrite_ = false;            // the file needs writing at close (mended while read)
     bool broken_ = false;             // the journal cannot take further entries
     bool foldLeft_ = false;           // a fold closed in the journal did not all reach the file
-    bool reopen_ = false;             // a fold entry was taken into the file: open it afresh
     std::string notice_;
 };
 

@@ -3,6 +3,7 @@
 #include "bigendian.h"
 #include "files.h"
 #include "pdbstore.h"
+#include "pdbjournal.h"
 
 #include <fcntl.h>
 
@@ -189,13 +190,16 @@ Result ParseLayout(const std::uint8_t* bytes, std::size_t have, std::uint64_t si
     return r;
 }
 
-Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
+namespace {
+
+// The file image with `pad` bytes after the record list.
+Result serialiseWithPad(const Database& db, std::uint64_t pad, std::vector<std::uint8_t>* bytes) {
     std::vector<std::uint32_t> sizes;
     sizes.reserve(db.records.size());
     for (const Record& r : db.records)
         sizes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(r.data.size(), kMaxRecordSize + 1)));
     std::vector<std::uint8_t> out;
-    Result r = SerialiseLayout(db, sizes, &out);
+    Result r = SerialiseLayout(db, sizes, &out, pad);
     if (!r)
         return r;
     for (const Record& rec : db.records)
@@ -203,6 +207,10 @@ Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) {
     *bytes = std::move(out);
     return Result();
 }
+
+}  // namespace
+
+Result Serialise(const Database& db, std::vector<std::uint8_t>* bytes) { return serialiseWithPad(db, 2, bytes); }
 
 Result SerialiseLayout(const Database& db, const std::vector<std::uint32_t>& sizes, std::vector<std::uint8_t>* bytes,
                        std::uint64_t pad) {
@@ -321,24 +329,16 @@ Result Read(const std::string& path, Database* db) {
 }
 
 Result Write(const std::string& path, const Database& db) {
-    std::vector<std::uint32_t> sizes;
-    sizes.reserve(db.records.size());
-    for (const Record& rec : db.records)
-        sizes.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(rec.data.size(), kMaxRecordSize + 1)));
     std::vector<std::uint8_t> bytes;
-    Result r = SerialiseLayout(db, sizes, &bytes, ListRoom(db.records.size(), ImageSize(db)));
+    Result r = serialiseWithPad(db, ListRoom(db.records.size(), ImageSize(db)), &bytes);
     if (!r)
         return r;
-    for (const Record& rec : db.records)
-        bytes.insert(bytes.end(), rec.data.begin(), rec.data.end());
     int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
     if (error)
         return Fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);
     // A journal left beside the old file no longer follows the new one: reading ignores it
     // (it names the file it follows), and it goes now.
-    const std::string journal = JournalPath(path);
-    if (eng::fs::remove(journal) == 0)
-        eng::fs::syncFolder(journal);
+    internal::removeJournal(path);
     return Result();
 }
 

@@ -67,7 +67,6 @@ Result Store::takeFold(const std::vector<std::uint8_t>& journal, std::size_t at,
         if (!r)
             return r;
         dropJournal();
-        reopen_ = true;
         return Result();
     }
     FoldBody fold;
@@ -277,7 +276,6 @@ Result Store::foldInPlace(const Plan& plan, bool keep, bool* begun) {
     if (!(r = writeFold(entry.data() + 4, entry.size() - 8, journalEnd_ + entry.size())))
         return r;
     dropJournal();
-    journalEnd_ = 0;
     if (!keep)
         return Result();
     // The file now holds the database alone: every record lies at its new place, and those not
@@ -382,7 +380,6 @@ Result Store::rewrite(bool keep) {
     }
     eng::fs::syncFolder(path_);
     dropJournal();
-    journalEnd_ = 0;
     rewrite_ = false;
     broken_ = false;
     if (!keep)

@@ -1,6 +1,8 @@
 // The journal's shared parts: the hash, the pieces of a fold, the sorted lists of extents.
 #include "pdbjournal.h"
 #include "bigendian.h"
+#include "files.h"
+#include "pdbstore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +91,12 @@ void dropExtent(std::vector<Extent>* extents, std::uint32_t id) {
     auto at = std::lower_bound(extents->begin(), extents->end(), id, byUniqueId);
     if (at != extents->end() && at->uniqueId == id)
         extents->erase(at);
+}
+
+void removeJournal(const std::string& path) {
+    const std::string journal = JournalPath(path);
+    if (eng::fs::remove(journal) == 0)
+        eng::fs::syncFolder(journal);
 }
 
 }  // namespace internal

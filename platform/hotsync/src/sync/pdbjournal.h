@@ -43,6 +43,8 @@ struct FoldBody {
     std::vector<Piece> pieces;
 };
 bool readFoldBody(const std::uint8_t* p, std::size_t n, FoldBody* fold);
+// Removes the journal beside the database file at `path`, and flushes the folder when it went.
+void removeJournal(const std::string& path);
 // A piece's head, and its bytes when they are in the entry (`bytes` not null).
 void putPiece(std::vector<std::uint8_t>* body, std::uint64_t offset, std::size_t size, const std::uint8_t* bytes);
 

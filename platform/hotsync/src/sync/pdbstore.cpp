@@ -290,7 +290,7 @@ Result Store::Open(const std::string& path, bool writable) {
     path_ = path;
     writable_ = writable;
     journalEnd_ = 0;
-    rewrite_ = broken_ = foldLeft_ = reopen_ = false;
+    rewrite_ = broken_ = foldLeft_ = false;
     notice_.clear();
     unread_.clear();
     placed_.clear();
@@ -319,7 +319,7 @@ Result Store::Open(const std::string& path, bool writable) {
         readFoldBody(journal.data() + scan.foldAt + kEntryHeadSize, scan.foldLength - kEntryHeadSize, &fold);
         if ((fold.device == fileDevice_ && fold.inode == fileInode_) || holdsFoldLayout(bytes, fileSize, journal, fold)) {
             r = takeFold(journal, scan.foldAt, scan.foldLength);
-            if (r && reopen_)
+            if (r && writable)
                 return Open(path, writable);  // the file holds the fold: read it alone
             return r;
         }
@@ -402,9 +402,8 @@ bool Store::cutJournal(std::uint64_t end, std::uint64_t size) {
 }
 
 void Store::dropJournal() {
-    const std::string journal = JournalPath(path_);
-    if (eng::fs::remove(journal) == 0)
-        eng::fs::syncFolder(journal);
+    removeJournal(path_);
+    journalEnd_ = 0;
 }
 
 Result Store::Create(const std::string& path, const Database& db) {
