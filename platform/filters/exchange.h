@@ -225,6 +225,9 @@ inline std::string withLineFeeds(const std::string& text) {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
+// HTML's white space: space, tab, line feed, carriage return and form feed.
+inline bool isHtmlSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // The length of the well-formed UTF-8 character at the position, or 0 when the bytes there are
 // none (a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, a
 // sequence cut short). *bad then receives how many bytes one U+FFFD stands for: the lead byte and

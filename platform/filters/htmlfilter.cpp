@@ -29,7 +29,7 @@ namespace {
 
 using filter::kReplacement;
 
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+using filter::isHtmlSpace;
 
 // The text as valid UTF-8 without control characters: C0 controls other than white space, DEL,
 // C1 controls and malformed sequences become U+FFFD; a 0 byte stays when keepBreaks (a line break).
@@ -39,7 +39,7 @@ std::string clean(const std::string& text, bool keepBreaks) {
     for (size_t i = 0, bad = 1; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            const bool keep = (c == 0 && keepBreaks) || (c >= 0x20 && c != 0x7F) || (c != 0 && isSpace(c));
+            const bool keep = (c == 0 && keepBreaks) || (c >= 0x20 && c != 0x7F) || (c != 0 && isHtmlSpace(c));
             out += keep ? std::string(1, static_cast<char>(c)) : std::string(kReplacement);
             ++i;
             continue;
@@ -158,10 +158,10 @@ public:
         for (char c : clean(raw, false)) {
             if (pre && c == '\n') {
                 lineBreak();
-            } else if (isSpace(static_cast<unsigned char>(c)) && !pre) {
+            } else if (isHtmlSpace(static_cast<unsigned char>(c)) && !pre) {
                 if (!atLineStart() && lastChar() != ' ') append(' ');
             } else {
-                append(isSpace(static_cast<unsigned char>(c)) ? ' ' : c);
+                append(isHtmlSpace(static_cast<unsigned char>(c)) ? ' ' : c);
             }
         }
     }

@@ -19,7 +19,7 @@ namespace {
 using filter::kReplacement;
 constexpr size_t kPrescan = 1024;            // the bytes a browser looks in for a declaration
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+using filter::isHtmlSpace;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -66,16 +66,16 @@ std::string charsetOf(std::string label) {
 // false at the tag's end or the end of the bytes.
 bool nextAttribute(const std::string& text, size_t end, size_t* at, std::string* name, std::string* value) {
     size_t i = *at;
-    while (i < end && (isBlank(text[i]) || text[i] == '/')) ++i;
+    while (i < end && (isHtmlSpace(text[i]) || text[i] == '/')) ++i;
     if (i >= end || text[i] == '>') return false;
     const size_t nameStart = i;
-    while (i < end && !isBlank(text[i]) && text[i] != '/' && text[i] != '>' && (text[i] != '=' || i == nameStart)) ++i;
+    while (i < end && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && (text[i] != '=' || i == nameStart)) ++i;
     *name = lowered(text.substr(nameStart, i - nameStart));
     value->clear();
-    while (i < end && isBlank(text[i])) ++i;
+    while (i < end && isHtmlSpace(text[i])) ++i;
     if (i < end && text[i] == '=') {
         ++i;
-        while (i < end && isBlank(text[i])) ++i;
+        while (i < end && isHtmlSpace(text[i])) ++i;
         if (i < end && (text[i] == '"' || text[i] == '\'')) {
             const char quote = text[i++];
             const size_t close = text.find(quote, i);
@@ -84,7 +84,7 @@ bool nextAttribute(const std::string& text, size_t end, size_t* at, std::string*
             i = stop < end ? stop + 1 : end;
         } else {
             const size_t valueStart = i;
-            while (i < end && !isBlank(text[i]) && text[i] != '>') ++i;
+            while (i < end && !isHtmlSpace(text[i]) && text[i] != '>') ++i;
             *value = text.substr(valueStart, i - valueStart);
         }
     }
@@ -97,10 +97,10 @@ std::string charsetInContent(const std::string& content) {
     const std::string folded = lowered(content);
     for (size_t at = folded.find("charset"); at != std::string::npos; at = folded.find("charset", at + 1)) {
         size_t i = at + 7;
-        while (i < content.size() && isBlank(content[i])) ++i;
+        while (i < content.size() && isHtmlSpace(content[i])) ++i;
         if (i >= content.size() || content[i] != '=') continue;
         ++i;
-        while (i < content.size() && isBlank(content[i])) ++i;
+        while (i < content.size() && isHtmlSpace(content[i])) ++i;
         if (i < content.size() && (content[i] == '"' || content[i] == '\'')) {
             const char quote = content[i];
             const size_t close = content.find(quote, i + 1);
@@ -108,7 +108,7 @@ std::string charsetInContent(const std::string& content) {
             return content.substr(i + 1, close - i - 1);
         }
         const size_t start = i;
-        while (i < content.size() && !isBlank(content[i]) && content[i] != ';') ++i;
+        while (i < content.size() && !isHtmlSpace(content[i]) && content[i] != ';') ++i;
         return content.substr(start, i - start);
     }
     return std::string();
@@ -129,7 +129,7 @@ std::string declaredLabel(const std::string& text) {
             at = close + 3;
             continue;
         }
-        if (startsAt(text, lt, "<meta") && lt + 5 < end && (isBlank(text[lt + 5]) || text[lt + 5] == '/')) {
+        if (startsAt(text, lt, "<meta") && lt + 5 < end && (isHtmlSpace(text[lt + 5]) || text[lt + 5] == '/')) {
             size_t i = lt + 5;
             std::string name, value, charset, content;
             bool contentType = false;
@@ -146,7 +146,7 @@ std::string declaredLabel(const std::string& text) {
         // Any other tag: passed over to its end, quoted values and all.
         size_t i = lt + 1;
         if (i < end && (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '/')) {
-            while (i < end && !isBlank(text[i]) && text[i] != '>') ++i;
+            while (i < end && !isHtmlSpace(text[i]) && text[i] != '>') ++i;
             std::string name, value;
             while (nextAttribute(text, end, &i, &name, &value)) {
             }

@@ -3,6 +3,8 @@
 // in the plainest markup: what the filter's parser then reads is what a browser read.
 #include "htmltokens.h"
 
+#include "exchange.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +31,8 @@ const std::uint16_t kWindows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 
                                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+using filter::isHtmlSpace;
+using filter::kReplacement;
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlnum(char c) { return isAlpha(c) || isDigit(c); }
@@ -117,7 +120,7 @@ std::string reference(const std::string& text, size_t* at, bool inAttribute) {
 // Whether the byte needs a look in character data: markup, a control character (a form feed
 // too), or the lead byte of a C1 control or of U+FFFE and U+FFFF.
 bool needsLook(unsigned char c) {
-    return c == '&' || c == '<' || c == '>' || c == '\f' || (c < 0x20 && !isBlank(static_cast<char>(c))) ||
+    return c == '&' || c == '<' || c == '>' || c == '\f' || (c < 0x20 && !isHtmlSpace(static_cast<char>(c))) ||
            c == 0x7F || c == 0xC2 || c == 0xEF;
 }
 
@@ -159,7 +162,7 @@ void appendText(std::string* out, const std::string& text) { appendText(out, tex
 void appendTextShowingNul(std::string* out, const std::string& text, size_t from, size_t to) {
     for (size_t nul = text.find('\0', from); nul < to; nul = text.find('\0', from)) {
         appendText(out, text, from, nul);
-        *out += "\xEF\xBF\xBD";
+        *out += kReplacement;
         from = nul + 1;
     }
     appendText(out, text, from, to);
@@ -167,7 +170,7 @@ void appendTextShowingNul(std::string* out, const std::string& text, size_t from
 
 // A character of an attribute value: a NUL is U+FFFD, as a browser reads it.
 void appendValueChar(std::string* value, char c) {
-    if (c == '\0') *value += "\xEF\xBF\xBD";
+    if (c == '\0') *value += kReplacement;
     else *value += c;
 }
 
@@ -199,7 +202,7 @@ struct Tag {
 bool readTag(const std::string& text, size_t* at, Tag* tag) {
     const size_t n = text.size();
     size_t i = *at;
-    while (i < n && !isBlank(text[i]) && text[i] != '/' && text[i] != '>') tag->name += lower(text[i++]);
+    while (i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>') tag->name += lower(text[i++]);
     const auto addAttribute = [&](std::string name) {
         for (const auto& a : tag->attributes)
             if (a.first == name) return false;
@@ -208,7 +211,7 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
     };
     while (i < n) {
         const char c = text[i];
-        if (isBlank(c)) {
+        if (isHtmlSpace(c)) {
             ++i;
         } else if (c == '>') {
             *at = i + 1;
@@ -219,14 +222,14 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
         } else {
             // An attribute: its name (a leading "=" belongs to it), then "=" and a value.
             std::string name(1, lower(c));
-            for (++i; i < n && !isBlank(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i)
+            for (++i; i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i)
                 name += lower(text[i]);
             const bool kept = addAttribute(std::move(name));
             std::string value;
             size_t j = i;
-            while (j < n && isBlank(text[j])) ++j;
+            while (j < n && isHtmlSpace(text[j])) ++j;
             if (j < n && text[j] == '=') {
-                for (++j; j < n && isBlank(text[j]);) ++j;
+                for (++j; j < n && isHtmlSpace(text[j]);) ++j;
                 if (j < n && (text[j] == '"' || text[j] == '\'')) {
                     const char quote = text[j++];
                     while (j < n && text[j] != quote) {
@@ -235,7 +238,7 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
                     }
                     if (j < n) ++j;
                 } else {
-                    while (j < n && !isBlank(text[j]) && text[j] != '>') {
+                    while (j < n && !isHtmlSpace(text[j]) && text[j] != '>') {
                         if (text[j] == '&') value += reference(text, &j, true);
                         else appendValueChar(&value, text[j++]);
                     }
@@ -259,7 +262,7 @@ bool nameAt(const std::string& text, size_t at, const char* name) {
 
 // Whether the name at the position ends there: white space, "/" or ">" follows.
 bool endsNameAt(const std::string& text, size_t at) {
-    return at < text.size() && (isBlank(text[at]) || text[at] == '/' || text[at] == '>');
+    return at < text.size() && (isHtmlSpace(text[at]) || text[at] == '/' || text[at] == '>');
 }
 
 bool endTagAt(const std::string& text, size_t at, const std::string& name) {

@@ -102,7 +102,7 @@ unsigned long WYRTObjectBody::PlaceBetween(WYRTObjectBody* object, bool after) {
             gap = GetIndexValue() - lower;
         }
         step = gap / needed;
-        if (step >= 1000) break;
+        if (step >= wy::kLeastStep) break;
         if (attempt == 0) {
             // Without a parent there is nothing to renumber: take what the gap gives.
             if (!Parent()) {
@@ -126,7 +126,7 @@ unsigned long WYRTObjectBody::PlaceBetween(WYRTObjectBody* object, bool after) {
             return wy::Report(WYERR_CORRUPT);
         }
     }
-    if (step > 1000000) step = 100000;
+    if (step > wy::kLargeStep) step = wy::kCutStep;
     std::uint32_t index;
     std::uint32_t end;
     if (after) {

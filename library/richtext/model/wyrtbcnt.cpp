@@ -232,12 +232,6 @@ constexpr std::uint32_t kTightStep = 1500;
 // The least room a renumbering leaves after the last child, where appends keep coming: each
 // takes up to 100,000 values of it.
 constexpr std::uint64_t kAppendRoom = std::uint64_t{1} << 26;
-// The least step per value between neighbours at which an insertion takes its place without a
-// renumbering, and the step a very large gap is cut to, so that later insertions on both
-// sides of the new object still find room.
-constexpr std::uint32_t kLeastStep = 1000;
-constexpr std::uint32_t kLargeStep = 1000000;
-constexpr std::uint32_t kCutStep = 100000;
 
 // A renumbering of `count` index values over `range` that leaves room: its step and the room.
 // Half the range stays free when that leaves roomy steps; else tight steps leave the rest of the
@@ -334,9 +328,9 @@ unsigned long WYRTBaseContainerBody::NumberRun(WYRTObjectBody* first, WYRTObject
     // Half the gap for the run and half left after it, or the whole gap; a renumbering only when
     // neither gives the run the steps a single insertion needs.
     std::uint64_t step = gap / (2 * units);
-    if (step < kLeastStep) step = gap / units;
-    if (step >= kLeastStep) {
-        if (step > kLargeStep) step = kCutStep;
+    if (step < wy::kLeastStep) step = gap / units;
+    if (step >= wy::kLeastStep) {
+        if (step > wy::kLargeStep) step = wy::kCutStep;
         return SpreadRange(first, last, lower, static_cast<std::uint32_t>(step), nullptr, 0, 0);
     }
     unsigned long status = 0;
@@ -471,7 +465,7 @@ unsigned long WYRTBaseContainerBody::AppendChild(const WYRTObject& object) {
     try {
         const std::uint32_t needed = body->GetIndexCount() + 2;
         std::uint32_t step = (EndIndexValue - IndexValue) / needed;
-        if (step < 1000) {
+        if (step < wy::kLeastStep) {
             WYRTObject top;
             const unsigned long found = GetTopContainer(&top, TRUE);
             if (found) return found;
@@ -480,7 +474,7 @@ unsigned long WYRTBaseContainerBody::AppendChild(const WYRTObject& object) {
             if (renumbered) return renumbered;
             step = (EndIndexValue - IndexValue) / needed;
         }
-        if (step > 1000000) step = 100000;
+        if (step > wy::kLargeStep) step = wy::kCutStep;
         const std::uint32_t index = IndexValue + step;
         const std::uint32_t end = IndexValue + (needed - 1) * step;
         if (index == IndexValue || end == EndIndexValue) return wy::Report(WYERR_CORRUPT);

@@ -67,6 +67,12 @@ struct FormRegistration;
 
 constexpr std::uint32_t kRTMaxIndex = 4000000000u;
 constexpr std::uint32_t kRTUnsetIndex = 0xEE6B2801u;
+// The least step per value between neighbours at which an insertion takes its place without a
+// renumbering, and the step a very large gap is cut to, so that later insertions on both sides
+// of the new object still find room.
+constexpr std::uint32_t kLeastStep = 1000;
+constexpr std::uint32_t kLargeStep = 1000000;
+constexpr std::uint32_t kCutStep = 100000;
 // Records longer than this are corrupt; output blocks of a rich-text item hold at most this.
 constexpr unsigned long kMaxRecordLength = 66560;
 constexpr unsigned long kSegmentSize = 40960;

@@ -85,8 +85,9 @@ struct SourceNote {
     // The sender's note whose objects these items name, when it is not row.unid (a conflict
     // document made of the sender's version).
     std::optional<UNIVERSALNOTEID> sourceUnid;
-    bool objectsCarried = false;  // the items name the receiver's objects already
-    NOTEID objectsOf = 0;         // the receiver's note that owns them (its conflict document's)
+    // When the items name the receiver's objects already: the receiver's note that owns them
+    // (its conflict document's); 0 otherwise.
+    NOTEID objectsOf = 0;
 };
 
 // The universal ID of the conflict document of a losing version: the same on every replica, so
@@ -188,7 +189,6 @@ private:
         if (own) {
             if (STATUS st = moveListedObjects(file_, loser.unid, c.row.unid)) return st;
             *kept = true;
-            c.objectsCarried = true;
             c.objectsOf = loser.id;
         } else {
             c.sourceUnid = loser.unid;
@@ -256,12 +256,12 @@ private:
         const NoteRow& r = n.row;
         std::string carried;
         std::vector<ObjectName> listed;
-        if (!r.deleted && !n.objectsCarried) {
+        if (!r.deleted && !n.objectsOf) {
             if (STATUS st = carryObjects(n, &carried, &listed)) return st;
         } else {
             carried = n.items;
         }
-        if (!n.objectsCarried)
+        if (!n.objectsOf)
             if (STATUS st = listObjects(file_, r.unid, listed, true)) return st;
         Stmt q(file_, have ? "UPDATE notes SET seq = ?2, seq_time = ?3, class = ?4, modified = ?5, added = ?6,"
                              " deleted = ?7, privileges = ?8, flags = ?9, title = ?10, summary = ?13, items = ?11"

@@ -66,6 +66,10 @@ const std::string& thisProcessHolder() {
     return holder;
 }
 
+namespace {
+
+// Whether the process a holder names may still run: false only when it surely does not (another
+// boot, no such process, or another process under its ID).
 bool holderAlive(const std::string& holder) {
     if (holder == thisProcessHolder()) return true;
     const size_t first = holder.find(' '), second = first == std::string::npos ? first : holder.find(' ', first + 1);
@@ -82,6 +86,8 @@ bool holderAlive(const std::string& holder) {
     if (error == ESRCH) return false;
     return error != 0 || holder.compare(second + 1, std::string::npos, start) == 0;
 }
+
+}  // namespace
 
 bool objectNamedBy(const uint8_t* value, DWORD length, WORD* objectType, DWORD* id) {
     if (!value || length < 8 || readWord(value) != TYPE_OBJECT) return false;

@@ -20,9 +20,6 @@ namespace eng {
 // This process as holders name it; empty when the system does not tell (its objects are then
 // never taken for abandoned).
 const std::string& thisProcessHolder();
-// Whether the process a holder names may still run: false only when it surely does not (another
-// boot, no such process, or another process under its ID).
-bool holderAlive(const std::string& holder);
 
 // The object a TYPE_OBJECT value names (type word, object descriptor: object type, object ID);
 // false for another value.
