@@ -321,8 +321,8 @@ TEST_F(ReplicatedAttachments, AFailedCopyLeavesTheReceiverAsItWas) {
 
 // A document whose object its sender no longer holds (freed by a caller) arrives naming the
 // sender's object ID, which on the receiver is another document's object of the same size (IDs
-// are counted per database): there the value reads as gone, and deleting the document takes
-// nothing of the other's.
+// are counted per database): there the value reads as gone, and neither deleting that
+// attachment and saving nor deleting the document takes anything of the other's.
 TEST_F(ReplicatedAttachments, AValueWhoseObjectTheSenderLostTakesNothingOfTheReceivers) {
     makePair("lost.qsf");
     const std::string mine = payload("MINE-", 5000), theirs = payload("THEIRS-", 5000);
@@ -345,6 +345,17 @@ TEST_F(ReplicatedAttachments, AValueWhoseObjectTheSenderLostTakesNothingOfTheRec
     ASSERT_EQ(replicate(), 0);
     EXPECT_EQ(files("Srv!!lost.qsf", "mine"), std::vector<std::string>{"error " + std::to_string(ERR_OBJECT_NOT_FOUND)});
     closeAll();
+    {
+        DBHANDLE db = openDb("Srv!!lost.qsf");
+        NOTEHANDLE n = note(db, "mine");
+        notes_.push_back(n);
+        BLOCKID item{};
+        ASSERT_EQ(EngItemFind(n, "$FILE", 5, &item, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(EngNoteDeleteAttachment(n, item), 0);
+        ASSERT_EQ(EngNoteUpdate(n, 0), 0);
+    }
+    closeAll();
+    EXPECT_EQ(files("Srv!!lost.qsf", "theirs"), digests({theirs}));
     remove("Srv!!lost.qsf", "mine");
     EXPECT_EQ(files("Srv!!lost.qsf", "theirs"), digests({theirs}));
     EXPECT_EQ(files("lost.qsf", "theirs"), digests({theirs}));

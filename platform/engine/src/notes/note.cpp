@@ -3,6 +3,7 @@
 #include "acl.h"
 #include "notes.h"
 #include "objnames.h"
+#include "objowners.h"
 #include "objstream.h"
 #include "security.h"
 
@@ -394,9 +395,17 @@ STATUS storeNote(Note& note) {
     const auto unstored = [&note](DWORD id) {
         return std::find(note.unstoredObjects.begin(), note.unstoredObjects.end(), id) != note.unstoredObjects.end();
     };
+    // An object another stored note owns is never freed here: a value can name one it does not
+    // own (one the sender of a replicated note had lost names the receiver's object of that ID).
     bool scrub = false;
     for (const Note::DroppedObject& d : note.droppedObjects) {
         if (d.file.lock().get() != &file || !(target.exists || unstored(d.id))) continue;
+        NOTEID owner = 0;
+        bool heldHere = false;
+        st = objectOwner(file, d.id, &owner, &heldHere);
+        if (st == ERR_OBJECT_NOT_FOUND) continue;  // gone already
+        if (st) return st;
+        if (owner != 0 && owner != target.id) continue;
         if ((st = freeObject(file, d.id))) return st;
         scrub = scrub || d.secret;
     }
