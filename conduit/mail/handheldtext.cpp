@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,56 @@ const char* PlatformCharset()
 
 bool PlatformIsUtf8() { return std::strcmp(PlatformCharset(), "UTF-8") == 0; }
 
+// Converters kept once opened: opening one loads and sets up the character set modules, which
+// costs far more than converting a record's few fields. A converter is taken out for one
+// conversion and given back, so that two threads never share one; those left are closed when
+// the module is unloaded.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (const Idle& idle : idle_)
+            iconv_close(idle.cd);
+    }
+    // A converter from `from` to `to` in its initial state, or (iconv_t)-1.
+    iconv_t Take(const char* from, const char* to)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+                if (std::strcmp(it->from, from) == 0 && std::strcmp(it->to, to) == 0) {
+                    const iconv_t cd = it->cd;
+                    idle_.erase(it);
+                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                    return cd;
+                }
+            }
+        }
+        return iconv_open(to, from);
+    }
+    // `from` and `to` are the constant names Take was given.
+    void Give(const char* from, const char* to, iconv_t cd)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back({from, to, cd});
+    }
+
+private:
+    struct Idle {
+        const char* from;
+        const char* to;
+        iconv_t cd;
+    };
+    std::mutex mutex_;
+    std::vector<Idle> idle_;
+};
+
+Converters& TheConverters()
+{
+    static Converters converters;
+    return converters;
+}
+
 // Converts with iconv; an input sequence it cannot take is skipped (`skip` answers how many
 // bytes) and `replacement` written in its place.
 std::string Convert(const char* from, const char* to, const char* input, std::size_t size,
@@ -26,7 +78,7 @@ std::string Convert(const char* from, const char* to, const char* input, std::si
     if (replaced)
         *replaced = false;
     std::string result;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = TheConverters().Take(from, to);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without the converter the bytes pass as they are: nothing is lost.
         return std::string(input, size);
@@ -51,7 +103,7 @@ std::string Convert(const char* from, const char* to, const char* input, std::si
         if (replaced)
             *replaced = true;
     }
-    iconv_close(cd);
+    TheConverters().Give(from, to, cd);
     return result;
 }
 
