@@ -19,10 +19,13 @@ namespace {
 // The regular files below `folder`, by their path relative to it, in name order.
 std::vector<std::string> FilesBelow(const std::string& folder)
 {
+    // The entries' paths start with `folder` and a separator: cutting those off is the relative
+    // path (fs::relative would resolve every path against the file system, at each stop).
+    const std::size_t prefix = folder.size() + (folder.empty() || folder.back() == '/' ? 0 : 1);
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), folder).string());
+            files.push_back(entry.path().string().substr(prefix));
     std::sort(files.begin(), files.end());
     return files;
 }
