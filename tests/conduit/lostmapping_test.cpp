@@ -18,14 +18,7 @@ namespace {
 class LostMappingTest : public ReliabilityTest {
 public:
     // The end state without the pairings (which the two runs make apart).
-    std::vector<std::string> Messages()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& line : State())
-            if (line.compare(0, 8, "pairing|") != 0)
-                lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> Messages() { return State(false); }
 
     void DeleteMailDocument(const std::string& subject)
     {

@@ -483,7 +483,7 @@ std::vector<std::uint32_t> ReliabilityTest::ForEachKill(const std::vector<KillPo
     return points;
 }
 
-std::vector<std::string> ReliabilityTest::State()
+std::vector<std::string> ReliabilityTest::State(bool withPairings)
 {
     std::vector<std::string> lines;
 
@@ -531,31 +531,33 @@ std::vector<std::string> ReliabilityTest::State()
         });
 
         // The pairings: which record and which document each one joins, and its marks.
-        WithDatabase(session, userFolder_ + "PdaMap.qsf", [&](WYDatabase& map) {
-            EachDocument(map, [&](WYDocument& pairing) {
-                if (pairing.HasItem(WYString("PdaStateValid")))
-                    return;  // what the last Inbox pass saw, not a pairing
-                const std::string id = FirstValue(pairing, "PdaRecordId");
-                const auto record = recordSubjects.find(static_cast<std::uint32_t>(std::stoul(id.empty() ? "0" : id)));
-                std::string document = "(no document)";
-                if (pairing.HasItem(WYString("PdaNoteRef"))) {
-                    WYItem item;
-                    pairing.GetItem(WYString("PdaNoteRef"), &item);
-                    std::uint8_t reference[18] = {};
-                    item.Read(2, sizeof reference, reference);
-                    UNIVERSALNOTEID unid;
-                    std::memcpy(&unid, reference + 2, sizeof unid);
-                    WYDocument doc;
-                    if (mail.GetDocument(&unid, &doc) == 0 && doc.Open(0) == 0) {
-                        document = Values(doc, "Subject");
-                        doc.Close();
+        if (withPairings)
+            WithDatabase(session, userFolder_ + "PdaMap.qsf", [&](WYDatabase& map) {
+                EachDocument(map, [&](WYDocument& pairing) {
+                    if (pairing.HasItem(WYString("PdaStateValid")))
+                        return;  // what the last Inbox pass saw, not a pairing
+                    const std::string id = FirstValue(pairing, "PdaRecordId");
+                    const auto record =
+                        recordSubjects.find(static_cast<std::uint32_t>(std::stoul(id.empty() ? "0" : id)));
+                    std::string document = "(no document)";
+                    if (pairing.HasItem(WYString("PdaNoteRef"))) {
+                        WYItem item;
+                        pairing.GetItem(WYString("PdaNoteRef"), &item);
+                        std::uint8_t reference[18] = {};
+                        item.Read(2, sizeof reference, reference);
+                        UNIVERSALNOTEID unid;
+                        std::memcpy(&unid, reference + 2, sizeof unid);
+                        WYDocument doc;
+                        if (mail.GetDocument(&unid, &doc) == 0 && doc.Open(0) == 0) {
+                            document = Values(doc, "Subject");
+                            doc.Close();
+                        }
                     }
-                }
-                lines.push_back(Join({"pairing", FirstValue(pairing, "PdaSyncSet"),
-                                      record == recordSubjects.end() ? "(no record)" : record->second, document,
-                                      FirstValue(pairing, "PdaRecordBackup")}));
+                    lines.push_back(Join({"pairing", FirstValue(pairing, "PdaSyncSet"),
+                                          record == recordSubjects.end() ? "(no record)" : record->second, document,
+                                          FirstValue(pairing, "PdaRecordBackup")}));
+                });
             });
-        });
         mail.Close();
     }
     session.Term(0);

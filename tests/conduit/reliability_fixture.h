@@ -81,8 +81,9 @@ protected:
     // HotSync Manager does for a handheld it takes for a new one (`hotsync --first-sync`).
     bool firstSync_ = false;
 
-    // The end state of both sides, one sorted line per record, document, message and pairing.
-    std::vector<std::string> State();
+    // The end state of both sides, one sorted line per record, document, message and (unless
+    // `withPairings` is false) pairing.
+    std::vector<std::string> State(bool withPairings = true);
 
     // Subjects of the documents of a database ("mail.box" …), one per document.
     std::vector<std::string> Subjects(const std::string& path);
