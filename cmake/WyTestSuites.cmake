@@ -13,7 +13,7 @@
 # processes), so that no CTest test runs for long.
 #
 # The list is read when CTest starts, from the program itself (--gtest_list_tests), and kept
-# beside it until the program changes: nothing runs the program while it is built.
+# beside it until the program or these settings change: nothing runs the program while it is built.
 set(WY_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/wy_test_suites_list.cmake)
 
 function(wy_add_test_suites target)
@@ -25,6 +25,7 @@ set(WY_TEST_AREA \"${arg_AREA}\")
 set(WY_TEST_EACH \"${arg_EACH_TEST}\")
 set(WY_TEST_ENVIRONMENT \"${arg_ENVIRONMENT}\")
 set(WY_TEST_LIST \"${base}_list.cmake\")
+set(WY_TEST_SETTINGS \"${base}_include.cmake\")
 include(\"${WY_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)

@@ -1,6 +1,6 @@
 # Run by CTest when it starts (cmake/WyTestSuites.cmake): adds the tests of one GoogleTest program,
 # a test per suite or, with WY_TEST_EACH, a test per test. The list is made from the program's
-# --gtest_list_tests and kept in WY_TEST_LIST until the program is newer than it.
+# --gtest_list_tests and kept in WY_TEST_LIST.
 
 if(NOT EXISTS "${WY_TEST_PROGRAM}")
   # Reported by CTest as a test that could not run.
@@ -8,7 +8,10 @@ if(NOT EXISTS "${WY_TEST_PROGRAM}")
   return()
 endif()
 
-if(NOT EXISTS "${WY_TEST_LIST}" OR "${WY_TEST_PROGRAM}" IS_NEWER_THAN "${WY_TEST_LIST}")
+# Made anew when the program, its settings (the file that includes this one) or this script
+# changed since.
+if(NOT EXISTS "${WY_TEST_LIST}" OR "${WY_TEST_PROGRAM}" IS_NEWER_THAN "${WY_TEST_LIST}"
+   OR "${WY_TEST_SETTINGS}" IS_NEWER_THAN "${WY_TEST_LIST}" OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${WY_TEST_LIST}")
   execute_process(COMMAND "${WY_TEST_PROGRAM}" --gtest_list_tests
                   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 120)
   if(NOT result EQUAL 0)
