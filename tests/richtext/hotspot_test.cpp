@@ -260,3 +260,40 @@ TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     EXPECT_EQ(hotspotText(again.GetDescription()), "changed");
     EXPECT_EQ(WYLinkHotspot().GetLink(&again), 0xC000001EUL);
 }
+
+// A hotspot's begin record is stored whole in one saved value, with the item's type word and a
+// pad byte: a popup text or URL whose record a save could not store is refused where it is set,
+// and the note still saves; the longest that fits is kept and saved.
+TEST_F(HotspotTest, PayloadsASaveCouldNotStoreAreRefusedWhereTheyAreSet) {
+    // Record: 12 fixed bytes, the text and its terminator; 65,532 bytes at the most.
+    const unsigned long longest = 65532 - 13;
+    const struct {
+        const char* name;
+        std::function<unsigned long(WYRichText&, const std::string&)> set;
+    } roads[] = {
+        {"popup text",
+         [](WYRichText& t, const std::string& s) {
+             WYTextPopup popup(WYString("x"), WYString("click"));
+             const unsigned long status = popup.SetPopupText(WYString(s.c_str()));
+             WYRTObject added;
+             return status ? status : t.Append(popup, &added);
+         }},
+        {"URL",
+         [](WYRichText& t, const std::string& s) {
+             WYURLLink link(WYString("http://x"), WYString("here"));
+             const unsigned long status = link.SetURL(WYString(s.c_str()));
+             WYRTObject added;
+             return status ? status : t.Append(link, &added);
+         }},
+    };
+    for (const auto& road : roads) {
+        for (const unsigned long extra : {0UL, 1UL, 3UL}) {
+            SCOPED_TRACE(std::string(road.name) + " +" + std::to_string(extra));
+            WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}});
+            WYRichText text;
+            ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+            EXPECT_EQ(road.set(text, std::string(longest + extra, 'a')), extra ? 0xC0000019UL : 0UL);
+            EXPECT_EQ(note.Save(0), 0UL);
+        }
+    }
+}

@@ -82,7 +82,7 @@ const IconRecords& defaultIcon() {
 
 // A caption run: a text record (font id 0x0A000001) kept as composite data.
 WYRTObject newRun(const std::string& text) {
-    if (ODSLength(_CDTEXT) + text.size() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (ODSLength(_CDTEXT) + text.size() > wy::kMaxStoredRecord) wy::Throw(WYERR_INVALID_PARAMETER);
     std::string record(ODSLength(_CDTEXT), '\0');
     wy::PutWord(&record, 0, 0xFF85);
     wy::PutWord(&record, 2, static_cast<unsigned>(ODSLength(_CDTEXT) + text.size()));
@@ -115,7 +115,7 @@ WYRTAttachmentBody::WYRTAttachmentBody(WORD signature, MEMHANDLE memory, DWORD o
 void WYRTAttachmentBody::Initialize(const WYString& path, const WYString& name) {
     const std::string fileName = wy::BytesOfText(WYGetFileNameFromPath(path));
     const std::string data = hotspotData(wy::BytesOfText(name), fileName);
-    if (ODSLength(_CDHOTSPOTBEGIN) + data.size() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (ODSLength(_CDHOTSPOTBEGIN) + data.size() > wy::kMaxStoredRecord) wy::Throw(WYERR_INVALID_PARAMETER);
     WriteHotspotBegin(4, kHotspotFlags, data.data(), static_cast<WORD>(data.size()));
     // The icon: a graphic holding one bitmap with its segment and tables.
     const IconRecords& icon = defaultIcon();
@@ -437,7 +437,7 @@ unsigned long replaceRunText(WYRTObjectBody* run, const std::string& text) {
     std::string record(fixed, '\0');
     const unsigned long status = run->Read(fixed, &record[0], 0);
     if (status) return status;
-    if (fixed + text.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (fixed + text.size() > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
     wy::PutWord(&record, 2, static_cast<unsigned>(fixed + text.size()));
     return wy::ReplaceRecord(run, record + text);
 }

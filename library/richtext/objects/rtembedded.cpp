@@ -32,7 +32,7 @@ unsigned long WYRTEmbeddedObjectBody::CopyFrom(WYRTObjectBody* source, WYRTCOPYO
 void WYRTEmbeddedObjectBody::WriteHotspotBegin(WORD type, DWORD flags, const void* data, WORD size) {
     if (size && !data) wy::Throw(WYERR_INVALID_PARAMETER);
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    if (fixed + size > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (fixed + size > wy::kMaxStoredRecord) wy::Throw(WYERR_INVALID_PARAMETER);
     const wy::HotspotBegin begin{0xFFA9, static_cast<WORD>(fixed + size), type, flags, size};
     const unsigned long status = wy::ReplaceRecord(this, beginRecord(begin, static_cast<const char*>(data), size));
     if (status) wy::Throw(status);
@@ -78,7 +78,7 @@ unsigned long WYRTEmbeddedObjectBody::GetData(unsigned short* size, char** data)
 unsigned long WYRTEmbeddedObjectBody::SetData(unsigned short size, unsigned short dataLength, const char* data) {
     if (!data || size == 0) return wy::Report(WYERR_INVALID_PARAMETER);
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    if (fixed + size > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (fixed + size > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
     if (Closed) return wy::Report(WYERR_ALREADY_CLOSED);
     wy::HotspotBegin begin{};
     const unsigned long status = ReadODS(_CDHOTSPOTBEGIN, &begin, 0);

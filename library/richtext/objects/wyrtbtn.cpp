@@ -35,9 +35,9 @@ constexpr DWORD kFallbackFlags = 0x10010018;
 constexpr const char* kFallbackFormula =
     "@Prompt([OK];\"New Button\";\"Need a newer version of Pendrel to execute this button.\")";
 
-// A begin record whose length passes 16 bits: 0xC0000019.
+// A begin record longer than a save can store: 0xC0000019.
 unsigned long checkedBegin(WORD signature, DWORD flags, const std::string& data, std::string* record) {
-    if (12 + data.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    if (12 + data.size() > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
     *record = wy::HotspotBeginRecord(signature, 3, flags, data);
     return 0;
 }
@@ -129,7 +129,7 @@ WYButtonBody::WYButtonBody(const WYString& label, const WYSimpleActions& actions
 WYButtonBody::WYButtonBody(const WYString& label, const wy::ButtonAction& records)
     : WYRTHoldingElementBody(records.signature) {
     SetType(WYRTTYPE_BUTTON);
-    if (kButtonFixed + label.GetBufLength() > 0xFFFF) wy::Throw(WYERR_INVALID_PARAMETER);
+    if (kButtonFixed + label.GetBufLength() > wy::kMaxStoredRecord) wy::Throw(WYERR_INVALID_PARAMETER);
     unsigned long status = wy::ReplaceRecord(this, records.begin);
     if (status) wy::Throw(status);
     if (records.hasAction) {

@@ -71,8 +71,8 @@ unsigned long wy::WriteHotspotData(WYRTObjectBody* body, const std::string& data
     const unsigned long status = body->ReadODS(_CDHOTSPOTBEGIN, &begin, 0);
     if (status) return status;
     const unsigned long fixed = ODSLength(_CDHOTSPOTBEGIN);
-    // The record's length is a WORD: a longer record would not say where it ends.
-    if (fixed + data.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    // A save stores the record whole in one value: a longer one would make every save fail.
+    if (fixed + data.size() > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
     begin.length = static_cast<WORD>(fixed + data.size());
     begin.dataLength = static_cast<WORD>(data.size());
     begin.flags &= ~clearFlags;
