@@ -627,6 +627,31 @@ TEST_F(Attachments, TheSideFileGoesWithItsDatabaseAndShrinksWhenCompacted) {
     EXPECT_EQ(onDisk(env_.file("copy.qsf-objects")), -1);
 }
 
+// A copy of some classes of notes carries the objects of the notes it takes, and neither the
+// rows nor the bytes of those it leaves out.
+TEST_F(Attachments, ACopyOfSomeClassesLeavesTheOtherNotesObjectsBehind) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE document = newNote(db);
+    ASSERT_EQ(attach(document, "document", pattern(100000, 11)), 0);
+    save(document);
+    NOTEHANDLE form = newNote(db);
+    const WORD formClass = NOTE_CLASS_FORM;
+    ASSERT_EQ(EngNoteWriteHeader(form, NOTE_MEMBER_CLASS, &formClass), 0);
+    ASSERT_EQ(attach(form, "form", pattern(70000, 12)), 0);
+    const NOTEID formId = save(form);
+    ASSERT_EQ(objectCount(), 2);
+
+    ASSERT_EQ(EngDbCopyContents("test.qsf", "design.qsf", NOTE_CLASS_ALL & ~NOTE_CLASS_DOCUMENT, 0, 0, nullptr), 0);
+    EXPECT_EQ(objectCount("design.qsf"), 1);
+    const std::string side = wytest::readFile(env_.file("design.qsf-objects"));
+    EXPECT_FALSE(contains(side, pattern(100000, 11).substr(50000, 64)));
+    EXPECT_EQ(side.size(), 70000u);
+    DBHANDLE copy = openDb("design.qsf");
+    NOTEHANDLE h = open(copy, formId);
+    EXPECT_EQ(extract(h, fileItems(h).front().block, "out"), pattern(70000, 12));
+    EngNoteClose(h);
+}
+
 TEST_F(Attachments, ASideFileThatIsShortGoneOrLyingIsCorruptAndWritesNothing) {
     DBHANDLE db = makeDb();
     NOTEHANDLE n = newNote(db);

@@ -33,7 +33,6 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
     if (st) return st;
     Transaction tx(*file);
     if ((st = tx.status())) return st;
-    if ((st = copyObjectsFrom(source, *file))) return st;
     const bool replica = copyFlags & DBCOPY_REPLICA;
     // The ACL note goes by the copy flags, not by the class mask.
     {
@@ -49,6 +48,14 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
     if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)"))) return st;
+    // The objects of the notes left out stay behind: their rows go before the bytes of the rest
+    // are copied. (An object without an owner stays: a kept note may name it other than by a file
+    // value.)
+    if ((st = file->exec("DELETE FROM object_extents WHERE id / 65536 IN (SELECT id FROM objects WHERE owner IS NOT NULL"
+                         " AND owner NOT IN (SELECT id FROM notes));"
+                         "DELETE FROM objects WHERE owner IS NOT NULL AND owner NOT IN (SELECT id FROM notes)")) ||
+        (st = copyObjectsFrom(source, *file)))
+        return st;
     int64_t stamp;
     if ((st = nextStamp(*file, &stamp))) return st;
     if (!replica && !(copyFlags & DBCOPY_KEEP_MODIFIED)) {
