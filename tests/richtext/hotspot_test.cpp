@@ -261,29 +261,35 @@ TEST_F(HotspotTest, LinkHotspotsHoldACopyOfTheirLink) {
     EXPECT_EQ(WYLinkHotspot().GetLink(&again), 0xC000001EUL);
 }
 
-// A hotspot's begin record is stored whole in one saved value, with the item's type word and a
-// pad byte: a popup text or URL whose record a save could not store is refused where it is set,
-// and the note still saves; the longest that fits is kept and saved.
+// A record is stored whole in one saved value, with the item's type word and a pad byte (65,532
+// bytes at the most): a popup text, URL or anchor text whose record a save could not store is
+// refused where it is set, and the note still saves; the longest that fits is kept and saved.
 TEST_F(HotspotTest, PayloadsASaveCouldNotStoreAreRefusedWhereTheyAreSet) {
-    // Record: 12 fixed bytes, the text and its terminator; 65,532 bytes at the most.
-    const unsigned long longest = 65532 - 13;
     const struct {
         const char* name;
+        unsigned long longest;  // the record less its fixed bytes (and a text's terminator)
         std::function<unsigned long(WYRichText&, const std::string&)> set;
     } roads[] = {
-        {"popup text",
+        {"popup text", 65532 - 13,
          [](WYRichText& t, const std::string& s) {
              WYTextPopup popup(WYString("x"), WYString("click"));
              const unsigned long status = popup.SetPopupText(WYString(s.c_str()));
              WYRTObject added;
              return status ? status : t.Append(popup, &added);
          }},
-        {"URL",
+        {"URL", 65532 - 13,
          [](WYRichText& t, const std::string& s) {
              WYURLLink link(WYString("http://x"), WYString("here"));
              const unsigned long status = link.SetURL(WYString(s.c_str()));
              WYRTObject added;
              return status ? status : t.Append(link, &added);
+         }},
+        {"anchor text", 65532 - 10,
+         [](WYRichText& t, const std::string& s) {
+             WYAnchorLocation place(WYString("x"));
+             const unsigned long status = place.SetAnchorText(WYString(s.c_str()));
+             WYRTObject added;
+             return status ? status : t.Append(place, &added);
          }},
     };
     for (const auto& road : roads) {
@@ -292,7 +298,7 @@ TEST_F(HotspotTest, PayloadsASaveCouldNotStoreAreRefusedWhereTheyAreSet) {
             WYNote note = noteWith({{"$TITLE", le16(TYPE_TEXT) + "T"}});
             WYRichText text;
             ASSERT_EQ(note.CreateItem(WYString("Body"), &text, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
-            EXPECT_EQ(road.set(text, std::string(longest + extra, 'a')), extra ? 0xC0000019UL : 0UL);
+            EXPECT_EQ(road.set(text, std::string(road.longest + extra, 'a')), extra ? 0xC0000019UL : 0UL);
             EXPECT_EQ(note.Save(0), 0UL);
         }
     }

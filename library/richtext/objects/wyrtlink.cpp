@@ -205,8 +205,8 @@ unsigned long WYRTLinkBody::FixedLength() {
 
 unsigned long WYRTLinkBody::WriteRecord(const std::string& fixed, const std::string& tail) {
     std::string record = fixed + tail;
-    // The length is a WORD: a longer record would not say where it ends.
-    if (record.size() > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+    // A save stores the record whole in one value: a longer one would make every save fail.
+    if (record.size() > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
     const auto length = static_cast<WORD>(record.size());
     std::memcpy(&record[2], &length, 2);
     return wy::ReplaceRecord(this, record);
@@ -754,7 +754,7 @@ unsigned long WYAnchorLocation::SetAnchorText(const WYString& text) {
         }
         const std::string bytes = bytesOf(text);
         const std::size_t length = kAnchorFixed + bytes.size() + rest.size();
-        if (length > 0xFFFF) return wy::Report(WYERR_INVALID_PARAMETER);
+        if (length > wy::kMaxStoredRecord) return wy::Report(WYERR_INVALID_PARAMETER);
         anchor.Signature = 0xFFCB;
         anchor.Length = static_cast<std::uint16_t>(length);
         anchor.TextLength = static_cast<std::uint16_t>(bytes.size());
