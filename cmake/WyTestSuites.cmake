@@ -14,8 +14,6 @@
 #
 # The list is read when CTest starts, from the program itself (--gtest_list_tests), and kept
 # beside it until the program or these settings change: nothing runs the program while it is built.
-set(WY_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/wy_test_suites_list.cmake)
-
 function(wy_add_test_suites target)
   cmake_parse_arguments(arg "EACH_TEST" "AREA" "ENVIRONMENT" ${ARGN})
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites)
@@ -26,7 +24,7 @@ set(WY_TEST_EACH \"${arg_EACH_TEST}\")
 set(WY_TEST_ENVIRONMENT \"${arg_ENVIRONMENT}\")
 set(WY_TEST_LIST \"${base}_list.cmake\")
 set(WY_TEST_SETTINGS \"${base}_include.cmake\")
-include(\"${WY_TEST_SUITES_SCRIPT}\")
+include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wy_test_suites_list.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
