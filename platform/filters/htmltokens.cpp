@@ -168,10 +168,20 @@ void appendTextShowingNul(std::string* out, const std::string& text, size_t from
     appendText(out, text, from, to);
 }
 
-// A character of an attribute value: a NUL is U+FFFD, as a browser reads it.
-void appendValueChar(std::string* value, char c) {
-    if (c == '\0') *value += kReplacement;
-    else *value += c;
+// The attribute value text[from, end) as a browser reads it: its references resolved, a NUL as
+// U+FFFD.
+std::string attributeValue(const std::string& text, size_t from, size_t end) {
+    std::string value;
+    for (size_t i = from; i < end;) {
+        if (text[i] == '&') {
+            value += reference(text, &i, true);
+        } else {
+            if (text[i] == '\0') value += kReplacement;
+            else value += text[i];
+            ++i;
+        }
+    }
+    return value;
 }
 
 // A name as the parser takes it: lower case, and characters a name cannot hold made "_".
@@ -190,6 +200,7 @@ std::string parserName(const std::string& name) {
 // keeps a tag of any number of attributes cheap for the parser, which checks each attribute
 // against every earlier one.
 bool isKeptAttribute(const std::string& name) {
+    if (name.size() < 3 || name.size() > 8) return false;  // the lengths of the names below
     static const char* const kKept[] = {"color",  "disabled", "face", "hidden", "href",  "label",
                                         "multiple", "open",   "selected", "size", "type", "value"};
     for (const char* kept : kKept)
@@ -234,31 +245,24 @@ bool readTag(const std::string& text, size_t* at, Tag* tag) {
             if (i < n && text[i] == '>') tag->selfClosing = true;
         } else {
             // An attribute: its name (a leading "=" belongs to it), then "=" and a value.
-            std::string name(1, lower(c));
-            for (++i; i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i)
-                name += lower(text[i]);
+            const size_t start = i;
+            for (++i; i < n && !isHtmlSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '='; ++i) {
+            }
+            std::string name(text, start, i - start);
+            for (char& l : name) l = lower(l);
             const bool kept = addAttribute(std::move(name));
-            std::string value;
             size_t j = i;
             while (j < n && isHtmlSpace(text[j])) ++j;
             if (j < n && text[j] == '=') {
                 for (++j; j < n && isHtmlSpace(text[j]);) ++j;
-                if (j < n && (text[j] == '"' || text[j] == '\'')) {
-                    const char quote = text[j++];
-                    while (j < n && text[j] != quote) {
-                        if (text[j] == '&') value += reference(text, &j, true);
-                        else appendValueChar(&value, text[j++]);
-                    }
-                    if (j < n) ++j;
-                } else {
-                    while (j < n && !isHtmlSpace(text[j]) && text[j] != '>') {
-                        if (text[j] == '&') value += reference(text, &j, true);
-                        else appendValueChar(&value, text[j++]);
-                    }
-                }
-                i = j;
+                // The value runs to its quote, or unquoted to white space or ">"; no reference
+                // in it runs past its end. A value no one reads is only passed over.
+                const bool quoted = j < n && (text[j] == '"' || text[j] == '\'');
+                const size_t from = quoted ? j + 1 : j;
+                const size_t end = std::min(quoted ? text.find(text[j], from) : text.find_first_of(" \t\n\r\f>", from), n);
+                if (kept) tag->attributes.back().second = attributeValue(text, from, end);
+                i = quoted && end < n ? end + 1 : end;
             }
-            if (kept) tag->attributes.back().second = std::move(value);
         }
     }
     *at = n;
