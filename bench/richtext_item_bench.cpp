@@ -4,8 +4,8 @@
 // must follow the size of what they handle, not its square: a deep copy of a container of many
 // children and the Append of a rich text that holds them, each beside the same at a tenth of
 // the children; the import of an HTML page beside the import of a page of an eighth of its size,
-// and the memory the import takes, and that of a tag of many attributes beside one of a tenth of
-// them; and the copy of a small container beside the same copy made
+// and the memory the import takes, and that of a page whose one tag holds many attributes beside
+// a page of the same size; and the copy of a small container beside the same copy made
 // the way the library made it before (a default record built for each run, then replaced, and
 // every child numbered as it was appended).
 //
@@ -15,7 +15,8 @@
 // children (1,000,000 by default) each at most 12 times the same of a tenth of them; the import
 // of a page of 6,711 x messages bytes (64 MiB by default) at most 10 times the import of an eighth
 // of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
-// messages attributes (200,000 by default) at most 12 times that of a tenth; the small copy no slower than
+// messages attributes (200,000 by default) no slower than that of a page of the same size; the
+// small copy no slower than
 // the old one. Processor time; each figure and its baseline are taken in turn over five rounds,
 // and each target is judged on the median of the rounds' ratios.
 //
@@ -402,17 +403,19 @@ int main(int argc, char** argv) {
                         " (target <= 10 x) -> %s\n",
                         pageBytes[0], peak, memoryRatio, bench::verdict(memoryMet).c_str());
             met &= memoryMet;
-            // A tag of many attributes costs in proportion to them.
-            const int attributes = 20 * messages, fewer = attributes / 10;
-            const std::string tagFiles[2] = {dir + "/attributes.html", dir + "/fewer.html"};
-            std::ofstream(tagFiles[0], std::ios::binary) << attributePage(attributes);
-            std::ofstream(tagFiles[1], std::ios::binary) << attributePage(fewer);
-            std::printf("the import of a paragraph whose tag holds %d attributes, and %d\n", attributes, fewer);
+            // A tag of many attributes costs no more than a page of that size.
+            const int attributes = 20 * messages;
+            const std::string tagPage = attributePage(attributes), guide = htmlPage(tagPage.size());
+            const std::string tagFiles[2] = {dir + "/attributes.html", dir + "/guide.html"};
+            std::ofstream(tagFiles[0], std::ios::binary) << tagPage;
+            std::ofstream(tagFiles[1], std::ios::binary) << guide;
+            std::printf("the import of a page of %zu bytes whose one tag holds %d attributes, and of the guide's "
+                        "page of %zu bytes\n", tagPage.size(), attributes, guide.size());
             const bench::Rounds tags = bench::inTurn(
                 kRounds, [&] { return importPage(tagFiles[0]); }, [&] { return importPage(tagFiles[1]); });
             std::snprintf(what, sizeof what, "the import of a tag of %d attributes", attributes);
-            std::snprintf(baseline, sizeof baseline, "the same of %d attributes", fewer);
-            met &= bench::reportTarget(what, baseline, tags, 12);
+            std::snprintf(baseline, sizeof baseline, "the import of the guide's page of %zu bytes", guide.size());
+            met &= bench::reportTarget(what, baseline, tags, 1);
             dlclose(filterLibrary);
         }
     }

@@ -115,6 +115,18 @@ protected:
         EXPECT_EQ(text.Import(WYString("in.html"), nullptr, WYString()), 0UL);
         return shown(text);
     }
+    // A page and what its import shows.
+    struct Page {
+        const char* name;
+        std::string html;
+        std::string shown;
+    };
+    void expectShown(const std::vector<Page>& pages) {
+        for (const Page& page : pages) {
+            SCOPED_TRACE(page.name);
+            EXPECT_EQ(imported(page.html), page.shown);
+        }
+    }
     // The HTML document the export writes around its paragraphs.
     static std::string document(const std::string& paragraphs) {
         return "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"></head>\n<body>\n" + paragraphs +
@@ -334,12 +346,7 @@ TEST_F(ImportTest, FileStreams) {
 }
 
 TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    expectShown({
         {"AttributeQuoting",
          "<p><a title='x href=\"http://evil/\"' href='http://a/'>A</a> <a href=http://b/?q=1&amp;r=2>B</a> "
          "<A HREF = \"http://c/\">C</A> <a name=\"top\">plain</a></p>",
@@ -365,22 +372,13 @@ TEST_F(ImportTest, TheHTMLImportReadsTheTextAndLinksABrowserShows) {
          "a<b>b</b><b><i>c</i></b><b>d</b><i>e</i><u>f</u>"},
         // The parser drops control characters, as a reference or raw.
         {"ControlCharacters", "<p>a&#1;b\x1F" "c</p>", "abc"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imported(c.html), c.shown);
-    }
+    });
 }
 
 // A page may leave out <html>, <head> and <body> and their ends: the head ends at the first text
 // or element that does not belong there, and what follows </body> and </html> is body text.
 TEST_F(ImportTest, APageWithoutItsOptionalTagsShowsEveryWord) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    expectShown({
         {"HeadWithoutItsTags",
          "<meta charset=utf-8><title>Minutes</title><header><h1>Minutes of the meeting</h1></header>"
          "<main><p>Present: Ann, Bob.</p></main>",
@@ -394,11 +392,7 @@ TEST_F(ImportTest, APageWithoutItsOptionalTagsShowsEveryWord) {
         {"AfterTheEndOfTheBody", "<body><p>one</body> two</html> three", "one two three"},
         {"SecondBodyHidden", "<p>Shown</p><body hidden><p>too</p>", ""},
         {"Frameset", "<head></head><frameset><frame src=a.html><noframes>No frames</noframes></frameset>Text", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imported(c.html), c.shown);
-    }
+    });
 }
 
 // A link whose address a browser runs as code (javascript:, vbscript:, data:, the scheme in any
@@ -576,12 +570,7 @@ TEST_F(ImportTest, APageIsReadInTheCharacterSetItDeclares) {
 
 // The character references, comments and markup of small pages, read as a browser reads them.
 TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Page> cases = {
         // Numbers 0x80 to 0x9F are Windows-1252's characters; those it leaves undefined show nothing,
         // also in a value that shows; an address takes them percent-encoded, as a browser requests it.
         {"Windows1252Numbers", "<p>1&#150;2 &#128;&#x99;&#x9D; &#151;</p>",
@@ -618,7 +607,7 @@ TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
         // A form feed is white space, a control character nothing.
         {"FormFeed", "<p>a\fb c\vd</p><pre>e\ff</pre>", "a b cd\ne f"},
     };
-    for (const Case& c : cases) {
+    for (const Page& c : cases) {
         SCOPED_TRACE(c.name);
         std::string shown = imported(c.html);
         // U+FFFD as "." keeps the expected texts short.
@@ -629,12 +618,7 @@ TEST_F(ImportTest, MarkupIsReadAsABrowserReadsIt) {
 
 // What a browser does not draw gives no words; a button's label and a text field's text do.
 TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
-    struct Case {
-        const char* name;
-        std::string html;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
+    expectShown({
         {"ButtonsAndFields",
          "<form><input type=submit value=\"Search ...\"><input type=reset value=Clear><input type=button value=Go>"
          "<input name=q value=typed><input type=bogus value=odd><input type=password value=secret>"
@@ -658,11 +642,7 @@ TEST_F(ImportTest, OnlyTheTextABrowserDrawsIsTaken) {
          "label=\"Label\">text</select> <select multiple><option>a<option>b</select> <select size=3><option>c</select>",
          "two Label a b c"},
         {"TitleInTheBody", "<p>B<title>title</title>D</p>", "BD"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(imported(c.html), c.shown);
-    }
+    });
 }
 
 TEST_F(ImportTest, LineEndsAreOneAndNoExportWritesALoneCarriageReturn) {
