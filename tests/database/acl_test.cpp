@@ -311,8 +311,8 @@ TEST_F(AclTest, ADepositorNeitherReplacesTheDatabaseNorTouchesAnotherUsersUnread
     ASSERT_EQ(as.Open(), 0UL);
     WYNoteArray theirs;
     EXPECT_EQ(as.GetUnreadList(&theirs, WYString(kBoss), 1), static_cast<unsigned long>(ERR_NO_READ_ACCESS));
-    WYNoteArray mine;
-    ASSERT_EQ(as.GetUnreadList(&mine, 1), 0UL);
+    WYNoteArray mine;  // named: the session keeps the name it first found
+    ASSERT_EQ(as.GetUnreadList(&mine, WYString("Dep"), 1), 0UL);
     EXPECT_EQ(as.SetUnreadList(&mine, nullptr, WYString(kBoss), 0), static_cast<unsigned long>(ERR_NO_UPDATE_ACCESS));
     ASSERT_EQ(as.Close(), 0UL);
 

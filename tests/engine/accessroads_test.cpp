@@ -12,12 +12,12 @@ namespace {
 
 constexpr const char* kApp = "Srv!!app.qsf";
 constexpr const char* kBook = "Srv!!names.qsf";
-constexpr const char* kManager = "CN=Mia Boss/O=Acme";
-constexpr const char* kEditor = "CN=Ed Itor/O=Acme";
-constexpr const char* kReader = "CN=Rita Reader/O=Acme";
-constexpr const char* kDepositor = "CN=Dee Posit/O=Acme";
-constexpr const char* kStranger = "CN=Eve Stranger/O=Other";
-constexpr const char* kAdmin = "CN=Ada Admin/O=Acme";
+constexpr const char* kMia = "CN=Mia Boss/O=Acme";
+constexpr const char* kEd = "CN=Ed Itor/O=Acme";
+constexpr const char* kRita = "CN=Rita Reader/O=Acme";
+constexpr const char* kDee = "CN=Dee Posit/O=Acme";
+constexpr const char* kEve = "CN=Eve Stranger/O=Other";
+constexpr const char* kAda = "CN=Ada Admin/O=Acme";
 
 class EngineAccessRoads : public EngineServerDb {
 protected:
@@ -28,15 +28,15 @@ protected:
 
     // The application database: one document, and the ACL of the tests (no access by default).
     DBHANDLE makeApp(const char* subject = "walrus secret") {
-        EngTestSetUser(kManager);
+        EngTestSetUser(kMia);
         EXPECT_EQ(EngDbCreate(kApp, 0, FALSE, 0, 0, 0), 0);
         DBHANDLE db = NULLHANDLE;
-        EXPECT_EQ(openAs(kManager, kApp, &db), 0);
+        EXPECT_EQ(openAs(kMia, kApp, &db), 0);
         doc_ = saveNote(db, NOTE_CLASS_DOCUMENT, {{"Subject", subject}});
-        storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kManager, ACL_LEVEL_MANAGER, 0},
-                                                  {kEditor, ACL_LEVEL_EDITOR, 0},
-                                                  {kReader, ACL_LEVEL_READER, 0},
-                                                  {kDepositor, ACL_LEVEL_DEPOSITOR, 0},
+        storeAcl(db, makeAcl(ACL_LEVEL_NOACCESS, {{kMia, ACL_LEVEL_MANAGER, 0},
+                                                  {kEd, ACL_LEVEL_EDITOR, 0},
+                                                  {kRita, ACL_LEVEL_READER, 0},
+                                                  {kDee, ACL_LEVEL_DEPOSITOR, 0},
                                                   {"LocalDomainServers", ACL_LEVEL_MANAGER, ACL_ENTRY_GROUP}}));
         return db;
     }
@@ -80,7 +80,7 @@ protected:
         DBHANDLE book = NULLHANDLE;
         ASSERT_EQ(openAs("Srv", kBook, &book), 0);
         storeAcl(book, makeAcl(ACL_LEVEL_AUTHOR, {{"Srv", ACL_LEVEL_MANAGER, ACL_ENTRY_SERVER},
-                                                  {kAdmin, ACL_LEVEL_EDITOR, ACL_ENTRY_PERSON}}));
+                                                  {kAda, ACL_LEVEL_EDITOR, ACL_ENTRY_PERSON}}));
     }
     // Whether a user may open the application database.
     STATUS openApp(const char* user) {
@@ -97,19 +97,19 @@ TEST_F(EngineAccessRoads, ReplacingAServerDatabaseTakesTheRightToDeleteIt) {
     const struct {
         const char* user;
         STATUS expected;
-    } refused[] = {{kStranger, ERR_NO_ACCESS}, {kDepositor, ERR_NO_MANAGER_ACCESS}, {kEditor, ERR_NO_MANAGER_ACCESS}};
+    } refused[] = {{kEve, ERR_NO_ACCESS}, {kDee, ERR_NO_MANAGER_ACCESS}, {kEd, ERR_NO_MANAGER_ACCESS}};
     for (const auto& r : refused) {
         EngTestSetUser(r.user);
         EXPECT_EQ(EngDbCreate(kApp, 0, TRUE, 0, 0, 0), r.expected) << r.user;
     }
     // The database, its document and its ACL are as they were.
     DBHANDLE db = NULLHANDLE;
-    ASSERT_EQ(openAs(kManager, kApp, &db), 0);
+    ASSERT_EQ(openAs(kMia, kApp, &db), 0);
     EXPECT_EQ(text(open(db, doc_), "Subject"), "walrus secret");
-    EXPECT_EQ(openApp(kStranger), ERR_NO_ACCESS);  // the ACL is the one stored
+    EXPECT_EQ(openApp(kEve), ERR_NO_ACCESS);  // the ACL is the one stored
     closeAll();
     // Its Manager may replace it.
-    EngTestSetUser(kManager);
+    EngTestSetUser(kMia);
     EXPECT_EQ(EngDbCreate(kApp, 0, TRUE, 0, 0, 0), 0);
 }
 
@@ -165,26 +165,26 @@ TEST_F(EngineAccessRoads, ViewsLeaveOutTheRowsOfDocumentsTheUserMayNotRead) {
         return seen;
     };
     const std::string none = std::to_string(ERR_NOT_FOUND);
-    EXPECT_EQ(roads(kDepositor), (std::vector<std::string>{"ids 0", "find " + none, "after update " + none}));
-    EXPECT_EQ(roads(kReader),
+    EXPECT_EQ(roads(kDee), (std::vector<std::string>{"ids 0", "find " + none, "after update " + none}));
+    EXPECT_EQ(roads(kRita),
               (std::vector<std::string>{"alpha secret", "beta secret", "ids 2", "find 0", "after update 0"}));
 }
 
 TEST_F(EngineAccessRoads, AUsersUnreadListIsTheirs) {
     DBHANDLE db = makeApp();
     DHANDLE mine = NULLHANDLE;
-    ASSERT_EQ(EngDbGetUnreadTable(db, kManager, TEXT_NUL_TERMINATED, TRUE, &mine), 0);
+    ASSERT_EQ(EngDbGetUnreadTable(db, kMia, TEXT_NUL_TERMINATED, TRUE, &mine), 0);
     EXPECT_EQ(ids(mine), std::vector<DWORD>{doc_});
     DHANDLE empty = NULLHANDLE;
     ASSERT_EQ(EngIdTableCreate(4, &empty), 0);
-    for (const char* user : {kDepositor, kReader, kEditor}) {
+    for (const char* user : {kDee, kRita, kEd}) {
         DBHANDLE as = NULLHANDLE;
         ASSERT_EQ(openAs(user, kApp, &as), 0);
         DHANDLE theirs = NULLHANDLE;
         EXPECT_EQ(EngDbGetUnreadTable(as, "Mia Boss/Acme", TEXT_NUL_TERMINATED, FALSE, &theirs), ERR_NO_READ_ACCESS)
             << user;
         EXPECT_EQ(theirs, NULLHANDLE);
-        EXPECT_EQ(EngDbSetUnreadTable(as, kManager, TEXT_NUL_TERMINATED, FALSE, NULLHANDLE, empty), ERR_NO_UPDATE_ACCESS)
+        EXPECT_EQ(EngDbSetUnreadTable(as, kMia, TEXT_NUL_TERMINATED, FALSE, NULLHANDLE, empty), ERR_NO_UPDATE_ACCESS)
             << user;
         // A table handed to the Manager is not brought in step for another user either.
         EXPECT_EQ(EngDbUpdateUnreadTable(as, mine), ERR_NO_UPDATE_ACCESS) << user;
@@ -195,20 +195,20 @@ TEST_F(EngineAccessRoads, AUsersUnreadListIsTheirs) {
         EngIdTableDestroy(own);
     }
     // The Manager's new mail still shows as unread.
-    EngTestSetUser(kManager);
+    EngTestSetUser(kMia);
     DHANDLE again = NULLHANDLE;
-    ASSERT_EQ(EngDbGetUnreadTable(db, kManager, TEXT_NUL_TERMINATED, FALSE, &again), 0);
+    ASSERT_EQ(EngDbGetUnreadTable(db, kMia, TEXT_NUL_TERMINATED, FALSE, &again), 0);
     EXPECT_EQ(ids(again), std::vector<DWORD>{doc_});
     for (DHANDLE t : {mine, empty, again}) EngIdTableDestroy(t);
 }
 
 TEST_F(EngineAccessRoads, TheServersAddressBookIsMadeByTheServerAlone) {
-    for (const char* user : {kStranger, kManager}) {
+    for (const char* user : {kEve, kMia}) {
         EngTestSetUser(user);
         EXPECT_EQ(EngDbCreate(kBook, 0, FALSE, 0, 0, 0), ERR_NO_ACCESS) << user;
         EXPECT_EQ(EngDbCreate(kBook, 0, TRUE, 0, 0, 0), ERR_NO_ACCESS) << user;
     }
-    EngTestSetUser(kStranger);
+    EngTestSetUser(kEve);
     ASSERT_EQ(EngDbCreate("evebook.qsf", 0, FALSE, 0, 0, 0), 0);
     EXPECT_EQ(EngDbCopyContents("evebook.qsf", kBook, NOTE_CLASS_ALL, 0, 0, nullptr), ERR_NO_ACCESS);
     struct stat sb;
@@ -223,16 +223,16 @@ TEST_F(EngineAccessRoads, GroupsComeOnlyFromGroupDocumentsTheirWriterCouldEdit) 
     makeApp();
     // The administrator's groups count: "LocalDomainServers" (the server) and "Staff".
     DBHANDLE book = NULLHANDLE;
-    ASSERT_EQ(openAs(kAdmin, kBook, &book), 0);
+    ASSERT_EQ(openAs(kAda, kBook, &book), 0);
     for (const auto& [name, members] : std::vector<std::pair<const char*, std::vector<std::string>>>{
              {"LocalDomainServers", {"Srv"}}, {"Staff", {"CN=Ann Lee/O=Acme"}}}) {
         NOTEHANDLE n = groupNote(book, name, members);
         EXPECT_EQ(EngNoteUpdate(n, 0), 0) << name;
         EngNoteClose(n);
     }
-    EngTestSetUser(kManager);
+    EngTestSetUser(kMia);
     DBHANDLE app = NULLHANDLE;
-    ASSERT_EQ(openAs(kManager, kApp, &app), 0);
+    ASSERT_EQ(openAs(kMia, kApp, &app), 0);
     DHANDLE acl = NULLHANDLE;
     ASSERT_EQ(EngAclRead(app, &acl), 0);
     ASSERT_EQ(EngAclAddEntry(acl, "Staff", ACL_LEVEL_READER, nullptr, ACL_ENTRY_GROUP), 0);
@@ -242,42 +242,42 @@ TEST_F(EngineAccessRoads, GroupsComeOnlyFromGroupDocumentsTheirWriterCouldEdit) 
 
     // A stranger, an Author of the book, writes herself into "LocalDomainServers": by a Group
     // document of her own, or one that replaces a group of the book's.
-    ASSERT_EQ(openAs(kStranger, kBook, &book), 0);
-    NOTEHANDLE n = groupNote(book, "LocalDomainServers", {"Srv", kStranger});
+    ASSERT_EQ(openAs(kEve, kBook, &book), 0);
+    NOTEHANDLE n = groupNote(book, "LocalDomainServers", {"Srv", kEve});
     EXPECT_EQ(EngNoteUpdate(n, 0), ERR_NO_CREATE_ACCESS);
     EngNoteClose(n);
     // Other documents she may still add.
-    saveNote(book, NOTE_CLASS_DOCUMENT, {{"Form", "Person"}, {"FullName", kStranger}});
-    EXPECT_EQ(openApp(kStranger), ERR_NO_ACCESS);
+    saveNote(book, NOTE_CLASS_DOCUMENT, {{"Form", "Person"}, {"FullName", kEve}});
+    EXPECT_EQ(openApp(kEve), ERR_NO_ACCESS);
 
     // Through her own replica of the book: a new Group document, and her change of the group that
     // conflicts with the administrator's (hers loses and would be kept beside it).
-    EngTestSetUser(kStranger);
+    EngTestSetUser(kEve);
     ASSERT_EQ(EngDbCopyContents(kBook, "evebook.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
     DBHANDLE replica = NULLHANDLE;
-    ASSERT_EQ(openAs(kStranger, "evebook.qsf", &replica), 0);
-    n = groupNote(replica, "Audit", {kStranger});
+    ASSERT_EQ(openAs(kEve, "evebook.qsf", &replica), 0);
+    n = groupNote(replica, "Audit", {kEve});
     ASSERT_EQ(EngNoteUpdate(n, 0), 0);
     EngNoteClose(n);
     const NOTEID local = groupId(replica, "LocalDomainServers"), there = groupId(book, "LocalDomainServers");
     ASSERT_NE(local, 0u);
     EngTestAdvanceClock(10);
     NOTEHANDLE change = open(replica, local);
-    setMembers(change, {"Srv", kStranger});
+    setMembers(change, {"Srv", kEve});
     ASSERT_EQ(EngNoteUpdate(change, 0), 0);
     EngTestAdvanceClock(10);
-    EngTestSetUser(kAdmin);
+    EngTestSetUser(kAda);
     DBHANDLE adminBook = NULLHANDLE;
-    ASSERT_EQ(openAs(kAdmin, kBook, &adminBook), 0);
+    ASSERT_EQ(openAs(kAda, kBook, &adminBook), 0);
     change = open(adminBook, there);
     setMembers(change, {"Srv", "CN=Hub/O=Acme"});
     ASSERT_EQ(EngNoteUpdate(change, 0), 0);
-    EngTestSetUser(kStranger);
+    EngTestSetUser(kEve);
     REPLSTATS stats{};
     EXPECT_EQ(EngReplReplicate(nullptr, "Srv", REPL_SEND, 0, nullptr, nullptr, &stats), 0);
     EXPECT_EQ(stats.Sent.NotesAdded, 0u);
     EXPECT_EQ(stats.Sent.Conflicts, 0u);
-    EXPECT_EQ(openApp(kStranger), ERR_NO_ACCESS);
+    EXPECT_EQ(openApp(kEve), ERR_NO_ACCESS);
     EXPECT_EQ(openApp("CN=Hub/O=Acme"), 0);
 }
 
@@ -285,7 +285,7 @@ TEST_F(EngineAccessRoads, GroupsComeOnlyFromGroupDocumentsTheirWriterCouldEdit) 
 // mail server and the domain's servers Manager and no one else any access; a failure after it
 // was made still takes it back.
 TEST_F(EngineAccessRoads, ANewMailDatabaseIsItsOwnersAndTheServers) {
-    EngTestSetUser(kAdmin);
+    EngTestSetUser(kAda);
     ASSERT_EQ(EngDbCreate("Srv!!mail.qtf", 0, FALSE, 0, 0, 0), 0);
     const std::string orgId = env_.file("acme.id");
     ASSERT_EQ(EngSecRegisterCertifier(NULLHANDLE, REGISTER_ORGANIZATION, "", nullptr, "Acme", nullptr, "org pass word",
@@ -311,13 +311,13 @@ TEST_F(EngineAccessRoads, ANewMailDatabaseIsItsOwnersAndTheServers) {
                                                       "LocalDomainServers=6/66"}));
     EngMemFree(acl);
     DBHANDLE other = NULLHANDLE;
-    for (const char* user : {kStranger, kAdmin}) {
+    for (const char* user : {kEve, kAda}) {
         EXPECT_EQ(openAs(user, "Srv!!mail/ann.qsf", &other), ERR_NO_ACCESS) << user;
         EXPECT_EQ(EngDbDelete("Srv!!mail/ann.qsf"), ERR_NO_ACCESS) << user;
     }
 
     // The ID file cannot be written: the mail database made before goes again.
-    EngTestSetUser(kAdmin);
+    EngTestSetUser(kAda);
     EngTestFailFile(FILE_OP_WRITE, 1, 1, FILE_FAULT_DISK_FULL, "ann2.id*");
     EXPECT_EQ(registerAnn("ann2.id", "mail/ann2.qsf"), ERR_DISK_FULL);
     EngTestClearFileFailures();

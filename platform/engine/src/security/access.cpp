@@ -1,6 +1,7 @@
 // Rights of the current user in a database: the ACL entry that names the user, else the
 // highest entry of a group the user belongs to (groups from the address book "names.qsf" of
-// the database's server), else the default entry; and what each level and flag allows
+// the database's server), else the default entry; what each level and flag allows; and who
+// makes a server's address book and writes its groups, and whose unread list is whose
 // (docs/engine.md, "Access control").
 #include "acl.h"
 
