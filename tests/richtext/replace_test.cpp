@@ -37,66 +37,62 @@ protected:
     // Binds a new item of the kind (replacing the items of the name): an empty one given the
     // value, or a copy of a rich text that starts with it. What the handle then holds.
     std::string give(WYNote& note, Kind kind, const std::string& value) {
-        const WYString name("Body");
+        const WYString text(value.c_str());
         switch (kind) {
-        case Kind::RichText: {
-            WYRichText body;
-            EXPECT_EQ(note.CreateItem(name, &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
-            EXPECT_EQ(body.Append(WYString(value.c_str())), 0UL);
-            return valueOf(body);
-        }
+        case Kind::RichText:
+            return made<WYRichText>(note, [&](WYRichText& body) { return body.Append(text); });
         case Kind::RichTextCopy: {
             // The rich text of another document, long enough for two items.
             WYDocument from;
             EXPECT_EQ(db_.CreateDocument(&from, WYString("Memo")), 0UL);
+            made<WYRichText>(from, [&](WYRichText& source) {
+                unsigned long status = source.Append(text);
+                for (int i = 0; i < 50 && !status; ++i)
+                    status = source.Append(WYString(std::string(1000, char('a' + i % 26)).c_str()), 1);
+                return status;
+            });
             WYRichText source;
-            EXPECT_EQ(from.CreateItem(name, &source, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
-            EXPECT_EQ(source.Append(WYString(value.c_str())), 0UL);
-            for (int i = 0; i < 50; ++i) {
-                const std::string line(1000, char('a' + i % 26));
-                EXPECT_EQ(source.Append(WYString(line.c_str()), 1), 0UL);
-            }
+            EXPECT_EQ(from.GetItem(WYString("Body"), &source), 0UL);
             WYRichText body;
-            EXPECT_EQ(note.CreateItem(name, source, 0, WYITEMOPTION_REPLACE_EXISTING, &body), 0UL);
+            EXPECT_EQ(note.CreateItem(WYString("Body"), source, 0, WYITEMOPTION_REPLACE_EXISTING, &body), 0UL);
             return valueOf(body);
         }
-        case Kind::Text: {
-            WYText body;
-            EXPECT_EQ(note.CreateItem(name, &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
-            EXPECT_EQ(body.Append(WYString(value.c_str())), 0UL);
-            return valueOf(body);
-        }
-        case Kind::Numbers: {
-            WYNumbers body;
-            EXPECT_EQ(note.CreateItem(name, &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
-            EXPECT_EQ(body.Insert(0, double(value.size())), 0UL);
-            return valueOf(body);
-        }
+        case Kind::Text:
+            return made<WYText>(note, [&](WYText& body) { return body.Append(text); });
+        case Kind::Numbers:
+            return made<WYNumbers>(note, [&](WYNumbers& body) { return body.Insert(0, double(value.size())); });
         }
         return "";
+    }
+
+    // A new, empty "Body" of the handle's kind that replaces the items of the name, filled; what
+    // the handle then holds.
+    template <class Handle, class Fill>
+    static std::string made(WYNote& note, Fill fill) {
+        Handle body;
+        EXPECT_EQ(note.CreateItem(WYString("Body"), &body, 0, WYITEMOPTION_REPLACE_EXISTING), 0UL);
+        EXPECT_EQ(fill(body), 0UL);
+        return valueOf(body);
     }
 
     // The value of the item "Body" of the open note record, read through the kind's handle.
     static std::string read(WYNote& note, Kind kind) {
         switch (kind) {
         case Kind::RichText:
-        case Kind::RichTextCopy: {
-            WYRichText body;
-            EXPECT_EQ(note.GetItem(WYString("Body"), &body), 0UL);
-            return valueOf(body);
-        }
-        case Kind::Text: {
-            WYText body;
-            EXPECT_EQ(note.GetItem(WYString("Body"), &body), 0UL);
-            return valueOf(body);
-        }
-        case Kind::Numbers: {
-            WYNumbers body;
-            EXPECT_EQ(note.GetItem(WYString("Body"), &body), 0UL);
-            return valueOf(body);
-        }
+        case Kind::RichTextCopy:
+            return readAs<WYRichText>(note);
+        case Kind::Text:
+            return readAs<WYText>(note);
+        case Kind::Numbers:
+            return readAs<WYNumbers>(note);
         }
         return "";
+    }
+    template <class Handle>
+    static std::string readAs(WYNote& note) {
+        Handle body;
+        EXPECT_EQ(note.GetItem(WYString("Body"), &body), 0UL);
+        return valueOf(body);
     }
 
     // The same of the stored note record, opened on its own.
