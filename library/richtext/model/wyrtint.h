@@ -262,7 +262,9 @@ public:
 
 private:
     void Seal();
-    std::vector<std::pair<MEMHANDLE, const unsigned char*>> Sources;  // locked until the copy ends
+    std::unordered_map<MEMHANDLE, const unsigned char*> Sources;  // locked until the copy ends
+    MEMHANDLE LastSource = 0;
+    const unsigned char* LastAddress = nullptr;
     MEMHANDLE Current = 0;
     unsigned char* Base = nullptr;  // the current block, locked while it is filled
     std::uint32_t Used = 0;
