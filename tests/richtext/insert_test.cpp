@@ -125,24 +125,6 @@ TEST_F(InsertTest, AFailureSettingTextLeavesTheRichTextEmpty) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(failures, 0);
-
-    // A line longer than a run holds (65524 bytes) goes on in the next run, first line or not.
-    const std::string longest(65524, 'x');
-    const struct {
-        std::string lines;
-        std::string records;
-    } longLines[] = {
-        {longest, reference(1) + written(longest)},
-        {longest + "yz", reference(1) + written(longest) + written("yz")},
-        {"a\n" + longest + "y\nb",
-         reference(1) + written("a") + mark() + reference(1) + written(longest) + written("y") + mark() +
-             reference(1) + written("b")},
-    };
-    for (const auto& c : longLines) {
-        WYRichTextBody* body = parsed("");
-        ASSERT_EQ(top(body).Append(WYString(c.lines.c_str()), TRUE), 0UL);
-        EXPECT_TRUE(writeBack(body) == c.records);
-    }
 }
 
 TEST_F(InsertTest, InsertingTextAtACursor) {
@@ -345,6 +327,24 @@ TEST_F(InsertTest, TextLongerThanARunHoldsGoesOnInTheNextRun) {
     // The value holds the type word and the run's record at an even length: one byte more
     // (2 + 8 + 65525 and a pad byte) passes 0xFFFF.
     const unsigned long longest = 65524;
+    // Set into an empty rich text, a line longer than a run holds goes on in the next run,
+    // first line or not.
+    const std::string full(longest, 'x');
+    const struct {
+        std::string lines;
+        std::string records;
+    } longLines[] = {
+        {full, reference(1) + written(full)},
+        {full + "yz", reference(1) + written(full) + written("yz")},
+        {"a\n" + full + "y\nb",
+         reference(1) + written("a") + mark() + reference(1) + written(full) + written("y") + mark() +
+             reference(1) + written("b")},
+    };
+    for (const auto& c : longLines) {
+        WYRichTextBody* body = parsed("");
+        ASSERT_EQ(top(body).Append(WYString(c.lines.c_str()), TRUE), 0UL);
+        EXPECT_TRUE(writeBack(body) == c.records);
+    }
     struct Road {
         const char* name;
         std::string before;    // the rich text's text first
