@@ -232,6 +232,23 @@ protected:
         return written ? 0 : id;
     }
     std::string field(NOTEID id, const char* name) { return storedText(id, name); }
+    // The 5,000 bytes of the file attachFile() attaches.
+    static std::string fileBytes() {
+        std::string bytes(5000, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }
+    // Attaches those bytes to the memo open_ and saves it; the ID of the object holding them (0
+    // when that failed).
+    DWORD attachFile() {
+        wytest::writeFile(env_.file("kept.bin"), fileBytes());
+        TestNote memo = open(open_);
+        if (memo.CreateAttachment(WYString(env_.file("kept.bin").c_str()), nullptr) || memo.Save(0)) return 0;
+        const std::string value = storedValue(open_, "$FILE");
+        DWORD object = 0;
+        if (value.size() >= 8) std::memcpy(&object, value.data() + 4, sizeof object);
+        return object;
+    }
     // Starts another process writing this database: the database is closed here meanwhile (no
     // handle of the test may hold it then).
     std::unique_ptr<OtherWriter> otherWriter() {
@@ -889,22 +906,13 @@ std::string dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v
 // own: the copies take every document, the source keeps its history, the file keeps its bytes,
 // and deleting the copies takes nobody else's object.
 TEST_F(AgentRunTest, AgentsAnEarlierVersionCopiedRunOnRunInformationOfTheirOwn) {
-    std::string kept(5000, '\0');
-    for (size_t i = 0; i < kept.size(); ++i) kept[i] = static_cast<char>('a' + i % 26);
-    wytest::writeFile(env_.file("kept.bin"), kept);
-    {
-        TestNote memo = open(open_);
-        ASSERT_EQ(memo.CreateAttachment(WYString(env_.file("kept.bin").c_str()), nullptr), 0UL);
-        ASSERT_EQ(memo.Save(0), 0UL);
-    }
+    const std::string kept = fileBytes();
+    const DWORD file = attachFile();
+    ASSERT_NE(file, 0u);
     const NOTEID source = sinceAgent("Source", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
     EXPECT_EQ(runOn(source), 4UL);
     const NOTEID twin = sinceAgent("Twin", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
     const NOTEID stranger = sinceAgent("Stranger", WYSimpleAction(WYSIMPLEACTIONTYPE_PLAIN_8A));
-    const std::string fileValue = storedValue(open_, "$FILE");
-    ASSERT_GE(fileValue.size(), 8u);
-    DWORD file = 0;
-    std::memcpy(&file, fileValue.data() + 4, sizeof file);
     const DWORD sourceInfo = runInfoObject(source);
     const std::pair<NOTEID, DWORD> renamed[] = {{twin, sourceInfo}, {stranger, file}};
     std::vector<DWORD> own;
@@ -938,16 +946,16 @@ TEST_F(AgentRunTest, AgentsAnEarlierVersionCopiedRunOnRunInformationOfTheirOwn) 
         EXPECT_EQ(runOn(copy), 4UL) << copy;
         EXPECT_EQ(runOn(copy), 0UL) << copy;
     }
-    const auto fileBytes = [&] {
+    const auto extracted = [&] {
         TestNote memo = open(open_);
         std::remove(env_.file("out.bin").c_str());
         const unsigned long st = memo.Detach(WYString("kept.bin"), WYString(env_.file("out.bin").c_str()));
         return st ? "error " + std::to_string(st) : wytest::readFile(env_.file("out.bin"));
     };
-    EXPECT_EQ(fileBytes(), kept);
+    EXPECT_EQ(extracted(), kept);
     ASSERT_EQ(db_.DeleteAgent(text("Twin")), 0UL);
     ASSERT_EQ(db_.DeleteAgent(text("Stranger")), 0UL);
-    EXPECT_EQ(fileBytes(), kept);
+    EXPECT_EQ(extracted(), kept);
     change(closed_, "later");
     EXPECT_EQ(runOn(source), 1UL);
 }
@@ -997,18 +1005,9 @@ protected:
 // information of its own (every document, then none), the file keeps its bytes, and deleting
 // the agent (the deletion replicated too) takes no document's file on either side.
 TEST_F(ReplicatedAgentRunTest, AReplicatedAgentRunsOnRunInformationOfItsOwn) {
-    std::string kept(5000, '\0');
-    for (size_t i = 0; i < kept.size(); ++i) kept[i] = static_cast<char>('a' + i % 26);
-    wytest::writeFile(env_.file("kept.bin"), kept);
-    {
-        TestNote memo = open(open_);
-        ASSERT_EQ(memo.CreateAttachment(WYString(env_.file("kept.bin").c_str()), nullptr), 0UL);
-        ASSERT_EQ(memo.Save(0), 0UL);
-    }
-    const std::string fileValue = storedValue(open_, "$FILE");
-    ASSERT_GE(fileValue.size(), 8u);
-    DWORD file = 0;
-    std::memcpy(&file, fileValue.data() + 4, sizeof file);
+    const std::string kept = fileBytes();
+    const DWORD file = attachFile();
+    ASSERT_NE(file, 0u);
     // On the server, the agents' run information takes the IDs after those the replicas share.
     for (const char* name : {"Clash", "Nowhere"}) {
         WYAgent agent;
@@ -1022,7 +1021,7 @@ TEST_F(ReplicatedAgentRunTest, AReplicatedAgentRunsOnRunInformationOfItsOwn) {
         EXPECT_EQ(agent.GetAgentRunData().GetProcessedDocumentsCount(), 4UL) << name;
     }
     ASSERT_EQ(replicate(), 0);
-    const auto fileBytes = [&](WYDatabase& db) {
+    const auto extracted = [&](WYDatabase& db) {
         NOTEHANDLE n = NULLHANDLE;
         std::string out = "cannot open";
         DHANDLE table = NULLHANDLE;
@@ -1043,7 +1042,7 @@ TEST_F(ReplicatedAgentRunTest, AReplicatedAgentRunsOnRunInformationOfItsOwn) {
         EngIdTableDestroy(table);
         return out;
     };
-    EXPECT_EQ(fileBytes(db_), kept);
+    EXPECT_EQ(extracted(db_), kept);
     for (const char* name : {"Clash", "Nowhere"}) {
         SCOPED_TRACE(name);
         WYAgent agent;
@@ -1052,13 +1051,13 @@ TEST_F(ReplicatedAgentRunTest, AReplicatedAgentRunsOnRunInformationOfItsOwn) {
         EXPECT_NE(runInfoObject(id), file);
         EXPECT_EQ(runOn(id), 4UL);
         EXPECT_EQ(runOn(id), 0UL);
-        EXPECT_EQ(fileBytes(db_), kept);
+        EXPECT_EQ(extracted(db_), kept);
         ASSERT_EQ(db_.DeleteAgent(text(name)), 0UL);
-        EXPECT_EQ(fileBytes(db_), kept);
+        EXPECT_EQ(extracted(db_), kept);
     }
     ASSERT_EQ(replicate(), 0);
-    EXPECT_EQ(fileBytes(db_), kept);
-    EXPECT_EQ(fileBytes(server_), kept);
+    EXPECT_EQ(extracted(db_), kept);
+    EXPECT_EQ(extracted(server_), kept);
     WYAgent gone;
     EXPECT_NE(server_.GetAgent(text("Clash"), &gone), 0UL);
 }
