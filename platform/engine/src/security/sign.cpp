@@ -102,9 +102,11 @@ bool parseSignature(const Item& item, Signature* s) {
 
 // The bytes a signature covers: a context tag, the signature's own fields and the signed
 // items (ITEM_SIGN, security items aside) by name without case (items of one name in stored
-// order), each with its clear value and, for a file value, the SHA-256 of the file's clear
-// bytes (not for an earlier version's signature). *files (may be null) tells whether a signed
-// value attaches a file.
+// order), each with its clear value. A file value is signed with the SHA-256 of the file's
+// clear bytes after it, and the object it names taken as 0: the bytes are what was signed, not
+// the object holding them, which encryption, a copy or a replica changes. (An earlier
+// version's signature has no digest and names the object.) *files (may be null) tells whether
+// a signed value attaches a file.
 STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message, bool* files = nullptr) {
     std::vector<const Item*> items;
     for (const Item& item : note.items)
@@ -114,9 +116,9 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message, bo
                      [](const Item* a, const Item* b) { return foldItemName(a->name) < foldItemName(b->name); });
     std::vector<crypto::Secret> values;
     if (STATUS st = clearValues(note, items, &values)) return st;
-    // A file value made to name this database's copy of an object is signed as it named the
-    // object where it came from (objnames.h); a sealed value still names that one, and its
-    // bytes are those of the copy listed for it.
+    // A sealed value names the object where the note was sealed, whose bytes are those of the
+    // copy listed for it here (objnames.h). An earlier version signed a file value made to name
+    // this database's copy as it named the object where it came from.
     Database* db = nullptr;
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
     std::vector<std::array<uint8_t, 32>> digests(items.size());
@@ -131,10 +133,14 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message, bo
         DWORD named = id, local = id;
         if (readWord(stored) == TYPE_SEALED)
             st = localObject(*db->file, unid, named, &local);
-        else if (!(st = namedObject(*db->file, unid, local, &named)))
-            std::memcpy(values[i].data() + 4, &named, sizeof named);
-        if (!st && s.coversFiles) st = objectDigest(*db->file, note, local, size, digests[i].data());
+        else if (!s.coversFiles)
+            st = namedObject(*db->file, unid, local, &named);
+        if (!st && s.coversFiles) {
+            st = objectDigest(*db->file, note, local, size, digests[i].data());
+            named = 0;
+        }
         if (st) return st;
+        std::memcpy(values[i].data() + 4, &named, sizeof named);
     }
     std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', static_cast<uint8_t>(s.coversFiles ? 2 : 1)};
     putBytes(m, s.publicKey, sizeof s.publicKey);
