@@ -2,9 +2,10 @@
 # structured-storage stand-in the library uses) with versioned sonames, the filter libraries of
 # rich-text import and export in a folder of their own (lib/wyapi20/filters, the folder the
 # configuration entry FilterDirectory names), the public headers (the library's, and the
-# engine's C headers except the test controls), a CMake package (find_package(wyapi20) gives
-# wyapi20::wyapi20, which brings wyapi20::npendrel along, and wyapi20_FILTER_DIR) and a
-# pkg-config file (its variable filterdir).
+# engine's C headers except the test controls, whose functions the installed engine leaves
+# out), a CMake package (find_package(wyapi20) gives wyapi20::wyapi20, which brings
+# wyapi20::npendrel along, and wyapi20_FILTER_DIR) and a pkg-config file (its variable
+# filterdir).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,20 +14,22 @@ set(WY_INSTALL_ENGINE_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/npendrel)
 set(WY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/wyapi20)
 set(WY_INSTALL_FILTERDIR ${CMAKE_INSTALL_LIBDIR}/wyapi20/filters)
 
-foreach(lib wyapi20 npendrel wycom)
+# The engine installed is npendrel_package: the tree's engine without its test controls.
+foreach(lib wyapi20 npendrel npendrel_package wycom)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}.0 SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 # The library finds the engine beside it wherever the prefix is.
 set_target_properties(wyapi20 PROPERTIES INSTALL_RPATH "$ORIGIN")
 target_include_directories(wyapi20 INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_INCLUDEDIR}>)
-target_include_directories(npendrel INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_ENGINE_INCLUDEDIR}>)
+target_include_directories(npendrel_package INTERFACE $<INSTALL_INTERFACE:${WY_INSTALL_ENGINE_INCLUDEDIR}>)
 
-install(TARGETS wyapi20 npendrel wycom EXPORT wyapi20Targets
+install(TARGETS wyapi20 npendrel_package wycom EXPORT wyapi20Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The library's import and export load the filters at run time: building the library builds
-# them, so that what is installed holds them. They find the engine two folders up.
-add_dependencies(wyapi20 wyfilter_text wyfilter_html)
+# them, and the engine that is installed, so that what is installed holds them. The filters find
+# the engine two folders up.
+add_dependencies(wyapi20 wyfilter_text wyfilter_html npendrel_package)
 set_target_properties(wyfilter_text wyfilter_html PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
 install(TARGETS wyfilter_text wyfilter_html LIBRARY DESTINATION ${WY_INSTALL_FILTERDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/library/include/ DESTINATION ${WY_INSTALL_INCLUDEDIR}

@@ -902,6 +902,58 @@ TEST_F(Attachments, AnEncryptedNotesObjectsAreSealed) {
         EXPECT_TRUE(name != "bad" && !contains(name, ".new-")) << name;
 }
 
+// A signature covers the bytes of the files the signed note attaches, not only their "$FILE"
+// values: bytes rewritten, cut or freed under a signed value no longer verify. A sealed copy of
+// the file still does, since the clear bytes are what was signed.
+TEST_F(Attachments, ASignatureCoversTheBytesOfTheAttachedFiles) {
+    DBHANDLE db = makeDb();
+    const std::string report = pattern(70000, 5);
+    auto signedNote = [&]() {
+        NOTEHANDLE n = newNote(db);
+        EXPECT_EQ(EngItemSetText(n, "Subject", "Figures", TEXT_NUL_TERMINATED), 0);
+        EXPECT_EQ(attach(n, "report.bin", report), 0);
+        EXPECT_EQ(EngNoteAddSignature(n), 0);
+        return save(n);
+    };
+    auto rewriteByte = [&](DWORD object, DWORD at) {
+        MEMHANDLE bytes = NULLHANDLE;
+        ASSERT_EQ(EngObjectRead(db, object, at, 1, &bytes), 0);
+        static_cast<char*>(EngMemLock(bytes))[0] ^= 0x01;
+        EngMemUnlock(bytes);
+        EXPECT_EQ(EngObjectWrite(db, object, bytes, at, 1), 0);
+        EngMemFree(bytes);
+    };
+    const struct {
+        const char* what;
+        std::function<void(DWORD)> change;
+    } changes[] = {
+        {"a byte of the second block rewritten", [&](DWORD object) { rewriteByte(object, 70000 - 100); }},
+        {"the first byte rewritten", [&](DWORD object) { rewriteByte(object, 0); }},
+        {"the file cut short", [&](DWORD object) { EXPECT_EQ(EngObjectRealloc(db, object, 1000), 0); }},
+        {"the bytes freed", [&](DWORD object) { EXPECT_EQ(EngObjectFree(db, object), 0); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        const NOTEID id = signedNote();
+        NOTEHANDLE h = open(db, id);
+        ASSERT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), 0);
+        change.change(fileItems(h).front().objectId);
+        EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), ERR_SEC_MODIFIED);
+        EXPECT_EQ(EngNoteVerifySignature(open(db, id), 0, nullptr, nullptr, nullptr), ERR_SEC_MODIFIED);
+    }
+
+    // Encrypted after signing, the file is sealed anew and the signature still holds.
+    NOTEHANDLE n = open(db, signedNote());
+    NOTEHANDLE copy = NULLHANDLE;
+    ASSERT_EQ(EngNoteCopyEncrypted(n, ENCRYPT_WITH_USER_PUBLIC_KEY, &copy), 0);
+    notes_.push_back(copy);
+    const NOTEID sealed = save(copy);
+    NOTEHANDLE h = open(db, sealed);
+    EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(EngNoteDecrypt(h, 0, nullptr), 0);
+    EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), 0);
+}
+
 // OLE objects: storages kept as pages among the note's attachments.
 class OleObjects : public Attachments {
 protected:

@@ -308,3 +308,32 @@ TEST_F(EngineDb, ADatabaseMadeAnewNeverTakesTheLogOfAFileThatIsGone) {
         ASSERT_EQ(EngDbDelete("again.qsf"), 0);
     }
 }
+
+// Databases hold mail and documents: every file of one the engine makes (the file, its log and
+// shared index, the side file of object bytes; a copy and a replica too) is readable and
+// writable by its owner alone, whatever the process's file creation mask.
+TEST_F(EngineDb, TheFilesOfANewDatabaseAreTheOwnersAlone) {
+    struct Mask {
+        mode_t before = ::umask(022);
+        ~Mask() { ::umask(before); }
+    } mask;
+    auto modeOf = [&](const std::string& file) {
+        struct stat sb {};
+        return ::stat(env_.file(file).c_str(), &sb) == 0 ? sb.st_mode & 0777 : 0;
+    };
+    DBHANDLE db = makeDb("private.qsf");
+    NOTEHANDLE n = NULLHANDLE;
+    ASSERT_EQ(EngNoteCreate(db, &n), 0);
+    wytest::writeFile(env_.file("letter.txt"), "dear Ann");
+    ASSERT_EQ(EngNoteAttachFile(n, "$FILE", 5, env_.file("letter.txt").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(EngNoteUpdate(n, 0), 0);
+    EngNoteClose(n);
+    for (const char* file : {"private.qsf", "private.qsf-wal", "private.qsf-shm", "private.qsf-objects"})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    ASSERT_EQ(EngDbCopyContents("private.qsf", "copy.qsf", NOTE_CLASS_ALL, 0, 0, nullptr), 0);
+    ASSERT_EQ(EngDbCopyContents("private.qsf", "replica.qsf", NOTE_CLASS_ALL, 0, DBCOPY_REPLICA, nullptr), 0);
+    for (const char* file : {"copy.qsf", "copy.qsf-objects", "replica.qsf", "replica.qsf-objects"})
+        EXPECT_EQ(modeOf(file), 0600u) << file;
+    openDb("copy.qsf");
+    EXPECT_EQ(modeOf("copy.qsf-wal"), 0600u);
+}

@@ -123,6 +123,7 @@ TEST_F(EnginePaths, ServerDatabasesLiveInTheServersFolder) {
 TEST_F(EnginePaths, PathsThatLeaveTheirRootAreRefused) {
     ASSERT_EQ(EngDbCreate("inside.qsf", 0, FALSE, 0, 0, 0), 0);
     ASSERT_EQ(::symlink(env_.file("outside").c_str(), env_.file("data/link").c_str()), 0);
+    ASSERT_EQ(::symlink(env_.file("outside").c_str(), env_.file("servers/Evil").c_str()), 0);
     const char* refused[] = {
         "../outside/x.qsf",
         "mail/../../outside/x.qsf",
@@ -132,6 +133,11 @@ TEST_F(EnginePaths, PathsThatLeaveTheirRootAreRefused) {
         "Mail1!!../../data/inside.qsf",  // out of a server's folder
         "CN=../O=Acme!!x.qsf",           // server names that cannot name a folder
         "CN=a\\b!!x.qsf",
+        "Evil!!x.qsf",        // a server's folder that is a link out of the servers' folder
+        "CN=Evil/O=Acme!!",
+        "mail\nbox.qsf",      // names holding a line end or another control character
+        "Mail1!!a\nb.qsf",
+        "tab\tbed/x.qsf",
     };
     for (const char* path : refused) {
         DBHANDLE db;
@@ -142,6 +148,21 @@ TEST_F(EnginePaths, PathsThatLeaveTheirRootAreRefused) {
     struct stat sb;
     EXPECT_NE(::stat(env_.file("outside/x.qsf").c_str(), &sb), 0);
     EXPECT_EQ(::stat(env_.file("data/inside.qsf").c_str(), &sb), 0);
+    // The server behind the link is not listed; one linked inside the servers' folder is.
+    ASSERT_EQ(::symlink(env_.file("servers/Mail1").c_str(), env_.file("servers/Alias").c_str()), 0);
+    MEMHANDLE list = NULLHANDLE;
+    ASSERT_EQ(EngNameListServers(nullptr, &list), 0);
+    DWORD size = 0;
+    ASSERT_EQ(EngMemGetSize(list, &size), 0);
+    const char* listed = static_cast<const char*>(EngMemLock(list));
+    WORD count = 0;
+    std::memcpy(&count, listed, sizeof count);
+    const std::string names(listed + 2 + 2 * count, size - 2 - 2 * count);  // {count, lengths, texts}
+    EngMemUnlock(list);
+    EngMemFree(list);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(names, "AliasMail1");
+    openDb("Alias!!");
 
     // Paths that stay inside are fine, however they are written.
     openDb("mail/../inside.qsf");

@@ -1,6 +1,7 @@
 // The user's ID file, the password prompt, signing and encryption of notes.
 #include "crypto.h"
 #include "idfile_support.h"
+#include "security.h"
 #include "storage.h"
 #include "storage_fixture.h"
 
@@ -95,6 +96,50 @@ void flipByte(NOTEHANDLE n, const std::string& name, size_t offset) {
 
 bool hasText(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
+}
+
+template <typename T>
+void putLittleEndian(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Gives the note a signature as the engine made it before signatures covered the bytes of
+// attached files (version 1): over the signed items' stored clear values alone, with the user's key.
+void signAsBefore(NOTEHANDLE h) {
+    const eng::sec::IdPublic* pub = nullptr;
+    const eng::sec::IdKeys* keys = nullptr;
+    ASSERT_EQ(eng::sec::userKeys(&pub, &keys), 0);
+    ASSERT_TRUE(pub->certificates.empty());
+    std::vector<const eng::Item*> items;
+    for (const eng::Item& item : eng::findNote(h)->items)
+        if (item.flags & ITEM_SIGN) items.push_back(&item);
+    auto folded = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name;
+    };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const eng::Item* a, const eng::Item* b) { return folded(a->name) < folded(b->name); });
+    const std::string key(reinterpret_cast<const char*>(pub->signPublic), sizeof pub->signPublic);
+    std::string fields = key;  // public key, time, name and certifier lengths, name, certifier
+    putLittleEndian<DWORD>(fields, 1234);
+    putLittleEndian<DWORD>(fields, 5678);
+    const std::string names = std::string(1, char(pub->name.size())) + char(pub->certifier.size());
+    std::string message = "PNSIG\x01" + fields + names + pub->name + pub->certifier;
+    putLittleEndian<DWORD>(message, static_cast<DWORD>(items.size()));
+    for (const eng::Item* item : items) {
+        putLittleEndian<WORD>(message, static_cast<WORD>(item->name.size()));
+        message += item->name;
+        putLittleEndian<DWORD>(message, item->length);
+        message.append(reinterpret_cast<const char*>(eng::itemValue(*item)), item->length);
+    }
+    uint8_t signature[eng::crypto::kSignatureSize];
+    ASSERT_TRUE(eng::crypto::sign(keys->signSeed.data(), reinterpret_cast<const uint8_t*>(message.data()),
+                                  message.size(), signature));
+    std::string value;
+    putLittleEndian<WORD>(value, TYPE_SIGNATURE);
+    value += std::string("\x01\x01", 2) + fields.substr(0, 40);  // version 1, Ed25519, key, time
+    value.append(reinterpret_cast<const char*>(signature), sizeof signature);
+    putItem(h, "$Signature", 0, value + names + pub->name + pub->certifier);
 }
 
 }  // namespace
@@ -308,6 +353,29 @@ TEST_F(Security, APasswordEncryptsThePrivateKeys) {
     EXPECT_EQ(EngNoteAddSignature(newNote(db)), 0);  // no prompt needed
 }
 
+// A password longer than a prompt can give (its length is a WORD) would make an ID file that
+// only EngSecSetIdPassword could open: refused wherever a password is made, the file unchanged;
+// the longest one a prompt can give is taken, and the prompt opens the file with it.
+TEST_F(Security, APasswordLongerThanAPromptCanGiveIsRefused) {
+    const std::string tooLong(SEC_MAX_PASSWORD + 1, 'p'), longest(SEC_MAX_PASSWORD, 'q');
+    const std::string other = env_.file("carl.id");
+    EXPECT_EQ(EngSecCreateIdFile(other.c_str(), "Carl/Acme", std::string(70000, 'p').c_str()),
+              ERR_SEC_PASSWORD_TOO_LONG);
+    EXPECT_EQ(EngSecCreateIdFile(other.c_str(), "Carl/Acme", tooLong.c_str()), ERR_SEC_PASSWORD_TOO_LONG);
+    struct stat sb;
+    EXPECT_NE(::stat(other.c_str(), &sb), 0);
+    const std::string before = wytest::readFile(idPath());
+    EXPECT_EQ(EngSecSetIdPassword(nullptr, nullptr, tooLong.c_str()), ERR_SEC_PASSWORD_TOO_LONG);
+    EXPECT_EQ(wytest::readFile(idPath()), before);
+
+    ASSERT_EQ(EngSecSetIdPassword(nullptr, nullptr, longest.c_str()), 0);
+    restart();
+    installPrompt({longest});
+    makeDb();
+    EXPECT_EQ(g_prompt.calls, 1);
+    EXPECT_EQ(g_prompt.answers, std::vector<STATUS>{NOERROR});
+}
+
 TEST_F(Security, AKeyAddedAfterAPasswordChangeIsKeptUnderTheNewPassword) {
     makeDb();  // the ID file is open, without a password
     ASSERT_EQ(EngSecSetIdPassword(idPath().c_str(), nullptr, "new pass"), 0);
@@ -432,6 +500,32 @@ TEST_F(Security, AnyChangeToWhatWasSignedFailsVerification) {
         change.second(h);
         EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), ERR_SEC_MODIFIED) << change.first;
     }
+}
+
+// A signature made before signatures covered the bytes of attached files still verifies where
+// it covers all that is signed; over a note that attaches a file it is refused as not covering
+// the file, until the note is signed again.
+TEST_F(Security, AnEarlierSignatureHoldsOnlyWhereItCoversTheWholeNote) {
+    DBHANDLE db = makeDb();
+    NOTEHANDLE plain = memo(db);
+    signAsBefore(plain);
+    NOTEHANDLE h = open(db, save(plain));
+    char signer[SEC_NAME_SIZE];
+    ASSERT_EQ(EngNoteVerifySignature(h, 0, nullptr, signer, nullptr), 0);
+    EXPECT_STREQ(signer, kUser);
+    EngItemSetText(h, "Subject", "Other figures", TEXT_NUL_TERMINATED);
+    EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, nullptr, nullptr), ERR_SEC_MODIFIED);
+
+    NOTEHANDLE withFile = memo(db);
+    wytest::writeFile(env_.file("figures.bin"), "the attached figures");
+    ASSERT_EQ(EngNoteAttachFile(withFile, "$FILE", 5, env_.file("figures.bin").c_str(), nullptr, 0), 0);
+    signAsBefore(withFile);
+    h = open(db, save(withFile));
+    EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, signer, nullptr), ERR_SEC_FILES_NOT_SIGNED);
+    EXPECT_STREQ(signer, "");
+    ASSERT_EQ(EngNoteAddSignature(h), 0);
+    EXPECT_EQ(EngNoteVerifySignature(h, 0, nullptr, signer, nullptr), 0);
+    EXPECT_STREQ(signer, kUser);
 }
 
 TEST_F(Security, UnsignRemovesTheSignature) {

@@ -574,3 +574,27 @@ TEST_F(PdbStore, RecordsAreReadWhenAskedForAndKeptWholeByARewrite) {
     EXPECT_TRUE(cut.RecordData(0, &data));
     EXPECT_EQ(cut.RecordData(3, &data).error, Error::Truncated);
 }
+
+// "MailDB.pdb" holds the user's mail in the clear: a database, its journal and a file written
+// anew at close are readable and writable by their owner alone, whatever the file creation mask.
+TEST_F(PdbStore, TheFilesOfADatabaseAreTheOwnersAlone) {
+    struct Mask {
+        mode_t before = ::umask(022);
+        ~Mask() { ::umask(before); }
+    } mask;
+    auto modeOf = [](const std::string& file) {
+        struct stat sb {};
+        return ::stat(file.c_str(), &sb) == 0 ? sb.st_mode & 0777 : 0;
+    };
+    writeBase(path, 50);
+    EXPECT_EQ(modeOf(path), 0600u);
+    Store s;
+    ASSERT_TRUE(s.Open(path, true));
+    ASSERT_TRUE(s.PutRecord(record("a new message"), nullptr));
+    EXPECT_EQ(modeOf(JournalPath(path)), 0600u);
+    ASSERT_TRUE(s.PurgeAll());  // the file is written anew at close
+    const ino_t before = inodeOf(path);
+    ASSERT_TRUE(s.Close());
+    EXPECT_NE(inodeOf(path), before);
+    EXPECT_EQ(modeOf(path), 0600u);
+}

@@ -14,5 +14,7 @@ extern const char* const testFilterDir;       // the test's broken filter librar
 extern const char* const engineExitProbe;     // a process that ends with the engine started
 extern const char* const engineOtherReader;   // a process reading a database with SQLite alone
 extern const char* const engineStatusHeader;  // npendrel_status.h of the source tree
+extern const char* const treeEngine;          // the libnpendrel.so the tree links (test controls too)
+extern const char* const packageEngine;       // the libnpendrel.so that is installed
 
 }  // namespace wytest::build

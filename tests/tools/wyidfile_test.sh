@@ -1,7 +1,7 @@
 #!/bin/sh
 # The first-ID tool: makes an ID file once, in the user's canonical name, readable by its owner
-# only, with a password from the environment, or without one only when asked; never replaces an
-# existing file; a missing folder is named as such.
+# only, with a password from the environment (one a prompt can give), or without one only when
+# asked; never replaces an existing file; a missing folder is named as such.
 set -eu
 tool=$1
 dir=$(mktemp -d)
@@ -47,3 +47,13 @@ status=0
 "$tool" create --user Bob --file nowhere/f.id --no-password 2> err.txt || status=$?
 test "$status" = 1
 grep -q "^wyidfile: 0x011A The folder for the file does not exist: $dir/nowhere/f.id$" err.txt
+
+# A password longer than a prompt can give (its length is 16 bits) would leave a file that only
+# the engine's own call could open: refused, and nothing is made.
+LONG=$(head -c 70000 /dev/zero | tr '\0' p)
+export LONG
+status=0
+"$tool" create --user Bob --file g.id --password-from-env LONG 2> err.txt || status=$?
+test "$status" = 1
+grep -q "^wyidfile: 0x1917 The password is longer than a password prompt can give" err.txt
+test ! -e g.id

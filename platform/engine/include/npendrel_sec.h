@@ -35,6 +35,11 @@ typedef STATUS (*ENG_PASSWORD_PROC)(void* context);
 typedef STATUS (*ENG_BUSY_PROC)(WORD state);
 NPAPI ENG_SIGNAL_PROC EngMiscSetSignalHandler(WORD signal, ENG_SIGNAL_PROC handler);
 
+/* The longest password in bytes: what a prompt can give (the length below is a WORD). Making or
+ * setting a longer one (EngSecCreateIdFile, EngSecSetIdPassword, registration) is refused with
+ * ERR_SEC_PASSWORD_TOO_LONG. */
+#define SEC_MAX_PASSWORD 65535
+
 /* Gives the engine the password of the ID file for the context of a password signal
  * (length bytes, no terminator needed). 0: accepted, the ID file is open; ERR_SEC_WRONG_PASSWORD
  * (0x1908): refused, ask again; ERR_BAD_PARAM: the context is not the one of a pending
@@ -174,17 +179,20 @@ NPAPI STATUS EngSecRegisterUser(DHANDLE context, WORD idType, const char* regist
 #define TYPE_SEAL 0x0009
 #define TYPE_SEALED 0x000A
 
-/* Signs the note in memory with the user's ID: replaces its "$Signature" item. */
+/* Signs the note in memory with the user's ID: replaces its "$Signature" item. The signature
+ * covers the signed items and the bytes of the files their values attach. */
 NPAPI STATUS EngNoteAddSignature(NOTEHANDLE note);
 /* Removes the note's "$Signature" items (0 also when there is none). */
 NPAPI STATUS EngNoteUnsign(NOTEHANDLE note);
-/* Checks the signature against the note's signed items. flags: 0. when, signer and verifier
- * (SEC_NAME_SIZE bytes) may be null. ERR_SEC_NOT_SIGNED, ERR_SEC_MODIFIED (a signed item or
- * the signature changed), ERR_SEC_UNTRUSTED (the signer is the user but the key is not the
- * user's). A user whose ID file holds certificates also needs the signer's key to be vouched
- * for by a certifier it trusts (its own certifiers, or through their cross-certificates):
- * ERR_SEC_CERT_EXPIRED when only an expired certificate does, ERR_SEC_CERT_UNTRUSTED when
- * none does. */
+/* Checks the signature against the note's signed items and attached files. flags: 0. when,
+ * signer and verifier (SEC_NAME_SIZE bytes) may be null. ERR_SEC_NOT_SIGNED, ERR_SEC_MODIFIED
+ * (a signed item, a signed file's bytes or the signature changed), ERR_SEC_UNTRUSTED (the
+ * signer is the user but the key is not the user's). A user whose ID file holds certificates
+ * also needs the signer's key to be vouched for by a certifier it trusts (its own certifiers,
+ * or through their cross-certificates): ERR_SEC_CERT_EXPIRED when only an expired certificate
+ * does, ERR_SEC_CERT_UNTRUSTED when none does. ERR_SEC_FILES_NOT_SIGNED: a signature of an
+ * earlier version, which covers the items but not the bytes of the files the note attaches
+ * (signing again covers them). */
 NPAPI STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char* signer, char* verifier);
 /* Signed: the note has a "$Signature" item; encrypted: it has a "$Seal" item. Either output
  * may be null. */

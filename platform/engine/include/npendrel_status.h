@@ -159,5 +159,7 @@
 #define ERR_SEC_NOT_CERTIFIER 0x1913 /* the ID file is not a certifier's */
 #define ERR_SEC_ENTRY_EXISTS  0x1914 /* the address book has an entry of that name */
 #define ERR_SEC_PASSWORD_TOO_SHORT 0x1915 /* the password is shorter than the minimum length */
+#define ERR_SEC_FILES_NOT_SIGNED 0x1916 /* an earlier signature covers the items but not the attached files */
+#define ERR_SEC_PASSWORD_TOO_LONG 0x1917 /* the password is longer than a password prompt can give */
 
 #endif

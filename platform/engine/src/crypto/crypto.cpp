@@ -90,6 +90,20 @@ void sha256(const void* data, size_t size, uint8_t out[32]) {
     SHA256(static_cast<const unsigned char*>(data), size, out);
 }
 
+bool sha256Pieces(const std::function<bool(const uint8_t** data, size_t* size)>& next, uint8_t out[32]) {
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        if (!next(&data, &size)) return false;
+        if (size == 0) break;
+        if (EVP_DigestUpdate(ctx.get(), data, size) != 1) return false;
+    }
+    unsigned int n = 0;
+    return EVP_DigestFinal_ex(ctx.get(), out, &n) == 1 && n == 32;
+}
+
 bool hkdf(const uint8_t* secret, size_t secretSize, const uint8_t* salt, size_t saltSize, const uint8_t* info,
           size_t infoSize, uint8_t out[kKeySize]) {
     PkeyCtx ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ bool equal(const uint8_t* a, const uint8_t* b, size_t size);  // in constant tim
 
 bool randomBytes(uint8_t* out, size_t size);
 void sha256(const void* data, size_t size, uint8_t out[32]);
+// SHA-256 of bytes given piece by piece: next gives the next piece (size 0 at the end), or false
+// to give up (the digest fails).
+bool sha256Pieces(const std::function<bool(const uint8_t** data, size_t* size)>& next, uint8_t out[32]);
 // HKDF-SHA256 giving kKeySize bytes.
 bool hkdf(const uint8_t* secret, size_t secretSize, const uint8_t* salt, size_t saltSize, const uint8_t* info,
           size_t infoSize, uint8_t out[kKeySize]);

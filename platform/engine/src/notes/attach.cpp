@@ -5,7 +5,6 @@
 #include "attachfiles.h"
 #include "files.h"
 #include "objnames.h"
-#include "objowners.h"
 
 #include <fcntl.h>
 
@@ -110,8 +109,6 @@ Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record) {
     return nullptr;
 }
 
-STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) { return noteHoldsObject(file, note.id, objectId); }
-
 namespace {
 
 // The part of a name after its last separator.
@@ -124,10 +121,7 @@ std::string fileNamePart(const std::string& name) {
 // must be a name (not empty, ".", "..", nor holding control characters).
 bool safeFileName(const std::string& stored, std::string* name) {
     *name = fileNamePart(stored);
-    if (name->empty() || *name == "." || *name == "..") return false;
-    for (unsigned char c : *name)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
+    return !name->empty() && *name != "." && *name != ".." && !holdsControlCharacter(*name);
 }
 
 TIMEDATE fileTime(const struct timespec& ts) {

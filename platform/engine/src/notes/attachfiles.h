@@ -36,9 +36,5 @@ STATUS attachBytes(Note& note, DbFile& file, const ObjectSeal& seal, const std::
                    DWORD size, WORD hostType, WORD fileFlags, DWORD* objectId);
 // The "$FILE" item whose attachment bears the name (compared exactly), or null.
 Item* attachmentNamed(Note& note, const std::string& name, FILEOBJECT* record);
-// Whether the note may read an object that one of its values names: the note's own, or one no
-// stored note owns that this process made (for the note, or by the caller). Any other object,
-// or none, is ERR_OBJECT_NOT_FOUND: the value names bytes that are not the note's.
-STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId);
 
 }  // namespace eng

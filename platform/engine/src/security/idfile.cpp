@@ -350,10 +350,13 @@ STATUS tryPassword(const IdImage& image, const char* password, size_t length, Id
     return NOERROR;
 }
 
-// A new protection for a password (none for a null or empty password).
+// A new protection for a password (none for a null or empty password). A password longer than
+// a prompt can give (its length is a WORD) is refused, so that no file is made that only
+// EngSecSetIdPassword could open.
 STATUS newProtection(const char* password, Protection* prot) {
     *prot = Protection{};
     if (!password || !*password) return NOERROR;
+    if (std::strlen(password) > SEC_MAX_PASSWORD) return ERR_SEC_PASSWORD_TOO_LONG;
     prot->kdf = kKdfScrypt;
     prot->logN = kScryptLogN;
     prot->r = kScryptR;

@@ -5,6 +5,7 @@
 // bytes} and the associated data seal ID, i and the clear size, so that blocks cannot be
 // moved, dropped or cut off.
 #include "objnames.h"
+#include "objowners.h"
 #include "objstream.h"
 
 #include <cstring>
@@ -197,6 +198,25 @@ STATUS ObjectReader::next(uint8_t* out, size_t* size) {
     ++index_;
     *size = n;
     return NOERROR;
+}
+
+STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId) { return noteHoldsObject(file, note.id, objectId); }
+
+STATUS objectDigest(DbFile& file, const Note& note, DWORD objectId, DWORD clearSize, uint8_t digest[32]) {
+    auto sealOf = [&note](ObjectSeal* seal) { return noteObjectSeal(note, true, seal); };
+    ObjectReader reader;
+    STATUS st = noteMayRead(file, note, objectId);
+    if (st || (st = reader.open(file, objectId, clearSize, sealOf))) return st;
+    std::vector<uint8_t> block(kObjectBlock);
+    const bool digested = crypto::sha256Pieces(
+        [&](const uint8_t** data, size_t* size) {
+            *data = block.data();
+            return (st = reader.next(block.data(), size)) == NOERROR;
+        },
+        digest);
+    if (reader.sealed()) crypto::wipe(block.data(), block.size());
+    if (st) return st;
+    return digested ? NOERROR : ERR_SEC_CRYPTO;
 }
 
 STATUS copyObjectBlocks(DbFile& from, DWORD id, DWORD clearSize, const std::function<STATUS(ObjectSeal*)>& readSeal,

@@ -85,6 +85,16 @@ private:
     std::vector<uint8_t> buffer_;
 };
 
+// Whether the note may read an object that one of its values names: the note's own, or one no
+// stored note owns that this process made (for the note, or by the caller). Any other object,
+// or none, is ERR_OBJECT_NOT_FOUND: the value names bytes that are not the note's.
+STATUS noteMayRead(DbFile& file, const Note& note, DWORD objectId);
+
+// The SHA-256 of the clear bytes (clearSize) of an object that a file value of the note names,
+// read as an extraction reads them: the note's own object only (noteMayRead), a sealed one
+// opened with the note's seal or the seal it was decrypted with.
+STATUS objectDigest(DbFile& file, const Note& note, DWORD objectId, DWORD clearSize, uint8_t digest[32]);
+
 // Copies an object (clearSize clear bytes) into a database as a new object under the given
 // seal, block by block; the source is read with readSeal's key when sealed.
 STATUS copyObjectBlocks(DbFile& from, DWORD id, DWORD clearSize, const std::function<STATUS(ObjectSeal*)>& readSeal,

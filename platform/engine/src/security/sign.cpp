@@ -1,10 +1,12 @@
-// Signing of notes: an Ed25519 signature of the user's ID over the note's ITEM_SIGN items,
-// kept in the "$Signature" item; verification, removal, the security query and the author.
+// Signing of notes: an Ed25519 signature of the user's ID over the note's ITEM_SIGN items and
+// the bytes of the files their values attach, kept in the "$Signature" item; verification,
+// removal, the security query and the author.
 #include "objnames.h"
 #include "objstream.h"
 #include "security.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace eng {
@@ -13,14 +15,19 @@ namespace {
 
 constexpr char kSignatureItem[] = "$Signature";
 constexpr char kSealItem[] = "$Seal";
-constexpr uint8_t kSignatureVersion = 1;
-constexpr uint8_t kCertifiedVersion = 2;  // followed by the signer's certificates
+// Versions 1 and 2 (made before signatures covered files) sign the items only; 3 and 4 also the
+// bytes of every attached file. 2 and 4 are followed by the signer's certificates.
+constexpr uint8_t kItemsVersion = 1;
+constexpr uint8_t kItemsCertifiedVersion = 2;
+constexpr uint8_t kSignatureVersion = 3;
+constexpr uint8_t kCertifiedVersion = 4;
 constexpr size_t kMaxCertificates = 64;
 constexpr uint8_t kEd25519 = 1;
 // type, version, algorithm, public key, time, signature, name length, certifier length
 constexpr size_t kFixedSize = 2 + 1 + 1 + crypto::kKeySize + 8 + crypto::kSignatureSize + 1 + 1;
 
 struct Signature {
+    bool coversFiles = true;  // false: an earlier version's, over the items alone
     uint8_t publicKey[crypto::kKeySize] = {};
     TIMEDATE when{};
     uint8_t signature[crypto::kSignatureSize] = {};
@@ -41,7 +48,7 @@ void putCertificates(std::vector<uint8_t>& out, const std::vector<cert::Encoded>
 void encodeSignature(const Signature& s, std::vector<uint8_t>* out) {
     out->clear();
     putWord(*out, TYPE_SIGNATURE);
-    out->push_back(s.certificates.empty() ? kSignatureVersion : kCertifiedVersion);
+    out->push_back(s.certificates.empty() ? kSignatureVersion : kCertifiedVersion);  // covers files
     out->push_back(kEd25519);
     putBytes(*out, s.publicKey, sizeof s.publicKey);
     putDword(*out, s.when.Innards[0]);
@@ -58,9 +65,10 @@ bool parseSignature(const Item& item, Signature* s) {
     const uint8_t* v = itemValue(item);
     size_t n = item.length;
     if (!v || n < kFixedSize || v[0] != static_cast<uint8_t>(TYPE_SIGNATURE) || v[1] != 0 ||
-        (v[2] != kSignatureVersion && v[2] != kCertifiedVersion) || v[3] != kEd25519)
+        v[2] < kItemsVersion || v[2] > kCertifiedVersion || v[3] != kEd25519)
         return false;
-    const bool certified = v[2] == kCertifiedVersion;
+    const bool certified = v[2] == kCertifiedVersion || v[2] == kItemsCertifiedVersion;
+    s->coversFiles = v[2] >= kSignatureVersion;
     size_t at = 4;
     std::memcpy(s->publicKey, v + at, sizeof s->publicKey);
     at += sizeof s->publicKey;
@@ -94,8 +102,12 @@ bool parseSignature(const Item& item, Signature* s) {
 
 // The bytes a signature covers: a context tag, the signature's own fields and the signed
 // items (ITEM_SIGN, security items aside) by name without case (items of one name in stored
-// order), each with its clear value.
-STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
+// order), each with its clear value. A file value is signed with the SHA-256 of the file's
+// clear bytes after it, and the object it names taken as 0: the bytes are what was signed, not
+// the object holding them, which encryption, a copy or a replica changes. (An earlier
+// version's signature has no digest and names the object.) *files (may be null) tells whether
+// a signed value attaches a file.
+STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message, bool* files = nullptr) {
     std::vector<const Item*> items;
     for (const Item& item : note.items)
         if ((item.flags & ITEM_SIGN) && !sameItemName(item.name, kSignatureItem) && !sameItemName(item.name, kSealItem))
@@ -104,21 +116,33 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
                      [](const Item* a, const Item* b) { return foldItemName(a->name) < foldItemName(b->name); });
     std::vector<crypto::Secret> values;
     if (STATUS st = clearValues(note, items, &values)) return st;
-    // A file value made to name this database's copy of an object is signed as it named the
-    // object where it came from (objnames.h); a sealed value still names that one.
+    // A sealed value names the object where the note was sealed, whose bytes are those of the
+    // copy listed for it here (objnames.h). An earlier version signed a file value made to name
+    // this database's copy as it named the object where it came from.
     Database* db = nullptr;
     const UNIVERSALNOTEID unid{note.oid.File, note.oid.Note};
+    std::vector<std::array<uint8_t, 32>> digests(items.size());
+    if (files) *files = false;
     for (size_t i = 0; i < items.size(); ++i) {
         const uint8_t* stored = itemValue(*items[i]);
-        DWORD id, size, named;
-        if (!stored || readWord(stored) == TYPE_SEALED ||
-            !fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size))
-            continue;
+        DWORD id, size;
+        if (!stored || !fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size)) continue;
+        if (files) *files = true;
         STATUS st = NOERROR;
-        if ((!db && !(db = findDatabase(note.db, &st))) || (st = namedObject(*db->file, unid, id, &named))) return st;
+        if (!db && !(db = findDatabase(note.db, &st))) return st;
+        DWORD named = id, local = id;
+        if (readWord(stored) == TYPE_SEALED)
+            st = localObject(*db->file, unid, named, &local);
+        else if (!s.coversFiles)
+            st = namedObject(*db->file, unid, local, &named);
+        if (!st && s.coversFiles) {
+            st = objectDigest(*db->file, note, local, size, digests[i].data());
+            named = 0;
+        }
+        if (st) return st;
         std::memcpy(values[i].data() + 4, &named, sizeof named);
     }
-    std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', 1};
+    std::vector<uint8_t> m = {'P', 'N', 'S', 'I', 'G', static_cast<uint8_t>(s.coversFiles ? 2 : 1)};
     putBytes(m, s.publicKey, sizeof s.publicKey);
     putDword(m, s.when.Innards[0]);
     putDword(m, s.when.Innards[1]);
@@ -133,6 +157,9 @@ STATUS signedMessage(Note& note, const Signature& s, crypto::Secret* message) {
         putBytes(m, items[i]->name.data(), items[i]->name.size());
         putDword(m, static_cast<DWORD>(values[i].size()));
         putBytes(m, values[i].data(), values[i].size());
+        DWORD id, size;
+        if (s.coversFiles && fileObjectOf(values[i].data(), static_cast<DWORD>(values[i].size()), &id, &size))
+            putBytes(m, digests[i].data(), digests[i].size());
     }
     *message = crypto::Secret(m.data(), m.size());
     crypto::wipe(m.data(), m.size());
@@ -203,7 +230,10 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
     Signature s;
     if (!parseSignature(*item, &s)) return ERR_SEC_MODIFIED;
     eng::crypto::Secret message;
-    STATUS st = signedMessage(*n, s, &message);
+    bool files = false;
+    STATUS st = signedMessage(*n, s, &message, &files);
+    // A signed file whose bytes are gone, or no longer fit its value, is not what was signed.
+    if (st == ERR_OBJECT_NOT_FOUND || st == ERR_CORRUPT) return ERR_SEC_MODIFIED;
     if (st) return st;
     if (!eng::crypto::verify(s.publicKey, message.data(), message.size(), s.signature)) return ERR_SEC_MODIFIED;
     // A signature in the user's name must be made with the user's own key.
@@ -222,6 +252,9 @@ STATUS EngNoteVerifySignature(NOTEHANDLE note, WORD flags, TIMEDATE* when, char*
         case eng::cert::Trust::Untrusted: return ERR_SEC_CERT_UNTRUSTED;
         }
     }
+    // An earlier version's signature vouches for the items but not for the bytes of the files
+    // they attach: the note must be signed again.
+    if (!s.coversFiles && files) return ERR_SEC_FILES_NOT_SIGNED;
     eng::clearFailure();
     if (when) *when = s.when;
     if (signer) copyName(s.name, signer);

@@ -14,6 +14,7 @@ bool walkFolder(const std::string& dir, const std::string& relative, bool subfol
                 const std::function<bool(const std::string&, const std::string&)>& visit) {
     if (depth > kMaxFolderDepth) return false;
     for (const std::string& name : folderEntries(dir)) {
+        if (holdsControlCharacter(name)) continue;  // no path names it (paths.cpp)
         const std::string path = dir + "/" + name;
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat sb;

@@ -88,15 +88,21 @@ bool staysInside(const std::string& absolute, const std::string& root) {
 
 }  // namespace
 
+bool holdsControlCharacter(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 std::string serverFolder(const std::string& server) {
     std::string name = trimmed(server);
     if (name.size() > 3 && strncasecmp(name.c_str(), "CN=", 3) == 0) name = name.substr(3);
     size_t slash = name.find('/');
     if (slash != std::string::npos) name = name.substr(0, slash);
     name = trimmed(name);
-    if (name.empty() || name == "." || name == "..") return {};
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return {};
+    if (name.empty() || name == "." || name == ".." || holdsControlCharacter(name) ||
+        name.find_first_of("\\:") != std::string::npos)
+        return {};
     return name;
 }
 
@@ -119,6 +125,8 @@ STATUS serverDirectory(const std::string& server, std::string* dir) {
     std::string base = root + "/" + folder;
     struct stat sb;
     if (fs::stat(base, &sb) != 0 || !S_ISDIR(sb.st_mode)) return ERR_SERVER_NOT_FOUND;
+    // A server's folder that is a link may not lead out of the servers' folder.
+    if (!staysInside(base, root)) return ERR_BAD_PATH;
     *dir = base;
     return NOERROR;
 }
@@ -163,6 +171,8 @@ STATUS resolveNetPath(const char* netPath, ResolvedPath* out) {
         st = serverDirectory(r.server, &r.base);
         if (st) return st;
     }
+    // A name holding a control character (a line end) names no database.
+    if (holdsControlCharacter(file)) return ERR_BAD_PATH;
     for (char& c : file)
         if (c == '\\') c = '/';
     std::vector<std::string> parts;

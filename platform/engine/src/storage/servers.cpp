@@ -18,11 +18,6 @@ namespace {
 constexpr const char* kNameFile = "server.name";
 constexpr const char* kDownFile = "server.down";
 
-bool isDirectory(const std::string& path) {
-    struct stat sb;
-    return fs::stat(path, &sb) == 0 && S_ISDIR(sb.st_mode);
-}
-
 bool exists(const std::string& path) {
     struct stat sb;
     return fs::lstat(path, &sb) == 0;
@@ -103,7 +98,8 @@ STATUS EngNameListServers(const char* port, MEMHANDLE* list) try {
     std::vector<std::string> folders;
     if (st == NOERROR && (st = eng::readFolder(root, &folders)) == ERR_IO) return st;
     for (const std::string& folder : folders) {
-        if (eng::serverFolder(folder) != folder || !eng::isDirectory(root + "/" + folder)) continue;
+        std::string dir;  // a folder, not a link that leads out of the servers' folder
+        if (eng::serverFolder(folder) != folder || eng::serverDirectory(folder, &dir) != NOERROR) continue;
         names.push_back(eng::serverName(root + "/" + folder, folder));
     }
     if (names.size() > MAXWORD) return ERR_TOO_BIG;

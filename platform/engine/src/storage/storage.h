@@ -17,14 +17,18 @@
 namespace eng {
 
 // ---- Paths (paths.cpp) --------------------------------------------------------------------
+// Whether a name holds a control character (below 0x20, or 0x7F): such a name names no server,
+// database or folder of the engine's.
+bool holdsControlCharacter(std::string_view name);
 // The folder name of a server: its common name ("Mail1" for "CN=Mail1/O=Acme" or
 // "Mail1/Acme"). Empty when the name cannot name a folder.
 std::string serverFolder(const std::string& server);
 // The folder holding the servers' folders (the ServersDirectory entry, absolute);
 // ERR_SERVER_NOT_FOUND when there is no such entry.
 STATUS serversRoot(std::string* root);
-// The folder of a server (it must exist): ERR_BAD_PATH when the name cannot name a folder,
-// ERR_SERVER_NOT_FOUND when there is none.
+// The folder of a server (it must exist): ERR_BAD_PATH when the name cannot name a folder or
+// the folder is a link that leads out of the servers' folder, ERR_SERVER_NOT_FOUND when there
+// is none.
 STATUS serverDirectory(const std::string& server, std::string* dir);
 
 // A network path taken apart and resolved inside the data directory or a server's directory.

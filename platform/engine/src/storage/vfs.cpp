@@ -9,6 +9,10 @@
 
 #include "npendrel_test.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -287,6 +291,21 @@ const sqlite3_io_methods kMethods = {
     shimUnfetch,
 };
 
+// A database file SQLite is to make is made first here, empty, readable and writable by its
+// owner alone (0600, whatever the process's file creation mask), so that mail and documents are
+// never open to others; its log, journal and shared index take their database's mode from SQLite.
+// The open was counted by the file seam already. A failure is left to SQLite's own open to report.
+void makePrivateFile(const char* name, int flags) {
+    if (!name || !*name || !(flags & SQLITE_OPEN_CREATE) || !(flags & SQLITE_OPEN_MAIN_DB)) return;
+    const int saved = errno;
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)::fchmod(fd, 0600);  // the mask may only have taken bits away: it stays private
+        ::close(fd);
+    }
+    errno = saved;
+}
+
 // The length of the name of the database a file belongs to: a log or journal ("x.qsf-wal",
 // "x.qsf-journal") names it.
 size_t subjectLength(const char* path, size_t length, int flags) {
@@ -321,6 +340,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* 
         errno = error;  // as a real failure leaves it, for callers that tell why
         return error == ENOSPC ? SQLITE_FULL : SQLITE_CANTOPEN;
     }
+    makePrivateFile(name, flags);
     sqlite3_vfs* vfs = realVfs();
     int rc = vfs->xOpen(vfs, name, s->real, flags, outFlags);
     if (rc != SQLITE_OK) {

@@ -333,7 +333,7 @@ Result Write(const std::string& path, const Database& db) {
     Result r = serialiseWithPad(db, ListRoom(db.records.size(), ImageSize(db)), &bytes);
     if (!r)
         return r;
-    int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0644, eng::fs::Place::Replace);
+    int error = eng::fs::writeWhole(path, bytes.data(), bytes.size(), 0600, eng::fs::Place::Replace);
     if (error)
         return Fail(Error::Io, "cannot write " + path + ": " + std::strerror(error), error);
     // A journal left beside the old file no longer follows the new one: reading ignores it

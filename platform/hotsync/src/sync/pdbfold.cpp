@@ -339,10 +339,10 @@ Result Store::rewrite(bool keep) {
     int error = 0;
     {
         eng::fs::File out;
-        error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        error = out.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (error)
             return ioFailure("cannot write", temp, error);
-        if (!(error = out.setMode(0644)))
+        if (!(error = out.setMode(0600)))
             error = out.writeAt(layout.data(), layout.size(), 0);
         std::uint64_t runFrom = 0, runSize = 0, runTo = 0;
         auto flushRun = [&]() {

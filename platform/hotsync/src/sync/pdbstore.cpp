@@ -526,7 +526,7 @@ Result Store::append(const std::vector<std::uint8_t>& entry) {
     if (journalEnd_ + bytes.size() > maxJournalSize())
         return Fail(Error::TooLarge, journalPath + " cannot grow further");
     eng::fs::File file;
-    int error = file.open(journalPath, fresh ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC, 0644);
+    int error = file.open(journalPath, fresh ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_WRONLY | O_CLOEXEC, 0600);
     if (error)
         return ioFailure("cannot open", journalPath, error);
     if (!(error = file.writeAt(bytes.data(), bytes.size(), journalEnd_)) && !(error = file.dataSync()))
