@@ -356,6 +356,11 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
                     }
                     if (!(hh & RECATTR_DELETED)) {
                         const int answer = index == MAILCAT_INBOX ? 0 : desktop->CompareToHandheldRecord(handheld);
+                        // The record holds the document's message as the handheld keeps it (an
+                        // edit taken before keeps its own date and no sender): written again, it
+                        // would change nothing the user sees but that.
+                        if (answer == 0 && index != MAILCAT_INBOX)
+                            m_HandledHandheldIds->Add(handheld->m_RecordId);
                         if (answer == 0 || answer == 1)
                             update();
                         else if (answer == 2)

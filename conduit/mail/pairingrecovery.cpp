@@ -87,6 +87,16 @@ int Likeness(CBriscaMailRecord* record, CBriscaMailRecord* document, bool change
     return content || changedOnHandheld ? same : 0;
 }
 
+// Whether a draft record holds its document's draft as the handheld keeps it: every field a
+// HotSync compares alike (subject, recipients, body, the priority and report marks), whatever
+// the date and sender, which the handheld sets anew when it saves an edit, and whether the
+// handheld moved it to its Outbox since.
+bool SameDraft(CBriscaMailRecord* record, CBriscaMailRecord* document)
+{
+    document->CompareToHandheldRecord(record);
+    return (document->m_DifferenceMask & ~(FIELD_MAIL_CATEGORY | FIELD_PRIVATE | FIELD_RESERVED2)) == 0;
+}
+
 bool SameDate(CBriscaMailRecord* a, CBriscaMailRecord* b)
 {
     std::uint16_t dateA = 0, clockA = 0, dateB = 0, clockB = 0;
@@ -212,8 +222,9 @@ void CPendrelMailConduit::RecoverPairings()
         MailLink()->m_FolderCode = folderCode;
 
         // Pairs the record with the document: the pairing as the last HotSync left it, behind
-        // the document when the desktop changed it since.
-        auto pair = [&](Copy& record, Copy& document) {
+        // the document when the desktop changed it since (or, without the time of the last
+        // HotSync, when the two copies differ in what a HotSync compares: `same` says they do not).
+        auto pair = [&](Copy& record, Copy& document, bool same) {
             record.paired = document.paired = true;
             WYDocument desktop;
             m_MailDatabase->GetDocument(document.id, &desktop);
@@ -226,7 +237,7 @@ void CPendrelMailConduit::RecoverPairings()
             // Saved in one step, so that a HotSync broken here leaves no pairing that hides a
             // change of the desktop's.
             const bool behind = lastSyncKnown ? WYDatetime(desktop.GetOriginatorID()->SequenceTime) > m_LastSyncEnd
-                                              : record.bytes != document.bytes;
+                                              : !same;
             AlmAddSync(image.get(), &desktop, nullptr, nullptr, nullptr, nullptr, nullptr, behind);
             desktop.Close();
             ++m_MatchedCount;
@@ -240,17 +251,32 @@ void CPendrelMailConduit::RecoverPairings()
             const auto found = byBytes.find(record.bytes);
             if (found == byBytes.end())
                 continue;
-            pair(record, documents[found->second]);
+            pair(record, documents[found->second], true);
             byBytes.erase(found);
+        }
+
+        std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            if (!documents[i].paired)
+                unpaired[i] = Unpack(documents[i]);
+
+        // A draft edited on the handheld and taken by a HotSync: its record holds the edit's time
+        // and no sender, its document the desktop's; each holds the same draft.
+        for (Copy& record : records) {
+            if (record.paired || (record.category != MAILCAT_DRAFT && record.category != MAILCAT_OUTBOX))
+                continue;
+            const std::unique_ptr<CBriscaMailRecord> image = Unpack(record);
+            for (std::size_t i = 0; i < documents.size(); ++i) {
+                if (!documents[i].paired && documents[i].folderCode == 3 && SameDraft(image.get(), unpaired[i].get())) {
+                    pair(record, documents[i], true);
+                    break;
+                }
+            }
         }
 
         // One side changed it: a document of its kind with the same date and the most texts
         // alike (two at least, the subject or the body among them unless the handheld changed
         // the record), where one document stands out.
-        std::vector<std::unique_ptr<CBriscaMailRecord>> unpaired(documents.size());
-        for (std::size_t i = 0; i < documents.size(); ++i)
-            if (!documents[i].paired)
-                unpaired[i] = Unpack(documents[i]);
         for (Copy& record : records) {
             if (record.paired)
                 continue;
@@ -272,7 +298,7 @@ void CPendrelMailConduit::RecoverPairings()
                 }
             }
             if (chosen < documents.size() && alone)
-                pair(record, documents[chosen]);
+                pair(record, documents[chosen], false);
         }
 
         // What is left unpaired: records of the Inbox that the handheld did not change (their
