@@ -210,6 +210,19 @@ void CPendrelMailConduit::SyncPilotRec(RawRecord* raw, std::int32_t, std::int32_
             std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(raw->m_RecId)));
             char* recordIdText = recordId;
             mapDocument = GetSyncRecFromPalmRecordID(recordId);
+            // A record whose texts do not end inside it holds no message the user wrote: the
+            // desktop stays as it is, and a paired record gets its document's version again.
+            if (static_cast<CBriscaMailRecord*>(handheld)->m_Damaged) {
+                WYDocument* paired = mapDocument ? GetPendrelDocumentFromSyncRec(mapDocument) : nullptr;
+                if (paired == kMissingDocument)
+                    paired = nullptr;
+                MapDocumentCloser closePaired(&paired);
+                LogDamagedRecord(handheld, paired);
+                if (paired)
+                    m_HandheldChangedMapDocs.Add(mapDocument->GetNoteID());
+                cleanUp();
+                return;
+            }
             if (SentBeforePairingsLost(handheld, mapDocument)) {
                 cleanUp();
                 return;

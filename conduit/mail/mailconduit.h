@@ -76,6 +76,9 @@ public:
     void GetRecordLogCaption(CBriscaRecord* image, char* buffer) override;
     // The record's content without its read mark.
     std::string RecordContentKey(const RawRecord& raw) override;
+    // The same content, else the record that stands out as the same message by the rules of
+    // pairing again (pairingrecovery.cpp).
+    std::uint32_t ChooseMovedRecord(const std::string& desktopKey) override;
 
     // ---- Desktop mail folders to the handheld (mailtopalm.cpp) ----
     // The Inbox pass: the selection that InboxOption asks for, then its sending.
@@ -179,6 +182,10 @@ public:
     // An Outbox message without a recipient is neither sent nor saved: it stays in the
     // handheld's Outbox, and the log says so, naming it.
     void LogOutboxWithoutRecipients(CBriscaRecord* image);
+    // A handheld record whose texts do not end inside it (another tool damaged it) is not taken:
+    // the log names it by its document (null for an unpaired record: by its category and what
+    // its subject reads).
+    void LogDamagedRecord(CBriscaRecord* image, WYDocument* document);
     void LogOutboxDuplicateA(CBriscaRecord* image);
     void LogOutboxDuplicateB(CBriscaRecord* image);
     void LogOutboxDuplicateC(CBriscaRecord* image);
@@ -231,7 +238,12 @@ public:
     // a broken HotSync saved the pairing) instead of saving it again: true when paired.
     bool PairUnpairedDraft(CBriscaRecord* handheld);
     std::multimap<std::string, unsigned long> m_UnpairedDrafts;
+    // The drafts whose pairing names a record the handheld no longer holds: content key, note ID.
+    std::vector<std::pair<std::string, unsigned long>> m_DraftsOfMissingRecords;
     bool m_UnpairedDraftsRead = false;
+    // Of m_DraftsOfMissingRecords, the draft that the record of this content key holds as it is
+    // (the same bytes, or the same draft as the handheld keeps it), when one stands out; else 0.
+    unsigned long ChooseDraftOfMovedRecord(const std::string& recordKey);
     // Finishes the send a broken HotSync left on the pairing: true when the message was sent and
     // its record is removed now; false when it was not, the pairing then being as before the
     // send, or gone with the copy kept for a new record.

@@ -105,6 +105,55 @@ bool SameDate(CBriscaMailRecord* a, CBriscaMailRecord* b)
     return dateA == dateB && clockA == clockB;
 }
 
+// A copy of the content key a record packs to (RecordContentKey: its category, then its bytes
+// without the read mark).
+Copy CopyOfKey(const std::string& key, std::uint32_t id, std::int32_t folderCode = 0)
+{
+    Copy copy;
+    copy.id = id;
+    copy.category = key.empty() ? std::int16_t{0} : static_cast<std::int16_t>(static_cast<unsigned char>(key[0]));
+    copy.bytes = key.empty() ? std::string() : key.substr(1);
+    copy.folderCode = folderCode;
+    return copy;
+}
+
+// How surely the record holds the document's message, by the rules of pairing again: the same
+// bytes, else the same draft, else for a record of its kind with the same date the texts alike
+// (two at least); 0 when it does not.
+int SameMessageScore(const Copy& record, const Copy& document)
+{
+    if (record.bytes == document.bytes)
+        return 100;
+    if (!SameKind(record, document))
+        return 0;
+    const std::unique_ptr<CBriscaMailRecord> mine = Unpack(record);
+    const std::unique_ptr<CBriscaMailRecord> theirs = Unpack(document);
+    if (document.folderCode == 3 && SameDraft(mine.get(), theirs.get()))
+        return 50;
+    if (!SameDate(mine.get(), theirs.get()))
+        return 0;
+    const int likeness = Likeness(mine.get(), theirs.get(), (record.attributes & RECATTR_DIRTY) != 0);
+    return likeness >= 2 ? likeness : 0;
+}
+
+// The index of the one score above all others (above 0), or `scores.size()` when none stands out.
+std::size_t StandsOut(const std::vector<int>& scores)
+{
+    std::size_t chosen = scores.size();
+    int best = 0;
+    bool alone = false;
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        if (scores[i] > best) {
+            best = scores[i];
+            chosen = i;
+            alone = true;
+        } else if (scores[i] == best && best > 0) {
+            alone = false;
+        }
+    }
+    return alone ? chosen : scores.size();
+}
+
 // Frees the buffer of a raw record on every way out.
 struct RecordBuffer {
     RawRecord raw{};
@@ -399,6 +448,36 @@ void CPendrelMailConduit::ApplyHandheldDeletions(const std::set<unsigned long>& 
         m_MailDatabase->DeleteDocument(&document);
         ++m_DesktopDeletedCount;
     }
+}
+
+std::uint32_t CPendrelMailConduit::ChooseMovedRecord(const std::string& desktopKey)
+{
+    if (const std::uint32_t same = CPendrelConduit::ChooseMovedRecord(desktopKey))
+        return same;
+    // The desktop changed the message since its record was written: the record that stands out
+    // as the same message.
+    const Copy document = CopyOfKey(desktopKey, 0, MailLink()->m_FolderCode);
+    std::vector<std::uint32_t> ids;
+    std::vector<int> scores;
+    for (const auto& [key, id] : m_UnpairedRecords) {
+        ids.push_back(id);
+        scores.push_back(SameMessageScore(CopyOfKey(key, id), document));
+    }
+    const std::size_t chosen = StandsOut(scores);
+    return chosen < ids.size() ? ids[chosen] : 0;
+}
+
+unsigned long CPendrelMailConduit::ChooseDraftOfMovedRecord(const std::string& recordKey)
+{
+    const Copy record = CopyOfKey(recordKey, 0);
+    std::vector<int> scores;
+    for (const auto& draft : m_DraftsOfMissingRecords) {
+        const int score = SameMessageScore(record, CopyOfKey(draft.first, 0, 3));
+        // Only a draft the handheld holds as it is: a change on either side is not told apart.
+        scores.push_back(score >= 50 ? score : 0);
+    }
+    const std::size_t chosen = StandsOut(scores);
+    return chosen < scores.size() ? m_DraftsOfMissingRecords[chosen].second : 0;
 }
 
 std::string SentRecordKey(CBriscaRecord* handheld)
