@@ -131,6 +131,8 @@ void CPendrelMailConduit::FastPalmToPendrel()
                 SetLinkFolderFromCategory(category);
                 std::int32_t reread = 0;
                 SyncPilotRec(&buffer.raw, 1, &reread);
+            } else if (!deleted) {
+                m_PassedOverRecords.push_back(buffer.raw.m_RecId);
             }
             buffer.Clear();
         }

@@ -137,6 +137,29 @@ public:
     // leaves out, kept with the state for the next.
     std::vector<unsigned long> m_KeptLeftOut;
     std::vector<unsigned long> m_InboxLeftOut;
+    // What the Trash and custom-folder passes saw of their folders (kept with the Inbox's): the
+    // folder's documents (ascending; `seen` once the pass read them), whether the kept state
+    // holds that list already, and the kept list as read (`keptRead` when it is usable).
+    struct FolderState {
+        bool seen = false;
+        bool kept = false;
+        bool keptRead = false;
+        std::vector<unsigned long> ids;
+        std::vector<std::string> keptText;
+    };
+    FolderState m_TrashState;
+    FolderState m_CustomState;
+    // The documents that can have changed since the last pass (taken by the Inbox pass when its
+    // kept state can be used), and the handheld records that changed in a category no pass takes
+    // from the handheld (their documents are among those).
+    std::set<unsigned long> m_StateChanges;
+    std::vector<std::uint32_t> m_PassedOverRecords;
+    // The documents of a folder pass to visit (`members`, the folder's documents ascending): those
+    // that joined the folder since the last pass and those that can have changed since, when the
+    // kept state tells them; else all of them. Takes what the pass sees for KeepInboxState.
+    std::vector<unsigned long> NarrowFolderPass(const std::vector<unsigned long>& members, FolderState* state);
+    // The custom folder's name and category, for which its kept list holds.
+    std::string CustomFolderIdentity();
     void SyncDrafts(CIdList* added);
     void SyncDuplicateDocuments(CIdList* added);
     void SyncCustom(CIdList* added);

@@ -54,3 +54,22 @@ TEST_F(SummaryCountsTest, HotSyncOfSidesInStepCountsNoUpdate)
         EXPECT_EQ(State(), before) << Difference(before, State());
     }
 }
+
+// After changes on both sides (messages put in the Trash on the desktop and moved to Deleted on
+// the handheld among them) have gone across, a HotSync with nothing changed writes nothing: no
+// record again, and the Mail database's modification number stays.
+TEST_F(SummaryCountsTest, HotSyncWithNothingChangedWritesNothing)
+{
+    MakeDesktop();
+    Run();
+    ChangeBothSides();
+    Run();
+    Run();
+    const wy::pdb::Database before = Handheld("MailDB");
+    ASSERT_GE(std::count_if(before.records.begin(), before.records.end(),
+                            [](const wy::pdb::Record& r) { return r.category == MAILCAT_DELETED; }),
+              2);
+    Run();
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u) << "the sync-state records alone";
+    EXPECT_EQ(Handheld("MailDB").modificationNumber, before.modificationNumber);
+}
