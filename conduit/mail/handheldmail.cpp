@@ -752,8 +752,11 @@ void CPendrelMailConduit::PendrelUpdate(CBriscaRecord* handheld, CBriscaRecord* 
                         m_TrashFiledCount++;
                         trash.Refresh();
                     }
-                    // Thrown away on the handheld, the message leaves the desktop's Inbox too.
+                    // Thrown away on the handheld, the message leaves the folders it reached the
+                    // handheld from: the desktop's Inbox, and the custom folder.
                     RemoveFromMailFolder(m_MailDatabase, "($Inbox)", document);
+                    if (EnableCustomOption && !m_ViewFolderName.empty() && m_ViewFolderName != "($Trash)")
+                        RemoveFromMailFolder(m_MailDatabase, m_ViewFolderName.c_str(), document);
                 }
                 break;
             case MAILCAT_DRAFT: {

@@ -63,6 +63,9 @@ public:
     // notice that the files stay on the desktop stands (in the Inbox's records) or would stand
     // (in the others'); -1 for any other image.
     std::int32_t m_FilesNoticeAt = -1;
+    // Of an image made from a document whose body was cut for the handheld: the offset in the
+    // body where the notice that it was cut stands; -1 for any other image.
+    std::int32_t m_CutNoticeAt = -1;
     // Of an image unpacked from a record whose eight texts do not all end inside it (another
     // tool cut it, or wrote over its terminators): what it holds is no message of the user's.
     bool m_Damaged = false;

@@ -862,3 +862,37 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndB
         }
     }
 }
+
+// A draft whose body was cut for the handheld, its body edited there: the desktop keeps its whole
+// version as a copy, and the draft takes the handheld's text without the conduit's notice that
+// the body was cut, which the user never wrote (and which would go out with the message).
+TEST_F(ToHandheldTest, DraftCutForTheHandheldWithItsBodyEditedThereTakesNoNotice)
+{
+    SetRegDword(std::string(kDefaultUser) + "\\Mail", "EnablePilotDraftsOption", 1);
+    const std::string body = std::string(12000, 'a') + std::string(12000, 'b');
+    Mail("($Drafts)", "Long body", body);
+    ASSERT_EQ(Errors(HotSync(Settings(kFastSync))), "");
+    EditRecord("Long body", [](CBriscaMailRecord* image, std::uint8_t* flags) {
+        image->SetText(&image->m_Body, (std::string(image->m_Body) + " One more line.").c_str());
+        *flags = wy::pdb::kRecDirty;
+    });
+    HotSync(Settings(kFastSync));
+    std::vector<std::string> bodies;
+    WYDocumentArray all;
+    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
+    for (unsigned long i = 0; i < all.GetCount(); ++i) {
+        WYDocument doc = all[i];
+        ASSERT_EQ(doc.Open(0), 0UL);
+        WYRichText rich;
+        WYString value;
+        if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
+            bodies.push_back(static_cast<const char*>(value));
+        doc.Close();
+    }
+    ASSERT_EQ(bodies.size(), 2u);
+    for (const std::string& text : bodies)
+        EXPECT_EQ(text.find("[The message is too long"), std::string::npos) << text.substr(0, 80);
+    std::sort(bodies.begin(), bodies.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    EXPECT_EQ(bodies[0], std::string(12000, 'a') + std::string(8000, 'b') + " One more line.");
+    EXPECT_NE(bodies[1].find(body), std::string::npos);
+}
