@@ -16,7 +16,9 @@
 //
 // nochange, outgoing and first: through the `hotsync` program, each HotSync a process of its own,
 // its processor time (user and system) the figure: HotSyncs with nothing changed at four times
-// the messages (20,000) and at four tenths (2,000); HotSyncs of one message written in the
+// the messages (20,000) and at four tenths (2,000), on mail with a tenth more in the custom folder
+// (the handheld's Filed category) and a tenth of the Inbox in the Trash (its Deleted category),
+// taken across by HotSyncs before, not measured; HotSyncs of one message written in the
 // handheld's Outbox and one message deleted on each side, at the same two sizes (the changes
 // made before each HotSync, in a process of their own, not measured); first HotSyncs onto an
 // empty handheld at ten times the messages (50,000, on a handheld with room for them) and at the
