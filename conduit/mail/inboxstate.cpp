@@ -279,6 +279,21 @@ bool CPendrelMailConduit::NarrowInboxToChanges(const std::vector<unsigned long>&
     return narrowed;
 }
 
+bool CPendrelMailConduit::AddPairedDocument(WYDocument* pairing, std::set<unsigned long>* changed)
+{
+    WYDocument* document = nullptr;
+    try {
+        document = GetPendrelDocumentFromSyncRec(pairing);
+    } catch (CBriscaException&) {
+        return false;
+    }
+    if (document && document != kMissingDocument)
+        changed->insert(document->GetNoteID());
+    if (document != kMissingDocument)
+        AlmAPIRecordClose(&document);
+    return true;
+}
+
 bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& inbox,
                                               const std::vector<unsigned long>& seenInbox,
                                               const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
@@ -312,18 +327,8 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
             continue;
         }
         pairing.Open(0);
-        if (pairing.HasItem(WYString("PdaNoteRepeatElement")))
+        if (pairing.HasItem(WYString("PdaNoteRepeatElement")) || !AddPairedDocument(&pairing, changed))
             return false;
-        WYDocument* document = nullptr;
-        try {
-            document = GetPendrelDocumentFromSyncRec(&pairing);
-        } catch (CBriscaException&) {
-            return false;
-        }
-        if (document && document != kMissingDocument)
-            changed->insert(document->GetNoteID());
-        if (document != kMissingDocument)
-            AlmAPIRecordClose(&document);
         pairing.Close();
     }
 
@@ -333,18 +338,8 @@ bool CPendrelMailConduit::CollectInboxChanges(const std::vector<unsigned long>& 
         std::snprintf(recordId, sizeof recordId, "%ld", static_cast<long>(static_cast<std::int32_t>(id)));
         WYDocument* pairing = GetSyncRecFromPalmRecordID(recordId);
         MapDocumentCloser closePairing(&pairing);
-        if (!pairing)
-            continue;
-        WYDocument* document = nullptr;
-        try {
-            document = GetPendrelDocumentFromSyncRec(pairing);
-        } catch (CBriscaException&) {
+        if (pairing && !AddPairedDocument(pairing, changed))
             return false;
-        }
-        if (document && document != kMissingDocument)
-            changed->insert(document->GetNoteID());
-        if (document != kMissingDocument)
-            AlmAPIRecordClose(&document);
     }
     // What the folder passes after this one visit of their folders (NarrowFolderPass).
     m_StateChanges = *changed;

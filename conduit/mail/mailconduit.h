@@ -102,6 +102,9 @@ public:
     bool CollectInboxChanges(const std::vector<unsigned long>& inbox, const std::vector<unsigned long>& seenInbox,
                              const std::vector<unsigned long>& seenUnread, const WYDatetime& since,
                              const WYDatetime& mapSince, std::set<unsigned long>* changed);
+    // Adds the document the pairing names (when the mail database still holds it) to `changed`;
+    // false when the pairing cannot be read.
+    bool AddPairedDocument(WYDocument* pairing, std::set<unsigned long>* changed);
     // Whether the pairings deleted since the pass began leave no Inbox document unpaired: each
     // one deleted by this HotSync, its document gone or not in the Inbox the pass saw.
     bool PairingsDeletedSinceLeaveInboxPaired();

@@ -36,6 +36,22 @@ public:
         WYSetThrowAllErrors(0);
     }
 
+    // The two ways the pairings are lost before a HotSync: "PdaMap.qsf" deleted, or the handheld
+    // synchronised afresh.
+    struct Loss {
+        const char* name;
+        std::function<void()> sync;
+    };
+    std::vector<Loss> Losses()
+    {
+        return {{"PdaMap.qsf deleted",
+                 [this] {
+                     ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
+                     Run();
+                 }},
+                {"synchronised afresh", [this] { SyncAfresh(); }}};
+    }
+
     // Puts the document of the subject on the desktop's unread list, or takes it off.
     void SetUnread(const std::string& subject, bool unread)
     {
@@ -139,17 +155,7 @@ TEST_F(LostMappingTest, ChangesPendingWhenThePairingsAreLostEndAsWithThePairings
          },
          nullptr},
     };
-    const struct {
-        const char* name;
-        std::function<void()> sync;
-    } losses[] = {
-        {"PdaMap.qsf deleted",
-         [this] {
-             ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
-             Run();
-         }},
-        {"synchronised afresh", [this] { SyncAfresh(); }},
-    };
+    const auto losses = Losses();
     auto compare = [&](const char* name, const std::function<void()>& change, const std::vector<std::string>& ends) {
         Restore();
         change();
@@ -231,12 +237,7 @@ TEST_F(LostMappingTest, DraftsEditedOnTheHandheldArePairedAgainByWhatTheHandheld
             r.flags |= wy::pdb::kRecDirty;
         });
     wy::pdb::Database db = Handheld("MailDB");
-    wy::pdb::Record fresh;
-    fresh.uniqueId = wy::pdb::NewUniqueId(&db);
-    fresh.data = PackMail(MAILCAT_DRAFT, "Road draft", "Cid Ray", "Written on the road.");
-    fresh.category = MAILCAT_DRAFT;
-    fresh.flags = wy::pdb::kRecDirty;
-    db.records.push_back(fresh);
+    AddHandheldMail(&db, MAILCAT_DRAFT, "Road draft", "Cid Ray", "Written on the road.");
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
     Run();
     Save();
@@ -245,17 +246,7 @@ TEST_F(LostMappingTest, DraftsEditedOnTheHandheldArePairedAgainByWhatTheHandheld
                             [](const std::string& l) { return l.rfind("document|Draft desk edited|", 0) == 0; }),
               1);
 
-    const struct {
-        const char* name;
-        std::function<void()> sync;
-    } losses[] = {
-        {"PdaMap.qsf deleted",
-         [this] {
-             ASSERT_EQ(std::remove((userFolder_ + "PdaMap.qsf").c_str()), 0);
-             Run();
-         }},
-        {"synchronised afresh", [this] { SyncAfresh(); }},
-    };
+    const auto losses = Losses();
     for (const auto& loss : losses) {
         SCOPED_TRACE(loss.name);
         Restore();

@@ -138,13 +138,7 @@ TEST_F(OtherToolTest, ARecordWhoseTextsDoNotEndInsideItLeavesTheDesktopAsItIs)
             continue;
         r.flags |= wy::pdb::kRecDirty;
     }
-    wy::pdb::Record cut;
-    cut.uniqueId = wy::pdb::NewUniqueId(&db);
-    cut.category = MAILCAT_OUTBOX;
-    cut.flags = wy::pdb::kRecDirty;
-    cut.data = PackMail(MAILCAT_OUTBOX, "Cut short", "Bob Stone", "Never whole.");
-    cut.data.resize(12);
-    db.records.push_back(cut);
+    AddHandheldMail(&db, MAILCAT_OUTBOX, "Cut short", "Bob Stone", "Never whole.").data.resize(12);
     ASSERT_TRUE(wy::pdb::Write(HandheldPath("MailDB.pdb"), db));
 
     const std::vector<std::string> outboxLine = {

@@ -133,6 +133,35 @@ protected:
         ASSERT_TRUE(wy::pdb::Write(handheld_ + "/MailDB.pdb", db));
     }
 
+    // Every desktop document's subject, recipients and body text.
+    struct Desktop {
+        std::string subject, sendTo, body;
+    };
+    std::vector<Desktop> Documents()
+    {
+        std::vector<Desktop> documents;
+        WYDocumentArray all;
+        EXPECT_EQ(db_.GetDocuments(&all), 0UL);
+        for (unsigned long i = 0; i < all.GetCount(); ++i) {
+            WYDocument doc = all[i];
+            EXPECT_EQ(doc.Open(0), 0UL);
+            Desktop d;
+            WYText text;
+            WYString value;
+            if (doc.GetItem(WYString("Subject"), &text) == 0 && text.GetText(&value, WYString(",")) == 0)
+                d.subject = static_cast<const char*>(value);
+            WYText sendTo;
+            if (doc.GetItem(WYString("SendTo"), &sendTo) == 0 && sendTo.GetText(&value, WYString(",")) == 0)
+                d.sendTo = static_cast<const char*>(value);
+            WYRichText rich;
+            if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
+                d.body = static_cast<const char*>(value);
+            doc.Close();
+            documents.push_back(d);
+        }
+        return documents;
+    }
+
     std::string Errors(const std::vector<wy::hslog::Entry>& log)
     {
         std::string errors;
@@ -635,8 +664,8 @@ TEST_F(ToHandheldTest, DesktopReadMarksAndHandheldDeletionsAreCarried)
     EXPECT_TRUE(members("($Inbox)").Contains(readMe));
 
     EXPECT_EQ(Errors(HotSync(Settings(kFastSync))), "");
-    // The two sync-state records and the Trash pass's record, which that pass writes each time.
-    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 3u);
+    // The two sync-state records alone: the Trash pass leaves a record in Deleted as it is.
+    EXPECT_EQ(WySyncCalls("SyncWriteRec"), 2u);
     EXPECT_TRUE(read("Read me"));
     EXPECT_FALSE(read("Unread me"));
 }
@@ -820,30 +849,7 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldAndEditedThereKeepsTheWholeListAndB
     log = HotSync(Settings(kFastSync));
     EXPECT_EQ(Errors(log), "");
 
-    // Every desktop document's subject, recipients and body text.
-    struct Desktop {
-        std::string subject, sendTo, body;
-    };
-    std::vector<Desktop> documents;
-    WYDocumentArray all;
-    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
-    for (unsigned long i = 0; i < all.GetCount(); ++i) {
-        WYDocument doc = all[i];
-        ASSERT_EQ(doc.Open(0), 0UL);
-        Desktop d;
-        WYText text;
-        WYString value;
-        if (doc.GetItem(WYString("Subject"), &text) == 0 && text.GetText(&value, WYString(",")) == 0)
-            d.subject = static_cast<const char*>(value);
-        WYText sendTo;
-        if (doc.GetItem(WYString("SendTo"), &sendTo) == 0 && sendTo.GetText(&value, WYString(",")) == 0)
-            d.sendTo = static_cast<const char*>(value);
-        WYRichText rich;
-        if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
-            d.body = static_cast<const char*>(value);
-        doc.Close();
-        documents.push_back(d);
-    }
+    const std::vector<Desktop> documents = Documents();
     for (const auto& c : cases) {
         const std::string wholeList = c.extra.count("SendTo") ? c.extra.at("SendTo") : "Ann Walker,Carl Ray";
         const std::string edited = std::string(c.subject) + " edited";
@@ -878,17 +884,8 @@ TEST_F(ToHandheldTest, DraftCutForTheHandheldWithItsBodyEditedThereTakesNoNotice
     });
     HotSync(Settings(kFastSync));
     std::vector<std::string> bodies;
-    WYDocumentArray all;
-    ASSERT_EQ(db_.GetDocuments(&all), 0UL);
-    for (unsigned long i = 0; i < all.GetCount(); ++i) {
-        WYDocument doc = all[i];
-        ASSERT_EQ(doc.Open(0), 0UL);
-        WYRichText rich;
-        WYString value;
-        if (doc.GetItem(WYString("Body"), &rich) == 0 && rich.GetText(&value) == 0)
-            bodies.push_back(static_cast<const char*>(value));
-        doc.Close();
-    }
+    for (const Desktop& d : Documents())
+        bodies.push_back(d.body);
     ASSERT_EQ(bodies.size(), 2u);
     for (const std::string& text : bodies)
         EXPECT_EQ(text.find("[The message is too long"), std::string::npos) << text.substr(0, 80);
