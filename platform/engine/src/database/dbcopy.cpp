@@ -24,13 +24,16 @@ DWORD fileBytes(const std::string& path, const std::string& objects) {
 }
 
 // Turns the whole copy of a database (at temp) into the copy asked for, in one transaction:
-// the classes of the mask (less what the user may not read), its own identity unless a replica,
+// the classes of the mask (less what the user may not read) and nothing else of the notes left
+// out (leaveOutTraces), its own identity unless a replica,
 // a full-text index of its own unless DBCOPY_NO_FULLTEXT, and the bytes of its objects in a
 // side file of its own.
 STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD sizeLimitMB, DWORD copyFlags) {
     std::shared_ptr<DbFile> file;
     STATUS st = openDatabaseFile(temp, &file);
     if (st) return st;
+    // What the copy leaves out is overwritten where it stood, not only let go of.
+    if ((st = file->exec("PRAGMA secure_delete=ON"))) return st;
     Transaction tx(*file);
     if ((st = tx.status())) return st;
     const bool replica = copyFlags & DBCOPY_REPLICA;
@@ -47,7 +50,9 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
     }
     // Deletion stubs matter only between replicas.
     if (!replica && (st = file->exec("DELETE FROM notes WHERE deleted != 0"))) return st;
-    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)"))) return st;
+    if ((st = file->exec("DELETE FROM refs WHERE id NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
+        (st = leaveOutTraces(*file)))
+        return st;
     // The objects of the notes left out stay behind: their rows go before the bytes of the rest
     // are copied. (An object without an owner stays: a kept note may name it other than by a file
     // value.)
@@ -102,7 +107,7 @@ STATUS EngDbCopyContents(const char* sourcePath, const char* destinationPath, WO
     if (!src) return st;
     if ((st = eng::readableClasses(*src, &classMask))) return st;
     eng::ResolvedPath dest;
-    if ((st = eng::resolveNetPath(destinationPath, &dest))) return st;
+    if ((st = eng::resolveNetPath(destinationPath, &dest)) || (st = eng::checkNewDatabase(dest))) return st;
     if (dest.relative.empty()) return ERR_DIRECTORY;
     if (dest.absolute == src->path.absolute) return ERR_DB_EXISTS;
     struct stat sb;

@@ -119,7 +119,7 @@ public:
                 ++stubs_;
                 return write(nullptr, n, stamp);
             }
-            if (!allowed(Action::Create, n.row.noteClass)) return NOERROR;
+            if (!mayCreate(n.row.noteClass, n.items)) return NOERROR;
             ++counts_.NotesAdded;
             return write(nullptr, n, stamp);
         }
@@ -161,11 +161,19 @@ private:
         if (rightsIn(to_, &rights) != NOERROR) return false;
         return eng::allowed(rights, action, noteClass) == NOERROR;
     }
+    // A new note of the sender's (a version, or a conflict document made of one).
+    bool mayCreate(WORD noteClass, const std::string& items) {
+        Rights rights;
+        if (rightsIn(to_, &rights) != NOERROR) return false;
+        return allowedVersion(to_, rights, Action::Create, noteClass, reinterpret_cast<const uint8_t*>(items.data()),
+                              items.size()) == NOERROR;
+    }
 
     // Keeps the losing version as a conflict document. The receiver's own version (`own`) takes
     // its objects along (*kept); the sender's gets copies, as any version it sends.
     STATUS keepConflict(const NoteRow& loser, const std::string& items, bool own, int64_t stamp, bool* kept) {
         if (loser.deleted || !(loser.noteClass & NOTE_CLASS_DOCUMENT)) return NOERROR;
+        if (!own && !mayCreate(loser.noteClass, items)) return NOERROR;
         SourceNote c;
         c.row = loser;
         c.row.unid = conflictUnid(loser.unid, loser.seqTime);

@@ -43,6 +43,9 @@ STATUS splitNetPath(const std::string& netPath, std::string* port, std::string* 
 STATUS resolveNetPath(const char* netPath, ResolvedPath* out);
 // The network path naming a resolved path: "server!!relative" or "relative".
 std::string canonicalNetPath(const ResolvedPath& path);
+// The canonical name of the server a resolved path reaches (servers.cpp): the name in its
+// folder's "server.name", else the folder's name; empty for a local path.
+std::string serverNameOf(const ResolvedPath& path);
 
 // ---- Database files (db.cpp) ---------------------------------------------------------------
 // The name of the engine's SQLite VFS (vfs.cpp): the default one with every file operation
