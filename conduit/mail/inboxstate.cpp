@@ -5,7 +5,8 @@
 // Inbox document is paired, unchanged on both sides and read as its pairing says, so the pass
 // would find nothing to do for it. The kept state is marked invalid while a pass runs and
 // written again only when the HotSync reported no failure: after a broken HotSync, a failure,
-// a slow HotSync, a deleted pairing or any doubt, the pass visits the whole Inbox.
+// a slow HotSync, a deleted pairing or any doubt, the pass visits the whole Inbox. The Trash and
+// custom-folder passes narrow their visits by the same changes and what they saw of their folders.
 #include "mailconduit.h"
 
 #include "sync/exceptions.h"
@@ -425,14 +426,14 @@ void CPendrelMailConduit::KeepInboxState(bool failed)
             if (!(m_InboxStateNoteId && m_InboxStateUnreadKept))
                 SetText(&state, kUnreadItem, EncodeIds(m_InboxStateUnread), false);
             // A folder pass that did not see its whole folder leaves the next one to visit all of it.
-            for (const auto& [state_, item] : {std::make_pair(&m_TrashState, kTrashItem),
+            for (const auto& [folder, item] : {std::make_pair(&m_TrashState, kTrashItem),
                                                std::make_pair(&m_CustomState, kCustomItem)}) {
-                if (!state_->seen) {
+                if (!folder->seen) {
                     if (state.HasItem(WYString(item)))
                         state.DeleteItem(WYString(item));
+                } else if (!(m_InboxStateNoteId && folder->kept)) {
+                    SetText(&state, item, EncodeIds(folder->ids), false);
                 }
-                else if (!(m_InboxStateNoteId && state_->kept))
-                    SetText(&state, item, EncodeIds(state_->ids), false);
             }
             SetText(&state, kCustomIdentityItem, {CustomFolderIdentity()});
         }
@@ -450,7 +451,6 @@ void CPendrelMailConduit::KeepInboxState(bool failed)
     if (!failed)
         RefreshPdamapViews();
 }
-
 
 std::string CPendrelMailConduit::CustomFolderIdentity()
 {
