@@ -7,7 +7,8 @@
 // tenth of the children; the copy of a whole rich text built by the editing calls (lines
 // appended a thousand at a time, a record block each) beside the same of a tenth of the lines;
 // the import of an HTML page beside the import of a page of an eighth of its size,
-// and the memory the import takes; and the copy of a small container beside the same copy made
+// and the memory the import takes, and that of a page whose one tag holds many attributes beside
+// a page of the same size; and the copy of a small container beside the same copy made
 // the way the library made it before (a default record built for each run, then replaced, and
 // every child numbered as it was appended).
 //
@@ -18,7 +19,9 @@
 // tenth of them; the copy of the edited body of 10 x messages lines (100,000 by default) at most
 // 12 times the same of a tenth of them; the import
 // of a page of 6,711 x messages bytes (64 MiB by default) at most 10 times the import of an eighth
-// of it, and its peak memory at most 10 times the page's bytes; the small copy no slower than
+// of it, and its peak memory at most 10 times the page's bytes; the import of a tag of 20 x
+// messages attributes (200,000 by default) no slower than that of a page of the same size; the
+// small copy no slower than
 // the old one. Processor time; each figure and its baseline are taken in turn over five rounds,
 // and each target is judged on the median of the rounds' ratios.
 //
@@ -266,6 +269,13 @@ std::string htmlPage(std::size_t bytes) {
     return page + "</body></html>\n";
 }
 
+// A page of one paragraph whose tag holds that many attributes, each of another name.
+std::string attributePage(int attributes) {
+    std::string page = "<p";
+    for (int i = 0; i < attributes; ++i) page += " data-a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return page + ">The paragraph's text</p>\n";
+}
+
 // The processor time of importing the file into a new rich text, and (when asked) the peak of
 // the process's resident memory above what it held before, in bytes; the rich text is let go
 // untimed.
@@ -454,6 +464,19 @@ int main(int argc, char** argv) {
                         " (target <= 10 x) -> %s\n",
                         pageBytes[0], peak, memoryRatio, bench::verdict(memoryMet).c_str());
             met &= memoryMet;
+            // A tag of many attributes costs no more than a page of that size.
+            const int attributes = 20 * messages;
+            const std::string tagPage = attributePage(attributes), guide = htmlPage(tagPage.size());
+            const std::string tagFiles[2] = {dir + "/attributes.html", dir + "/guide.html"};
+            std::ofstream(tagFiles[0], std::ios::binary) << tagPage;
+            std::ofstream(tagFiles[1], std::ios::binary) << guide;
+            std::printf("the import of a page of %zu bytes whose one tag holds %d attributes, and of the guide's "
+                        "page of %zu bytes\n", tagPage.size(), attributes, guide.size());
+            const bench::Rounds tags = bench::inTurn(
+                kRounds, [&] { return importPage(tagFiles[0]); }, [&] { return importPage(tagFiles[1]); });
+            std::snprintf(what, sizeof what, "the import of a tag of %d attributes", attributes);
+            std::snprintf(baseline, sizeof baseline, "the import of the guide's page of %zu bytes", guide.size());
+            met &= bench::reportTarget(what, baseline, tags, 1);
             dlclose(filterLibrary);
         }
     }

@@ -2,6 +2,9 @@
 // and without line feeds that start paragraphs; the records written back, where the cursor
 // ends, and an edit that fails half-way leaving the tree as it was.
 #include "rtfixture.h"
+#include "build_paths.h"
+
+#include <fstream>
 
 #include <algorithm>
 
@@ -294,6 +297,15 @@ TEST_F(InsertTest, LineEndsFollowOneRuleOnEveryRoad) {
              WYRTContainer t = top(parsed(reference(1) + run("x")));
              EXPECT_EQ(t.Append(WYString(text.c_str()), FALSE), 0UL);
              return lines(t).substr(1);
+         }},
+        {"the plain-text import",
+         [&](const std::string& text) {
+             std::ofstream(env_.file("lines.txt"), std::ios::binary) << text;
+             EXPECT_EQ(EngEnvSetString("FilterDirectory", wytest::build::filterDir), 0);
+             EXPECT_EQ(EngEnvSetString("EDITIMP1", "Text,x,wyfilter_text.so,,.TXT,"), 0);
+             WYRichText imported;
+             EXPECT_EQ(imported.Import(WYString(env_.file("lines.txt").c_str()), nullptr, WYString()), 0UL);
+             return lines(top(imported.GetRichTextBody())).substr(1);  // after the paragraph put in front
          }},
         {"a run's value",
          [&](const std::string& text) {

@@ -54,11 +54,11 @@ STATUS shapeCopy(DbFile& source, const std::string& temp, WORD classMask, WORD s
         (st = leaveOutTraces(*file)))
         return st;
     // The objects of the notes left out stay behind: their rows go before the bytes of the rest
-    // are copied. (An object without an owner stays: a kept note may name it other than by a file
-    // value.)
-    if ((st = file->exec("DELETE FROM object_extents WHERE id / 65536 IN (SELECT id FROM objects WHERE owner IS NOT NULL"
-                         " AND owner NOT IN (SELECT id FROM notes));"
-                         "DELETE FROM objects WHERE owner IS NOT NULL AND owner NOT IN (SELECT id FROM notes)")) ||
+    // are copied. So do the objects no note owns (a process's work on notes it has not stored,
+    // which are the source's, never the copy's): nothing in the copy names them.
+    if ((st = file->exec("DELETE FROM object_extents WHERE id / 65536 IN (SELECT id FROM objects WHERE owner IS NULL"
+                         " OR owner NOT IN (SELECT id FROM notes WHERE deleted = 0));"
+                         "DELETE FROM objects WHERE owner IS NULL OR owner NOT IN (SELECT id FROM notes WHERE deleted = 0)")) ||
         (st = copyObjectsFrom(source, *file)))
         return st;
     int64_t stamp;
